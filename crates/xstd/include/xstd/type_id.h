@@ -1,0 +1,86 @@
+#pragma once
+
+// Run-time identity of a type, with a readable name that messages show
+// ("cannot read " + name + " while it is already being updated").
+//
+// A type names itself with a static member:
+//
+//   struct AppState {
+//     static constexpr std::string_view type_name = "lomira_ai_chat::app_state::AppState";
+//   };
+//
+// or, when it can't be edited, through a specialisation of xstd::TypeName<T>.
+// Types that declare nothing get the compiler's spelling of their C++ name.
+//
+// Each type has exactly one TypeInfo object, so identity compares addresses.
+
+#include <compare>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace xstd {
+
+namespace detail {
+template <typename T>
+constexpr std::string_view compiler_type_name() {
+  constexpr std::string_view function = __PRETTY_FUNCTION__;
+  constexpr std::string_view marker = "T = ";
+  constexpr auto start = function.find(marker) + marker.size();
+  constexpr auto end = function.find_first_of(";]", start);
+  return function.substr(start, end - start);
+}
+}  // namespace detail
+
+template <typename T>
+struct TypeName {
+  static constexpr std::string_view value = [] {
+    if constexpr (requires { { T::type_name } -> std::convertible_to<std::string_view>; }) {
+      return std::string_view{T::type_name};
+    } else {
+      return detail::compiler_type_name<T>();
+    }
+  }();
+};
+
+template <typename T>
+constexpr std::string_view type_name() {
+  return TypeName<T>::value;
+}
+
+struct TypeInfo {
+  std::string_view name;
+};
+
+namespace detail {
+template <typename T>
+inline constexpr TypeInfo type_info_of{TypeName<T>::value};
+}  // namespace detail
+
+class TypeId {
+ public:
+  template <typename T>
+  static constexpr TypeId of() {
+    return TypeId(&detail::type_info_of<std::remove_cvref_t<T>>);
+  }
+
+  constexpr std::string_view name() const { return info_->name; }
+
+  friend constexpr bool operator==(TypeId a, TypeId b) { return a.info_ == b.info_; }
+  friend std::strong_ordering operator<=>(TypeId a, TypeId b) {
+    return std::compare_three_way{}(a.info_, b.info_);
+  }
+
+  std::size_t hash() const { return std::hash<const TypeInfo*>{}(info_); }
+
+ private:
+  explicit constexpr TypeId(const TypeInfo* info) : info_(info) {}
+  const TypeInfo* info_;
+};
+
+}  // namespace xstd
+
+template <>
+struct std::hash<xstd::TypeId> {
+  std::size_t operator()(xstd::TypeId id) const noexcept { return id.hash(); }
+};
