@@ -10,6 +10,7 @@
 #include "xstd/error.h"
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
+#include "zuda/future/call_owned.h"
 #include "zuda/future/shared_task.h"
 #include "zuda/future/task.h"
 #include "zuda/testing/test_dispatcher.h"
@@ -221,6 +222,37 @@ TEST(SharedTask, EveryWaiterGetsACopyOfTheOneOutput) {
   auto late = foreground.spawn(wait_for(shared));
   dispatcher.run_until_parked();
   EXPECT_EQ(poll_now(late), 42);
+}
+
+}  // namespace
+}  // namespace zuda::future
+
+namespace zuda::future {
+namespace {
+
+TEST(CallOwned, CapturesLiveAsLongAsTheFutureAndAnUnrunFunctionIsDropped) {
+  TestDispatcher dispatcher;
+  const auto background = dispatcher.background_executor();
+  auto capture = std::make_shared<int>(40);
+  std::weak_ptr<int> watch = capture;
+  auto task = dispatcher.foreground_executor().spawn(call_owned(
+      [capture = std::move(capture)](BackgroundExecutor& executor, int extra) -> Future<int> {
+        co_await executor.timer(1ms);
+        co_return *capture + extra;
+      },
+      background, 2));
+  dispatcher.advance_clock(1ms);
+  EXPECT_EQ(poll_now(task), 42);
+  EXPECT_TRUE(watch.expired());
+
+  auto never_run = std::make_shared<int>(0);
+  watch = never_run;
+  {
+    auto dropped = dispatcher.foreground_executor().spawn(
+        call_owned([never_run = std::move(never_run)]() -> Future<void> { co_return; }));
+  }
+  dispatcher.run_until_parked();
+  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace
