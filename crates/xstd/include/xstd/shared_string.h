@@ -57,7 +57,8 @@ class SharedString {
     return SharedString(ArcCow::from_static(text));
   }
 
-  // Consumes an owned string: its bytes move into a new shared block.
+  // Consumes an owned string: its bytes are copied into a new shared block
+  // and its buffer is released.
   SharedString(std::string&& text);
   // Copies the text into a new shared block.
   explicit SharedString(std::string_view text) : text_(TextBlock(text)) {}
