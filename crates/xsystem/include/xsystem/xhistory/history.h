@@ -52,7 +52,7 @@ class History {
 
   // `max_len` is the most records the undo stack keeps; it must be at least 1.
   History(std::optional<Duration> group_interval, std::size_t max_len,
-          MonotonicClock clock = &std::chrono::steady_clock::now)
+          MonotonicClock clock = [] { return std::chrono::steady_clock::now(); })
       : group_interval_(group_interval), max_len_(max_len), clock_(std::move(clock)) {
     if (max_len_ == 0) xlog::fatal("a history must keep at least one record");
     last_push_at_ = clock_();
