@@ -42,7 +42,7 @@ struct Bounds {
 }  // namespace geometry
 
 // "{:?}": "Bounds { origin: Point { x: 1 px, y: 2 px }, size: Size { 3 px × 4 px } }".
-template <typename T>
+template <geometry::detail::HasDebugForm T>
 struct fmt::formatter<geometry::Bounds<T>> : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
   fmt::format_context::iterator format(const geometry::Bounds<T>& bounds, fmt::format_context& ctx) const {
     return fmt::format_to(ctx.out(), "Bounds {{ origin: {:?}, size: {:?} }}", bounds.origin, bounds.size);

@@ -50,10 +50,10 @@ struct Corners {
 // Partial corners: an unset corner says nothing about that corner.
 template <typename T>
 struct CornersRefinement {
-  std::optional<T> top_left;
-  std::optional<T> top_right;
-  std::optional<T> bottom_right;
-  std::optional<T> bottom_left;
+  std::optional<T> top_left{};
+  std::optional<T> top_right{};
+  std::optional<T> bottom_right{};
+  std::optional<T> bottom_left{};
 
   // Corner by corner: blended where both set it, else self's corner as it was.
   constexpr CornersRefinement mix(const CornersRefinement& other, const MixState& state, float t) const
@@ -71,7 +71,7 @@ struct CornersRefinement {
 }  // namespace geometry
 
 // "{:?}": "CornersRefinement { top_left: Some(4px), .. }".
-template <typename T>
+template <geometry::detail::HasDebugForm T>
 struct fmt::formatter<geometry::CornersRefinement<T>>
     : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
   fmt::format_context::iterator format(const geometry::CornersRefinement<T>& corners, fmt::format_context& ctx) const {

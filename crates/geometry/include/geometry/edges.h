@@ -72,10 +72,10 @@ struct Edges {
 // Partial edges: an unset edge says nothing about that edge.
 template <typename T>
 struct EdgesRefinement {
-  std::optional<T> top;
-  std::optional<T> right;
-  std::optional<T> bottom;
-  std::optional<T> left;
+  std::optional<T> top{};
+  std::optional<T> right{};
+  std::optional<T> bottom{};
+  std::optional<T> left{};
 
   // Edge by edge: blended where both set it, else self's edge as it was.
   constexpr EdgesRefinement mix(const EdgesRefinement& other, const MixState& state, float t) const
@@ -91,7 +91,7 @@ struct EdgesRefinement {
 }  // namespace geometry
 
 // "{:?}": "EdgesRefinement { top: Some(4px), .. }".
-template <typename T>
+template <geometry::detail::HasDebugForm T>
 struct fmt::formatter<geometry::EdgesRefinement<T>> : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
   fmt::format_context::iterator format(const geometry::EdgesRefinement<T>& edges, fmt::format_context& ctx) const {
     return geometry::detail::write_refinement<T>(

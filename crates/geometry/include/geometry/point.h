@@ -45,8 +45,8 @@ constexpr Point<Pixels> point_px_0() { return {px_0(), px_0()}; }
 // A partial point: an unset coordinate says nothing about that coordinate.
 template <typename T>
 struct PointRefinement {
-  std::optional<T> x;
-  std::optional<T> y;
+  std::optional<T> x{};
+  std::optional<T> y{};
 
   friend constexpr bool operator==(const PointRefinement&, const PointRefinement&) = default;
 };
@@ -54,7 +54,7 @@ struct PointRefinement {
 }  // namespace geometry
 
 // "{:?}": "Point { x: 1 px, y: 2 px }".
-template <typename T>
+template <geometry::detail::HasDebugForm T>
 struct fmt::formatter<geometry::Point<T>> : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
   fmt::format_context::iterator format(const geometry::Point<T>& point, fmt::format_context& ctx) const {
     using namespace geometry::detail;
@@ -67,7 +67,7 @@ struct fmt::formatter<geometry::Point<T>> : geometry::detail::FormParser<geometr
 };
 
 // "{:?}": "PointRefinement { x: Some(…), .. }".
-template <typename T>
+template <geometry::detail::HasDebugForm T>
 struct fmt::formatter<geometry::PointRefinement<T>> : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
   fmt::format_context::iterator format(const geometry::PointRefinement<T>& point, fmt::format_context& ctx) const {
     return geometry::detail::write_refinement<T>(ctx.out(), "PointRefinement", {{"x", point.x}, {"y", point.y}});

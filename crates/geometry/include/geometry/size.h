@@ -51,8 +51,8 @@ constexpr Size<Pixels> size_px_0() { return {px_0(), px_0()}; }
 // A partial size: an unset side says nothing about that side.
 template <typename T>
 struct SizeRefinement {
-  std::optional<T> width;
-  std::optional<T> height;
+  std::optional<T> width{};
+  std::optional<T> height{};
 
   friend constexpr bool operator==(const SizeRefinement&, const SizeRefinement&) = default;
 };
@@ -60,7 +60,7 @@ struct SizeRefinement {
 }  // namespace geometry
 
 // "{:?}": "Size { 10 px × 20 px }".
-template <typename T>
+template <geometry::detail::HasDebugForm T>
 struct fmt::formatter<geometry::Size<T>> : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
   fmt::format_context::iterator format(const geometry::Size<T>& size, fmt::format_context& ctx) const {
     using namespace geometry::detail;
@@ -73,7 +73,7 @@ struct fmt::formatter<geometry::Size<T>> : geometry::detail::FormParser<geometry
 };
 
 // "{:?}": "SizeRefinement { width: Some(…), .. }".
-template <typename T>
+template <geometry::detail::HasDebugForm T>
 struct fmt::formatter<geometry::SizeRefinement<T>> : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
   fmt::format_context::iterator format(const geometry::SizeRefinement<T>& size, fmt::format_context& ctx) const {
     return geometry::detail::write_refinement<T>(ctx.out(), "SizeRefinement",

@@ -33,13 +33,19 @@ struct FormParser {
   }
 };
 
+// Whether write_debug can write a T: numbers, and every formattable type but
+// those with only a display form.
+template <typename T>
+concept HasDebugForm = std::is_arithmetic_v<T> || (fmt::is_formattable<T>::value &&
+                                                   !std::is_base_of_v<FormParser<Forms::Display>, fmt::formatter<T>>);
+
 using FormatIterator = fmt::format_context::iterator;
 
 inline FormatIterator write(FormatIterator out, std::string_view text) { return fmt::format_to(out, "{}", text); }
 
 // A field of a shape in its debug form: floats as their shortest round-trip
 // text ("1.0"), integers as they are, everything else through its own "{:?}".
-template <typename T>
+template <HasDebugForm T>
 FormatIterator write_debug(FormatIterator out, const T& value) {
   if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
     return write(out, xstd::format_float(value, xstd::FloatStyle::Debug));
