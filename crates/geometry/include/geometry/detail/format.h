@@ -33,11 +33,12 @@ struct FormParser {
   }
 };
 
-// Whether write_debug can write a T: numbers, and every formattable type but
-// those with only a display form.
+// Whether write_debug can write a T: floats, integers, and every formattable
+// type but those with only a display form.
 template <typename T>
-concept HasDebugForm = std::is_arithmetic_v<T> || (fmt::is_formattable<T>::value &&
-                                                   !std::is_base_of_v<FormParser<Forms::Display>, fmt::formatter<T>>);
+concept HasDebugForm = std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_integral_v<T> ||
+                       (fmt::is_formattable<T>::value &&
+                        !std::is_base_of_v<FormParser<Forms::Display>, fmt::formatter<T>>);
 
 using FormatIterator = fmt::format_context::iterator;
 
