@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "zuda/keymap/key_binding_context_predicate.h"
 
 namespace zuda::keymap {
@@ -16,9 +18,9 @@ struct Overloaded : Ts... {
 std::string describe(const Predicate& predicate) {
   return std::visit(
       Overloaded{
-          [](const Predicate::Identifier& x) { return x.name; },
-          [](const Predicate::Equal& x) { return "(" + x.key + " == " + x.value + ")"; },
-          [](const Predicate::NotEqual& x) { return "(" + x.key + " != " + x.value + ")"; },
+          [](const Predicate::Identifier& x) { return x.name.to_string(); },
+          [](const Predicate::Equal& x) { return fmt::format("({} == {})", x.key, x.value); },
+          [](const Predicate::NotEqual& x) { return fmt::format("({} != {})", x.key, x.value); },
           [](const Predicate::Child& x) { return "(" + describe(*x.parent) + " > " + describe(*x.child) + ")"; },
           [](const Predicate::Not& x) { return "!" + describe(*x.inner); },
           [](const Predicate::And& x) { return "(" + describe(*x.left) + " && " + describe(*x.right) + ")"; },

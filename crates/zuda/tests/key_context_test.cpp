@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "zuda/keymap/key_context.h"
 
 namespace zuda::keymap {
@@ -10,7 +12,7 @@ namespace {
 std::vector<std::string> describe(const KeyContext& context) {
   std::vector<std::string> entries;
   for (const ContextEntry& entry : context.entries())
-    entries.push_back(entry.value ? entry.key + "=" + *entry.value : entry.key);
+    entries.push_back(entry.value ? fmt::format("{}={}", entry.key, *entry.value) : entry.key.to_string());
   return entries;
 }
 

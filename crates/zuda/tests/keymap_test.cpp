@@ -208,7 +208,7 @@ TEST(Keymap, DefaultContextIsOneLinuxContext) {
   ASSERT_NE(os, nullptr);
   EXPECT_EQ(os->value, "linux");
   std::vector<std::string> keys;
-  for (const ContextEntry& entry : contexts[0].entries()) keys.push_back(entry.key);
+  for (const ContextEntry& entry : contexts[0].entries()) keys.push_back(entry.key.to_string());
   EXPECT_THAT(keys, ElementsAre("os", "Workspace", "Pane", "Editor"));
 }
 

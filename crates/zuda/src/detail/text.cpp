@@ -62,40 +62,20 @@ std::string_view skip_white_space(std::string_view text) {
   return text.substr(at);
 }
 
-namespace {
-
-void append_escaped(std::string& out, char32_t c, char32_t quote) {
+std::string debug_char(char32_t c) {
   switch (c) {
-    case U'\0': out += "\\0"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\\': out += "\\\\"; return;
+    case U'\0': return "'\\0'";
+    case U'\t': return "'\\t'";
+    case U'\n': return "'\\n'";
+    case U'\r': return "'\\r'";
+    case U'\\': return "'\\\\'";
+    case U'\'': return "'\\''";
     default: break;
   }
-  if (c == quote) {
-    out += '\\';
-    append_utf8(out, c);
-  } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-  } else {
-    append_utf8(out, c);
-  }
-}
-
-}  // namespace
-
-std::string debug_char(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return fmt::format("'\\u{{{:x}}}'", static_cast<std::uint32_t>(c));
   std::string out = "'";
-  append_escaped(out, c, U'\'');
+  append_utf8(out, c);
   out += '\'';
-  return out;
-}
-
-std::string debug_string(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) append_escaped(out, next_char(text, at), U'"');
-  out += '"';
   return out;
 }
 

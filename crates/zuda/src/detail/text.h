@@ -25,9 +25,9 @@ bool is_alphanumeric(char32_t c);
 // The text with leading white space removed.
 std::string_view skip_white_space(std::string_view text);
 
-// Debug forms: a character between single quotes, a text between double
-// quotes, with backslash escapes for quotes, backslashes and control characters.
+// The debug form of a character: between single quotes, with backslash
+// escapes for the quote, backslashes and control characters (the character
+// twin of xstd::debug_quoted).
 std::string debug_char(char32_t c);
-std::string debug_string(std::string_view text);
 
 }  // namespace zuda::detail

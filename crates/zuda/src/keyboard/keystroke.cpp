@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "detail/text.h"
+#include "xstd/shared_string.h"
 
 namespace zuda::keyboard {
 namespace {
@@ -69,7 +69,7 @@ bool take_modifier_as_key(Modifiers& modifiers, std::string& key) {
 }  // namespace
 
 std::string InvalidKeystrokeError::debug_text() const {
-  return "InvalidKeystrokeError { keystroke: " + detail::debug_string(keystroke) + " }";
+  return "InvalidKeystrokeError { keystroke: " + xstd::debug_quoted(keystroke) + " }";
 }
 
 std::expected<Keystroke, InvalidKeystrokeError> Keystroke::parse(std::string_view source) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "detail/text.h"
+#include "xstd/shared_string.h"
 #include "xlog/fatal.h"
 #include "zuda/keymap/key_binding_context_predicate.h"
 #include "zuda/platform/keyboard_mapper.h"
@@ -15,7 +16,7 @@ KeyBinding::KeyBinding(std::string_view keystrokes, action::BoxedAction action,
   if (context) {
     auto parsed = KeyBindingContextPredicate::parse(*context);
     if (!parsed) {
-      xlog::fatal(fmt::format("invalid key binding context {}: {}", detail::debug_string(*context),
+      xlog::fatal(fmt::format("invalid key binding context {}: {}", xstd::debug_quoted(*context),
                               parsed.error().message()),
                   caller);
     }

@@ -83,7 +83,7 @@ class Parser {
         return inner;
       }
       case U'"': case U'<': case U'>': case U'~': {
-        Predicate identifier(Predicate::Identifier{std::string(rest_.substr(0, 1))});
+        Predicate identifier(Predicate::Identifier{xstd::SharedString(rest_.substr(0, 1))});
         advance(1);
         return identifier;
       }
@@ -97,7 +97,7 @@ class Parser {
       if (!continues_identifier(detail::next_char(rest_, next))) break;
       end = next;
     }
-    Predicate identifier(Predicate::Identifier{std::string(rest_.substr(0, end))});
+    Predicate identifier(Predicate::Identifier{xstd::SharedString(rest_.substr(0, end))});
     advance(end);
     return identifier;
   }
@@ -129,7 +129,7 @@ class Parser {
   std::string_view rest_;
 };
 
-const std::string* identifier_name(const Predicate& predicate) {
+const xstd::SharedString* identifier_name(const Predicate& predicate) {
   const auto* identifier = std::get_if<Predicate::Identifier>(&predicate.node());
   return identifier ? &identifier->name : nullptr;
 }
@@ -156,15 +156,15 @@ Predicate Predicate::new_or(Predicate left, Predicate right) {
 }
 
 xstd::Result<Predicate> Predicate::new_eq(Predicate left, Predicate right) {
-  const std::string* key = identifier_name(left);
-  const std::string* value = identifier_name(right);
+  const xstd::SharedString* key = identifier_name(left);
+  const xstd::SharedString* value = identifier_name(right);
   if (key == nullptr || value == nullptr) return xstd::fail("operands of == must be identifiers");
   return Predicate(Equal{*key, *value});
 }
 
 xstd::Result<Predicate> Predicate::new_neq(Predicate left, Predicate right) {
-  const std::string* key = identifier_name(left);
-  const std::string* value = identifier_name(right);
+  const xstd::SharedString* key = identifier_name(left);
+  const xstd::SharedString* value = identifier_name(right);
   if (key == nullptr || value == nullptr) return xstd::fail("operands of != must be identifiers");
   return Predicate(NotEqual{*key, *value});
 }

@@ -34,24 +34,24 @@ xstd::Result<KeyContext> KeyContext::parse(std::string_view text) {
       rest = detail::skip_white_space(rest.substr(1));
       const std::string_view value = take_identifier(rest);
       rest = detail::skip_white_space(rest);
-      context.set(key, value);
+      context.set(xstd::SharedString(key), xstd::SharedString(value));
     } else if (key.empty()) {
       // Nothing of the grammar starts here; stop rather than spin in place.
-      return xstd::fail("invalid key context {}: unexpected character {}", detail::debug_string(text),
+      return xstd::fail("invalid key context {}: unexpected character {}", xstd::debug_quoted(text),
                         detail::debug_char(detail::first_char(rest)));
     } else {
-      context.add(key);
+      context.add(xstd::SharedString(key));
     }
   }
   return context;
 }
 
-void KeyContext::add(std::string_view key) {
-  if (!contains(key)) entries_.push_back(ContextEntry{std::string(key), std::nullopt});
+void KeyContext::add(xstd::SharedString key) {
+  if (!contains(key)) entries_.push_back(ContextEntry{std::move(key), std::nullopt});
 }
 
-void KeyContext::set(std::string_view key, std::string_view value) {
-  if (!contains(key)) entries_.push_back(ContextEntry{std::string(key), std::string(value)});
+void KeyContext::set(xstd::SharedString key, xstd::SharedString value) {
+  if (!contains(key)) entries_.push_back(ContextEntry{std::move(key), std::move(value)});
 }
 
 void KeyContext::extend(const KeyContext& other) {

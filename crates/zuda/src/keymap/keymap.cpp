@@ -34,8 +34,8 @@ std::span<const KeyContext> default_context() {
     std::vector<KeyContext> contexts;
     for (const std::string_view name : {"Workspace", "Pane", "Editor"}) {
       KeyContext context;
-      context.set("os", kOsContextValue);
-      context.add(name);
+      context.set("os", xstd::SharedString::from_static(kOsContextValue));
+      context.add(xstd::SharedString::from_static(name));
       if (contexts.empty()) {
         contexts.push_back(std::move(context));
       } else {

@@ -23,6 +23,7 @@
 #include <variant>
 
 #include "xstd/error.h"
+#include "xstd/shared_string.h"
 #include "zuda/keymap/key_context.h"
 
 namespace zuda::keymap {
@@ -32,15 +33,15 @@ class KeyBindingContextPredicate {
   using Boxed = std::unique_ptr<const KeyBindingContextPredicate>;
 
   struct Identifier {
-    std::string name;
+    xstd::SharedString name;
   };
   struct Equal {
-    std::string key;
-    std::string value;
+    xstd::SharedString key;
+    xstd::SharedString value;
   };
   struct NotEqual {
-    std::string key;
-    std::string value;
+    xstd::SharedString key;
+    xstd::SharedString value;
   };
   struct Child {
     Boxed parent;

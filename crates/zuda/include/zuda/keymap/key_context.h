@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "xstd/error.h"
+#include "xstd/shared_string.h"
 
 namespace zuda::keymap {
 
 struct ContextEntry {
-  std::string key;
-  std::optional<std::string> value;
+  xstd::SharedString key;
+  std::optional<xstd::SharedString> value;
 
   // Entries compare by key; values matter only to the == and != predicates.
   friend bool operator==(const ContextEntry& a, const ContextEntry& b) { return a.key == b.key; }
@@ -34,8 +35,8 @@ class KeyContext {
   // pairs made of letters, digits, "-" and "_". Fails on any other character.
   static xstd::Result<KeyContext> parse(std::string_view text);
 
-  void add(std::string_view key);
-  void set(std::string_view key, std::string_view value);
+  void add(xstd::SharedString key);
+  void set(xstd::SharedString key, xstd::SharedString value);
   // Appends the other context's entries whose keys are not present yet.
   void extend(const KeyContext& other);
 
