@@ -11,7 +11,8 @@
 // binding of lower precedence for the same keystrokes.
 //
 // This program runs on Linux, where the platform modifier of written bindings
-// ("cmd-", "secondary-") means control: pushing a binding turns its platform
+// ("cmd-", "secondary-"; "super-" and "win-" set the same flag) means control:
+// pushing a binding turns its platform
 // flags into control flags. Where the result collides with a plain control
 // binding of the same keystrokes and predicate, the converted binding wins
 // whichever was pushed first; the other one never matches.
@@ -60,6 +61,8 @@ class Keymap {
   // absent or holds in default_context(), else the first; null when none.
   const KeyBinding* menu_shortcut(const action::Action& action) const;
 
+  // Every binding pushed, in push order, as stored (platform flags turned
+  // into control; bindings hidden by a converted one included).
   std::span<const KeyBinding> bindings() const { return bindings_; }
   std::uint64_t version() const { return version_; }
 
