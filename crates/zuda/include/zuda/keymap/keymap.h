@@ -12,10 +12,10 @@
 //
 // This program runs on Linux, where the platform modifier of written bindings
 // ("cmd-", "secondary-"; "super-" and "win-" set the same flag) means control:
-// pushing a binding turns its platform
-// flags into control flags. Where the result collides with a plain control
-// binding of the same keystrokes and predicate, the converted binding wins
-// whichever was pushed first; the other one never matches.
+// pushing a binding turns its platform flags into control flags. Where the
+// result collides with a plain control binding of the same keystrokes and
+// predicate, the converted binding wins whichever was pushed first; the other
+// one never matches.
 //
 // Owned by the App; bindings are only ever added.
 
