@@ -6,7 +6,9 @@
 // that order, so such a value goes out exactly as it came in. A key repeated
 // in the text keeps its first place and its last value.
 //
-// This is the one JSON header that brings in the JSON library itself.
+// This is the one JSON header that brings in the JSON library itself. Write
+// values with a qualified xstd::json::to_string: the library's own to_string,
+// which argument-dependent lookup also finds, spells floats differently.
 
 #include <nlohmann/json.hpp>
 
