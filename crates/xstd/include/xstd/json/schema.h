@@ -57,7 +57,8 @@
 //   untagged enum Name".
 //
 // Names in messages ("struct Usage", "enum Role", "untagged enum Content") are
-// the last component of the type's name (xstd/type_id.h).
+// the last component of the type's name (xstd/type_id.h), without template
+// arguments.
 
 #include <array>
 #include <cstddef>
@@ -200,16 +201,11 @@ inline constexpr auto schema_of = json_schema(std::type_identity<T>{});
 template <typename T, typename Kind>
 concept DeclaredAs = Declared<T> && std::same_as<typename std::remove_cvref_t<decltype(schema_of<T>)>::kind, Kind>;
 
-// "a::b::Usage" -> "Usage"; template arguments keep their own "::".
+// "a::b::Usage" -> "Usage", "geometry::Point<geometry::Pixels>" -> "Point".
 constexpr std::string_view short_name(std::string_view name) {
-  int depth = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '<') ++depth;
-    if (name[i] == '>') --depth;
-    if (depth == 0 && name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') start = i + 2;
-  }
-  return name.substr(start);
+  name = name.substr(0, name.find('<'));
+  const std::size_t separator = name.rfind("::");
+  return separator == std::string_view::npos ? name : name.substr(separator + 2);
 }
 
 template <typename T>
@@ -378,6 +374,17 @@ struct AlternativeReader<A> : RecordReader<A, empty_record> {};
 }  // namespace detail
 
 // --- the codecs of declared types --------------------------------------------
+
+// The record codec of a schema held in a constexpr variable, for hand-written
+// codecs that check more around it:
+//
+//   constexpr auto version_members = record(member("major", &Version::major), …);
+//   Status read(Node node, Version& out) {
+//     if (auto status = RecordCodec<Version, version_members>::read(node, out); !status) return status;
+//     … further checks …
+//   }
+template <typename T, auto& schema>
+using RecordCodec = detail::RecordReader<T, schema>;
 
 template <typename T>
   requires detail::DeclaredAs<T, detail::RecordKind>
