@@ -51,6 +51,7 @@ TEST(JsonDocument, NumbersKeepTheirKind) {
   const Case cases[] = {
       {"0", Kind::Unsigned},
       {"18446744073709551615", Kind::Unsigned},
+      {"-0", Kind::Unsigned},
       {"-1", Kind::Integer},
       {"-9223372036854775808", Kind::Integer},
       {"4.0", Kind::Float},

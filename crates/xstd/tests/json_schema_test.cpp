@@ -266,6 +266,7 @@ TEST(JsonRecord, IntegersMustBeIntegersInRange) {
 
   const Case u32_cases[] = {
       {"0", "read"},
+      {"-0", "read"},
       {"4294967295", "read"},
       {"4294967296", "invalid value: integer `4294967296`, expected u32"},
       {"-1", "invalid value: integer `-1`, expected u32"},

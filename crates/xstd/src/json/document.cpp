@@ -57,8 +57,10 @@ class DocumentBuilder {
   using Json = nlohmann::json;
 
   explicit DocumentBuilder(std::string_view text) : text_(text), cursor_(text.data()) {
-    document_.nodes_.reserve(text.size() / 6 + 4);
-    document_.strings_.reserve(text.size() / 2 + 16);
+    // Strings never take more room than their text; nodes are harder to guess
+    // (a large reply is mostly one long string), so their vector grows as needed.
+    document_.nodes_.reserve(std::min<std::size_t>(text.size() / 8 + 4, 4096));
+    document_.strings_.reserve(text.size());
   }
 
   Result<Document> build() && {
@@ -69,7 +71,7 @@ class DocumentBuilder {
     TrackedIterator first(text_.data(), &cursor_);
     TrackedIterator last(text_.data() + text_.size(), &cursor_);
     const bool parsed = Json::sax_parse(first, last, this);
-    if (!parsed) return std::unexpected(std::move(*error_));
+    if (!parsed) return std::unexpected(std::move(error_).value_or(Error("malformed JSON")));
     return std::move(document_);
   }
 
@@ -82,6 +84,8 @@ class DocumentBuilder {
     return close_scalar();
   }
   bool number_integer(std::int64_t value) {
+    // "-0" is zero like any other: Integer holds only negative numbers.
+    if (value >= 0) return number_unsigned(static_cast<std::uint64_t>(value));
     auto& node = add(Kind::Integer, number_end());
     node.integer = value;
     return close_scalar();
@@ -100,7 +104,10 @@ class DocumentBuilder {
     add_string(value);
     return close_scalar();
   }
-  bool binary(Json::binary_t&) { return false; }
+  bool binary(Json::binary_t&) {
+    error_ = error_at("binary values are not JSON", offset());
+    return false;
+  }
 
   bool key(std::string& name) {
     ++document_.nodes_[open_.back()].size;

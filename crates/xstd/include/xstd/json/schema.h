@@ -113,6 +113,7 @@ struct MemberSchema {
     return changed;
   }
   constexpr MemberSchema omit_when_empty() const {
+    static_assert(requires(const M& value) { value.empty(); }, "only containers can be empty");
     MemberSchema changed = *this;
     changed.skip_empty = true;
     return changed;
@@ -447,6 +448,18 @@ struct Codec<T> {
     }(std::make_index_sequence<size>{});
     return tag_of;
   }();
+  static_assert(
+      [] {
+        std::array<int, size> tags_per_alternative{};
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+          (++tags_per_alternative[detail::alternative_index<Alternative<I>, Variant>()], ...);
+        }(std::make_index_sequence<size>{});
+        for (const int count : tags_per_alternative) {
+          if (count != 1) return false;
+        }
+        return true;
+      }(),
+      "every alternative of a tagged union needs exactly one tag");
 
   static constexpr detail::UnionInfo info{detail::short_type_name<T>, detail::schema_of<T>.key, tags.data(), size};
 
