@@ -1,4 +1,4 @@
-#include "http-client/status.h"
+#include "http_client/status.h"
 
 #include <fmt/format.h>
 

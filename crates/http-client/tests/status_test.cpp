@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "http-client/status.h"
+#include "http_client/status.h"
 
 namespace http_client::status {
 namespace {
