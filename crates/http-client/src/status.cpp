@@ -13,7 +13,7 @@ std::optional<std::string_view> canonical_reason(std::uint16_t code) {
     case 200: return "OK";
     case 201: return "Created";
     case 202: return "Accepted";
-    case 203: return "Non Authoritative Information";
+    case 203: return "Non-Authoritative Information";
     case 204: return "No Content";
     case 205: return "Reset Content";
     case 206: return "Partial Content";
