@@ -167,32 +167,23 @@ TEST(SharedString, DisplayFormIgnoresOptionsAndDebugFormQuotes) {
 
 TEST(SharedString, JsonIsAPlainStringAndReadsIntoABlock) {
   const SharedString text = "with \"quotes\" and caf\xC3\xA9";
-  const nlohmann::json json = text;
-  EXPECT_EQ(json.dump(), R"("with \"quotes\" and café")");
+  const std::string json = json::to_string(text);
+  EXPECT_EQ(json, R"("with \"quotes\" and café")");
 
-  const auto read = nlohmann::json::parse(json.dump()).get<SharedString>();
-  EXPECT_EQ(read, text);
-  EXPECT_TRUE(read.is_shared());
+  const auto read = json::from_str<SharedString>(json);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, text);
+  EXPECT_TRUE(read->is_shared());
 
-  nlohmann::ordered_json list = std::vector<SharedString>{"a", shared("b")};
-  EXPECT_EQ(list.dump(), R"(["a","b"])");
+  EXPECT_EQ(json::to_string(std::vector<SharedString>{"a", shared("b")}), R"(["a","b"])");
 }
 
 TEST(SharedString, JsonOtherThanAStringFailsWithTheReadersError) {
   for (const char* not_a_string : {"12", "null", "[\"a\"]", "{}"}) {
-    const auto json = nlohmann::json::parse(not_a_string);
-    std::string expected;
-    try {
-      (void)json.get<std::string>();
-    } catch (const nlohmann::json::type_error& error) {
-      expected = error.what();
-    }
-    try {
-      (void)json.get<SharedString>();
-      ADD_FAILURE() << not_a_string << " was read as text";
-    } catch (const nlohmann::json::type_error& error) {
-      EXPECT_EQ(error.what(), expected);
-    }
+    const auto expected = json::from_str<std::string>(not_a_string);
+    const auto read = json::from_str<SharedString>(not_a_string);
+    ASSERT_FALSE(read) << not_a_string << " was read as text";
+    EXPECT_EQ(read.error(), expected.error());
   }
 }
 

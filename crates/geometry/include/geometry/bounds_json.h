@@ -1,36 +1,28 @@
 #pragma once
 
 // Bounds as {"origin": {"x": …, "y": …}, "size": {"width": …, "height": …}}.
-// Written through nlohmann::ordered_json, into the object the caller passes in
-// without clearing it, so a record tagged by variant can put its tag first:
 //
-//   nlohmann::ordered_json json = {{"kind", "Windowed"}};
-//   geometry::write_bounds(json, bounds);
-
-#include <nlohmann/json.hpp>
+// A record tagged by its kind carries the bounds' members beside its tag when
+// its variants derive from Bounds and reuse this declaration:
+//
+//   struct Windowed : geometry::Bounds<geometry::Pixels> {};
+//   constexpr auto json_schema(std::type_identity<Windowed>) {
+//     return json_schema(std::type_identity<geometry::Bounds<geometry::Pixels>>());
+//   }
+//   // in a tagged("kind", tag<Windowed>("Windowed"), …) union:
+//   // {"kind":"Windowed","origin":{…},"size":{…}}
 
 #include "geometry/bounds.h"
 #include "geometry/point_json.h"
 #include "geometry/size_json.h"
+#include "xstd/json/schema.h"
 
 namespace geometry {
 
-// Adds the "origin" and "size" members to an object.
 template <typename T>
-void write_bounds(nlohmann::ordered_json& object, const Bounds<T>& bounds) {
-  object["origin"] = bounds.origin;
-  object["size"] = bounds.size;
-}
-
-template <typename T>
-void to_json(nlohmann::ordered_json& json, const Bounds<T>& bounds) {
-  json = nlohmann::ordered_json::object();
-  write_bounds(json, bounds);
-}
-
-template <typename BasicJson, typename T>
-void from_json(const BasicJson& json, Bounds<T>& bounds) {
-  bounds = {json.at("origin").template get<Point<T>>(), json.at("size").template get<Size<T>>()};
+constexpr auto json_schema(std::type_identity<Bounds<T>>) {
+  using namespace xstd::json;
+  return record(member("origin", &Bounds<T>::origin), member("size", &Bounds<T>::size));
 }
 
 }  // namespace geometry

@@ -1,32 +1,25 @@
 #pragma once
 
-// A size as {"width": …, "height": …}, in that order: written through
-// nlohmann::ordered_json; read from any JSON object (missing keys fail, other
-// keys are ignored). A size refinement reads the same keys, each optional.
+// A size as {"width": …, "height": …}, in that order. Reading takes the keys in
+// any order; both must be there, once each; other keys are skipped. A size
+// refinement has the same keys, each optional (absent or null leaves it unset).
 
-#include <nlohmann/json.hpp>
-
-#include "geometry/detail/json.h"
 #include "geometry/pixels_json.h"
 #include "geometry/size.h"
+#include "xstd/json/schema.h"
 
 namespace geometry {
 
 template <typename T>
-void to_json(nlohmann::ordered_json& json, const Size<T>& size) {
-  json = nlohmann::ordered_json::object();
-  json["width"] = size.width;
-  json["height"] = size.height;
+constexpr auto json_schema(std::type_identity<Size<T>>) {
+  using namespace xstd::json;
+  return record(member("width", &Size<T>::width), member("height", &Size<T>::height));
 }
 
-template <typename BasicJson, typename T>
-void from_json(const BasicJson& json, Size<T>& size) {
-  size = {json.at("width").template get<T>(), json.at("height").template get<T>()};
-}
-
-template <typename BasicJson, typename T>
-void from_json(const BasicJson& json, SizeRefinement<T>& size) {
-  size = {detail::optional_member<T>(json, "width"), detail::optional_member<T>(json, "height")};
+template <typename T>
+constexpr auto json_schema(std::type_identity<SizeRefinement<T>>) {
+  using namespace xstd::json;
+  return record(member("width", &SizeRefinement<T>::width), member("height", &SizeRefinement<T>::height));
 }
 
 }  // namespace geometry

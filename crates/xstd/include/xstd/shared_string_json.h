@@ -1,26 +1,19 @@
 #pragma once
 
 // The JSON form of SharedString: a plain JSON string. Reading accepts only a
-// string and always gives the shared form; anything else fails with the JSON
-// library's own type error, before anything is allocated.
+// string and always gives the shared form; anything else fails with the
+// reader's own type error ("invalid type: integer `12`, expected a string"),
+// before anything is allocated.
 
-#include <string>
-#include <string_view>
-
-#include <nlohmann/json.hpp>
-
+#include "xstd/json/codec.h"
 #include "xstd/shared_string.h"
 
-namespace xstd {
-
-template <typename BasicJson>
-void to_json(BasicJson& json, const SharedString& text) {
-  json = std::string_view(text);
-}
-
-template <typename BasicJson>
-void from_json(const BasicJson& json, SharedString& text) {
-  text = SharedString(json.template get<std::string>());
-}
-
-}  // namespace xstd
+template <>
+struct xstd::json::Codec<xstd::SharedString> {
+  static Status read(Node node, SharedString& out) {
+    if (!node.is_string()) return std::unexpected(node.invalid_type("a string"));
+    out = SharedString(node.string());
+    return {};
+  }
+  static void write(Writer& writer, const SharedString& text) { writer.string(text.view()); }
+};
