@@ -11,10 +11,12 @@
 
 namespace xlog {
 
-void write_backtrace() {
+void write_backtrace() { write_backtrace(STDERR_FILENO); }
+
+void write_backtrace(int fd) {
   std::array<void*, 128> frames{};
   const int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
-  ::backtrace_symbols_fd(frames.data(), count, STDERR_FILENO);
+  ::backtrace_symbols_fd(frames.data(), count, fd);
 }
 
 void fatal(std::string_view message, Location caller) {

@@ -14,5 +14,8 @@ namespace xlog {
 
 // Writes the current call stack to standard error, one frame per line.
 void write_backtrace();
+// The same, to the given file descriptor (callers that report on standard
+// output flush their stdio buffer first).
+void write_backtrace(int fd);
 
 }  // namespace xlog

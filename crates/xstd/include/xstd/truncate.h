@@ -1,0 +1,20 @@
+#pragma once
+
+// Shortening texts for display and logs. Limits count characters (Unicode
+// scalar values), not bytes and not grapheme clusters.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace xstd {
+
+// The first `limit` characters followed by "..." when the text has more than
+// `limit` characters; otherwise an unchanged copy.
+std::string truncate_text(std::string_view text, std::size_t limit);
+
+// The form used by the debug forms of message content: a limit of 96.
+inline constexpr std::size_t kDebugTextLimit = 96;
+std::string debug_text(std::string_view text);
+
+}  // namespace xstd

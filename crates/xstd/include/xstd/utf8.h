@@ -1,0 +1,35 @@
+#pragma once
+
+// UTF-8 checks and repair for bytes that come from outside (reply bodies,
+// decoded URLs, files).
+//
+// A lossy conversion replaces each maximal invalid subsequence with one
+// U+FFFD REPLACEMENT CHARACTER: the longest prefix of a well-formed sequence
+// that cannot be completed counts once, and any other bad byte counts alone.
+// "\xF0\x9F\x98" followed by "A" gives one U+FFFD then "A"; "\xC0\x80" gives two.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "xstd/error.h"
+
+namespace xstd::utf8 {
+
+inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// The number of leading bytes that form valid UTF-8.
+std::size_t valid_up_to(std::string_view bytes);
+
+inline bool is_valid(std::string_view bytes) { return valid_up_to(bytes) == bytes.size(); }
+
+// The bytes themselves when they are valid UTF-8, else an error naming where
+// they stop being so: "invalid utf-8 sequence of 1 bytes from index 2", or
+// "incomplete utf-8 byte sequence from index 5" when they end inside a character.
+Result<std::string_view> validate(std::string_view bytes);
+
+// The bytes with every maximal invalid subsequence replaced by U+FFFD.
+std::string lossy(std::string_view bytes);
+void append_lossy(std::string& out, std::string_view bytes);
+
+}  // namespace xstd::utf8

@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "xstd/json/document.h"
+
+namespace xstd::json {
+namespace {
+
+using ::testing::StartsWith;
+
+std::string parse_error(std::string_view text) {
+  auto document = Document::parse(text);
+  if (document) return "parsed";
+  return document.error().message();
+}
+
+TEST(JsonDocument, KeepsMembersInOrderWithTheirDuplicates) {
+  auto document = Document::parse(R"({"b":1,"a":[true,null,"x"],"b":-2,"c":{}})");
+  ASSERT_TRUE(document) << document.error().message();
+  const Node root = document->root();
+  ASSERT_TRUE(root.is_object());
+  EXPECT_EQ(root.size(), 4u);
+
+  std::vector<std::string> keys;
+  for (const Member member : root.members()) keys.emplace_back(member.name());
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "b", "c"}));
+
+  auto member = root.members().begin();
+  EXPECT_EQ((*member).value().kind(), Kind::Unsigned);
+  ++member;
+  const Node array = (*member).value();
+  ASSERT_TRUE(array.is_array());
+  std::vector<Kind> kinds;
+  for (const Node element : array.elements()) kinds.push_back(element.kind());
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Boolean, Kind::Null, Kind::String}));
+  ++member;
+  EXPECT_EQ((*member).value().kind(), Kind::Integer);
+  EXPECT_EQ((*member).value().integer(), -2);
+  ++member;
+  EXPECT_EQ((*member).value().size(), 0u);
+}
+
+TEST(JsonDocument, NumbersKeepTheirKind) {
+  struct Case {
+    std::string_view text;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"0", Kind::Unsigned},
+      {"18446744073709551615", Kind::Unsigned},
+      {"-0", Kind::Unsigned},
+      {"-1", Kind::Integer},
+      {"-9223372036854775808", Kind::Integer},
+      {"4.0", Kind::Float},
+      {"1e2", Kind::Float},
+      {"18446744073709551616", Kind::Float},
+  };
+  for (const auto& c : cases) {
+    auto document = Document::parse(c.text);
+    ASSERT_TRUE(document) << c.text;
+    EXPECT_EQ(document->root().kind(), c.kind) << c.text;
+  }
+}
+
+TEST(JsonDocument, StringsHaveTheirEscapesResolved) {
+  auto document = Document::parse(R"(["a\"b\\c\n\u00e9\ud83d\ude00"])");
+  ASSERT_TRUE(document);
+  EXPECT_EQ((*document->root().elements().begin()).string(), "a\"b\\c\n\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(JsonDocument, OnlyWhiteSpaceMayFollowTheValue) {
+  EXPECT_EQ(parse_error("{\"a\":1} \t\r\n"), "parsed");
+  EXPECT_EQ(parse_error(R"({"a":1}x)"), "trailing characters at line 1 column 8");
+  EXPECT_EQ(parse_error(R"({"a":1}  {"a":2})"), "trailing characters at line 1 column 10");
+  EXPECT_EQ(parse_error("1 2"), "trailing characters at line 1 column 3");
+}
+
+TEST(JsonDocument, MalformedTextIsPlaced) {
+  EXPECT_EQ(parse_error(""), "EOF while parsing a value at line 1 column 0");
+  EXPECT_EQ(parse_error("   "), "EOF while parsing a value at line 1 column 3");
+  EXPECT_EQ(parse_error("[1,"), "EOF while parsing a list at line 1 column 3");
+  EXPECT_EQ(parse_error(R"({"a":1)"), "EOF while parsing an object at line 1 column 6");
+  EXPECT_EQ(parse_error(R"("abc)"), "EOF while parsing a string at line 1 column 4");
+  EXPECT_EQ(parse_error("1e400"), "number out of range at line 1 column 5");
+  EXPECT_THAT(parse_error("{\n  \"a\" 1}"), StartsWith("syntax error while parsing object separator"));
+  EXPECT_THAT(parse_error("{\n  \"a\" 1}"), ::testing::EndsWith("at line 2 column 7"));
+  EXPECT_THAT(parse_error("[1,]"), StartsWith("syntax error while parsing value"));
+  EXPECT_THAT(parse_error("[\"\xFF\"]"), StartsWith("syntax error while parsing value - invalid string"));
+  EXPECT_THAT(parse_error("[\"\\ud800\"]"), StartsWith("syntax error while parsing value - invalid string"));
+}
+
+TEST(JsonDocument, NestingIsLimited) {
+  const std::string nested_128 = std::string(128, '[') + std::string(128, ']');
+  EXPECT_EQ(parse_error(nested_128), "parsed");
+  const std::string nested_129 = std::string(129, '[') + std::string(129, ']');
+  EXPECT_EQ(parse_error(nested_129), "recursion limit exceeded at line 1 column 129");
+}
+
+TEST(JsonDocument, ErrorsDescribeTheValueAndItsPlace) {
+  auto document = Document::parse("{\"a\": 4.0,\n \"b\": \"x\\\"y\", \"c\": [1]}");
+  ASSERT_TRUE(document);
+  std::vector<std::string> messages;
+  for (const Member member : document->root().members()) {
+    messages.push_back(member.value().invalid_type("i64").message());
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "invalid type: floating point `4.0`, expected i64 at line 1 column 9",
+                          "invalid type: string \"x\\\"y\", expected i64 at line 2 column 12",
+                          "invalid type: sequence, expected i64 at line 2 column 20",
+                      }));
+  EXPECT_EQ(document->root().error_at_end("missing field `d`").message(), "missing field `d` at line 2 column 23");
+}
+
+}  // namespace
+}  // namespace xstd::json

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "xstd/utf8.h"
+
+namespace xstd::utf8 {
+namespace {
+
+constexpr std::string_view fffd = "\xEF\xBF\xBD";
+
+std::string replaced(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += fffd;
+  return out;
+}
+
+TEST(Utf8, ReplacesEachMaximalInvalidSubsequenceOnce) {
+  struct Case {
+    std::string_view bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a\x80" "b", "a" + replaced(1) + "b"},
+      {"\xF0\x9F\x98" "A", replaced(1) + "A"},   // a truncated character counts once
+      {"\xE2\x82", replaced(1)},                 // also at the end
+      {"\xC0\x80", replaced(2)},                 // never a lead byte
+      {"\xE0\x80\x80", replaced(3)},             // overlong
+      {"\xED\xA0\x80", replaced(3)},             // surrogate
+      {"\xF4\x90\x80\x80", replaced(4)},         // above U+10FFFF
+      {"\xF5\x80", replaced(2)},
+      {"\xFF\xFE", replaced(2)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lossy(c.bytes), c.expected);
+    EXPECT_EQ(is_valid(c.bytes), c.bytes == c.expected);
+  }
+}
+
+TEST(Utf8, ValidationSaysWhereTheBytesGoWrong) {
+  EXPECT_EQ(validate("ok \xC3\xA9").value(), "ok \xC3\xA9");
+  EXPECT_EQ(validate("ab\xFF" "cd").error().message(), "invalid utf-8 sequence of 1 bytes from index 2");
+  EXPECT_EQ(validate("\xE2\x82x").error().message(), "invalid utf-8 sequence of 2 bytes from index 0");
+  EXPECT_EQ(validate("ab\xE2\x82").error().message(), "incomplete utf-8 byte sequence from index 2");
+  EXPECT_EQ(valid_up_to("abc\xC3"), 3u);
+}
+
+}  // namespace
+}  // namespace xstd::utf8

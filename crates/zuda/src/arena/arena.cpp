@@ -1,0 +1,61 @@
+#include "zuda/arena/arena.h"
+
+#include <exception>
+
+#include <fmt/core.h>
+
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+
+namespace zuda::arena {
+
+Arena::Arena(std::size_t chunk_size, xlog::Location caller)
+    : valid_(ValidityFlag::fresh()), chunk_size_(chunk_size) {
+  if (chunk_size == 0) xlog::fatal("Arena chunk_size must be greater than zero", caller);
+  chunks_.emplace_back(chunk_size);
+}
+
+Arena::~Arena() { clear(); }
+
+std::byte* Arena::reserve_in_next_chunk(std::size_t size, std::size_t alignment,
+                                         xlog::Location caller) {
+  if (current_chunk_index_ + 1 == chunks_.size()) {
+    chunks_.emplace_back(chunk_size_);
+    ++current_chunk_index_;
+    XLOG_TRACE_T("zuda::arena::arena", "increased element arena capacity to {}kb", capacity() / 1024);
+  } else {
+    // Kept from an earlier, larger frame, and empty: chunks after the current one always are.
+    ++current_chunk_index_;
+  }
+  std::byte* const room = chunks_[current_chunk_index_].allocate(size, alignment);
+  if (room == nullptr) {
+    // The chunk just asked is empty, so no other chunk could take the value either.
+    xlog::fatal(fmt::format("Arena chunk_size of {} is too small to allocate {} bytes", chunk_size_, size),
+                caller);
+  }
+  return room;
+}
+
+void Arena::clear() {
+  // Boxes of the ending generation fail validation from here on, also inside
+  // the destructors below.
+  valid_.unset();
+  valid_ = ValidityFlag::fresh();
+
+  std::exception_ptr first_failure;
+  for (const ArenaElement& element : elements_) {
+    try {
+      element.destroy();
+    } catch (...) {
+      if (!first_failure) first_failure = std::current_exception();
+    }
+  }
+  elements_.clear();  // keeps its storage for the next frame
+
+  for (std::size_t i = 0; i <= current_chunk_index_; ++i) chunks_[i].reset();
+  current_chunk_index_ = 0;
+
+  if (first_failure) std::rethrow_exception(first_failure);
+}
+
+}  // namespace zuda::arena

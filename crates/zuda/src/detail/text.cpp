@@ -1,0 +1,82 @@
+#include "detail/text.h"
+
+#include <utf8proc.h>
+
+#include <fmt/format.h>
+
+namespace zuda::detail {
+
+char32_t next_char(std::string_view text, std::size_t& at) {
+  utf8proc_int32_t code_point = 0;
+  const auto consumed = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                         static_cast<utf8proc_ssize_t>(text.size() - at), &code_point);
+  if (consumed <= 0) {
+    at += 1;
+    return U'\uFFFD';
+  }
+  at += static_cast<std::size_t>(consumed);
+  return static_cast<char32_t>(code_point);
+}
+
+char32_t first_char(std::string_view text) {
+  std::size_t at = 0;
+  return next_char(text, at);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  utf8proc_uint8_t bytes[4];
+  const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes);
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+bool is_white_space(char32_t c) {
+  switch (c) {
+    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
+    case U'\u0085': case U'\u00A0': case U'\u1680': case U'\u2028': case U'\u2029':
+    case U'\u202F': case U'\u205F': case U'\u3000':
+      return true;
+    default:
+      return c >= U'\u2000' && c <= U'\u200A';
+  }
+}
+
+bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view skip_white_space(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = at;
+    if (!is_white_space(next_char(text, next))) break;
+    at = next;
+  }
+  return text.substr(at);
+}
+
+std::string debug_char(char32_t c) {
+  switch (c) {
+    case U'\0': return "'\\0'";
+    case U'\t': return "'\\t'";
+    case U'\n': return "'\\n'";
+    case U'\r': return "'\\r'";
+    case U'\\': return "'\\\\'";
+    case U'\'': return "'\\''";
+    default: break;
+  }
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return fmt::format("'\\u{{{:x}}}'", static_cast<std::uint32_t>(c));
+  std::string out = "'";
+  append_utf8(out, c);
+  out += '\'';
+  return out;
+}
+
+}  // namespace zuda::detail

@@ -1,0 +1,33 @@
+#pragma once
+
+// Character-level helpers shared by the keyboard and keymap parsers.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zuda::detail {
+
+// Decodes the code point starting at `text[at]` and advances `at` past it.
+// A malformed byte decodes as U+FFFD and advances by one.
+char32_t next_char(std::string_view text, std::size_t& at);
+
+// The character starting at the front of `text`; `text` must not be empty.
+char32_t first_char(std::string_view text);
+
+void append_utf8(std::string& out, char32_t c);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+// Alphabetic or numeric in Unicode (letters, letter numbers, digits, other numbers).
+bool is_alphanumeric(char32_t c);
+
+// The text with leading white space removed.
+std::string_view skip_white_space(std::string_view text);
+
+// The debug form of a character: between single quotes, with backslash
+// escapes for the quote, backslashes and control characters (the character
+// twin of xstd::debug_quoted).
+std::string debug_char(char32_t c);
+
+}  // namespace zuda::detail
