@@ -30,6 +30,7 @@ struct Holder {
   static constexpr std::string_view type_name = "zuda::tests::Holder";
   using Events = event::Emits<Changed>;
   std::optional<Entity<Counter>> held;
+  std::vector<Subscription> subscriptions;
 };
 
 // Reports its own destruction. Neither copied nor moved, so every report is

@@ -25,6 +25,12 @@ class EntityManager;   // the entity store
 class EntityCounter;   // the reference counts shared with handles
 }  // namespace entity
 
+namespace subscription {
+class Subscription;    // ends a registration when destroyed
+template <typename Key, typename Callback>
+class SubscriberSet;   // the container behind every observer set
+}  // namespace subscription
+
 namespace util {
 class AnyBox;          // an owned value of any type that knows its type
 template <typename T>
@@ -39,5 +45,6 @@ using entity::Context;
 using entity::Entity;
 using entity::EntityId;
 using entity::WeakEntity;
+using subscription::Subscription;
 
 }  // namespace zuda

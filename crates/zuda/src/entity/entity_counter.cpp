@@ -47,7 +47,10 @@ EntityId EntityCounter::allocate(std::uint64_t count) {
 }
 
 std::vector<EntityId> EntityCounter::release_dropped() {
+  // A drop that lands after this check is taken by the next drain.
+  if (!has_dropped_.load(std::memory_order_acquire)) return {};
   std::unique_lock guard(lock_);
+  has_dropped_.store(false, std::memory_order_relaxed);
   std::vector<EntityId> released = std::exchange(dropped_ids_, {});
   for (EntityId id : released) {
     Slot* slot = find(id);
@@ -93,6 +96,7 @@ void EntityCounter::decrement(EntityId id) {
   // the dropped list are freed.
   std::unique_lock guard(lock_);
   dropped_ids_.push_back(id);
+  has_dropped_.store(true, std::memory_order_release);
 }
 
 bool EntityCounter::try_increment(EntityId id) {

@@ -9,8 +9,8 @@
 //     other.update(cx, [](Other& other, Context<Other>& cx) { ... });
 // - notify() and emit() queue effects for this entity; observers and
 //   listeners run in the next flush, never inside the closure.
-// - Action callbacks made here hold this entity weakly: they never keep it
-//   alive, and do nothing once it is released.
+// - Callbacks and registrations made here hold this entity weakly: they never
+//   keep it alive, and they stop (or unsubscribe) once it is released.
 
 #include <cstddef>
 #include <tuple>
@@ -20,6 +20,7 @@
 #include "zuda/app/app.h"  // includes this header back once App is complete
 #include "zuda/entity/entity.h"
 #include "zuda/event/event_emitter.h"
+#include "zuda/subscription/subscription.h"
 
 namespace zuda::entity {
 
@@ -93,9 +94,69 @@ class Context {
     };
   }
 
+  // ---- Observers and listeners of this entity ----
+
+  // `handler(T&, const Entity<U>& observed, Context<T>&)` runs in an update of
+  // this entity for every notification of `observed`, each inside its own
+  // update entry (its effects are flushed before the next observer runs).
+  // Ends once either entity is released.
+  template <typename U, typename F>
+  subscription::Subscription on_notify_entity(const Entity<U>& observed, F handler) {
+    return app_.on_notify_entity(
+        observed, [observer = weak_entity(), observed = observed.downgrade(),
+                   handler = std::move(handler)](app::AppManager& manager) mutable {
+          return manager.update_app([&](app::AppManager& manager) {
+            auto observer_alive = observer.upgrade();
+            auto observed_alive = observed.upgrade();
+            if (!observer_alive || !observed_alive) return false;
+            manager.app().update_entity(*observer_alive,
+                                        [&](T& state, Context& cx) { handler(state, *observed_alive, cx); });
+            return true;
+          });
+        });
+  }
+
+  // `handler(T&, const E&, Context<T>&)` runs in an update of this entity for
+  // every E it emits.
+  template <typename E, typename F>
+    requires event::EmitsEvent<T, E>
+  subscription::Subscription on_event(F handler) {
+    // The emitter is this entity: the subscription lends its handle, so the
+    // callback holds none and cannot keep the entity alive.
+    return app_.template subscribe<E>(
+        entity_, [handler = std::move(handler)](const Entity<T>& self, const E& event, app::App& app) mutable {
+          app.update_entity(self, [&](T& state, Context& cx) { handler(state, event, cx); });
+        });
+  }
+
+  // `handler(T&, const Entity<U>& emitter, const E&, Context<T>&)` runs in an
+  // update of this entity for every E that `emitter` emits. Ends once either
+  // entity is released.
+  template <typename E, typename U, typename F>
+    requires event::EmitsEvent<U, E>
+  subscription::Subscription on_notify_entity_event(const Entity<U>& emitter, F handler) {
+    return app_.template subscribe_internal<E>(
+        emitter, [subscriber = weak_entity(), handler = std::move(handler)](const Entity<U>& emitter, const E& event,
+                                                                            app::App& app) mutable {
+          return subscriber.update(app, [&](T& state, Context& cx) { handler(state, emitter, event, cx); });
+        });
+  }
+
  private:
   app::App& app_;
   Entity<T> entity_;
 };
+
+// An on_notify_entity handler that notifies the observer whenever the entity
+// it observes is notified:
+//   cx.on_notify_entity(section, entity::propagate_notify_entity);
+inline constexpr struct PropagateNotifyEntity {
+  template <typename T, typename U>
+  void operator()(T&, const Entity<U>&, Context<T>& cx) const {
+    XLOG_DEBUG_T("zuda::entity::propagate_notify_entity", "notify_entity={}, entity={}", xstd::type_name<U>(),
+                 xstd::type_name<T>());
+    cx.notify();
+  }
+} propagate_notify_entity;
 
 }  // namespace zuda::entity

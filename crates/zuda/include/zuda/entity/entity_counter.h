@@ -90,6 +90,9 @@ class EntityCounter {
   std::uint32_t first_free_ = 1;
   std::uint32_t live_count_ = 0;
   std::vector<EntityId> dropped_ids_;
+  // Whether dropped_ids_ may be non-empty: lets the flush, which drains before
+  // every effect, skip the exclusive lock when nothing was dropped.
+  std::atomic<bool> has_dropped_{false};
   bool store_attached_ = true;
 };
 
