@@ -5,7 +5,7 @@
 
 #include "zuda/util/any_box.h"
 #include "zuda/util/borrow_cell.h"
-#include "zuda/util/debug_text.h"
+#include "xstd/shared_string.h"
 
 namespace zuda::util {
 namespace {
@@ -64,11 +64,6 @@ TEST(AnyBox, KnowsItsTypeAndKeepsTheValueInPlace) {
 
   AnyBox pinned = AnyBox::from_fn([] { return Pinned(7); });
   EXPECT_EQ(pinned.downcast<Pinned>()->value, 7);
-}
-
-TEST(DebugQuoted, EscapesLikeADebugString) {
-  EXPECT_EQ(debug_quoted("zuda::entity::Entity"), "\"zuda::entity::Entity\"");
-  EXPECT_EQ(debug_quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\"");
 }
 
 }  // namespace

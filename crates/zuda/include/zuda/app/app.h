@@ -57,7 +57,7 @@
 #include "zuda/subscription/subscriber_set.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/util/any_box.h"
-#include "zuda/util/debug_text.h"
+#include "xstd/shared_string.h"
 
 namespace zuda::entity {
 template <typename T>
@@ -359,7 +359,7 @@ template <typename T>
 subscription::Subscription App::on_notify_entity_event_type_id(const entity::Entity<T>& emitter,
                                                                xstd::TypeId event_type, EventCallback callback) {
   XLOG_DEBUG_T("zuda::app::app::entity", "notify_entity_event_callbacks.len={}, notify_name={}",
-               entity_event_listeners_.len(), util::debug_quoted(entity::Entity<T>::type_name()));
+               entity_event_listeners_.len(), xstd::debug_quoted(entity::Entity<T>::type_name()));
   return new_subscription(emitter.entity_id(), EventListener{event_type, std::move(callback)});
 }
 

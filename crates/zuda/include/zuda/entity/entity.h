@@ -18,7 +18,7 @@
 #include "xlog/location.h"
 #include "xstd/type_id.h"
 #include "zuda/entity/any_entity.h"
-#include "zuda/util/debug_text.h"
+#include "xstd/shared_string.h"
 
 namespace zuda::app {
 class App;
@@ -49,7 +49,7 @@ class Entity : public AnyEntity {
   // "Entity { entity_id: 4294967297, type_name: \"zuda::...::Type\" }"
   std::string debug_string() const {
     return fmt::format("Entity {{ entity_id: {}, type_name: {} }}", entity_id().as_u64(),
-                       util::debug_quoted(type_name()));
+                       xstd::debug_quoted(type_name()));
   }
 
  private:
