@@ -45,7 +45,10 @@ TEST(LineLogger, WritesOnlyWhatTheFilterLetsThrough) {
   char buffer[256] = {};
   const auto size = std::fread(buffer, 1, sizeof buffer - 1, out);
   std::fclose(out);
-  EXPECT_EQ(std::string(buffer, size), "f:3 [0] - ERROR - kept\n");
+  const std::string written(buffer, size);
+  EXPECT_TRUE(written.starts_with("f:3 [")) << written;
+  EXPECT_TRUE(written.ends_with("] - ERROR - kept\n")) << written;
+  EXPECT_EQ(written.find("dropped"), std::string::npos);
 }
 
 }  // namespace

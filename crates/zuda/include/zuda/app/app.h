@@ -1,0 +1,465 @@
+#pragma once
+
+// App: the application object. One per process, owned by the AppManager and
+// reached only on the main thread; every handler, render call and task body
+// receives it. It owns every entity (through its entity store), the effect
+// queue, the globals and the subscriber sets of all observers and listeners.
+//
+// The update cycle:
+// - All code that changes state runs inside an entry point that ends with a
+//   flush (AppManager::update_app). Handlers never call observers directly:
+//   notify_entity, notify_entity_event, notify_global, defer and the
+//   registrations queue effects, and the flush handles them one at a time in
+//   queue order, releasing dropped entities before each one. Effects queued
+//   while handling are handled in the same flush.
+// - A notification of an entity or a global that is already queued is not
+//   queued again.
+// - Observers and listeners become active through a deferred effect, so a new
+//   registration misses effects queued before it.
+// - Entities are reached only through handles. An update leases the state out
+//   of the store for one closure and puts it back afterwards; reaching the same
+//   entity again inside that closure stops the program.
+//
+// Ownership: the App owns the store, the sets and the globals exclusively.
+// Stored callbacks hold other entities through weak handles unless they are
+// meant to keep them alive. Contexts (zuda/entity/context.h) borrow the App
+// for one closure and are never stored.
+//
+// Index of this header:
+//   - Callback forms of the subscriber sets
+//   - App: entities / effects / observers and events / globals / sets
+//   - Template definitions (App, handle operations)
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "xlog/location.h"
+#include "xlog/xlog.h"
+#include "xstd/type_id.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/app/effect.h"
+#include "zuda/entity/any_entity.h"
+#include "zuda/entity/entity.h"
+#include "zuda/entity/entity_id.h"
+#include "zuda/entity/entity_manager.h"
+#include "zuda/event/event_emitter.h"
+#include "zuda/forward.h"
+#include "zuda/subscription/subscriber_set.h"
+#include "zuda/subscription/subscription.h"
+#include "zuda/util/any_box.h"
+#include "xstd/shared_string.h"
+
+namespace zuda::entity {
+template <typename T>
+class Context;
+}
+
+namespace zuda::app {
+
+//-----------------------------------------------------------------------------
+// Callback forms of the subscriber sets
+//-----------------------------------------------------------------------------
+
+// Entity and global observers: return whether to stay subscribed.
+using ObserverCallback = std::move_only_function<bool(AppManager&)>;
+// Event listeners receive the event boxed with its type; return whether to stay.
+using EventCallback = std::move_only_function<bool(const util::AnyBox& event, AppManager&)>;
+// An event listener accepts events of one type only.
+struct EventListener {
+  xstd::TypeId event_type;
+  EventCallback callback;
+};
+// Run once when the entity is released, with its state before it is destroyed.
+using ReleaseListener = std::move_only_function<void(util::AnyBox& state, AppManager&)>;
+// Run for each entity of a type when it is created (after its state is stored).
+using NewEntityObserver = std::move_only_function<void(entity::AnyEntity entity, App&)>;
+// A deferred step of the effect queue.
+using DeferredCallback = std::move_only_function<void(AppManager&)>;
+
+using EntityObservers = subscription::SubscriberSet<entity::EntityId, ObserverCallback>;
+using EntityEventListeners = subscription::SubscriberSet<entity::EntityId, EventListener>;
+using ReleaseListeners = subscription::SubscriberSet<entity::EntityId, ReleaseListener>;
+using NewEntityObservers = subscription::SubscriberSet<xstd::TypeId, NewEntityObserver>;
+using GlobalObservers = subscription::SubscriberSet<xstd::TypeId, ObserverCallback>;
+
+//-----------------------------------------------------------------------------
+// App
+//-----------------------------------------------------------------------------
+
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // ---- Entities ----------------------------------------------------------
+
+  // Creates an entity: reserves its id, builds the state with
+  // `build(Context<T>&) -> T` (the state is not stored while it runs), queues
+  // a NewEntity effect, stores the state and returns the handle.
+  template <typename T, typename Build>
+  entity::Entity<T> new_entity(Build&& build);
+
+  // Leases the state out for `f(T&, Context<T>&)`, puts it back and returns
+  // f's result. Queues nothing and flushes nothing by itself. Stops the
+  // program with "cannot lease <T> while it is already being updated" when
+  // the entity is being updated already.
+  template <typename T, typename F>
+  decltype(auto) update_entity(const entity::Entity<T>& handle, F&& f,
+                               xlog::Location caller = xlog::Location::current());
+
+  // The same lease for `f(const T&, Context<T>&)`.
+  template <typename T, typename F>
+  decltype(auto) read_entity(const entity::Entity<T>& handle, F&& f,
+                             xlog::Location caller = xlog::Location::current());
+
+  entity::EntityManager& entity_manager() { return entity_manager_; }
+  const entity::EntityManager& entity_manager() const { return entity_manager_; }
+
+  // Runs `f(App&)` and reports the entities first accessed while it ran:
+  // {result, ids}, or just the ids when f returns nothing.
+  template <typename F>
+  auto detect_accessed_entities(F&& f);
+
+  // ---- Effects -----------------------------------------------------------
+
+  // Queues an effect. A NotifyEntity or NotifyGlobal whose entity or global
+  // already has one queued is discarded.
+  void push_effect(Effect effect);
+
+  // Marks the entity changed; its observers run in the next flush.
+  void notify_entity(entity::EntityId id);
+
+  // Queues `event` as emitted by `emitter`; no coalescing.
+  template <typename E>
+  void notify_entity_event(entity::EntityId emitter, E event) {
+    push_effect(Effect::NotifyEntityEvent{emitter, util::AnyBox::make<E>(std::move(event))});
+  }
+
+  // Asks every window to redraw everything.
+  void refresh();
+
+  // Runs `callback` when the flush reaches it.
+  void defer(DeferredCallback callback);
+
+  // ---- Observers and events ----------------------------------------------
+  // Every registration is active from its deferred activation effect on and
+  // lasts until its Subscription is destroyed, its callback declines, or its
+  // key entity is released.
+
+  // Registers an event listener for `emitter` (the untyped core of the event
+  // registrations below).
+  subscription::Subscription new_subscription(entity::EntityId emitter, EventListener listener);
+
+  // `callback(AppManager&) -> bool` runs for every notification of `observed`.
+  template <typename F>
+  subscription::Subscription on_notify_entity(const entity::AnyEntity& observed, F callback);
+
+  // One registration per id, each with its own copy of `callback`.
+  template <typename F>
+  std::vector<subscription::Subscription> on_notify_entity_ids(std::span<const entity::EntityId> ids,
+                                                               const F& callback);
+
+  // `handler(T&, Context<T>&)` runs inside an update of `observed` for every
+  // notification. The registration holds `observed` strongly: it keeps the
+  // entity alive until the Subscription is destroyed.
+  template <typename T, typename F>
+  subscription::Subscription on_notify_entity_object(const entity::Entity<T>& observed, F handler);
+
+  // `handler(const E&, App&)` runs for every E that `emitter` emits.
+  template <typename E, typename T, typename F>
+    requires event::EmitsEvent<T, E>
+  subscription::Subscription on_notify_entity_event(const entity::Entity<T>& emitter, F handler);
+
+  // Registers `callback` as it is for events of the type `event_type`.
+  template <typename T>
+  subscription::Subscription on_notify_entity_event_type_id(const entity::Entity<T>& emitter,
+                                                            xstd::TypeId event_type, EventCallback callback);
+
+  // `handler(const Entity<T>& emitter, const E&, App&)` runs for every E that
+  // `emitter` emits while the emitter is alive. The registration holds the
+  // emitter weakly.
+  template <typename E, typename T, typename F>
+    requires event::EmitsEvent<T, E>
+  subscription::Subscription subscribe(const entity::Entity<T>& emitter, F handler);
+
+  // As subscribe, with a handler that returns whether to stay subscribed.
+  template <typename E, typename T, typename F>
+    requires event::EmitsEvent<T, E>
+  subscription::Subscription subscribe_internal(const entity::Entity<T>& emitter, F handler);
+
+  // ---- Globals -----------------------------------------------------------
+  // At most one value per type, owned by the App until replaced.
+
+  // Stops the program with "no global of type <G> exists" when there is none.
+  template <typename G>
+  const G& global(xlog::Location caller = xlog::Location::current()) const;
+
+  // Queues a notification of G (even when the caller only reads), then the
+  // same lookup as global().
+  template <typename G>
+  G& global_mut(xlog::Location caller = xlog::Location::current());
+
+  // Queues a notification of G, then returns the global, inserting G's
+  // default value when there is none.
+  template <typename G>
+  G& global_or_default_mut();
+
+  // Stores `value` as the global of its type; a previous one is destroyed
+  // after the new one is stored. Queues no notification.
+  template <typename G>
+  void set_global(G value);
+
+  // Queues a notification of the global of `type` (coalesced).
+  void notify_global(xstd::TypeId type);
+
+  // ---- Subscriber sets ---------------------------------------------------
+  // For code that registers into a set directly (windows, release hooks).
+
+  EntityObservers& entity_observers() { return entity_observers_; }
+  EntityEventListeners& entity_event_listeners() { return entity_event_listeners_; }
+  ReleaseListeners& release_listeners() { return release_listeners_; }
+  NewEntityObservers& new_entity_observers() { return new_entity_observers_; }
+  GlobalObservers& global_observers() { return global_observers_; }
+
+  // The queue, for inspection.
+  const std::deque<Effect>& pending_effects() const { return pending_effects_; }
+
+ private:
+  friend class AppManager;
+
+  // Inserts into `set`, activating the subscriber through a deferred effect.
+  template <typename Set, typename Key, typename Callback>
+  subscription::Subscription insert_deferred(Set& set, Key key, Callback callback);
+
+  util::AnyBox* find_global(xstd::TypeId type);
+  const util::AnyBox* find_global(xstd::TypeId type) const;
+  [[noreturn]] static void missing_global(std::string_view type_name, xlog::Location caller);
+
+  // Declared in the order of the application record; the platform, executors,
+  // windows, keymap and action registry join as their parts arrive.
+  std::unordered_map<xstd::TypeId, util::AnyBox> globals_;
+  ReleaseListeners release_listeners_;
+  entity::EntityManager entity_manager_;
+  GlobalObservers global_observers_;
+  EntityObservers entity_observers_;
+  EntityEventListeners entity_event_listeners_;
+  NewEntityObservers new_entity_observers_;
+  std::deque<Effect> pending_effects_;
+  std::unordered_set<xstd::TypeId> pending_global_notifications_;
+  std::unordered_set<entity::EntityId, entity::EntityIdHash> pending_entity_notifications_;
+
+  // Bookkeeping of the runaway-flush check (builds with assertions).
+  std::uint32_t flush_depth_ = 0;
+  std::uint64_t effects_this_flush_ = 0;
+  bool runaway_flush_reported_ = false;
+};
+
+}  // namespace zuda::app
+
+// Context<T> needs the complete App; it includes this header back.
+#include "zuda/entity/context.h"
+
+//-----------------------------------------------------------------------------
+// Template definitions
+//-----------------------------------------------------------------------------
+
+namespace zuda::app {
+
+template <typename T, typename Build>
+entity::Entity<T> App::new_entity(Build&& build) {
+  entity::Entity<T> handle = entity_manager_.reserve<T>();
+  util::AnyBox state = [&] {
+    entity::Context<T> cx(*this, handle);
+    return util::AnyBox::from_fn([&]() -> T { return std::invoke(std::forward<Build>(build), cx); });
+  }();
+  push_effect(Effect::NewEntity{handle, xstd::TypeId::of<T>()});
+  entity_manager_.insert(handle.entity_id(), std::move(state));
+  return handle;
+}
+
+template <typename T, typename F>
+decltype(auto) App::update_entity(const entity::Entity<T>& handle, F&& f, xlog::Location caller) {
+  // Destroyed in reverse: the context's handle goes first, then the lease
+  // puts the state back.
+  auto lease = entity_manager_.lease(handle, caller);
+  T& state = lease.template state_as<T>(caller);
+  entity::Context<T> cx(*this, handle);
+  return std::invoke(std::forward<F>(f), state, cx);
+}
+
+template <typename T, typename F>
+decltype(auto) App::read_entity(const entity::Entity<T>& handle, F&& f, xlog::Location caller) {
+  auto lease = entity_manager_.lease(handle, caller);
+  const T& state = lease.template state_as<T>(caller);
+  entity::Context<T> cx(*this, handle);
+  return std::invoke(std::forward<F>(f), state, cx);
+}
+
+template <typename F>
+auto App::detect_accessed_entities(F&& f) {
+  const entity::EntityIdSet before = entity_manager_.accessed_ids();
+  const auto accessed_since = [&] {
+    entity::EntityIdSet fresh = entity_manager_.accessed_ids();
+    std::erase_if(fresh, [&](entity::EntityId id) { return before.contains(id); });
+    return fresh;
+  };
+  if constexpr (std::is_void_v<std::invoke_result_t<F&&, App&>>) {
+    std::invoke(std::forward<F>(f), *this);
+    return accessed_since();
+  } else {
+    auto result = std::invoke(std::forward<F>(f), *this);
+    return std::pair{std::move(result), accessed_since()};
+  }
+}
+
+template <typename Set, typename Key, typename Callback>
+subscription::Subscription App::insert_deferred(Set& set, Key key, Callback callback) {
+  auto inserted = set.insert(std::move(key), std::move(callback));
+  defer([activate = std::move(inserted.second)](AppManager&) mutable { activate(); });
+  return std::move(inserted.first);
+}
+
+template <typename F>
+subscription::Subscription App::on_notify_entity(const entity::AnyEntity& observed, F callback) {
+  return insert_deferred(entity_observers_, observed.entity_id(), ObserverCallback(std::move(callback)));
+}
+
+template <typename F>
+std::vector<subscription::Subscription> App::on_notify_entity_ids(std::span<const entity::EntityId> ids,
+                                                                  const F& callback) {
+  std::vector<subscription::Subscription> subscriptions;
+  subscriptions.reserve(ids.size());
+  for (const entity::EntityId id : ids) {
+    subscriptions.push_back(insert_deferred(entity_observers_, id, ObserverCallback(F(callback))));
+  }
+  return subscriptions;
+}
+
+template <typename T, typename F>
+subscription::Subscription App::on_notify_entity_object(const entity::Entity<T>& observed, F handler) {
+  return on_notify_entity(observed, [observed = observed, handler = std::move(handler)](AppManager& manager) mutable {
+    manager.app().update_entity(observed, handler);
+    return true;
+  });
+}
+
+template <typename T>
+subscription::Subscription App::on_notify_entity_event_type_id(const entity::Entity<T>& emitter,
+                                                               xstd::TypeId event_type, EventCallback callback) {
+  XLOG_DEBUG_T("zuda::app::app::entity", "notify_entity_event_callbacks.len={}, notify_name={}",
+               entity_event_listeners_.len(), xstd::debug_quoted(entity::Entity<T>::type_name()));
+  return new_subscription(emitter.entity_id(), EventListener{event_type, std::move(callback)});
+}
+
+template <typename E, typename T, typename F>
+  requires event::EmitsEvent<T, E>
+subscription::Subscription App::on_notify_entity_event(const entity::Entity<T>& emitter, F handler) {
+  return on_notify_entity_event_type_id(
+      emitter, xstd::TypeId::of<E>(),
+      [handler = std::move(handler)](const util::AnyBox& event, AppManager& manager) mutable {
+        const E* typed = event.downcast<E>();
+        if (typed == nullptr) return false;
+        handler(*typed, manager.app());
+        return true;
+      });
+}
+
+template <typename E, typename T, typename F>
+  requires event::EmitsEvent<T, E>
+subscription::Subscription App::subscribe_internal(const entity::Entity<T>& emitter, F handler) {
+  return new_subscription(
+      emitter.entity_id(),
+      EventListener{xstd::TypeId::of<E>(), [emitter = emitter.downgrade(), handler = std::move(handler)](
+                                               const util::AnyBox& event, AppManager& manager) mutable -> bool {
+                      const E* typed = event.downcast<E>();
+                      if (typed == nullptr) xlog::fatal("invalid event type");
+                      auto alive = emitter.upgrade();
+                      if (!alive) return false;
+                      return handler(*alive, *typed, manager.app());
+                    }});
+}
+
+template <typename E, typename T, typename F>
+  requires event::EmitsEvent<T, E>
+subscription::Subscription App::subscribe(const entity::Entity<T>& emitter, F handler) {
+  return subscribe_internal<E>(emitter, [handler = std::move(handler)](const entity::Entity<T>& alive, const E& event,
+                                                                        App& app) mutable {
+    handler(alive, event, app);
+    return true;
+  });
+}
+
+template <typename G>
+const G& App::global(xlog::Location caller) const {
+  const util::AnyBox* value = find_global(xstd::TypeId::of<G>());
+  if (value == nullptr) missing_global(xstd::type_name<G>(), caller);
+  return *value->downcast<G>();
+}
+
+template <typename G>
+G& App::global_mut(xlog::Location caller) {
+  notify_global(xstd::TypeId::of<G>());
+  util::AnyBox* value = find_global(xstd::TypeId::of<G>());
+  if (value == nullptr) missing_global(xstd::type_name<G>(), caller);
+  return *value->downcast<G>();
+}
+
+template <typename G>
+G& App::global_or_default_mut() {
+  notify_global(xstd::TypeId::of<G>());
+  util::AnyBox& value = globals_[xstd::TypeId::of<G>()];
+  if (!value) value = util::AnyBox::make<G>();
+  return *value.downcast<G>();
+}
+
+template <typename G>
+void App::set_global(G value) {
+  util::AnyBox replaced =
+      std::exchange(globals_[xstd::TypeId::of<G>()], util::AnyBox::make<G>(std::move(value)));
+  // `replaced`, the previous global if any, is destroyed here, after the new one is stored.
+}
+
+}  // namespace zuda::app
+
+namespace zuda::entity {
+
+template <typename T>
+template <typename F>
+decltype(auto) Entity<T>::update(app::App& app, F&& f, xlog::Location caller) const {
+  return app.update_entity(*this, std::forward<F>(f), caller);
+}
+
+template <typename T>
+const T& Entity<T>::read(const app::App& app, xlog::Location caller) const {
+  return app.entity_manager().get(*this, caller);
+}
+
+template <typename T>
+template <typename F>
+auto WeakEntity<T>::update(app::App& app, F&& f) const {
+  using R = std::invoke_result_t<F&&, T&, Context<T>&>;
+  std::optional<Entity<T>> alive = upgrade();
+  if constexpr (std::is_void_v<R>) {
+    if (!alive) return false;
+    app.update_entity(*alive, std::forward<F>(f));
+    return true;
+  } else {
+    using Value = std::remove_cvref_t<R>;
+    if (!alive) return std::optional<Value>();
+    return std::optional<Value>(app.update_entity(*alive, std::forward<F>(f)));
+  }
+}
+
+}  // namespace zuda::entity
