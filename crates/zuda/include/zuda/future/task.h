@@ -164,8 +164,10 @@ Future<void> log_error(Task<T> task, xlog::Level level, xlog::Location caller) {
 }
 
 template <typename Source>
-auto foreground_executor_of(Source& source) {
-  if constexpr (requires { source.foreground_executor(); }) {
+auto foreground_executor_of(Source& source, xlog::Location caller) {
+  if constexpr (requires { source.foreground_executor(caller); }) {
+    return source.foreground_executor(caller);
+  } else if constexpr (requires { source.foreground_executor(); }) {
     return source.foreground_executor();
   } else {
     return source;
@@ -179,7 +181,7 @@ template <typename Source>
 void Task<T>::detach_and_log(Source&& source, xlog::Level level, xlog::Location caller) &&
   requires detail::is_expected<T>
 {
-  auto executor = detail::foreground_executor_of(source);
+  auto executor = detail::foreground_executor_of(source, caller);
   executor.spawn(detail::log_error(std::move(*this), level, caller), caller).detach();
 }
 
