@@ -1,0 +1,104 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+
+#include "drive.h"
+#include "http_client/async_body.h"
+
+namespace http_client {
+namespace {
+
+using testing::drive;
+using zuda::future::Future;
+using zuda::future::Waker;
+
+std::size_t read_now(AsyncBody& body, std::span<char> into) {
+  auto outcome = body.poll_read(Waker::noop(), into);
+  EXPECT_TRUE(outcome.has_value()) << "a read that should not wait was pending";
+  EXPECT_TRUE(outcome && outcome->has_value());
+  return outcome && *outcome ? **outcome : 0;
+}
+
+TEST(AsyncBody, EmptyReportsTheEndAtOnce) {
+  AsyncBody body;
+  std::array<char, 8> buffer{};
+  EXPECT_EQ(read_now(body, buffer), 0u);
+  EXPECT_EQ(read_now(body, buffer), 0u);
+}
+
+TEST(AsyncBody, BufferIsReadInPiecesAndThenKeepsReportingTheEnd) {
+  AsyncBody body(std::string("hello world"));
+  std::array<char, 4> buffer{};
+  std::string read;
+  for (std::size_t count; (count = read_now(body, buffer)) != 0;) read.append(buffer.data(), count);
+  EXPECT_EQ(read, "hello world");
+  EXPECT_EQ(read_now(body, buffer), 0u);
+  EXPECT_EQ(read_now(body, buffer), 0u);
+}
+
+TEST(AsyncBody, BufferCopiesShareOneBuffer) {
+  const Bytes bytes(std::string(1000, 'x'));
+  AsyncBody first(bytes);
+  AsyncBody second(bytes);
+  EXPECT_EQ(std::get<AsyncBody::Buffer>(first.form()).bytes.data(),
+            std::get<AsyncBody::Buffer>(second.form()).bytes.data());
+}
+
+// A reader that is pending every other poll and wakes its waiter at once,
+// then fails or ends after its pieces.
+class StutteringReader final : public AsyncRead {
+ public:
+  StutteringReader(std::deque<std::string> pieces, std::optional<std::string> failure)
+      : pieces_(std::move(pieces)), failure_(std::move(failure)) {}
+
+  ReadPoll poll_read(const Waker& waker, std::span<char> into) override {
+    if ((pending_ = !pending_)) {
+      waker.wake();
+      return std::nullopt;
+    }
+    if (pieces_.empty()) {
+      if (failure_) return xstd::Result<std::size_t>(xstd::fail(*failure_));
+      return xstd::Result<std::size_t>(0);
+    }
+    std::string& piece = pieces_.front();
+    const std::size_t count = std::min(piece.size(), into.size());
+    piece.copy(into.data(), count);
+    piece.erase(0, count);
+    if (piece.empty()) pieces_.pop_front();
+    return xstd::Result<std::size_t>(count);
+  }
+
+ private:
+  std::deque<std::string> pieces_;
+  std::optional<std::string> failure_;
+  bool pending_ = false;
+};
+
+TEST(AsyncBody, ReaderIsReadToItsEndAcrossPendingPolls) {
+  std::string big(40'000, 'y');
+  auto bytes = drive(read_to_end(AsyncBody(std::make_unique<StutteringReader>(
+      std::deque<std::string>{"data: a\n", big, "\n"}, std::nullopt))));
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(*bytes, "data: a\n" + big + "\n");
+}
+
+TEST(AsyncBody, ReaderFailureEndsReadToEnd) {
+  auto bytes = drive(read_to_end(
+      AsyncBody(std::make_unique<StutteringReader>(std::deque<std::string>{"partial"}, "connection reset"))));
+  ASSERT_FALSE(bytes.has_value());
+  EXPECT_EQ(bytes.error().message(), "connection reset");
+}
+
+TEST(AsyncBody, BuffersAndEmptyBodiesReadToTheirEnd) {
+  EXPECT_EQ(drive(read_to_end(AsyncBody(std::string("abc")))), "abc");
+  EXPECT_EQ(drive(read_to_end(AsyncBody())), "");
+}
+
+TEST(AsyncBodyDeathTest, NullReaderStopsTheProgram) {
+  EXPECT_DEATH(AsyncBody(AsyncBody::Reader{}), "an AsyncBody reader must not be null");
+}
+
+}  // namespace
+}  // namespace http_client
