@@ -4,6 +4,10 @@
 #include <iterator>
 #include <utility>
 
+#include "xlog/result_ext.h"
+#include "zuda/app/app.h"
+#include "zuda/window/window.h"
+
 namespace zuda::app {
 namespace {
 
@@ -100,6 +104,44 @@ std::optional<SystemWindowTab> SystemWindowTabController::next_tab(window::Windo
 
 std::optional<SystemWindowTab> SystemWindowTabController::previous_tab(window::WindowId id) const {
   return neighbour(id, false);
+}
+
+}  // namespace zuda::app
+
+// ---- On the application global ----
+
+namespace zuda::app {
+
+void SystemWindowTabController::add_tab(App& app, window::WindowId id, Group reported) {
+  app.global_mut<SystemWindowTabController>().add_tab(id, std::move(reported));
+}
+
+std::optional<SystemWindowTab> SystemWindowTabController::remove_tab(App& app, window::WindowId id) {
+  return app.global_mut<SystemWindowTabController>().remove_tab(id);
+}
+
+void SystemWindowTabController::move_tab_to_new_window(App& app, window::WindowId id) {
+  app.global_mut<SystemWindowTabController>().move_tab_to_new_window(id);
+}
+
+void SystemWindowTabController::merge_all_windows(App& app, window::WindowId id) {
+  app.global_mut<SystemWindowTabController>().merge_all_windows(id);
+}
+
+void SystemWindowTabController::select_next_tab(App& app, window::WindowId id) {
+  activate_later(app, app.global_mut<SystemWindowTabController>().next_tab(id));
+}
+
+void SystemWindowTabController::select_previous_tab(App& app, window::WindowId id) {
+  activate_later(app, app.global_mut<SystemWindowTabController>().previous_tab(id));
+}
+
+void SystemWindowTabController::activate_later(App& app, std::optional<SystemWindowTab> target) {
+  if (!target) return;
+  app.defer([handle = target->handle](AppManager& manager) {
+    xlog::log_on_error(
+        manager.update_window(handle, [](window::Window& window, App&) { window.platform_window().activate(); }));
+  });
 }
 
 }  // namespace zuda::app
