@@ -369,6 +369,10 @@ class App {
   // application (menus), in the bubble phase.
   template <action::ActionType A, typename F>
   void on_action(F listener);
+  // The listeners by action type, for code that listens in both phases.
+  std::unordered_map<xstd::TypeId, std::vector<GlobalActionListener>>& global_action_listeners() {
+    return global_action_listeners_;
+  }
 
   // Ends the current dispatch after the running listener.
   void stop_propagation() { propagate_event_ = false; }
