@@ -10,6 +10,7 @@ class App;         // the application object: entities, effects, globals
 class AppManager;  // owns the App; the update entry that flushes
 struct Effect;     // one entry of the effect queue
 class WeakApp;     // the way back into the application for tasks and callbacks
+class AppRunner;   // starts the program: logger, manager, platform loop
 }  // namespace app
 
 namespace entity {
@@ -24,7 +25,22 @@ template <typename T>
 class Context;         // what an entity's own update code receives
 class EntityManager;   // the entity store
 class EntityCounter;   // the reference counts shared with handles
+class AnyView;         // an entity that renders, its type erased
 }  // namespace entity
+
+namespace window {
+class Window;          // one open window: native window, root view, focus
+class WindowBuilder;   // options and root-view constructor of a window to open
+class WindowManager;   // the open windows by WindowId
+struct WindowId;       // versioned slot of a window
+struct AnyWindowHandle;  // a WindowId with its root view's type
+}  // namespace window
+
+namespace platform {
+class Platform;        // the door to the operating system
+class PlatformWindow;  // a native window, driven by its Window
+class PlatformDisplay; // a display and its bounds
+}  // namespace platform
 
 namespace subscription {
 class Subscription;    // ends a registration when destroyed
@@ -42,11 +58,14 @@ using app::App;
 using app::AppManager;
 using app::WeakApp;
 using entity::AnyEntity;
+using entity::AnyView;
 using entity::AnyWeakEntity;
 using entity::Context;
 using entity::Entity;
 using entity::EntityId;
 using entity::WeakEntity;
 using subscription::Subscription;
+using window::AnyWindowHandle;
+using window::Window;
 
 }  // namespace zuda

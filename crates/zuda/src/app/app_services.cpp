@@ -12,6 +12,11 @@ platform::Platform& App::platform() const {
   return *platform_;
 }
 
+const platform::PlatformKeyboardLayout& App::keyboard_layout() const {
+  if (!keyboard_layout_) platform();  // stops: no platform, no layout
+  return *keyboard_layout_;
+}
+
 void App::set_asset_manager(std::shared_ptr<asset::AssetManager> asset_manager) {
   asset_manager_ = std::move(asset_manager);
 }

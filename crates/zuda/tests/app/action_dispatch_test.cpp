@@ -62,7 +62,9 @@ TEST(ActionDispatch, StoppingInCapturePreventsTheBubblePass) {
   f.listen(xstd::TypeId::of<About>(), "A", /*stop_in_capture=*/true);
   f.listen(xstd::TypeId::of<About>(), "B");
   bool on_action_ran = false;
-  f.update([&](AppManager& manager) { manager.app().on_action<About>([&](const About&, App&) { on_action_ran = true; }); });
+  f.update([&](AppManager& manager) {
+    manager.app().on_action<About>([&](const About&, App&) { on_action_ran = true; });
+  });
   f.platform->simulate_app_menu_action(About{});
   EXPECT_THAT(f.log, ElementsAre("A capture"));
   EXPECT_FALSE(on_action_ran);

@@ -34,7 +34,8 @@ TEST(AppServices, ClipboardCredentialsAndPromptsGoThroughThePlatform) {
     EXPECT_TRUE(ready(app.delete_credentials("https://api.example")).has_value());
     EXPECT_EQ(*ready(app.read_credentials("https://api.example")), std::nullopt);
 
-    const auto chosen = ready(app.prompt_for_paths({.files = true, .directories = false, .multiple = true, .prompt = {}}));
+    const auto chosen =
+        ready(app.prompt_for_paths({.files = true, .directories = false, .multiple = true, .prompt = {}}));
     EXPECT_THAT(**chosen, ElementsAre("/tmp/a.txt"));
     EXPECT_EQ(*ready(app.prompt_for_paths({})), std::nullopt) << "unanswered: cancelled";
 

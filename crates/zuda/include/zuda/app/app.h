@@ -406,7 +406,7 @@ class App {
   future::Task<xstd::Result<std::optional<std::vector<std::filesystem::path>>>> prompt_for_paths(
       platform::PathPromptOptions options);  // none when the user cancelled
 
-  const platform::PlatformKeyboardLayout& keyboard_layout() const { return *keyboard_layout_; }
+  const platform::PlatformKeyboardLayout& keyboard_layout() const;
   // `observer(App&) -> bool` runs after each keyboard layout change. Active at once.
   subscription::Subscription on_keyboard_layout_change(KeyboardLayoutObserver observer);
 
@@ -453,9 +453,9 @@ class App {
   std::shared_ptr<util::BorrowCell<keymap::Keymap>> keymap_;
   ReleaseListeners release_listeners_;
   entity::EntityManager entity_manager_;
-  std::unordered_map<entity::EntityId, std::unordered_map<window::WindowId, window::WindowInvalidator, window::WindowIdHash>,
-                     entity::EntityIdHash>
-      window_invalidators_by_entity_;
+  // Which windows read each entity during their last draw, and the reverse.
+  using InvalidatorsByWindow = std::unordered_map<window::WindowId, window::WindowInvalidator, window::WindowIdHash>;
+  std::unordered_map<entity::EntityId, InvalidatorsByWindow, entity::EntityIdHash> window_invalidators_by_entity_;
   std::unordered_map<window::WindowId, entity::EntityIdSet, window::WindowIdHash> entities_read_by_window_;
   GlobalObservers global_observers_;
   EntityObservers entity_observers_;

@@ -52,7 +52,9 @@ class WindowBuilder {
   xstd::TypeId root_view_type() const { return root_view_type_; }
 
   // Runs the constructor; once only.
-  entity::AnyView build_root_view(Window& window, app::App& app) { return std::exchange(build_root_view_, {})(window, app); }
+  entity::AnyView build_root_view(Window& window, app::App& app) {
+    return std::exchange(build_root_view_, {})(window, app);
+  }
 
   // "WindowBuilder { options: WindowOptions { window_bounds: None, title: Some(\"Chat\"),
   // display_id: Some(DisplayId(1)) }, root_view_type: \"…\" }"
