@@ -25,6 +25,16 @@ class EntityManager;   // the entity store
 class EntityCounter;   // the reference counts shared with handles
 }  // namespace entity
 
+namespace element {
+class ElementId;        // the identity an element may give itself
+class UniqueElementId;  // the ids from the window root down to an element
+class AnyElement;       // a type-erased element held in the frame arena
+}  // namespace element
+
+namespace window {
+class Window;          // the window being drawn; every element phase receives it
+}  // namespace window
+
 namespace subscription {
 class Subscription;    // ends a registration when destroyed
 template <typename Key, typename Callback>
@@ -39,6 +49,8 @@ class BorrowCell;      // run-time checked borrows, single thread
 
 using app::App;
 using app::AppManager;
+using element::AnyElement;
+using element::ElementId;
 using entity::AnyEntity;
 using entity::AnyWeakEntity;
 using entity::Context;
