@@ -32,15 +32,17 @@ namespace detail {
 void run_on_thread_with_stack(std::size_t stack_size, void (*body)(void*), void* context);
 }  // namespace detail
 
+// `f` returns a value or nothing.
 template <typename F>
-  requires std::invocable<F&>
+  requires std::invocable<F&> && (!std::is_reference_v<std::invoke_result_t<F&>>)
 std::invoke_result_t<F&> run_with_stack(std::size_t stack_size, F&& f) {
   using R = std::invoke_result_t<F&>;
   struct Run {
+    explicit Run(F& f) : f(f) {}
     F& f;
     std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
     std::exception_ptr failure;
-  } run{f};
+  } run(f);
   detail::run_on_thread_with_stack(
       stack_size,
       [](void* context) {
