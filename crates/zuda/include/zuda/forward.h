@@ -9,6 +9,7 @@ namespace app {
 class App;         // the application object: entities, effects, globals
 class AppManager;  // owns the App; the update entry that flushes
 struct Effect;     // one entry of the effect queue
+class WeakApp;     // the way back into the application for tasks and callbacks
 }  // namespace app
 
 namespace entity {
@@ -49,6 +50,7 @@ class BorrowCell;      // run-time checked borrows, single thread
 
 using app::App;
 using app::AppManager;
+using app::WeakApp;
 using element::AnyElement;
 using element::ElementId;
 using entity::AnyEntity;

@@ -27,7 +27,8 @@
 //
 // Index of this header:
 //   - Callback forms of the subscriber sets
-//   - App: entities / effects / observers and events / globals / sets
+//   - App: entities / effects / observers and events / globals / sets /
+//     executors and tasks
 //   - Template definitions (App, handle operations)
 
 #include <cstdint>
@@ -48,6 +49,7 @@
 #include "xstd/type_id.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/effect.h"
+#include "zuda/app/weak_app.h"
 #include "zuda/entity/any_entity.h"
 #include "zuda/entity/entity.h"
 #include "zuda/entity/entity_id.h"
@@ -236,6 +238,31 @@ class App {
   // The queue, for inspection.
   const std::deque<Effect>& pending_effects() const { return pending_effects_; }
 
+  // ---- Executors and tasks -----------------------------------------------
+  // The executors run over the platform's dispatcher (AppManager::create). An
+  // App made without one (AppManager's default constructor, for code that
+  // only uses entities) stops the program when asked for them.
+
+  // While the application is quitting this first logs the error record of a
+  // spawn after quit, then returns the executor all the same.
+  const executor::ForegroundExecutor& foreground_executor(xlog::Location caller = xlog::Location::current()) const;
+  const executor::BackgroundExecutor& background_executor() const;
+
+  // A copy of the application's own weak handle.
+  WeakApp downgrade() const { return this_app_; }
+
+  // Starts a main-thread job that calls `f(WeakApp&)` at its first poll and
+  // awaits the Future<R> it returns; returns the Task<R>. Never runs f inside
+  // spawn. Between awaits the job comes back to the application only through
+  // its WeakApp. While the application is quitting it logs an error record
+  // and spawns all the same.
+  template <typename F>
+  auto spawn(F f, xlog::Location caller = xlog::Location::current());
+
+  // True only while shutdown waits for the quit observers.
+  bool quitting() const { return quitting_; }
+  void set_quitting(bool quitting) { quitting_ = quitting; }
+
  private:
   friend class AppManager;
 
@@ -246,6 +273,7 @@ class App {
   util::AnyBox* find_global(xstd::TypeId type);
   const util::AnyBox* find_global(xstd::TypeId type) const;
   [[noreturn]] static void missing_global(std::string_view type_name, xlog::Location caller);
+  const executor::ForegroundExecutor& checked_foreground_executor() const;
 
   // Declared in the order of the application record; the platform, executors,
   // windows, keymap and action registry join as their parts arrive.
@@ -259,6 +287,8 @@ class App {
   std::deque<Effect> pending_effects_;
   std::unordered_set<xstd::TypeId> pending_global_notifications_;
   std::unordered_set<entity::EntityId, entity::EntityIdHash> pending_entity_notifications_;
+  WeakApp this_app_;  // attached by AppManager::create
+  bool quitting_ = false;
 
   // Bookkeeping of the runaway-flush check (builds with assertions).
   std::uint32_t flush_depth_ = 0;
@@ -463,3 +493,6 @@ auto WeakEntity<T>::update(app::App& app, F&& f) const {
 }
 
 }  // namespace zuda::entity
+
+// The task operations need App and Context complete.
+#include "zuda/app/futures.h"

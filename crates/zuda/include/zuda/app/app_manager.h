@@ -11,6 +11,15 @@
 #include <type_traits>
 #include <utility>
 
+namespace zuda::platform {
+class PlatformDispatcher;
+}
+
+namespace zuda::util {
+template <typename T>
+class BorrowCell;
+}
+
 namespace zuda::app {
 
 class App;
@@ -18,8 +27,17 @@ struct Effect;
 
 class AppManager {
  public:
+  // Without a dispatcher: the App has no executors (code and tests that only
+  // use entities).
   AppManager();
   ~AppManager();
+
+  // The application's manager in the shared cell that every entry into the
+  // application borrows. Its App gets executors over `dispatcher` and a weak
+  // handle of the cell (App::downgrade). Stops the program with "app should
+  // run on main thread" off the dispatcher's main thread.
+  static std::shared_ptr<util::BorrowCell<AppManager>> create(
+      std::shared_ptr<platform::PlatformDispatcher> dispatcher);
   AppManager(const AppManager&) = delete;
   AppManager& operator=(const AppManager&) = delete;
 

@@ -94,6 +94,14 @@ class Context {
     };
   }
 
+  // ---- Tasks ----
+
+  // App::spawn for this entity's own work: the job calls
+  // `f(WeakEntity<T>&, WeakApp&)` at its first poll and awaits the Future it
+  // returns. It holds the entity weakly.
+  template <typename F>
+  auto spawn(F f, xlog::Location caller = xlog::Location::current());
+
   // ---- Observers and listeners of this entity ----
 
   // `handler(T&, const Entity<U>& observed, Context<T>&)` runs in an update of

@@ -1,0 +1,78 @@
+#pragma once
+
+// The dispatcher of the Linux platform and the main loop it serves.
+//
+// The thread that creates it is the main thread. It owns
+//   - the main queue, woken through an eventfd and served by run() in order;
+//   - a pool of background threads;
+//   - a timer thread with a heap of deadlines, which hands due runnables to the
+//     pool (so timers fire even while the main thread is busy or blocked);
+//   - the descriptors the main loop watches (the X connection, for one).
+// run() is one epoll over the eventfd and the watched descriptors: it runs the
+// main queue's runnables and the watch callbacks on the main thread until
+// stop() is called.
+//
+// Executors and jobs share dispatcher(). This object owns the threads: when it
+// is destroyed (on the main thread) it joins them and drops every job still
+// queued; later dispatches drop their runnable at once. Stop any other thread
+// that may wake main-thread jobs (a runtime's workers) before that.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "xstd/error.h"
+#include "zuda/platform/dispatcher.h"
+
+namespace zuda::platform {
+
+class LinuxDispatcher {
+ public:
+  struct Options {
+    // 0: one per processor, at least two.
+    std::size_t background_threads = 0;
+  };
+
+  struct Interest {
+    bool readable = true;
+    bool writable = false;
+  };
+  struct Readiness {
+    bool readable = false;
+    bool writable = false;
+    bool hang_up = false;
+    bool error = false;
+  };
+  using WatchCallback = std::move_only_function<void(Readiness)>;
+  enum class WatchId : std::uint64_t {};
+
+  static xstd::Result<LinuxDispatcher> create(Options options);
+  static xstd::Result<LinuxDispatcher> create() { return create(Options{}); }
+
+  LinuxDispatcher(LinuxDispatcher&&) noexcept = default;
+  LinuxDispatcher& operator=(LinuxDispatcher&&) noexcept;
+  ~LinuxDispatcher();
+
+  std::shared_ptr<PlatformDispatcher> dispatcher() const;
+
+  // Main thread only. The callback runs on the main thread inside run()
+  // whenever the descriptor is ready for what `interest` asks (level-triggered).
+  // The caller keeps the descriptor open until it unwatches it.
+  xstd::Result<WatchId> watch(int fd, Interest interest, WatchCallback on_ready);
+  void unwatch(WatchId id);
+
+  // Main thread only. Serves the main queue and the watched descriptors until
+  // stop() is called; a stop requested before run() makes it return at once.
+  void run();
+  // Any thread. run() returns after the runnable or callback in progress.
+  void stop();
+
+ private:
+  class Core;
+  explicit LinuxDispatcher(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace zuda::platform

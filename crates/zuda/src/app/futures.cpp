@@ -1,0 +1,72 @@
+#include <execinfo.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+#include "zuda/app/app.h"
+
+namespace zuda::app {
+
+namespace {
+
+// The calling thread's stack, one frame per line.
+std::string capture_backtrace() {
+  std::array<void*, 128> frames{};
+  const int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
+  const std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames.data(), count), &std::free);
+  std::string text;
+  for (int i = 0; symbols && i < count; ++i) text.append(symbols.get()[i]).push_back('\n');
+  return text;
+}
+
+}  // namespace
+
+namespace detail {
+
+void log_spawn_while_quitting(std::string_view target, xlog::Location caller) {
+  if (!xlog::enabled(xlog::Level::Error, target)) return;
+  const std::string message = "Can't spawn on main thread after on_app_quit\n" + capture_backtrace();
+  xlog::log(xlog::Record{
+      .level = xlog::Level::Error,
+      .target = target,
+      .module_path = target,
+      .file = caller.file,
+      .line = caller.line,
+      .message = message,
+  });
+}
+
+}  // namespace detail
+
+std::shared_ptr<AppCell> AppManager::create(std::shared_ptr<platform::PlatformDispatcher> dispatcher) {
+  if (!dispatcher->is_main_thread()) xlog::fatal("app should run on main thread");
+  auto cell = std::make_shared<AppCell>();
+  cell->borrow_mut()->app().this_app_ = WeakApp(cell, std::move(dispatcher));
+  return cell;
+}
+
+xstd::Result<std::shared_ptr<AppCell>> WeakApp::upgrade_app_manager() const {
+  if (auto cell = app_manager_.lock()) return cell;
+  return xstd::fail("app was released");
+}
+
+const executor::ForegroundExecutor& App::checked_foreground_executor() const {
+  if (!this_app_.foreground_executor_.dispatcher()) xlog::fatal("the application was made without a dispatcher");
+  return this_app_.foreground_executor_;
+}
+
+const executor::ForegroundExecutor& App::foreground_executor(xlog::Location caller) const {
+  if (quitting_) detail::log_spawn_while_quitting("zuda::app::app::app_fields", caller);
+  return checked_foreground_executor();
+}
+
+const executor::BackgroundExecutor& App::background_executor() const {
+  if (!this_app_.background_executor_.dispatcher()) xlog::fatal("the application was made without a dispatcher");
+  return this_app_.background_executor_;
+}
+
+}  // namespace zuda::app

@@ -1,0 +1,204 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "zuda/executor/background_executor.h"
+#include "zuda/executor/foreground_executor.h"
+#include "zuda/future/task.h"
+#include "zuda/platform/linux_dispatcher.h"
+
+namespace zuda::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using executor::BackgroundExecutor;
+using executor::ForegroundExecutor;
+using future::Future;
+using future::Task;
+
+struct Fixture {
+  LinuxDispatcher loop = LinuxDispatcher::create({.background_threads = 4}).value();
+  std::shared_ptr<PlatformDispatcher> dispatcher = loop.dispatcher();
+  ForegroundExecutor foreground{dispatcher};
+  BackgroundExecutor background{dispatcher};
+};
+
+struct Trip {
+  bool started_on_main = false;
+  bool worked_off_main = false;
+  bool continued_on_main = false;
+  std::thread::id worker;
+  int result = 0;
+};
+
+Future<int> square_off_main(PlatformDispatcher* dispatcher, Trip* trip, int value) {
+  trip->worked_off_main = !dispatcher->is_main_thread();
+  trip->worker = std::this_thread::get_id();
+  co_return value * value;
+}
+
+Future<void> round_trip(Fixture* f, Trip* trip) {
+  trip->started_on_main = f->dispatcher->is_main_thread();
+  trip->result = co_await f->background.spawn(square_off_main(f->dispatcher.get(), trip, 12));
+  trip->continued_on_main = f->dispatcher->is_main_thread();
+  f->loop.stop();
+}
+
+TEST(LinuxDispatcher, AwaitsBackgroundWorkAndContinuesOnTheMainThread) {
+  Fixture f;
+  Trip trip;
+  auto task = f.foreground.spawn(round_trip(&f, &trip));
+  f.loop.run();
+  EXPECT_TRUE(trip.started_on_main);
+  EXPECT_TRUE(trip.worked_off_main);
+  EXPECT_NE(trip.worker, std::this_thread::get_id());
+  EXPECT_TRUE(trip.continued_on_main);
+  EXPECT_EQ(trip.result, 144);
+}
+
+Future<void> append(std::vector<int>* order, int label) {
+  order->push_back(label);
+  co_return;
+}
+
+Future<void> spawn_from_other_threads(Fixture* f, std::vector<int>* order) {
+  // Main-thread work queued from many threads at once all runs, on the main
+  // thread, and the loop keeps serving until told to stop.
+  std::vector<Task<void>> wakers;
+  for (int i = 0; i < 64; ++i) wakers.push_back(f->background.timer(1ms));  // fire off the main thread
+  for (auto& waker : wakers) co_await waker;
+  co_await append(order, 3);
+  f->loop.stop();
+}
+
+TEST(LinuxDispatcher, RunsTheMainQueueInOrderAndNeverInsideSpawn) {
+  Fixture f;
+  std::vector<int> order;
+  auto first = f.foreground.spawn(append(&order, 1));
+  auto second = f.foreground.spawn(append(&order, 2));
+  auto last = f.foreground.spawn(spawn_from_other_threads(&f, &order));
+  EXPECT_TRUE(order.empty());
+  f.loop.run();
+  EXPECT_THAT(order, ::testing::ElementsAre(1, 2, 3));
+}
+
+TEST(LinuxDispatcher, StopFromAnotherThreadAndStopBeforeRun) {
+  Fixture f;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(10ms);
+    f.loop.stop();
+  });
+  f.loop.run();
+  stopper.join();
+  f.loop.stop();
+  f.loop.run();  // returns at once
+}
+
+TEST(LinuxDispatcher, WatchedDescriptorsWakeTheLoop) {
+  Fixture f;
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::optional<LinuxDispatcher::WatchId> id;
+  std::vector<char> received;
+  bool on_main = false;
+  id = f.loop
+           .watch(pipe_ends[0], {.readable = true},
+                  [&](LinuxDispatcher::Readiness ready) {
+                    on_main = f.dispatcher->is_main_thread();
+                    char byte = 0;
+                    if (ready.readable && ::read(pipe_ends[0], &byte, 1) == 1) received.push_back(byte);
+                    f.loop.unwatch(*id);  // a callback may unwatch itself
+                    f.loop.stop();
+                  })
+           .value();
+  std::thread writer([&] { EXPECT_EQ(::write(pipe_ends[1], "x", 1), 1); });
+  f.loop.run();
+  writer.join();
+  EXPECT_THAT(received, ::testing::ElementsAre('x'));
+  EXPECT_TRUE(on_main);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
+
+TEST(LinuxDispatcher, WatchingABadDescriptorFails) {
+  Fixture f;
+  const auto watched = f.loop.watch(-1, {}, [](LinuxDispatcher::Readiness) {});
+  ASSERT_FALSE(watched.has_value());
+  EXPECT_THAT(watched.error().message(), ::testing::StartsWith("watching descriptor -1: "));
+}
+
+Future<int> after_timer(BackgroundExecutor background) {
+  co_await background.timer(5ms);
+  co_return 1;
+}
+
+TEST(LinuxDispatcher, TimersFireWhileTheMainThreadIsBlocked) {
+  Fixture f;
+  EXPECT_EQ(f.background.block_with_timeout(10s, after_timer(f.background)), 1);
+}
+
+TEST(LinuxDispatcher, BlockWithTimeoutGivesUpAfterTheTimeout) {
+  Fixture f;
+  const auto start = std::chrono::steady_clock::now();
+  auto result = f.background.block_with_timeout(20ms, [](Task<void> timer) -> Future<void> {
+    co_await timer;
+  }(f.background.timer(1h)));
+  EXPECT_FALSE(result.has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+}
+
+struct DropSite {
+  std::atomic<int> drops = 0;
+  std::atomic<bool> on_main = false;
+};
+
+struct Guard {
+  DropSite* site;
+  PlatformDispatcher* dispatcher;
+  Guard(DropSite* s, PlatformDispatcher* d) : site(s), dispatcher(d) {}
+  Guard(Guard&& other) noexcept : site(std::exchange(other.site, nullptr)), dispatcher(other.dispatcher) {}
+  ~Guard() {
+    if (site == nullptr) return;
+    site->on_main = dispatcher->is_main_thread();
+    ++site->drops;
+  }
+};
+
+Future<void> hold_until_cancelled(BackgroundExecutor background, [[maybe_unused]] Guard guard) {
+  co_await background.timer(1h);
+}
+
+Future<void> cancel_from_the_pool(Fixture* f, DropSite* site) {
+  auto held = f->foreground.spawn(hold_until_cancelled(f->background, Guard(site, f->dispatcher.get())));
+  co_await f->background.timer(1ms);  // `held` has run and waits for its timer
+  co_await f->background.spawn([]([[maybe_unused]] Task<void> dropped_here) -> Future<void> { co_return; }(std::move(held)));
+  while (site->drops == 0) co_await f->background.timer(1ms);
+  f->loop.stop();
+}
+
+TEST(LinuxDispatcher, ACancelledMainThreadJobIsDroppedOnTheMainThread) {
+  Fixture f;
+  DropSite site;
+  auto task = f.foreground.spawn(cancel_from_the_pool(&f, &site));
+  f.loop.run();
+  EXPECT_EQ(site.drops, 1);
+  EXPECT_TRUE(site.on_main);
+}
+
+TEST(LinuxDispatcher, ShutdownDropsQueuedJobsOnTheDestroyingThread) {
+  DropSite site;
+  {
+    Fixture f;
+    f.foreground.spawn(hold_until_cancelled(f.background, Guard(&site, f.dispatcher.get()))).detach();
+    f.background.timer(1h).detach();
+  }
+  EXPECT_EQ(site.drops, 1);
+  EXPECT_TRUE(site.on_main);
+}
+
+}  // namespace
+}  // namespace zuda::platform
