@@ -92,7 +92,13 @@ class SmallVec {
     std::allocator<T> allocator;
     T* fresh = allocator.allocate(grown);
     // The new item first: the arguments may refer to an item being moved.
-    T* slot = std::construct_at(fresh + size_, std::forward<Args>(args)...);
+    T* slot;
+    try {
+      slot = std::construct_at(fresh + size_, std::forward<Args>(args)...);
+    } catch (...) {
+      allocator.deallocate(fresh, grown);
+      throw;
+    }
     std::uninitialized_move_n(data(), size_, fresh);
     std::destroy_n(data(), size_);
     free_heap();
