@@ -28,8 +28,14 @@ class EntityCounter;   // the reference counts shared with handles
 class AnyView;         // an entity that renders, its type erased
 }  // namespace entity
 
+namespace element {
+class ElementId;        // the identity an element may give itself
+class UniqueElementId;  // the ids from the window root down to an element
+class AnyElement;       // a type-erased element held in the frame arena
+}  // namespace element
+
 namespace window {
-class Window;          // one open window: native window, root view, focus
+class Window;          // one open window; every render and element phase receives it
 class WindowBuilder;   // options and root-view constructor of a window to open
 class WindowManager;   // the open windows by WindowId
 struct WindowId;       // versioned slot of a window
@@ -57,6 +63,8 @@ class BorrowCell;      // run-time checked borrows, single thread
 using app::App;
 using app::AppManager;
 using app::WeakApp;
+using element::AnyElement;
+using element::ElementId;
 using entity::AnyEntity;
 using entity::AnyView;
 using entity::AnyWeakEntity;

@@ -5,6 +5,7 @@
 #include "xlog/fatal.h"
 #include "xlog/result_ext.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/element/window_seam.h"
 #include "zuda/focus/focus_handle_map.h"
 #include "zuda/platform/platform.h"
 #include "zuda/window/window.h"
@@ -131,6 +132,10 @@ void App::add_key_bindings(std::vector<keymap::KeyBinding> bindings) {
 }
 
 focus::FocusHandle App::new_focus_handle() { return focus::FocusHandle(focus_handles_); }
+
+std::optional<focus::FocusHandle> focus_handle_for_id(App& app, focus::FocusId id) {
+  return focus::FocusHandle::for_id(id, app.focus_handles());
+}
 
 //-----------------------------------------------------------------------------
 // The effect flush

@@ -98,7 +98,9 @@ void Window::draw(app::App& app) {
   invalidator_.set_phase(DrawPhase::Paint);
   invalidator_.take_views();
   app.entity_manager().clear_accessed();
-  if (root_view_) root_view_->render(*this, app);
+  // Laying the tree out and painting it join with the frame cycle; the
+  // elements stay in the frame arena until the caller clears it.
+  if (root_view_) (void)root_view_->render(*this, app);
   const entity::EntityIdSet read = app.entity_manager().accessed_ids();
   invalidator_.set_phase(DrawPhase::None);
   app.record_entities_accessed(window_id(), invalidator_, read);

@@ -23,9 +23,10 @@ struct RootView {
   std::optional<Entity<Counter>> shown;
   int renders = 0;
 
-  void render(window::Window&, Context<RootView>& cx) {
+  xstd::SharedString render(window::Window&, Context<RootView>& cx) {
     ++renders;
     if (shown) (void)shown->read(cx);
+    return "root";
   }
 };
 

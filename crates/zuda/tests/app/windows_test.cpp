@@ -3,6 +3,7 @@
 
 #include "app_fixture.h"
 #include "xlog/testing/log_capture.h"
+#include "zuda/element/window_seam.h"
 
 namespace zuda::tests {
 namespace {
@@ -192,17 +193,21 @@ TEST(Windows, RefreshMarksEveryWindow) {
 TEST(Windows, ReleasingTheFocusedHandleBlursTheWindow) {
   AppFixture f;
   const AnyWindowHandle handle = f.open_window("focus");
-  f.update_window(handle, [](Window& window, App& app) {
+  std::optional<focus::FocusId> released;
+  f.update_window(handle, [&](Window& window, App& app) {
      focus::FocusHandle focused = app.new_focus_handle();
+     released = focused.focus_id();
+     EXPECT_TRUE(app::focus_handle_for_id(app, focused.focus_id()).has_value());
      window.pending_input() = window::PendingInput{};
      window.focus(focused);
      EXPECT_EQ(window.focused(), focused.focus_id());
      EXPECT_FALSE(window.pending_input().has_value()) << "focusing drops a half-typed sequence";
      window.draw(app);  // clears the refresh the focus asked for
    }).value();  // the handle went: the flush purges it
-  f.update_window(handle, [](Window& window, App&) {
+  f.update_window(handle, [&](Window& window, App& app) {
      EXPECT_EQ(window.focused(), std::nullopt);
      EXPECT_TRUE(window.refreshing());
+     EXPECT_FALSE(app::focus_handle_for_id(app, *released).has_value());
    }).value();
 }
 

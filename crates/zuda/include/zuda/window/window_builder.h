@@ -37,7 +37,7 @@ class WindowBuilder {
   using BuildRootView = std::move_only_function<entity::AnyView(Window&, app::App&)>;
 
   // `build(Window&, App&) -> Entity<V>` makes the root view.
-  template <entity::Render V, typename F>
+  template <element::Render V, typename F>
   static WindowBuilder of(WindowOptions options, F build) {
     return WindowBuilder(std::move(options), xstd::TypeId::of<V>(),
                          [build = std::move(build)](Window& window, app::App& app) mutable -> entity::AnyView {
