@@ -10,7 +10,7 @@
 //   AppRunner runner(platform, nullptr);
 //   runner.run([](AppManager& manager) { ... });   // launch: the start-up runs
 //   platform->dispatcher().run_until_parked();     // the loop: queued work runs
-//   platform->simulate_menu_action(About{});       // an event from the system
+//   platform->simulate_app_menu_action(About{});   // an event from the system
 //
 // The simulate_* calls play the system: they call the registered handlers as
 // the loop would, so call them from the test body, outside any update.
