@@ -131,6 +131,28 @@ void App::add_key_bindings(std::vector<keymap::KeyBinding> bindings) {
   pending_effects_.push_back(Effect::Refresh{});
 }
 
+void App::dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase) {
+  const xstd::TypeId type = action.type_id();
+  auto& listeners = global_action_listeners_;
+  if (!listeners.contains(type)) return;
+  // The pass takes the list out, so listeners added while it runs join the
+  // list after it.
+  std::vector<GlobalActionListener> taken = std::exchange(listeners[type], {});
+  listeners.erase(type);
+  const auto call = [&](GlobalActionListener& listener) {
+    listener(action, phase, *this);
+    return propagate_event_;
+  };
+  if (phase == dispatch::DispatchPhase::Capture) {
+    for (auto it = taken.begin(); it != taken.end() && call(*it);) ++it;
+  } else {
+    for (auto it = taken.rbegin(); it != taken.rend() && call(*it);) ++it;
+  }
+  std::vector<GlobalActionListener>& stored = listeners[type];
+  for (GlobalActionListener& added : stored) taken.push_back(std::move(added));
+  stored = std::move(taken);
+}
+
 focus::FocusHandle App::new_focus_handle() { return focus::FocusHandle(focus_handles_); }
 
 std::optional<focus::FocusHandle> focus_handle_for_id(App& app, focus::FocusId id) {

@@ -180,32 +180,10 @@ void AppManager::flush_windows() {
 
 void AppManager::dispatch_action(const action::Action& action) {
   App& app = *app_;
-  const xstd::TypeId type = action.type_id();
-  auto& listeners = app.global_action_listeners_;
-
-  if (listeners.contains(type)) {
-    // Each pass takes the list out, so listeners added while it runs join
-    // the list after it and run from the next dispatch on.
-    const auto pass = [&](dispatch::DispatchPhase phase) {
-      std::vector<GlobalActionListener> taken = std::move(listeners[type]);
-      listeners.erase(type);
-      const auto call = [&](GlobalActionListener& listener) {
-        listener(action, phase, app);
-        return app.propagate_event_;
-      };
-      if (phase == dispatch::DispatchPhase::Capture) {
-        for (auto it = taken.begin(); it != taken.end() && call(*it);) ++it;
-      } else {
-        for (auto it = taken.rbegin(); it != taken.rend() && call(*it);) ++it;
-      }
-      std::vector<GlobalActionListener>& stored = listeners[type];
-      for (GlobalActionListener& added : stored) taken.push_back(std::move(added));
-      stored = std::move(taken);
-    };
-
+  if (app.global_action_listeners_.contains(action.type_id())) {
     app.propagate_event_ = true;
-    pass(dispatch::DispatchPhase::Capture);
-    if (app.propagate_event_) pass(dispatch::DispatchPhase::Bubble);
+    app.dispatch_global_action(action, dispatch::DispatchPhase::Capture);
+    if (app.propagate_event_) app.dispatch_global_action(action, dispatch::DispatchPhase::Bubble);
     return;
   }
 

@@ -1,7 +1,8 @@
-// Stand-ins for the window's operations of zuda/element/window_seam.h until
-// the frame cycle defines them. Windows draw only their root view's render
-// until then, which reaches none of these; the frame cycle replaces this file
-// with its definitions.
+// Stand-ins for the window's layout, paint and stack operations of
+// zuda/element/window_seam.h until the frame cycle defines them. Windows draw
+// only their root view's render until then, which reaches none of these; the
+// frame cycle replaces this file with its definitions. The operations on the
+// frame being built are the window's (src/window/frame_seam.cpp).
 
 #include "zuda/element/window_seam.h"
 
@@ -22,11 +23,6 @@ void compute_layout(Window&, layout::LayoutId, geometry::Size<geometry::Availabl
   missing("compute_layout");
 }
 geometry::Bounds<geometry::Pixels> layout_bounds(Window&, layout::LayoutId) { missing("layout_bounds"); }
-std::size_t push_dispatch_node(Window&) { missing("push_dispatch_node"); }
-void pop_dispatch_node(Window&) { missing("pop_dispatch_node"); }
-void set_active_dispatch_node(Window&, std::size_t) { missing("set_active_dispatch_node"); }
-void set_view_id(Window&, entity::EntityId) { missing("set_view_id"); }
-std::optional<focus::FocusId> next_frame_focus(const Window&) { missing("next_frame_focus"); }
 void push_absolute_element_offset(Window&, geometry::Point<geometry::Pixels>) {
   missing("push_absolute_element_offset");
 }

@@ -39,13 +39,12 @@ geometry::Bounds<geometry::Pixels> initial_bounds(const platform::Platform& plat
 
 }  // namespace
 
-struct Window::ActionListener {
-  xstd::TypeId action_type;
-  WindowActionListener callback;
-};
-
-Window::Window(Key, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window)
-    : handle_(handle), platform_window_(std::move(platform_window)) {}
+Window::Window(Key, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
+               std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap)
+    : handle_(handle),
+      platform_window_(std::move(platform_window)),
+      rendered_frame_(keymap),
+      next_frame_(std::move(keymap)) {}
 
 Window::~Window() = default;
 
@@ -55,7 +54,7 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
   const WindowOptions& options = builder.options();
   std::unique_ptr<platform::PlatformWindow> platform_window = XTRY(platform.open_window(
       handle, platform::WindowParams{initial_bounds(platform, options), options.title, options.display_id}));
-  auto window = std::make_unique<Window>(Key{}, handle, std::move(platform_window));
+  auto window = std::make_unique<Window>(Key{}, handle, std::move(platform_window), app.keymap());
 
   app.global_mut<app::SystemWindowTabController>().init_tab_bar_visible(window->platform_window_->tab_bar_visible());
   if (auto tabs = window->platform_window_->tabbed_windows()) {
@@ -95,12 +94,17 @@ void Window::register_platform_callbacks(app::App& app) {
 }
 
 void Window::draw(app::App& app) {
+  next_frame_.clear();
   invalidator_.set_phase(DrawPhase::Paint);
   invalidator_.take_views();
   app.entity_manager().clear_accessed();
-  // Laying the tree out and painting it join with the frame cycle; the
-  // elements stay in the frame arena until the caller clears it.
+  // The root node stands for the root element until layout and paint join
+  // the frame cycle; what the render registers hangs on it. The elements stay
+  // in the frame arena until the caller clears it.
+  next_frame_.dispatch_tree.push_node();
   if (root_view_) (void)root_view_->render(*this, app);
+  next_frame_.dispatch_tree.pop_node();
+  std::swap(rendered_frame_, next_frame_);
   const entity::EntityIdSet read = app.entity_manager().accessed_ids();
   invalidator_.set_phase(DrawPhase::None);
   app.record_entities_accessed(window_id(), invalidator_, read);
@@ -119,6 +123,33 @@ void Window::mark_for_refresh() {
   invalidator_.set_dirty(true);
 }
 
+//-----------------------------------------------------------------------------
+// The frame being built
+//-----------------------------------------------------------------------------
+
+void Window::set_key_context(keymap::KeyContext context) {
+  next_frame_.dispatch_tree.set_key_context(std::move(context));
+}
+
+void Window::set_focus_handle(const focus::FocusHandle& handle) {
+  next_frame_.dispatch_tree.set_focus_id(handle.focus_id());
+  if (focused_ == handle.focus_id()) next_frame_.focus = focused_;
+}
+
+void Window::on_action(xstd::TypeId action_type, dispatch::ActionListener listener) {
+  next_frame_.dispatch_tree.on_action(action_type, std::move(listener));
+}
+
+void Window::on_key_event(dispatch::KeyListener listener) { next_frame_.dispatch_tree.on_key_event(std::move(listener)); }
+
+void Window::on_modifiers_changed(dispatch::ModifiersChangedListener listener) {
+  next_frame_.dispatch_tree.on_modifiers_change(std::move(listener));
+}
+
+//-----------------------------------------------------------------------------
+// Focus
+//-----------------------------------------------------------------------------
+
 void Window::focus(const focus::FocusHandle& handle) {
   if (!focus_enabled_ || focused_ == handle.focus_id()) return;
   focused_ = handle.focus_id();
@@ -126,31 +157,32 @@ void Window::focus(const focus::FocusHandle& handle) {
   refresh();
 }
 
-void Window::blur() { focused_.reset(); }
-
-void Window::on_action(xstd::TypeId action_type, WindowActionListener listener) {
-  action_listeners_.push_back(ActionListener{action_type, std::move(listener)});
+void Window::blur() {
+  if (!focus_enabled_) return;
+  focused_.reset();
+  refresh();
 }
 
-void Window::dispatch_action(action::BoxedAction action, app::App& app) {
-  const xstd::TypeId type = action->type_id();
-  app.set_propagate_event(true);
-  // Indices, not iterators: a listener may register another.
-  for (std::size_t i = 0; i < action_listeners_.size() && app.propagate_event(); ++i) {
-    if (action_listeners_[i].action_type == type) {
-      action_listeners_[i].callback(*action, dispatch::DispatchPhase::Capture, *this, app);
-    }
-  }
-  for (std::size_t i = action_listeners_.size(); i > 0 && app.propagate_event(); --i) {
-    if (action_listeners_[i - 1].action_type == type) {
-      action_listeners_[i - 1].callback(*action, dispatch::DispatchPhase::Bubble, *this, app);
-    }
-  }
+void Window::focus_next() {
+  if (!focus_enabled_) return;
+  if (std::optional<focus::FocusHandle> next = rendered_frame_.tab_stops.next(focused_)) focus(*next);
 }
 
-bool Window::action_available(const action::Action& action) const {
-  return std::ranges::any_of(action_listeners_,
-                             [&](const ActionListener& listener) { return listener.action_type == action.type_id(); });
+void Window::focus_prev() {
+  if (!focus_enabled_) return;
+  if (std::optional<focus::FocusHandle> prev = rendered_frame_.tab_stops.prev(focused_)) focus(*prev);
+}
+
+std::vector<keymap::KeyContext> Window::context_stack() const {
+  const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
+  return tree.context_stack_for(tree.dispatch_path(focused_node()));
+}
+
+dispatch::NodeIndex Window::node_for_focus(std::optional<focus::FocusId> focus) const {
+  if (focus) {
+    if (const auto node = rendered_frame_.dispatch_tree.focusable_node(*focus)) return *node;
+  }
+  return 0;
 }
 
 }  // namespace zuda::window

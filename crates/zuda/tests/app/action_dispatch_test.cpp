@@ -38,12 +38,11 @@ struct DispatchFixture : AppFixture {
 
   // An active window whose root handles `type`.
   AnyWindowHandle active_window_handling(xstd::TypeId type) {
-    const AnyWindowHandle handle = open_window("active");
-    update_window(handle, [&](Window& window, App&) {
+    const AnyWindowHandle handle = open_frame_window([this, type](Window& window, App&) {
       window.on_action(type, [this](const action::Action& action, DispatchPhase phase, Window&, App&) {
         log.push_back(std::string("window ") + phase_name(phase) + " " + std::string(action.name()));
       });
-    }).value();
+    });
     platform->set_active_window(handle);
     return handle;
   }

@@ -3,9 +3,11 @@
 // An application over the test platform, entered from the test body the way
 // platform events enter it, and a root view for its windows.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "test_states.h"
@@ -27,6 +29,19 @@ struct RootView {
     ++renders;
     if (shown) (void)shown->read(cx);
     return "root";
+  }
+};
+
+// A root view whose render describes its frame through `build` (dispatch
+// nodes, key contexts, focus handles, listeners, tab stops), as the elements
+// of a laid-out tree will once they paint.
+struct FrameView {
+  static constexpr std::string_view type_name = "zuda::tests::FrameView";
+  std::function<void(window::Window&, App&)> build;
+
+  xstd::SharedString render(window::Window& window, Context<FrameView>& cx) {
+    if (build) build(window, cx);
+    return "frame";
   }
 };
 
@@ -61,6 +76,26 @@ struct AppFixture {
     return update([&](AppManager& manager) {
       return *manager.new_window(root_window(std::move(title), std::move(shown)));
     });
+  }
+
+  // A window whose frames `build` describes; it runs at each draw.
+  window::AnyWindowHandle open_frame_window(std::function<void(window::Window&, App&)> build) {
+    return update([&](AppManager& manager) {
+      return *manager.new_window(window::WindowBuilder::of<FrameView>(
+          window::WindowOptions{}, [build = std::move(build)](window::Window&, App& app) mutable {
+            return app.new_entity<FrameView>([&](Context<FrameView>&) { return FrameView{std::move(build)}; });
+          }));
+    });
+  }
+
+  // Keyboard input from the window's native side, one event per update.
+  window::DispatchEventResult send(window::AnyWindowHandle handle, keyboard::KeyInput event) {
+    return *update_window(handle,
+                          [&](window::Window& window, App& app) { return window.dispatch_event(event, app); });
+  }
+  // The key-down of a keystroke written as text ("ctrl-k").
+  window::DispatchEventResult type(window::AnyWindowHandle handle, std::string_view keystroke) {
+    return send(handle, keyboard::KeyDownEvent{*keyboard::Keystroke::parse(keystroke)});
   }
 
   std::string title_of(const zuda::testing::TestWindow* window) const {

@@ -7,6 +7,10 @@
 #include "zuda/app/app_runner.h"
 #include "zuda/app/system_window_tab.h"
 
+namespace runner_test_actions {
+ZUDA_ACTIONS(runner_test, Comment)
+}
+
 namespace zuda::tests {
 namespace {
 
@@ -74,14 +78,32 @@ TEST(AppRunner, StartUpRunsWithTheManagerBorrowed) {
                "already borrowed");
 }
 
-TEST(PlatformHandlers, OpeningTheMenuDropsHalfTypedKeySequences) {
+TEST(PlatformHandlers, OpeningTheMenuDropsAHalfTypedKeySequence) {
   AppFixture f;
-  const AnyWindowHandle handle = f.open_window("typing");
-  f.update_window(handle, [](Window& window, App&) {
-     window.pending_input() = window::PendingInput{{*keyboard::Keystroke::parse("ctrl-k")}};
-   }).value();
+  int comments = 0;
+  f.update([](AppManager& manager) {
+    manager.app().add_key_bindings({keymap::KeyBinding("ctrl-k ctrl-c", runner_test_actions::Comment{})});
+  });
+  const AnyWindowHandle handle = f.open_frame_window([&](Window& window, App&) {
+    window.on_action(xstd::TypeId::of<runner_test_actions::Comment>(),
+                     [&](const action::Action&, dispatch::DispatchPhase phase, Window&, App&) {
+                       if (phase == dispatch::DispatchPhase::Bubble) ++comments;
+                     });
+  });
+  const auto pending = [&] {
+    return *f.update_window(handle, [](Window& window, App&) { return window.pending_input().has_value(); });
+  };
+
+  f.type(handle, "ctrl-k");
+  EXPECT_TRUE(pending());
   f.platform->simulate_will_open_app_menu();
-  EXPECT_FALSE(*f.update_window(handle, [](Window& window, App&) { return window.pending_input().has_value(); }));
+  EXPECT_FALSE(pending());
+  f.type(handle, "ctrl-c");
+  EXPECT_EQ(comments, 0);
+
+  f.type(handle, "ctrl-k");
+  f.type(handle, "ctrl-c");
+  EXPECT_EQ(comments, 1) << "without the menu in between, the binding completes";
 }
 
 TEST(PlatformHandlers, KeyboardLayoutChangesReachTheObservers) {

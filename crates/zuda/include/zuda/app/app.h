@@ -373,6 +373,11 @@ class App {
   std::unordered_map<xstd::TypeId, std::vector<GlobalActionListener>>& global_action_listeners() {
     return global_action_listeners_;
   }
+  // One phase of the listeners of the action's type: capture in registration
+  // order, bubble in reverse, each pass ending once propagation is stopped.
+  // Listeners registered during the pass join the list after it and run from
+  // the next dispatch on.
+  void dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase);
 
   // Ends the current dispatch after the running listener.
   void stop_propagation() { propagate_event_ = false; }

@@ -25,8 +25,16 @@
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/util/any_ref.h"
 
+namespace zuda::action {
+class Action;
+}
+
 namespace zuda::app {
 class App;
+}
+
+namespace zuda::keyboard {
+struct ModifiersChangedEvent;
 }
 
 namespace zuda::window {
@@ -41,6 +49,14 @@ using KeyListener = std::move_only_function<void(util::AnyRef event, DispatchPha
 // A mouse listener of the window for the current frame (down, up, move, scroll).
 using MouseListener = std::move_only_function<void(util::AnyRef event, DispatchPhase phase, window::Window& window,
                                                    app::App& app)>;
+// An action listener of a dispatch node; called for actions of the type it
+// was registered with.
+using ActionListener = std::move_only_function<void(const action::Action& action, DispatchPhase phase,
+                                                    window::Window& window, app::App& app)>;
+// A modifiers-changed listener of a dispatch node; called from the focused
+// node up to the root, with no phase.
+using ModifiersChangedListener =
+    std::move_only_function<void(const keyboard::ModifiersChangedEvent& event, window::Window& window, app::App& app)>;
 
 // `listener(const Event&, rest...)` as a listener of type-erased events,
 // called as `(AnyRef event, rest...)` and only for events of type Event.

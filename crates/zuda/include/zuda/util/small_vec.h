@@ -26,6 +26,10 @@ class SmallVec {
   static_assert(std::is_nothrow_move_constructible_v<T>, "items move without throwing");
 
  public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+
   SmallVec() noexcept = default;
 
   SmallVec(SmallVec&& other) noexcept { take_from(other); }
