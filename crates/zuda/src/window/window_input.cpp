@@ -12,11 +12,8 @@
 #include "zuda/window/window.h"
 
 namespace zuda::window {
-namespace {
 
 using dispatch::DispatchPhase;
-
-}  // namespace
 
 //-----------------------------------------------------------------------------
 // Keyboard input

@@ -187,6 +187,28 @@ TEST(KeyDispatch, KeyUpEventsReachOnlyTheKeyListeners) {
   EXPECT_THAT(f.take_log(), ElementsAre("root capture up ctrl-k", "root bubble up ctrl-k"));
 }
 
+TEST(KeyDispatch, ModifierChangesGoFromTheFocusedNodeToTheRoot) {
+  AppFixture f;
+  std::vector<std::string> log;
+  const focus::FocusHandle editor = f.update([](AppManager& manager) { return manager.app().new_focus_handle(); });
+  const auto listen = [&](Window& window, std::string node) {
+    window.on_modifiers_changed([&log, node](const keyboard::ModifiersChangedEvent& event, Window&, App&) {
+      log.push_back(node + (event.modifiers.shift ? " shift" : " none"));
+    });
+  };
+  const AnyWindowHandle handle = f.open_frame_window([&](Window& window, App&) {
+    listen(window, "root");
+    window::push_dispatch_node(window);
+    window.set_focus_handle(editor);
+    listen(window, "editor");
+    window::pop_dispatch_node(window);
+  });
+  f.update_window(handle, [&](Window& window, App&) { window.focus(editor); }).value();
+  const window::DispatchEventResult result = f.send(handle, keyboard::ModifiersChangedEvent{{.shift = true}});
+  EXPECT_THAT(log, ElementsAre("editor shift", "root shift"));
+  EXPECT_TRUE(result.propagate);
+}
+
 TEST(KeyDispatch, ActionsTheApplicationListensForFallBackToIt) {
   KeyFixture f;
   f.action_types = {xstd::TypeId::of<First>()};
@@ -275,19 +297,38 @@ TEST(KeyDispatch, AnAbandonedSequenceIsReplayedBeforeTheNextKeystroke) {
   EXPECT_THAT(f.take_log(), IsEmpty());
 }
 
-TEST(KeyDispatch, MovingTheFocusDropsThePendingSequence) {
-  KeyFixture f;
-  f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
-  f.bind({KeyBinding("ctrl-k", First{}), KeyBinding("ctrl-k ctrl-c", Second{})});
-  f.open();
-  f.type(f.window, "ctrl-k");
-  f.focus_editor();
-  EXPECT_FALSE(f.pending());
-  f.platform->dispatcher().advance_clock(5s);
-  f.type(f.window, "ctrl-c");
-  EXPECT_THAT(f.take_log(), ElementsAre("root capture down ctrl-c", "editor capture down ctrl-c",
-                                        "editor bubble down ctrl-c", "root bubble down ctrl-c"))
-      << "the first keystroke was neither replayed nor kept";
+TEST(KeyDispatch, ASequenceIsNotContinuedUnderAnotherFocus) {
+  struct Case {
+    const char* name;
+    bool typed_in_editor;  // else at the root, then the editor is focused
+    bool wait;             // for the timeout before typing on
+    std::vector<std::string> log;
+  };
+  const std::vector<std::string> at_root = {"root capture down ctrl-c", "root bubble down ctrl-c"};
+  const std::vector<std::string> in_editor = {"root capture down ctrl-c", "editor capture down ctrl-c",
+                                              "editor bubble down ctrl-c", "root bubble down ctrl-c"};
+  for (const Case& c : {Case{"focusing drops it at once", false, false, in_editor},
+                        Case{"focusing drops it, so the timeout finds nothing", false, true, in_editor},
+                        Case{"after a blur the next keystroke does not continue it", true, false, at_root},
+                        Case{"after a blur the timeout does not replay it", true, true, at_root}}) {
+    KeyFixture f;
+    f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
+    f.bind({KeyBinding("ctrl-k", First{}), KeyBinding("ctrl-k ctrl-c", Second{})});
+    f.open();
+    if (c.typed_in_editor) f.focus_editor();
+    f.type(f.window, "ctrl-k");
+    f.update_window(f.window, [&](Window& window, App&) {
+       if (c.typed_in_editor) {
+         window.blur();
+       } else {
+         window.focus(*f.editor_focus);
+       }
+     }).value();
+    if (c.wait) f.platform->dispatcher().advance_clock(5s);
+    f.type(f.window, "ctrl-c");
+    f.platform->dispatcher().advance_clock(5s);
+    EXPECT_THAT(f.take_log(), ::testing::ElementsAreArray(c.log)) << c.name;
+  }
 }
 
 //-----------------------------------------------------------------------------

@@ -26,7 +26,9 @@
 // focused node's dispatch path. The first keystrokes of a longer binding are
 // held as PendingInput, under the focus they were typed in, for one second;
 // then they are replayed (through the bindings of their longest bound
-// prefixes, else as plain key-down events). A completed binding's action is
+// prefixes, else as plain key-down events). A sequence never continues under
+// another focus; focusing an element or opening the application menu drops
+// it (AppManager's will-open handler). A completed binding's action is
 // dispatched on the focused node; a keystroke that no action handles goes to
 // the key listeners on the path, capture (root first) then bubble.
 //
@@ -43,7 +45,6 @@
 //     being built / focus / keyboard input / actions / removal
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,7 +52,6 @@
 #include "xstd/error.h"
 #include "xstd/type_id.h"
 #include "zuda/action/action.h"
-#include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/listener.h"
 #include "zuda/entity/any_view.h"
