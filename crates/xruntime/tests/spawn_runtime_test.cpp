@@ -124,6 +124,19 @@ TEST(SpawnRuntime, DetachedWorkRunsToItsEnd) {
   EXPECT_EQ(counted.load(), 3);
 }
 
+Future<int> answer(FrameProbe probe) {
+  { auto gone = std::move(probe); }  // tells the test the body has run
+  co_return 42;
+}
+
+TEST(SpawnRuntime, AnOutputThatComesFirstWaitsForItsWaiter) {
+  AppFixture f;
+  auto [probe, body_ran] = FrameProbe::open();
+  auto task = f.update([&](App& app) { return spawn_runtime(app, answer(std::move(probe))); });
+  EXPECT_EQ(f.loop.wait(receive<std::string>(std::move(body_ran))), "runtime-worker");
+  EXPECT_EQ(f.loop.wait(join_task(std::move(task))), 42);
+}
+
 Future<xstd::Result<int>> read_rows(bool fail) {
   if (fail) co_return xstd::fail("no such table: rows");
   co_return 20;

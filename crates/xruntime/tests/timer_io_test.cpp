@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -88,16 +90,23 @@ TEST(Sleep, TimersFireInDeadlineOrder) {
   std::mutex lock;
   std::vector<int> order;
   std::vector<Sleep> sleeps;
-  // Made latest first, all far enough ahead to be registered before any is due.
-  for (int i = 5; i >= 1; --i) sleeps.push_back(runtime.handle().sleep(200ms + i * 1ms));
-  for (int i = 0; i < 5; ++i) ASSERT_FALSE(sleeps[i].poll(Waker(std::make_shared<Recorder>(&lock, &order, 5 - i))));
-  auto after_all = runtime.handle().sleep(200ms + 10ms);
+  // Made latest first, far enough ahead to be registered before any is due.
+  for (int i = 5; i >= 1; --i) sleeps.push_back(runtime.handle().sleep(500ms + i * 1ms));
+  for (std::size_t i = 0; i < sleeps.size(); ++i) {
+    ASSERT_FALSE(sleeps[i].poll(Waker(std::make_shared<Recorder>(&lock, &order, static_cast<int>(i)))));
+  }
+  auto after_all = runtime.handle().sleep(500ms + 10ms);
   EXPECT_TRUE(park_until_ready([&](const Waker& waker) -> std::optional<bool> {
     if (after_all.poll(waker)) return true;
     return std::nullopt;
   }));
+  // A loaded machine may space the deadlines differently from the durations;
+  // the timers fire in the order of the deadlines they got.
+  std::vector<int> by_deadline(sleeps.size());
+  std::iota(by_deadline.begin(), by_deadline.end(), 0);
+  std::ranges::stable_sort(by_deadline, {}, [&](int i) { return sleeps[static_cast<std::size_t>(i)].deadline(); });
   std::lock_guard guard(lock);
-  EXPECT_THAT(order, ::testing::ElementsAre(1, 2, 3, 4, 5));
+  EXPECT_EQ(order, by_deadline);
 }
 
 TEST(Sleep, LetsGoOfItsWakerWhenDroppedOrWhenTheRuntimeShutsDown) {
