@@ -12,6 +12,7 @@
 #include "xruntime/channel.h"
 #include "xruntime/runtime.h"
 #include "xruntime/spawn_runtime.h"
+#include "xruntime/testing/loop_app.h"
 #include "zuda/app/app.h"
 #include "zuda/platform/linux_dispatcher.h"
 
@@ -25,20 +26,7 @@ using zuda::future::Future;
 using zuda::future::Task;
 using zuda::platform::LinuxDispatcher;
 
-// An application over the Linux main loop with the runtime installed.
-struct Application {
-  LinuxDispatcher loop = LinuxDispatcher::create().value();
-  std::shared_ptr<zuda::app::AppCell> cell = AppManager::create(loop.dispatcher());
-
-  Application() {
-    cell->borrow_mut()->update_app([](AppManager& manager) { xruntime::init(manager.app()); });
-  }
-
-  template <typename F>
-  void update(F&& f) {
-    cell->borrow_mut()->update_app([&](AppManager& manager) { f(manager.app()); });
-  }
-};
+using Application = xruntime::testing::LoopApp;
 
 Future<std::int64_t> square(std::int64_t value) { co_return value * value; }
 

@@ -87,7 +87,7 @@ TEST(JoinHandle, AnyExecutorCanAwaitIt) {
     auto [tell, told] = Channel<int>::open();
     auto task = loop.background.spawn(join(runtime.spawn(answer_when_told(std::move(told)))));
     tell.send(7);
-    EXPECT_EQ(loop.wait(join_task(std::move(task))), 7);
+    EXPECT_EQ(loop.wait(await_task(std::move(task))), 7);
   }
   {  // a main-thread job, which carries on on the main thread
     auto [tell, told] = Channel<int>::open();
@@ -215,7 +215,7 @@ TEST(Runtime, ShuttingDownWithTasksPendingCancelsThemAndEveryWaiterSeesIt) {
   blocked_waiter.join();
   ASSERT_TRUE(seen_by_thread.has_value());
   expect_cancelled(*seen_by_thread);
-  expect_cancelled(loop.wait(join_task(std::move(background_waiter))));
+  expect_cancelled(loop.wait(await_task(std::move(background_waiter))));
   // The relay is cancelled itself, or sees its inner task cancelled first and hands that on.
   const auto relayed_result = loop.wait(join(std::move(relayed)));
   expect_cancelled(relayed_result ? *relayed_result : xstd::Result<int>(std::unexpected(relayed_result.error())));

@@ -10,6 +10,7 @@
 #include "xruntime/runtime.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
+#include "zuda/asset/asset_manager.h"
 
 namespace xruntime::tests {
 namespace {
@@ -27,21 +28,7 @@ struct Conversation {
   bool updated_on_main = false;
 };
 
-// An application over the Linux main loop, with the runtime installed. The test
-// body enters it through update(), as platform events do.
-struct AppFixture {
-  Loop loop;
-  std::shared_ptr<zuda::app::AppCell> cell = AppManager::create(loop.loop.dispatcher());
-
-  template <typename F>
-  decltype(auto) update(F&& f) {
-    return cell->borrow_mut()->update_app([&](AppManager& manager) -> decltype(auto) { return f(manager.app()); });
-  }
-
-  AppFixture() {
-    update([](App& app) { init(app); });
-  }
-};
+using AppFixture = testing::LoopApp;
 
 Future<xstd::Result<std::string>> summarize(std::string text, std::string* ran_on) {
   *ran_on = thread_name();
@@ -67,11 +54,11 @@ TEST(SpawnRuntime, TheResultIsAppliedToAnEntityOnTheMainThroughWeakApp) {
     auto conversation = app.new_entity<Conversation>([](Context<Conversation>&) { return Conversation{}; });
     auto title = spawn_runtime(app, summarize("hello", &ran_on));
     app.spawn([&, title = std::move(title), conversation](WeakApp& weak) mutable {
-         return show_title(std::move(title), conversation, weak, &f.loop.loop);
+         return show_title(std::move(title), conversation, weak, &f.loop);
        }).detach();
     return conversation;
   });
-  f.loop.loop.run();
+  f.loop.run();
   EXPECT_EQ(ran_on, "runtime-worker");
   f.update([&](App& app) {
     const Conversation& state = conversation.read(app);
@@ -99,14 +86,14 @@ TEST(SpawnRuntime, DroppingTheTaskAbortsTheWorkAtItsNextSuspension) {
   });
   for (int i = 1; i <= 2; ++i) {
     step.send(i);
-    EXPECT_EQ(f.loop.wait(next_ack(&acks)), i);
+    EXPECT_EQ(f.wait(next_ack(&acks)), i);
   }
 
   { auto dropped = std::move(task); }
-  EXPECT_EQ(f.loop.wait(receive<std::string>(std::move(frame_dropped_on))), "runtime-worker");
+  EXPECT_EQ(f.wait(receive<std::string>(std::move(frame_dropped_on))), "runtime-worker");
   EXPECT_FALSE(step.send(3));  // nobody counts any more
   EXPECT_EQ(counted.load(), 2);
-  EXPECT_EQ(f.loop.wait(next_ack(&acks)), std::nullopt);
+  EXPECT_EQ(f.wait(next_ack(&acks)), std::nullopt);
 }
 
 TEST(SpawnRuntime, DetachedWorkRunsToItsEnd) {
@@ -120,7 +107,7 @@ TEST(SpawnRuntime, DetachedWorkRunsToItsEnd) {
   });
   for (int i = 1; i <= 3; ++i) step.send(i);
   { auto last = std::move(step); }
-  EXPECT_EQ(f.loop.wait(receive<std::string>(std::move(frame_dropped_on))), "runtime-worker");
+  EXPECT_EQ(f.wait(receive<std::string>(std::move(frame_dropped_on))), "runtime-worker");
   EXPECT_EQ(counted.load(), 3);
 }
 
@@ -133,8 +120,8 @@ TEST(SpawnRuntime, AnOutputThatComesFirstWaitsForItsWaiter) {
   AppFixture f;
   auto [probe, body_ran] = FrameProbe::open();
   auto task = f.update([&](App& app) { return spawn_runtime(app, answer(std::move(probe))); });
-  EXPECT_EQ(f.loop.wait(receive<std::string>(std::move(body_ran))), "runtime-worker");
-  EXPECT_EQ(f.loop.wait(join_task(std::move(task))), 42);
+  EXPECT_EQ(f.wait(receive<std::string>(std::move(body_ran))), "runtime-worker");
+  EXPECT_EQ(f.wait(await_task(std::move(task))), 42);
 }
 
 Future<xstd::Result<int>> read_rows(bool fail) {
@@ -162,7 +149,7 @@ TEST(SpawnRuntime, ChainedStepsRunOnTheRuntimeAndAFailureSkipsTheFollowUp) {
                              co_return std::to_string(rows) + " records built on " + thread_name();
                            });
     });
-    EXPECT_EQ(f.loop.wait(join_task(std::move(records))), c.expected) << c.label;
+    EXPECT_EQ(f.wait(await_task(std::move(records))), c.expected) << c.label;
     EXPECT_EQ(follow_up_ran, c.follow_up_runs) << c.label;
   }
 }
@@ -175,14 +162,15 @@ TEST(SpawnRuntime, OutputsThatAreNoResultArriveWrappedInOne) {
   auto [value, done] = f.update([](App& app) { return std::pair{spawn_runtime(app, plain_value()), spawn_runtime(app, nothing())}; });
   static_assert(std::is_same_v<decltype(value), Task<xstd::Result<int>>>);
   static_assert(std::is_same_v<decltype(done), Task<xstd::Result<void>>>);
-  EXPECT_EQ(f.loop.wait(join_task(std::move(value))), 3);
-  EXPECT_TRUE(f.loop.wait(join_task(std::move(done))).has_value());
+  EXPECT_EQ(f.wait(await_task(std::move(value))), 3);
+  EXPECT_TRUE(f.wait(await_task(std::move(done))).has_value());
 }
 
 TEST(SpawnRuntime, WithoutARuntimeGlobalTheProgramStops) {
   const auto spawn_without_runtime = [] {
     Loop loop;
-    const auto cell = AppManager::create(loop.loop.dispatcher());
+    const auto platform = std::make_shared<zuda::testing::TestPlatform>(loop.loop.dispatcher());
+    const auto cell = AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), nullptr, platform);
     cell->borrow_mut()->update_app([](AppManager& manager) { (void)spawn_runtime(manager.app(), plain_value()); });
   };
   EXPECT_DEATH(spawn_without_runtime(), "spawn_runtime_test.cpp:[0-9]+ .*no global of type xruntime::runtime::Runtime exists");
@@ -204,18 +192,18 @@ TEST(SpawnRuntime, PendingWorkIsCancelledWhenTheRuntimeIsReplacedOrTheAppGoes) {
   auto blocked_on = f.update([&](App& app) {
     auto watched = spawn_runtime(app, wait_for_ever(std::move(never)));
     app.spawn([&, watched = std::move(watched)](WeakApp&) mutable {
-         return record_and_stop(std::move(watched), &seen_on_main, &f.loop.loop);
+         return record_and_stop(std::move(watched), &seen_on_main, &f.loop);
        }).detach();
     return spawn_runtime(app, wait_for_ever(std::move(never_either)));
   });
 
   f.update([](App& app) { init(app); });  // a new runtime; the old one shuts down
-  f.loop.loop.run();
+  f.loop.run();
   ASSERT_TRUE(seen_on_main.has_value());
   ASSERT_FALSE(seen_on_main->has_value());
   EXPECT_EQ(seen_on_main->error().message(), kTaskCancelled);
 
-  const auto result = f.loop.wait(join_task(std::move(blocked_on)));
+  const auto result = f.wait(await_task(std::move(blocked_on)));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), kTaskCancelled);
 
@@ -223,7 +211,7 @@ TEST(SpawnRuntime, PendingWorkIsCancelledWhenTheRuntimeIsReplacedOrTheAppGoes) {
   auto [keep_open_last, never_last] = Channel<int>::open();
   auto last = f.update([&](App& app) { return spawn_runtime(app, wait_for_ever(std::move(never_last))); });
   f.cell.reset();
-  const auto last_result = f.loop.wait(join_task(std::move(last)));
+  const auto last_result = f.wait(await_task(std::move(last)));
   ASSERT_FALSE(last_result.has_value());
   EXPECT_EQ(last_result.error().message(), kTaskCancelled);
 }

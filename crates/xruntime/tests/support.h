@@ -1,7 +1,7 @@
 #pragma once
 
-// What the runtime's tests share: a real main loop and background pool, a way
-// for the test thread to block on a future, and probes that report where a
+// What the runtime's tests share besides the real main loop of
+// xruntime/testing: awaiting helpers, and probes that report where a
 // coroutine frame was destroyed.
 
 #include <pthread.h>
@@ -10,25 +10,22 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <utility>
 
-#include "xlog/fatal.h"
 #include "xruntime/join_handle.h"
 #include "xruntime/oneshot.h"
-#include "zuda/executor/background_executor.h"
-#include "zuda/executor/foreground_executor.h"
+#include "xruntime/testing/loop_app.h"
 #include "zuda/future/future.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/linux_dispatcher.h"
 
 namespace xruntime::tests {
 
 using namespace std::chrono_literals;
 using zuda::future::Future;
 
-// Only catches a hang; nothing here measures time.
-inline constexpr std::chrono::seconds kHang(30);
+using testing::await_task;
+using testing::kHang;
+using Loop = testing::MainLoop;
 
 inline std::string thread_name() {
   std::array<char, 16> name{};
@@ -36,29 +33,9 @@ inline std::string thread_name() {
   return name.data();
 }
 
-// The Linux main loop of the test thread and its background pool.
-struct Loop {
-  zuda::platform::LinuxDispatcher loop = zuda::platform::LinuxDispatcher::create({.background_threads = 2}).value();
-  zuda::executor::ForegroundExecutor foreground{loop.dispatcher()};
-  zuda::executor::BackgroundExecutor background{loop.dispatcher()};
-
-  // Drives `future` on the test thread until it completes.
-  template <typename T>
-  T wait(Future<T> future) const {
-    auto done = background.block_with_timeout(kHang, std::move(future));
-    if (!done) xlog::fatal("a test waited too long");
-    if constexpr (!std::is_void_v<T>) return std::move(*done);
-  }
-};
-
 template <typename T>
 Future<xstd::Result<T>> join(JoinHandle<T> joined) {
   co_return co_await std::move(joined);
-}
-
-template <typename T>
-Future<T> join_task(zuda::future::Task<T> task) {
-  co_return co_await std::move(task);
 }
 
 template <typename T>
