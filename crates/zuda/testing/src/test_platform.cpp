@@ -21,6 +21,10 @@ TestPlatform::TestPlatform()
     : displays_{std::make_shared<TestDisplay>(
           app::DisplayId{1}, geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}})} {}
 
+TestPlatform::TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors) : TestPlatform() {
+  executors_ = std::move(executors);
+}
+
 TestPlatform::~TestPlatform() = default;
 
 void TestPlatform::simulate_will_open_app_menu() { call_handler(will_open_menu_handler_, "will-open-menu"); }

@@ -45,6 +45,10 @@ class TestPlatform final : public platform::Platform {
  public:
   // One display, 1920 by 1080 at the origin, id 1.
   TestPlatform();
+  // The same, with its executors over `executors` - a real main loop and
+  // thread pool, for tests of work that crosses threads - instead of over its
+  // own TestDispatcher, which then stays idle.
+  explicit TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors);
   ~TestPlatform() override;
 
   TestDispatcher& dispatcher() { return dispatcher_; }
@@ -89,8 +93,12 @@ class TestPlatform final : public platform::Platform {
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
 
   // ---- Platform ----
-  executor::BackgroundExecutor background_executor() const override { return dispatcher_.background_executor(); }
-  executor::ForegroundExecutor foreground_executor() const override { return dispatcher_.foreground_executor(); }
+  executor::BackgroundExecutor background_executor() const override {
+    return executors_ ? executor::BackgroundExecutor(executors_) : dispatcher_.background_executor();
+  }
+  executor::ForegroundExecutor foreground_executor() const override {
+    return executors_ ? executor::ForegroundExecutor(executors_) : dispatcher_.foreground_executor();
+  }
 
   // Calls `on_finish_launching` and returns: the test drives the loop.
   void run(std::move_only_function<void()> on_finish_launching) override;
@@ -133,6 +141,7 @@ class TestPlatform final : public platform::Platform {
 
  private:
   TestDispatcher dispatcher_;
+  std::shared_ptr<platform::PlatformDispatcher> executors_;  // none: dispatcher_ serves
   std::vector<std::string> handler_registrations_;
   std::move_only_function<void()> quit_handler_;
   std::move_only_function<void(const action::Action&)> menu_action_handler_;
