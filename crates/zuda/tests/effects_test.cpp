@@ -79,7 +79,8 @@ TEST_F(EffectsTest, EffectsQueuedWhileHandlingRunInTheSameFlush) {
 }
 
 TEST_F(EffectsTest, NewEntityObserversRunAfterTheStateIsStored) {
-  auto observer = app.new_entity_observers().insert(xstd::TypeId::of<Counter>(), [&](AnyEntity entity, App& app) {
+  auto observer = app.new_entity_observers().insert(xstd::TypeId::of<Counter>(), [&](AnyEntity entity,
+                                                                                     window::Window*, App& app) {
     const auto counter = *entity.downcast<Counter>();
     counter.update(app, [&](Counter& state, Context<Counter>&) { log.push_back("created " + std::to_string(state.value)); });
   });

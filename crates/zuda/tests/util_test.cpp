@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "zuda/util/any_box.h"
 #include "zuda/util/borrow_cell.h"
+#include "zuda/util/small_vec.h"
 #include "xstd/shared_string.h"
 
 namespace zuda::util {
@@ -64,6 +67,52 @@ TEST(AnyBox, KnowsItsTypeAndKeepsTheValueInPlace) {
 
   AnyBox pinned = AnyBox::from_fn([] { return Pinned(7); });
   EXPECT_EQ(pinned.downcast<Pinned>()->value, 7);
+}
+
+std::vector<int> values(const SmallVec<std::unique_ptr<int>, 2>& items) {
+  std::vector<int> result;
+  for (const auto& item : items) result.push_back(*item);
+  return result;
+}
+
+TEST(SmallVec, KeepsOrderInsideThenOnTheHeap) {
+  SmallVec<std::unique_ptr<int>, 2> items;
+  items.push_back(std::make_unique<int>(1));
+  items.push_back(std::make_unique<int>(2));
+  EXPECT_TRUE(items.is_inline());
+
+  items.push_back(std::make_unique<int>(3));
+  items.emplace_back(std::make_unique<int>(4));
+  items.push_back(std::make_unique<int>(5));
+  EXPECT_FALSE(items.is_inline());
+  EXPECT_EQ(values(items), (std::vector<int>{1, 2, 3, 4, 5}));
+
+  items.pop_back();
+  EXPECT_EQ(values(items), (std::vector<int>{1, 2, 3, 4}));
+  items.clear();
+  EXPECT_TRUE(items.empty());
+}
+
+TEST(SmallVec, MovesTakeTheItemsInlineOrOnTheHeap) {
+  SmallVec<std::unique_ptr<int>, 2> small;
+  small.push_back(std::make_unique<int>(1));
+  SmallVec<std::unique_ptr<int>, 2> moved_small = std::move(small);
+  EXPECT_EQ(values(moved_small), (std::vector<int>{1}));
+  EXPECT_TRUE(small.empty());  // NOLINT(bugprone-use-after-move): moved-from is empty
+
+  SmallVec<std::unique_ptr<int>, 2> large;
+  for (int i = 0; i < 3; ++i) large.push_back(std::make_unique<int>(i));
+  const int* first = large[0].get();
+  moved_small = std::move(large);
+  EXPECT_EQ(values(moved_small), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(moved_small[0].get(), first);
+  EXPECT_TRUE(large.empty());  // NOLINT(bugprone-use-after-move)
+
+  // An item pushed from the vector's own storage survives the move to the heap.
+  SmallVec<std::string, 1> texts;
+  texts.push_back("a long enough text to live on the heap");
+  texts.push_back(texts[0]);
+  EXPECT_EQ(texts[1], texts[0]);
 }
 
 }  // namespace

@@ -1,7 +1,15 @@
 #include "zuda/app/app.h"
+
 #include <string>
 
 #include "xlog/fatal.h"
+#include "xlog/result_ext.h"
+#include "zuda/asset/asset_manager.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/focus/focus_handle_map.h"
+#include "zuda/platform/platform.h"
+#include "zuda/window/window.h"
+#include "zuda/window/window_builder.h"
 
 namespace zuda::app {
 namespace {
@@ -17,11 +25,38 @@ struct Overloaded : Handlers... {
 
 }  // namespace
 
-App::App() = default;
+namespace detail {
+window::AnyWindowHandle window_handle_of(const window::Window& window) { return window.handle(); }
+}  // namespace detail
+
+App::App()
+    : action_manager_(std::make_shared<action::ActionManager>()),
+      asset_manager_(std::make_shared<asset::EmptyAssetManager>()),
+      focus_handles_(std::make_shared<focus::FocusHandleMap>()),
+      keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
+      pending_windows_(std::make_shared<PendingWindows>()) {}
+
+App::App(std::shared_ptr<asset::AssetManager> asset_manager,
+         std::shared_ptr<http_client::HttpClient> http_client, std::shared_ptr<platform::Platform> platform,
+         std::shared_ptr<PendingWindows> pending_windows)
+    : action_manager_(std::make_shared<action::ActionManager>()),
+      asset_manager_(std::move(asset_manager)),
+      focus_handles_(std::make_shared<focus::FocusHandleMap>()),
+      http_client_(std::move(http_client)),
+      keyboard_layout_(platform->keyboard_layout()),
+      keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
+      platform_(std::move(platform)),
+      pending_windows_(std::move(pending_windows)) {}
+
 App::~App() = default;
 
-AppManager::AppManager() : app_(std::make_unique<App>()) {}
+AppManager::AppManager() : app_(std::make_unique<App>()) { pending_windows_ = app_->pending_windows_; }
+
 AppManager::~AppManager() = default;
+
+//-----------------------------------------------------------------------------
+// Effects
+//-----------------------------------------------------------------------------
 
 void App::push_effect(Effect effect) {
   if (const auto* notify = std::get_if<Effect::NotifyEntity>(&effect.variant)) {
@@ -33,9 +68,29 @@ void App::push_effect(Effect effect) {
 }
 
 void App::notify_entity(entity::EntityId id) {
-  // Windows that read the entity during their last draw are marked dirty here
-  // once windows exist; a window in its draw phase only records the entity.
-  push_effect(Effect::NotifyEntity{id});
+  auto readers = std::exchange(window_invalidators_by_entity_[id], {});
+  if (readers.empty()) {
+    push_effect(Effect::NotifyEntity{id});
+  } else {
+    for (auto& [window, invalidator] : readers) {
+      if (invalidator.invalidate_view(id)) push_effect(Effect::NotifyEntity{id});
+    }
+  }
+  window_invalidators_by_entity_[id] = std::move(readers);
+}
+
+void App::record_entities_accessed(window::WindowId window, const window::WindowInvalidator& invalidator,
+                                   const entity::EntityIdSet& read) {
+  entity::EntityIdSet previous = std::exchange(entities_read_by_window_[window], {});
+  for (const entity::EntityId id : previous) {
+    if (const auto it = window_invalidators_by_entity_.find(id); it != window_invalidators_by_entity_.end()) {
+      it->second.erase(window);
+    }
+  }
+  for (const entity::EntityId id : read) window_invalidators_by_entity_[id].insert_or_assign(window, invalidator);
+  previous.clear();
+  previous.insert(read.begin(), read.end());
+  entities_read_by_window_[window] = std::move(previous);
 }
 
 void App::refresh() { push_effect(Effect::Refresh{}); }
@@ -64,12 +119,56 @@ void App::missing_global(std::string_view type_name, xlog::Location caller) {
   xlog::fatal(message, caller);
 }
 
+//-----------------------------------------------------------------------------
+// Windows, actions and focus
+//-----------------------------------------------------------------------------
+
+void App::new_window(window::WindowBuilder builder) { pending_windows_->borrow_mut()->push_back(std::move(builder)); }
+
+void App::add_key_bindings(std::vector<keymap::KeyBinding> bindings) {
+  keymap_->borrow_mut()->push_key_bindings(std::move(bindings));
+  // Appended as is: a refresh already queued does not absorb this one.
+  pending_effects_.push_back(Effect::Refresh{});
+}
+
+void App::dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase) {
+  const xstd::TypeId type = action.type_id();
+  auto& listeners = global_action_listeners_;
+  if (!listeners.contains(type)) return;
+  // The pass takes the list out, so listeners added while it runs join the
+  // list after it.
+  std::vector<GlobalActionListener> taken = std::exchange(listeners[type], {});
+  listeners.erase(type);
+  const auto call = [&](GlobalActionListener& listener) {
+    listener(action, phase, *this);
+    return propagate_event_;
+  };
+  if (phase == dispatch::DispatchPhase::Capture) {
+    for (auto it = taken.begin(); it != taken.end() && call(*it);) ++it;
+  } else {
+    for (auto it = taken.rbegin(); it != taken.rend() && call(*it);) ++it;
+  }
+  std::vector<GlobalActionListener>& stored = listeners[type];
+  for (GlobalActionListener& added : stored) taken.push_back(std::move(added));
+  stored = std::move(taken);
+}
+
+focus::FocusHandle App::new_focus_handle() { return focus::FocusHandle(focus_handles_); }
+
+std::optional<focus::FocusHandle> focus_handle_for_id(App& app, focus::FocusId id) {
+  return focus::FocusHandle::for_id(id, app.focus_handles());
+}
+
+//-----------------------------------------------------------------------------
+// The effect flush
+//-----------------------------------------------------------------------------
+
 void AppManager::flush_effects() {
   App& app = *app_;
   if (app.flush_depth_++ == 0) app.effects_this_flush_ = 0;
   while (true) {
     release_dropped_entities();
-    // Focus handles whose count fell to zero are purged here once they exist.
+    purge_released_focus_handles();
     if (app.pending_effects_.empty()) break;
     Effect effect = std::move(app.pending_effects_.front());
     app.pending_effects_.pop_front();
@@ -93,10 +192,21 @@ void AppManager::release_dropped_entities() {
     for (auto& [id, state] : released) {
       app.entity_event_listeners_.remove(id);
       app.entity_observers_.remove(id);
+      app.window_invalidators_by_entity_.erase(id);  // ids are never reused
       for (ReleaseListener& listener : app.release_listeners_.remove(id)) listener(state, *this);
       state.reset();
     }
     // Destroyed states and release listeners may have dropped further handles.
+  }
+}
+
+void AppManager::purge_released_focus_handles() {
+  for (const focus::FocusId id : app_->focus_handles_->purge_released()) {
+    for (window::Window* window : windows()) {
+      if (!window->focus_enabled() || window->focused() != id) continue;
+      window->blur();
+      window->refresh();
+    }
   }
 }
 
@@ -117,12 +227,18 @@ void AppManager::handle(Effect effect) {
                  },
                  [&](Effect::NewEntity& created) {
                    app.new_entity_observers_.retain(created.entity_type, [&](NewEntityObserver& observer) {
-                     observer(created.entity, app);
+                     if (!created.window) {
+                       observer(created.entity, nullptr, app);
+                       return true;
+                     }
+                     xlog::log_on_error(update_window(*created.window, [&](window::Window& window, App& app) {
+                       observer(created.entity, &window, app);
+                     }));
                      return true;
                    });
                  },
                  [&](Effect::Refresh&) {
-                   // Every open window gets its refresh and dirty flags here once windows exist.
+                   for (window::Window* window : windows()) window->mark_for_refresh();
                  },
                  [&](Effect::NotifyGlobal& notify) {
                    app.pending_global_notifications_.erase(notify.global_type);
@@ -132,10 +248,6 @@ void AppManager::handle(Effect effect) {
                  [&](Effect::Defer& deferred) { deferred.callback(*this); },
              },
              effect.variant);
-}
-
-void AppManager::flush_windows() {
-  // Windows draw and the queued windows open here once windows exist.
 }
 
 }  // namespace zuda::app

@@ -42,13 +42,6 @@ void log_spawn_while_quitting(std::string_view target, xlog::Location caller) {
 
 }  // namespace detail
 
-std::shared_ptr<AppCell> AppManager::create(std::shared_ptr<platform::PlatformDispatcher> dispatcher) {
-  if (!dispatcher->is_main_thread()) xlog::fatal("app should run on main thread");
-  auto cell = std::make_shared<AppCell>();
-  cell->borrow_mut()->app().this_app_ = WeakApp(cell, std::move(dispatcher));
-  return cell;
-}
-
 xstd::Result<std::shared_ptr<AppCell>> WeakApp::upgrade_app_manager() const {
   if (auto cell = app_manager_.lock()) return cell;
   return xstd::fail("app was released");

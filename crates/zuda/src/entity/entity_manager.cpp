@@ -78,6 +78,11 @@ void EntityManager::extend_accessed(const EntityIdSet& ids) {
   for (const EntityId id : ids) accessed->insert(id);
 }
 
+void EntityManager::clear_accessed() {
+  auto accessed = accessed_ids_.borrow_mut();
+  std::fill(accessed->versions.begin(), accessed->versions.end(), 0);
+}
+
 EntityIdSet EntityManager::accessed_ids() const {
   auto accessed = accessed_ids_.borrow();
   EntityIdSet ids;

@@ -160,11 +160,30 @@ void JobCore::detach() {
   if (drop_unread_output) drop_output();
 }
 
+void JobCore::abort() {
+  bool schedule_drop = false;
+  {
+    std::lock_guard guard(lock_);
+    if (completed_ || closed_) return;
+    // As cancel(), but the task half stays and is woken once the future is gone.
+    schedule_drop = !running_ && !scheduled_ && !body_dropped_;
+    scheduled_ = scheduled_ || schedule_drop;
+    closed_ = true;
+  }
+  if (schedule_drop) schedule(Runnable(shared_from_this()));
+}
+
 void JobCore::drop_body_checked() noexcept {
   check_owner("dropped");
   drop_body();
-  std::lock_guard guard(lock_);
-  body_dropped_ = true;
+  std::optional<Waker> awaiter;  // woken after the lock
+  {
+    std::lock_guard guard(lock_);
+    body_dropped_ = true;
+    // A task half still waiting learns that the job will never complete.
+    awaiter = std::exchange(awaiter_, std::nullopt);
+  }
+  if (awaiter) awaiter->wake();
 }
 
 }  // namespace detail

@@ -8,7 +8,9 @@
 #include "test_states.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/app.h"
+#include "zuda/asset/asset_manager.h"
 #include "zuda/testing/test_dispatcher.h"
+#include "zuda/testing/test_platform.h"
 
 namespace zuda {
 namespace {
@@ -29,8 +31,10 @@ struct Theme {
 // An application over the deterministic dispatcher. The test body enters it
 // through update(), as platform events do, so jobs find it unborrowed.
 struct Fixture {
-  TestDispatcher dispatcher;
-  std::shared_ptr<app::AppCell> cell = AppManager::create(dispatcher.dispatcher());
+  std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>();
+  TestDispatcher& dispatcher = platform->dispatcher();
+  std::shared_ptr<app::AppCell> cell =
+      AppManager::create(std::make_shared<asset::EmptyAssetManager>(), nullptr, platform);
 
   template <typename F>
   decltype(auto) update(F&& f) {
@@ -206,8 +210,10 @@ TEST(AppSpawn, DetachAndLogErrTakesTheApp) {
 }
 
 TEST(AppManager, CreatingItOffTheMainThreadStops) {
-  TestDispatcher dispatcher;
-  EXPECT_DEATH(std::thread([&] { (void)AppManager::create(dispatcher.dispatcher()); }).join(),
+  auto platform = std::make_shared<zuda::testing::TestPlatform>();
+  EXPECT_DEATH(std::thread([&] {
+                 (void)AppManager::create(std::make_shared<asset::EmptyAssetManager>(), nullptr, platform);
+               }).join(),
                "app should run on main thread");
 }
 

@@ -20,7 +20,12 @@
 //   of the store for one closure and puts it back afterwards; reaching the same
 //   entity again inside that closure stops the program.
 //
-// Ownership: the App owns the store, the sets and the globals exclusively.
+// - Windows read entities while they draw; notifying an entity a window read
+//   marks that window dirty (record_entities_accessed, notify_entity).
+//
+// Ownership: the App owns the store, the sets, the globals, the keymap and the
+// action registry exclusively; it shares the platform with the runner, and the
+// asset manager, HTTP client and focus map with whoever asked for them.
 // Stored callbacks hold other entities through weak handles unless they are
 // meant to keep them alive. Contexts (zuda/entity/context.h) borrow the App
 // for one closure and are never stored.
@@ -28,7 +33,8 @@
 // Index of this header:
 //   - Callback forms of the subscriber sets
 //   - App: entities / effects / observers and events / globals / sets /
-//     executors and tasks
+//     executors and tasks / windows / actions and key bindings / focus /
+//     platform services / lifecycle
 //   - Template definitions (App, handle operations)
 
 #include <cstdint>
@@ -44,10 +50,24 @@
 #include <variant>
 #include <vector>
 
+#include <filesystem>
+#include <memory>
+
+#include "geometry/pixels.h"
+#include "geometry/point.h"
 #include "xlog/location.h"
 #include "xlog/xlog.h"
 #include "xstd/type_id.h"
+#include "zuda/action/action.h"
+#include "zuda/action/action_manager.h"
 #include "zuda/app/app_manager.h"
+#include "zuda/app/menu.h"
+#include "zuda/clipboard/clipboard_item.h"
+#include "zuda/dispatch/dispatch_phase.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/future/future.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/keymap/keymap.h"
 #include "zuda/app/effect.h"
 #include "zuda/app/weak_app.h"
 #include "zuda/entity/any_entity.h"
@@ -59,7 +79,27 @@
 #include "zuda/subscription/subscriber_set.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/util/any_box.h"
+#include "zuda/util/borrow_cell.h"
+#include "zuda/window/window_id.h"
+#include "zuda/window/window_invalidator.h"
 #include "xstd/shared_string.h"
+
+namespace zuda::focus {
+class FocusHandleMap;
+}
+
+namespace zuda::platform {
+class Platform;
+class PlatformDisplay;
+class PlatformKeyboardLayout;
+struct PathPromptOptions;
+struct Credentials;
+}  // namespace zuda::platform
+
+namespace zuda::window {
+class Window;
+class WindowBuilder;
+}  // namespace zuda::window
 
 namespace zuda::entity {
 template <typename T>
@@ -83,8 +123,9 @@ struct EventListener {
 };
 // Run once when the entity is released, with its state before it is destroyed.
 using ReleaseListener = std::move_only_function<void(util::AnyBox& state, AppManager&)>;
-// Run for each entity of a type when it is created (after its state is stored).
-using NewEntityObserver = std::move_only_function<void(entity::AnyEntity entity, App&)>;
+// Run for each entity of a type when it is created (after its state is
+// stored), with the window whose update created it, if any.
+using NewEntityObserver = std::move_only_function<void(entity::AnyEntity entity, window::Window* window, App&)>;
 // A deferred step of the effect queue.
 using DeferredCallback = std::move_only_function<void(AppManager&)>;
 
@@ -94,13 +135,45 @@ using ReleaseListeners = subscription::SubscriberSet<entity::EntityId, ReleaseLi
 using NewEntityObservers = subscription::SubscriberSet<xstd::TypeId, NewEntityObserver>;
 using GlobalObservers = subscription::SubscriberSet<xstd::TypeId, ObserverCallback>;
 
+// Sets with no key hold one list.
+using NoKey = std::monostate;
+
+namespace detail {
+// For templates of this header, where Window is incomplete.
+window::AnyWindowHandle window_handle_of(const window::Window& window);
+}  // namespace detail
+
+// Application-wide action listeners receive every dispatch of their action
+// type, in both phases.
+using GlobalActionListener = std::move_only_function<void(const action::Action&, dispatch::DispatchPhase, App&)>;
+// Run after each keyboard layout change; return whether to stay.
+using KeyboardLayoutObserver = std::move_only_function<bool(App&)>;
+// Run once at shutdown; shutdown waits (a bounded time) for the future.
+using QuitObserver = std::move_only_function<future::Future<void>(AppManager&)>;
+// Run by App::restart; return whether to stay.
+using RestartObserver = std::move_only_function<bool(App&)>;
+// Run when a window is removed, with the window before it is destroyed.
+using WindowClosedObserver = std::move_only_function<void(window::Window&, AppManager&)>;
+
+using KeyboardLayoutObservers = subscription::SubscriberSet<NoKey, KeyboardLayoutObserver>;
+using QuitObservers = subscription::SubscriberSet<NoKey, QuitObserver>;
+using RestartObservers = subscription::SubscriberSet<NoKey, RestartObserver>;
+using WindowClosedObservers = subscription::SubscriberSet<NoKey, WindowClosedObserver>;
+
 //-----------------------------------------------------------------------------
 // App
 //-----------------------------------------------------------------------------
 
 class App {
  public:
+  // Without a platform (AppManager's default constructor).
   App();
+  // Asks the platform for its keyboard layout and builds the action registry
+  // from the load-time registrations. AppManager::create attaches the weak
+  // handle (and with it the executors over the platform's dispatcher).
+  App(std::shared_ptr<asset::AssetManager> asset_manager,
+      std::shared_ptr<http_client::HttpClient> http_client, std::shared_ptr<platform::Platform> platform,
+      std::shared_ptr<PendingWindows> pending_windows);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -140,8 +213,14 @@ class App {
   // already has one queued is discarded.
   void push_effect(Effect effect);
 
-  // Marks the entity changed; its observers run in the next flush.
+  // Marks the entity changed. The windows that read it during their last
+  // draw are marked dirty; its observers run in the next flush, unless every
+  // window that read it is drawing (then it is only recorded there).
   void notify_entity(entity::EntityId id);
+
+  // After a draw: `window` read exactly `read`, replacing what it read before.
+  void record_entities_accessed(window::WindowId window, const window::WindowInvalidator& invalidator,
+                                const entity::EntityIdSet& read);
 
   // Queues `event` as emitted by `emitter`; no coalescing.
   template <typename E>
@@ -263,6 +342,93 @@ class App {
   bool quitting() const { return quitting_; }
   void set_quitting(bool quitting) { quitting_ = quitting; }
 
+  // ---- Windows -----------------------------------------------------------
+
+  // Queues a window; it opens at the end of the current update.
+  void new_window(window::WindowBuilder builder);
+
+  // `f(T&, Context<T>&)` runs on `entity` when the window `handle` is
+  // removed. Active at once, until the Subscription goes.
+  template <typename T, typename F>
+  subscription::Subscription on_window_handle_close(window::AnyWindowHandle handle, const entity::Entity<T>& entity,
+                                                    F f);
+  WindowClosedObservers& window_closed_observers() { return window_closed_observers_; }
+
+  // The windows whose update is running, innermost last.
+  const std::vector<window::AnyWindowHandle>& window_update_stack() const { return window_update_stack_; }
+
+  // ---- Actions and key bindings ------------------------------------------
+
+  const action::ActionManager& action_manager() const { return *action_manager_; }
+  const std::shared_ptr<util::BorrowCell<keymap::Keymap>>& keymap() const { return keymap_; }
+
+  // Pushes the bindings into the keymap and queues a refresh of every window.
+  void add_key_bindings(std::vector<keymap::KeyBinding> bindings);
+
+  // `listener(const A&, App&)` handles every A dispatched through the
+  // application (menus), in the bubble phase.
+  template <action::ActionType A, typename F>
+  void on_action(F listener);
+  // The listeners by action type, for code that listens in both phases.
+  std::unordered_map<xstd::TypeId, std::vector<GlobalActionListener>>& global_action_listeners() {
+    return global_action_listeners_;
+  }
+  // One phase of the listeners of the action's type: capture in registration
+  // order, bubble in reverse, each pass ending once propagation is stopped.
+  // Listeners registered during the pass join the list after it and run from
+  // the next dispatch on.
+  void dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase);
+
+  // Ends the current dispatch after the running listener.
+  void stop_propagation() { propagate_event_ = false; }
+  bool propagate_event() const { return propagate_event_; }
+  void set_propagate_event(bool propagate) { propagate_event_ = propagate; }
+
+  // ---- Focus -------------------------------------------------------------
+
+  focus::FocusHandle new_focus_handle();
+  const std::shared_ptr<focus::FocusHandleMap>& focus_handles() const { return focus_handles_; }
+
+  // ---- Platform services -------------------------------------------------
+  // Forwarded to the platform. An App made without one stops the program
+  // when asked for these.
+
+  platform::Platform& platform() const;
+  std::shared_ptr<http_client::HttpClient> http_client() const { return http_client_; }
+  const std::shared_ptr<asset::AssetManager>& asset_manager() const { return asset_manager_; }
+  void set_asset_manager(std::shared_ptr<asset::AssetManager> asset_manager);
+
+  void write_to_clipboard(clipboard::ClipboardItem item);
+  std::optional<clipboard::ClipboardItem> read_from_clipboard();
+  future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
+                                                     std::vector<std::uint8_t> password);
+  future::Task<xstd::Result<std::optional<platform::Credentials>>> read_credentials(std::string url);
+  future::Task<xstd::Result<void>> delete_credentials(std::string url);
+  std::shared_ptr<platform::PlatformDisplay> primary_display() const;
+  void open_url(std::string_view url);
+  geometry::Point<geometry::Pixels> mouse_position() const;
+  xstd::Result<std::filesystem::path> app_path() const;
+  future::Task<xstd::Result<std::optional<std::vector<std::filesystem::path>>>> prompt_for_paths(
+      platform::PathPromptOptions options);  // none when the user cancelled
+
+  const platform::PlatformKeyboardLayout& keyboard_layout() const;
+  // `observer(App&) -> bool` runs after each keyboard layout change. Active at once.
+  subscription::Subscription on_keyboard_layout_change(KeyboardLayoutObserver observer);
+
+  // ---- Lifecycle ---------------------------------------------------------
+
+  // Asks the platform to quit; shutdown follows through its quit handler.
+  void quit();
+  // `observer(AppManager&) -> Future<void>` runs once at shutdown. Active at once.
+  subscription::Subscription on_app_quit(QuitObserver observer);
+
+  void set_restart_path(std::filesystem::path path) { restart_path_ = std::move(path); }
+  // Runs the restart observers, then restarts through the platform with the
+  // restart path (taken: a second restart passes none).
+  void restart();
+  // `observer(App&) -> bool` runs at each restart. Active at once.
+  subscription::Subscription on_app_restart(RestartObserver observer);
+
  private:
   friend class AppManager;
 
@@ -275,11 +441,27 @@ class App {
   [[noreturn]] static void missing_global(std::string_view type_name, xlog::Location caller);
   const executor::ForegroundExecutor& checked_foreground_executor() const;
 
-  // Declared in the order of the application record; the platform, executors,
-  // windows, keymap and action registry join as their parts arrive.
+  // Inserts into `set`, active at once.
+  template <typename Set, typename Callback>
+  subscription::Subscription insert_active(Set& set, Callback callback);
+
+  // Declared in the order of the application record. The executors are
+  // this_app_'s.
+  std::unordered_map<xstd::TypeId, std::vector<GlobalActionListener>> global_action_listeners_;
+  std::shared_ptr<action::ActionManager> action_manager_;
+  std::shared_ptr<asset::AssetManager> asset_manager_;
+  std::shared_ptr<focus::FocusHandleMap> focus_handles_;
   std::unordered_map<xstd::TypeId, util::AnyBox> globals_;
+  std::shared_ptr<http_client::HttpClient> http_client_;
+  std::unique_ptr<platform::PlatformKeyboardLayout> keyboard_layout_;
+  KeyboardLayoutObservers keyboard_layout_observers_;
+  std::shared_ptr<util::BorrowCell<keymap::Keymap>> keymap_;
   ReleaseListeners release_listeners_;
   entity::EntityManager entity_manager_;
+  // Which windows read each entity during their last draw, and the reverse.
+  using InvalidatorsByWindow = std::unordered_map<window::WindowId, window::WindowInvalidator, window::WindowIdHash>;
+  std::unordered_map<entity::EntityId, InvalidatorsByWindow, entity::EntityIdHash> window_invalidators_by_entity_;
+  std::unordered_map<window::WindowId, entity::EntityIdSet, window::WindowIdHash> entities_read_by_window_;
   GlobalObservers global_observers_;
   EntityObservers entity_observers_;
   EntityEventListeners entity_event_listeners_;
@@ -287,7 +469,15 @@ class App {
   std::deque<Effect> pending_effects_;
   std::unordered_set<xstd::TypeId> pending_global_notifications_;
   std::unordered_set<entity::EntityId, entity::EntityIdHash> pending_entity_notifications_;
+  std::shared_ptr<platform::Platform> platform_;
+  QuitObservers quit_observers_;
+  RestartObservers restart_observers_;
+  std::optional<std::filesystem::path> restart_path_;
+  WindowClosedObservers window_closed_observers_;
   WeakApp this_app_;  // attached by AppManager::create
+  std::shared_ptr<PendingWindows> pending_windows_;
+  std::vector<window::AnyWindowHandle> window_update_stack_;
+  bool propagate_event_ = false;
   bool quitting_ = false;
 
   // Bookkeeping of the runaway-flush check (builds with assertions).
@@ -314,7 +504,9 @@ entity::Entity<T> App::new_entity(Build&& build) {
     entity::Context<T> cx(*this, handle);
     return util::AnyBox::from_fn([&]() -> T { return std::invoke(std::forward<Build>(build), cx); });
   }();
-  push_effect(Effect::NewEntity{handle, xstd::TypeId::of<T>()});
+  std::optional<window::AnyWindowHandle> window;
+  if (!window_update_stack_.empty()) window = window_update_stack_.back();
+  push_effect(Effect::NewEntity{handle, xstd::TypeId::of<T>(), window});
   entity_manager_.insert(handle.entity_id(), std::move(state));
   return handle;
 }
@@ -359,6 +551,34 @@ subscription::Subscription App::insert_deferred(Set& set, Key key, Callback call
   auto inserted = set.insert(std::move(key), std::move(callback));
   defer([activate = std::move(inserted.second)](AppManager&) mutable { activate(); });
   return std::move(inserted.first);
+}
+
+template <typename Set, typename Callback>
+subscription::Subscription App::insert_active(Set& set, Callback callback) {
+  auto [subscription, activate] = set.insert(NoKey{}, std::move(callback));
+  activate();
+  return std::move(subscription);
+}
+
+template <typename T, typename F>
+subscription::Subscription App::on_window_handle_close(window::AnyWindowHandle handle,
+                                                       const entity::Entity<T>& entity, F f) {
+  return insert_active(window_closed_observers_,
+                       WindowClosedObserver([handle, entity = entity, f = std::move(f)](
+                                                window::Window& closed, AppManager& manager) mutable {
+                         if (detail::window_handle_of(closed) != handle) return;
+                         manager.app().update_entity(entity, f);
+                       }));
+}
+
+template <action::ActionType A, typename F>
+void App::on_action(F listener) {
+  global_action_listeners_[xstd::TypeId::of<A>()].push_back(
+      [listener = std::move(listener)](const action::Action& action, dispatch::DispatchPhase phase,
+                                       App& app) mutable {
+        if (phase != dispatch::DispatchPhase::Bubble) return;
+        if (const A* typed = action.as<A>()) listener(*typed, app);
+      });
 }
 
 template <typename F>

@@ -7,6 +7,7 @@
 // releases them.
 
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "zuda/entity/any_entity.h"
 #include "zuda/entity/entity_id.h"
 #include "zuda/util/any_box.h"
+#include "zuda/window/window_id.h"
 
 namespace zuda::app {
 
@@ -30,11 +32,12 @@ struct Effect {
     entity::EntityId emitter;
     util::AnyBox event;  // never empty; its type is the event type
   };
-  // An entity of type `entity_type` was created: run that type's observers.
-  // The window whose update created it joins this record with windows.
+  // An entity of type `entity_type` was created: run that type's observers,
+  // inside an update of `window` when one was being updated then.
   struct NewEntity {
     entity::AnyEntity entity;  // keeps the entity alive until handled
     xstd::TypeId entity_type;
+    std::optional<window::AnyWindowHandle> window;
   };
   // Every window redraws everything.
   struct Refresh {};

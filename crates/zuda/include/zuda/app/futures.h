@@ -67,16 +67,13 @@ auto WeakApp::read_entity(const entity::Entity<T>& entity, F&& f) const {
       [&](AppManager& manager) -> R { return manager.app().read_entity(entity, std::forward<F>(f)); });
 }
 
-template <typename WindowHandle, typename F>
-auto WeakApp::update_window(const WindowHandle& window, F&& f) const {
-  // The manager's update_window arrives with windows; the generic lambda
-  // defers its lookup until this is used.
-  const auto run = [&](auto& manager) { return manager.update_window(window, std::forward<F>(f)); };
-  using Reply = std::invoke_result_t<decltype(run), AppManager&>;  // a Result of its own
+template <typename F>
+auto WeakApp::update_window(window::AnyWindowHandle window, F&& f) const {
+  using R = std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>;
   auto cell = upgrade_app_manager();
-  if (!cell) return Reply(std::unexpected(std::move(cell).error()));
+  if (!cell) return xstd::Result<R>(std::unexpected(std::move(cell).error()));
   auto manager = (*cell)->borrow_mut();
-  return run(*manager);
+  return manager->update_window(window, std::forward<F>(f));
 }
 
 template <typename G>

@@ -32,6 +32,7 @@
 #include "zuda/forward.h"
 #include "zuda/platform/dispatcher.h"
 #include "zuda/util/borrow_cell.h"
+#include "zuda/window/window_id.h"
 
 namespace zuda::app {
 
@@ -57,10 +58,10 @@ class WeakApp {
   auto update_entity(const entity::Entity<T>& entity, F&& f) const;
   template <typename T, typename F>
   auto read_entity(const entity::Entity<T>& entity, F&& f) const;
-  // For windows: runs AppManager::update_window(window, f) and returns its
-  // result (which reports a closed window itself), or "app was released".
-  template <typename WindowHandle, typename F>
-  auto update_window(const WindowHandle& window, F&& f) const;
+  // Runs AppManager::update_window(window, f) and returns its result (which
+  // reports a closed window itself), or "app was released".
+  template <typename F>
+  auto update_window(window::AnyWindowHandle window, F&& f) const;
   template <typename G>
   xstd::Result<G> global() const;
 

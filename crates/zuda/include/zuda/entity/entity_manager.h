@@ -14,8 +14,9 @@
 //   insert. An update is lease, use, put back; the Lease guard puts the state
 //   back when it goes, on every path. While a state is out, get and lease of
 //   that id stop the program: that is how re-entering an entity is caught.
-// - Every get, lease and insert marks the id accessed. The set only shrinks by
-//   releases; callers compare copies taken before and after a step. Ids are
+// - Every get, lease and insert marks the id accessed. The set shrinks by
+//   releases and when a window starts drawing (clear_accessed); callers
+//   compare copies taken before and after a step. Ids are
 //   dense, so the set is kept as one version per index: marking needs no
 //   hashing, and an index remembers only its newest accessed id.
 // - drain_dropped frees the ids whose last strong handle went and returns
@@ -109,6 +110,9 @@ class EntityManager {
   }
 
   void extend_accessed(const EntityIdSet& ids);
+  // Empties the accessed set: a window does so before it draws, so what it
+  // finds in the set afterwards is what that draw read.
+  void clear_accessed();
   // A copy of the accessed set.
   EntityIdSet accessed_ids() const;
 

@@ -16,6 +16,10 @@
 
 #include "zuda/focus/focus_id.h"
 
+namespace zuda::window {
+class Window;
+}
+
 namespace zuda::focus {
 
 class FocusHandleMap;
@@ -37,6 +41,8 @@ class FocusHandle {
   ~FocusHandle();
 
   FocusId focus_id() const { return id_; }
+  // Whether the window's focused element is this handle's.
+  bool is_focused(const window::Window& window) const;
   std::ptrdiff_t tab_index() const { return own_tab_index_; }
   bool is_tab_stop() const { return own_tab_stop_; }
 

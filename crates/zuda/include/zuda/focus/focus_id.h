@@ -5,6 +5,14 @@
 #include <functional>
 #include <string>
 
+namespace zuda::app {
+class App;
+}
+
+namespace zuda::window {
+class Window;
+}
+
 namespace zuda::focus {
 
 // The key of one entry of the focus-handle map. The version tells uses of a
@@ -14,6 +22,13 @@ struct FocusId {
   std::uint32_t version = 0;
 
   friend auto operator<=>(const FocusId&, const FocusId&) = default;
+
+  // Whether this id's element is the window's focused element or encloses
+  // it, in the window's rendered frame. False while the window has no focus
+  // or its focused handle is gone.
+  bool contains_focused(const window::Window& window, const app::App& app) const;
+  // Whether this id's element is the focused element or lies inside it.
+  bool within_focused(const window::Window& window, const app::App& app) const;
 
   // "FocusId(3v1)"
   std::string debug_text() const;

@@ -18,6 +18,9 @@
 //   then runs again on its own executor. Nothing resumes a coroutine inline on
 //   the thread that completed the awaited work.
 // - An exception that leaves a coroutine stops the program: errors are values.
+// - Bind an awaited value before testing it (while (auto v = co_await ...)):
+//   g++ 12 miscompiles a co_await whose class-type result is converted to
+//   bool straight in a condition (the coroutine suspends without its awaiter).
 
 #include <coroutine>
 #include <optional>

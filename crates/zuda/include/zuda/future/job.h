@@ -9,19 +9,23 @@
 //   running   - the runnable is polling the future (one run at a time);
 //   idle      - the last poll was pending and nobody woke it yet;
 //   completed - the future finished; its output waits for the task half;
-//   closed    - cancelled, or its output taken or dropped.
+//   closed    - cancelled or aborted, or its output taken or dropped.
 // A wake-up of an idle job schedules it; of a scheduled one does nothing; during
 // a run it makes the job schedule itself again when the run ends.
 //
 // Dropping the task half cancels the job: its future is destroyed by one more
 // run on its own executor (so RAII cleanup inside the coroutine runs there),
 // never on the dropping thread. Detaching lets it run to its end and drops the
-// output. The record is freed when no runnable, task half or waker refers to it.
+// output. Aborting (abort_handle.h) destroys the future the same way but keeps
+// the task half, which is woken and finds the job cancelled; a job that has
+// completed ignores it. The record is freed when no runnable, task half or
+// waker refers to it.
 //
 // A local job (a main-thread future) remembers the thread that spawned it; it
 // stops the program when it is polled or its future is destroyed elsewhere.
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +47,16 @@ struct LocalOwner {
   xlog::Location spawned_at;
 };
 
+// What a task half finds when the job's future was destroyed before it
+// finished: aborted, or dropped by an executor that shut down.
+struct Cancelled {
+  friend bool operator==(Cancelled, Cancelled) = default;
+};
+
+// The output of a job of output T, or Cancelled.
+template <typename T>
+using Outcome = std::expected<Output<T>, Cancelled>;
+
 namespace detail {
 
 class JobCore : public Wake, public std::enable_shared_from_this<JobCore> {
@@ -62,6 +76,9 @@ class JobCore : public Wake, public std::enable_shared_from_this<JobCore> {
   // Task side.
   void cancel();
   void detach();
+  // Any thread, through an AbortHandle: closes an unfinished job while its task
+  // half stays. Does nothing once the job has completed or been closed.
+  void abort();
 
  protected:
   // One step of the future; true when it finished and its output is stored.
@@ -104,22 +121,30 @@ class OutputJob : public JobCore {
   using JobCore::JobCore;
 
   // The output when the job has completed (once; a second poll stops the
-  // program), else none after keeping `waker` to wake when it completes.
-  std::optional<Output<T>> poll_output(const Waker& waker) {
+  // program), Cancelled when its future was destroyed unfinished, else none
+  // after keeping `waker` to wake when either happens.
+  std::optional<Outcome<T>> poll_outcome(const Waker& waker) {
     std::optional<Waker> replaced;  // released after the lock
     std::unique_lock guard(lock_);
     if (completed_) {
-      if (output_taken_) polled_after_completion();
+      if (output_taken_ || !output_) polled_after_completion();
       output_taken_ = true;
       closed_ = true;
-      return std::exchange(output_, std::nullopt);
+      return std::move(*std::exchange(output_, std::nullopt));
     }
-    // A job whose future was destroyed unfinished never completes.
-    if (body_dropped_) return std::nullopt;
+    if (body_dropped_) return std::unexpected(Cancelled{});
     if (!awaiter_ || !awaiter_->will_wake(waker)) {
       replaced = std::exchange(awaiter_, waker);
     }
     return std::nullopt;
+  }
+
+  // As poll_outcome, for handles that cannot report cancellation: a job whose
+  // future was destroyed unfinished stays pending for ever.
+  std::optional<Output<T>> poll_output(const Waker& waker) {
+    auto outcome = poll_outcome(waker);
+    if (!outcome || !*outcome) return std::nullopt;
+    return std::move(**outcome);
   }
 
  protected:

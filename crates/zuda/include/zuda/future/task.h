@@ -11,6 +11,10 @@
 // A Task is move-only and may cross threads when T may (a background job's task
 // is awaited on the main thread as a matter of course); it is awaited by one
 // coroutine at a time. SharedTask (shared_task.h) serves several waiters.
+//
+// A job aborted through an AbortHandle never completes: awaiting its Task waits
+// for ever, so handles that outlive an abort (a runtime's join handle) poll
+// with poll_outcome(), which reports it.
 
 #include <expected>
 #include <memory>
@@ -20,6 +24,7 @@
 
 #include "xlog/location.h"
 #include "xlog/result_ext.h"
+#include "zuda/future/abort_handle.h"
 #include "zuda/future/future.h"
 #include "zuda/future/job.h"
 #include "zuda/future/runnable.h"
@@ -103,6 +108,22 @@ class [[nodiscard]] Task {
     if (!ready_) detail::polled_after_completion();
     return std::exchange(ready_, std::nullopt);
   }
+
+  // As poll(), and Cancelled once the job's future was destroyed unfinished
+  // (aborted, or dropped by an executor that shut down).
+  std::optional<Outcome<T>> poll_outcome(const Waker& waker) {
+    if (job_) {
+      auto outcome = job_->poll_outcome(waker);
+      if (outcome && *outcome) job_.reset();
+      return outcome;
+    }
+    if (!ready_) detail::polled_after_completion();
+    return Outcome<T>(std::move(*std::exchange(ready_, std::nullopt)));
+  }
+
+  // A handle that aborts the job while this one stays; one that aborts
+  // nothing for a ready task.
+  AbortHandle abort_handle() const { return AbortHandle(job_); }
 
   auto operator co_await() & noexcept { return Awaiter{*this}; }
   auto operator co_await() && noexcept { return Awaiter{*this}; }

@@ -14,16 +14,15 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/linux/file_descriptor.h"
-#include "platform/linux/thread_pool.h"
 #include "platform/linux/timer_thread.h"
 #include "xlog/fatal.h"
+#include "zuda/platform/file_descriptor.h"
+#include "zuda/platform/thread_pool.h"
 
 namespace zuda::platform {
 
 namespace {
 
-using linux_impl::FileDescriptor;
 
 constexpr std::uint64_t kWakeEvent = 0;  // epoll data of the eventfd; watches count from 1
 
@@ -208,7 +207,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
   std::unordered_map<std::uint64_t, Watch> watches_;  // main thread only
   std::uint64_t next_watch_ = kWakeEvent + 1;
 
-  linux_impl::ThreadPool pool_;
+  ThreadPool pool_;
   linux_impl::TimerThread timers_;
 };
 

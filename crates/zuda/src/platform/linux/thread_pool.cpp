@@ -1,13 +1,20 @@
-#include "platform/linux/thread_pool.h"
+#include "zuda/platform/thread_pool.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <utility>
 
-namespace zuda::platform::linux_impl {
+namespace zuda::platform {
 
-ThreadPool::ThreadPool(std::size_t threads) {
+ThreadPool::ThreadPool(std::size_t threads, std::string name) : name_(std::move(name)) {
+  name_.resize(std::min<std::size_t>(name_.size(), 15));
   threads_.reserve(threads);
   try {
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { serve(); });
+    for (std::size_t i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] { serve(); });
+      thread_ids_.push_back(threads_.back().get_id());
+    }
   } catch (...) {
     shut_down();
     throw;
@@ -38,7 +45,13 @@ std::deque<future::Runnable> ThreadPool::shut_down() {
   return std::exchange(queue_, {});
 }
 
+bool ThreadPool::is_pool_thread() const {
+  const auto self = std::this_thread::get_id();
+  return std::find(thread_ids_.begin(), thread_ids_.end(), self) != thread_ids_.end();
+}
+
 void ThreadPool::serve() {
+  if (!name_.empty()) ::pthread_setname_np(::pthread_self(), name_.c_str());
   for (;;) {
     std::unique_lock guard(lock_);
     work_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
@@ -50,4 +63,4 @@ void ThreadPool::serve() {
   }
 }
 
-}  // namespace zuda::platform::linux_impl
+}  // namespace zuda::platform

@@ -3,19 +3,22 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "zuda/future/runnable.h"
 
-namespace zuda::platform::linux_impl {
+namespace zuda::platform {
 
-// Background threads that run runnables from one shared queue, any number at
-// once, each runnable once.
+// Threads that run runnables from one shared queue, any number at once, each
+// runnable once: the dispatcher's background pool, the async runtime's workers.
 class ThreadPool {
  public:
-  // Throws std::system_error when a thread cannot be started.
-  explicit ThreadPool(std::size_t threads);
+  // Starts `threads` threads, named `name` when it is not empty (the system
+  // keeps at most 15 characters). Throws std::system_error when a thread
+  // cannot be started.
+  explicit ThreadPool(std::size_t threads, std::string name = {});
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -26,6 +29,9 @@ class ThreadPool {
   // never ran.
   std::deque<future::Runnable> shut_down();
 
+  // True on one of this pool's threads.
+  bool is_pool_thread() const;
+
  private:
   void serve();
 
@@ -33,7 +39,9 @@ class ThreadPool {
   std::condition_variable work_;
   std::deque<future::Runnable> queue_;
   bool stopping_ = false;
+  std::string name_;
   std::vector<std::thread> threads_;
+  std::vector<std::thread::id> thread_ids_;  // not changed after construction
 };
 
-}  // namespace zuda::platform::linux_impl
+}  // namespace zuda::platform

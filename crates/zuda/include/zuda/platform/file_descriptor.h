@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace zuda::platform::linux_impl {
+namespace zuda::platform {
 
 // Owns a descriptor and closes it.
 class FileDescriptor {
@@ -31,4 +31,4 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-}  // namespace zuda::platform::linux_impl
+}  // namespace zuda::platform

@@ -1,0 +1,141 @@
+#pragma once
+
+// The async runtime: where network, database and file work runs, off the main
+// thread and off the background pool.
+//
+// A Runtime owns
+//   - N worker threads ("runtime-worker") that run its tasks from one queue;
+//     a task's successive polls may run on different workers;
+//   - a reactor thread ("runtime-reactor"): one epoll over an eventfd, a
+//     timerfd for the runtime's timers (Sleep) and the descriptors its tasks
+//     watch (IoWatch). It only wakes the tasks concerned; they run on workers.
+// Tasks are jobs of the framework's task core: a wake-up re-queues a task on
+// the workers and never runs it inline; aborting a task destroys its frame on
+// a worker.
+//
+// Spawning returns a JoinHandle (join_handle.h), which any executor can await.
+// A Handle is a copyable way to the runtime for code that spawns, sleeps or
+// watches from inside its tasks; it does not keep the threads running.
+//
+// Shutting down - destroying the Runtime - aborts every task still alive and
+// waits until the workers have destroyed their frames, so RAII cleanup runs on
+// a runtime thread and every waiter sees the cancellation; then it joins the
+// threads. Afterwards a spawn returns a handle that reports cancellation
+// without running the future, a new watch fails, and timers that have not
+// fired never fire. Destroying a Runtime on one of its own workers stops the
+// program.
+//
+// The application keeps one as a global (init below); only the main thread
+// touches it there. The bridge that spawns on it from the application is
+// spawn_runtime.h.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "xruntime/io_watch.h"
+#include "xruntime/join_handle.h"
+#include "xruntime/sleep.h"
+#include "xstd/error.h"
+#include "zuda/forward.h"
+#include "zuda/future/future.h"
+#include "zuda/future/runnable.h"
+#include "zuda/future/task.h"
+
+namespace xruntime {
+
+namespace detail {
+
+class Core;
+
+// A task's place in its runtime's list of live tasks. The task's own frame
+// holds it, so destroying the frame - at completion or abort - takes the task
+// off the list; shutdown waits for the list to empty.
+class Enlistment {
+ public:
+  Enlistment(std::weak_ptr<Core> core, std::uint64_t id) : core_(std::move(core)), id_(id) {}
+  Enlistment(Enlistment&& other) noexcept : core_(std::move(other.core_)), id_(other.id_) {}
+  Enlistment& operator=(Enlistment&&) = delete;
+  ~Enlistment();
+
+ private:
+  std::weak_ptr<Core> core_;
+  std::uint64_t id_;
+};
+
+template <typename T>
+zuda::future::Future<T> run_enlisted(zuda::future::Future<T> body, [[maybe_unused]] Enlistment enlistment) {
+  co_return co_await std::move(body);
+}
+
+}  // namespace detail
+
+class Handle {
+ public:
+  // Runs `future` on the runtime's workers; it starts at once.
+  template <typename T>
+  JoinHandle<T> spawn(zuda::future::Future<T> future) const {
+    const std::uint64_t id = next_task_id();
+    auto [runnable, task] = zuda::future::make_job(
+        detail::run_enlisted(std::move(future), detail::Enlistment(core_, id)), schedule());
+    // Refused once the runtime shuts down: the runnable then drops the
+    // unstarted future on return, and the handle reports the task cancelled.
+    if (enlist(id, task.abort_handle())) std::move(runnable).schedule();
+    return JoinHandle<T>(std::move(task));
+  }
+
+  // A timer that completes once `duration` has passed (at once for zero or less).
+  Sleep sleep(std::chrono::nanoseconds duration) const;
+
+  // Reports the readiness of `fd` for `interest` (io_watch.h). Fails when the
+  // descriptor cannot be watched (a regular file, one already watched) or the
+  // runtime has shut down.
+  xstd::Result<IoWatch> watch(int fd, IoWatch::Interest interest) const;
+
+ private:
+  friend class Runtime;
+  explicit Handle(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
+
+  std::uint64_t next_task_id() const;
+  bool enlist(std::uint64_t id, AbortHandle abort) const;
+  zuda::future::ScheduleFn schedule() const;
+
+  std::shared_ptr<detail::Core> core_;
+};
+
+class Runtime {
+ public:
+  static constexpr std::string_view type_name = "xruntime::runtime::Runtime";
+
+  // Starts the worker threads and the reactor. Stops the program with
+  // "runtime should be initialized: " and the reason when that fails (no
+  // threads, no epoll, or zero workers).
+  explicit Runtime(std::size_t worker_threads);
+  Runtime(Runtime&&) noexcept = default;
+  Runtime& operator=(Runtime&& other) noexcept;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  // Shuts down (see above); a moved-from Runtime does nothing.
+  ~Runtime();
+
+  Handle handle() const { return Handle(core_); }
+
+  template <typename T>
+  JoinHandle<T> spawn(zuda::future::Future<T> future) const {
+    return handle().spawn(std::move(future));
+  }
+
+ private:
+  void shut_down();
+
+  std::shared_ptr<detail::Core> core_;
+};
+
+// Creates a Runtime of 5 worker threads and stores it as the application's
+// global, replacing - and so shutting down - any earlier one.
+void init(zuda::App& app);
+
+}  // namespace xruntime

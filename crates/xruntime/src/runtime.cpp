@@ -1,0 +1,131 @@
+#include "xruntime/runtime.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "core.h"
+#include "xlog/fatal.h"
+#include "zuda/app/app.h"
+
+namespace xruntime {
+
+namespace {
+// Network, database and file work of the application share this many threads.
+constexpr std::size_t kApplicationWorkerThreads = 5;
+}  // namespace
+
+namespace detail {
+
+xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads) {
+  if (worker_threads == 0) return xstd::fail("the runtime needs at least one worker thread");
+  auto reactor = Reactor::start();
+  if (!reactor) return std::unexpected(std::move(reactor).error());
+  try {
+    return std::make_shared<Core>(std::move(*reactor), worker_threads);
+  } catch (const std::system_error& error) {
+    return xstd::fail("starting the runtime's worker threads: {}", error.what());
+  }
+}
+
+Core::Core(std::shared_ptr<Reactor> reactor, std::size_t worker_threads)
+    : reactor_(std::move(reactor)), workers_(worker_threads, "runtime-worker") {}
+
+Core::~Core() { shut_down(); }
+
+bool Core::enlist(std::uint64_t id, AbortHandle abort) {
+  std::lock_guard guard(lock_);
+  if (closing_) return false;
+  live_.emplace(id, std::move(abort));
+  return true;
+}
+
+void Core::delist(std::uint64_t id) {
+  bool drained = false;
+  {
+    std::lock_guard guard(lock_);
+    drained = live_.erase(id) > 0 && closing_ && live_.empty();
+  }
+  if (drained) drained_.notify_all();
+}
+
+void Core::shut_down() {
+  if (workers_.is_pool_thread()) xlog::fatal("the async runtime was shut down by one of its own worker threads");
+  std::vector<AbortHandle> live;
+  {
+    std::lock_guard guard(lock_);
+    if (closing_) return;
+    closing_ = true;
+    live.reserve(live_.size());
+    for (const auto& [id, abort] : live_) live.push_back(abort);
+  }
+  // Each frame is destroyed by a worker; destroying one may abort others.
+  for (const auto& abort : live) abort.abort();
+  {
+    std::unique_lock guard(lock_);
+    drained_.wait(guard, [&] { return live_.empty(); });
+  }
+  // No task is left to run: anything still queued belongs to none and is dropped.
+  workers_.shut_down();
+  reactor_->shut_down();
+}
+
+Enlistment::~Enlistment() {
+  if (const auto core = core_.lock()) core->delist(id_);
+}
+
+}  // namespace detail
+
+// ---- Handle -----------------------------------------------------------------
+
+std::uint64_t Handle::next_task_id() const { return core_->next_task_id(); }
+
+bool Handle::enlist(std::uint64_t id, AbortHandle abort) const { return core_->enlist(id, std::move(abort)); }
+
+zuda::future::ScheduleFn Handle::schedule() const {
+  return [core = std::weak_ptr<detail::Core>(core_)](zuda::future::Runnable runnable) {
+    // Without a core the runnable is dropped here; no task of a runtime
+    // outlives its shutdown, so that does not happen.
+    if (const auto alive = core.lock()) alive->schedule(std::move(runnable));
+  };
+}
+
+Sleep Handle::sleep(std::chrono::nanoseconds duration) const {
+  const zuda::platform::Instant now = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds room = zuda::platform::Instant::max() - now;
+  return Sleep(core_->reactor(), now + std::clamp(duration, std::chrono::nanoseconds::zero(), room));
+}
+
+xstd::Result<IoWatch> Handle::watch(int fd, IoWatch::Interest interest) const {
+  const auto& reactor = core_->reactor();
+  const std::uint64_t id = XTRY(reactor->add_watch(fd, interest));
+  return IoWatch(reactor, id, fd);
+}
+
+// ---- Runtime ----------------------------------------------------------------
+
+Runtime::Runtime(std::size_t worker_threads) {
+  auto core = detail::Core::start(worker_threads);
+  if (!core) xlog::fatal(fmt::format("runtime should be initialized: {}", core.error().report()));
+  core_ = std::move(*core);
+}
+
+Runtime& Runtime::operator=(Runtime&& other) noexcept {
+  if (this != &other) {
+    shut_down();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+
+Runtime::~Runtime() { shut_down(); }
+
+void Runtime::shut_down() {
+  if (core_) core_->shut_down();
+}
+
+void init(zuda::App& app) { app.set_global(Runtime(kApplicationWorkerThreads)); }
+
+}  // namespace xruntime

@@ -1,0 +1,19 @@
+#pragma once
+
+// Where a new window goes.
+
+#include <memory>
+
+#include "geometry/pixels.h"
+#include "geometry/size.h"
+#include "zuda/platform/platform_display.h"
+#include "zuda/window/window_bounds.h"
+
+namespace xsystem::xwindow {
+
+// Windowed bounds of `size` centred on the display, or at (0, 0) without one.
+// Nothing is clamped: a window larger than the display gets a negative offset.
+zuda::window::WindowBounds display_centered_bounds(std::shared_ptr<zuda::platform::PlatformDisplay> display,
+                                                   geometry::Size<geometry::Pixels> size);
+
+}  // namespace xsystem::xwindow

@@ -1,0 +1,169 @@
+#pragma once
+
+// Drawable<E>: the phase machine that drives one element of type E through a
+// frame, and the one implementation of ElementObject. Turning an element into
+// an AnyElement moves it into the frame arena inside a Drawable in the Start
+// phase; the arena destroys the Drawable (the element first, then its phase
+// record) when it is cleared.
+//
+// Phases, in order; each operation moves the phase out (leaving Start while
+// the element's own operation runs) and stores the next one:
+//
+//   Start ──request_layout──> LayoutRequested ──layout_as_root──> LayoutComputed
+//   LayoutRequested | LayoutComputed ──prepaint──> Prepainted ──paint──> Painted
+//
+// Out of order, the program stops: "must call request_layout only once",
+// "cannot measure after painting", "must call request_layout before prepaint",
+// "must call prepaint before paint".
+//
+// An element with an id has it pushed on the window's element-id stack
+// around each of its phases, so everything beneath it sees it; request_layout
+// records the whole stack as the element's UniqueElementId, which the later
+// phases hand to the element unchanged. layout_as_root runs outside the
+// element's id and computes again only when the available space changed.
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "geometry/available_space.h"
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "geometry/size.h"
+#include "xlog/fatal.h"
+#include "zuda/element/element.h"
+#include "zuda/element/element_object.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/util/any_ref.h"
+
+namespace zuda::element {
+
+template <typename E>
+class Drawable final : public ElementObject {
+  static_assert(Element<E>, "Drawable holds element types only");
+
+  using LayoutState = typename E::RequestLayoutState;
+  using PaintState = typename E::PrepaintState;
+
+ public:
+  struct Start {};
+  struct LayoutRequested {
+    layout::LayoutId layout_id;
+    std::optional<UniqueElementId> global_id;
+    LayoutState request_layout_state;
+  };
+  struct LayoutComputed {
+    layout::LayoutId layout_id;
+    std::optional<UniqueElementId> global_id;
+    LayoutState request_layout_state;
+    geometry::Size<geometry::AvailableSpace> available_space;
+  };
+  struct Prepainted {
+    std::size_t dispatch_node;
+    std::optional<UniqueElementId> global_id;
+    geometry::Bounds<geometry::Pixels> bounds;
+    LayoutState request_layout_state;
+    PaintState prepaint_state;
+  };
+  struct Painted {};
+  using Phase = std::variant<Start, LayoutRequested, LayoutComputed, Prepainted, Painted>;
+
+  explicit Drawable(E element) noexcept(std::is_nothrow_move_constructible_v<E>) : element_(std::move(element)) {}
+
+  util::AnyRef inner_element_ref() const override { return util::AnyRef::to(element_); }
+  util::AnyMut inner_element_mut() override { return util::AnyMut::to(element_); }
+
+  layout::LayoutId request_layout(window::Window& window, app::App& app) override {
+    if (!std::holds_alternative<Start>(std::exchange(phase_, Start{}))) {
+      xlog::fatal("must call request_layout only once");
+    }
+    std::optional<UniqueElementId> global_id;
+    if (std::optional<ElementId> id = std::as_const(element_).element_id()) {
+      ElementIdStack& ids = window::element_id_stack(window);
+      ids.push(std::move(*id));
+      global_id = ids.unique_element_id();
+    }
+    LayoutRequest<LayoutState> request = element_.request_layout(pointer_to(global_id), window, app);
+    if (global_id) window::element_id_stack(window).pop();
+    phase_ = LayoutRequested{request.layout_id, std::move(global_id), std::move(request.state)};
+    return request.layout_id;
+  }
+
+  geometry::Size<geometry::Pixels> layout_as_root(geometry::Size<geometry::AvailableSpace> available_space,
+                                                  window::Window& window, app::App& app) override {
+    if (std::holds_alternative<Start>(phase_)) request_layout(window, app);
+    Phase taken = std::exchange(phase_, Start{});
+    layout::LayoutId layout_id;
+    if (auto* requested = std::get_if<LayoutRequested>(&taken)) {
+      layout_id = requested->layout_id;
+      window::compute_layout(window, layout_id, available_space, app);
+      phase_ = LayoutComputed{layout_id, std::move(requested->global_id), std::move(requested->request_layout_state),
+                              available_space};
+    } else if (auto* computed = std::get_if<LayoutComputed>(&taken)) {
+      layout_id = computed->layout_id;
+      // Numeric equality per axis: a NaN space always counts as a change.
+      if (computed->available_space != available_space) {
+        window::compute_layout(window, layout_id, available_space, app);
+      }
+      computed->available_space = available_space;
+      phase_ = std::move(*computed);
+    } else {
+      xlog::fatal("cannot measure after painting");
+    }
+    return window::layout_bounds(window, layout_id).size;
+  }
+
+  void prepaint(window::Window& window, app::App& app) override {
+    std::optional<LayoutRequested> laid_out = take_layout(std::exchange(phase_, Start{}));
+    if (!laid_out) xlog::fatal("must call request_layout before prepaint");
+    if (std::optional<ElementId> id = std::as_const(element_).element_id()) {
+      window::element_id_stack(window).push(std::move(*id));
+    }
+    const geometry::Bounds<geometry::Pixels> bounds = window::layout_bounds(window, laid_out->layout_id);
+    const std::size_t node = window::push_dispatch_node(window);
+    PaintState prepaint_state =
+        element_.prepaint(pointer_to(laid_out->global_id), bounds, laid_out->request_layout_state, window, app);
+    window::pop_dispatch_node(window);
+    if (laid_out->global_id) window::element_id_stack(window).pop();
+    phase_ = Prepainted{node, std::move(laid_out->global_id), bounds, std::move(laid_out->request_layout_state),
+                        std::move(prepaint_state)};
+  }
+
+  void paint(window::Window& window, app::App& app) override {
+    Phase taken = std::exchange(phase_, Start{});
+    auto* prepainted = std::get_if<Prepainted>(&taken);
+    if (prepainted == nullptr) xlog::fatal("must call prepaint before paint");
+    if (std::optional<ElementId> id = std::as_const(element_).element_id()) {
+      window::element_id_stack(window).push(std::move(*id));
+    }
+    window::set_active_dispatch_node(window, prepainted->dispatch_node);
+    element_.paint(pointer_to(prepainted->global_id), prepainted->bounds, prepainted->request_layout_state,
+                   prepainted->prepaint_state, window, app);
+    if (prepainted->global_id) window::element_id_stack(window).pop();
+    phase_ = Painted{};
+    // The states of the frame go with `taken`, after the phase became Painted.
+  }
+
+ private:
+  static const UniqueElementId* pointer_to(const std::optional<UniqueElementId>& id) noexcept {
+    return id ? &*id : nullptr;
+  }
+
+  // The layout of a laid-out phase; none for any other phase.
+  static std::optional<LayoutRequested> take_layout(Phase&& phase) {
+    if (auto* requested = std::get_if<LayoutRequested>(&phase)) return std::move(*requested);
+    if (auto* computed = std::get_if<LayoutComputed>(&phase)) {
+      return LayoutRequested{computed->layout_id, std::move(computed->global_id),
+                             std::move(computed->request_layout_state)};
+    }
+    return std::nullopt;
+  }
+
+  // Declared first so that it goes last: the element is destroyed before its
+  // phase record.
+  Phase phase_;
+  [[no_unique_address]] E element_;
+};
+
+}  // namespace zuda::element

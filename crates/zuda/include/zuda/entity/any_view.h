@@ -1,0 +1,56 @@
+#pragma once
+
+// AnyView: an entity whose state renders (element::Render), with its type
+// erased: a strong handle and the render function of its state type. A
+// window's root view is one. Rendering runs inside an update of the entity,
+// so everything the render reads is recorded as read by the window that
+// draws it, and yields the view's element tree in the frame arena.
+
+#include <utility>
+
+#include "xstd/type_id.h"
+#include "zuda/element/render.h"
+#include "zuda/entity/any_entity.h"
+#include "zuda/entity/entity.h"
+#include "zuda/forward.h"
+
+namespace zuda::entity {
+
+class AnyView {
+ public:
+  template <element::Render V>
+  AnyView(Entity<V> view)  // NOLINT: a view entity is a view
+      : entity_(std::move(view)), render_(&render_typed<V>) {}
+
+  const AnyEntity& entity() const { return entity_; }
+  EntityId entity_id() const { return entity_.entity_id(); }
+  xstd::TypeId view_type() const { return entity_.type_id(); }
+
+  element::AnyElement render(window::Window& window, app::App& app) const { return render_(entity_, window, app); }
+
+ private:
+  using RenderFn = element::AnyElement (*)(const AnyEntity&, window::Window&, app::App&);
+
+  // Defined below, where App, Context and the element conversions are complete.
+  template <typename V>
+  static element::AnyElement render_typed(const AnyEntity& entity, window::Window& window, app::App& app);
+
+  AnyEntity entity_;
+  RenderFn render_;
+};
+
+}  // namespace zuda::entity
+
+#include "zuda/app/app.h"
+#include "zuda/element/parental.h"  // every conversion into an element
+
+namespace zuda::entity {
+
+template <typename V>
+element::AnyElement AnyView::render_typed(const AnyEntity& entity, window::Window& window, app::App& app) {
+  return app.update_entity(*entity.downcast<V>(), [&](V& view, Context<V>& cx) {
+    return element::into_any_element(view.render(window, cx));
+  });
+}
+
+}  // namespace zuda::entity

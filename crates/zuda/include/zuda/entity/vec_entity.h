@@ -1,0 +1,166 @@
+#pragma once
+
+// VecEntity<T>: a handle to an entity whose state is an ordered list of child
+// entities of state T, one per record. The list is replaced as a whole when
+// the records change, grown at either end, searched, read and updated child
+// by child.
+//
+// - Every child is an entity of its own: its state is the item that was
+//   added, and other code may observe it, update it and keep handles to it.
+//   The list holds one strong handle per child, so a child leaves with the
+//   list unless something else holds it.
+// - Changes are announced only as VecEntityEvent<T>, emitted by the list
+//   entity (never a notification of it): Add (index, child) for an insertion,
+//   Remove (index, child) for a removal, Clear when the list was emptied.
+// - The list entity is reachable (entity()) for updates of its own, such as
+//   dropping the children that match a filter.
+//
+//   VecEntity<Attachment> attachments(app);
+//   attachments.replace_(std::move(records), app);  // Clear, then Add 0, Add 1, ...
+//   attachments.remove_(1, app);                     // Remove 1
+//
+// Main thread only, like every entity.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "zuda/app/app.h"
+#include "zuda/entity/context.h"
+#include "zuda/entity/entity.h"
+#include "zuda/event/event_emitter.h"
+
+namespace zuda::entity {
+
+template <typename T>
+struct VecEntityEvent {
+  // `entity` was inserted at `index` (its position after the insertion).
+  struct Add {
+    std::size_t index;
+    Entity<T> entity;
+  };
+  // `entity` was removed from `index`.
+  struct Remove {
+    std::size_t index;
+    Entity<T> entity;
+  };
+  // The list was emptied.
+  struct Clear {};
+
+  std::variant<Add, Remove, Clear> change;
+};
+
+// The state of a list entity: the children, first to last.
+template <typename T>
+struct VecEntityList {
+  using Events = event::Emits<VecEntityEvent<T>>;
+
+  std::vector<Entity<T>> entities;
+};
+
+template <typename T>
+class VecEntity {
+ public:
+  using List = VecEntityList<T>;
+  using Event = VecEntityEvent<T>;
+
+  // A new, empty list entity.
+  explicit VecEntity(app::App& app) : entity_(app.new_entity<List>([](Context<List>&) { return List{}; })) {}
+  explicit VecEntity(Entity<List> entity) noexcept : entity_(std::move(entity)) {}
+
+  const Entity<List>& entity() const noexcept { return entity_; }
+
+  // Empties the list (Clear), then adds one new child per item, in order,
+  // each with an update of its own (Add at the then length).
+  void replace_(std::vector<T> items, app::App& app) {
+    clear_(app);
+    for (T& item : items) add_entity_object_(std::move(item), app);
+  }
+
+  // Appends a new child made of `item` (Add at the old length).
+  VecEntity& add_entity_object_(T item, app::App& app) {
+    Entity<T> child = new_child(std::move(item), app);
+    entity_.update(app, [&](List& list, Context<List>& cx) {
+      list.entities.push_back(child);
+      cx.emit(Event{typename Event::Add{list.entities.size() - 1, std::move(child)}});
+    });
+    return *this;
+  }
+
+  // Inserts a new child made of `item` in front of the others (Add at 0).
+  VecEntity& add_entity_object_first_(T item, app::App& app) {
+    Entity<T> child = new_child(std::move(item), app);
+    entity_.update(app, [&](List& list, Context<List>& cx) {
+      list.entities.insert(list.entities.begin(), child);
+      cx.emit(Event{typename Event::Add{0, std::move(child)}});
+    });
+    return *this;
+  }
+
+  // Removes the child at `index`; later children move down by one (Remove).
+  // An index at or past the end (a row drawn before the list changed) changes
+  // nothing and emits nothing. Returns whether a child was removed.
+  bool remove_(std::size_t index, app::App& app) {
+    return entity_.update(app, [&](List& list, Context<List>& cx) {
+      if (index >= list.entities.size()) return false;
+      Entity<T> removed = std::move(list.entities[index]);
+      list.entities.erase(list.entities.begin() + static_cast<std::ptrdiff_t>(index));
+      cx.emit(Event{typename Event::Remove{index, std::move(removed)}});
+      return true;
+    });
+  }
+
+  // Releases every child and emits Clear, also when the list was empty.
+  void clear_(app::App& app) {
+    entity_.update(app, [](List& list, Context<List>& cx) {
+      list.entities.clear();
+      cx.emit(Event{typename Event::Clear{}});
+    });
+  }
+
+  // Handles of the children, in order.
+  std::vector<Entity<T>> entities(const app::App& app) const { return entity_.read(app).entities; }
+
+  // The first child whose state satisfies `predicate`, if any.
+  template <typename Predicate>
+  std::optional<Entity<T>> entity(const app::App& app, Predicate&& predicate) const {
+    for (const Entity<T>& child : entity_.read(app).entities) {
+      if (std::invoke(predicate, child.read(app))) return child;
+    }
+    return std::nullopt;
+  }
+
+  // The state of the first child that satisfies `predicate`, if any; valid
+  // until that child is next updated or released.
+  template <typename Predicate>
+  const T* entity_object(const app::App& app, Predicate&& predicate) const {
+    for (const Entity<T>& child : entity_.read(app).entities) {
+      const T& state = child.read(app);
+      if (std::invoke(predicate, state)) return &state;
+    }
+    return nullptr;
+  }
+
+  // Runs `f(T&, Context<T>&)` in an update of each child, in list order.
+  template <typename F>
+  void update_entity_objects(app::App& app, F&& f) {
+    for (const Entity<T>& child : entities(app)) child.update(app, f);
+  }
+
+  // "VecEntity { entity: Entity { entity_id: 4294967297, type_name: \"...\" } }"
+  std::string debug_string() const { return fmt::format("VecEntity {{ entity: {} }}", entity_.debug_string()); }
+
+ private:
+  static Entity<T> new_child(T item, app::App& app) {
+    return app.new_entity<T>([&](Context<T>&) -> T { return std::move(item); });
+  }
+
+  Entity<List> entity_;
+};
+
+}  // namespace zuda::entity

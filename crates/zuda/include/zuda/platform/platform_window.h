@@ -1,0 +1,75 @@
+#pragma once
+
+// PlatformWindow: how a Window drives its native window. The platform opens
+// one for each Window (Platform::open_window) and the Window owns it for its
+// whole life, calling it only on the main thread. The native side reports
+// events through the callbacks registered here; each callback is stored until
+// replaced (a new one drops the old) or until the platform window goes.
+//
+// A callback is called with no application borrow held: it enters the
+// application itself (through a WeakApp). An operation that would make the
+// native side call back at once (activation, resizing) must not do so inside
+// the caller; it happens on a later turn of the main loop.
+//
+// Native window tabs exist on some systems only; the defaults report none and
+// ignore the tab callbacks.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "geometry/size.h"
+#include "xstd/shared_string.h"
+#include "zuda/app/display_id.h"
+#include "zuda/app/system_window_tab.h"
+#include "zuda/platform/platform_display.h"
+#include "zuda/window/window_appearance.h"
+#include "zuda/window/window_bounds.h"
+
+namespace zuda::platform {
+
+// What the platform needs to open a native window.
+struct WindowParams {
+  geometry::Bounds<geometry::Pixels> bounds;
+  std::optional<xstd::SharedString> title;
+  std::optional<app::DisplayId> display_id;
+};
+
+class PlatformWindow {
+ public:
+  virtual ~PlatformWindow() = default;
+
+  // ---- Geometry and state ----
+  virtual geometry::Bounds<geometry::Pixels> bounds() const = 0;
+  virtual window::WindowBounds window_bounds() const = 0;
+  virtual geometry::Size<geometry::Pixels> content_size() const = 0;
+  virtual float scale_factor() const = 0;
+  virtual window::WindowAppearance appearance() const = 0;
+  // The display the window is on, if any.
+  virtual std::shared_ptr<PlatformDisplay> display() const = 0;
+  virtual bool is_active() const = 0;
+
+  // ---- Changes ----
+  // Brings the window to the front and gives it the keyboard, later.
+  virtual void activate() = 0;
+  virtual void set_title(std::string_view title) = 0;
+
+  // ---- Callbacks ----
+  // The user or the system closed the window.
+  virtual void on_close(std::move_only_function<void()> callback) = 0;
+
+  // ---- Native tabs ----
+  // The windows of this window's tab group; none without a group.
+  virtual std::optional<std::vector<app::SystemWindowTab>> tabbed_windows() const { return std::nullopt; }
+  // Whether the group's tab bar is shown (false without a group).
+  virtual bool tab_bar_visible() const { return false; }
+  virtual void on_move_tab_to_new_window(std::move_only_function<void()>) {}
+  virtual void on_merge_all_windows(std::move_only_function<void()>) {}
+  virtual void on_select_next_tab(std::move_only_function<void()>) {}
+  virtual void on_select_previous_tab(std::move_only_function<void()>) {}
+};
+
+}  // namespace zuda::platform

@@ -1,0 +1,230 @@
+#pragma once
+
+// Window: one open window of the application: its native window, its root
+// view, what it read during its last draw, its focus and its pending input.
+// The window manager (AppManager) owns every Window; code reaches one only
+// inside AppManager::update_window (or WeakApp::update_window) through its
+// handle, so a closed window is reported instead of touched.
+//
+// Lifecycle: created by AppManager::new_window (root view built, first frame
+// drawn, then stored); Window::remove marks it, and the next window flush
+// takes it out, tells the window-closed observers and destroys it. Closing
+// the native window marks it the same way.
+//
+// Drawing: draw() clears the next frame, renders the root view into it and
+// swaps it in as the rendered frame; every entity the render read is
+// recorded in the App, and notifying one of them later marks the window
+// dirty (WindowInvalidator). Until layout and paint join the frame cycle,
+// the root view's render stands for the whole element tree: it runs with the
+// frame's root dispatch node active.
+//
+// Frames: elements describe themselves to the next frame while it is built
+// (dispatch nodes, key contexts, focus handles, listeners, tab stops); input,
+// focus queries and tab navigation read the rendered frame.
+//
+// Keyboard: dispatch_event resolves a key-down through the keymap along the
+// focused node's dispatch path. The first keystrokes of a longer binding are
+// held as PendingInput, under the focus they were typed in, for one second;
+// then they are replayed (through the bindings of their longest bound
+// prefixes, else as plain key-down events). A sequence never continues under
+// another focus; focusing an element or opening the application menu drops
+// it (AppManager's will-open handler). A completed binding's action is
+// dispatched on the focused node; a keystroke that no action handles goes to
+// the key listeners on the path, capture (root first) then bubble.
+//
+// Actions: dispatch_action_on_node runs the application's own listeners for
+// the action's type in the capture phase, then the node listeners along the
+// path, capture from the root then bubble back up; the first bubble listener
+// handles the action (propagation stops before it is called). An action no
+// node handles goes to the application's listeners, which then handle it.
+// The propagation flag is the App's (App::stop_propagation).
+//
+// Index:
+//   - PendingInput, DispatchEventResult
+//   - Window: creation / identity / drawing and invalidation / the frame
+//     being built / focus / keyboard input / actions / removal
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "xstd/error.h"
+#include "xstd/type_id.h"
+#include "zuda/action/action.h"
+#include "zuda/dispatch/dispatch_tree.h"
+#include "zuda/dispatch/listener.h"
+#include "zuda/entity/any_view.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/focus/focus_id.h"
+#include "zuda/forward.h"
+#include "zuda/future/task.h"
+#include "zuda/keyboard/key_event.h"
+#include "zuda/keyboard/keystroke.h"
+#include "zuda/keymap/key_context.h"
+#include "zuda/platform/platform_window.h"
+#include "zuda/util/any_ref.h"
+#include "zuda/window/frame.h"
+#include "zuda/window/window_appearance.h"
+#include "zuda/window/window_id.h"
+#include "zuda/window/window_invalidator.h"
+
+namespace zuda::window {
+
+class WindowBuilder;
+
+// The keystrokes typed so far of a binding that needs more of them, the
+// focus they were typed under, and the timer that replays them when nothing
+// follows. Dropping it cancels the timer.
+struct PendingInput {
+  dispatch::PendingKeystrokes keystrokes;
+  std::optional<focus::FocusId> focus;
+  std::optional<future::Task<void>> timer;
+};
+
+// How long the first keystrokes of a longer binding wait for the rest.
+inline constexpr std::chrono::seconds kPendingInputTimeout{1};
+
+// What dispatch_event tells the native side.
+struct DispatchEventResult {
+  bool propagate = true;  // nothing consumed the event (the system may type it)
+  bool default_prevented = false;
+};
+
+class Window {
+ public:
+  // Opens the native window and registers its callbacks; the root view is
+  // built and the first frame drawn by AppManager::new_window.
+  static xstd::Result<std::unique_ptr<Window>> create(AnyWindowHandle handle, const WindowBuilder& builder,
+                                                      app::App& app);
+
+  // For create only.
+  class Key {
+    friend class Window;
+    Key() = default;
+  };
+  Window(Key, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
+         std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap);
+
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // ---- Identity ----
+  AnyWindowHandle handle() const { return handle_; }
+  WindowId window_id() const { return handle_.id; }
+  platform::PlatformWindow& platform_window() { return *platform_window_; }
+  const platform::PlatformWindow& platform_window() const { return *platform_window_; }
+
+  const std::optional<entity::AnyView>& root_view() const { return root_view_; }
+  void set_root_view(entity::AnyView view) { root_view_ = std::move(view); }
+
+  // ---- Drawing and invalidation ----
+  // Renders the root view into a new frame and records what it read; clears
+  // the dirty and refresh flags.
+  void draw(app::App& app);
+  // Takes the platform's current appearance.
+  void appearance_changed();
+  WindowAppearance appearance() const { return appearance_; }
+  // Marks the window for a full redraw, unless it is drawing.
+  void refresh();
+  // The same, whatever the window is doing (a refresh of every window).
+  void mark_for_refresh();
+  // The next draw rebuilds every view.
+  bool refreshing() const { return refreshing_; }
+  const WindowInvalidator& invalidator() const { return invalidator_; }
+  WindowInvalidator& invalidator() { return invalidator_; }
+
+  // ---- Frames ----
+  // The last completed draw: what input and focus questions are answered from.
+  const Frame& rendered_frame() const { return rendered_frame_; }
+  // The frame being drawn.
+  Frame& next_frame() { return next_frame_; }
+  const Frame& next_frame() const { return next_frame_; }
+
+  // ---- The frame being built (elements, while they prepaint and paint) ----
+  // Each acts on the active node of the next frame's dispatch tree and stops
+  // the program when there is none.
+  void set_key_context(keymap::KeyContext context);
+  // Binds `handle` to the active node; the next frame keeps the focus when
+  // it is the focused handle.
+  void set_focus_handle(const focus::FocusHandle& handle);
+  void on_action(xstd::TypeId action_type, dispatch::ActionListener listener);
+  void on_key_event(dispatch::KeyListener listener);
+  void on_modifiers_changed(dispatch::ModifiersChangedListener listener);
+
+  // ---- Focus ----
+  // Focuses `handle` when focusing is enabled and it is not focused already;
+  // the half-typed key sequence is dropped and the window redraws.
+  void focus(const focus::FocusHandle& handle);
+  // Clears the focus when focusing is enabled, and redraws. Pending input stays.
+  void blur();
+  std::optional<focus::FocusId> focused() const { return focused_; }
+  bool is_focused(focus::FocusId id) const { return focused_ == id; }
+  bool focus_enabled() const { return focus_enabled_; }
+  void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
+  // Tab and Shift-Tab: the tab stop after (before) the focused one in the
+  // rendered frame, wrapping around; nothing when there is none.
+  void focus_next();
+  void focus_prev();
+  // The key contexts along the focused node's dispatch path, root first.
+  std::vector<keymap::KeyContext> context_stack() const;
+
+  // ---- Keyboard input ----
+  // The entry of every keyboard event. A window marked dirty draws first.
+  DispatchEventResult dispatch_event(keyboard::KeyInput event, app::App& app);
+  // Handles each replay on the focused node: its bindings' actions, else a
+  // plain key-down event.
+  void replay_pending_input(dispatch::Replays replays, app::App& app);
+  std::optional<PendingInput>& pending_input() { return pending_input_; }
+  // Marks the event being dispatched as handled by default.
+  void prevent_default() { default_prevented_ = true; }
+  bool default_prevented() const { return default_prevented_; }
+
+  // ---- Actions ----
+  // Dispatches the action along the rendered frame's path to `node` now.
+  void dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app);
+  // Dispatches the action to the focused node when the effect flush reaches it.
+  void dispatch_action(action::BoxedAction action, app::App& app);
+  // Whether a listener on the focused node's path handles the action.
+  bool action_available(const action::Action& action) const;
+
+  // ---- Removal ----
+  // The window stays open and usable until the next window flush.
+  void remove() { removed_ = true; }
+  bool removed() const { return removed_; }
+
+ private:
+  void register_platform_callbacks(app::App& app);
+
+  // The rendered frame's node of `focus`, else the root.
+  dispatch::NodeIndex node_for_focus(std::optional<focus::FocusId> focus) const;
+  dispatch::NodeIndex focused_node() const { return node_for_focus(focused_); }
+  void dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
+                         const dispatch::DispatchPath& path, app::App& app);
+  // The key listeners of the path: capture from the root, then bubble back.
+  void dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app);
+  void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,
+                                  app::App& app);
+  // The pending timeout: waits, then replays what is still pending under
+  // the same focus.
+  future::Task<void> spawn_pending_input_timer(app::App& app);
+  static future::Future<void> replay_after_timeout(app::WeakApp app, AnyWindowHandle window);
+  void replay_timed_out_input(app::App& app);
+
+  AnyWindowHandle handle_;
+  std::unique_ptr<platform::PlatformWindow> platform_window_;
+  std::optional<entity::AnyView> root_view_;
+  WindowInvalidator invalidator_;
+  WindowAppearance appearance_ = WindowAppearance::Light;
+  Frame rendered_frame_;
+  Frame next_frame_;
+  bool refreshing_ = false;
+  bool removed_ = false;
+  bool focus_enabled_ = true;
+  bool default_prevented_ = false;
+  std::optional<focus::FocusId> focused_;
+  std::optional<PendingInput> pending_input_;
+};
+
+}  // namespace zuda::window

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zuda::window {
+
+// The platform's appearance of a window.
+enum class WindowAppearance : std::uint8_t { Light, VibrantLight, Dark, VibrantDark };
+
+}  // namespace zuda::window

@@ -1,0 +1,188 @@
+#include "zuda/window/window.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "xlog/result_ext.h"
+#include "zuda/app/app.h"
+#include "zuda/app/system_window_tab.h"
+#include "zuda/platform/platform.h"
+#include "zuda/window/window_builder.h"
+
+namespace zuda::window {
+namespace {
+
+// The size of a window opened without bounds.
+constexpr geometry::Size<geometry::Pixels> kDefaultSize{geometry::px(1024.0f), geometry::px(700.0f)};
+
+// The display a window opens on: the one asked for, else the primary one.
+std::shared_ptr<platform::PlatformDisplay> display_for(const platform::Platform& platform,
+                                                       std::optional<app::DisplayId> id) {
+  if (id) {
+    for (auto& display : platform.displays()) {
+      if (display->id() == *id) return display;
+    }
+  }
+  return platform.primary_display();
+}
+
+geometry::Bounds<geometry::Pixels> initial_bounds(const platform::Platform& platform, const WindowOptions& options) {
+  if (options.window_bounds) return options.window_bounds->bounds();
+  geometry::Bounds<geometry::Pixels> bounds{{}, kDefaultSize};
+  if (const auto display = display_for(platform, options.display_id)) {
+    const auto area = display->bounds();
+    bounds.origin = {area.origin.x + area.size.width.half() - kDefaultSize.width.half(),
+                     area.origin.y + area.size.height.half() - kDefaultSize.height.half()};
+  }
+  return bounds;
+}
+
+}  // namespace
+
+Window::Window(Key, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
+               std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap)
+    : handle_(handle),
+      platform_window_(std::move(platform_window)),
+      rendered_frame_(keymap),
+      next_frame_(std::move(keymap)) {}
+
+Window::~Window() = default;
+
+xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, const WindowBuilder& builder,
+                                                     app::App& app) {
+  platform::Platform& platform = app.platform();
+  const WindowOptions& options = builder.options();
+  std::unique_ptr<platform::PlatformWindow> platform_window = XTRY(platform.open_window(
+      handle, platform::WindowParams{initial_bounds(platform, options), options.title, options.display_id}));
+  auto window = std::make_unique<Window>(Key{}, handle, std::move(platform_window), app.keymap());
+
+  app.global_mut<app::SystemWindowTabController>().init_tab_bar_visible(window->platform_window_->tab_bar_visible());
+  if (auto tabs = window->platform_window_->tabbed_windows()) {
+    app::SystemWindowTabController::add_tab(app, handle.id, std::move(*tabs));
+  }
+  window->register_platform_callbacks(app);
+  return window;
+}
+
+void Window::register_platform_callbacks(app::App& app) {
+  const app::WeakApp weak = app.downgrade();
+  const AnyWindowHandle handle = handle_;
+  // Each callback enters the application on its own; a window closed in the
+  // meantime is logged.
+  const auto on_window = [weak, handle](auto step) {
+    return [weak, handle, step]() mutable {
+      xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) { step(window, app); }));
+    };
+  };
+
+  platform_window_->on_close(on_window([](Window& window, app::App& app) {
+    app::SystemWindowTabController::remove_tab(app, window.window_id());
+    window.remove();
+  }));
+  platform_window_->on_move_tab_to_new_window(on_window([](Window& window, app::App& app) {
+    app::SystemWindowTabController::move_tab_to_new_window(app, window.window_id());
+  }));
+  platform_window_->on_merge_all_windows(on_window([](Window& window, app::App& app) {
+    app::SystemWindowTabController::merge_all_windows(app, window.window_id());
+  }));
+  platform_window_->on_select_next_tab(on_window([](Window& window, app::App& app) {
+    app::SystemWindowTabController::select_next_tab(app, window.window_id());
+  }));
+  platform_window_->on_select_previous_tab(on_window([](Window& window, app::App& app) {
+    app::SystemWindowTabController::select_previous_tab(app, window.window_id());
+  }));
+}
+
+void Window::draw(app::App& app) {
+  next_frame_.clear();
+  invalidator_.set_phase(DrawPhase::Paint);
+  invalidator_.take_views();
+  app.entity_manager().clear_accessed();
+  // The root node stands for the root element until layout and paint join
+  // the frame cycle; what the render registers hangs on it. The elements stay
+  // in the frame arena until the caller clears it.
+  next_frame_.dispatch_tree.push_node();
+  if (root_view_) (void)root_view_->render(*this, app);
+  next_frame_.dispatch_tree.pop_node();
+  std::swap(rendered_frame_, next_frame_);
+  const entity::EntityIdSet read = app.entity_manager().accessed_ids();
+  invalidator_.set_phase(DrawPhase::None);
+  app.record_entities_accessed(window_id(), invalidator_, read);
+  refreshing_ = false;
+  invalidator_.set_dirty(false);
+}
+
+void Window::appearance_changed() { appearance_ = platform_window_->appearance(); }
+
+void Window::refresh() {
+  if (invalidator_.not_drawing()) mark_for_refresh();
+}
+
+void Window::mark_for_refresh() {
+  refreshing_ = true;
+  invalidator_.set_dirty(true);
+}
+
+//-----------------------------------------------------------------------------
+// The frame being built
+//-----------------------------------------------------------------------------
+
+void Window::set_key_context(keymap::KeyContext context) {
+  next_frame_.dispatch_tree.set_key_context(std::move(context));
+}
+
+void Window::set_focus_handle(const focus::FocusHandle& handle) {
+  next_frame_.dispatch_tree.set_focus_id(handle.focus_id());
+  if (focused_ == handle.focus_id()) next_frame_.focus = focused_;
+}
+
+void Window::on_action(xstd::TypeId action_type, dispatch::ActionListener listener) {
+  next_frame_.dispatch_tree.on_action(action_type, std::move(listener));
+}
+
+void Window::on_key_event(dispatch::KeyListener listener) { next_frame_.dispatch_tree.on_key_event(std::move(listener)); }
+
+void Window::on_modifiers_changed(dispatch::ModifiersChangedListener listener) {
+  next_frame_.dispatch_tree.on_modifiers_change(std::move(listener));
+}
+
+//-----------------------------------------------------------------------------
+// Focus
+//-----------------------------------------------------------------------------
+
+void Window::focus(const focus::FocusHandle& handle) {
+  if (!focus_enabled_ || focused_ == handle.focus_id()) return;
+  focused_ = handle.focus_id();
+  pending_input_.reset();
+  refresh();
+}
+
+void Window::blur() {
+  if (!focus_enabled_) return;
+  focused_.reset();
+  refresh();
+}
+
+void Window::focus_next() {
+  if (!focus_enabled_) return;
+  if (std::optional<focus::FocusHandle> next = rendered_frame_.tab_stops.next(focused_)) focus(*next);
+}
+
+void Window::focus_prev() {
+  if (!focus_enabled_) return;
+  if (std::optional<focus::FocusHandle> prev = rendered_frame_.tab_stops.prev(focused_)) focus(*prev);
+}
+
+std::vector<keymap::KeyContext> Window::context_stack() const {
+  const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
+  return tree.context_stack_for(tree.dispatch_path(focused_node()));
+}
+
+dispatch::NodeIndex Window::node_for_focus(std::optional<focus::FocusId> focus) const {
+  if (focus) {
+    if (const auto node = rendered_frame_.dispatch_tree.focusable_node(*focus)) return *node;
+  }
+  return 0;
+}
+
+}  // namespace zuda::window

@@ -1,0 +1,202 @@
+// The window's keyboard entry, its pending multi-keystroke input and action
+// dispatch along the rendered frame's dispatch tree.
+
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "xlog/result_ext.h"
+#include "zuda/app/app.h"
+#include "zuda/arena/element_arena.h"
+#include "zuda/window/window.h"
+
+namespace zuda::window {
+
+using dispatch::DispatchPhase;
+
+//-----------------------------------------------------------------------------
+// Keyboard input
+//-----------------------------------------------------------------------------
+
+DispatchEventResult Window::dispatch_event(keyboard::KeyInput event, app::App& app) {
+  default_prevented_ = false;
+  if (invalidator_.is_dirty()) {
+    // Dispatch against what the user sees now.
+    draw(app);
+    arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
+  }
+  app.set_propagate_event(true);
+  const dispatch::NodeIndex node = focused_node();
+  const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
+
+  if (const auto* down = std::get_if<keyboard::KeyDownEvent>(&event)) {
+    dispatch_key_down(*down, node, path, app);
+  } else if (const auto* up = std::get_if<keyboard::KeyUpEvent>(&event)) {
+    dispatch_key_listeners(util::AnyRef::to(*up), path, app);
+  } else {
+    const auto& changed = std::get<keyboard::ModifiersChangedEvent>(event);
+    dispatch_key_listeners(util::AnyRef::to(changed), path, app);
+    if (app.propagate_event()) dispatch_modifiers_changed(changed, path, app);
+  }
+  return DispatchEventResult{.propagate = app.propagate_event(), .default_prevented = default_prevented_};
+}
+
+void Window::dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
+                               const dispatch::DispatchPath& path, app::App& app) {
+  // A sequence begun under another focus does not continue here; dropping it
+  // cancels its timer.
+  std::optional<PendingInput> pending = std::exchange(pending_input_, std::nullopt);
+  if (pending && pending->focus != focused_) pending.reset();
+  dispatch::PendingKeystrokes typed_before;
+  if (pending) typed_before = std::move(pending->keystrokes);
+
+  dispatch::KeyDispatchResult result =
+      rendered_frame_.dispatch_tree.dispatch_key(event.keystroke, std::move(typed_before), path);
+  if (!result.to_replay.empty()) {
+    replay_pending_input(std::move(result.to_replay), app);
+    app.set_propagate_event(true);
+  }
+  if (!result.pending.empty()) {
+    // Wait for the rest of the binding; nothing else sees the keystroke.
+    pending_input_ = PendingInput{std::move(result.pending), focused_, spawn_pending_input_timer(app)};
+    return;
+  }
+  for (const keymap::KeyBinding& binding : result.bindings) {
+    dispatch_action_on_node(node, binding.action(), app);
+    if (!app.propagate_event()) return;
+  }
+  dispatch_key_listeners(util::AnyRef::to(event), path, app);
+}
+
+void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
+  const dispatch::NodeIndex node = focused_node();
+  const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
+  for (dispatch::Replay& replay : replays) {
+    const keyboard::KeyDownEvent event{std::move(replay.keystroke), false};
+    app.set_propagate_event(true);
+    bool handled = false;
+    for (const keymap::KeyBinding& binding : replay.bindings) {
+      dispatch_action_on_node(node, binding.action(), app);
+      handled = !app.propagate_event();
+      if (handled) break;
+    }
+    if (!handled) dispatch_key_listeners(util::AnyRef::to(event), path, app);
+  }
+}
+
+void Window::dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
+  const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
+  // Each node's list is copied before its listeners run: a listener may
+  // redraw the window and so replace the tree.
+  const auto listeners_of = [&](dispatch::NodeIndex index) {
+    const dispatch::DispatchNode* node = tree.node(index);
+    return node != nullptr ? node->key_listeners : std::vector<std::shared_ptr<dispatch::KeyListener>>{};
+  };
+  for (const dispatch::NodeIndex index : path) {
+    for (const auto& listener : listeners_of(index)) {
+      (*listener)(event, DispatchPhase::Capture, *this, app);
+      if (!app.propagate_event()) return;
+    }
+  }
+  for (auto index = path.end(); index != path.begin();) {
+    for (const auto& listener : listeners_of(*--index)) {
+      (*listener)(event, DispatchPhase::Bubble, *this, app);
+      if (!app.propagate_event()) return;
+    }
+  }
+}
+
+void Window::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event,
+                                        const dispatch::DispatchPath& path, app::App& app) {
+  for (auto index = path.end(); index != path.begin();) {
+    const dispatch::DispatchNode* node = rendered_frame_.dispatch_tree.node(*--index);
+    if (node == nullptr) continue;
+    for (const auto& listener : std::vector(node->modifiers_changed_listeners)) {
+      (*listener)(event, *this, app);
+      if (!app.propagate_event()) return;
+    }
+  }
+}
+
+future::Future<void> Window::replay_after_timeout(app::WeakApp app, AnyWindowHandle window) {
+  co_await app.background_executor().timer(kPendingInputTimeout);
+  xlog::log_on_error(
+      app.update_window(window, [](Window& window, app::App& app) { window.replay_timed_out_input(app); }));
+}
+
+future::Task<void> Window::spawn_pending_input_timer(app::App& app) {
+  return app.spawn([window = handle_](app::WeakApp& app) { return replay_after_timeout(app, window); });
+}
+
+void Window::replay_timed_out_input(app::App& app) {
+  std::optional<PendingInput> pending = std::exchange(pending_input_, std::nullopt);
+  if (!pending || pending->focus != focused_) return;
+  const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
+  dispatch::Replays replays = tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(focused_node()));
+  replay_pending_input(std::move(replays), app);
+  // `pending` holds the timer task that is running this: it is cancelled
+  // here and finishes harmlessly.
+}
+
+//-----------------------------------------------------------------------------
+// Actions
+//-----------------------------------------------------------------------------
+
+void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
+  const xstd::TypeId type = action.type_id();
+  const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
+  const dispatch::DispatchPath path = tree.dispatch_path(node);
+  const auto listeners_of = [&](dispatch::NodeIndex index) {
+    std::vector<std::shared_ptr<dispatch::ActionListener>> matching;
+    if (const dispatch::DispatchNode* on_path = tree.node(index)) {
+      for (const dispatch::DispatchActionListener& entry : on_path->action_listeners) {
+        if (entry.action_type == type) matching.push_back(entry.listener);
+      }
+    }
+    return matching;
+  };
+
+  app.set_propagate_event(true);
+  // The application is the outermost listener: first to capture, last to bubble.
+  const bool app_listens = app.global_action_listeners().contains(type);
+  if (app_listens) {
+    app.dispatch_global_action(action, DispatchPhase::Capture);
+    if (!app.propagate_event()) return;
+  }
+  for (const dispatch::NodeIndex index : path) {
+    for (const auto& listener : listeners_of(index)) {
+      (*listener)(action, DispatchPhase::Capture, *this, app);
+      if (!app.propagate_event()) return;
+    }
+  }
+  for (auto index = path.end(); index != path.begin();) {
+    for (const auto& listener : listeners_of(*--index)) {
+      // Handled unless the listener passes it on.
+      app.stop_propagation();
+      (*listener)(action, DispatchPhase::Bubble, *this, app);
+      if (!app.propagate_event()) return;
+    }
+  }
+  if (app_listens) {
+    app.dispatch_global_action(action, DispatchPhase::Bubble);
+    // An action the application listens for is the application's to handle.
+    app.stop_propagation();
+  }
+}
+
+void Window::dispatch_action(action::BoxedAction action, app::App& app) {
+  std::optional<focus::FocusId> focus = focused_;
+  if (focus && !app::focus_handle_for_id(app, *focus)) focus.reset();
+  app.defer([window = handle_, focus, action = std::move(action)](app::AppManager& manager) {
+    xlog::log_on_error(manager.update_window(window, [&](Window& target, app::App& app) {
+      target.dispatch_action_on_node(target.node_for_focus(focus), *action, app);
+    }));
+  });
+}
+
+bool Window::action_available(const action::Action& action) const {
+  return rendered_frame_.dispatch_tree.is_action_available(action, focused_node());
+}
+
+}  // namespace zuda::window

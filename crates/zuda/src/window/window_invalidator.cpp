@@ -1,0 +1,27 @@
+#include "zuda/window/window_invalidator.h"
+
+#include <utility>
+
+namespace zuda::window {
+
+WindowInvalidator::WindowInvalidator() : state_(std::make_shared<util::BorrowCell<State>>()) {}
+
+bool WindowInvalidator::invalidate_view(entity::EntityId id) {
+  auto state = state_->borrow_mut();
+  state->dirty_views.insert(id);
+  if (state->draw_phase != DrawPhase::None) return false;
+  state->dirty = true;
+  return true;
+}
+
+bool WindowInvalidator::is_dirty() const { return state_->borrow()->dirty; }
+
+void WindowInvalidator::set_dirty(bool dirty) { state_->borrow_mut()->dirty = dirty; }
+
+DrawPhase WindowInvalidator::draw_phase() const { return state_->borrow()->draw_phase; }
+
+void WindowInvalidator::set_phase(DrawPhase phase) { state_->borrow_mut()->draw_phase = phase; }
+
+entity::EntityIdSet WindowInvalidator::take_views() { return std::exchange(state_->borrow_mut()->dirty_views, {}); }
+
+}  // namespace zuda::window

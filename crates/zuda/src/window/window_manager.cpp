@@ -1,0 +1,70 @@
+#include "zuda/window/window_manager.h"
+
+#include <mutex>
+#include <utility>
+
+#include "zuda/window/window.h"
+
+namespace zuda::window {
+
+WindowManager::WindowManager() = default;
+
+WindowManager::~WindowManager() { clear(); }
+
+WindowId WindowManager::new_window_id() {
+  std::unique_lock lock(registry_lock_);
+  std::uint32_t index;
+  if (!free_slots_.empty()) {
+    index = free_slots_.back();
+    free_slots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(versions_.size());
+    versions_.push_back(0);
+  }
+  const std::uint32_t version = ++versions_[index];  // odd: reserved
+  return WindowId{index, version};
+}
+
+void WindowManager::free_window_id(WindowId id) {
+  std::unique_lock lock(registry_lock_);
+  if (id.index >= versions_.size() || versions_[id.index] != id.version) return;
+  ++versions_[id.index];  // even: free
+  free_slots_.push_back(id.index);
+}
+
+Window* WindowManager::window(WindowId id) {
+  if (id.index >= slots_.size()) return nullptr;
+  Slot& slot = slots_[id.index];
+  return slot.window && slot.version == id.version ? slot.window.get() : nullptr;
+}
+
+const Window* WindowManager::window(WindowId id) const { return const_cast<WindowManager*>(this)->window(id); }
+
+void WindowManager::insert(WindowId id, std::unique_ptr<Window> window) {
+  if (id.index >= slots_.size()) slots_.resize(id.index + 1);
+  Slot& slot = slots_[id.index];
+  std::unique_ptr<Window> replaced = std::exchange(slot.window, std::move(window));
+  slot.version = id.version;
+  // `replaced` is destroyed here, after the new window is stored.
+}
+
+std::unique_ptr<Window> WindowManager::remove(WindowId id) {
+  if (window(id) == nullptr) return nullptr;
+  return std::move(slots_[id.index].window);
+}
+
+void WindowManager::clear() {
+  // Destroyed one at a time, each taken out first, so a window's destruction
+  // never finds itself stored.
+  for (Slot& slot : slots_) std::unique_ptr<Window> gone = std::move(slot.window);
+}
+
+std::vector<WindowId> WindowManager::ids() const {
+  std::vector<WindowId> ids;
+  for (std::size_t index = 0; index < slots_.size(); ++index) {
+    if (slots_[index].window) ids.push_back(WindowId{static_cast<std::uint32_t>(index), slots_[index].version});
+  }
+  return ids;
+}
+
+}  // namespace zuda::window

@@ -1,0 +1,173 @@
+#pragma once
+
+// TestPlatform: a headless Platform for tests. Its main loop is the
+// deterministic TestDispatcher it owns: nothing runs until the test drives it
+// (dispatcher().run_until_parked(), advance_clock()). It keeps the clipboard
+// and credentials in memory, answers path prompts from a script, reports the
+// displays it was given, and opens TestWindows.
+//
+//   auto platform = std::make_shared<TestPlatform>();
+//   AppRunner runner(platform, nullptr);
+//   runner.run([](AppManager& manager) { ... });   // launch: the start-up runs
+//   platform->dispatcher().run_until_parked();     // the loop: queued work runs
+//   platform->simulate_app_menu_action(About{});   // an event from the system
+//
+// The simulate_* calls play the system: they call the registered handlers as
+// the loop would, so call them from the test body, outside any update.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zuda/platform/platform.h"
+#include "zuda/testing/test_dispatcher.h"
+#include "zuda/testing/test_display.h"
+#include "zuda/testing/test_window.h"
+
+namespace zuda::testing {
+
+class TestKeyboardLayout final : public platform::PlatformKeyboardLayout {
+ public:
+  explicit TestKeyboardLayout(std::string id) : id_(std::move(id)) {}
+  std::string id() const override { return id_; }
+  std::string name() const override { return id_; }
+
+ private:
+  std::string id_;
+};
+
+class TestPlatform final : public platform::Platform {
+ public:
+  // One display, 1920 by 1080 at the origin, id 1.
+  TestPlatform();
+  // The same, with its executors over `executors` - a real main loop and
+  // thread pool, for tests of work that crosses threads - instead of over its
+  // own TestDispatcher, which then stays idle.
+  explicit TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors);
+  ~TestPlatform() override;
+
+  TestDispatcher& dispatcher() { return dispatcher_; }
+
+  // ---- Playing the system ----
+  void simulate_will_open_app_menu();
+  bool simulate_validate_app_menu_command(const action::Action& action);
+  void simulate_app_menu_action(const action::Action& action);
+  void simulate_keyboard_layout_change(std::string layout_id);
+  // The system terminates the application: the quit handler runs.
+  void simulate_quit();
+
+  // The registrations of handlers, in order: "on_quit", "on_app_menu_action", …
+  const std::vector<std::string>& handler_registrations() const { return handler_registrations_; }
+
+  // ---- Set-up and inspection ----
+  void set_displays(std::vector<std::shared_ptr<TestDisplay>> displays) { displays_ = std::move(displays); }
+  void set_active_window(std::optional<window::AnyWindowHandle> handle) { active_window_ = handle; }
+  // The next open_window fails with `error`.
+  void fail_next_window(xstd::Error error) { next_window_error_ = std::move(error); }
+  // The native tab group reported for each window opened from now on.
+  void set_tab_groups(
+      std::function<std::optional<std::vector<app::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups,
+      bool tab_bar_visible) {
+    tab_groups_ = std::move(tab_groups);
+    tab_bar_visible_ = tab_bar_visible;
+  }
+  // The open windows, in the order they were opened.
+  std::vector<TestWindow*> windows() const { return *windows_; }
+  TestWindow* window(window::AnyWindowHandle handle) const;
+
+  // The answer of the next path prompt; without one a prompt is cancelled.
+  void answer_next_path_prompt(platform::PathPromptAnswer answer) { path_answers_.push_back(std::move(answer)); }
+  const std::vector<platform::PathPromptOptions>& path_prompts() const { return path_prompts_; }
+
+  const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+  const std::vector<bool>& activations() const { return activations_; }
+  // Each restart with the path it was given.
+  const std::vector<std::optional<std::filesystem::path>>& restarts() const { return restarts_; }
+  int quit_requests() const { return quit_requests_; }
+  bool launched() const { return launched_; }
+  void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
+
+  // ---- Platform ----
+  executor::BackgroundExecutor background_executor() const override {
+    return executors_ ? executor::BackgroundExecutor(executors_) : dispatcher_.background_executor();
+  }
+  executor::ForegroundExecutor foreground_executor() const override {
+    return executors_ ? executor::ForegroundExecutor(executors_) : dispatcher_.foreground_executor();
+  }
+
+  // Calls `on_finish_launching` and returns: the test drives the loop.
+  void run(std::move_only_function<void()> on_finish_launching) override;
+  // Counts the request; the system's answer is simulate_quit.
+  void quit() override { ++quit_requests_; }
+  void restart(std::optional<std::filesystem::path> binary_path) override { restarts_.push_back(binary_path); }
+  void activate(bool ignoring_other_apps) override { activations_.push_back(ignoring_other_apps); }
+
+  std::vector<std::shared_ptr<platform::PlatformDisplay>> displays() const override;
+  std::shared_ptr<platform::PlatformDisplay> primary_display() const override;
+  std::optional<window::AnyWindowHandle> active_window() const override { return active_window_; }
+  xstd::Result<std::unique_ptr<platform::PlatformWindow>> open_window(window::AnyWindowHandle handle,
+                                                                      platform::WindowParams params) override;
+
+  void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
+  future::Task<platform::PathPromptAnswer> prompt_for_paths(platform::PathPromptOptions options) override;
+  xstd::Result<std::filesystem::path> app_path() const override { return std::filesystem::path("/opt/lomira"); }
+
+  void set_menus(std::vector<app::Menu> menus, const keymap::Keymap& keymap) override;
+  std::optional<std::vector<app::OwnedMenu>> get_menus() const override { return menus_; }
+
+  void on_quit(std::move_only_function<void()> handler) override;
+  void on_app_menu_action(std::move_only_function<void(const action::Action&)> handler) override;
+  void on_will_open_app_menu(std::move_only_function<void()> handler) override;
+  void on_validate_app_menu_command(std::move_only_function<bool(const action::Action&)> handler) override;
+  void on_keyboard_layout_change(std::move_only_function<void()> handler) override;
+
+  std::unique_ptr<platform::PlatformKeyboardLayout> keyboard_layout() const override {
+    return std::make_unique<TestKeyboardLayout>(keyboard_layout_id_);
+  }
+  geometry::Point<geometry::Pixels> mouse_position() const override { return mouse_position_; }
+
+  void write_to_clipboard(clipboard::ClipboardItem item) override { clipboard_ = std::move(item); }
+  std::optional<clipboard::ClipboardItem> read_from_clipboard() override { return clipboard_; }
+
+  future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
+                                                     std::vector<std::uint8_t> password) override;
+  future::Task<xstd::Result<std::optional<platform::Credentials>>> read_credentials(std::string url) override;
+  future::Task<xstd::Result<void>> delete_credentials(std::string url) override;
+
+ private:
+  TestDispatcher dispatcher_;
+  std::shared_ptr<platform::PlatformDispatcher> executors_;  // none: dispatcher_ serves
+  std::vector<std::string> handler_registrations_;
+  std::move_only_function<void()> quit_handler_;
+  std::move_only_function<void(const action::Action&)> menu_action_handler_;
+  std::move_only_function<void()> will_open_menu_handler_;
+  std::move_only_function<bool(const action::Action&)> validate_handler_;
+  std::move_only_function<void()> keyboard_layout_handler_;
+
+  std::vector<std::shared_ptr<TestDisplay>> displays_;
+  std::optional<window::AnyWindowHandle> active_window_;
+  std::optional<xstd::Error> next_window_error_;
+  std::function<std::optional<std::vector<app::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups_;
+  bool tab_bar_visible_ = false;
+  std::shared_ptr<std::vector<TestWindow*>> windows_ = std::make_shared<std::vector<TestWindow*>>();
+
+  std::deque<platform::PathPromptAnswer> path_answers_;
+  std::vector<platform::PathPromptOptions> path_prompts_;
+  std::vector<std::string> opened_urls_;
+  std::vector<bool> activations_;
+  std::vector<std::optional<std::filesystem::path>> restarts_;
+  int quit_requests_ = 0;
+  bool launched_ = false;
+  geometry::Point<geometry::Pixels> mouse_position_{};
+  std::string keyboard_layout_id_ = "us";
+  std::optional<std::vector<app::OwnedMenu>> menus_;
+  std::optional<clipboard::ClipboardItem> clipboard_;
+  std::map<std::string, platform::Credentials> credentials_;
+};
+
+}  // namespace zuda::testing

@@ -1,0 +1,139 @@
+#include "zuda/testing/test_platform.h"
+
+#include <utility>
+
+#include "xlog/fatal.h"
+#include "zuda/app/menu.h"
+#include "zuda/keymap/keymap.h"
+
+namespace zuda::testing {
+namespace {
+
+template <typename Handler, typename... Args>
+decltype(auto) call_handler(Handler& handler, std::string_view name, Args&&... args) {
+  if (!handler) xlog::fatal(std::string("the application registered no ") + std::string(name) + " handler");
+  return handler(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+TestPlatform::TestPlatform()
+    : displays_{std::make_shared<TestDisplay>(
+          app::DisplayId{1}, geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}})} {}
+
+TestPlatform::TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors) : TestPlatform() {
+  executors_ = std::move(executors);
+}
+
+TestPlatform::~TestPlatform() = default;
+
+void TestPlatform::simulate_will_open_app_menu() { call_handler(will_open_menu_handler_, "will-open-menu"); }
+
+bool TestPlatform::simulate_validate_app_menu_command(const action::Action& action) {
+  return call_handler(validate_handler_, "validate-menu-command", action);
+}
+
+void TestPlatform::simulate_app_menu_action(const action::Action& action) {
+  call_handler(menu_action_handler_, "menu-action", action);
+}
+
+void TestPlatform::simulate_keyboard_layout_change(std::string layout_id) {
+  keyboard_layout_id_ = std::move(layout_id);
+  call_handler(keyboard_layout_handler_, "keyboard-layout");
+}
+
+void TestPlatform::simulate_quit() { call_handler(quit_handler_, "quit"); }
+
+TestWindow* TestPlatform::window(window::AnyWindowHandle handle) const {
+  for (TestWindow* window : *windows_) {
+    if (window->handle() == handle) return window;
+  }
+  return nullptr;
+}
+
+void TestPlatform::run(std::move_only_function<void()> on_finish_launching) {
+  launched_ = true;
+  // A one-shot: it goes (with what it holds) once it has run.
+  std::exchange(on_finish_launching, nullptr)();
+}
+
+std::vector<std::shared_ptr<platform::PlatformDisplay>> TestPlatform::displays() const {
+  return {displays_.begin(), displays_.end()};
+}
+
+std::shared_ptr<platform::PlatformDisplay> TestPlatform::primary_display() const {
+  if (displays_.empty()) return nullptr;
+  return displays_.front();
+}
+
+xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_window(window::AnyWindowHandle handle,
+                                                                                   platform::WindowParams params) {
+  if (next_window_error_) return std::unexpected(*std::exchange(next_window_error_, std::nullopt));
+  std::shared_ptr<platform::PlatformDisplay> display = primary_display();
+  if (params.display_id) {
+    for (const auto& candidate : displays_) {
+      if (candidate->id() == *params.display_id) display = candidate;
+    }
+  }
+  auto tabs = tab_groups_ ? tab_groups_(handle) : std::nullopt;
+  return std::make_unique<TestWindow>(handle, std::move(params), std::move(tabs), tab_bar_visible_,
+                                      std::move(display), windows_);
+}
+
+future::Task<platform::PathPromptAnswer> TestPlatform::prompt_for_paths(platform::PathPromptOptions options) {
+  path_prompts_.push_back(std::move(options));
+  if (path_answers_.empty()) return future::Task<platform::PathPromptAnswer>::ready(std::nullopt);
+  auto task = future::Task<platform::PathPromptAnswer>::ready(std::move(path_answers_.front()));
+  path_answers_.pop_front();
+  return task;
+}
+
+void TestPlatform::set_menus(std::vector<app::Menu> menus, const keymap::Keymap&) {
+  std::vector<app::OwnedMenu> owned;
+  for (app::Menu& menu : menus) owned.push_back(std::move(menu).owned());
+  menus_ = std::move(owned);
+}
+
+void TestPlatform::on_quit(std::move_only_function<void()> handler) {
+  handler_registrations_.emplace_back("on_quit");
+  quit_handler_ = std::move(handler);
+}
+
+void TestPlatform::on_app_menu_action(std::move_only_function<void(const action::Action&)> handler) {
+  handler_registrations_.emplace_back("on_app_menu_action");
+  menu_action_handler_ = std::move(handler);
+}
+
+void TestPlatform::on_will_open_app_menu(std::move_only_function<void()> handler) {
+  handler_registrations_.emplace_back("on_will_open_app_menu");
+  will_open_menu_handler_ = std::move(handler);
+}
+
+void TestPlatform::on_validate_app_menu_command(std::move_only_function<bool(const action::Action&)> handler) {
+  handler_registrations_.emplace_back("on_validate_app_menu_command");
+  validate_handler_ = std::move(handler);
+}
+
+void TestPlatform::on_keyboard_layout_change(std::move_only_function<void()> handler) {
+  handler_registrations_.emplace_back("on_keyboard_layout_change");
+  keyboard_layout_handler_ = std::move(handler);
+}
+
+future::Task<xstd::Result<void>> TestPlatform::write_credentials(std::string url, std::string username,
+                                                                 std::vector<std::uint8_t> password) {
+  credentials_.insert_or_assign(std::move(url), platform::Credentials{std::move(username), std::move(password)});
+  return future::Task<xstd::Result<void>>::ready(xstd::Result<void>{});
+}
+
+future::Task<xstd::Result<std::optional<platform::Credentials>>> TestPlatform::read_credentials(std::string url) {
+  std::optional<platform::Credentials> found;
+  if (const auto it = credentials_.find(url); it != credentials_.end()) found = it->second;
+  return future::Task<xstd::Result<std::optional<platform::Credentials>>>::ready(std::move(found));
+}
+
+future::Task<xstd::Result<void>> TestPlatform::delete_credentials(std::string url) {
+  credentials_.erase(url);
+  return future::Task<xstd::Result<void>>::ready(xstd::Result<void>{});
+}
+
+}  // namespace zuda::testing

@@ -1,0 +1,35 @@
+#include "zuda/testing/test_window.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zuda::testing {
+
+TestWindow::TestWindow(window::AnyWindowHandle handle, platform::WindowParams params,
+                       std::optional<std::vector<app::SystemWindowTab>> tabs, bool tab_bar_visible,
+                       std::shared_ptr<platform::PlatformDisplay> display,
+                       std::weak_ptr<std::vector<TestWindow*>> registry)
+    : handle_(handle),
+      params_(std::move(params)),
+      tabs_(std::move(tabs)),
+      tab_bar_visible_(tab_bar_visible),
+      display_(std::move(display)),
+      registry_(std::move(registry)) {
+  if (auto windows = registry_.lock()) windows->push_back(this);
+}
+
+TestWindow::~TestWindow() {
+  if (auto windows = registry_.lock()) std::erase(*windows, this);
+}
+
+void TestWindow::simulate_close() {
+  // Closing happens once; the callback goes with it.
+  if (auto close = std::exchange(close_, nullptr)) close();
+}
+
+void TestWindow::simulate_move_tab_to_new_window() { call(move_tab_to_new_window_); }
+void TestWindow::simulate_merge_all_windows() { call(merge_all_windows_); }
+void TestWindow::simulate_select_next_tab() { call(select_next_tab_); }
+void TestWindow::simulate_select_previous_tab() { call(select_previous_tab_); }
+
+}  // namespace zuda::testing

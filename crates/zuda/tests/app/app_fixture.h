@@ -1,0 +1,106 @@
+#pragma once
+
+// An application over the test platform, entered from the test body the way
+// platform events enter it, and a root view for its windows.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "test_states.h"
+#include "zuda/app/app.h"
+#include "zuda/asset/asset_manager.h"
+#include "zuda/testing/test_platform.h"
+#include "zuda/window/window.h"
+#include "zuda/window/window_builder.h"
+
+namespace zuda::tests {
+
+// Renders by reading `shown`, if set, and counts its renders.
+struct RootView {
+  static constexpr std::string_view type_name = "zuda::tests::RootView";
+  std::optional<Entity<Counter>> shown;
+  int renders = 0;
+
+  xstd::SharedString render(window::Window&, Context<RootView>& cx) {
+    ++renders;
+    if (shown) (void)shown->read(cx);
+    return "root";
+  }
+};
+
+// A root view whose render describes its frame through `build` (dispatch
+// nodes, key contexts, focus handles, listeners, tab stops), as the elements
+// of a laid-out tree will once they paint.
+struct FrameView {
+  static constexpr std::string_view type_name = "zuda::tests::FrameView";
+  std::function<void(window::Window&, App&)> build;
+
+  xstd::SharedString render(window::Window& window, Context<FrameView>& cx) {
+    if (build) build(window, cx);
+    return "frame";
+  }
+};
+
+inline window::WindowBuilder root_window(std::string title, std::optional<Entity<Counter>> shown = std::nullopt) {
+  window::WindowOptions options;
+  options.title = xstd::SharedString(std::move(title));
+  return window::WindowBuilder::of<RootView>(
+      std::move(options),
+      [shown = std::move(shown)](window::Window&, App& app) {
+        return app.new_entity<RootView>([&](Context<RootView>&) { return RootView{shown, 0}; });
+      });
+}
+
+struct AppFixture {
+  std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>();
+  std::shared_ptr<app::AppCell> cell =
+      AppManager::create(std::make_shared<asset::EmptyAssetManager>(), nullptr, platform);
+
+  // One entry into the application: f(AppManager&), then the flushes.
+  template <typename F>
+  decltype(auto) update(F&& f) {
+    return cell->borrow_mut()->update_app(std::forward<F>(f));
+  }
+
+  // One window update: f(Window&, App&), then the flushes.
+  template <typename F>
+  auto update_window(window::AnyWindowHandle handle, F&& f) {
+    return cell->borrow_mut()->update_window(handle, std::forward<F>(f));
+  }
+
+  window::AnyWindowHandle open_window(std::string title, std::optional<Entity<Counter>> shown = std::nullopt) {
+    return update([&](AppManager& manager) {
+      return *manager.new_window(root_window(std::move(title), std::move(shown)));
+    });
+  }
+
+  // A window whose frames `build` describes; it runs at each draw.
+  window::AnyWindowHandle open_frame_window(std::function<void(window::Window&, App&)> build) {
+    return update([&](AppManager& manager) {
+      return *manager.new_window(window::WindowBuilder::of<FrameView>(
+          window::WindowOptions{}, [build = std::move(build)](window::Window&, App& app) mutable {
+            return app.new_entity<FrameView>([&](Context<FrameView>&) { return FrameView{std::move(build)}; });
+          }));
+    });
+  }
+
+  // Keyboard input from the window's native side, one event per update.
+  window::DispatchEventResult send(window::AnyWindowHandle handle, keyboard::KeyInput event) {
+    return *update_window(handle,
+                          [&](window::Window& window, App& app) { return window.dispatch_event(event, app); });
+  }
+  // The key-down of a keystroke written as text ("ctrl-k").
+  window::DispatchEventResult type(window::AnyWindowHandle handle, std::string_view keystroke) {
+    return send(handle, keyboard::KeyDownEvent{*keyboard::Keystroke::parse(keystroke)});
+  }
+
+  std::string title_of(const zuda::testing::TestWindow* window) const {
+    return window->params().title ? window->params().title->to_string() : std::string();
+  }
+};
+
+}  // namespace zuda::tests

@@ -1,0 +1,379 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_fixture.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/keymap/keymap.h"
+
+namespace key_dispatch_actions {
+ZUDA_ACTIONS(key_dispatch_test, First, Second, SelectAll, MoveToStart, Quit)
+}
+
+namespace zuda::tests {
+namespace {
+
+using namespace std::chrono_literals;
+using dispatch::DispatchPhase;
+using key_dispatch_actions::First;
+using key_dispatch_actions::MoveToStart;
+using key_dispatch_actions::Quit;
+using key_dispatch_actions::Second;
+using key_dispatch_actions::SelectAll;
+using keymap::KeyBinding;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using window::AnyWindowHandle;
+using window::Window;
+
+const char* phase_name(DispatchPhase phase) { return phase == DispatchPhase::Capture ? "capture" : "bubble"; }
+
+std::string key_text(const keyboard::Keystroke& keystroke) {
+  return std::string(keystroke.modifiers.control ? "ctrl-" : "") + (keystroke.modifiers.platform ? "super-" : "") +
+         keystroke.key;
+}
+
+// A window whose frame is a root node ("Workspace") and, under it, an editor
+// node ("Editor") bound to `editor_focus`. Each node logs the key events and
+// the actions of `action_types` that reach it; actions are handled in the
+// bubble phase of the node named by `handler`.
+struct KeyFixture : AppFixture {
+  std::vector<std::string> log;
+  std::vector<xstd::TypeId> action_types;
+  std::string handler = "editor";
+  std::string stop_keys_at;  // "<node> <phase>": stop propagation of key events there
+  std::optional<focus::FocusHandle> editor_focus;
+  AnyWindowHandle window{{}, xstd::TypeId::of<FrameView>()};  // set by open()
+
+  void bind(std::vector<KeyBinding> bindings) {
+    update([&](AppManager& manager) { manager.app().add_key_bindings(std::move(bindings)); });
+  }
+
+  void listen(Window& window, std::string node) {
+    for (const xstd::TypeId type : action_types) {
+      window.on_action(type, [this, node](const action::Action& action, DispatchPhase phase, Window&, App& app) {
+        log.push_back(node + " " + phase_name(phase) + " " + action.debug_text());
+        // Only the handler takes the action; others pass it on.
+        if (phase == DispatchPhase::Bubble && node != handler) app.set_propagate_event(true);
+      });
+    }
+    window.on_key_event([this, node](util::AnyRef event, DispatchPhase phase, Window&, App& app) {
+      std::string kind = "up";
+      const keyboard::Keystroke* keystroke = nullptr;
+      if (const auto* down = event.downcast<keyboard::KeyDownEvent>()) {
+        kind = "down";
+        keystroke = &down->keystroke;
+      } else if (const auto* up = event.downcast<keyboard::KeyUpEvent>()) {
+        keystroke = &up->keystroke;
+      } else {
+        return;
+      }
+      const std::string at = node + " " + phase_name(phase);
+      log.push_back(at + " " + kind + " " + key_text(*keystroke));
+      if (at == stop_keys_at) app.stop_propagation();
+    });
+  }
+
+  void open() {
+    editor_focus = update([](AppManager& manager) { return manager.app().new_focus_handle(); });
+    window = open_frame_window([this](Window& window, App&) {
+      window.set_key_context(*keymap::KeyContext::parse("Workspace"));
+      listen(window, "root");
+      window::push_dispatch_node(window);
+      window.set_key_context(*keymap::KeyContext::parse("Editor"));
+      window.set_focus_handle(*editor_focus);
+      listen(window, "editor");
+      window::pop_dispatch_node(window);
+    });
+  }
+
+  void focus_editor() {
+    update_window(window, [&](Window& window, App&) { window.focus(*editor_focus); }).value();
+  }
+
+  bool pending() {
+    return *update_window(window, [](Window& window, App&) { return window.pending_input().has_value(); });
+  }
+
+  std::vector<std::string> take_log() { return std::exchange(log, {}); }
+};
+
+//-----------------------------------------------------------------------------
+// Bindings
+//-----------------------------------------------------------------------------
+
+TEST(KeyDispatch, CmdBindingsAreControlBindingsOnLinuxAndWinOverThem) {
+  for (const bool cmd_first : {true, false}) {
+    KeyFixture f;
+    f.action_types = {xstd::TypeId::of<SelectAll>(), xstd::TypeId::of<MoveToStart>()};
+    KeyBinding cmd("cmd-a", SelectAll{}, "Editor");
+    KeyBinding ctrl("ctrl-a", MoveToStart{}, "Editor");
+    f.bind(cmd_first ? std::vector{cmd, ctrl} : std::vector{ctrl, cmd});
+    f.open();
+    f.focus_editor();
+
+    const window::DispatchEventResult result = f.type(f.window, "ctrl-a");
+    EXPECT_THAT(f.take_log(), ElementsAre("root capture SelectAll", "editor capture SelectAll",
+                                          "editor bubble SelectAll"))
+        << (cmd_first ? "cmd-a pushed first" : "ctrl-a pushed first");
+    EXPECT_FALSE(result.propagate) << "a handled keystroke is not typed";
+
+    f.type(f.window, "super-a");
+    EXPECT_THAT(f.take_log(), ElementsAre("root capture down super-a", "editor capture down super-a",
+                                          "editor bubble down super-a", "root bubble down super-a"))
+        << "the Super key does not stand for cmd";
+  }
+}
+
+TEST(KeyDispatch, TheFocusedContextDecidesWhichBindingRuns) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
+  f.handler = "root";
+  f.bind({KeyBinding("ctrl-s", First{}, "Workspace"), KeyBinding("ctrl-s", Second{}, "Editor")});
+  f.open();
+
+  f.type(f.window, "ctrl-s");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture First", "root bubble First")) << "nothing focused: the root";
+
+  f.focus_editor();
+  f.type(f.window, "ctrl-s");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture Second", "editor capture Second", "editor bubble Second",
+                                        "root bubble Second"))
+      << "the editor's binding goes first and the root handles it";
+}
+
+TEST(KeyDispatch, UnhandledBindingsFallThroughToTheNextAndThenToKeyListeners) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<Second>()};  // nobody listens for First
+  f.bind({KeyBinding("ctrl-x", Second{}), KeyBinding("ctrl-x", First{}, "Editor")});
+  f.open();
+  f.focus_editor();
+
+  f.type(f.window, "ctrl-x");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture Second", "editor capture Second", "editor bubble Second"))
+      << "First, the better binding, has no listener: Second is tried next";
+
+  const window::DispatchEventResult result = f.type(f.window, "q");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture down q", "editor capture down q", "editor bubble down q",
+                                        "root bubble down q"));
+  EXPECT_TRUE(result.propagate) << "an unbound keystroke nobody stopped goes on to be typed";
+}
+
+TEST(KeyDispatch, KeyListenersRunCaptureThenBubbleUntilOneStops) {
+  struct Case {
+    std::string stop_at;
+    std::vector<std::string> log;
+  };
+  for (const Case& c : {Case{"root capture", {"root capture down x"}},
+                        Case{"editor bubble", {"root capture down x", "editor capture down x", "editor bubble down x"}}}) {
+    KeyFixture f;
+    f.stop_keys_at = c.stop_at;
+    f.open();
+    f.focus_editor();
+    const window::DispatchEventResult result = f.type(f.window, "x");
+    EXPECT_THAT(f.take_log(), ::testing::ElementsAreArray(c.log)) << "stopped at " << c.stop_at;
+    EXPECT_FALSE(result.propagate);
+  }
+}
+
+TEST(KeyDispatch, KeyUpEventsReachOnlyTheKeyListeners) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>()};
+  f.bind({KeyBinding("ctrl-k", First{})});
+  f.open();
+  f.send(f.window, keyboard::KeyUpEvent{*keyboard::Keystroke::parse("ctrl-k")});
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture up ctrl-k", "root bubble up ctrl-k"));
+}
+
+TEST(KeyDispatch, ModifierChangesGoFromTheFocusedNodeToTheRoot) {
+  AppFixture f;
+  std::vector<std::string> log;
+  const focus::FocusHandle editor = f.update([](AppManager& manager) { return manager.app().new_focus_handle(); });
+  const auto listen = [&](Window& window, std::string node) {
+    window.on_modifiers_changed([&log, node](const keyboard::ModifiersChangedEvent& event, Window&, App&) {
+      log.push_back(node + (event.modifiers.shift ? " shift" : " none"));
+    });
+  };
+  const AnyWindowHandle handle = f.open_frame_window([&](Window& window, App&) {
+    listen(window, "root");
+    window::push_dispatch_node(window);
+    window.set_focus_handle(editor);
+    listen(window, "editor");
+    window::pop_dispatch_node(window);
+  });
+  f.update_window(handle, [&](Window& window, App&) { window.focus(editor); }).value();
+  const window::DispatchEventResult result = f.send(handle, keyboard::ModifiersChangedEvent{{.shift = true}});
+  EXPECT_THAT(log, ElementsAre("editor shift", "root shift"));
+  EXPECT_TRUE(result.propagate);
+}
+
+TEST(KeyDispatch, ActionsTheApplicationListensForFallBackToIt) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>()};
+  f.handler = "root";
+  f.bind({KeyBinding("ctrl-q", Quit{}), KeyBinding("ctrl-f", First{})});
+  f.update([&](AppManager& manager) {
+    for (const xstd::TypeId type : {xstd::TypeId::of<Quit>(), xstd::TypeId::of<First>()}) {
+      manager.app().global_action_listeners()[type].push_back(
+          [&f](const action::Action& action, DispatchPhase phase, App&) {
+            f.log.push_back(std::string("app ") + phase_name(phase) + " " + action.debug_text());
+          });
+    }
+  });
+  f.open();
+
+  const window::DispatchEventResult quit = f.type(f.window, "ctrl-q");
+  EXPECT_THAT(f.take_log(), ElementsAre("app capture Quit", "app bubble Quit"));
+  EXPECT_FALSE(quit.propagate) << "the application handled it: no key listener, nothing typed";
+
+  f.type(f.window, "ctrl-f");
+  EXPECT_THAT(f.take_log(), ElementsAre("app capture First", "root capture First", "root bubble First"))
+      << "the application captures first and bubbles last; the root handled it before";
+}
+
+//-----------------------------------------------------------------------------
+// Pending keystrokes
+//-----------------------------------------------------------------------------
+
+TEST(KeyDispatch, APendingKeystrokeIsReplayedAfterTheTimeout) {
+  struct Case {
+    bool prefix_bound;
+    std::vector<std::string> replayed;
+  };
+  for (const Case& c : {Case{true, {"root capture First", "editor capture First", "editor bubble First"}},
+                        Case{false, {"root capture down ctrl-k", "editor capture down ctrl-k",
+                                     "editor bubble down ctrl-k", "root bubble down ctrl-k"}}}) {
+    KeyFixture f;
+    f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
+    std::vector<KeyBinding> bindings;
+    if (c.prefix_bound) bindings.emplace_back("ctrl-k", First{});
+    bindings.emplace_back("ctrl-k ctrl-c", Second{});
+    f.bind(std::move(bindings));
+    f.open();
+    f.focus_editor();
+
+    const window::DispatchEventResult result = f.type(f.window, "ctrl-k");
+    EXPECT_TRUE(result.propagate);
+    EXPECT_THAT(f.take_log(), IsEmpty()) << "the keystroke waits for the rest of the binding";
+    EXPECT_TRUE(f.pending());
+
+    f.platform->dispatcher().advance_clock(window::kPendingInputTimeout - 1ms);
+    EXPECT_THAT(f.take_log(), IsEmpty());
+    f.platform->dispatcher().advance_clock(1ms);
+    EXPECT_THAT(f.take_log(), ::testing::ElementsAreArray(c.replayed))
+        << (c.prefix_bound ? "with" : "without") << " a binding of its own";
+    EXPECT_FALSE(f.pending());
+  }
+}
+
+TEST(KeyDispatch, TheSecondKeystrokeCompletesTheBindingAndCancelsTheTimeout) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
+  f.handler = "root";
+  f.bind({KeyBinding("ctrl-k", First{}), KeyBinding("ctrl-k ctrl-c", Second{})});
+  f.open();
+  f.type(f.window, "ctrl-k");
+  f.platform->dispatcher().advance_clock(500ms);
+  const window::DispatchEventResult result = f.type(f.window, "ctrl-c");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture Second", "root bubble Second"));
+  EXPECT_FALSE(result.propagate);
+  f.platform->dispatcher().advance_clock(5s);
+  EXPECT_THAT(f.take_log(), IsEmpty()) << "nothing is replayed later";
+}
+
+TEST(KeyDispatch, AnAbandonedSequenceIsReplayedBeforeTheNextKeystroke) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<Second>()};
+  f.bind({KeyBinding("ctrl-k ctrl-c", Second{})});
+  f.open();
+  f.type(f.window, "ctrl-k");
+  f.type(f.window, "x");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture down ctrl-k", "root bubble down ctrl-k", "root capture down x",
+                                        "root bubble down x"));
+  EXPECT_FALSE(f.pending());
+  f.platform->dispatcher().advance_clock(5s);
+  EXPECT_THAT(f.take_log(), IsEmpty());
+}
+
+TEST(KeyDispatch, ASequenceIsNotContinuedUnderAnotherFocus) {
+  struct Case {
+    const char* name;
+    bool typed_in_editor;  // else at the root, then the editor is focused
+    bool wait;             // for the timeout before typing on
+    std::vector<std::string> log;
+  };
+  const std::vector<std::string> at_root = {"root capture down ctrl-c", "root bubble down ctrl-c"};
+  const std::vector<std::string> in_editor = {"root capture down ctrl-c", "editor capture down ctrl-c",
+                                              "editor bubble down ctrl-c", "root bubble down ctrl-c"};
+  for (const Case& c : {Case{"focusing drops it at once", false, false, in_editor},
+                        Case{"focusing drops it, so the timeout finds nothing", false, true, in_editor},
+                        Case{"after a blur the next keystroke does not continue it", true, false, at_root},
+                        Case{"after a blur the timeout does not replay it", true, true, at_root}}) {
+    KeyFixture f;
+    f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
+    f.bind({KeyBinding("ctrl-k", First{}), KeyBinding("ctrl-k ctrl-c", Second{})});
+    f.open();
+    if (c.typed_in_editor) f.focus_editor();
+    f.type(f.window, "ctrl-k");
+    f.update_window(f.window, [&](Window& window, App&) {
+       if (c.typed_in_editor) {
+         window.blur();
+       } else {
+         window.focus(*f.editor_focus);
+       }
+     }).value();
+    if (c.wait) f.platform->dispatcher().advance_clock(5s);
+    f.type(f.window, "ctrl-c");
+    f.platform->dispatcher().advance_clock(5s);
+    EXPECT_THAT(f.take_log(), ::testing::ElementsAreArray(c.log)) << c.name;
+  }
+}
+
+//-----------------------------------------------------------------------------
+// Actions from code and menus
+//-----------------------------------------------------------------------------
+
+TEST(WindowActions, DispatchActionReachesTheFocusedNodeWhenTheFlushRunsIt) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>()};
+  f.open();
+  f.focus_editor();
+  f.update_window(f.window, [&](Window& window, App& app) {
+     window.dispatch_action(std::make_unique<First>(), app);
+     EXPECT_THAT(f.log, IsEmpty()) << "deferred to the effect flush";
+   }).value();
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture First", "editor capture First", "editor bubble First"));
+}
+
+TEST(WindowActions, AvailabilityAndContextsFollowTheFocusedPath) {
+  AppFixture f;
+  const focus::FocusHandle editor = f.update([](AppManager& manager) { return manager.app().new_focus_handle(); });
+  // Only the editor node listens for First.
+  const AnyWindowHandle handle = f.open_frame_window([&](Window& window, App&) {
+    window.set_key_context(*keymap::KeyContext::parse("Workspace"));
+    window::push_dispatch_node(window);
+    window.set_key_context(*keymap::KeyContext::parse("Editor"));
+    window.set_focus_handle(editor);
+    window.on_action(xstd::TypeId::of<First>(), [](const action::Action&, DispatchPhase, Window&, App&) {});
+    window::pop_dispatch_node(window);
+  });
+  const auto query = [&] {
+    return *f.update_window(handle, [](Window& window, App&) {
+      std::vector<std::string> contexts;
+      for (const keymap::KeyContext& context : window.context_stack()) {
+        contexts.push_back(context.entries().front().key.to_string());
+      }
+      return std::pair{window.action_available(First{}), contexts};
+    });
+  };
+
+  EXPECT_EQ(query(), (std::pair{false, std::vector<std::string>{"Workspace"}}));
+  // The focus counts at once, through the frame already drawn.
+  f.update_window(handle, [&](Window& window, App&) { window.focus(editor); }).value();
+  EXPECT_EQ(query(), (std::pair{true, std::vector<std::string>{"Workspace", "Editor"}}));
+}
+
+}  // namespace
+}  // namespace zuda::tests
