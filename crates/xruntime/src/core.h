@@ -39,6 +39,7 @@ class Core {
   void delist(std::uint64_t id);
 
   void schedule(zuda::future::Runnable runnable) { workers_.push(std::move(runnable)); }
+  bool is_worker_thread() const { return workers_.is_pool_thread(); }
 
   // Aborts the live tasks, waits until their frames are gone, then stops the
   // workers and the reactor. Idempotent.

@@ -1,6 +1,7 @@
 #include "xruntime/runtime.h"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -19,12 +20,22 @@ constexpr std::size_t kApplicationWorkerThreads = 5;
 
 namespace detail {
 
+namespace {
+// Every started runtime, so a worker thread can find its own.
+std::mutex started_lock;
+std::vector<std::weak_ptr<Core>> started;  // guarded by started_lock
+}  // namespace
+
 xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads) {
   if (worker_threads == 0) return xstd::fail("the runtime needs at least one worker thread");
   auto reactor = Reactor::start();
   if (!reactor) return std::unexpected(std::move(reactor).error());
   try {
-    return std::make_shared<Core>(std::move(*reactor), worker_threads);
+    auto core = std::make_shared<Core>(std::move(*reactor), worker_threads);
+    std::lock_guard guard(started_lock);
+    std::erase_if(started, [](const std::weak_ptr<Core>& entry) { return entry.expired(); });
+    started.push_back(core);
+    return core;
   } catch (const std::system_error& error) {
     return xstd::fail("starting the runtime's worker threads: {}", error.what());
   }
@@ -76,9 +87,23 @@ Enlistment::~Enlistment() {
   if (const auto core = core_.lock()) core->delist(id_);
 }
 
+std::shared_ptr<Core> current_core() {
+  std::lock_guard guard(started_lock);
+  for (const auto& entry : started) {
+    if (auto core = entry.lock(); core && core->is_worker_thread()) return core;
+  }
+  return nullptr;
+}
+
 }  // namespace detail
 
 // ---- Handle -----------------------------------------------------------------
+
+std::optional<Handle> Handle::try_current() {
+  auto core = detail::current_core();
+  if (!core) return std::nullopt;
+  return Handle(std::move(core));
+}
 
 std::uint64_t Handle::next_task_id() const { return core_->next_task_id(); }
 

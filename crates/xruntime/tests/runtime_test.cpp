@@ -250,5 +250,28 @@ TEST(Runtime, ShuttingDownFromOneOfItsWorkersStops) {
   EXPECT_DEATH(shut_down_from_a_worker(), "the async runtime was shut down by one of its own worker threads");
 }
 
+Future<bool> current_is_some() { co_return Handle::try_current().has_value(); }
+
+// Spawns through the current runtime; the child's thread name.
+Future<xstd::Result<std::string>> spawn_on_current() {
+  auto current = Handle::try_current();
+  if (!current) co_return xstd::fail("no current runtime");
+  int runs = 0;
+  co_return co_await current->spawn(name_of_worker(&runs));
+}
+
+TEST(Handle, TheCurrentRuntimeIsTheOneWhoseWorkerAsks) {
+  Loop loop;
+  EXPECT_FALSE(Handle::try_current().has_value()) << "the test thread runs in no runtime";
+  EXPECT_FALSE(loop.wait(current_is_some())) << "nor does a future it blocks on";
+  std::optional<Runtime> gone(std::in_place, 1);
+  gone.reset();
+  Runtime runtime(1);
+  EXPECT_EQ(loop.wait(join(runtime.spawn(current_is_some()))), true);
+  const auto child = loop.wait(join(runtime.spawn(spawn_on_current())));
+  ASSERT_TRUE(child.has_value() && child->has_value());
+  EXPECT_EQ(**child, "runtime-worker");
+}
+
 }  // namespace
 }  // namespace xruntime::tests

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -75,6 +76,10 @@ zuda::future::Future<T> run_enlisted(zuda::future::Future<T> body, [[maybe_unuse
 
 class Handle {
  public:
+  // The runtime whose worker thread calls, or none on any other thread: the
+  // current runtime, which code running in a task can spawn on.
+  static std::optional<Handle> try_current();
+
   // Runs `future` on the runtime's workers; it starts at once.
   template <typename T>
   JoinHandle<T> spawn(zuda::future::Future<T> future) const {
