@@ -1,0 +1,172 @@
+#include "easy_transfer.h"
+
+#include <span>
+
+#include "xlog/fatal.h"
+
+namespace stream_http_client {
+
+using http_client::Method;
+
+namespace {
+
+// Collects the first failure of a run of curl_easy_setopt calls.
+class Options {
+ public:
+  explicit Options(CURL* easy) : easy_(easy) {}
+
+  template <typename Value>
+  Options& set(CURLoption option, Value value) {
+    if (failure_ == CURLE_OK) failure_ = curl_easy_setopt(easy_, option, value);
+    return *this;
+  }
+
+  xstd::Result<void> result() const {
+    if (failure_ != CURLE_OK) return xstd::fail(curl_easy_strerror(failure_));
+    return {};
+  }
+
+ private:
+  CURL* easy_;
+  CURLcode failure_ = CURLE_OK;
+};
+
+}  // namespace
+
+EasyTransfer::EasyTransfer(Key, TransferId id, Target target, std::shared_ptr<TransferState> state,
+                           zuda::future::Waker resume_sending)
+    : id_(id),
+      easy_(curl_easy_init()),
+      target_(std::move(target)),
+      state_(std::move(state)),
+      resume_sending_(std::move(resume_sending)) {
+  if (!easy_) xlog::fatal("HTTP client should be initialized");
+}
+
+xstd::Result<std::unique_ptr<EasyTransfer>> EasyTransfer::create(TransferId id, const Hop& hop,
+                                                                  std::unique_ptr<http_client::AsyncRead> upload,
+                                                                  const TransferSettings& settings,
+                                                                  std::shared_ptr<TransferState> state,
+                                                                  zuda::future::Waker resume_sending) {
+  auto transfer = std::make_unique<EasyTransfer>(Key{}, id, hop.target, std::move(state), std::move(resume_sending));
+  if (upload) transfer->upload_.emplace(std::move(upload));
+  if (const auto* bytes = std::get_if<http_client::Bytes>(&hop.body)) transfer->body_ = *bytes;
+  if (auto configured = transfer->configure(hop, settings); !configured) {
+    return std::unexpected(std::move(configured).error());
+  }
+  return transfer;
+}
+
+xstd::Result<void> EasyTransfer::configure(const Hop& hop, const TransferSettings& settings) {
+  CURL* const easy = easy_.get();
+  Options options(easy);
+  options.set(CURLOPT_PRIVATE, this)
+      .set(CURLOPT_CURLU, target_.handle())
+      .set(CURLOPT_PROTOCOLS_STR, "http,https")
+      .set(CURLOPT_NOSIGNAL, 1L)
+      .set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(settings.timeout.count(), 1)))
+      .set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS))
+      .set(CURLOPT_PIPEWAIT, 1L)
+      .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
+      .set(CURLOPT_SSL_VERIFYPEER, 1L)
+      .set(CURLOPT_SSL_VERIFYHOST, 2L)
+      .set(CURLOPT_ERRORBUFFER, error_text_.data())
+      .set(CURLOPT_HEADERFUNCTION, &EasyTransfer::on_header)
+      .set(CURLOPT_HEADERDATA, this)
+      .set(CURLOPT_WRITEFUNCTION, &EasyTransfer::on_write)
+      .set(CURLOPT_WRITEDATA, this);
+  // A User-Agent field of the request replaces this one.
+  const std::string user_agent(settings.user_agent);
+  options.set(CURLOPT_USERAGENT, user_agent.c_str());
+
+  const bool has_body = !std::holds_alternative<std::monostate>(hop.body);
+  if (hop.method == Method::HEAD) {
+    options.set(CURLOPT_NOBODY, 1L);
+  } else if (!has_body && hop.method == Method::GET) {
+    options.set(CURLOPT_HTTPGET, 1L);
+  } else if (!has_body && hop.method != Method::POST) {
+    options.set(CURLOPT_CUSTOMREQUEST, std::string(hop.method.text()).c_str());
+  } else {
+    options.set(CURLOPT_POST, 1L);
+    if (upload_) {
+      options.set(CURLOPT_READFUNCTION, &EasyTransfer::on_read)
+          .set(CURLOPT_READDATA, this)
+          .set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    } else {
+      // A null field pointer would mean "use the read callback": an empty body points at "".
+      options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()))
+          .set(CURLOPT_POSTFIELDS, body_.empty() ? "" : body_.data());
+    }
+    if (hop.method != Method::POST) options.set(CURLOPT_CUSTOMREQUEST, std::string(hop.method.text()).c_str());
+  }
+
+  for (const auto& [name, value] : hop.headers) {
+    // "Name;" is how libcurl is told to send a field with an empty value.
+    header_lines_.append(value.text().empty() ? std::string(name.text()) + ";"
+                                              : std::string(name.text()) + ": " + std::string(value.text()));
+  }
+  // libcurl would otherwise label a body as a form and hold a large one back
+  // for a "100 Continue".
+  if (!hop.headers.contains("Content-Type")) header_lines_.append("Content-Type:");
+  if (!hop.headers.contains("Expect")) header_lines_.append("Expect:");
+  options.set(CURLOPT_HTTPHEADER, header_lines_.get());
+  return options.result();
+}
+
+std::size_t EasyTransfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<EasyTransfer*>(self);
+  const std::size_t length = size * count;
+  return transfer->state_->on_header_line(std::string_view(data, length)) ? length : 0;
+}
+
+std::size_t EasyTransfer::on_write(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<EasyTransfer*>(self);
+  const std::size_t length = size * count;
+  if (transfer->state_->on_body(std::string_view(data, length))) return length;
+  transfer->receive_paused_ = true;
+  return CURL_WRITEFUNC_PAUSE;
+}
+
+std::size_t EasyTransfer::on_read(char* into, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<EasyTransfer*>(self);
+  auto chunk = transfer->upload_->next_chunk(transfer->resume_sending_, std::span(into, size * count));
+  if (!chunk) {
+    transfer->send_paused_ = true;
+    return CURL_READFUNC_PAUSE;
+  }
+  if (!*chunk) {
+    transfer->upload_failure_ = chunk->error().message();
+    return CURL_READFUNC_ABORT;
+  }
+  return **chunk;
+}
+
+EasyTransfer::~EasyTransfer() {
+  if (!finished_) state_->on_done(std::string("the transfer was stopped before it finished"));
+}
+
+void EasyTransfer::resume(Direction direction) {
+  if (finished_) return;
+  (direction == Direction::Receive ? receive_paused_ : send_paused_) = false;
+  // libcurl takes the whole pause state at once.
+  const int still_paused = (receive_paused_ ? CURLPAUSE_RECV : 0) | (send_paused_ ? CURLPAUSE_SEND : 0);
+  curl_easy_pause(easy_.get(), still_paused);
+}
+
+void EasyTransfer::finish(CURLcode code) {
+  finished_ = true;
+  if (code == CURLE_OK) {
+    state_->on_done(std::nullopt);
+  } else if (code == CURLE_ABORTED_BY_CALLBACK && upload_failure_) {
+    state_->on_done(std::move(upload_failure_));
+  } else {
+    state_->on_done(error_text_[0] != '\0' ? std::string(error_text_.data()) : std::string(curl_easy_strerror(code)));
+  }
+}
+
+void EasyTransfer::abandon(std::string reason) {
+  finished_ = true;
+  state_->on_done(std::move(reason));
+}
+
+}  // namespace stream_http_client

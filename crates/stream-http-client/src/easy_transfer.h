@@ -1,0 +1,103 @@
+#pragma once
+
+// EasyTransfer: one hop of an exchange as libcurl runs it - the easy handle
+// and everything it points at (the header lines, the parsed URL, the request
+// body, the error buffer). The socket loop owns it from start to end and is
+// the only one to touch it; libcurl's callbacks for it run inside the loop.
+//
+// The callbacks hand the reply to the TransferState shared with the tasks:
+// header lines, body bytes (pausing receiving when the buffer is full) and
+// the outcome. A streamed request body is read here, one chunk per callback;
+// when its reader is pending, sending pauses until the reader's waker asks the
+// loop to resume it.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "curl_handles.h"
+#include "hop.h"
+#include "http_client/async_body.h"
+#include "stream_reader.h"
+#include "transfer_state.h"
+#include "xstd/error.h"
+#include "zuda/future/waker.h"
+
+namespace stream_http_client {
+
+using TransferId = std::uint64_t;
+
+enum class Direction { Receive, Send };
+
+// What every hop is sent with.
+struct TransferSettings {
+  // The time left of the exchange's total timeout.
+  std::chrono::milliseconds timeout;
+  // Sent unless the request carries its own User-Agent field.
+  std::string_view user_agent;
+};
+
+class EasyTransfer {
+ public:
+  // Prepares the easy handle for `hop`. `upload` is the reader of a streamed
+  // body (the hop's body is then Streamed); `resume_sending` is the waker
+  // that reader gets while it is pending. Fails with libcurl's text.
+  static xstd::Result<std::unique_ptr<EasyTransfer>> create(TransferId id, const Hop& hop,
+                                                           std::unique_ptr<http_client::AsyncRead> upload,
+                                                           const TransferSettings& settings,
+                                                           std::shared_ptr<TransferState> state,
+                                                           zuda::future::Waker resume_sending);
+  EasyTransfer(const EasyTransfer&) = delete;
+  EasyTransfer& operator=(const EasyTransfer&) = delete;
+  // A transfer destroyed before libcurl finished it (cancelled, or its loop
+  // stopped) ends as a failure, so nobody waits for it forever. It must not
+  // be in a multi handle any more.
+  ~EasyTransfer();
+
+  TransferId id() const { return id_; }
+  CURL* easy() const { return easy_.get(); }
+
+  // Lets a paused direction go on (the other keeps its state).
+  void resume(Direction direction);
+  // libcurl finished the transfer with `code`: tells the waiting side.
+  void finish(CURLcode code);
+  // The transfer ends without libcurl finishing it.
+  void abandon(std::string reason);
+
+ private:
+  struct Key {};  // construction goes through create()
+
+ public:
+  EasyTransfer(Key, TransferId id, Target target, std::shared_ptr<TransferState> state,
+               zuda::future::Waker resume_sending);
+
+ private:
+
+  xstd::Result<void> configure(const Hop& hop, const TransferSettings& settings);
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t on_read(char* into, std::size_t size, std::size_t count, void* self);
+
+  TransferId id_;
+  curl::EasyHandle easy_;
+  // libcurl reads these while the transfer runs.
+  Target target_;
+  curl::HeaderList header_lines_;
+  http_client::Bytes body_;
+  std::optional<StreamReader> upload_;
+  std::array<char, CURL_ERROR_SIZE> error_text_{};
+
+  std::shared_ptr<TransferState> state_;
+  zuda::future::Waker resume_sending_;
+  std::optional<std::string> upload_failure_;
+  bool receive_paused_ = false;
+  bool send_paused_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace stream_http_client

@@ -1,0 +1,104 @@
+#pragma once
+
+// The state of a socket loop (see driver.h): the multi handle, the transfers
+// it runs, one runtime watch per socket libcurl uses and libcurl's timer. It
+// lives in the loop task's frame, and libcurl's socket and timer callbacks
+// come back to it while the loop calls into libcurl.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "curl_handles.h"
+#include "driver.h"
+#include "easy_transfer.h"
+#include "xruntime/channel.h"
+#include "xruntime/io_watch.h"
+#include "xruntime/runtime.h"
+#include "xruntime/sleep.h"
+#include "zuda/future/future.h"
+
+namespace stream_http_client {
+
+class SocketLoop {
+ public:
+  // What woke the loop.
+  struct Events {
+    std::vector<Command> commands;
+    std::vector<std::pair<curl_socket_t, xruntime::IoWatch::Readiness>> ready;
+    bool timed_out = false;
+    // Every Driver is gone: nobody will start or read a transfer again.
+    bool closed = false;
+
+    bool any() const { return closed || timed_out || !commands.empty() || !ready.empty(); }
+  };
+
+  SocketLoop(xruntime::Handle runtime, curl::MultiHandle multi);
+  SocketLoop(const SocketLoop&) = delete;
+  SocketLoop& operator=(const SocketLoop&) = delete;
+  // Ends every transfer still running (their waiters see a failure) and
+  // closes the pooled connections.
+  ~SocketLoop();
+
+  // Awaits the next events: commands, socket readiness, libcurl's timeout.
+  auto next_events(xruntime::Channel<Command>::Receiver& commands) { return EventsAwaiter(*this, commands); }
+
+  void apply(Command command);
+  void on_ready(curl_socket_t socket, xruntime::IoWatch::Readiness readiness);
+  void on_timeout();
+
+ private:
+  class EventsAwaiter final : public zuda::future::ParkingAwaiter {
+   public:
+    EventsAwaiter(SocketLoop& loop, xruntime::Channel<Command>::Receiver& commands)
+        : loop_(loop), commands_(commands) {}
+    bool poll(const zuda::future::Waker& waker) override;
+    Events await_resume() { return std::move(events_); }
+
+   private:
+    SocketLoop& loop_;
+    xruntime::Channel<Command>::Receiver& commands_;
+    Events events_;
+  };
+
+  void act(curl_socket_t socket, int what);
+  // Hands every finished transfer its outcome and lets it go.
+  void collect_finished();
+  void remove(CURL* easy);
+
+  static int on_socket(CURL* easy, curl_socket_t socket, int what, void* self, void* socket_data);
+  static int on_timer(CURLM* multi, long timeout_ms, void* self);
+
+  xruntime::Handle runtime_;
+  curl::MultiHandle multi_;
+  std::unordered_map<TransferId, std::unique_ptr<EasyTransfer>> transfers_;
+  std::unordered_map<curl_socket_t, xruntime::IoWatch> watches_;
+  std::optional<xruntime::Sleep> timeout_;
+};
+
+// Turns a flag true when it is destroyed; it goes into the loop task's frame,
+// so the flag tells that the loop has ended - done, aborted by its runtime, or
+// never started because the runtime had shut down already.
+class EndMark {
+ public:
+  explicit EndMark(std::shared_ptr<std::atomic<bool>> ended) : ended_(std::move(ended)) {}
+  EndMark(EndMark&&) noexcept = default;
+  EndMark& operator=(EndMark&&) = delete;
+  ~EndMark() {
+    if (ended_) ended_->store(true);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> ended_;
+};
+
+// The loop task.
+zuda::future::Future<void> run_socket_loop(xruntime::Handle runtime, curl::MultiHandle multi,
+                                           xruntime::Channel<Command>::Receiver commands, EndMark end_mark);
+
+}  // namespace stream_http_client

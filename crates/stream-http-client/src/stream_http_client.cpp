@@ -1,0 +1,160 @@
+#include "stream_http_client/stream_http_client.h"
+
+#include <array>
+
+#include <fmt/core.h>
+
+#include "client_core.h"
+#include "curl_handles.h"
+#include "driver.h"
+#include "hop.h"
+#include "transfer.h"
+#include "xlog/xlog.h"
+#include "xruntime/runtime.h"
+
+namespace stream_http_client {
+
+using http_client::AsyncBody;
+using http_client::RedirectPolicy;
+using http_client::Request;
+using http_client::Response;
+using http_client::ResponseFuture;
+using zuda::future::Future;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "stream_http_client::stream_http_client";
+// A request without a redirect policy follows this many; Always follows kAlwaysLimit.
+constexpr std::uint32_t kDefaultRedirectLimit = 10;
+constexpr std::uint32_t kAlwaysLimit = 100;
+// A redirect's own body is read and dropped so its connection can carry the
+// next hop; a longer one is cut off with its connection.
+constexpr std::size_t kRedirectBodyLimit = 64 * 1024;
+
+std::unexpected<xstd::Error> request_error(std::string_view text) {
+  return std::unexpected(xstd::Error::format("Request error, {}", text));
+}
+
+// The runtime a thread outside any runtime sends on: one worker, made at the
+// first such send. It is never destroyed: tasks may still run on it while
+// the process exits.
+const xruntime::Runtime& fallback_runtime() {
+  static const xruntime::Runtime* const runtime = [] {
+    XLOG_WARN_T(kLogTarget, "no async runtime is current: creating one for the HTTP client");
+    return std::make_unique<xruntime::Runtime>(1).release();
+  }();
+  return *runtime;
+}
+
+// The runtime an exchange started on this thread runs on.
+xruntime::Handle exchange_runtime() {
+  if (auto current = xruntime::Handle::try_current()) return *current;
+  return fallback_runtime().handle();
+}
+
+std::uint32_t redirect_limit(const RedirectPolicy& policy) {
+  switch (policy.kind()) {
+    case RedirectPolicy::Kind::Never: return 0;
+    case RedirectPolicy::Kind::Limit: return policy.max();
+    case RedirectPolicy::Kind::Always: return kAlwaysLimit;
+  }
+  return kDefaultRedirectLimit;
+}
+
+// The first hop's body; a reader goes to `upload`, for the first hop alone.
+Hop::Body first_hop_body(AsyncBody body, std::unique_ptr<http_client::AsyncRead>& upload) {
+  auto& form = body.form();
+  if (auto* buffer = std::get_if<AsyncBody::Buffer>(&form)) return std::move(buffer->bytes);
+  if (auto* reader = std::get_if<AsyncBody::Reader>(&form)) {
+    upload = std::move(*reader);
+    return Hop::Streamed{};
+  }
+  return std::monostate{};
+}
+
+Future<void> drain(Transfer transfer) {
+  std::array<char, 4096> buffer;
+  for (std::size_t drained = 0; drained < kRedirectBodyLimit;) {
+    auto count = co_await http_client::ReadAwaiter<Transfer>(transfer, buffer);
+    if (!count || *count == 0) co_return;
+    drained += *count;
+  }
+}
+
+Response response_of(TransferState::Head head, Transfer transfer) {
+  Response response;
+  response.status = head.status;
+  response.version = head.version;
+  response.headers = std::move(head.headers);
+  response.body = AsyncBody(std::make_unique<ResponseBody>(std::move(transfer)));
+  return response;
+}
+
+// One exchange, run as a task on `runtime`: the request's hops up to the
+// reply that is not followed, whose body then streams to the caller.
+Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xruntime::Handle runtime,
+                                        Request request) {
+  const auto deadline = std::chrono::steady_clock::now() + client->timeout();
+  const auto* stored_policy = request.extensions.get<RedirectPolicy>();
+  const RedirectPolicy policy = stored_policy ? *stored_policy : RedirectPolicy::limit(kDefaultRedirectLimit);
+  const std::uint32_t max_redirects = redirect_limit(policy);
+
+  auto target = Target::parse(request.uri);
+  if (!target) co_return request_error(target.error().message());
+  std::unique_ptr<http_client::AsyncRead> upload;
+  Hop hop{
+      .method = std::move(request.method),
+      .target = std::move(*target),
+      .headers = std::move(request.headers),
+      .body = first_hop_body(std::move(request.body), upload),
+  };
+  XLOG_DEBUG("{} {}", hop.method.text(), hop.target.loggable());
+
+  const auto driver = client->driver(runtime);
+  for (std::uint32_t followed = 0;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) co_return request_error(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    auto transfer = driver->start_transfer(hop, std::move(upload),
+                                           TransferSettings{.timeout = left, .user_agent = StreamHttpClient::kUserAgent});
+    if (!transfer) co_return request_error(transfer.error().message());
+
+    auto head = co_await transfer->head();
+    if (!head) co_return std::unexpected(std::move(head).error());
+    const http_client::HeaderValue* location = head->headers.get("Location");
+    if (policy.kind() == RedirectPolicy::Kind::Never || !is_followed_redirect(head->status) || location == nullptr) {
+      co_return response_of(std::move(*head), std::move(*transfer));
+    }
+    if (followed == max_redirects) co_return request_error(fmt::format("Maximum ({}) redirects followed", max_redirects));
+    ++followed;
+
+    auto next = hop.target.follow(location->text());
+    if (!next) co_return request_error(next.error().message());
+    co_await drain(std::move(*transfer));
+    auto next_hop = redirected(std::move(hop), head->status, std::move(*next));
+    if (!next_hop) co_return request_error(next_hop.error().message());
+    hop = std::move(*next_hop);
+    XLOG_DEBUG("redirect {} to {}", head->status, hop.target.loggable());
+  }
+}
+
+// The future send returns: runs the exchange on the current (or fallback)
+// runtime and waits for it there.
+ResponseFuture run_exchange(std::shared_ptr<ClientCore> client, Request request) {
+  const xruntime::Handle runtime = exchange_runtime();
+  auto exchanged = co_await runtime.spawn(exchange(std::move(client), runtime, std::move(request)));
+  if (!exchanged) co_return std::unexpected(std::move(exchanged).error());
+  co_return std::move(*exchanged);
+}
+
+}  // namespace
+
+StreamHttpClient StreamHttpClient::new_from_timeout(std::chrono::milliseconds timeout) {
+  curl::ensure_initialized();
+  return StreamHttpClient(std::make_shared<ClientCore>(timeout));
+}
+
+http_client::ResponseFuture StreamHttpClient::send(Request request) const {
+  return run_exchange(client_, std::move(request));
+}
+
+}  // namespace stream_http_client

@@ -1,0 +1,70 @@
+#pragma once
+
+// Transfer: the tasks' handle of one running hop. The exchange awaits its
+// head; then, as a reply body, it is read chunk by chunk as the bytes
+// arrive. Reading below the pause threshold lets a paused transfer go on;
+// dropping the handle before the transfer finished cancels it, which closes
+// its connection.
+
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "easy_transfer.h"
+#include "http_client/async_body.h"
+#include "transfer_state.h"
+#include "xstd/error.h"
+#include "zuda/future/future.h"
+
+namespace stream_http_client {
+
+class Driver;
+
+class Transfer {
+ public:
+  Transfer(std::shared_ptr<Driver> driver, TransferId id, std::shared_ptr<TransferState> state)
+      : driver_(std::move(driver)), id_(id), state_(std::move(state)) {}
+  Transfer(Transfer&&) noexcept = default;
+  Transfer& operator=(Transfer&&) = delete;
+  Transfer(const Transfer&) = delete;
+  ~Transfer();
+
+  // Awaits the reply head: the head, or the failure that ended the transfer.
+  auto head() { return HeadAwaiter(*state_); }
+
+  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into);
+
+ private:
+  class HeadAwaiter final : public zuda::future::ParkingAwaiter {
+   public:
+    explicit HeadAwaiter(TransferState& state) : state_(state) {}
+    bool poll(const zuda::future::Waker& waker) override {
+      head_ = state_.poll_head(waker);
+      return head_.has_value();
+    }
+    xstd::Result<TransferState::Head> await_resume() { return std::move(*head_); }
+
+   private:
+    TransferState& state_;
+    std::optional<xstd::Result<TransferState::Head>> head_;
+  };
+
+  std::shared_ptr<Driver> driver_;
+  TransferId id_;
+  std::shared_ptr<TransferState> state_;
+};
+
+// A reply body read straight from its transfer.
+class ResponseBody final : public http_client::AsyncRead {
+ public:
+  explicit ResponseBody(Transfer transfer) : transfer_(std::move(transfer)) {}
+
+  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into) override {
+    return transfer_.poll_read(waker, into);
+  }
+
+ private:
+  Transfer transfer_;
+};
+
+}  // namespace stream_http_client
