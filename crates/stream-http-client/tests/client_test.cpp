@@ -1,13 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <cstdlib>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "http_client/noop_http_client.h"
 #include "http_client/testing/test_server.h"
 #include "support.h"
 #include "xlog/testing/log_capture.h"
@@ -227,6 +226,17 @@ TEST(StreamHttpClient, UrlWithoutHostFailsAndSendsNothing) {
   EXPECT_EQ(whole.error().message(), "Request error, No host part in the URL");
   EXPECT_EQ(server.connection_count(), 0u);
   EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST(StreamHttpClient, ProxyComesFromTheEnvironment) {
+  TestServer proxy;
+  ::setenv("http_proxy", proxy.url("").c_str(), 1);
+  Harness harness;
+  auto whole = harness.run(fetch(harness.client.get("http://provider.invalid/v1/models", {}, true)));
+  ::unsetenv("http_proxy");
+  ASSERT_TRUE(whole.has_value()) << whole.error().message();
+  ASSERT_EQ(proxy.request_count(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target, "http://provider.invalid/v1/models");
 }
 
 TEST(StreamHttpClient, TransportFailureIsARequestError) {
