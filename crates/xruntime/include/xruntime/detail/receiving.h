@@ -20,7 +20,7 @@
 #include <optional>
 #include <utility>
 
-#include "zuda/future/future.h"
+#include "xruntime/detail/poll_awaiter.h"
 #include "zuda/future/waker.h"
 
 namespace xruntime::detail {
@@ -97,23 +97,11 @@ class ReceiverEnd {
   explicit ReceiverEnd(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   // What co_await takes: the next poll that finds something.
-  auto awaiter() noexcept { return Awaiter(*this); }
+  auto awaiter() noexcept {
+    return PollAwaiter([this](const zuda::future::Waker& waker) { return poll(waker); });
+  }
 
  private:
-  class Awaiter final : public zuda::future::ParkingAwaiter {
-   public:
-    explicit Awaiter(ReceiverEnd& receiver) : receiver_(receiver) {}
-    bool poll(const zuda::future::Waker& waker) override {
-      received_ = receiver_.poll(waker);
-      return received_.has_value();
-    }
-    Received await_resume() { return std::move(*received_); }
-
-   private:
-    ReceiverEnd& receiver_;
-    std::optional<Received> received_;
-  };
-
   void close() {
     if (!state_) return;
     // What stop_receiving() returns is destroyed here, after the lock.
