@@ -21,8 +21,8 @@
 #include <memory>
 #include <optional>
 
+#include "xruntime/detail/poll_awaiter.h"
 #include "xstd/error.h"
-#include "zuda/future/future.h"
 #include "zuda/future/waker.h"
 #include "zuda/platform/linux_dispatcher.h"
 
@@ -57,23 +57,11 @@ class IoWatch {
   std::optional<Readiness> poll_ready(const zuda::future::Waker& waker);
 
   // Awaits the next report.
-  auto ready() noexcept { return Awaiter(*this); }
+  auto ready() noexcept {
+    return detail::PollAwaiter([this](const zuda::future::Waker& waker) { return poll_ready(waker); });
+  }
 
  private:
-  class Awaiter final : public zuda::future::ParkingAwaiter {
-   public:
-    explicit Awaiter(IoWatch& watch) : watch_(watch) {}
-    bool poll(const zuda::future::Waker& waker) override {
-      readiness_ = watch_.poll_ready(waker);
-      return readiness_.has_value();
-    }
-    Readiness await_resume() const { return *readiness_; }
-
-   private:
-    IoWatch& watch_;
-    std::optional<Readiness> readiness_;
-  };
-
   void unregister() noexcept;
 
   std::shared_ptr<detail::Reactor> reactor_;

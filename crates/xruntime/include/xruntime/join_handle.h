@@ -18,9 +18,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "xruntime/detail/poll_awaiter.h"
 #include "xstd/error.h"
 #include "zuda/future/abort_handle.h"
-#include "zuda/future/future.h"
 #include "zuda/future/task.h"
 #include "zuda/future/waker.h"
 
@@ -65,23 +65,13 @@ class [[nodiscard]] JoinHandle {
     }
   }
 
-  auto operator co_await() & noexcept { return Awaiter(*this); }
-  auto operator co_await() && noexcept { return Awaiter(*this); }
+  auto operator co_await() & noexcept { return awaiter(); }
+  auto operator co_await() && noexcept { return awaiter(); }
 
  private:
-  class Awaiter final : public zuda::future::ParkingAwaiter {
-   public:
-    explicit Awaiter(JoinHandle& joined) : joined_(joined) {}
-    bool poll(const zuda::future::Waker& waker) override {
-      result_ = joined_.poll(waker);
-      return result_.has_value();
-    }
-    xstd::Result<T> await_resume() { return std::move(*result_); }
-
-   private:
-    JoinHandle& joined_;
-    std::optional<xstd::Result<T>> result_;
-  };
+  auto awaiter() noexcept {
+    return detail::PollAwaiter([this](const zuda::future::Waker& waker) { return poll(waker); });
+  }
 
   zuda::future::Task<T> task_;
 };

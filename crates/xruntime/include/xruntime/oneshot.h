@@ -12,33 +12,45 @@
 // sender's departure, wakes it, and its job runs on its own executor.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
-#include "zuda/future/future.h"
-#include "zuda/future/waker.h"
+#include "xruntime/detail/receiving.h"
 
 namespace xruntime {
 
 template <typename T>
   requires(!std::is_void_v<T>)
 class Oneshot {
-  struct State {
-    std::mutex lock;
-    // Guarded by lock.
-    std::optional<T> value;
-    bool sender_done = false;  // sent, or dropped without sending
-    bool receiving = true;
-    std::optional<zuda::future::Waker> waker;
-  };
-
  public:
   // What the receiver finds: the value, or none when the sender was dropped
   // without sending.
   using Received = std::optional<T>;
 
+ private:
+  struct State {
+    using Received = Oneshot::Received;
+    detail::WaitingSlot slot;
+    // Guarded by the slot's lock.
+    std::optional<T> value;
+    bool sender_done = false;  // sent, or dropped without sending
+    bool receiving = true;
+
+    // The value (taken once; none afterwards) or none for a dropped sender;
+    // else nothing to receive yet.
+    std::optional<Received> take_received() {
+      if (value) return std::optional<Received>(std::in_place, *std::exchange(value, std::nullopt));
+      if (sender_done) return std::optional<Received>(std::in_place);
+      return std::nullopt;
+    }
+    std::optional<T> stop_receiving() {
+      receiving = false;
+      return std::exchange(value, std::nullopt);
+    }
+  };
+
+ public:
   class Sender {
    public:
     Sender(Sender&&) noexcept = default;
@@ -58,16 +70,12 @@ class Oneshot {
     bool send(T value) && {
       if (!state_) return false;
       const auto state = std::exchange(state_, nullptr);
-      std::optional<zuda::future::Waker> waker;
-      {
-        std::lock_guard guard(state->lock);
+      return state->slot.wake_if([&] {
         state->sender_done = true;
         if (!state->receiving) return false;
         state->value.emplace(std::move(value));
-        waker = std::exchange(state->waker, std::nullopt);
-      }
-      if (waker) waker->wake();
-      return true;
+        return true;
+      });
     }
 
    private:
@@ -76,79 +84,24 @@ class Oneshot {
 
     void close() {
       if (!state_) return;
-      std::optional<zuda::future::Waker> waker;
-      {
-        std::lock_guard guard(state_->lock);
+      state_->slot.wake_if([&] {
         state_->sender_done = true;
-        waker = std::exchange(state_->waker, std::nullopt);
-      }
-      if (waker) waker->wake();
+        return true;
+      });
       state_.reset();
     }
 
     std::shared_ptr<State> state_;
   };
 
-  class Receiver {
+  class Receiver : public detail::ReceiverEnd<State> {
    public:
-    Receiver(Receiver&&) noexcept = default;
-    Receiver& operator=(Receiver&& other) noexcept {
-      if (this != &other) {
-        close();
-        state_ = std::move(other.state_);
-      }
-      return *this;
-    }
-    Receiver(const Receiver&) = delete;
-    Receiver& operator=(const Receiver&) = delete;
-    ~Receiver() { close(); }
-
-    // The value (taken once; none afterwards) or none for a dropped sender;
-    // else none after keeping `waker` to wake when the sender is done.
-    std::optional<Received> poll(const zuda::future::Waker& waker) {
-      std::optional<zuda::future::Waker> replaced;  // released after the lock
-      std::lock_guard guard(state_->lock);
-      if (state_->value) return std::optional<Received>(std::in_place, *std::exchange(state_->value, std::nullopt));
-      if (state_->sender_done) return std::optional<Received>(std::in_place);
-      if (!state_->waker || !state_->waker->will_wake(waker)) replaced = std::exchange(state_->waker, waker);
-      return std::nullopt;
-    }
-
-    auto operator co_await() & noexcept { return Awaiter(*this); }
-    auto operator co_await() && noexcept { return Awaiter(*this); }
+    auto operator co_await() & noexcept { return this->awaiter(); }
+    auto operator co_await() && noexcept { return this->awaiter(); }
 
    private:
     friend class Oneshot;
-    explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
-
-    class Awaiter final : public zuda::future::ParkingAwaiter {
-     public:
-      explicit Awaiter(Receiver& receiver) : receiver_(receiver) {}
-      bool poll(const zuda::future::Waker& waker) override {
-        received_ = receiver_.poll(waker);
-        return received_.has_value();
-      }
-      Received await_resume() { return std::move(*received_); }
-
-     private:
-      Receiver& receiver_;
-      std::optional<Received> received_;
-    };
-
-    void close() {
-      if (!state_) return;
-      std::optional<T> dropped;  // destroyed after the lock
-      std::optional<zuda::future::Waker> waker;
-      {
-        std::lock_guard guard(state_->lock);
-        state_->receiving = false;
-        dropped = std::exchange(state_->value, std::nullopt);
-        waker = std::exchange(state_->waker, std::nullopt);
-      }
-      state_.reset();
-    }
-
-    std::shared_ptr<State> state_;
+    explicit Receiver(std::shared_ptr<State> state) : detail::ReceiverEnd<State>(std::move(state)) {}
   };
 
   static std::pair<Sender, Receiver> open() {

@@ -51,20 +51,4 @@ OwnedMenuItem MenuItem::owned() && {
                     kind_);
 }
 
-MenuItem::Action::Action(const Action& other)
-    : name(other.name), action(other.action->boxed_clone()), os_action(other.os_action) {}
-
-MenuItem::Action& MenuItem::Action::operator=(const Action& other) {
-  if (this != &other) *this = Action(other);
-  return *this;
-}
-
-OwnedMenuItem::Action::Action(const Action& other)
-    : name(other.name), action(other.action->boxed_clone()), os_action(other.os_action) {}
-
-OwnedMenuItem::Action& OwnedMenuItem::Action::operator=(const Action& other) {
-  if (this != &other) *this = Action(other);
-  return *this;
-}
-
 }  // namespace zuda::app

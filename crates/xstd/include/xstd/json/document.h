@@ -83,8 +83,12 @@ class Node {
   // Elements of an array or members of an object.
   std::size_t size() const { return data().size; }
 
-  class Elements;
-  class Members;
+  // Forward ranges over the children of a container: an array's elements as
+  // nodes, an object's members as key and value.
+  template <typename Child>
+  class Children;
+  using Elements = Children<Node>;
+  using Members = Children<Member>;
   Elements elements() const;
   Members members() const;
 
@@ -111,16 +115,19 @@ class Node {
   std::uint32_t index_;
 };
 
-// Forward ranges over the children of a container.
-class Node::Elements {
+// The children from node `first` up to node `end`. A child is a node, or for a
+// member its key's node; how far a step goes differs between the two (see
+// the definitions of operator++ below).
+template <typename Child>
+class Node::Children {
  public:
   class iterator {
    public:
-    using value_type = Node;
+    using value_type = Child;
     using difference_type = std::ptrdiff_t;
     iterator() = default;
     iterator(const Document* document, std::uint32_t index) : document_(document), index_(index) {}
-    Node operator*() const { return Node(document_, index_); }
+    Child operator*() const { return Child{document_, index_}; }
     iterator& operator++();
     iterator operator++(int) {
       iterator before = *this;
@@ -134,40 +141,7 @@ class Node::Elements {
     std::uint32_t index_ = 0;
   };
 
-  Elements(const Document* document, std::uint32_t first, std::uint32_t end)
-      : document_(document), first_(first), end_(end) {}
-  iterator begin() const { return {document_, first_}; }
-  iterator end() const { return {document_, end_}; }
-
- private:
-  const Document* document_;
-  std::uint32_t first_;
-  std::uint32_t end_;
-};
-
-class Node::Members {
- public:
-  class iterator {
-   public:
-    using value_type = Member;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(const Document* document, std::uint32_t key_index) : document_(document), key_index_(key_index) {}
-    Member operator*() const { return Member{document_, key_index_}; }
-    iterator& operator++();
-    iterator operator++(int) {
-      iterator before = *this;
-      ++*this;
-      return before;
-    }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.key_index_ == b.key_index_; }
-
-   private:
-    const Document* document_ = nullptr;
-    std::uint32_t key_index_ = 0;
-  };
-
-  Members(const Document* document, std::uint32_t first, std::uint32_t end)
+  Children(const Document* document, std::uint32_t first, std::uint32_t end)
       : document_(document), first_(first), end_(end) {}
   iterator begin() const { return {document_, first_}; }
   iterator end() const { return {document_, end_}; }
@@ -227,14 +201,17 @@ inline double Node::number() const {
 inline Node::Elements Node::elements() const { return Elements(document_, index_ + 1, data().next); }
 inline Node::Members Node::members() const { return Members(document_, index_ + 1, data().next); }
 
+// Past the element and its children.
+template <>
 inline Node::Elements::iterator& Node::Elements::iterator::operator++() {
   index_ = document_->nodes_[index_].next;
   return *this;
 }
 
+// Past the key (always a single node) and then past the value.
+template <>
 inline Node::Members::iterator& Node::Members::iterator::operator++() {
-  // Past the key (always a single node) and then past the value.
-  key_index_ = document_->nodes_[key_index_ + 1].next;
+  index_ = document_->nodes_[index_ + 1].next;
   return *this;
 }
 

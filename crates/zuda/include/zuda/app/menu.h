@@ -42,6 +42,26 @@ struct Menu {
   OwnedMenu owned() &&;
 };
 
+// An action item in either form: a MenuItem's title is a SharedString, an
+// OwnedMenuItem's a plain string. Copies clone the action (boxed_clone), so menus can be written as lists.
+template <typename Title>
+struct MenuAction {
+  Title name;
+  action::BoxedAction action;
+  std::optional<OsAction> os_action;
+
+  MenuAction(Title name, action::BoxedAction action, std::optional<OsAction> os_action)
+      : name(std::move(name)), action(std::move(action)), os_action(os_action) {}
+  MenuAction(const MenuAction& other)
+      : name(other.name), action(other.action->boxed_clone()), os_action(other.os_action) {}
+  MenuAction& operator=(const MenuAction& other) {
+    if (this != &other) *this = MenuAction(other);
+    return *this;
+  }
+  MenuAction(MenuAction&&) noexcept = default;
+  MenuAction& operator=(MenuAction&&) noexcept = default;
+};
+
 class MenuItem {
  public:
   struct Separator {};
@@ -52,19 +72,7 @@ class MenuItem {
   struct SystemMenu {
     xstd::SharedString name;
   };
-  // Copies clone the action (boxed_clone), so menus can be written as lists.
-  struct Action {
-    xstd::SharedString name;
-    action::BoxedAction action;
-    std::optional<OsAction> os_action;
-
-    Action(xstd::SharedString name, action::BoxedAction action, std::optional<OsAction> os_action)
-        : name(std::move(name)), action(std::move(action)), os_action(os_action) {}
-    Action(const Action& other);
-    Action& operator=(const Action& other);
-    Action(Action&&) noexcept = default;
-    Action& operator=(Action&&) noexcept = default;
-  };
+  using Action = MenuAction<xstd::SharedString>;
   using Kind = std::variant<Separator, Submenu, SystemMenu, Action>;
 
   static MenuItem separator() { return MenuItem(Separator{}); }
@@ -102,18 +110,7 @@ class OwnedMenuItem {
   struct SystemMenu {
     xstd::SharedString name;
   };
-  struct Action {
-    std::string name;
-    action::BoxedAction action;
-    std::optional<OsAction> os_action;
-
-    Action(std::string name, action::BoxedAction action, std::optional<OsAction> os_action)
-        : name(std::move(name)), action(std::move(action)), os_action(os_action) {}
-    Action(const Action& other);
-    Action& operator=(const Action& other);
-    Action(Action&&) noexcept = default;
-    Action& operator=(Action&&) noexcept = default;
-  };
+  using Action = MenuAction<std::string>;
   using Kind = std::variant<Separator, Submenu, SystemMenu, Action>;
 
   explicit OwnedMenuItem(Kind kind) : kind_(std::move(kind)) {}

@@ -18,6 +18,22 @@
 
 namespace zuda::event {
 
+namespace detail {
+
+// Emits `event` again as an E of `target`, when it is an E and the target is
+// still alive; true when it did.
+template <typename E, typename T>
+bool emit_again(const util::AnyBox& event, const entity::WeakEntity<T>& target, app::AppManager& manager) {
+  const E* typed = event.downcast<E>();
+  if (typed == nullptr) return false;
+  auto alive = target.upgrade();
+  if (!alive) return false;
+  manager.app().notify_entity_event(alive->entity_id(), E(*typed));
+  return true;
+}
+
+}  // namespace detail
+
 // Re-emits every E of `source` as an E of `target`, for as long as the
 // registration lasts.
 template <typename E, typename S, typename T>
@@ -27,12 +43,8 @@ subscription::Subscription propagate_notify_entity_event(app::App& app, const en
   return app.on_notify_entity_event_type_id(
       source, xstd::TypeId::of<E>(),
       [target = target.downgrade()](const util::AnyBox& event, app::AppManager& manager) -> bool {
-        const E* typed = event.downcast<E>();
-        if (typed == nullptr) return false;
-        auto alive = target.upgrade();
-        if (!alive) return false;
+        if (!detail::emit_again<E>(event, target, manager)) return false;  // the target is gone
         XLOG_DEBUG_T("zuda::event::propagate_notify_entity_event", "propagate_notify_entity_event");
-        manager.app().notify_entity_event(alive->entity_id(), E(*typed));
         return true;
       });
 }
@@ -45,9 +57,7 @@ subscription::Subscription propagate_notify_entity_event_once(app::App& app, con
   return app.on_notify_entity_event_type_id(
       source, xstd::TypeId::of<E>(),
       [target = target.downgrade()](const util::AnyBox& event, app::AppManager& manager) -> bool {
-        if (const E* typed = event.downcast<E>()) {
-          if (auto alive = target.upgrade()) manager.app().notify_entity_event(alive->entity_id(), E(*typed));
-        }
+        detail::emit_again<E>(event, target, manager);
         return false;
       });
 }
