@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "xstd/number_text.h"
+#include "xstd/shared_string.h"
 
 namespace xstd::json {
 namespace {
@@ -270,30 +271,6 @@ Error Node::invalid_value(std::string_view expected) const {
   return error(fmt::format("invalid value: {}, expected {}", describe(), expected));
 }
 
-namespace {
-
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
-
 std::string Node::describe() const {
   switch (kind()) {
     case Kind::Null: return "null";
@@ -303,7 +280,7 @@ std::string Node::describe() const {
     case Kind::Float: return fmt::format("floating point `{}`", format_float(number(), FloatStyle::Debug));
     case Kind::String: {
       std::string out = "string ";
-      append_quoted(out, string());
+      out += debug_quoted(string());
       return out;
     }
     case Kind::Array: return "sequence";
