@@ -17,7 +17,7 @@
 // AnyElement is returned as it is.
 //
 // Code that converts views or components includes view.h or component.h (or
-// parental.h, which brings every conversion), so that the specialisation is
+// parental.h, which brings every conversion), so that each specialisation is
 // seen wherever the conversion is asked for.
 
 #include <concepts>
