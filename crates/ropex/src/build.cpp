@@ -13,8 +13,6 @@ bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) 
 // Text per batch of the parallel build: enough that a thread is worth its start-up.
 constexpr std::size_t kPiecesPerBatch = 2048;
 
-ChunkTree build_subtree(std::span<const std::string_view> pieces) { return ChunkTree::from_items(pieces); }
-
 }  // namespace
 
 std::size_t top_up_len(std::size_t last_len, std::string_view text) {
@@ -41,7 +39,7 @@ std::vector<std::string_view> cut_pieces(std::string_view text) {
 }
 
 void append_pieces_sequential(ChunkTree& chunks, std::span<const std::string_view> pieces) {
-  chunks.append(build_subtree(pieces));
+  chunks.append(ChunkTree::from_items(pieces));
 }
 
 void append_pieces_parallel(ChunkTree& chunks, std::span<const std::string_view> pieces) {
@@ -52,7 +50,7 @@ void append_pieces_parallel(ChunkTree& chunks, std::span<const std::string_view>
   const auto build_batches = [&] {
     for (std::size_t batch; (batch = next_batch.fetch_add(1)) < batch_count;) {
       const std::size_t first = batch * kPiecesPerBatch;
-      subtrees[batch] = build_subtree(pieces.subspan(first, std::min(kPiecesPerBatch, pieces.size() - first)));
+      subtrees[batch] = ChunkTree::from_items(pieces.subspan(first, std::min(kPiecesPerBatch, pieces.size() - first)));
     }
   };
   {

@@ -11,7 +11,8 @@
 
 namespace ropex {
 
-// From this many pieces on, a push builds its chunks on several threads.
+// From this many pieces on, a push goes through the batched build; helper
+// threads start once there is more than one batch.
 inline constexpr std::size_t kParallelBuildMinPieces = 48;
 
 // How many leading bytes of `text` go into a last chunk holding `last_len`

@@ -27,7 +27,7 @@ void ChunkIter::seek(std::size_t offset) {
 }
 
 std::optional<std::string_view> ChunkIter::peek() const {
-  if (offset_ < start_ || offset_ >= end_) return std::nullopt;
+  if (offset_ >= end_) return std::nullopt;
   const Chunk* chunk = cursor_.item();
   if (chunk == nullptr) return std::nullopt;
   const std::size_t chunk_start = cursor_.start();

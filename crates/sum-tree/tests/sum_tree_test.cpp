@@ -59,13 +59,7 @@ std::vector<Span> spans(std::size_t count, std::size_t width = 3) {
   return out;
 }
 
-std::vector<int> ids(const Tree& tree) {
-  std::vector<int> out;
-  for (const Span& span : tree) out.push_back(span.id);
-  return out;
-}
-
-std::vector<int> ids(const std::vector<Span>& items) {
+std::vector<int> ids(const std::ranges::input_range auto& items) {
   std::vector<int> out;
   for (const Span& span : items) out.push_back(span.id);
   return out;

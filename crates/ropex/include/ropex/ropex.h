@@ -28,8 +28,8 @@ class Ropex {
 
   // Appends text. The last chunk is topped up first: it takes the whole text
   // when that fits, otherwise enough to hold at least 16 bytes; the rest is cut
-  // into chunks of up to 32 bytes, never inside a character. Long texts (48
-  // chunks or more) are cut into chunks on several threads.
+  // into chunks of up to 32 bytes, never inside a character. Very long texts
+  // are cut into chunks on several threads.
   void push(std::string_view text);
 
   // The length in bytes.

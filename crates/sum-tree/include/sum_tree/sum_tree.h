@@ -90,12 +90,6 @@ class SumTree {
     append(SumTree(std::move(leaf)));
   }
 
-  template <std::ranges::sized_range R>
-    requires std::constructible_from<T, std::ranges::range_reference_t<R>>
-  void extend(R&& items) {
-    append(from_items(std::forward<R>(items)));
-  }
-
   // Appends all items of `other` after this tree's items.
   void append(SumTree other) {
     if (!other.root_) return;
