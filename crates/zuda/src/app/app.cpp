@@ -68,15 +68,14 @@ void App::push_effect(Effect effect) {
 }
 
 void App::notify_entity(entity::EntityId id) {
-  auto readers = std::exchange(window_invalidators_by_entity_[id], {});
-  if (readers.empty()) {
+  const auto readers = window_invalidators_by_entity_.find(id);
+  if (readers == window_invalidators_by_entity_.end() || readers->second.empty()) {
     push_effect(Effect::NotifyEntity{id});
-  } else {
-    for (auto& [window, invalidator] : readers) {
-      if (invalidator.invalidate_view(id)) push_effect(Effect::NotifyEntity{id});
-    }
+    return;
   }
-  window_invalidators_by_entity_[id] = std::move(readers);
+  for (auto& [window, invalidator] : readers->second) {
+    if (invalidator.invalidate_view(id)) push_effect(Effect::NotifyEntity{id});
+  }
 }
 
 void App::record_entities_accessed(window::WindowId window, const window::WindowInvalidator& invalidator,
