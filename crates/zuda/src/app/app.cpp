@@ -80,16 +80,14 @@ void App::notify_entity(entity::EntityId id) {
 
 void App::record_entities_accessed(window::WindowId window, const window::WindowInvalidator& invalidator,
                                    const entity::EntityIdSet& read) {
-  entity::EntityIdSet previous = std::exchange(entities_read_by_window_[window], {});
+  entity::EntityIdSet& previous = entities_read_by_window_[window];
   for (const entity::EntityId id : previous) {
     if (const auto it = window_invalidators_by_entity_.find(id); it != window_invalidators_by_entity_.end()) {
       it->second.erase(window);
     }
   }
   for (const entity::EntityId id : read) window_invalidators_by_entity_[id].insert_or_assign(window, invalidator);
-  previous.clear();
-  previous.insert(read.begin(), read.end());
-  entities_read_by_window_[window] = std::move(previous);
+  previous = read;
 }
 
 void App::refresh() { push_effect(Effect::Refresh{}); }
