@@ -124,8 +124,7 @@ void App::new_window(window::WindowBuilder builder) { pending_windows_->borrow_m
 
 void App::add_key_bindings(std::vector<keymap::KeyBinding> bindings) {
   keymap_->borrow_mut()->push_key_bindings(std::move(bindings));
-  // Appended as is: a refresh already queued does not absorb this one.
-  pending_effects_.push_back(Effect::Refresh{});
+  refresh();
 }
 
 void App::dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase) {
