@@ -200,8 +200,7 @@ void AppManager::purge_released_focus_handles() {
   for (const focus::FocusId id : app_->focus_handles_->purge_released()) {
     for (window::Window* window : windows()) {
       if (!window->focus_enabled() || window->focused() != id) continue;
-      window->blur();
-      window->refresh();
+      window->blur();  // refreshes the window
     }
   }
 }
