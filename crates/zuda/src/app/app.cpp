@@ -4,6 +4,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/result_ext.h"
+#include "xstd/overloaded.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/focus/focus_handle_map.h"
@@ -17,11 +18,6 @@ namespace {
 // A flush that handles this many effects is most likely fed by observers
 // that notify each other forever.
 constexpr std::uint64_t kRunawayFlushEffects = 100'000;
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 }  // namespace
 
@@ -207,7 +203,7 @@ void AppManager::purge_released_focus_handles() {
 
 void AppManager::handle(Effect effect) {
   App& app = *app_;
-  std::visit(Overloaded{
+  std::visit(xstd::Overloaded{
                  [&](Effect::NotifyEntity& notify) {
                    app.pending_entity_notifications_.erase(notify.emitter);
                    app.entity_observers_.retain(notify.emitter,
