@@ -6,17 +6,34 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "xlog/line_logger.h"
 
 namespace xlog {
+namespace {
+
+// The deepest call stack a backtrace shows.
+constexpr int kBacktraceFrames = 128;
+
+}  // namespace
 
 void write_backtrace() { write_backtrace(STDERR_FILENO); }
 
 void write_backtrace(int fd) {
-  std::array<void*, 128> frames{};
-  const int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
+  std::array<void*, kBacktraceFrames> frames{};
+  const int count = ::backtrace(frames.data(), kBacktraceFrames);
   ::backtrace_symbols_fd(frames.data(), count, fd);
+}
+
+std::string backtrace_text() {
+  std::array<void*, kBacktraceFrames> frames{};
+  const int count = ::backtrace(frames.data(), kBacktraceFrames);
+  const std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames.data(), count), &std::free);
+  std::string text;
+  for (int i = 0; symbols && i < count; ++i) text.append(symbols.get()[i]).push_back('\n');
+  return text;
 }
 
 void fatal(std::string_view message, Location caller) {

@@ -10,7 +10,10 @@
 namespace xlog {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 TEST(LogErrorWithCaller, TargetIsTheSecondPathComponent) {
   struct Case {
@@ -75,6 +78,10 @@ TEST(Macros, CarryTargetFileAndLine) {
 TEST(FatalDeathTest, PrintsTheMessageWithTheCallersLocationAndABacktrace) {
   EXPECT_DEATH(fatal("already borrowed"),
                "crates/xlog/tests/caller_test.cpp:[0-9]+ \\[[0-9]+\\] - ERROR - already borrowed\nstack backtrace:");
+}
+
+TEST(Backtrace, TextNamesTheFramesOnePerLine) {
+  EXPECT_THAT(backtrace_text(), AllOf(MatchesRegex("([^\n]+\n)+"), HasSubstr("xlog-tests")));
 }
 
 }  // namespace

@@ -7,14 +7,10 @@
 
 #include "xlog/fatal.h"
 #include "xstd/number_text.h"
+#include "xstd/overloaded.h"
 
 namespace xvalue {
 namespace {
-
-template <typename... Visitors>
-struct Overloaded : Visitors... {
-  using Visitors::operator()...;
-};
 
 xstd::SharedString in_utc(const DateTime& moment) { return moment.to_string() + " UTC"; }
 
@@ -23,7 +19,7 @@ xstd::SharedString in_utc(const DateTime& moment) { return moment.to_string() + 
 std::optional<xstd::SharedString> Value::as_text() const {
   using Text = std::optional<xstd::SharedString>;
   return std::visit(
-      Overloaded{
+      xstd::Overloaded{
           [](const xstd::SharedString& text) -> Text { return text; },
           [](std::integral auto number) -> Text { return fmt::format("{}", number); },
           [](std::floating_point auto number) -> Text {

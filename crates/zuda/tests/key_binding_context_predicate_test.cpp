@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "xstd/overloaded.h"
 #include "zuda/keymap/key_binding_context_predicate.h"
 
 namespace zuda::keymap {
@@ -9,15 +10,10 @@ namespace {
 
 using Predicate = KeyBindingContextPredicate;
 
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-
 // The tree with every binary node parenthesised.
 std::string describe(const Predicate& predicate) {
   return std::visit(
-      Overloaded{
+      xstd::Overloaded{
           [](const Predicate::Identifier& x) { return x.name.to_string(); },
           [](const Predicate::Equal& x) { return fmt::format("({} == {})", x.key, x.value); },
           [](const Predicate::NotEqual& x) { return fmt::format("({} != {})", x.key, x.value); },

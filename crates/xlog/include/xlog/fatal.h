@@ -4,6 +4,7 @@
 // caller's location and the message, then a backtrace, to standard error and
 // aborts. It never depends on NDEBUG. Death tests match on the message.
 
+#include <string>
 #include <string_view>
 
 #include "xlog/location.h"
@@ -17,5 +18,8 @@ void write_backtrace();
 // The same, to the given file descriptor (callers that report on standard
 // output flush their stdio buffer first).
 void write_backtrace(int fd);
+// The same as text, one frame per line, for messages that carry the stack.
+// It allocates, unlike write_backtrace.
+std::string backtrace_text();
 
 }  // namespace xlog

@@ -4,6 +4,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/result_ext.h"
+#include "xstd/overloaded.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/focus/focus_handle_map.h"
@@ -17,11 +18,6 @@ namespace {
 // A flush that handles this many effects is most likely fed by observers
 // that notify each other forever.
 constexpr std::uint64_t kRunawayFlushEffects = 100'000;
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 }  // namespace
 
@@ -68,29 +64,26 @@ void App::push_effect(Effect effect) {
 }
 
 void App::notify_entity(entity::EntityId id) {
-  auto readers = std::exchange(window_invalidators_by_entity_[id], {});
-  if (readers.empty()) {
+  const auto readers = window_invalidators_by_entity_.find(id);
+  if (readers == window_invalidators_by_entity_.end() || readers->second.empty()) {
     push_effect(Effect::NotifyEntity{id});
-  } else {
-    for (auto& [window, invalidator] : readers) {
-      if (invalidator.invalidate_view(id)) push_effect(Effect::NotifyEntity{id});
-    }
+    return;
   }
-  window_invalidators_by_entity_[id] = std::move(readers);
+  for (auto& [window, invalidator] : readers->second) {
+    if (invalidator.invalidate_view(id)) push_effect(Effect::NotifyEntity{id});
+  }
 }
 
 void App::record_entities_accessed(window::WindowId window, const window::WindowInvalidator& invalidator,
                                    const entity::EntityIdSet& read) {
-  entity::EntityIdSet previous = std::exchange(entities_read_by_window_[window], {});
+  entity::EntityIdSet& previous = entities_read_by_window_[window];
   for (const entity::EntityId id : previous) {
     if (const auto it = window_invalidators_by_entity_.find(id); it != window_invalidators_by_entity_.end()) {
       it->second.erase(window);
     }
   }
   for (const entity::EntityId id : read) window_invalidators_by_entity_[id].insert_or_assign(window, invalidator);
-  previous.clear();
-  previous.insert(read.begin(), read.end());
-  entities_read_by_window_[window] = std::move(previous);
+  previous = read;
 }
 
 void App::refresh() { push_effect(Effect::Refresh{}); }
@@ -127,8 +120,7 @@ void App::new_window(window::WindowBuilder builder) { pending_windows_->borrow_m
 
 void App::add_key_bindings(std::vector<keymap::KeyBinding> bindings) {
   keymap_->borrow_mut()->push_key_bindings(std::move(bindings));
-  // Appended as is: a refresh already queued does not absorb this one.
-  pending_effects_.push_back(Effect::Refresh{});
+  refresh();
 }
 
 void App::dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase) {
@@ -204,15 +196,14 @@ void AppManager::purge_released_focus_handles() {
   for (const focus::FocusId id : app_->focus_handles_->purge_released()) {
     for (window::Window* window : windows()) {
       if (!window->focus_enabled() || window->focused() != id) continue;
-      window->blur();
-      window->refresh();
+      window->blur();  // refreshes the window
     }
   }
 }
 
 void AppManager::handle(Effect effect) {
   App& app = *app_;
-  std::visit(Overloaded{
+  std::visit(xstd::Overloaded{
                  [&](Effect::NotifyEntity& notify) {
                    app.pending_entity_notifications_.erase(notify.emitter);
                    app.entity_observers_.retain(notify.emitter,

@@ -1,6 +1,7 @@
 #include "zuda/app/app_manager.h"
 
 #include <chrono>
+#include <ranges>
 #include <utility>
 
 #include "xlog/fatal.h"
@@ -145,20 +146,11 @@ xstd::Result<window::AnyWindowHandle> AppManager::new_window(window::WindowBuild
 }
 
 void AppManager::flush_windows() {
-  std::vector<window::WindowBuilder> queued;
-  queued.reserve(pending_windows_->borrow()->size());
-  while (true) {
-    std::optional<window::WindowBuilder> last;
-    {
-      auto pending = pending_windows_->borrow_mut();
-      if (pending->empty()) break;
-      last.emplace(std::move(pending->back()));
-      pending->pop_back();
-    }
-    queued.push_back(std::move(*last));
+  // Last queued first; windows queued while these open wait for the next flush.
+  auto queued = std::exchange(*pending_windows_->borrow_mut(), {});
+  for (window::WindowBuilder& builder : queued | std::views::reverse) {
+    xlog::log_on_error(new_window(std::move(builder)));
   }
-  // Last queued first.
-  for (window::WindowBuilder& builder : queued) xlog::log_on_error(new_window(std::move(builder)));
 
   for (const window::WindowId id : window_manager_.ids()) {
     window::Window* stored = window_manager_.window(id);

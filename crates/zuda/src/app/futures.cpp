@@ -1,7 +1,3 @@
-#include <execinfo.h>
-
-#include <array>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,25 +7,11 @@
 
 namespace zuda::app {
 
-namespace {
-
-// The calling thread's stack, one frame per line.
-std::string capture_backtrace() {
-  std::array<void*, 128> frames{};
-  const int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
-  const std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames.data(), count), &std::free);
-  std::string text;
-  for (int i = 0; symbols && i < count; ++i) text.append(symbols.get()[i]).push_back('\n');
-  return text;
-}
-
-}  // namespace
-
 namespace detail {
 
 void log_spawn_while_quitting(std::string_view target, xlog::Location caller) {
   if (!xlog::enabled(xlog::Level::Error, target)) return;
-  const std::string message = "Can't spawn on main thread after on_app_quit\n" + capture_backtrace();
+  const std::string message = "Can't spawn on main thread after on_app_quit\n" + xlog::backtrace_text();
   xlog::log(xlog::Record{
       .level = xlog::Level::Error,
       .target = target,

@@ -2,13 +2,10 @@
 
 #include <iterator>
 
+#include "xstd/overloaded.h"
+
 namespace zuda::app {
 namespace {
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 // The shared form of a title: a shared one is reused, a static one copied.
 xstd::SharedString shared(const xstd::SharedString& title) {
@@ -35,7 +32,7 @@ OwnedMenu Menu::owned() && {
 }
 
 OwnedMenuItem MenuItem::owned() && {
-  return std::visit(Overloaded{
+  return std::visit(xstd::Overloaded{
                         [](Separator&) { return OwnedMenuItem(OwnedMenuItem::Separator{}); },
                         [](Submenu& submenu) {
                           return OwnedMenuItem(OwnedMenuItem::Submenu{std::move(submenu.menu).owned()});

@@ -12,7 +12,7 @@ namespace zuda::app {
 namespace {
 
 bool holds(const SystemWindowTabController::Group& group, window::WindowId id) {
-  return std::ranges::any_of(group, [&](const SystemWindowTab& tab) { return tab.id == id; });
+  return std::ranges::find(group, id, &SystemWindowTab::id) != group.end();
 }
 
 std::vector<window::WindowId> sorted_ids(const SystemWindowTabController::Group& group) {
@@ -37,7 +37,7 @@ std::size_t SystemWindowTabController::unused_key() const {
 }
 
 void SystemWindowTabController::add_tab(window::WindowId id, Group reported) {
-  const auto own = std::ranges::find_if(reported, [&](const SystemWindowTab& tab) { return tab.id == id; });
+  const auto own = std::ranges::find(reported, id, &SystemWindowTab::id);
   if (own == reported.end()) return;
 
   std::vector<window::WindowId> others;
@@ -59,7 +59,7 @@ std::optional<SystemWindowTab> SystemWindowTabController::remove_tab(window::Win
   std::optional<SystemWindowTab> removed;
   for (auto it = groups_.begin(); it != groups_.end();) {
     Group& group = it->second;
-    const auto found = std::ranges::find_if(group, [&](const SystemWindowTab& tab) { return tab.id == id; });
+    const auto found = std::ranges::find(group, id, &SystemWindowTab::id);
     if (found != group.end()) {
       removed = std::move(*found);
       group.erase(found);
@@ -91,8 +91,7 @@ void SystemWindowTabController::merge_all_windows(window::WindowId id) {
 std::optional<SystemWindowTab> SystemWindowTabController::neighbour(window::WindowId id, bool next) const {
   const Group* group = tabs(id);
   if (group == nullptr) return std::nullopt;
-  const auto position = static_cast<std::size_t>(
-      std::ranges::find_if(*group, [&](const SystemWindowTab& tab) { return tab.id == id; }) - group->begin());
+  const auto position = static_cast<std::size_t>(std::ranges::find(*group, id, &SystemWindowTab::id) - group->begin());
   const std::size_t last = group->size() - 1;
   const std::size_t target = next ? (position == last ? 0 : position + 1) : (position == 0 ? last : position - 1);
   return (*group)[target];

@@ -3,14 +3,10 @@
 #include <fmt/core.h>
 
 #include "xstd/fx_hash.h"
+#include "xstd/overloaded.h"
 
 namespace zuda::element {
 namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   return a.native() == b.native() || a == b;
@@ -41,7 +37,7 @@ std::string uuid_text(const xvalue::Uuid& uuid) {
 bool operator==(const ElementId& a, const ElementId& b) {
   if (a.value_.index() != b.value_.index()) return false;
   return std::visit(
-      Overloaded{
+      xstd::Overloaded{
           [&](const ElementId::View& x) { return x.entity_id == std::get<ElementId::View>(b.value_).entity_id; },
           [&](const ElementId::Integer& x) { return x.value == std::get<ElementId::Integer>(b.value_).value; },
           [&](const ElementId::Name& x) { return x.name == std::get<ElementId::Name>(b.value_).name; },
@@ -72,7 +68,7 @@ bool operator==(const ElementId& a, const ElementId& b) {
 std::size_t ElementId::hash() const noexcept {
   xstd::FxHasher hasher;
   hasher.write_word(value_.index());
-  std::visit(Overloaded{
+  std::visit(xstd::Overloaded{
                  [&](const View& x) { hasher.write_word(x.entity_id.as_u64()); },
                  [&](const Integer& x) { hasher.write_word(x.value); },
                  [&](const Name& x) { hasher.write_text(x.name); },
@@ -98,7 +94,7 @@ std::size_t ElementId::hash() const noexcept {
 
 std::string ElementId::debug_text() const {
   return std::visit(
-      Overloaded{
+      xstd::Overloaded{
           [](const View& x) { return "View(" + entity_id_text(x.entity_id) + ")"; },
           [](const Integer& x) { return fmt::format("Integer({})", x.value); },
           [](const Name& x) { return "Name(" + xstd::debug_quoted(x.name) + ")"; },

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "detail/text.h"
+#include "xstd/overloaded.h"
 
 namespace zuda::keymap {
 namespace {
@@ -10,11 +11,6 @@ namespace {
 using Predicate = KeyBindingContextPredicate;
 
 Predicate::Boxed box(Predicate predicate) { return std::make_unique<const Predicate>(std::move(predicate)); }
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 enum class Operator { Child, And, Or, Equal, NotEqual };
 
@@ -173,7 +169,7 @@ bool Predicate::eval_inner(std::span<const KeyContext> contexts, std::span<const
   if (contexts.empty()) return false;
   const KeyContext& nearest = contexts.back();
   return std::visit(
-      Overloaded{
+      xstd::Overloaded{
           [&](const Identifier& identifier) { return nearest.contains(identifier.name); },
           [&](const Equal& equal) { return has_value(nearest, equal.key, equal.value); },
           [&](const NotEqual& not_equal) { return !has_value(nearest, not_equal.key, not_equal.value); },
@@ -217,7 +213,7 @@ bool Predicate::is_superset(const Predicate& other) const {
 bool operator==(const Predicate& a, const Predicate& b) {
   if (a.node_.index() != b.node_.index()) return false;
   return std::visit(
-      Overloaded{
+      xstd::Overloaded{
           [&](const Predicate::Identifier& x) { return x.name == std::get<Predicate::Identifier>(b.node_).name; },
           [&](const Predicate::Equal& x) {
             const auto& y = std::get<Predicate::Equal>(b.node_);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app_fixture.h"
 #include "test_states.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/app.h"
@@ -28,17 +29,15 @@ struct Theme {
   std::string name;
 };
 
-// An application over the deterministic dispatcher. The test body enters it
-// through update(), as platform events do, so jobs find it unborrowed.
-struct Fixture {
-  std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>();
+// The application over its deterministic dispatcher. The test body enters it
+// through update(), as platform events do, so jobs find it unborrowed; here
+// the closure takes the App.
+struct Fixture : tests::AppFixture {
   TestDispatcher& dispatcher = platform->dispatcher();
-  std::shared_ptr<app::AppCell> cell =
-      AppManager::create(std::make_shared<asset::EmptyAssetManager>(), nullptr, platform);
 
   template <typename F>
   decltype(auto) update(F&& f) {
-    return cell->borrow_mut()->update_app([&](AppManager& manager) -> decltype(auto) { return f(manager.app()); });
+    return AppFixture::update([&](AppManager& manager) -> decltype(auto) { return f(manager.app()); });
   }
 };
 

@@ -352,7 +352,6 @@ class App {
   template <typename T, typename F>
   subscription::Subscription on_window_handle_close(window::AnyWindowHandle handle, const entity::Entity<T>& entity,
                                                     F f);
-  WindowClosedObservers& window_closed_observers() { return window_closed_observers_; }
 
   // The windows whose update is running, innermost last.
   const std::vector<window::AnyWindowHandle>& window_update_stack() const { return window_update_stack_; }

@@ -94,7 +94,6 @@ class AppManager {
 
   App& app() { return *app_; }
   const App& app() const { return *app_; }
-  App& app_mut() { return *app_; }
 
   // ---- The update cycle --------------------------------------------------
 

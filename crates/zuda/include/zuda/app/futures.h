@@ -54,10 +54,7 @@ auto WeakApp::update(F&& f) const {
 template <typename T, typename F>
 auto WeakApp::update_entity(const entity::Entity<T>& entity, F&& f) const {
   using R = std::remove_cvref_t<std::invoke_result_t<F&&, T&, entity::Context<T>&>>;
-  return with_manager<R>([&](AppManager& manager) -> R {
-    return manager.update_app(
-        [&](AppManager& manager) -> R { return manager.app().update_entity(entity, std::forward<F>(f)); });
-  });
+  return update([&](AppManager& manager) -> R { return manager.app().update_entity(entity, std::forward<F>(f)); });
 }
 
 template <typename T, typename F>

@@ -56,8 +56,6 @@ class EntityManager {
     Lease& operator=(const Lease&) = delete;
     ~Lease() { manager_.insert(id_, std::move(state_)); }
 
-    util::AnyBox& state() { return state_; }
-
     // The state as a T; any other type stops the program.
     template <typename T>
     T& state_as(xlog::Location caller = xlog::Location::current()) {
