@@ -94,6 +94,8 @@ class AppManager {
 
   App& app() { return *app_; }
   const App& app() const { return *app_; }
+  // The mutable application, for callers that want to say so at the call.
+  App& app_mut() { return *app_; }
 
   // ---- The update cycle --------------------------------------------------
 
