@@ -78,13 +78,13 @@ constexpr auto json_schema(std::type_identity<Event>) {
 std::vector<std::string> stream_events() {
   std::vector<std::string> events;
   for (int i = 0; i < 10'000; ++i) {
-    if (i % 50 == 49) {
-      events.push_back(fmt::format(
-          R"({{"type":"response.reasoning_summary_text.delta","item_id":"rs_1","output_index":0,"summary_index":0,"delta":"thinking","sequence_number":{}}})",
-          i));
-    } else if (i % 100 == 99) {
+    if (i % 100 == 99) {
       events.push_back(fmt::format(
           R"({{"type":"response.output_text.done","item_id":"msg_68a1","output_index":1,"content_index":0,"text":"The whole text of the reply so far.","sequence_number":{}}})",
+          i));
+    } else if (i % 50 == 49) {
+      events.push_back(fmt::format(
+          R"({{"type":"response.reasoning_summary_text.delta","item_id":"rs_1","output_index":0,"summary_index":0,"delta":"thinking","sequence_number":{}}})",
           i));
     } else {
       events.push_back(fmt::format(

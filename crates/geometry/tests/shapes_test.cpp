@@ -58,6 +58,13 @@ TEST(Bounds, Scale) {
             (Bounds<ScaledPixels>{{ScaledPixels(2), ScaledPixels(4)}, {ScaledPixels(6), ScaledPixels(8)}}));
 }
 
+TEST(Bounds, CenteredInAnAreaWithoutClamping) {
+  EXPECT_EQ(Bounds<Pixels>::centered_in(bounds_px(1440, -100, 1920, 1080), {px(800), px(600)}),
+            bounds_px(1440 + 560, -100 + 240, 800, 600));
+  EXPECT_EQ(Bounds<Pixels>::centered_in(bounds_px(0, 0, 640, 480), {px(800), px(600)}),
+            bounds_px(-80, -60, 800, 600));
+}
+
 TEST(Corner, PointsAndOppositeSides) {
   const Bounds<Pixels> bounds = bounds_px(10, 20, 30, 40);
   EXPECT_EQ(corner(Corner::TopLeft, bounds), (Point{px(10), px(20)}));

@@ -20,31 +20,21 @@ class Parser {
   xstd::Result<SemanticVersion> version() {
     if (text_.empty()) return xstd::fail("empty string, expected a semver version");
     SemanticVersion version;
-    auto major = number("major");
-    if (!major) return std::unexpected(std::move(major).error());
-    if (auto dot = expect_dot("major"); !dot) return std::unexpected(std::move(dot).error());
-    auto minor = number("minor");
-    if (!minor) return std::unexpected(std::move(minor).error());
-    if (auto dot = expect_dot("minor"); !dot) return std::unexpected(std::move(dot).error());
-    auto patch = number("patch");
-    if (!patch) return std::unexpected(std::move(patch).error());
-    version.major = *major;
-    version.minor = *minor;
-    version.patch = *patch;
+    version.major = XTRY(number("major"));
+    XTRY(expect_dot("major"));
+    version.minor = XTRY(number("minor"));
+    XTRY(expect_dot("minor"));
+    version.patch = XTRY(number("patch"));
 
     std::string_view after = "patch version number";
     if (peek() == '-') {
       ++at_;
-      auto pre = identifiers(Kind::PreRelease);
-      if (!pre) return std::unexpected(std::move(pre).error());
-      version.pre = *pre;
+      version.pre = XTRY(identifiers(Kind::PreRelease));
       after = "pre-release identifier";
     }
     if (peek() == '+') {
       ++at_;
-      auto build = identifiers(Kind::Build);
-      if (!build) return std::unexpected(std::move(build).error());
-      version.build = *build;
+      version.build = XTRY(identifiers(Kind::Build));
       after = "build metadata";
     }
     if (at_ < text_.size()) return xstd::fail("unexpected character {} after {}", quoted(text_[at_]), after);

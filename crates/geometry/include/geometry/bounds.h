@@ -5,6 +5,7 @@
 #include <concepts>
 
 #include "geometry/detail/format.h"
+#include "geometry/half.h"
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "geometry/scaled_pixels.h"
@@ -16,6 +17,17 @@ template <typename T>
 struct Bounds {
   Point<T> origin{};
   Size<T> size{};
+
+  // `size` placed so that its centre is the area's centre: origin = area
+  // origin + half the area's size − half of `size`. Nothing is clamped, so a
+  // size larger than the area starts before it.
+  static constexpr Bounds centered_in(const Bounds& area, Size<T> size)
+    requires Half<T>
+  {
+    return {{area.origin.x + area.size.width.half() - size.width.half(),
+             area.origin.y + area.size.height.half() - size.height.half()},
+            size};
+  }
 
   constexpr Bounds<ScaledPixels> scale(float factor) const
     requires std::same_as<T, Pixels>

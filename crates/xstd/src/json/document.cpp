@@ -106,7 +106,7 @@ class DocumentBuilder {
     return close_scalar();
   }
   bool binary(Json::binary_t&) {
-    error_ = error_at("binary values are not JSON", offset());
+    error_ = document_.error_at("binary values are not JSON", offset());
     return false;
   }
 
@@ -124,15 +124,15 @@ class DocumentBuilder {
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& exception) {
     const auto at = static_cast<std::uint32_t>(std::min(position, text_.size()));
     if (exception.id == 406) {
-      error_ = error_at("number out of range", at);
+      error_ = document_.error_at("number out of range", at);
     } else if (root_done_) {
-      error_ = error_at("trailing characters", first_trailing_character());
+      error_ = document_.error_at("trailing characters", first_trailing_character());
     } else if (std::string_view(exception.what()).find("missing closing quote") != std::string_view::npos) {
-      error_ = error_at("EOF while parsing a string", at);
+      error_ = document_.error_at("EOF while parsing a string", at);
     } else if (std::string_view(exception.what()).find("unexpected end of input") != std::string_view::npos) {
-      error_ = error_at(eof_message(), at);
+      error_ = document_.error_at(eof_message(), at);
     } else {
-      error_ = error_at(syntax_message(exception.what()), at);
+      error_ = document_.error_at(syntax_message(exception.what()), at);
     }
     return false;
   }
@@ -177,7 +177,7 @@ class DocumentBuilder {
 
   bool open(Kind kind) {
     if (open_.size() >= max_depth) {
-      error_ = error_at("recursion limit exceeded", offset());
+      error_ = document_.error_at("recursion limit exceeded", offset());
       return false;
     }
     auto& node = add(kind, offset());
@@ -217,11 +217,6 @@ class DocumentBuilder {
     return std::string(what);
   }
 
-  Error error_at(std::string_view cause, std::uint32_t offset) const {
-    const auto position = document_.position(offset);
-    return Error::format("{} at line {} column {}", cause, position.line, position.column);
-  }
-
   void index_lines() {
     const char* start = text_.data();
     const char* end = start + text_.size();
@@ -249,19 +244,20 @@ Document::Position Document::position(std::uint32_t offset) const {
   return {static_cast<std::size_t>(after - line_starts_.begin()) + 1, offset - line_start};
 }
 
+Error Document::error_at(std::string_view cause, std::uint32_t offset) const {
+  const auto [line, column] = position(offset);
+  return Error::format("{} at line {} column {}", cause, line, column);
+}
+
 // ----------------------------------------------------------------------------
 
 Error Node::error(std::string_view cause) const {
   const auto& node = data();
   const bool container = node.kind == Kind::Array || node.kind == Kind::Object;
-  const auto position = document_->position(container ? node.begin : node.end);
-  return Error::format("{} at line {} column {}", cause, position.line, position.column);
+  return document_->error_at(cause, container ? node.begin : node.end);
 }
 
-Error Node::error_at_end(std::string_view cause) const {
-  const auto position = document_->position(data().end);
-  return Error::format("{} at line {} column {}", cause, position.line, position.column);
-}
+Error Node::error_at_end(std::string_view cause) const { return document_->error_at(cause, data().end); }
 
 Error Node::invalid_type(std::string_view expected) const {
   return error(fmt::format("invalid type: {}, expected {}", describe(), expected));

@@ -84,12 +84,16 @@ Status read_array(const RecordInfo& info, const Fields& fields, void* record, Re
   return {};
 }
 
+// The index of the variant a string node names.
+Result<std::size_t> variant_index(std::span<const std::string_view> variants, Node name) {
+  const std::size_t index = find_name(variants, name.string());
+  if (index == not_found) return failure(name.error(unknown_variant(name.string(), variants)));
+  return index;
+}
+
 Result<std::size_t> tag_index(const UnionInfo& info, Node tag) {
   if (!tag.is_string()) return failure(tag.invalid_type("variant identifier"));
-  const std::span tags(info.tags, info.size);
-  const std::size_t index = find_name(tags, tag.string());
-  if (index == not_found) return failure(tag.error(unknown_variant(tag.string(), tags)));
-  return index;
+  return variant_index(std::span(info.tags, info.size), tag);
 }
 
 }  // namespace
@@ -128,18 +132,12 @@ Result<TaggedFields> read_tag(const UnionInfo& info, Node node) {
 
 Result<std::size_t> read_enumeration(const EnumerationInfo& info, Node node) {
   const std::span names(info.names, info.size);
-  const auto lookup = [&](Node name) -> Result<std::size_t> {
-    const std::size_t index = find_name(names, name.string());
-    if (index == not_found) return failure(name.error(unknown_variant(name.string(), names)));
-    return index;
-  };
-
-  if (node.is_string()) return lookup(node);
+  if (node.is_string()) return variant_index(names, node);
 
   // {"value": null} names the value as well.
   if (node.is_object() && node.size() == 1) {
     const Member member = *node.members().begin();
-    auto index = lookup(member.key());
+    auto index = variant_index(names, member.key());
     if (!index) return index;
     const Node content = member.value();
     if (content.is_null() || (content.is_object() && content.size() == 0)) return index;

@@ -28,13 +28,10 @@ std::shared_ptr<platform::PlatformDisplay> display_for(const platform::Platform&
 
 geometry::Bounds<geometry::Pixels> initial_bounds(const platform::Platform& platform, const WindowOptions& options) {
   if (options.window_bounds) return options.window_bounds->bounds();
-  geometry::Bounds<geometry::Pixels> bounds{{}, kDefaultSize};
   if (const auto display = display_for(platform, options.display_id)) {
-    const auto area = display->bounds();
-    bounds.origin = {area.origin.x + area.size.width.half() - kDefaultSize.width.half(),
-                     area.origin.y + area.size.height.half() - kDefaultSize.height.half()};
+    return geometry::Bounds<geometry::Pixels>::centered_in(display->bounds(), kDefaultSize);
   }
-  return bounds;
+  return {{}, kDefaultSize};
 }
 
 }  // namespace

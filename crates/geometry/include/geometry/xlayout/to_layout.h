@@ -41,8 +41,7 @@ constexpr Target to_layout(const Source& value, Pixels rem_size, float scale_fac
 template <>
 struct LayoutConversion<float, AbsoluteLength> {
   static constexpr float convert(const AbsoluteLength& length, Pixels rem_size, float scale_factor) {
-    const float pixels = length.kind() == LengthKind::Rems ? length.number() * rem_size.value : length.number();
-    return pixels * scale_factor;
+    return length.to_pixels(rem_size).value * scale_factor;
   }
 };
 

@@ -169,6 +169,8 @@ class Document {
     std::size_t column;
   };
   Position position(std::uint32_t offset) const;
+  // The cause followed by " at line L column C" of a text offset.
+  Error error_at(std::string_view cause, std::uint32_t offset) const;
 
  private:
   friend class Node;

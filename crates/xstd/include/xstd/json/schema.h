@@ -391,14 +391,21 @@ template <typename T>
   requires detail::DeclaredAs<T, detail::RecordKind>
 struct Codec<T> : detail::RecordReader<T, detail::schema_of<T>> {};
 
-template <typename E>
-  requires detail::DeclaredAs<E, detail::EnumerationKind>
-struct Codec<E> {
-  static constexpr std::size_t size = detail::schema_of<E>.values.size();
+// The enumeration codec of a schema held in a constexpr variable, for
+// hand-written codecs that check more in front of it:
+//
+//   inline constexpr auto mode_names = enumeration<Mode>({{Mode::Light, "LIGHT"}, …});
+//   Status read(Node node, Mode& out) {
+//     … further checks …
+//     return EnumerationCodec<Mode, mode_names>::read(node, out);
+//   }
+template <typename E, auto& schema>
+struct EnumerationCodec {
+  static constexpr std::size_t size = schema.values.size();
 
   static constexpr auto names = [] {
     std::array<std::string_view, size> names{};
-    for (std::size_t i = 0; i < size; ++i) names[i] = detail::schema_of<E>.values[i].name;
+    for (std::size_t i = 0; i < size; ++i) names[i] = schema.values[i].name;
     return names;
   }();
 
@@ -407,19 +414,23 @@ struct Codec<E> {
   static Status read(Node node, E& out) {
     auto index = detail::read_enumeration(info, node);
     if (!index) return std::unexpected(std::move(index).error());
-    out = detail::schema_of<E>.values[*index].value;
+    out = schema.values[*index].value;
     return {};
   }
 
   static void write(Writer& writer, E value) { writer.string(name_of(value)); }
 
   static std::string_view name_of(E value) {
-    for (const auto& entry : detail::schema_of<E>.values) {
+    for (const auto& entry : schema.values) {
       if (entry.value == value) return entry.name;
     }
     detail::fail_unnamed_enum_value(info.name, static_cast<long long>(value));
   }
 };
+
+template <typename E>
+  requires detail::DeclaredAs<E, detail::EnumerationKind>
+struct Codec<E> : EnumerationCodec<E, detail::schema_of<E>> {};
 
 template <typename T>
   requires detail::DeclaredAs<T, detail::TaggedKind>

@@ -93,12 +93,12 @@ class History {
   static std::optional<std::vector<I>> move_top_group(std::deque<I>& from, std::deque<I>& to) {
     if (from.empty()) return std::nullopt;
     const std::uint64_t group_ix = from.back().group_ix();
-    const auto in_group = [group_ix](const I& item) { return item.group_ix() == group_ix; };
     std::vector<I> group;
+    // Group indices never fall up the undo stack nor rise up the redo stack, so a group is one run on top.
     do {
       group.push_back(std::move(from.back()));
       from.pop_back();
-    } while (std::ranges::any_of(from, in_group));
+    } while (!from.empty() && from.back().group_ix() == group_ix);
     for (auto item = group.rbegin(); item != group.rend(); ++item) to.push_back(*item);
     return group;
   }

@@ -11,27 +11,20 @@
 
 namespace xsystem::xtheme {
 
-constexpr auto json_schema(std::type_identity<AppThemeMode>) {
-  using enum AppThemeMode;
-  return xstd::json::enumeration<AppThemeMode>({{Light, "LIGHT"}, {Dark, "DARK"}, {System, "SYSTEM"}});
-}
+inline constexpr auto app_theme_mode_json_names = xstd::json::enumeration<AppThemeMode>(
+    {{AppThemeMode::Light, "LIGHT"}, {AppThemeMode::Dark, "DARK"}, {AppThemeMode::System, "SYSTEM"}});
 
 }  // namespace xsystem::xtheme
 
 template <>
 struct xstd::json::Codec<xsystem::xtheme::AppThemeMode> {
   using Mode = xsystem::xtheme::AppThemeMode;
-  static constexpr auto& schema = detail::schema_of<Mode>;
-  static constexpr std::string_view names[] = {schema.values[0].name, schema.values[1].name, schema.values[2].name};
-  static constexpr detail::EnumerationInfo info{"AppThemeMode", names, 3};
+  using Names = EnumerationCodec<Mode, xsystem::xtheme::app_theme_mode_json_names>;
 
   static Status read(Node node, Mode& out) {
     if (!node.is_string() && !node.is_object()) return std::unexpected(node.invalid_type("variant identifier"));
-    auto index = detail::read_enumeration(info, node);
-    if (!index) return std::unexpected(std::move(index).error());
-    out = schema.values[*index].value;
-    return {};
+    return Names::read(node, out);
   }
 
-  static void write(Writer& writer, Mode mode) { writer.string(schema.values[static_cast<std::size_t>(mode)].name); }
+  static void write(Writer& writer, Mode mode) { Names::write(writer, mode); }
 };
