@@ -8,7 +8,6 @@
 
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
-#include "zuda/arena/element_arena.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {
@@ -24,7 +23,6 @@ DispatchEventResult Window::dispatch_event(keyboard::KeyInput event, app::App& a
   if (invalidator_.is_dirty()) {
     // Dispatch against what the user sees now.
     draw(app);
-    arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
   }
   app.set_propagate_event(true);
   const dispatch::NodeIndex node = focused_node();

@@ -121,7 +121,7 @@ class Window {
 
   // ---- Drawing and invalidation ----
   // Renders the root view into a new frame and records what it read; clears
-  // the dirty and refresh flags.
+  // the dirty and refresh flags, then the element arena.
   void draw(app::App& app);
   // Takes the platform's current appearance.
   void appearance_changed();
