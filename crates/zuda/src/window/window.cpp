@@ -165,6 +165,11 @@ void Window::blur() {
   refresh();
 }
 
+std::optional<focus::FocusId> Window::live_focus(const app::App& app) const {
+  if (!focused_ || !focus::FocusHandle::for_id(*focused_, app.focus_handles())) return std::nullopt;
+  return focused_;
+}
+
 void Window::focus_next() {
   if (!focus_enabled_) return;
   if (std::optional<focus::FocusHandle> next = rendered_frame_.tab_stops.next(focused_)) focus(*next);

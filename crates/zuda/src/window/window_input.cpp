@@ -184,8 +184,7 @@ void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Act
 }
 
 void Window::dispatch_action(action::BoxedAction action, app::App& app) {
-  std::optional<focus::FocusId> focus = focused_;
-  if (focus && !app::focus_handle_for_id(app, *focus)) focus.reset();
+  const std::optional<focus::FocusId> focus = live_focus(app);
   app.defer([window = handle_, focus, action = std::move(action)](app::AppManager& manager) {
     xlog::log_on_error(manager.update_window(window, [&](Window& target, app::App& app) {
       target.dispatch_action_on_node(target.node_for_focus(focus), *action, app);

@@ -160,6 +160,8 @@ class Window {
   // Clears the focus when focusing is enabled, and redraws. Pending input stays.
   void blur();
   std::optional<focus::FocusId> focused() const { return focused_; }
+  // The focused id while a handle of it is still alive, else nothing.
+  std::optional<focus::FocusId> live_focus(const app::App& app) const;
   bool is_focused(focus::FocusId id) const { return focused_ == id; }
   bool focus_enabled() const { return focus_enabled_; }
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
