@@ -60,11 +60,7 @@ void Window::dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::No
     pending_input_ = PendingInput{std::move(result.pending), focused_, spawn_pending_input_timer(app)};
     return;
   }
-  for (const keymap::KeyBinding& binding : result.bindings) {
-    dispatch_action_on_node(node, binding.action(), app);
-    if (!app.propagate_event()) return;
-  }
-  dispatch_key_listeners(util::AnyRef::to(event), path, app);
+  dispatch_bindings_or_key(result.bindings, event, node, path, app);
 }
 
 void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
@@ -73,14 +69,18 @@ void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
   for (dispatch::Replay& replay : replays) {
     const keyboard::KeyDownEvent event{std::move(replay.keystroke), false};
     app.set_propagate_event(true);
-    bool handled = false;
-    for (const keymap::KeyBinding& binding : replay.bindings) {
-      dispatch_action_on_node(node, binding.action(), app);
-      handled = !app.propagate_event();
-      if (handled) break;
-    }
-    if (!handled) dispatch_key_listeners(util::AnyRef::to(event), path, app);
+    dispatch_bindings_or_key(replay.bindings, event, node, path, app);
   }
+}
+
+void Window::dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindings,
+                                      const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
+                                      const dispatch::DispatchPath& path, app::App& app) {
+  for (const keymap::KeyBinding& binding : bindings) {
+    dispatch_action_on_node(node, binding.action(), app);
+    if (!app.propagate_event()) return;
+  }
+  dispatch_key_listeners(util::AnyRef::to(event), path, app);
 }
 
 void Window::dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {

@@ -47,6 +47,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "xstd/error.h"
@@ -204,6 +205,10 @@ class Window {
   dispatch::NodeIndex focused_node() const { return node_for_focus(focused_); }
   void dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
                          const dispatch::DispatchPath& path, app::App& app);
+  // Runs each binding's action on `node` until one handles it; when none
+  // does (or there are none), the key-down goes to the key listeners of `path`.
+  void dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindings, const keyboard::KeyDownEvent& event,
+                                dispatch::NodeIndex node, const dispatch::DispatchPath& path, app::App& app);
   // The key listeners of the path: capture from the root, then bubble back.
   void dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app);
   void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,
