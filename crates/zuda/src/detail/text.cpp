@@ -52,14 +52,11 @@ bool is_alphanumeric(char32_t c) {
   }
 }
 
+bool is_identifier_char(char32_t c) { return c == U'-' || c == U'_' || is_alphanumeric(c); }
+
 std::string_view skip_white_space(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t next = at;
-    if (!is_white_space(next_char(text, next))) break;
-    at = next;
-  }
-  return text.substr(at);
+  take_while(text, is_white_space);
+  return text;
 }
 
 std::string debug_char(char32_t c) {
