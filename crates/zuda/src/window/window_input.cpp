@@ -14,6 +14,32 @@ namespace zuda::window {
 
 using dispatch::DispatchPhase;
 
+namespace {
+
+// Calls `call(listener, phase)` for the listeners of the path's nodes,
+// capturing from the root, then bubbling back up, until propagation stops;
+// returns whether it is still on. `listeners_of(index)` hands out a copy of
+// a node's list, since a listener may redraw the window and so replace the tree.
+template <typename ListenersOf, typename Call>
+bool capture_then_bubble(const dispatch::DispatchPath& path, const app::App& app, ListenersOf listeners_of,
+                         Call call) {
+  for (const dispatch::NodeIndex index : path) {
+    for (const auto& listener : listeners_of(index)) {
+      call(*listener, DispatchPhase::Capture);
+      if (!app.propagate_event()) return false;
+    }
+  }
+  for (auto index = path.end(); index != path.begin();) {
+    for (const auto& listener : listeners_of(*--index)) {
+      call(*listener, DispatchPhase::Bubble);
+      if (!app.propagate_event()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 //-----------------------------------------------------------------------------
 // Keyboard input
 //-----------------------------------------------------------------------------
@@ -85,24 +111,13 @@ void Window::dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindin
 
 void Window::dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
-  // Each node's list is copied before its listeners run: a listener may
-  // redraw the window and so replace the tree.
   const auto listeners_of = [&](dispatch::NodeIndex index) {
     const dispatch::DispatchNode* node = tree.node(index);
     return node != nullptr ? node->key_listeners : std::vector<std::shared_ptr<dispatch::KeyListener>>{};
   };
-  for (const dispatch::NodeIndex index : path) {
-    for (const auto& listener : listeners_of(index)) {
-      (*listener)(event, DispatchPhase::Capture, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
-  for (auto index = path.end(); index != path.begin();) {
-    for (const auto& listener : listeners_of(*--index)) {
-      (*listener)(event, DispatchPhase::Bubble, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
+  capture_then_bubble(path, app, listeners_of, [&](dispatch::KeyListener& listener, DispatchPhase phase) {
+    listener(event, phase, *this, app);
+  });
 }
 
 void Window::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event,
@@ -162,20 +177,13 @@ void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Act
     app.dispatch_global_action(action, DispatchPhase::Capture);
     if (!app.propagate_event()) return;
   }
-  for (const dispatch::NodeIndex index : path) {
-    for (const auto& listener : listeners_of(index)) {
-      (*listener)(action, DispatchPhase::Capture, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
-  for (auto index = path.end(); index != path.begin();) {
-    for (const auto& listener : listeners_of(*--index)) {
-      // Handled unless the listener passes it on.
-      app.stop_propagation();
-      (*listener)(action, DispatchPhase::Bubble, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
+  const bool unhandled =
+      capture_then_bubble(path, app, listeners_of, [&](dispatch::ActionListener& listener, DispatchPhase phase) {
+        // A bubble listener handles the action unless it passes it on.
+        if (phase == DispatchPhase::Bubble) app.stop_propagation();
+        listener(action, phase, *this, app);
+      });
+  if (!unhandled) return;
   if (app_listens) {
     app.dispatch_global_action(action, DispatchPhase::Bubble);
     // An action the application listens for is the application's to handle.
