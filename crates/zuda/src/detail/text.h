@@ -43,9 +43,7 @@ std::string_view take_while(std::string_view& text, Predicate matches) {
 // The text with leading white space removed.
 std::string_view skip_white_space(std::string_view text);
 
-// The debug form of a character: between single quotes, with backslash
-// escapes for the quote, backslashes and control characters (the character
-// twin of xstd::debug_quoted).
+// The debug form of a character: xstd::debug_quoted with single quotes.
 std::string debug_char(char32_t c);
 
 }  // namespace zuda::detail
