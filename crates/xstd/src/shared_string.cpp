@@ -12,17 +12,21 @@ SharedString::SharedString(std::string&& text) : text_(TextBlock(text)) {
   std::string consumed = std::move(text);
 }
 
-std::string debug_quoted(std::string_view text) {
+std::string debug_quoted(std::string_view text, char quote) {
   std::string out;
   out.reserve(text.size() + 2);
-  out.push_back('"');
+  out.push_back(quote);
   detail::walk_utf8(text, [&](std::size_t offset, detail::Utf8Char character) {
     if (!character.valid) {
       fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(text[offset]));
       return true;
     }
+    if (character.code_point == static_cast<unsigned char>(quote)) {
+      out.push_back('\\');
+      out.push_back(quote);
+      return true;
+    }
     switch (character.code_point) {
-      case U'"': out += "\\\""; break;
       case U'\\': out += "\\\\"; break;
       case U'\n': out += "\\n"; break;
       case U'\r': out += "\\r"; break;
@@ -37,7 +41,7 @@ std::string debug_quoted(std::string_view text) {
     }
     return true;
   });
-  out.push_back('"');
+  out.push_back(quote);
   return out;
 }
 

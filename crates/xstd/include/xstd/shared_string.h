@@ -106,9 +106,9 @@ concept IntoSharedString = requires(T value) {
   { into_shared_string(std::move(value)) } -> std::same_as<SharedString>;
 };
 
-// The text as a quoted literal: a double quote, the text with double quotes,
-// backslashes and control characters escaped, a double quote.
-std::string debug_quoted(std::string_view text);
+// The text as a quoted literal: `quote` (an ASCII character), the text with
+// that quote, backslashes and control characters escaped, `quote`.
+std::string debug_quoted(std::string_view text, char quote = '"');
 
 }  // namespace xstd
 

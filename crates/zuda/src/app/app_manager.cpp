@@ -8,7 +8,6 @@
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
 #include "zuda/app/system_window_tab.h"
-#include "zuda/arena/element_arena.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/platform/platform.h"
 #include "zuda/window/window.h"
@@ -139,7 +138,6 @@ xstd::Result<window::AnyWindowHandle> AppManager::new_window(window::WindowBuild
 
   window->appearance_changed();
   window->draw(*app_);
-  arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
 
   window_manager_.insert(id, std::move(window));
   return handle;

@@ -19,14 +19,13 @@ Arena::~Arena() { clear(); }
 
 std::byte* Arena::reserve_in_next_chunk(std::size_t size, std::size_t alignment,
                                          xlog::Location caller) {
+  // The next chunk, when there is one, was kept from an earlier, larger frame
+  // and is empty: chunks after the current one always are.
   if (current_chunk_index_ + 1 == chunks_.size()) {
     chunks_.emplace_back(chunk_size_);
-    ++current_chunk_index_;
     XLOG_TRACE_T("zuda::arena::arena", "increased element arena capacity to {}kb", capacity() / 1024);
-  } else {
-    // Kept from an earlier, larger frame, and empty: chunks after the current one always are.
-    ++current_chunk_index_;
   }
+  ++current_chunk_index_;
   std::byte* const room = chunks_[current_chunk_index_].allocate(size, alignment);
   if (room == nullptr) {
     // The chunk just asked is empty, so no other chunk could take the value either.

@@ -5,23 +5,20 @@
 namespace zuda::arena::detail {
 namespace {
 
-enum class ArenaState : unsigned char { Absent, Alive, Destroyed };
-
 // Plain thread-locals without destructors, so they can still be read while
 // and after the thread's arena is torn down.
-constinit thread_local ArenaState arena_state = ArenaState::Absent;
+constinit thread_local bool arena_destroyed = false;
 constinit thread_local bool arena_borrowed = false;
 
 struct ThreadArena {
   Arena arena{kElementArenaChunkSize};
 
-  ThreadArena() { arena_state = ArenaState::Alive; }
   // Marked before the arena clears, so destructors of its values cannot reach it.
-  ~ThreadArena() { arena_state = ArenaState::Destroyed; }
+  ~ThreadArena() { arena_destroyed = true; }
 };
 
 Arena& this_thread_arena(xlog::Location caller) {
-  if (arena_state == ArenaState::Destroyed) {
+  if (arena_destroyed) {
     xlog::fatal("the element arena of this thread was already destroyed", caller);
   }
   thread_local ThreadArena holder;

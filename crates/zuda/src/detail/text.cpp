@@ -2,7 +2,7 @@
 
 #include <utf8proc.h>
 
-#include <fmt/format.h>
+#include "xstd/shared_string.h"
 
 namespace zuda::detail {
 
@@ -52,31 +52,17 @@ bool is_alphanumeric(char32_t c) {
   }
 }
 
+bool is_identifier_char(char32_t c) { return c == U'-' || c == U'_' || is_alphanumeric(c); }
+
 std::string_view skip_white_space(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t next = at;
-    if (!is_white_space(next_char(text, next))) break;
-    at = next;
-  }
-  return text.substr(at);
+  take_while(text, is_white_space);
+  return text;
 }
 
 std::string debug_char(char32_t c) {
-  switch (c) {
-    case U'\0': return "'\\0'";
-    case U'\t': return "'\\t'";
-    case U'\n': return "'\\n'";
-    case U'\r': return "'\\r'";
-    case U'\\': return "'\\\\'";
-    case U'\'': return "'\\''";
-    default: break;
-  }
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return fmt::format("'\\u{{{:x}}}'", static_cast<std::uint32_t>(c));
-  std::string out = "'";
-  append_utf8(out, c);
-  out += '\'';
-  return out;
+  std::string character;
+  append_utf8(character, c);
+  return xstd::debug_quoted(character, '\'');
 }
 
 }  // namespace zuda::detail

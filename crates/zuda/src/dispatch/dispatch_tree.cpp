@@ -230,37 +230,43 @@ std::vector<keymap::KeyContext> DispatchTree::context_stack_for(const DispatchPa
 // Keystroke resolution
 //-----------------------------------------------------------------------------
 
-PathBindings DispatchTree::bindings_for_input(std::span<const keyboard::Keystroke> input,
-                                              const DispatchPath& path) const {
-  std::vector<keymap::KeyContext> context_stack = context_stack_for(path);
-  keymap::BindingsForInput matched = keymap_->borrow()->bindings_for_input(input, context_stack);
-  return PathBindings{std::move(matched), std::move(context_stack)};
+keymap::BindingsForInput DispatchTree::bindings_for_input(std::span<const keyboard::Keystroke> input,
+                                                          const DispatchPath& path) const {
+  return bindings_for_input(input, context_stack_for(path));
+}
+
+keymap::BindingsForInput DispatchTree::bindings_for_input(std::span<const keyboard::Keystroke> input,
+                                                          std::span<const keymap::KeyContext> context_stack) const {
+  return keymap_->borrow()->bindings_for_input(input, context_stack);
 }
 
 KeyDispatchResult DispatchTree::dispatch_key(keyboard::Keystroke keystroke, PendingKeystrokes pending,
                                              const DispatchPath& path) const {
+  return dispatch_key(std::move(keystroke), std::move(pending), context_stack_for(path));
+}
+
+KeyDispatchResult DispatchTree::dispatch_key(keyboard::Keystroke keystroke, PendingKeystrokes pending,
+                                             std::span<const keymap::KeyContext> context_stack) const {
   PendingKeystrokes input = std::move(pending);
   input.push_back(keystroke);
-  PathBindings found = bindings_for_input(input, path);
+  keymap::BindingsForInput found = bindings_for_input(input, context_stack);
 
   // A longer binding may still match: wait, even if shorter ones matched fully.
   KeyDispatchResult result;
-  if (found.matched.pending) {
+  if (found.pending) {
     result.pending = std::move(input);
-    result.context_stack = std::move(found.context_stack);
     return result;
   }
-  if (!found.matched.bindings.empty() || input.size() == 1) {
-    result.bindings = std::move(found.matched.bindings);
-    result.context_stack = std::move(found.context_stack);
+  if (!found.bindings.empty() || input.size() == 1) {
+    result.bindings = std::move(found.bindings);
     return result;
   }
 
   // The earlier keystrokes led nowhere: replay them and resolve the new one
   // after them.
   input.pop_back();
-  ReplayPrefix split = replay_prefix(std::move(input), path);
-  KeyDispatchResult after = dispatch_key(std::move(keystroke), std::move(split.rest), path);
+  ReplayPrefix split = replay_prefix(std::move(input), context_stack);
+  KeyDispatchResult after = dispatch_key(std::move(keystroke), std::move(split.rest), context_stack);
   Replays replays;
   replays.push_back(std::move(split.replay));
   for (Replay& later : after.to_replay) replays.push_back(std::move(later));
@@ -268,10 +274,11 @@ KeyDispatchResult DispatchTree::dispatch_key(keyboard::Keystroke keystroke, Pend
   return after;
 }
 
-ReplayPrefix DispatchTree::replay_prefix(PendingKeystrokes keystrokes, const DispatchPath& path) const {
+ReplayPrefix DispatchTree::replay_prefix(PendingKeystrokes keystrokes,
+                                         std::span<const keymap::KeyContext> context_stack) const {
   for (std::size_t length = keystrokes.size(); length > 0; --length) {
     const std::span<const keyboard::Keystroke> prefix(keystrokes.data(), length);
-    std::vector<keymap::KeyBinding> bindings = bindings_for_input(prefix, path).matched.bindings;
+    std::vector<keymap::KeyBinding> bindings = bindings_for_input(prefix, context_stack).bindings;
     if (!bindings.empty()) {
       Replay replay{std::move(keystrokes[length - 1]), std::move(bindings)};
       return ReplayPrefix{std::move(replay), tail(keystrokes, length)};
@@ -282,9 +289,10 @@ ReplayPrefix DispatchTree::replay_prefix(PendingKeystrokes keystrokes, const Dis
 }
 
 Replays DispatchTree::flush_dispatch(PendingKeystrokes keystrokes, const DispatchPath& path) const {
+  const std::vector<keymap::KeyContext> context_stack = context_stack_for(path);
   Replays replays;
   while (!keystrokes.empty()) {
-    ReplayPrefix split = replay_prefix(std::move(keystrokes), path);
+    ReplayPrefix split = replay_prefix(std::move(keystrokes), context_stack);
     replays.push_back(std::move(split.replay));
     keystrokes = std::move(split.rest);
   }

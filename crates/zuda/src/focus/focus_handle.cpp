@@ -18,8 +18,11 @@ FocusHandleMap::Entry* FocusHandleMap::entry(FocusId id) {
 }
 
 std::vector<FocusId> FocusHandleMap::purge_released() {
+  // A release that lands after this check is taken by the next purge.
+  if (!has_released_.load(std::memory_order_acquire)) return {};
   std::vector<FocusId> released;
   std::unique_lock lock(lock_);
+  has_released_.store(false, std::memory_order_relaxed);
   for (std::uint32_t index = 0; index < entries_.size(); ++index) {
     Entry& entry = entries_[index];
     if (entry.version % 2 == 0 || entry.count.load(std::memory_order_acquire) != 0) continue;
@@ -100,7 +103,11 @@ void FocusHandle::release() {
     std::shared_lock lock(handles_->lock_);
     FocusHandleMap::Entry* entry = handles_->entry(id_);
     if (entry == nullptr) xlog::fatal(fmt::format("cannot drop {}: its focus entry is gone", debug_text()));
-    entry->count.fetch_sub(1, std::memory_order_acq_rel);
+    // Set under the read lock, so a purge that takes the write lock after it
+    // sees the zero count.
+    if (entry->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      handles_->has_released_.store(true, std::memory_order_release);
+    }
   }
   handles_.reset();
 }

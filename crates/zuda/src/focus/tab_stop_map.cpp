@@ -18,8 +18,8 @@ void TabStopMap::insert(const FocusHandle& handle) {
   TabStopNode node{.path = group_path_, .order = operations_.size(), .tab_stop = handle.is_tab_stop()};
   node.path.push_back(handle.tab_index());
   operations_.push_back(TabStopOperation{TabStopOperation::Insert{handle}});
-  by_id_.insert_or_assign(handle.focus_id(), node);
-  tab_order_.insert(std::move(node));
+  // Orders are unique, so the node is always new to the set.
+  by_id_.insert_or_assign(handle.focus_id(), tab_order_.insert(std::move(node)).first);
 }
 
 void TabStopMap::begin_group(std::ptrdiff_t tab_index) {
@@ -35,7 +35,7 @@ void TabStopMap::end_group() {
 std::optional<FocusHandle> TabStopMap::next(std::optional<FocusId> focused) const {
   if (focused) {
     if (const auto known = by_id_.find(*focused); known != by_id_.end()) {
-      const auto after = find_tab_stop(std::next(tab_order_.find(known->second)), tab_order_.end());
+      const auto after = find_tab_stop(std::next(known->second), tab_order_.end());
       if (after != tab_order_.end()) return handle_of(*after);
     }
   }
@@ -47,7 +47,7 @@ std::optional<FocusHandle> TabStopMap::next(std::optional<FocusId> focused) cons
 std::optional<FocusHandle> TabStopMap::prev(std::optional<FocusId> focused) const {
   if (focused) {
     if (const auto known = by_id_.find(*focused); known != by_id_.end()) {
-      const auto at = std::make_reverse_iterator(tab_order_.find(known->second));
+      const auto at = std::make_reverse_iterator(known->second);
       const auto before = find_tab_stop(at, tab_order_.rend());
       if (before != tab_order_.rend()) return handle_of(*before);
     }

@@ -38,16 +38,11 @@ std::expected<KeyBinding, keyboard::InvalidKeystrokeError> KeyBinding::load(
   std::vector<keyboard::KeybindingKeystroke> parsed;
   std::string_view rest = detail::skip_white_space(keystrokes);
   while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size()) {
-      std::size_t next = end;
-      if (detail::is_white_space(detail::next_char(rest, next))) break;
-      end = next;
-    }
-    auto keystroke = keyboard::Keystroke::parse(rest.substr(0, end));
+    const std::string_view text = detail::take_while(rest, [](char32_t c) { return !detail::is_white_space(c); });
+    auto keystroke = keyboard::Keystroke::parse(text);
     if (!keystroke) return std::unexpected(std::move(keystroke.error()));
     parsed.push_back(mapper.map_key_equivalent(std::move(*keystroke), use_key_equivalents));
-    rest = detail::skip_white_space(rest.substr(end));
+    rest = detail::skip_white_space(rest);
   }
   return KeyBinding(std::move(parsed), std::move(action), std::move(predicate));
 }

@@ -30,8 +30,6 @@ constexpr std::array<OperatorSpelling, 5> kOperators{{
 }};
 constexpr int kNotOperandPrecedence = 5;
 
-bool starts_identifier(char32_t c) { return c == U'-' || c == U'_' || detail::is_alphanumeric(c); }
-
 bool continues_identifier(char32_t c) {
   switch (c) {
     case U'"': case U'-': case U'<': case U'>': case U'_': case U'~':
@@ -86,16 +84,10 @@ class Parser {
       default:
         break;
     }
-    if (!starts_identifier(first)) return unexpected_character();
-    std::size_t end = 0;
-    while (end < rest_.size()) {
-      std::size_t next = end;
-      if (!continues_identifier(detail::next_char(rest_, next))) break;
-      end = next;
-    }
-    Predicate identifier(Predicate::Identifier{xstd::SharedString(rest_.substr(0, end))});
-    advance(end);
-    return identifier;
+    if (!detail::is_identifier_char(first)) return unexpected_character();
+    const std::string_view name = detail::take_while(rest_, continues_identifier);
+    rest_ = detail::skip_white_space(rest_);
+    return Predicate(Predicate::Identifier{xstd::SharedString(name)});
   }
 
   const OperatorSpelling* next_operator(int min_precedence) const {

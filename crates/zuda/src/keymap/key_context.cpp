@@ -5,34 +5,16 @@
 #include "detail/text.h"
 
 namespace zuda::keymap {
-namespace {
-
-bool is_identifier_char(char32_t c) { return c == U'-' || c == U'_' || detail::is_alphanumeric(c); }
-
-// Splits off the longest run of identifier characters at the front of `text`.
-std::string_view take_identifier(std::string_view& text) {
-  std::size_t end = 0;
-  while (end < text.size()) {
-    std::size_t next = end;
-    if (!is_identifier_char(detail::next_char(text, next))) break;
-    end = next;
-  }
-  const std::string_view identifier = text.substr(0, end);
-  text.remove_prefix(end);
-  return identifier;
-}
-
-}  // namespace
 
 xstd::Result<KeyContext> KeyContext::parse(std::string_view text) {
   KeyContext context;
   std::string_view rest = detail::skip_white_space(text);
   while (!rest.empty()) {
-    const std::string_view key = take_identifier(rest);
+    const std::string_view key = detail::take_while(rest, detail::is_identifier_char);
     rest = detail::skip_white_space(rest);
     if (rest.starts_with('=')) {
       rest = detail::skip_white_space(rest.substr(1));
-      const std::string_view value = take_identifier(rest);
+      const std::string_view value = detail::take_while(rest, detail::is_identifier_char);
       rest = detail::skip_white_space(rest);
       context.set(xstd::SharedString(key), xstd::SharedString(value));
     } else if (key.empty()) {

@@ -31,18 +31,12 @@ bool is_no_action(const KeyBinding& binding) { return binding.action().is<action
 
 std::span<const KeyContext> default_context() {
   static const std::vector<KeyContext> stack = [] {
-    std::vector<KeyContext> contexts;
+    KeyContext context;
+    context.set("os", xstd::SharedString::from_static(kOsContextValue));
     for (const std::string_view name : {"Workspace", "Pane", "Editor"}) {
-      KeyContext context;
-      context.set("os", xstd::SharedString::from_static(kOsContextValue));
       context.add(xstd::SharedString::from_static(name));
-      if (contexts.empty()) {
-        contexts.push_back(std::move(context));
-      } else {
-        contexts.front().extend(context);
-      }
     }
-    return contexts;
+    return std::vector<KeyContext>{std::move(context)};
   }();
   return stack;
 }

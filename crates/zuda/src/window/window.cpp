@@ -6,6 +6,7 @@
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
 #include "zuda/app/system_window_tab.h"
+#include "zuda/arena/element_arena.h"
 #include "zuda/platform/platform.h"
 #include "zuda/window/window_builder.h"
 
@@ -96,8 +97,7 @@ void Window::draw(app::App& app) {
   invalidator_.take_views();
   app.entity_manager().clear_accessed();
   // The root node stands for the root element until layout and paint join
-  // the frame cycle; what the render registers hangs on it. The elements stay
-  // in the frame arena until the caller clears it.
+  // the frame cycle; what the render registers hangs on it.
   next_frame_.dispatch_tree.push_node();
   if (root_view_) (void)root_view_->render(*this, app);
   next_frame_.dispatch_tree.pop_node();
@@ -107,6 +107,8 @@ void Window::draw(app::App& app) {
   app.record_entities_accessed(window_id(), invalidator_, read);
   refreshing_ = false;
   invalidator_.set_dirty(false);
+  // Nothing keeps an element past its frame.
+  arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
 }
 
 void Window::appearance_changed() { appearance_ = platform_window_->appearance(); }
@@ -158,6 +160,11 @@ void Window::blur() {
   if (!focus_enabled_) return;
   focused_.reset();
   refresh();
+}
+
+std::optional<focus::FocusId> Window::live_focus(const app::App& app) const {
+  if (!focused_ || !focus::FocusHandle::for_id(*focused_, app.focus_handles())) return std::nullopt;
+  return focused_;
 }
 
 void Window::focus_next() {

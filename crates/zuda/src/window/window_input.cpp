@@ -8,12 +8,37 @@
 
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
-#include "zuda/arena/element_arena.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {
 
 using dispatch::DispatchPhase;
+
+namespace {
+
+// Calls `call(listener, phase)` for the listeners of the path's nodes,
+// capturing from the root, then bubbling back up, until propagation stops;
+// returns whether it is still on. `listeners_of(index)` hands out a copy of
+// a node's list, since a listener may redraw the window and so replace the tree.
+template <typename ListenersOf, typename Call>
+bool capture_then_bubble(const dispatch::DispatchPath& path, const app::App& app, ListenersOf listeners_of,
+                         Call call) {
+  for (const dispatch::NodeIndex index : path) {
+    for (const auto& listener : listeners_of(index)) {
+      call(*listener, DispatchPhase::Capture);
+      if (!app.propagate_event()) return false;
+    }
+  }
+  for (auto index = path.end(); index != path.begin();) {
+    for (const auto& listener : listeners_of(*--index)) {
+      call(*listener, DispatchPhase::Bubble);
+      if (!app.propagate_event()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 //-----------------------------------------------------------------------------
 // Keyboard input
@@ -24,7 +49,6 @@ DispatchEventResult Window::dispatch_event(keyboard::KeyInput event, app::App& a
   if (invalidator_.is_dirty()) {
     // Dispatch against what the user sees now.
     draw(app);
-    arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
   }
   app.set_propagate_event(true);
   const dispatch::NodeIndex node = focused_node();
@@ -62,11 +86,7 @@ void Window::dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::No
     pending_input_ = PendingInput{std::move(result.pending), focused_, spawn_pending_input_timer(app)};
     return;
   }
-  for (const keymap::KeyBinding& binding : result.bindings) {
-    dispatch_action_on_node(node, binding.action(), app);
-    if (!app.propagate_event()) return;
-  }
-  dispatch_key_listeners(util::AnyRef::to(event), path, app);
+  dispatch_bindings_or_key(result.bindings, event, node, path, app);
 }
 
 void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
@@ -75,36 +95,29 @@ void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
   for (dispatch::Replay& replay : replays) {
     const keyboard::KeyDownEvent event{std::move(replay.keystroke), false};
     app.set_propagate_event(true);
-    bool handled = false;
-    for (const keymap::KeyBinding& binding : replay.bindings) {
-      dispatch_action_on_node(node, binding.action(), app);
-      handled = !app.propagate_event();
-      if (handled) break;
-    }
-    if (!handled) dispatch_key_listeners(util::AnyRef::to(event), path, app);
+    dispatch_bindings_or_key(replay.bindings, event, node, path, app);
   }
+}
+
+void Window::dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindings,
+                                      const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
+                                      const dispatch::DispatchPath& path, app::App& app) {
+  for (const keymap::KeyBinding& binding : bindings) {
+    dispatch_action_on_node(node, binding.action(), app);
+    if (!app.propagate_event()) return;
+  }
+  dispatch_key_listeners(util::AnyRef::to(event), path, app);
 }
 
 void Window::dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
-  // Each node's list is copied before its listeners run: a listener may
-  // redraw the window and so replace the tree.
   const auto listeners_of = [&](dispatch::NodeIndex index) {
     const dispatch::DispatchNode* node = tree.node(index);
     return node != nullptr ? node->key_listeners : std::vector<std::shared_ptr<dispatch::KeyListener>>{};
   };
-  for (const dispatch::NodeIndex index : path) {
-    for (const auto& listener : listeners_of(index)) {
-      (*listener)(event, DispatchPhase::Capture, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
-  for (auto index = path.end(); index != path.begin();) {
-    for (const auto& listener : listeners_of(*--index)) {
-      (*listener)(event, DispatchPhase::Bubble, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
+  capture_then_bubble(path, app, listeners_of, [&](dispatch::KeyListener& listener, DispatchPhase phase) {
+    listener(event, phase, *this, app);
+  });
 }
 
 void Window::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event,
@@ -164,20 +177,13 @@ void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Act
     app.dispatch_global_action(action, DispatchPhase::Capture);
     if (!app.propagate_event()) return;
   }
-  for (const dispatch::NodeIndex index : path) {
-    for (const auto& listener : listeners_of(index)) {
-      (*listener)(action, DispatchPhase::Capture, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
-  for (auto index = path.end(); index != path.begin();) {
-    for (const auto& listener : listeners_of(*--index)) {
-      // Handled unless the listener passes it on.
-      app.stop_propagation();
-      (*listener)(action, DispatchPhase::Bubble, *this, app);
-      if (!app.propagate_event()) return;
-    }
-  }
+  const bool unhandled =
+      capture_then_bubble(path, app, listeners_of, [&](dispatch::ActionListener& listener, DispatchPhase phase) {
+        // A bubble listener handles the action unless it passes it on.
+        if (phase == DispatchPhase::Bubble) app.stop_propagation();
+        listener(action, phase, *this, app);
+      });
+  if (!unhandled) return;
   if (app_listens) {
     app.dispatch_global_action(action, DispatchPhase::Bubble);
     // An action the application listens for is the application's to handle.
@@ -186,8 +192,7 @@ void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Act
 }
 
 void Window::dispatch_action(action::BoxedAction action, app::App& app) {
-  std::optional<focus::FocusId> focus = focused_;
-  if (focus && !app::focus_handle_for_id(app, *focus)) focus.reset();
+  const std::optional<focus::FocusId> focus = live_focus(app);
   app.defer([window = handle_, focus, action = std::move(action)](app::AppManager& manager) {
     xlog::log_on_error(manager.update_window(window, [&](Window& target, app::App& app) {
       target.dispatch_action_on_node(target.node_for_focus(focus), *action, app);

@@ -330,10 +330,11 @@ TEST(DispatchTree, BindingsForInputUseTheContextsOfThePath) {
     const NodeIndex root = f.push("Workspace");
     const NodeIndex editor = f.push("Editor");
     const PendingKeystrokes typed = keys({"a"});
-    const PathBindings in_editor = f.tree.bindings_for_input(typed, f.tree.dispatch_path(editor));
-    EXPECT_EQ(text_of(in_editor.matched.bindings), c.at_editor) << c.name;
-    EXPECT_THAT(context_names(in_editor.context_stack), ElementsAre("Workspace", "Editor"));
-    EXPECT_EQ(text_of(f.tree.bindings_for_input(typed, f.tree.dispatch_path(root)).matched.bindings), c.at_root)
+    EXPECT_EQ(text_of(f.tree.bindings_for_input(typed, f.tree.dispatch_path(editor)).bindings), c.at_editor)
+        << c.name;
+    EXPECT_THAT(context_names(f.tree.context_stack_for(f.tree.dispatch_path(editor))),
+                ElementsAre("Workspace", "Editor"));
+    EXPECT_EQ(text_of(f.tree.bindings_for_input(typed, f.tree.dispatch_path(root)).bindings), c.at_root)
         << c.name;
   }
 }

@@ -76,12 +76,6 @@ struct KeyDispatchResult {
   PendingKeystrokes pending;                 // keep waiting on these; empty when nothing is pending
   std::vector<keymap::KeyBinding> bindings;  // completed by the keystroke, highest precedence first
   Replays to_replay;                         // handle these first, in order
-  std::vector<keymap::KeyContext> context_stack;  // along the dispatch path, root first
-};
-
-struct PathBindings {
-  keymap::BindingsForInput matched;
-  std::vector<keymap::KeyContext> context_stack;  // the one the match used, root first
 };
 
 // The first keystrokes of a pending sequence split off as one replay.
@@ -173,22 +167,29 @@ class DispatchTree {
   // ---- Keystroke resolution -----------------------------------------------
 
   // The keymap's answer for `input` under the path's context stack.
-  PathBindings bindings_for_input(std::span<const keyboard::Keystroke> input, const DispatchPath& path) const;
+  keymap::BindingsForInput bindings_for_input(std::span<const keyboard::Keystroke> input,
+                                              const DispatchPath& path) const;
   // Resolves `keystroke` typed after the window's `pending` keystrokes: a
   // longer binding still possible keeps the whole input pending; completed
   // bindings end the sequence; a sequence that led nowhere is split into
   // replays and the keystroke is resolved again after them.
   KeyDispatchResult dispatch_key(keyboard::Keystroke keystroke, PendingKeystrokes pending,
                                  const DispatchPath& path) const;
-  // Splits off the longest prefix of `keystrokes` (never empty) that
-  // completes a binding, as one replay of its last keystroke; without one,
-  // the first keystroke alone with no bindings.
-  ReplayPrefix replay_prefix(PendingKeystrokes keystrokes, const DispatchPath& path) const;
   // Replays for every keystroke of a pending sequence that timed out.
   Replays flush_dispatch(PendingKeystrokes keystrokes, const DispatchPath& path) const;
 
  private:
   DispatchNode& active();
+
+  // Keystroke resolution under a context stack built once per query.
+  keymap::BindingsForInput bindings_for_input(std::span<const keyboard::Keystroke> input,
+                                              std::span<const keymap::KeyContext> context_stack) const;
+  KeyDispatchResult dispatch_key(keyboard::Keystroke keystroke, PendingKeystrokes pending,
+                                 std::span<const keymap::KeyContext> context_stack) const;
+  // Splits off the longest prefix of `keystrokes` (never empty) that
+  // completes a binding, as one replay of its last keystroke; without one,
+  // the first keystroke alone with no bindings.
+  ReplayPrefix replay_prefix(PendingKeystrokes keystrokes, std::span<const keymap::KeyContext> context_stack) const;
 
   std::vector<NodeIndex> node_stack_;
   std::vector<keymap::KeyContext> context_stack_;

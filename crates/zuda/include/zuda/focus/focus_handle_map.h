@@ -4,7 +4,7 @@
 // counted by the FocusHandles that name it, shared by the App and every
 // handle. Handles are copied and dropped on any thread: counts are atomic,
 // copying and dropping take only the read lock; creating an entry, changing
-// its tab settings and purging take the write lock.
+// its tab settings and purging after a release take the write lock.
 //
 // An entry whose count fell to zero lingers (its id is dead but its index is
 // not reused) until purge_released() removes it. The App purges on each pass
@@ -47,6 +47,11 @@ class FocusHandleMap {
   mutable std::shared_mutex lock_;
   std::deque<Entry> entries_;  // grows without moving entries
   std::vector<std::uint32_t> free_indices_;
+  // Whether some entry's count fell to zero since the last purge: lets the
+  // flush, which purges before every effect, skip the write lock and the scan
+  // when nothing was released. A zero count never rises again (for_id
+  // refuses it), so a flagged entry waits for the next purge.
+  std::atomic<bool> has_released_{false};
 };
 
 }  // namespace zuda::focus

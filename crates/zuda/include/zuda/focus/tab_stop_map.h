@@ -52,6 +52,13 @@ struct TabStopOperation {
 
 class TabStopMap {
  public:
+  TabStopMap() = default;
+  // Moves keep the set's nodes, which by_id_ points into; a copy would not.
+  TabStopMap(const TabStopMap&) = delete;
+  TabStopMap& operator=(const TabStopMap&) = delete;
+  TabStopMap(TabStopMap&&) = default;
+  TabStopMap& operator=(TabStopMap&&) = default;
+
   void insert(const FocusHandle& handle);
   void begin_group(std::ptrdiff_t tab_index);
   void end_group();
@@ -72,8 +79,9 @@ class TabStopMap {
 
   std::vector<std::ptrdiff_t> group_path_;
   std::vector<TabStopOperation> operations_;
-  std::unordered_map<FocusId, TabStopNode> by_id_;
   std::set<TabStopNode> tab_order_;
+  // Each id's latest place in tab_order_.
+  std::unordered_map<FocusId, std::set<TabStopNode>::const_iterator> by_id_;
 };
 
 }  // namespace zuda::focus

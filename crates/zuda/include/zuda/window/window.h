@@ -47,6 +47,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "xstd/error.h"
@@ -121,7 +122,7 @@ class Window {
 
   // ---- Drawing and invalidation ----
   // Renders the root view into a new frame and records what it read; clears
-  // the dirty and refresh flags.
+  // the dirty and refresh flags, then the element arena.
   void draw(app::App& app);
   // Takes the platform's current appearance.
   void appearance_changed();
@@ -160,6 +161,8 @@ class Window {
   // Clears the focus when focusing is enabled, and redraws. Pending input stays.
   void blur();
   std::optional<focus::FocusId> focused() const { return focused_; }
+  // The focused id while a handle of it is still alive, else nothing.
+  std::optional<focus::FocusId> live_focus(const app::App& app) const;
   bool is_focused(focus::FocusId id) const { return focused_ == id; }
   bool focus_enabled() const { return focus_enabled_; }
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
@@ -202,6 +205,10 @@ class Window {
   dispatch::NodeIndex focused_node() const { return node_for_focus(focused_); }
   void dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
                          const dispatch::DispatchPath& path, app::App& app);
+  // Runs each binding's action on `node` until one handles it; when none
+  // does (or there are none), the key-down goes to the key listeners of `path`.
+  void dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindings, const keyboard::KeyDownEvent& event,
+                                dispatch::NodeIndex node, const dispatch::DispatchPath& path, app::App& app);
   // The key listeners of the path: capture from the root, then bubble back.
   void dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app);
   void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,
