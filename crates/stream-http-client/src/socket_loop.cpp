@@ -131,7 +131,7 @@ int SocketLoop::on_timer(CURLM*, long timeout_ms, void* self) {
 }
 
 zuda::future::Future<void> run_socket_loop(xruntime::Handle runtime, curl::MultiHandle multi,
-                                           xruntime::Channel<Command>::Receiver commands, EndMark) {
+                                           xruntime::Channel<Command>::Receiver commands) {
   SocketLoop loop(std::move(runtime), std::move(multi));
   for (;;) {
     SocketLoop::Events events = co_await loop.next_events(commands);
