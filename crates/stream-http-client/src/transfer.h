@@ -19,39 +19,26 @@ namespace stream_http_client {
 
 class Driver;
 
-class Transfer {
+class Transfer final : public http_client::AsyncRead {
  public:
   Transfer(std::shared_ptr<Driver> driver, TransferId id, std::shared_ptr<TransferState> state)
       : driver_(std::move(driver)), id_(id), state_(std::move(state)) {}
   Transfer(Transfer&&) noexcept = default;
   Transfer& operator=(Transfer&&) = delete;
   Transfer(const Transfer&) = delete;
-  ~Transfer();
+  ~Transfer() override;
 
   // Awaits the reply head: the head, or the failure that ended the transfer.
   auto head() {
     return xruntime::detail::PollAwaiter([this](const zuda::future::Waker& waker) { return state_->poll_head(waker); });
   }
 
-  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into);
+  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into) override;
 
  private:
   std::shared_ptr<Driver> driver_;
   TransferId id_;
   std::shared_ptr<TransferState> state_;
-};
-
-// A reply body read straight from its transfer.
-class ResponseBody final : public http_client::AsyncRead {
- public:
-  explicit ResponseBody(Transfer transfer) : transfer_(std::move(transfer)) {}
-
-  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into) override {
-    return transfer_.poll_read(waker, into);
-  }
-
- private:
-  Transfer transfer_;
 };
 
 }  // namespace stream_http_client
