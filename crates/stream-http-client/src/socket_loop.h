@@ -68,7 +68,8 @@ class SocketLoop {
   void act(curl_socket_t socket, int what);
   // Hands every finished transfer its outcome and lets it go.
   void collect_finished();
-  void remove(CURL* easy);
+  // Takes `transfer` off the multi handle and lets it go.
+  void remove(EasyTransfer& transfer);
 
   static int on_socket(CURL* easy, curl_socket_t socket, int what, void* self, void* socket_data);
   static int on_timer(CURLM* multi, long timeout_ms, void* self);
