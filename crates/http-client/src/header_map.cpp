@@ -11,18 +11,18 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
-
 bool is_value_char(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return c == '\t' || (byte >= 0x20 && byte != 0x7f);
 }
 
 }  // namespace
+
+bool same_header_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
 
 xstd::Result<HeaderName> HeaderName::parse(std::string_view text) {
   if (text.empty() || !std::ranges::all_of(text, syntax::is_token_char)) {
@@ -31,7 +31,7 @@ xstd::Result<HeaderName> HeaderName::parse(std::string_view text) {
   return HeaderName(std::string(text));
 }
 
-bool HeaderName::is(std::string_view other) const { return same_ignoring_case(text_, other); }
+bool HeaderName::is(std::string_view other) const { return same_header_name(text_, other); }
 
 xstd::Result<HeaderValue> HeaderValue::parse(std::string_view text) {
   if (!std::ranges::all_of(text, is_value_char)) return xstd::fail("invalid HTTP header value");

@@ -28,11 +28,9 @@ std::shared_ptr<Driver> Driver::start(const xruntime::Handle& runtime) {
   curl::MultiHandle multi(curl_multi_init());
   if (!multi) xlog::fatal("HTTP client should be initialized");
   auto [sender, receiver] = xruntime::Channel<Command>::open();
-  auto loop_ended = std::make_shared<std::atomic<bool>>(false);
   // The loop runs detached; it ends with the last Driver or with its runtime.
-  [[maybe_unused]] auto detached =
-      runtime.spawn(run_socket_loop(runtime, std::move(multi), std::move(receiver), EndMark(loop_ended)));
-  return std::make_shared<Driver>(Key{}, std::move(sender), std::move(loop_ended));
+  [[maybe_unused]] auto detached = runtime.spawn(run_socket_loop(runtime, std::move(multi), std::move(receiver)));
+  return std::make_shared<Driver>(Key{}, std::move(sender));
 }
 
 xstd::Result<Transfer> Driver::start_transfer(const Hop& hop, std::unique_ptr<http_client::AsyncRead> upload,

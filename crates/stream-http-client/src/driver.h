@@ -45,7 +45,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
   static std::shared_ptr<Driver> start(const xruntime::Handle& runtime);
 
   // False once the loop has ended.
-  bool running() const { return !loop_ended_->load(); }
+  bool running() const { return !commands_.is_closed(); }
 
   // Starts one hop. Fails with libcurl's text when the hop cannot be set up,
   // and when the loop has ended.
@@ -58,14 +58,12 @@ class Driver : public std::enable_shared_from_this<Driver> {
   struct Key {};  // construction goes through start()
 
  public:
-  Driver(Key, xruntime::Channel<Command>::Sender commands, std::shared_ptr<std::atomic<bool>> loop_ended)
-      : commands_(std::move(commands)), loop_ended_(std::move(loop_ended)) {}
+  Driver(Key, xruntime::Channel<Command>::Sender commands) : commands_(std::move(commands)) {}
 
  private:
   bool post(Command command) { return commands_.send(std::move(command)); }
 
   xruntime::Channel<Command>::Sender commands_;
-  std::shared_ptr<std::atomic<bool>> loop_ended_;
   std::atomic<TransferId> next_id_{1};
 };
 

@@ -54,7 +54,7 @@ void SocketLoop::apply(Command command) {
       found->second->resume(resume->direction);
     }
   } else if (const auto* cancel = std::get_if<CancelTransfer>(&command)) {
-    if (const auto found = transfers_.find(cancel->id); found != transfers_.end()) remove(found->second->easy());
+    if (const auto found = transfers_.find(cancel->id); found != transfers_.end()) remove(*found->second);
   }
   collect_finished();
 }
@@ -80,20 +80,18 @@ void SocketLoop::collect_finished() {
   while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     // The message does not outlive the removal of its handle.
-    CURL* const easy = message->easy_handle;
     const CURLcode code = message->data.result;
     EasyTransfer* transfer = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
     transfer->finish(code);
-    remove(easy);
+    remove(*transfer);
   }
 }
 
-void SocketLoop::remove(CURL* easy) {
-  EasyTransfer* transfer = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-  curl_multi_remove_handle(multi_.get(), easy);
-  transfers_.erase(transfer->id());
+void SocketLoop::remove(EasyTransfer& transfer) {
+  const TransferId id = transfer.id();
+  curl_multi_remove_handle(multi_.get(), transfer.easy());
+  transfers_.erase(id);  // destroys `transfer`
 }
 
 int SocketLoop::on_socket(CURL*, curl_socket_t socket, int what, void* self, void*) {
@@ -131,7 +129,7 @@ int SocketLoop::on_timer(CURLM*, long timeout_ms, void* self) {
 }
 
 zuda::future::Future<void> run_socket_loop(xruntime::Handle runtime, curl::MultiHandle multi,
-                                           xruntime::Channel<Command>::Receiver commands, EndMark) {
+                                           xruntime::Channel<Command>::Receiver commands) {
   SocketLoop loop(std::move(runtime), std::move(multi));
   for (;;) {
     SocketLoop::Events events = co_await loop.next_events(commands);

@@ -7,7 +7,6 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -69,7 +68,8 @@ class SocketLoop {
   void act(curl_socket_t socket, int what);
   // Hands every finished transfer its outcome and lets it go.
   void collect_finished();
-  void remove(CURL* easy);
+  // Takes `transfer` off the multi handle and lets it go.
+  void remove(EasyTransfer& transfer);
 
   static int on_socket(CURL* easy, curl_socket_t socket, int what, void* self, void* socket_data);
   static int on_timer(CURLM* multi, long timeout_ms, void* self);
@@ -81,24 +81,10 @@ class SocketLoop {
   std::optional<xruntime::Sleep> timeout_;
 };
 
-// Turns a flag true when it is destroyed; it goes into the loop task's frame,
-// so the flag tells that the loop has ended - done, aborted by its runtime, or
-// never started because the runtime had shut down already.
-class EndMark {
- public:
-  explicit EndMark(std::shared_ptr<std::atomic<bool>> ended) : ended_(std::move(ended)) {}
-  EndMark(EndMark&&) noexcept = default;
-  EndMark& operator=(EndMark&&) = delete;
-  ~EndMark() {
-    if (ended_) ended_->store(true);
-  }
-
- private:
-  std::shared_ptr<std::atomic<bool>> ended_;
-};
-
-// The loop task.
+// The loop task. Its frame owns the command receiver, so the channel closes
+// when the loop ends - done, aborted by its runtime, or never started because
+// the runtime had shut down already.
 zuda::future::Future<void> run_socket_loop(xruntime::Handle runtime, curl::MultiHandle multi,
-                                           xruntime::Channel<Command>::Receiver commands, EndMark end_mark);
+                                           xruntime::Channel<Command>::Receiver commands);
 
 }  // namespace stream_http_client

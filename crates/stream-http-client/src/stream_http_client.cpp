@@ -86,7 +86,7 @@ Response response_of(TransferState::Head head, Transfer transfer) {
   response.status = head.status;
   response.version = head.version;
   response.headers = std::move(head.headers);
-  response.body = AsyncBody(std::make_unique<ResponseBody>(std::move(transfer)));
+  response.body = AsyncBody(std::make_unique<Transfer>(std::move(transfer)));
   return response;
 }
 

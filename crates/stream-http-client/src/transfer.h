@@ -7,64 +7,38 @@
 // its connection.
 
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "easy_transfer.h"
 #include "http_client/async_body.h"
 #include "transfer_state.h"
-#include "xstd/error.h"
-#include "zuda/future/future.h"
+#include "xruntime/detail/poll_awaiter.h"
+#include "zuda/future/waker.h"
 
 namespace stream_http_client {
 
 class Driver;
 
-class Transfer {
+class Transfer final : public http_client::AsyncRead {
  public:
   Transfer(std::shared_ptr<Driver> driver, TransferId id, std::shared_ptr<TransferState> state)
       : driver_(std::move(driver)), id_(id), state_(std::move(state)) {}
   Transfer(Transfer&&) noexcept = default;
   Transfer& operator=(Transfer&&) = delete;
   Transfer(const Transfer&) = delete;
-  ~Transfer();
+  ~Transfer() override;
 
   // Awaits the reply head: the head, or the failure that ended the transfer.
-  auto head() { return HeadAwaiter(*state_); }
+  auto head() {
+    return xruntime::detail::PollAwaiter([this](const zuda::future::Waker& waker) { return state_->poll_head(waker); });
+  }
 
-  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into);
+  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into) override;
 
  private:
-  class HeadAwaiter final : public zuda::future::ParkingAwaiter {
-   public:
-    explicit HeadAwaiter(TransferState& state) : state_(state) {}
-    bool poll(const zuda::future::Waker& waker) override {
-      head_ = state_.poll_head(waker);
-      return head_.has_value();
-    }
-    xstd::Result<TransferState::Head> await_resume() { return std::move(*head_); }
-
-   private:
-    TransferState& state_;
-    std::optional<xstd::Result<TransferState::Head>> head_;
-  };
-
   std::shared_ptr<Driver> driver_;
   TransferId id_;
   std::shared_ptr<TransferState> state_;
-};
-
-// A reply body read straight from its transfer.
-class ResponseBody final : public http_client::AsyncRead {
- public:
-  explicit ResponseBody(Transfer transfer) : transfer_(std::move(transfer)) {}
-
-  http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into) override {
-    return transfer_.poll_read(waker, into);
-  }
-
- private:
-  Transfer transfer_;
 };
 
 }  // namespace stream_http_client

@@ -12,7 +12,7 @@ namespace stream_http_client::tests {
 using namespace std::chrono_literals;
 using testing::Blocker;
 using testing::Harness;
-using testing::join;
+using xruntime::testing::join;
 using zuda::future::Future;
 
 // Reads one chunk of at most `size` bytes.

@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 
 #include "xlog/fatal.h"
+#include "zuda/platform/epoll_events.h"
 
 namespace xruntime::detail {
 
@@ -22,24 +23,13 @@ namespace {
 
 using zuda::future::Waker;
 using zuda::platform::FileDescriptor;
+using zuda::platform::epoll::add_readable;
+using zuda::platform::epoll::errno_text;
 
 // epoll data of the reactor's own descriptors; watches count on from there.
 constexpr std::uint64_t kStopEvent = 0;
 constexpr std::uint64_t kTimerEvent = 1;
 constexpr std::uint64_t kFirstWatch = 2;
-
-std::string errno_text(int error) { return std::system_category().message(error); }
-
-std::uint32_t event_mask(IoWatch::Interest interest) {
-  return (interest.readable ? EPOLLIN : 0u) | (interest.writable ? EPOLLOUT : 0u) | EPOLLONESHOT;
-}
-
-bool add_to_epoll(int epoll, int fd, std::uint64_t data) {
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.u64 = data;
-  return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
-}
 
 void wake_all(std::vector<Waker>& wakers) {
   for (const auto& waker : wakers) waker.wake();
@@ -54,7 +44,7 @@ xstd::Result<std::shared_ptr<Reactor>> Reactor::start() {
   if (!stop) return xstd::fail("creating the reactor's eventfd: {}", errno_text(errno));
   FileDescriptor timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
   if (!timer) return xstd::fail("creating the reactor's timerfd: {}", errno_text(errno));
-  if (!add_to_epoll(epoll.get(), stop.get(), kStopEvent) || !add_to_epoll(epoll.get(), timer.get(), kTimerEvent)) {
+  if (!add_readable(epoll.get(), stop.get(), kStopEvent) || !add_readable(epoll.get(), timer.get(), kTimerEvent)) {
     return xstd::fail("watching the reactor's own descriptors: {}", errno_text(errno));
   }
   try {
@@ -237,11 +227,12 @@ void Reactor::notify_watch(std::uint64_t id, std::uint32_t events) {
     if (found == watches_.end()) return;  // removed since
     Watch& watch = found->second;
     watch.armed = false;
+    const Readiness reported = zuda::platform::epoll::readiness(events);
     Readiness& ready = watch.ready ? *watch.ready : watch.ready.emplace();
-    ready.readable = ready.readable || (events & EPOLLIN) != 0;
-    ready.writable = ready.writable || (events & EPOLLOUT) != 0;
-    ready.hang_up = ready.hang_up || (events & EPOLLHUP) != 0;
-    ready.error = ready.error || (events & EPOLLERR) != 0;
+    ready.readable = ready.readable || reported.readable;
+    ready.writable = ready.writable || reported.writable;
+    ready.hang_up = ready.hang_up || reported.hang_up;
+    ready.error = ready.error || reported.error;
     waker = std::exchange(watch.waker, std::nullopt);
   }
   if (waker) waker->wake();
@@ -249,7 +240,7 @@ void Reactor::notify_watch(std::uint64_t id, std::uint32_t events) {
 
 bool Reactor::arm(std::uint64_t id, const Watch& watch, int operation) {
   epoll_event event{};
-  event.events = event_mask(watch.interest);
+  event.events = zuda::platform::epoll::event_mask(watch.interest) | EPOLLONESHOT;
   event.data.u64 = id;
   return ::epoll_ctl(epoll_.get(), operation, watch.fd, &event) == 0;
 }

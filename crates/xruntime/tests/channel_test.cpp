@@ -70,7 +70,9 @@ TEST(Channel, AGoneReceiverDropsWhatIsQueuedAndRefusesMore) {
   auto value = std::make_shared<int>(1);
   const std::weak_ptr<int> queued = value;
   EXPECT_TRUE(sender.send(std::move(value)));
+  EXPECT_FALSE(sender.is_closed());
   { auto gone = std::move(receiver); }
+  EXPECT_TRUE(sender.is_closed());
   EXPECT_TRUE(queued.expired());
   auto refused = std::make_shared<int>(2);
   const std::weak_ptr<int> watch = refused;

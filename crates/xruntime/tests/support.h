@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include "xruntime/join_handle.h"
 #include "xruntime/oneshot.h"
 #include "xruntime/testing/loop_app.h"
 #include "zuda/future/future.h"
@@ -24,6 +23,7 @@ using namespace std::chrono_literals;
 using zuda::future::Future;
 
 using testing::await_task;
+using testing::join;
 using testing::kHang;
 using Loop = testing::MainLoop;
 
@@ -31,11 +31,6 @@ inline std::string thread_name() {
   std::array<char, 16> name{};
   ::pthread_getname_np(::pthread_self(), name.data(), name.size());
   return name.data();
-}
-
-template <typename T>
-Future<xstd::Result<T>> join(JoinHandle<T> joined) {
-  co_return co_await std::move(joined);
 }
 
 template <typename T>

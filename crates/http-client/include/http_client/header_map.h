@@ -24,6 +24,10 @@
 
 namespace http_client {
 
+// Whether two header names are the same: they compare without regard to ASCII
+// case.
+bool same_header_name(std::string_view a, std::string_view b);
+
 class HeaderName {
  public:
   // Fails with "invalid HTTP header name" unless `text` is a non-empty token.

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "http_client/header_map.h"
 #include "http_client/testing/header.h"
 
 namespace http_client::testing {
-
-bool same_header_name(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::string_view RecordedRequest::path() const {
   const std::string_view whole = target;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "http_client/header_map.h"
 #include "xlog/fatal.h"
 
 namespace http_client::testing {

@@ -55,18 +55,16 @@ class StreamHttpClient final : public http_client::HttpClient {
   static StreamHttpClient new_from_timeout(std::chrono::milliseconds timeout);
 
   std::string_view type_name() const override { return "stream_http_client::stream_http_client::StreamHttpClient"; }
-  std::optional<http_client::HeaderValue> user_agent() const override { return user_agent_; }
+  // Neither is configured: proxies come from the environment, and the user
+  // agent is kUserAgent unless a request names its own.
+  std::optional<http_client::HeaderValue> user_agent() const override { return std::nullopt; }
+  std::optional<http_client::Uri> proxy() const override { return std::nullopt; }
   http_client::ResponseFuture send(http_client::Request request) const override;
-  std::optional<http_client::Uri> proxy() const override { return proxy_; }
 
  private:
   explicit StreamHttpClient(std::shared_ptr<ClientCore> client) : client_(std::move(client)) {}
 
   std::shared_ptr<ClientCore> client_;
-  // Neither is configured: proxies come from the environment, and the user
-  // agent is kUserAgent unless a request names its own.
-  std::optional<http_client::Uri> proxy_;
-  std::optional<http_client::HeaderValue> user_agent_;
 };
 
 }  // namespace stream_http_client

@@ -85,6 +85,13 @@ class Channel {
       });
     }
 
+    // True once the receiver is gone: send() fails from then on.
+    bool is_closed() const {
+      if (!state_) return true;
+      const auto guard = state_->slot.lock();
+      return !state_->receiving;
+    }
+
    private:
     friend class Channel;
     explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}

@@ -16,6 +16,7 @@
 
 #include "platform/linux/timer_thread.h"
 #include "xlog/fatal.h"
+#include "zuda/platform/epoll_events.h"
 #include "zuda/platform/file_descriptor.h"
 #include "zuda/platform/thread_pool.h"
 
@@ -23,10 +24,9 @@ namespace zuda::platform {
 
 namespace {
 
+using epoll::errno_text;
 
 constexpr std::uint64_t kWakeEvent = 0;  // epoll data of the eventfd; watches count from 1
-
-std::string errno_text(int error) { return std::system_category().message(error); }
 
 std::size_t pool_size(std::size_t requested) {
   if (requested > 0) return requested;
@@ -74,7 +74,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
     require_main_thread("watch");
     const std::uint64_t id = next_watch_++;
     epoll_event event{};
-    event.events = (interest.readable ? EPOLLIN : 0u) | (interest.writable ? EPOLLOUT : 0u);
+    event.events = epoll::event_mask(interest);
     event.data.u64 = id;
     if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
       return xstd::fail("watching descriptor {}: {}", fd, errno_text(errno));
@@ -161,12 +161,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
     const auto found = watches_.find(event.data.u64);
     if (found == watches_.end()) return;  // unwatched by an earlier callback
     const auto on_ready = found->second.on_ready;
-    (*on_ready)(Readiness{
-        .readable = (event.events & EPOLLIN) != 0,
-        .writable = (event.events & EPOLLOUT) != 0,
-        .hang_up = (event.events & EPOLLHUP) != 0,
-        .error = (event.events & EPOLLERR) != 0,
-    });
+    (*on_ready)(epoll::readiness(event.events));
   }
 
   bool main_queue_empty() {
@@ -216,10 +211,7 @@ xstd::Result<LinuxDispatcher> LinuxDispatcher::create(Options options) {
   if (!epoll) return xstd::fail("creating the main loop's epoll: {}", errno_text(errno));
   FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) return xstd::fail("creating the main loop's eventfd: {}", errno_text(errno));
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.u64 = kWakeEvent;
-  if (::epoll_ctl(epoll.get(), EPOLL_CTL_ADD, wake.get(), &event) != 0) {
+  if (!epoll::add_readable(epoll.get(), wake.get(), kWakeEvent)) {
     return xstd::fail("watching the main loop's eventfd: {}", errno_text(errno));
   }
   try {

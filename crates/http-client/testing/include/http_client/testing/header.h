@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace http_client::testing {
 
@@ -12,8 +11,5 @@ struct Header {
 
   friend bool operator==(const Header&, const Header&) = default;
 };
-
-// Header names compare without regard to ASCII case.
-bool same_header_name(std::string_view a, std::string_view b);
 
 }  // namespace http_client::testing

@@ -12,10 +12,13 @@
 
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "xlog/fatal.h"
+#include "xruntime/join_handle.h"
+#include "xstd/error.h"
 #include "zuda/app/app.h"
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
@@ -38,11 +41,12 @@ class MainLoop {
   zuda::executor::BackgroundExecutor background;
 
   // Drives `future` on the calling thread until it completes; stops the
-  // program after kHang.
+  // program with `hang_message` after `bound`.
   template <typename T>
-  T wait(zuda::future::Future<T> future) const {
-    auto done = background.block_with_timeout(kHang, std::move(future));
-    if (!done) xlog::fatal("a test waited too long");
+  T wait(zuda::future::Future<T> future, std::chrono::nanoseconds bound = kHang,
+         std::string_view hang_message = "a test waited too long") const {
+    auto done = background.block_with_timeout(bound, std::move(future));
+    if (!done) xlog::fatal(hang_message);
     if constexpr (!std::is_void_v<T>) return std::move(*done);
   }
 };
@@ -68,6 +72,12 @@ class LoopApp : public MainLoop {
 template <typename T>
 zuda::future::Future<T> await_task(zuda::future::Task<T> task) {
   co_return co_await std::move(task);
+}
+
+// A future that awaits a runtime task, for wait().
+template <typename T>
+zuda::future::Future<xstd::Result<T>> join(JoinHandle<T> joined) {
+  co_return co_await std::move(joined);
 }
 
 }  // namespace xruntime::testing
