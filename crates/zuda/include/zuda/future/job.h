@@ -100,11 +100,13 @@ class JobCore : public Wake, public std::enable_shared_from_this<JobCore> {
   bool completed_ = false;
   bool closed_ = false;
   bool has_handle_ = true;
-  bool output_taken_ = false;
-  bool body_dropped_ = false;
+  bool body_dropped_ = false;  // the future was destroyed unfinished
   std::optional<Waker> awaiter_;
 
  private:
+  // Under lock_: closes an unfinished job; true when it is idle, and the caller
+  // must schedule one more run (after the lock) to drop its future.
+  bool close_unfinished();
   void drop_body_checked() noexcept;
 
   ScheduleFn schedule_;
@@ -127,8 +129,7 @@ class OutputJob : public JobCore {
     std::optional<Waker> replaced;  // released after the lock
     std::unique_lock guard(lock_);
     if (completed_) {
-      if (output_taken_ || !output_) polled_after_completion();
-      output_taken_ = true;
+      if (!output_) polled_after_completion();
       closed_ = true;
       return std::move(*std::exchange(output_, std::nullopt));
     }
