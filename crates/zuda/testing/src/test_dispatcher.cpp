@@ -33,8 +33,7 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
   void dispatch_after(std::chrono::nanoseconds delay, future::Runnable runnable) override {
     std::lock_guard guard(lock_);
     if (closed_) return;
-    const auto room = platform::Instant::max() - now_;
-    const platform::Instant deadline = now_ + std::clamp(delay, std::chrono::nanoseconds::zero(), room);
+    const platform::Instant deadline = platform::deadline_after(now_, delay);
     if (deadline <= now_) {
       background_.push_back(std::move(runnable));
       return;
