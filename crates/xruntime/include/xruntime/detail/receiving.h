@@ -37,7 +37,7 @@ class WaitingSlot {
     std::optional<zuda::future::Waker> replaced;  // released after the lock
     std::lock_guard guard(lock_);
     auto taken = take();
-    if (!taken && (!waker_ || !waker_->will_wake(waker))) replaced = std::exchange(waker_, waker);
+    if (!taken) replaced = zuda::future::keep_waker(waker_, waker);
     return taken;
   }
 

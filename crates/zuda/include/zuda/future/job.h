@@ -134,9 +134,7 @@ class OutputJob : public JobCore {
       return std::move(*std::exchange(output_, std::nullopt));
     }
     if (body_dropped_) return std::unexpected(Cancelled{});
-    if (!awaiter_ || !awaiter_->will_wake(waker)) {
-      replaced = std::exchange(awaiter_, waker);
-    }
+    replaced = keep_waker(awaiter_, waker);
     return std::nullopt;
   }
 
