@@ -161,7 +161,7 @@ class CoroutineJob final : public OutputJob<T> {
   CoroutineJob(Future<T> future, ScheduleFn schedule, std::optional<LocalOwner> owner)
       : OutputJob<T>(std::move(schedule), owner),
         future_(std::move(future)),
-        driver_(future_.handle(), std::exchange(future_.handle().promise().resume_point, {})) {}
+        driver_(future_.handle()) {}
 
   ~CoroutineJob() override {
     if (future_) {
