@@ -119,9 +119,7 @@ bool Reactor::poll_timer(Instant deadline, std::optional<std::uint64_t>& timer, 
   }
   const auto entry = timers_.find(TimerKey{deadline, *timer});
   if (entry == timers_.end()) return true;  // fired
-  if (!stopped_ && (!entry->second || !entry->second->will_wake(waker))) {
-    replaced = std::exchange(entry->second, waker);
-  }
+  if (!stopped_) replaced = zuda::future::keep_waker(entry->second, waker);
   return false;
 }
 
@@ -198,7 +196,7 @@ std::optional<IoWatch::Readiness> Reactor::poll_watch(std::uint64_t id, const Wa
   Watch& watch = watches_.at(id);
   if (watch.ready) return std::exchange(watch.ready, std::nullopt);
   if (stopped_) return std::nullopt;
-  if (!watch.waker || !watch.waker->will_wake(waker)) replaced = std::exchange(watch.waker, waker);
+  replaced = zuda::future::keep_waker(watch.waker, waker);
   if (!watch.armed) {
     // A descriptor closed behind the watch's back cannot be re-armed; say so
     // rather than wait for ever.

@@ -1,6 +1,5 @@
 #include "xruntime/runtime.h"
 
-#include <algorithm>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -118,9 +117,7 @@ zuda::future::ScheduleFn Handle::schedule() const {
 }
 
 Sleep Handle::sleep(std::chrono::nanoseconds duration) const {
-  const zuda::platform::Instant now = std::chrono::steady_clock::now();
-  const std::chrono::nanoseconds room = zuda::platform::Instant::max() - now;
-  return Sleep(core_->reactor(), now + std::clamp(duration, std::chrono::nanoseconds::zero(), room));
+  return Sleep(core_->reactor(), zuda::platform::deadline_after(std::chrono::steady_clock::now(), duration));
 }
 
 xstd::Result<IoWatch> Handle::watch(int fd, IoWatch::Interest interest) const {

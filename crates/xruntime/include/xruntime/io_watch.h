@@ -21,8 +21,8 @@
 #include <memory>
 #include <optional>
 
-#include "xruntime/detail/poll_awaiter.h"
 #include "xstd/error.h"
+#include "zuda/future/poll_awaiter.h"
 #include "zuda/future/waker.h"
 #include "zuda/platform/linux_dispatcher.h"
 
@@ -58,7 +58,7 @@ class IoWatch {
 
   // Awaits the next report.
   auto ready() noexcept {
-    return detail::PollAwaiter([this](const zuda::future::Waker& waker) { return poll_ready(waker); });
+    return zuda::future::PollAwaiter([this](const zuda::future::Waker& waker) { return poll_ready(waker); });
   }
 
  private:

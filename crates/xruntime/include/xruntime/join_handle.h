@@ -18,9 +18,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "xruntime/detail/poll_awaiter.h"
 #include "xstd/error.h"
 #include "zuda/future/abort_handle.h"
+#include "zuda/future/poll_awaiter.h"
 #include "zuda/future/task.h"
 #include "zuda/future/waker.h"
 
@@ -70,7 +70,7 @@ class [[nodiscard]] JoinHandle {
 
  private:
   auto awaiter() noexcept {
-    return detail::PollAwaiter([this](const zuda::future::Waker& waker) { return poll(waker); });
+    return zuda::future::PollAwaiter([this](const zuda::future::Waker& waker) { return poll(waker); });
   }
 
   zuda::future::Task<T> task_;

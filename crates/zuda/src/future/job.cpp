@@ -84,7 +84,6 @@ void JobCore::run(const std::shared_ptr<JobCore>& self) noexcept {
       std::lock_guard guard(lock_);
       running_ = false;
       completed_ = true;
-      body_dropped_ = true;
       awaiter = std::exchange(awaiter_, std::nullopt);
       unobserved = !has_handle_;
       closed_ = unobserved;
@@ -134,10 +133,7 @@ void JobCore::cancel() {
     if (completed_) {
       drop_unread_output = !closed_;
     } else if (!closed_) {
-      // A queued or running job drops its future at the end of, or instead of,
-      // its next run; an idle one is scheduled once more to do so.
-      schedule_drop = !running_ && !scheduled_ && !body_dropped_;
-      scheduled_ = scheduled_ || schedule_drop;
+      schedule_drop = close_unfinished();
     }
     closed_ = true;
   }
@@ -166,11 +162,18 @@ void JobCore::abort() {
     std::lock_guard guard(lock_);
     if (completed_ || closed_) return;
     // As cancel(), but the task half stays and is woken once the future is gone.
-    schedule_drop = !running_ && !scheduled_ && !body_dropped_;
-    scheduled_ = scheduled_ || schedule_drop;
-    closed_ = true;
+    schedule_drop = close_unfinished();
   }
   if (schedule_drop) schedule(Runnable(shared_from_this()));
+}
+
+bool JobCore::close_unfinished() {
+  closed_ = true;
+  // A queued or running job drops its future at the end of, or instead of, its
+  // next run; an idle one is scheduled once more to do so.
+  if (running_ || scheduled_) return false;
+  scheduled_ = true;
+  return true;
 }
 
 void JobCore::drop_body_checked() noexcept {

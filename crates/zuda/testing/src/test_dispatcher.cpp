@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zuda/future/parker.h"
+#include "zuda/platform/timer_heap.h"
 
 namespace zuda::testing {
 
@@ -33,14 +34,12 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
   void dispatch_after(std::chrono::nanoseconds delay, future::Runnable runnable) override {
     std::lock_guard guard(lock_);
     if (closed_) return;
-    const auto room = platform::Instant::max() - now_;
-    const platform::Instant deadline = now_ + std::clamp(delay, std::chrono::nanoseconds::zero(), room);
+    const platform::Instant deadline = platform::deadline_after(now_, delay);
     if (deadline <= now_) {
       background_.push_back(std::move(runnable));
       return;
     }
-    timers_.push_back(Timer{deadline, next_timer_++, std::move(runnable)});
-    std::push_heap(timers_.begin(), timers_.end(), later);
+    timers_.push(deadline, std::move(runnable));
   }
 
   platform::Instant now() const override {
@@ -54,14 +53,8 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
     for (;;) {
       if (parker.try_park()) return true;
       if (run_next(/*include_main=*/false)) continue;
-      std::lock_guard guard(lock_);
-      if (now_ >= deadline) return false;
-      if (!timers_.empty() && timers_.front().deadline <= deadline) {
-        now_ = timers_.front().deadline;
-        release_due_timers();
-      } else {
-        now_ = deadline;
-      }
+      if (now() >= deadline) return false;
+      step_clock_towards(deadline);
     }
   }
 
@@ -91,12 +84,12 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
   // timers due then ready; false when there is none.
   bool step_clock_towards(platform::Instant target) {
     std::lock_guard guard(lock_);
-    if (timers_.empty() || timers_.front().deadline > target) {
+    if (timers_.empty() || timers_.next_deadline() > target) {
       now_ = std::max(now_, target);
       return false;
     }
-    now_ = std::max(now_, timers_.front().deadline);
-    release_due_timers();
+    now_ = std::max(now_, timers_.next_deadline());
+    while (auto due = timers_.pop_due(now_)) background_.push_back(std::move(*due));
     return true;
   }
 
@@ -108,43 +101,23 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
   void shut_down() {
     std::deque<future::Runnable> main;
     std::deque<future::Runnable> background;
-    std::vector<Timer> timers;
+    std::vector<future::Runnable> timers;
     {
       std::lock_guard guard(lock_);
       closed_ = true;
       main.swap(main_);
       background.swap(background_);
-      timers.swap(timers_);
+      timers = timers_.take_all();
     }
     // Dropping a job may cancel others; their runnables are dropped at once.
   }
 
  private:
-  struct Timer {
-    platform::Instant deadline;
-    std::uint64_t order;
-    future::Runnable runnable;
-  };
-
-  // Heap order: the earliest deadline, then the earliest armed, on top.
-  static bool later(const Timer& a, const Timer& b) {
-    return a.deadline != b.deadline ? a.deadline > b.deadline : a.order > b.order;
-  }
-
-  void release_due_timers() {
-    while (!timers_.empty() && timers_.front().deadline <= now_) {
-      std::pop_heap(timers_.begin(), timers_.end(), later);
-      background_.push_back(std::move(timers_.back().runnable));
-      timers_.pop_back();
-    }
-  }
-
   const std::thread::id main_thread_ = std::this_thread::get_id();
   mutable std::mutex lock_;
   std::deque<future::Runnable> main_;
   std::deque<future::Runnable> background_;
-  std::vector<Timer> timers_;
-  std::uint64_t next_timer_ = 0;
+  platform::TimerHeap timers_;
   platform::Instant now_ = std::chrono::steady_clock::now();
   std::optional<std::mt19937_64> rng_;
   bool closed_ = false;

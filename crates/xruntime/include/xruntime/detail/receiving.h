@@ -20,7 +20,7 @@
 #include <optional>
 #include <utility>
 
-#include "xruntime/detail/poll_awaiter.h"
+#include "zuda/future/poll_awaiter.h"
 #include "zuda/future/waker.h"
 
 namespace xruntime::detail {
@@ -37,7 +37,7 @@ class WaitingSlot {
     std::optional<zuda::future::Waker> replaced;  // released after the lock
     std::lock_guard guard(lock_);
     auto taken = take();
-    if (!taken && (!waker_ || !waker_->will_wake(waker))) replaced = std::exchange(waker_, waker);
+    if (!taken) replaced = zuda::future::keep_waker(waker_, waker);
     return taken;
   }
 
@@ -98,7 +98,7 @@ class ReceiverEnd {
 
   // What co_await takes: the next poll that finds something.
   auto awaiter() noexcept {
-    return PollAwaiter([this](const zuda::future::Waker& waker) { return poll(waker); });
+    return zuda::future::PollAwaiter([this](const zuda::future::Waker& waker) { return poll(waker); });
   }
 
  private:

@@ -52,7 +52,7 @@ class BackgroundExecutor {
                                                         future::Future<T> future) const {
     if (timeout <= std::chrono::nanoseconds::zero()) return std::unexpected(std::move(future));
     auto& promise = future.handle().promise();
-    future::detail::FrameDriver driver(future.handle(), std::exchange(promise.resume_point, {}));
+    future::detail::FrameDriver driver(future.handle());
     if (detail::block_on(*dispatcher_, driver, timeout)) {
       if constexpr (std::is_void_v<T>) {
         return {};
@@ -60,7 +60,7 @@ class BackgroundExecutor {
         return promise.take();
       }
     }
-    promise.resume_point = driver.take_park_point();
+    driver.hand_back();
     return std::unexpected(std::move(future));
   }
 

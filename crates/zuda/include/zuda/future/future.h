@@ -67,33 +67,6 @@ struct ParkPoint {
   explicit operator bool() const { return awaiter != nullptr; }
 };
 
-// Runs a chain of Future coroutines from its root, one step at a time, on the
-// calling thread: a job's run, or a thread blocked on a future. While a step
-// runs, the driver is the calling thread's current one, which awaitables park
-// in.
-class FrameDriver {
- public:
-  FrameDriver(std::coroutine_handle<> root, ParkPoint started_at)
-      : root_(root), parked_(started_at) {}
-  FrameDriver(const FrameDriver&) = delete;
-  FrameDriver& operator=(const FrameDriver&) = delete;
-
-  // Polls the parked awaiter (or starts the root) and resumes the chain when it
-  // is ready. True when the root has finished.
-  bool step(const Waker& waker);
-  // Where the chain stopped, for a future handed back unfinished.
-  ParkPoint take_park_point() { return std::exchange(parked_, ParkPoint{}); }
-
-  // Parks `waiting` on `awaiter` in the current driver, unless the awaiter is
-  // ready at once (then false: resume now). Stops the program outside a driver.
-  static bool park(ParkingAwaiter& awaiter, std::coroutine_handle<> waiting);
-
- private:
-  std::coroutine_handle<> root_;
-  ParkPoint parked_;
-  const Waker* waker_ = nullptr;
-};
-
 struct PromiseBase {
   std::coroutine_handle<> continuation;
   // Set on the root of a chain handed back unfinished (block_with_timeout).
@@ -113,6 +86,40 @@ struct PromiseBase {
   FinalAwaiter final_suspend() const noexcept { return {}; }
 
   [[noreturn]] void unhandled_exception() const noexcept;
+};
+
+// Runs a chain of Future coroutines from its root, one step at a time, on the
+// calling thread: a job's run, or a thread blocked on a future. While a step
+// runs, the driver is the calling thread's current one, which awaitables park
+// in.
+class FrameDriver {
+ public:
+  // Drives the chain from its root `root`, carrying on where an earlier driver
+  // handed it back, if one did.
+  template <typename Promise>
+  explicit FrameDriver(std::coroutine_handle<Promise> root)
+      : root_(root),
+        root_promise_(&root.promise()),
+        parked_(std::exchange(root.promise().resume_point, {})) {}
+  FrameDriver(const FrameDriver&) = delete;
+  FrameDriver& operator=(const FrameDriver&) = delete;
+
+  // Polls the parked awaiter (or starts the root) and resumes the chain when it
+  // is ready. True when the root has finished.
+  bool step(const Waker& waker);
+  // Leaves where the chain stopped with its root, for a future handed back
+  // unfinished: the next driver, or a coroutine that awaits it, carries on there.
+  void hand_back() { root_promise_->resume_point = std::exchange(parked_, ParkPoint{}); }
+
+  // Parks `waiting` on `awaiter` in the current driver, unless the awaiter is
+  // ready at once (then false: resume now). Stops the program outside a driver.
+  static bool park(ParkingAwaiter& awaiter, std::coroutine_handle<> waiting);
+
+ private:
+  std::coroutine_handle<> root_;
+  PromiseBase* root_promise_;
+  ParkPoint parked_;
+  const Waker* waker_ = nullptr;
 };
 
 // The coroutine to transfer to when `parent` awaits the future `child`.

@@ -100,11 +100,13 @@ class JobCore : public Wake, public std::enable_shared_from_this<JobCore> {
   bool completed_ = false;
   bool closed_ = false;
   bool has_handle_ = true;
-  bool output_taken_ = false;
-  bool body_dropped_ = false;
+  bool body_dropped_ = false;  // the future was destroyed unfinished
   std::optional<Waker> awaiter_;
 
  private:
+  // Under lock_: closes an unfinished job; true when it is idle, and the caller
+  // must schedule one more run (after the lock) to drop its future.
+  bool close_unfinished();
   void drop_body_checked() noexcept;
 
   ScheduleFn schedule_;
@@ -127,15 +129,12 @@ class OutputJob : public JobCore {
     std::optional<Waker> replaced;  // released after the lock
     std::unique_lock guard(lock_);
     if (completed_) {
-      if (output_taken_ || !output_) polled_after_completion();
-      output_taken_ = true;
+      if (!output_) polled_after_completion();
       closed_ = true;
       return std::move(*std::exchange(output_, std::nullopt));
     }
     if (body_dropped_) return std::unexpected(Cancelled{});
-    if (!awaiter_ || !awaiter_->will_wake(waker)) {
-      replaced = std::exchange(awaiter_, waker);
-    }
+    replaced = keep_waker(awaiter_, waker);
     return std::nullopt;
   }
 
@@ -162,7 +161,7 @@ class CoroutineJob final : public OutputJob<T> {
   CoroutineJob(Future<T> future, ScheduleFn schedule, std::optional<LocalOwner> owner)
       : OutputJob<T>(std::move(schedule), owner),
         future_(std::move(future)),
-        driver_(future_.handle(), std::exchange(future_.handle().promise().resume_point, {})) {}
+        driver_(future_.handle()) {}
 
   ~CoroutineJob() override {
     if (future_) {

@@ -27,6 +27,7 @@
 #include "zuda/future/abort_handle.h"
 #include "zuda/future/future.h"
 #include "zuda/future/job.h"
+#include "zuda/future/poll_awaiter.h"
 #include "zuda/future/runnable.h"
 #include "zuda/future/waker.h"
 
@@ -125,22 +126,15 @@ class [[nodiscard]] Task {
   // nothing for a ready task.
   AbortHandle abort_handle() const { return AbortHandle(job_); }
 
-  auto operator co_await() & noexcept { return Awaiter{*this}; }
-  auto operator co_await() && noexcept { return Awaiter{*this}; }
+  auto operator co_await() & noexcept { return awaiter(); }
+  auto operator co_await() && noexcept { return awaiter(); }
 
  private:
-  struct Awaiter final : ParkingAwaiter {
-    explicit Awaiter(Task& awaited) : task(awaited) {}
-    bool poll(const Waker& waker) override {
-      output = task.poll(waker);
-      return output.has_value();
-    }
-    T await_resume() {
-      if constexpr (!std::is_void_v<T>) return std::move(*output);
-    }
-    Task& task;
-    std::optional<Output> output;
-  };
+  // Yields T: nothing for a Task<void>, not its empty Output.
+  auto awaiter() noexcept {
+    auto poll_task = [this](const Waker& waker) { return this->poll(waker); };
+    return PollAwaiter<decltype(poll_task), T>(std::move(poll_task));
+  }
 
   explicit Task(std::shared_ptr<detail::OutputJob<T>> job) : job_(std::move(job)) {}
   explicit Task(Output value) : ready_(std::move(value)) {}

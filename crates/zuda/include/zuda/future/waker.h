@@ -10,6 +10,8 @@
 // std::shared_ptr; a Waker is a copy of that pointer.
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace zuda::future {
 
@@ -34,5 +36,13 @@ class Waker {
  private:
   std::shared_ptr<Wake> target_;
 };
+
+// Keeps a copy of `waker` in `slot` unless the kept one already wakes the same
+// target. Returns the waker it replaced, for the caller to release after its
+// lock.
+[[nodiscard]] inline std::optional<Waker> keep_waker(std::optional<Waker>& slot, const Waker& waker) {
+  if (slot && slot->will_wake(waker)) return std::nullopt;
+  return std::exchange(slot, waker);
+}
 
 }  // namespace zuda::future

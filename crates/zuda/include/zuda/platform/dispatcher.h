@@ -30,6 +30,14 @@ namespace zuda::platform {
 
 using Instant = std::chrono::steady_clock::time_point;
 
+// The moment `delay` after `now`, saturating: a negative delay gives `now`, one
+// past the clock's range gives Instant::max().
+inline Instant deadline_after(Instant now, std::chrono::nanoseconds delay) {
+  if (delay <= std::chrono::nanoseconds::zero()) return now;
+  const std::chrono::nanoseconds room = Instant::max() - now;
+  return delay < room ? now + delay : Instant::max();
+}
+
 // An optional label a spawner may give a background runnable; dispatchers are
 // free to ignore it.
 enum class SpawnTag : std::uint64_t {};

@@ -63,9 +63,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
   }
 
   void dispatch_after(std::chrono::nanoseconds delay, future::Runnable runnable) override {
-    const Instant now = this->now();
-    const auto room = Instant::max() - now;
-    timers_.push(now + std::clamp(delay, std::chrono::nanoseconds::zero(), room), std::move(runnable));
+    timers_.push(deadline_after(now(), delay), std::move(runnable));
   }
 
   // Main loop

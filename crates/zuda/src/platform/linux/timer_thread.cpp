@@ -1,25 +1,17 @@
 #include "platform/linux/timer_thread.h"
 
-#include <algorithm>
-
 namespace zuda::platform::linux_impl {
 
 TimerThread::TimerThread(DueFn on_due) : on_due_(std::move(on_due)), thread_([this] { serve(); }) {}
 
 TimerThread::~TimerThread() { shut_down(); }
 
-bool TimerThread::later(const Timer& a, const Timer& b) {
-  return a.deadline != b.deadline ? a.deadline > b.deadline : a.order > b.order;
-}
-
 void TimerThread::push(Instant deadline, future::Runnable runnable) {
   bool earliest = false;
   {
     std::lock_guard guard(lock_);
     if (stopping_) return;  // dropped on return, outside the lock
-    heap_.push_back(Timer{deadline, next_order_++, std::move(runnable)});
-    std::push_heap(heap_.begin(), heap_.end(), later);
-    earliest = heap_.front().order == next_order_ - 1;
+    earliest = timers_.push(deadline, std::move(runnable));
   }
   if (earliest) changed_.notify_one();
 }
@@ -31,30 +23,24 @@ std::vector<future::Runnable> TimerThread::shut_down() {
   }
   changed_.notify_one();
   if (thread_.joinable()) thread_.join();
-  std::vector<future::Runnable> never_due;
   std::lock_guard guard(lock_);
-  for (auto& timer : heap_) never_due.push_back(std::move(timer.runnable));
-  heap_.clear();
-  return never_due;
+  return timers_.take_all();
 }
 
 void TimerThread::serve() {
   std::unique_lock guard(lock_);
   while (!stopping_) {
-    if (heap_.empty()) {
+    if (timers_.empty()) {
       changed_.wait(guard);
       continue;
     }
-    const Instant deadline = heap_.front().deadline;
-    if (std::chrono::steady_clock::now() < deadline) {
-      changed_.wait_until(guard, deadline);
+    auto due = timers_.pop_due(std::chrono::steady_clock::now());
+    if (!due) {
+      changed_.wait_until(guard, timers_.next_deadline());
       continue;
     }
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    future::Runnable due = std::move(heap_.back().runnable);
-    heap_.pop_back();
     guard.unlock();
-    on_due_(std::move(due));
+    on_due_(std::move(*due));
     guard.lock();
   }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -9,12 +8,12 @@
 
 #include "zuda/future/runnable.h"
 #include "zuda/platform/dispatcher.h"
+#include "zuda/platform/timer_heap.h"
 
 namespace zuda::platform::linux_impl {
 
 // A heap of deadlines served by one thread: when a deadline passes, its
-// runnable goes to `on_due` (the background pool). Equal deadlines fire in the
-// order they were armed.
+// runnable goes to `on_due` (the background pool).
 class TimerThread {
  public:
   using DueFn = std::move_only_function<void(future::Runnable)>;
@@ -31,19 +30,12 @@ class TimerThread {
   std::vector<future::Runnable> shut_down();
 
  private:
-  struct Timer {
-    Instant deadline;
-    std::uint64_t order;
-    future::Runnable runnable;
-  };
-  static bool later(const Timer& a, const Timer& b);
   void serve();
 
   DueFn on_due_;
   std::mutex lock_;
   std::condition_variable changed_;
-  std::vector<Timer> heap_;
-  std::uint64_t next_order_ = 0;
+  TimerHeap timers_;  // guarded by lock_
   bool stopping_ = false;
   std::thread thread_;
 };
