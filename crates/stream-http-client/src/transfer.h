@@ -12,7 +12,7 @@
 #include "easy_transfer.h"
 #include "http_client/async_body.h"
 #include "transfer_state.h"
-#include "xruntime/detail/poll_awaiter.h"
+#include "zuda/future/poll_awaiter.h"
 #include "zuda/future/waker.h"
 
 namespace stream_http_client {
@@ -30,7 +30,7 @@ class Transfer final : public http_client::AsyncRead {
 
   // Awaits the reply head: the head, or the failure that ended the transfer.
   auto head() {
-    return xruntime::detail::PollAwaiter([this](const zuda::future::Waker& waker) { return state_->poll_head(waker); });
+    return zuda::future::PollAwaiter([this](const zuda::future::Waker& waker) { return state_->poll_head(waker); });
   }
 
   http_client::ReadPoll poll_read(const zuda::future::Waker& waker, std::span<char> into) override;

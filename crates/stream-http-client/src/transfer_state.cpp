@@ -26,10 +26,6 @@ void wake(std::optional<Waker> waker) {
 
 }  // namespace
 
-void TransferState::keep(std::optional<Waker>& slot, const Waker& waker) {
-  if (!slot || !slot->will_wake(waker)) slot = waker;
-}
-
 bool TransferState::parse_status_line(std::string_view line) {
   // "HTTP/1.1 200 OK", "HTTP/2 200"
   const std::size_t space = line.find(' ');
@@ -126,6 +122,7 @@ void TransferState::on_done(std::optional<std::string> failure) {
 }
 
 std::optional<xstd::Result<TransferState::Head>> TransferState::poll_head(const Waker& waker) {
+  std::optional<Waker> replaced;  // released after the lock
   std::lock_guard guard(lock_);
   if (head_failure_) return std::unexpected(*head_failure_);
   if (head_complete_) {
@@ -134,11 +131,12 @@ std::optional<xstd::Result<TransferState::Head>> TransferState::poll_head(const 
   if (done_) {
     return std::unexpected(xstd::Error::format("Request error, {}", failure_.value_or("the reply ended before its head")));
   }
-  keep(head_waiter_, waker);
+  replaced = zuda::future::keep_waker(head_waiter_, waker);
   return std::nullopt;
 }
 
 TransferState::BodyPoll TransferState::poll_body(const Waker& waker, std::span<char> into) {
+  std::optional<Waker> replaced;  // released after the lock
   std::lock_guard guard(lock_);
   const std::size_t available = buffer_.size() - consumed_;
   if (available > 0 || into.empty()) {
@@ -153,7 +151,7 @@ TransferState::BodyPoll TransferState::poll_body(const Waker& waker, std::span<c
     if (failure_) return {xstd::Result<std::size_t>(std::unexpected(xstd::Error(*failure_))), false};
     return {xstd::Result<std::size_t>(0), false};
   }
-  keep(body_waiter_, waker);
+  replaced = zuda::future::keep_waker(body_waiter_, waker);
   return {std::nullopt, false};
 }
 

@@ -66,7 +66,6 @@ class TransferState {
   bool finished() const;
 
  private:
-  static void keep(std::optional<zuda::future::Waker>& slot, const zuda::future::Waker& waker);
   bool parse_status_line(std::string_view line);
   bool parse_field_line(std::string_view line);
 
