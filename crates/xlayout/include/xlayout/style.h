@@ -1,0 +1,112 @@
+#pragma once
+
+// The style of one layout node: what the engine reads to place and size a box.
+//
+// The enumerations below are the only definitions of these kinds in the
+// system: the element style model uses them as they are, so their variants
+// keep one order everywhere (the order is also their numeric value).
+//
+// Every length is in device pixels and every percentage a fraction of the
+// containing block (0.5 for half), as geometry's engine values say. Sizes,
+// their minimum and maximum and the flex basis are border-box sizes: a width
+// of 100 with 10 of padding on each side leaves 80 for the content. A
+// percentage of a size that is not known (an auto-height parent) acts as auto;
+// a percentage padding or margin always takes the containing block's width.
+//
+// Bad numbers never reach the algorithm: NaN, infinite and negative sizes,
+// paddings, borders and gaps count as 0, NaN margins and insets as 0,
+// negative or NaN flex factors as 0, and an aspect ratio that is not a
+// positive finite number as none.
+
+#include <cstdint>
+#include <optional>
+
+#include "geometry/edges.h"
+#include "geometry/point.h"
+#include "geometry/size.h"
+#include "geometry/xlayout/values.h"
+
+namespace xlayout {
+
+using geometry::xlayout::AvailableSpace;
+using geometry::xlayout::Dimension;
+using geometry::xlayout::LengthPercentage;
+using geometry::xlayout::LengthPercentageAuto;
+
+// How a node lays out its children. Grid containers lay their children out
+// as blocks until the grid algorithm exists.
+enum class Display : std::uint8_t { Block, Flex, Grid, None };
+
+// Relative boxes take part in their parent's layout and are then shifted by
+// their insets; absolute ones are placed against the parent's padding box.
+enum class Position : std::uint8_t { Relative, Absolute };
+
+// What happens to content larger than the box, per axis. Anything but Visible
+// lets a flex item shrink below its content; Scroll also reserves room for a
+// scroll bar (the style's scrollbar_width).
+enum class Overflow : std::uint8_t { Visible, Clip, Hidden, Scroll };
+
+// Cross-axis alignment of flex items (align_items on the container,
+// align_self on an item). Start and End are the box's own top/left and
+// bottom/right; FlexStart and FlexEnd follow the flex direction and wrap,
+// reverses included.
+enum class AlignItems : std::uint8_t { Start, End, FlexStart, FlexEnd, Center, Baseline, Stretch };
+
+// Distribution of free space between flex lines (align_content) and between
+// the items of a line (justify_content). For justify_content, Stretch acts as
+// FlexStart.
+enum class AlignContent : std::uint8_t {
+  Start,
+  End,
+  FlexStart,
+  FlexEnd,
+  Center,
+  Stretch,
+  SpaceBetween,
+  SpaceEvenly,
+  SpaceAround,
+};
+
+enum class FlexDirection : std::uint8_t { Row, Column, RowReverse, ColumnReverse };
+
+enum class FlexWrap : std::uint8_t { NoWrap, Wrap, WrapReverse };
+
+struct Style {
+  Display display = Display::Block;
+  Position position = Position::Relative;
+  geometry::Point<Overflow> overflow = {Overflow::Visible, Overflow::Visible};
+  // Reserved on the right of a box whose overflow y is Scroll and at the
+  // bottom of one whose overflow x is Scroll.
+  float scrollbar_width = 0.0f;
+
+  geometry::Edges<LengthPercentageAuto> inset = geometry::Edges<LengthPercentageAuto>::all(LengthPercentageAuto::auto_());
+  geometry::Size<Dimension> size = {Dimension::auto_(), Dimension::auto_()};
+  geometry::Size<Dimension> min_size = {Dimension::auto_(), Dimension::auto_()};
+  geometry::Size<Dimension> max_size = {Dimension::auto_(), Dimension::auto_()};
+  // Width divided by height.
+  std::optional<float> aspect_ratio;
+
+  geometry::Edges<LengthPercentageAuto> margin = geometry::Edges<LengthPercentageAuto>::all(LengthPercentageAuto::length(0.0f));
+  geometry::Edges<LengthPercentage> padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(0.0f));
+  geometry::Edges<LengthPercentage> border_widths = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(0.0f));
+
+  // Unset: items stretch, align_self follows align_items, lines stretch,
+  // items pack at the flex start.
+  std::optional<AlignItems> align_items;
+  std::optional<AlignItems> align_self;
+  std::optional<AlignContent> align_content;
+  std::optional<AlignContent> justify_content;
+
+  // Width: between columns of a row; height: between rows (and flex lines).
+  geometry::Size<LengthPercentage> gap = {LengthPercentage::length(0.0f), LengthPercentage::length(0.0f)};
+
+  FlexDirection flex_direction = FlexDirection::Row;
+  FlexWrap flex_wrap = FlexWrap::NoWrap;
+  Dimension flex_basis = Dimension::auto_();
+  float flex_grow = 0.0f;
+  float flex_shrink = 1.0f;
+
+  friend bool operator==(const Style&, const Style&) = default;
+};
+
+}  // namespace xlayout

@@ -1,0 +1,242 @@
+#include "solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace xlayout::detail {
+
+using geometry::Point;
+using geometry::Size;
+
+geometry::Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing) {
+  if (style.position != Position::Relative) return {};
+  Point<float> offset;
+  if (const auto left = resolve_inset(style.inset.left, containing.width)) offset.x = *left;
+  else if (const auto right = resolve_inset(style.inset.right, containing.width)) offset.x = -*right;
+  if (const auto top = resolve_inset(style.inset.top, containing.height)) offset.y = *top;
+  else if (const auto bottom = resolve_inset(style.inset.bottom, containing.height)) offset.y = -*bottom;
+  return offset;
+}
+
+void Solver::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
+  const Style& style = nodes_[root].style;
+  if (style.display == Display::None) {
+    hide_subtree(root);
+    return;
+  }
+  const Size<std::optional<float>> space = {definite(available.width), definite(available.height)};
+  const Box box = resolve_box(style, space);
+  const geometry::Edges<float> margin = or_zero(resolve_margins(style, space.width));
+
+  // The root is a block in the space offered: an auto width fills it.
+  Size<std::optional<float>> known = box.styled_size();
+  if (!known.width && space.width) known = box.with_ratio({box.clamp_width(*space.width - horizontal(margin)), known.height});
+
+  const LayoutOutput output = compute(root, {.known = known,
+                                             .parent_size = space,
+                                             .available = {shrink(available.width, horizontal(margin)),
+                                                           shrink(available.height, vertical(margin))},
+                                             .mode = RunMode::PerformLayout});
+  set_layout(root, {margin.left, margin.top}, output.size);
+  round_subtree(root);
+}
+
+LayoutOutput Solver::compute(std::uint32_t index, const LayoutInput& input) {
+  Node& node = nodes_[index];
+  if (node.style.display == Display::None) {
+    if (input.mode == RunMode::PerformLayout) hide_subtree(index);
+    return {};
+  }
+  // Questions that differ only in what cannot change the answer are made
+  // equal, so the cache sees them as one: the space on an axis whose size is
+  // known, and the containing block of a node without percentages.
+  LayoutInput question = input;
+  if (question.known.width) question.available.width = AvailableSpace::definite(*question.known.width);
+  if (question.known.height) question.available.height = AvailableSpace::definite(*question.known.height);
+  if (!node.percentages) question.parent_size = {};
+
+  const bool cacheable = question.mode == RunMode::ComputeSize && !node.children.empty();
+  if (cacheable)
+    if (const LayoutOutput* cached = node.sizes.find(stamp_, question)) return *cached;
+  const LayoutOutput output = compute_uncached(index, question);
+  // The node may have been asked other questions meanwhile; `node` still
+  // names the same slot.
+  if (cacheable) node.sizes.store(stamp_, question, output);
+  return output;
+}
+
+LayoutOutput Solver::compute_uncached(std::uint32_t index, const LayoutInput& input) {
+  const Node& node = nodes_[index];
+  const Box box = resolve_box(node.style, input.parent_size);
+
+  Size<std::optional<float>> known = input.known;
+  const Size<std::optional<float>> styled = box.styled_size();
+  if (!known.width) known.width = styled.width;
+  if (!known.height) known.height = styled.height;
+  known = box.with_ratio(known);
+
+  if (node.children.empty()) return leaf(index, box, known, input);
+
+  // A container offered a definite width it need not fill takes its
+  // fit-content width: its max-content width, but no more than the space
+  // offered unless its min-content width needs more.
+  if (!known.width && input.available.width.kind == AvailableSpace::Kind::Definite) {
+    LayoutInput intrinsic = input;
+    intrinsic.known = known;
+    intrinsic.mode = RunMode::ComputeSize;
+    intrinsic.available.width = AvailableSpace::min_content();
+    const float min_content = compute(index, intrinsic).size.width;
+    intrinsic.available.width = AvailableSpace::max_content();
+    const float max_content = compute(index, intrinsic).size.width;
+    known.width = box.clamp_width(std::max(min_content, std::min(max_content, input.available.width.value)));
+    known = box.with_ratio(known);
+  }
+
+  switch (node.style.display) {
+    case Display::Flex:
+      return flex(index, box, known, input);
+    case Display::Block:
+    case Display::Grid:
+    case Display::None:
+      break;
+  }
+  return block(index, box, known, input);
+}
+
+LayoutOutput Solver::leaf(std::uint32_t index, const Box& box, Size<std::optional<float>> known,
+                          const LayoutInput& input) {
+  const Size<float> floor = box.floor();
+  if (known.width && known.height) return {{*known.width, *known.height}, std::nullopt};
+
+  Size<float> content;
+  if (nodes_[index].measured) {
+    // The content box's share of the space: what is left inside the padding
+    // and border, and no more than the maximum size allows.
+    const auto room = [](AvailableSpace space, float floor, std::optional<float> max) {
+      if (space.kind != AvailableSpace::Kind::Definite) return space;
+      const float limit = max ? std::min(space.value, *max) : space.value;
+      return AvailableSpace::definite(std::max(limit - floor, 0.0f));
+    };
+    const auto content_of = [](std::optional<float> side, float floor) -> std::optional<float> {
+      if (!side) return std::nullopt;
+      return std::max(*side - floor, 0.0f);
+    };
+    MeasureInput question{.known_dimensions = {content_of(known.width, floor.width),
+                                               content_of(known.height, floor.height)},
+                          .available_space = {room(input.available.width, floor.width, box.max.width),
+                                              room(input.available.height, floor.height, box.max.height)}};
+    if (question.known_dimensions.width)
+      question.available_space.width = AvailableSpace::definite(*question.known_dimensions.width);
+    if (question.known_dimensions.height)
+      question.available_space.height = AvailableSpace::definite(*question.known_dimensions.height);
+    content = measure(index, question);
+  }
+  Size<std::optional<float>> size = known;
+  if (!size.width) size.width = box.clamp_width(content.width + floor.width);
+  if (!size.height) size.height = box.clamp_height(content.height + floor.height);
+  return {{*size.width, *size.height}, std::nullopt};
+}
+
+geometry::Size<float> Solver::measure(std::uint32_t index, const MeasureInput& input) {
+  Node& node = nodes_[index];
+  if (const Size<float>* cached = node.measures.find(stamp_, input)) return *cached;
+  const Size<float> answer = measure_(NodeId::from_parts(index, version_), input);
+  const Size<float> sane = {sane_size(answer.width), sane_size(answer.height)};
+  node.measures.store(stamp_, input, sane);
+  return sane;
+}
+
+void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<float> size) {
+  const Node& parent = nodes_[index];
+  // The containing block is the padding box: inside the border and the
+  // scroll-bar gutter.
+  const Point<float> origin = {box.border.left, box.border.top};
+  const Size<float> area = {std::max(size.width - horizontal(box.border) - box.gutter.width, 0.0f),
+                            std::max(size.height - vertical(box.border) - box.gutter.height, 0.0f)};
+  const Size<std::optional<float>> containing = {area.width, area.height};
+  const geometry::Edges<float>& padding = box.padding;
+
+  for (const NodeId child_id : parent.children) {
+    const std::uint32_t child = child_id.index();
+    const Style& style = nodes_[child].style;
+    if (style.position != Position::Absolute || style.display == Display::None) continue;
+
+    const Box child_box = resolve_box(style, containing);
+    const Margins margin = resolve_margins(style, containing.width);
+    const geometry::Edges<float> fixed_margin = or_zero(margin);
+    const std::optional<float> left = resolve_inset(style.inset.left, containing.width);
+    const std::optional<float> right = resolve_inset(style.inset.right, containing.width);
+    const std::optional<float> top = resolve_inset(style.inset.top, containing.height);
+    const std::optional<float> bottom = resolve_inset(style.inset.bottom, containing.height);
+
+    // An auto size between two insets fills what they leave.
+    Size<std::optional<float>> known = child_box.styled_size();
+    if (!known.width && left && right)
+      known.width = child_box.clamp_width(area.width - *left - *right - horizontal(fixed_margin));
+    if (!known.height && top && bottom)
+      known.height = child_box.clamp_height(area.height - *top - *bottom - vertical(fixed_margin));
+    known = child_box.with_ratio(known);
+
+    const Size<AvailableSpace> available = {
+        AvailableSpace::definite(std::max(area.width - left.value_or(0) - right.value_or(0) - horizontal(fixed_margin), 0.0f)),
+        AvailableSpace::definite(std::max(area.height - top.value_or(0) - bottom.value_or(0) - vertical(fixed_margin), 0.0f))};
+    const LayoutOutput output =
+        compute(child, {.known = known, .parent_size = containing, .available = available, .mode = RunMode::PerformLayout});
+
+    // Auto margins between two insets share what is left over; without
+    // insets the box stays where its content would start.
+    const auto place = [](std::optional<float> start, std::optional<float> end, std::optional<float> margin_start,
+                          std::optional<float> margin_end, float origin, float padding, float area, float size) {
+      if (start && end) {
+        const float free = area - *start - *end - size - margin_start.value_or(0) - margin_end.value_or(0);
+        float lead = margin_start.value_or(0);
+        if (!margin_start && !margin_end) lead = std::max(free, 0.0f) / 2;
+        else if (!margin_start) lead = std::max(free, 0.0f);
+        return origin + *start + lead;
+      }
+      if (start) return origin + *start + margin_start.value_or(0);
+      if (end) return origin + area - *end - margin_end.value_or(0) - size;
+      return origin + padding + margin_start.value_or(0);
+    };
+    set_layout(child,
+               {place(left, right, margin.left, margin.right, origin.x, padding.left, area.width, output.size.width),
+                place(top, bottom, margin.top, margin.bottom, origin.y, padding.top, area.height, output.size.height)},
+               output.size);
+  }
+}
+
+void Solver::hide_subtree(std::uint32_t index) {
+  std::vector<std::uint32_t> pending = {index};
+  while (!pending.empty()) {
+    const std::uint32_t next = pending.back();
+    pending.pop_back();
+    nodes_[next].unrounded = {};
+    for (const NodeId child : nodes_[next].children) pending.push_back(child.index());
+  }
+}
+
+void Solver::round_subtree(std::uint32_t root) {
+  // Each edge is rounded where it lies on the whole axis, so a child at 0.3
+  // inside a parent at 0.4 lands on 1, and two boxes that touch before
+  // rounding touch after it.
+  struct Pending {
+    std::uint32_t index;
+    Point<float> parent_origin;  // absolute, unrounded
+  };
+  std::vector<Pending> pending = {{root, {}}};
+  while (!pending.empty()) {
+    const Pending next = pending.back();
+    pending.pop_back();
+    Node& node = nodes_[next.index];
+    const Layout& exact = node.unrounded;
+    const Point<float> origin = {next.parent_origin.x + exact.location.x, next.parent_origin.y + exact.location.y};
+    node.rounded = {
+        {std::round(origin.x) - std::round(next.parent_origin.x), std::round(origin.y) - std::round(next.parent_origin.y)},
+        {std::round(origin.x + exact.size.width) - std::round(origin.x),
+         std::round(origin.y + exact.size.height) - std::round(origin.y)}};
+    for (const NodeId child : node.children) pending.push_back({child.index(), origin});
+  }
+}
+
+}  // namespace xlayout::detail

@@ -1,0 +1,62 @@
+#pragma once
+
+// One computation over a node tree. A node answers what its parent asks
+// (`compute`): its border-box size for given known sizes and available space,
+// and in PerformLayout mode it also places its children, writing their
+// unrounded layouts. Block and flex containers ask their children in turn,
+// so the recursion follows the tree; ComputeSize answers are cached per node
+// for the computation, which keeps intrinsic sizing from asking the same
+// subtree the same question twice.
+
+#include <cstdint>
+#include <span>
+
+#include "node.h"
+#include "resolve.h"
+
+namespace xlayout::detail {
+
+class Solver {
+ public:
+  // `version` is the tree's, for the ids handed to the measure callback;
+  // `stamp` names this computation in the caches.
+  Solver(std::span<Node> nodes, std::uint32_t version, MeasureRef measure, std::uint32_t stamp)
+      : nodes_(nodes), version_(version), measure_(measure), stamp_(stamp) {}
+
+  // Lays the subtree under `root` out in `available`, placing the root at its
+  // margins, then rounds every layout in it.
+  void layout_root(std::uint32_t root, geometry::Size<AvailableSpace> available);
+
+ private:
+  LayoutOutput compute(std::uint32_t index, const LayoutInput& input);
+  LayoutOutput compute_uncached(std::uint32_t index, const LayoutInput& input);
+
+  LayoutOutput leaf(std::uint32_t index, const Box& box, geometry::Size<std::optional<float>> known,
+                    const LayoutInput& input);
+  LayoutOutput block(std::uint32_t index, const Box& box, geometry::Size<std::optional<float>> known,
+                     const LayoutInput& input);
+  LayoutOutput flex(std::uint32_t index, const Box& box, geometry::Size<std::optional<float>> known,
+                    const LayoutInput& input);
+
+  // Places the absolutely positioned children of a laid-out container.
+  void place_absolute_children(std::uint32_t index, const Box& box, geometry::Size<float> size);
+  // Zero layouts for a node and everything under it.
+  void hide_subtree(std::uint32_t index);
+  void round_subtree(std::uint32_t root);
+
+  geometry::Size<float> measure(std::uint32_t index, const MeasureInput& input);
+  void set_layout(std::uint32_t index, geometry::Point<float> location, geometry::Size<float> size) {
+    nodes_[index].unrounded = {location, size};
+  }
+
+  std::span<Node> nodes_;
+  std::uint32_t version_;
+  MeasureRef measure_;
+  std::uint32_t stamp_;
+};
+
+// The shift of a relatively positioned box by its insets: left wins over
+// right, top over bottom.
+geometry::Point<float> relative_offset(const Style& style, geometry::Size<std::optional<float>> containing);
+
+}  // namespace xlayout::detail

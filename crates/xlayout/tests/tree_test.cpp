@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace xlayout::tests {
+namespace {
+
+TEST(Tree, KnowsParentsChildrenAndContexts) {
+  TestTree tree;
+  const NodeId plain = tree.new_leaf(Style{});
+  const NodeId measured = tree.new_leaf_with_context(Style{}, content(1, 1));
+  const NodeId parent = tree.new_with_children(flex(), {plain, measured});
+  EXPECT_EQ(tree.parent(plain), parent);
+  EXPECT_EQ(tree.parent(parent), std::nullopt);
+  EXPECT_EQ(std::vector<NodeId>(tree.children(parent).begin(), tree.children(parent).end()),
+            (std::vector<NodeId>{plain, measured}));
+  EXPECT_EQ(tree.context(plain), nullptr);
+  EXPECT_NE(tree.context(measured), nullptr);
+  EXPECT_EQ(tree.style(parent).display, Display::Flex);
+  EXPECT_EQ(tree.size(), 3u);
+}
+
+TEST(Tree, ClearMakesOldIdsStaleAndDropsContexts) {
+  struct Counted {
+    std::shared_ptr<int> alive;
+  };
+  Tree<Counted> tree;
+  auto alive = std::make_shared<int>(0);
+  const NodeId old = tree.new_leaf_with_context(Style{}, Counted{alive});
+  EXPECT_EQ(alive.use_count(), 2);
+  tree.clear();
+  EXPECT_EQ(alive.use_count(), 1);
+  EXPECT_FALSE(tree.contains(old));
+  const NodeId fresh = tree.new_leaf(Style{});
+  EXPECT_EQ(fresh.index(), old.index());
+  EXPECT_NE(fresh, old);
+  EXPECT_TRUE(tree.contains(fresh));
+  EXPECT_FALSE(tree.contains(NodeId{}));
+}
+
+TEST(TreeDeathTest, MisuseStops) {
+  TestTree tree;
+  const NodeId stale = tree.new_leaf(Style{});
+  tree.clear();
+  EXPECT_DEATH(tree.layout(stale), "is not in the tree");
+  const NodeId child = tree.new_leaf(Style{});
+  tree.new_with_children(Style{}, {child});
+  EXPECT_DEATH(tree.new_with_children(Style{}, {child}), "already has a parent");
+  const NodeId leaf = tree.new_leaf_with_context(Style{}, [&tree](const MeasureInput&) {
+    tree.new_leaf(Style{});
+    return Size<float>{};
+  });
+  EXPECT_DEATH(compute(tree, leaf, 10, 10), "while the layout is being computed");
+}
+
+TEST(Measure, WordsGiveIntrinsicSizes) {
+  struct Case {
+    std::string name;
+    Size<AvailableSpace> space;
+    Size<float> expected;
+  };
+  // Words of 30, 50 and 20 px with 5 px spaces, 10 px lines.
+  const std::vector<Case> cases = {
+      {"min-content (a tooltip) takes the longest word",
+       {AvailableSpace::min_content(), AvailableSpace::min_content()},
+       {50, 30}},
+      {"max-content takes the sum with spaces", {AvailableSpace::max_content(), AvailableSpace::max_content()}, {110, 10}},
+      {"a definite width wraps", {AvailableSpace::definite(98), AvailableSpace::max_content()}, {90, 20}},
+  };
+  for (const Case& c : cases) {
+    TestTree tree;
+    const NodeId text = tree.new_leaf_with_context(Style{}, words({30, 50, 20}));
+    Style tooltip;
+    tooltip.padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(4));
+    const NodeId root = tree.new_with_children(tooltip, {text});
+    compute(tree, root, c.space);
+    EXPECT_EQ(tree.layout(text).size, c.expected) << c.name;
+    EXPECT_EQ(tree.layout(root).size, (Size<float>{c.expected.width + 8, c.expected.height + 8})) << c.name;
+  }
+}
+
+TEST(Measure, ReceivesTheContentBoxAsGiven) {
+  TestTree tree;
+  std::vector<MeasureInput> asked;
+  Style padded;
+  padded.size.width = px(120);
+  padded.padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(10));
+  const NodeId leaf = tree.new_leaf_with_context(padded, [&](const MeasureInput& input) {
+    asked.push_back(input);
+    return Size<float>{0, 7};
+  });
+  const NodeId root = tree.new_with_children(Style{}, {leaf});
+  compute(tree, root, 300, 200);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].known_dimensions.width, 100.0f);
+  EXPECT_EQ(asked[0].known_dimensions.height, std::nullopt);
+  EXPECT_EQ(asked[0].available_space.width, AvailableSpace::definite(100));
+  EXPECT_EQ(tree.layout(leaf).size, (Size<float>{120, 27}));
+}
+
+TEST(Measure, AnswersAreCachedForOneComputation) {
+  // Nested rows and columns ask their leaves many questions; none twice.
+  TestTree tree;
+  std::map<std::uint64_t, std::vector<MeasureInput>> asked;
+  std::vector<NodeId> rows;
+  for (int i = 0; i < 3; ++i) {
+    Style grow;
+    grow.flex_grow = 1;
+    const NodeId text = tree.new_leaf_with_context(grow, words({40, 25, 60}));
+    const NodeId icon = tree.new_leaf_with_context(Style{}, words({12}));
+    Style row = flex();
+    row.align_items = AlignItems::Center;
+    rows.push_back(tree.new_with_children(row, {icon, text}));
+  }
+  Style column = flex(FlexDirection::Column);
+  column.align_items = AlignItems::Center;
+  const NodeId root = tree.new_with_children(column, rows);
+  tree.compute_root_layout(root, {AvailableSpace::definite(150), AvailableSpace::definite(400)},
+                           [&](const MeasureInput& input, NodeId node, Measure& measure) {
+                             asked[node.value].push_back(input);
+                             return measure(input);
+                           });
+  ASSERT_FALSE(asked.empty());
+  for (const auto& [node, inputs] : asked) {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      for (std::size_t j = i + 1; j < inputs.size(); ++j) EXPECT_FALSE(inputs[i] == inputs[j]) << node;
+  }
+  // A second computation asks again.
+  const std::size_t first = asked.begin()->second.size();
+  tree.compute_root_layout(root, {AvailableSpace::definite(150), AvailableSpace::definite(400)},
+                           [&](const MeasureInput& input, NodeId node, Measure& measure) {
+                             asked[node.value].push_back(input);
+                             return measure(input);
+                           });
+  EXPECT_EQ(asked.begin()->second.size(), 2 * first);
+}
+
+TEST(Rounding, EdgesLandOnAbsolutePixels) {
+  TestTree tree;
+  Style child_style = sized(10.2f, 10);
+  child_style.margin.left = LengthPercentageAuto::length(0.3f);
+  const NodeId child = tree.new_leaf(child_style);
+  Style parent_style = sized(20, 20);
+  parent_style.margin.left = LengthPercentageAuto::length(0.4f);
+  const NodeId parent = tree.new_with_children(parent_style, {child});
+  const NodeId root = tree.new_with_children(Style{}, {parent});
+  compute(tree, root, 100, 100);
+  // The child's edge is at 0.7 on the axis: round(0.7) = 1, not round(0.3) = 0;
+  // its right edge at 10.9 rounds to 11.
+  EXPECT_EQ(rect(tree.layout(parent)), (Rect{0, 0, 20, 20}));
+  EXPECT_EQ(rect(tree.layout(child)), (Rect{1, 0, 10, 10}));
+  EXPECT_NEAR(tree.unrounded_layout(child).location.x, 0.3f, 1e-6);
+}
+
+TEST(BadValues, CountAsZeroAndNeverLoop) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  TestTree tree;
+  std::vector<NodeId> items;
+  Style broken;
+  broken.size = {px(nan), px(-20)};
+  broken.min_size = {px(-5), px(nan)};
+  broken.max_size = {px(nan), px(inf)};
+  broken.margin.left = LengthPercentageAuto::length(nan);
+  broken.padding.top = LengthPercentage::length(-3);
+  broken.flex_grow = nan;
+  broken.flex_shrink = -1;
+  broken.aspect_ratio = nan;
+  items.push_back(tree.new_leaf(broken));
+  Style grows;
+  grows.flex_grow = inf;
+  grows.flex_basis = px(nan);
+  items.push_back(tree.new_leaf(grows));
+  items.push_back(tree.new_leaf_with_context(Style{}, [nan](const MeasureInput&) { return Size<float>{nan, -4}; }));
+  Style row = flex();
+  row.gap = {LengthPercentage::length(nan), LengthPercentage::length(-1)};
+  const NodeId root = tree.new_with_children(row, items);
+  compute(tree, root, {AvailableSpace::definite(nan), AvailableSpace::definite(-50)});
+  for (const NodeId item : items) {
+    const Layout& layout = tree.layout(item);
+    EXPECT_TRUE(std::isfinite(layout.location.x) && std::isfinite(layout.location.y));
+    EXPECT_TRUE(std::isfinite(layout.size.width) && layout.size.width >= 0);
+    EXPECT_TRUE(std::isfinite(layout.size.height) && layout.size.height >= 0);
+  }
+  EXPECT_EQ(tree.layout(root).size, (Size<float>{0, 0}));
+}
+
+// Runs `body` on a thread with the interface thread's stack (256 MiB).
+template <typename F>
+void on_interface_stack(F body) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, std::size_t{256} << 20);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* context) -> void* {
+                  (*static_cast<F*>(context))();
+                  return nullptr;
+                },
+                &body),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(Depth, ATenThousandDeepChainLaysOut) {
+  struct Case {
+    std::string name;
+    Style link;
+  };
+  Style padded;
+  padded.padding.left = LengthPercentage::length(0.01f);
+  Style column = flex(FlexDirection::Column);
+  column.padding.top = LengthPercentage::length(0.01f);
+  Style centred = flex(FlexDirection::Column);
+  centred.align_items = AlignItems::Center;
+  const std::vector<Case> cases = {{"block", padded}, {"flex column", column}, {"centred flex", centred}};
+  for (const Case& c : cases) {
+    TestTree tree;
+    NodeId node = tree.new_leaf_with_context(Style{}, content(50, 10));
+    const NodeId leaf = node;
+    for (int depth = 0; depth < 10'000; ++depth) node = tree.new_with_children(c.link, {node});
+    on_interface_stack([&] { compute(tree, node, 300, 200); });
+    EXPECT_EQ(tree.layout(leaf).size.height, 10) << c.name;
+    EXPECT_EQ(tree.layout(node).size.height, c.name == "flex column" ? 110 : 10) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace xlayout::tests
