@@ -313,14 +313,14 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   }
 
   // Lines: as many items as fit the inner main size (or the maximum, or none
-  // under a min-content question), at least one per line.
+  // under a min-content question), at least one per line. A column of auto
+  // height is one line.
   std::vector<Line> lines;
   {
     float limit = kInfinity;
     if (inner_main) limit = *inner_main;
     else if (const auto max = axes.main(box.max)) limit = std::max(*max - axes.main(floor), 0.0f);
     else if (main_space.kind == AvailableSpace::Kind::MinContent) limit = 0;
-    else if (main_space.kind == AvailableSpace::Kind::Definite) limit = main_space.value;
     std::size_t begin = 0;
     float used = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -341,7 +341,10 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     return count > 1 ? gap * static_cast<float>(count - 1) : 0.0f;
   };
 
-  // The container's inner main size: its own, or its longest line's.
+  // The container's inner main size: its own, or its longest line's. A line
+  // is as long as its items' contributions: what their content asks for under
+  // the container's question, held to the basis on the sides the item cannot
+  // flex towards, and clamped.
   float used_inner_main;
   if (inner_main) {
     used_inner_main = *inner_main;
@@ -349,7 +352,12 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     float longest = 0;
     for (const Line& line : lines) {
       float length = gaps_between(main_gap, line.end - line.begin);
-      for (const Item& item : line_items(line)) length += item.hypothetical_main + axes.main_sum(item.used_margin);
+      for (Item& item : line_items(line)) {
+        float contribution = content_main(item, content_question);
+        if (item.grow == 0) contribution = std::min(contribution, item.basis);
+        if (item.shrink == 0) contribution = std::max(contribution, item.basis);
+        length += clamp(contribution, item.min_main, item.max_main) + axes.main_sum(item.used_margin);
+      }
       longest = std::max(longest, length);
     }
     used_inner_main = axes.row ? box.clamp_width(longest + floor.width) - floor.width
@@ -484,16 +492,15 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
       free -= item.target_main + axes.main_sum(item.used_margin);
       auto_margins += !axes.main_start(item.margin) + !axes.main_end(item.margin);
     }
-    Spread place;
-    if (auto_margins > 0) {
-      const float share = std::max(free, 0.0f) / static_cast<float>(auto_margins);
+    if (auto_margins > 0 && free > 0) {
+      const float share = free / static_cast<float>(auto_margins);
       for (Item& item : members) {
         if (!axes.main_start(item.margin)) axes.main_start(item.used_margin) = share;
         if (!axes.main_end(item.margin)) axes.main_end(item.used_margin) = share;
       }
-    } else {
-      place = spread(justify, free, members.size());
+      free = 0;
     }
+    const Spread place = spread(justify, free, members.size());
     float cursor = place.lead;
     for (Item& item : members) {
       item.main_offset = cursor;

@@ -50,8 +50,12 @@ LayoutOutput Solver::compute(std::uint32_t index, const LayoutInput& input) {
   }
   // Questions that differ only in what cannot change the answer are made
   // equal, so the cache sees them as one: the space on an axis whose size is
-  // known, and the containing block of a node without percentages.
+  // known, and the containing block of a node without percentages. A height
+  // has no min-content size of its own: content needs the same height either
+  // way, so that question is asked as max-content.
   LayoutInput question = input;
+  if (question.available.height.kind == AvailableSpace::Kind::MinContent)
+    question.available.height = AvailableSpace::max_content();
   if (question.known.width) question.available.width = AvailableSpace::definite(*question.known.width);
   if (question.known.height) question.available.height = AvailableSpace::definite(*question.known.height);
   if (!node.percentages) question.parent_size = {};

@@ -353,6 +353,24 @@ TEST(Flex, ContainerWithoutWidthFitsItsContent) {
   EXPECT_EQ(rect(tree.layout(b)), (Rect{40, 0, 60, 10}));
 }
 
+TEST(Flex, FitContentRowMakesRoomForItsGrowingText) {
+  // A row sized by its content asks its flexible text for its whole line, not
+  // for the basis of 0 that the text then grows from.
+  TestTree tree;
+  Style text_style;
+  text_style.flex_grow = 1;
+  text_style.flex_basis = px(0);
+  const NodeId text = tree.new_leaf_with_context(text_style, words({30, 50, 20}));
+  const NodeId icon = tree.new_leaf(sized(50, 10));
+  const NodeId row = tree.new_with_children(flex(), {text, icon});
+  Style column = flex(FlexDirection::Column);
+  column.align_items = AlignItems::Center;
+  const NodeId root = tree.new_with_children(column, {row});
+  compute(tree, root, 300, 100);
+  EXPECT_EQ(rects(tree, {row, text, icon}),
+            (std::vector<Rect>{{70, 0, 160, 10}, {0, 0, 110, 10}, {110, 0, 50, 10}}));
+}
+
 TEST(Flex, PercentagesResolveAgainstTheContentBox) {
   Style container;
   container.padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(10));
