@@ -332,7 +332,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
       }
       used += (i > begin ? main_gap : 0) + outer;
     }
-    lines.push_back({begin, items.size()});
+    if (begin < items.size()) lines.push_back({begin, items.size()});
   }
   const auto line_items = [&](const Line& line) {
     return std::span<Item>(items.data() + line.begin, line.end - line.begin);
@@ -437,7 +437,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   }
   const AlignContent align_content =
       flow_relative(style.align_content.value_or(AlignContent::Stretch), cross_reversed);
-  if (wraps && align_content == AlignContent::Stretch && used_inner_cross > lines_cross) {
+  if (wraps && align_content == AlignContent::Stretch && used_inner_cross > lines_cross && !lines.empty()) {
     const float extra = (used_inner_cross - lines_cross) / static_cast<float>(lines.size());
     for (Line& line : lines) line.cross += extra;
     lines_cross = used_inner_cross;

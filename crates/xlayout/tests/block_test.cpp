@@ -10,6 +10,36 @@ namespace {
 
 LengthPercentageAuto length(float value) { return LengthPercentageAuto::length(value); }
 
+TEST(Root, SizedInTheSpaceOffered) {
+  Style margined;
+  margined.margin = geometry::Edges<LengthPercentageAuto>::all(length(10));
+  Style halved;
+  halved.size = {percent(0.5f), percent(0.25f)};
+  struct Case {
+    std::string name;
+    Style style;
+    Size<AvailableSpace> space;
+    Rect expected;
+  };
+  const auto definite = [](float width, float height) {
+    return Size<AvailableSpace>{AvailableSpace::definite(width), AvailableSpace::definite(height)};
+  };
+  // Each root holds one 40 × 30 leaf.
+  const std::vector<Case> cases = {
+      {"fills the width less its margins, placed at them", margined, definite(300, 200), {10, 10, 280, 30}},
+      {"percentages of the space", halved, definite(300, 200), {0, 0, 150, 50}},
+      {"max-content: as wide as its content", Style{},
+       {AvailableSpace::max_content(), AvailableSpace::max_content()}, {0, 0, 40, 30}},
+  };
+  for (const Case& c : cases) {
+    TestTree tree;
+    const NodeId leaf = tree.new_leaf(sized(40, 30));
+    const NodeId root = tree.new_with_children(c.style, {leaf});
+    compute(tree, root, c.space);
+    EXPECT_EQ(rect(tree.layout(root)), c.expected) << c.name;
+  }
+}
+
 TEST(Block, ChildrenStackWithTheirWidthsAndMargins) {
   Style margined;
   margined.size.height = px(20);
@@ -177,19 +207,37 @@ TEST(Absolute, PlacedAgainstThePaddingBox) {
       {"no insets: where the content starts", inset(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
        {25, 25, 0, 0}},
   };
-  for (const Case& c : cases) {
-    TestTree tree;
-    const NodeId child = tree.new_leaf(c.child);
-    const NodeId sibling = tree.new_leaf(sized(10, 10));
-    Style parent = sized(300, 200);
-    parent.border_widths = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(5));
-    parent.padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(20));
-    const NodeId root = tree.new_with_children(parent, {child, sibling});
-    compute(tree, root, 500, 500);
-    EXPECT_EQ(rect(tree.layout(child)), c.expected) << c.name;
-    // The absolute child takes no room from its siblings.
-    EXPECT_EQ(rect(tree.layout(sibling)), (Rect{25, 25, 10, 10})) << c.name;
+  for (const Display display : {Display::Block, Display::Flex}) {
+    for (const Case& c : cases) {
+      TestTree tree;
+      const NodeId child = tree.new_leaf(c.child);
+      const NodeId sibling = tree.new_leaf(sized(10, 10));
+      Style parent = sized(300, 200);
+      parent.display = display;
+      parent.border_widths = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(5));
+      parent.padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(20));
+      const NodeId root = tree.new_with_children(parent, {child, sibling});
+      compute(tree, root, 500, 500);
+      EXPECT_EQ(rect(tree.layout(child)), c.expected) << c.name;
+      // The absolute child takes no room from its siblings.
+      EXPECT_EQ(rect(tree.layout(sibling)), (Rect{25, 25, 10, 10})) << c.name;
+    }
   }
+}
+
+TEST(Absolute, TheOnlyChildOfAFlexContainer) {
+  TestTree tree;
+  Style overlay;
+  overlay.position = Position::Absolute;
+  overlay.inset = geometry::Edges<LengthPercentageAuto>::all(length(0));
+  const NodeId child = tree.new_leaf(overlay);
+  Style parent = flex();
+  parent.justify_content = AlignContent::SpaceAround;
+  parent.flex_wrap = FlexWrap::Wrap;
+  const NodeId root = tree.new_with_children(parent, {child});
+  compute(tree, root, 300, 200);
+  EXPECT_EQ(rect(tree.layout(root)), (Rect{0, 0, 300, 0}));
+  EXPECT_EQ(rect(tree.layout(child)), (Rect{0, 0, 300, 0}));
 }
 
 TEST(Absolute, AutoWidthShrinksToFitWithoutOpposingInsets) {

@@ -137,6 +137,22 @@ TEST(Flex, WrapPlacesLinesByAlignContent) {
   }
 }
 
+TEST(Flex, ColumnWrapsAtItsMaximumHeight) {
+  // An auto-height column is one line unless a maximum height limits it.
+  Style container = flex(FlexDirection::Column);
+  container.flex_wrap = FlexWrap::Wrap;
+  container.align_content = AlignContent::FlexStart;
+  container.align_items = AlignItems::FlexStart;
+  container.max_size.height = px(50);
+  TestTree tree;
+  std::vector<NodeId> items;
+  for (int i = 0; i < 3; ++i) items.push_back(tree.new_leaf(sized(30, 20)));
+  const NodeId root = tree.new_with_children(container, items);
+  compute(tree, root, 300, 300);
+  EXPECT_EQ(rects(tree, items), (std::vector<Rect>{{0, 0, 30, 20}, {0, 20, 30, 20}, {30, 0, 30, 20}}));
+  EXPECT_EQ(rect(tree.layout(root)), (Rect{0, 0, 300, 40}));
+}
+
 TEST(Flex, JustifyContentDistributesFreeSpace) {
   struct Case {
     AlignContent justify;
