@@ -274,7 +274,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     return axes.row ? item.box.clamp_height(value) : item.box.clamp_width(value);
   };
   // The item's main size when its content decides, under `question`.
-  const auto content_main = [&](Item& item, AvailableSpace question) {
+  const auto content_main = [&](const Item& item, AvailableSpace question) {
     const LayoutOutput answer =
         compute(item.node, {.known = axes.physical<std::optional<float>>(std::nullopt, known_cross(item)),
                             .parent_size = inner,
