@@ -33,6 +33,9 @@ TEST(AppServices, ClipboardCredentialsAndPromptsGoThroughThePlatform) {
     EXPECT_EQ(**stored, (platform::Credentials{"Bearer", {'k', 'e', 'y'}}));
     EXPECT_TRUE(ready(app.delete_credentials("https://api.example")).has_value());
     EXPECT_EQ(*ready(app.read_credentials("https://api.example")), std::nullopt);
+    const auto deleted_again = ready(app.delete_credentials("https://api.example"));
+    ASSERT_FALSE(deleted_again.has_value()) << "nothing left to delete";
+    EXPECT_TRUE(platform::is_credentials_not_found(deleted_again.error())) << deleted_again.error().message();
 
     const auto chosen =
         ready(app.prompt_for_paths({.files = true, .directories = false, .multiple = true, .prompt = {}}));

@@ -37,6 +37,7 @@
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
 #include "zuda/future/task.h"
+#include "zuda/platform/credentials.h"
 #include "zuda/platform/keyboard_layout.h"
 #include "zuda/platform/platform_display.h"
 #include "zuda/platform/platform_window.h"
@@ -59,14 +60,6 @@ struct PathPromptOptions {
 
 // The chosen paths; none when the user cancelled.
 using PathPromptAnswer = xstd::Result<std::optional<std::vector<std::filesystem::path>>>;
-
-// A stored secret with the user name it was stored under.
-struct Credentials {
-  std::string username;
-  std::vector<std::uint8_t> password;
-
-  friend bool operator==(const Credentials&, const Credentials&) = default;
-};
 
 class Platform {
  public:
@@ -124,7 +117,7 @@ class Platform {
   virtual std::optional<clipboard::ClipboardItem> read_from_clipboard() = 0;
 
   // ---- Credentials ----
-  // One secret per URL. Secrets never reach a log line or an error message.
+  // One secret per URL, under the contract of credentials.h.
   virtual future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
                                                              std::vector<std::uint8_t> password) = 0;
   virtual future::Task<xstd::Result<std::optional<Credentials>>> read_credentials(std::string url) = 0;

@@ -3,8 +3,9 @@
 // TestPlatform: a headless Platform for tests. Its main loop is the
 // deterministic TestDispatcher it owns: nothing runs until the test drives it
 // (dispatcher().run_until_parked(), advance_clock()). It keeps the clipboard
-// and credentials in memory, answers path prompts from a script, reports the
-// displays it was given, and opens TestWindows.
+// and credentials in memory (or serves credentials from a backend it is
+// given), answers path prompts from a script, reports the displays it was
+// given, and opens TestWindows.
 //
 //   auto platform = std::make_shared<TestPlatform>();
 //   AppRunner runner(platform, nullptr);
@@ -91,6 +92,11 @@ class TestPlatform final : public platform::Platform {
   int quit_requests() const { return quit_requests_; }
   bool launched() const { return launched_; }
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
+  // Serves the credential operations from `backend` (the Secret Service,
+  // say) instead of the in-memory map.
+  void set_credential_backend(std::unique_ptr<platform::CredentialBackend> backend) {
+    credential_backend_ = std::move(backend);
+  }
 
   // ---- Platform ----
   executor::BackgroundExecutor background_executor() const override {
@@ -168,6 +174,7 @@ class TestPlatform final : public platform::Platform {
   std::optional<std::vector<app::OwnedMenu>> menus_;
   std::optional<clipboard::ClipboardItem> clipboard_;
   std::map<std::string, platform::Credentials> credentials_;
+  std::unique_ptr<platform::CredentialBackend> credential_backend_;  // none: credentials_ serves
 };
 
 }  // namespace zuda::testing
