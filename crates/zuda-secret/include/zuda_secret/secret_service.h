@@ -1,0 +1,67 @@
+#pragma once
+
+// SecretService: the credential backend over the desktop's Secret Service
+// (D-Bus, through libsecret). It keeps the contract of
+// zuda/platform/credentials.h with one item per URL in the default
+// collection: schema kSchemaName, attributes "server" (the URL) and
+// "account" (the user name), the URL as its label, and the password's bytes
+// as they are as its secret.
+//
+//   write  - finds the server's items (unlocking them, which may prompt) and
+//            replaces their account and secret; with none, creates one in
+//            the default collection (unlocking or creating it as the service
+//            asks). An account change never adds a second item.
+//   read   - finds one item of the server and unlocks it; none when there is
+//            none or the user declined to unlock it.
+//   delete - deletes every item of the server; credentials_not_found() when
+//            there is none.
+//
+// Threads: libsecret blocks its caller, so every call runs on one thread of
+// the service's own, in the order the calls were made, and the task the
+// caller awaits is woken when its call ends: neither the main thread nor a
+// runtime worker ever waits on D-Bus. Destroying the service finishes the
+// calls already made, then stops its thread.
+//
+// Failures carry the step and the Secret Service's own text ("reading
+// password failed: …"). Without a session bus, a service or an unlocked
+// collection every call fails; nothing ever falls back to a file.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xstd/error.h"
+#include "zuda/future/task.h"
+#include "zuda/platform/credentials.h"
+
+namespace zuda_secret {
+
+namespace detail {
+class CallThread;
+}
+
+class SecretService final : public zuda::platform::CredentialBackend {
+ public:
+  // The schema of our items, which every search names.
+  static constexpr std::string_view kSchemaName = "zuda.Credential";
+
+  // Starts the thread; the service itself is reached at the first call.
+  SecretService();
+  ~SecretService() override;
+  SecretService(const SecretService&) = delete;
+  SecretService& operator=(const SecretService&) = delete;
+
+  zuda::future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
+                                                           std::vector<std::uint8_t> password) override;
+  zuda::future::Task<xstd::Result<std::optional<zuda::platform::Credentials>>> read_credentials(
+      std::string url) override;
+  zuda::future::Task<xstd::Result<void>> delete_credentials(std::string url) override;
+
+ private:
+  std::unique_ptr<detail::CallThread> calls_;
+};
+
+}  // namespace zuda_secret

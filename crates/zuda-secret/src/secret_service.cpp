@@ -1,0 +1,167 @@
+#include "zuda_secret/secret_service.h"
+
+#include <libsecret/secret.h>
+
+#include <utility>
+
+#include "call_thread.h"
+#include "glib_handles.h"
+#include "xlog/xlog.h"
+
+namespace zuda_secret {
+namespace {
+
+using zuda::platform::Credentials;
+
+// The step a failure happened in starts its message.
+constexpr std::string_view kUpdating = "updating password failed: ";
+constexpr std::string_view kCreating = "creating password failed: ";
+constexpr std::string_view kReading = "reading password failed: ";
+constexpr std::string_view kDeleting = "delete password failed: ";
+
+const SecretSchema* schema() {
+  static const SecretSchema ours = [] {
+    SecretSchema schema{};
+    schema.name = SecretService::kSchemaName.data();  // a literal: NUL-terminated
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return schema;
+  }();
+  return &ours;
+}
+
+xstd::Error failed(std::string_view step, GErrorPtr error) {
+  if (g_dbus_error_is_remote_error(error.get())) g_dbus_error_strip_remote_error(error.get());
+  return xstd::Error(std::string(step) + error->message);
+}
+
+// D-Bus carries UTF-8 text without NUL; anything else would address another
+// item than the one asked for.
+xstd::Result<void> check_text(std::string_view step, std::string_view what, const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
+  return xstd::fail("{}the {} is not UTF-8 text", step, what);
+}
+
+xstd::Result<GObjectPtr<::SecretService>> connect(std::string_view step) {
+  GError* error = nullptr;
+  GObjectPtr<::SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+  if (!service) return std::unexpected(failed(step, GErrorPtr(error)));
+  return service;
+}
+
+// The items of our schema whose server is `server`.
+xstd::Result<ItemList> find(::SecretService* service, std::string_view step, const std::string& server,
+                            SecretSearchFlags flags) {
+  HashTablePtr query(secret_attributes_build(schema(), "server", server.c_str(), nullptr));
+  GError* error = nullptr;
+  GList* found = secret_service_search_sync(service, schema(), query.get(), flags, nullptr, &error);
+  if (error) return std::unexpected(failed(step, GErrorPtr(error)));
+  return take_items(found);
+}
+
+SecretValuePtr secret_of(const std::vector<std::uint8_t>& password) {
+  static constexpr char kEmpty[] = "";
+  const char* bytes = password.empty() ? kEmpty : reinterpret_cast<const char*>(password.data());
+  return SecretValuePtr(secret_value_new(bytes, static_cast<gssize>(password.size()), "application/octet-stream"));
+}
+
+std::optional<std::string> attribute(SecretItem* item, const char* name) {
+  HashTablePtr attributes(secret_item_get_attributes(item));
+  const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes.get(), name));
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+xstd::Result<void> write(const std::string& server, const std::string& account,
+                         const std::vector<std::uint8_t>& password) {
+  XTRY(check_text(kUpdating, "URL", server));
+  XTRY(check_text(kUpdating, "user name", account));
+  const auto service = XTRY(connect(kUpdating));
+  const ItemList items = XTRY(find(service.get(), kUpdating, server,
+                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK)));
+  const SecretValuePtr secret = secret_of(password);
+  HashTablePtr attributes(secret_attributes_build(schema(), "server", server.c_str(), "account", account.c_str(),
+                                                  nullptr));
+  GError* error = nullptr;
+  if (items.empty()) {
+    XLOG_TRACE("write_credentials, creating");
+    if (!secret_service_store_sync(service.get(), schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                   server.c_str(), secret.get(), nullptr, &error)) {
+      return std::unexpected(failed(kCreating, GErrorPtr(error)));
+    }
+    return {};
+  }
+  XLOG_TRACE("write_credentials, updating, items={}", items.size());
+  for (const auto& item : items) {
+    if (!secret_item_set_secret_sync(item.get(), secret.get(), nullptr, &error)) {
+      return std::unexpected(failed(kUpdating, GErrorPtr(error)));
+    }
+    if (attribute(item.get(), "account") == account) continue;
+    if (!secret_item_set_attributes_sync(item.get(), schema(), attributes.get(), nullptr, &error)) {
+      return std::unexpected(failed(kUpdating, GErrorPtr(error)));
+    }
+  }
+  return {};
+}
+
+xstd::Result<std::optional<Credentials>> read(const std::string& server) {
+  XTRY(check_text(kReading, "URL", server));
+  const auto service = XTRY(connect(kReading));
+  const ItemList items = XTRY(find(service.get(), kReading, server,
+                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS)));
+  // Still locked after the search asked to unlock it: the user declined.
+  if (items.empty() || secret_item_get_locked(items.front().get())) {
+    XLOG_TRACE("read_credentials, found=false");
+    return std::nullopt;
+  }
+  SecretItem* item = items.front().get();
+  auto account = attribute(item, "account");
+  if (!account) return xstd::fail("account was missing from keychain item");
+  const SecretValuePtr secret(secret_item_get_secret(item));
+  if (!secret) return xstd::fail("password was missing from keychain item");
+  gsize length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(secret.get(), &length));
+  XLOG_TRACE("read_credentials, found=true");
+  return Credentials{std::move(*account), std::vector<std::uint8_t>(bytes, bytes + length)};
+}
+
+xstd::Result<void> remove(const std::string& server) {
+  XTRY(check_text(kDeleting, "URL", server));
+  const auto service = XTRY(connect(kDeleting));
+  const ItemList items = XTRY(find(service.get(), kDeleting, server,
+                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK)));
+  XLOG_TRACE("delete_credentials, items={}", items.size());
+  if (items.empty()) return std::unexpected(zuda::platform::credentials_not_found());
+  for (const auto& item : items) {
+    GError* error = nullptr;
+    if (!secret_item_delete_sync(item.get(), nullptr, &error)) {
+      return std::unexpected(failed(kDeleting, GErrorPtr(error)));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+SecretService::SecretService() : calls_(std::make_unique<detail::CallThread>("secret-service")) {}
+
+SecretService::~SecretService() = default;
+
+zuda::future::Task<xstd::Result<void>> SecretService::write_credentials(std::string url, std::string username,
+                                                                        std::vector<std::uint8_t> password) {
+  return calls_->call<xstd::Result<void>>(
+      [url = std::move(url), username = std::move(username), password = std::move(password)] {
+        return write(url, username, password);
+      });
+}
+
+zuda::future::Task<xstd::Result<std::optional<Credentials>>> SecretService::read_credentials(std::string url) {
+  return calls_->call<xstd::Result<std::optional<Credentials>>>([url = std::move(url)] { return read(url); });
+}
+
+zuda::future::Task<xstd::Result<void>> SecretService::delete_credentials(std::string url) {
+  return calls_->call<xstd::Result<void>>([url = std::move(url)] { return remove(url); });
+}
+
+}  // namespace zuda_secret
