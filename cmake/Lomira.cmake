@@ -2,14 +2,18 @@
 #   include/<name>/…  public headers        src/…      sources
 #   tests/…           GoogleTest files      testing/…  shared test helpers
 #
-# lomira_crate(<name> [DEPS …] [PRIVATE_DEPS …] [TEST_DEPS …] [TESTING_DEPS …])
+# lomira_crate(<name> [DEPS …] [PRIVATE_DEPS …] [TEST_DEPS …] [TESTING_DEPS …]
+#              [TEST_RUNNER <command>])
 # defines the library <name>, the helper library <name>-testing when testing/
 # exists, and the test executable <name>-tests when tests/ holds sources.
+# With TEST_RUNNER, CTest lists and runs the tests through that command (given
+# the test executable and its arguments), for tests that need a service it
+# starts.
 
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 
 function(lomira_crate NAME)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS" ${ARGN})
   string(REPLACE "-" "_" log_target "${NAME}")
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -47,6 +51,10 @@ function(lomira_crate NAME)
     target_link_libraries(${NAME}-tests PRIVATE
       ${NAME} ${testing_target} ${ARG_TEST_DEPS} lomira-test-main GTest::gmock)
     target_compile_definitions(${NAME}-tests PRIVATE XLOG_TARGET="${log_target}")
+    if(ARG_TEST_RUNNER)
+      # gtest_discover_tests lists and runs the tests through the emulator.
+      set_property(TARGET ${NAME}-tests PROPERTY CROSSCOMPILING_EMULATOR ${ARG_TEST_RUNNER})
+    endif()
     # Each test runs in its own process, so once-per-process state (the
     # installed logger, cached environment switches) never leaks between tests.
     gtest_discover_tests(${NAME}-tests

@@ -1,0 +1,122 @@
+// What only the real Secret Service can show: items as it stores them, items
+// other programs leave, a locked collection, and no service at all.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keychain_fixture.h"
+#include "zuda_secret/secret_service.h"
+#include "zuda_secret/testing/secret_service_session.h"
+
+namespace xkeychain::tests {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::Pair;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+
+constexpr std::string_view kUrl = "https://api.example.com/v1";
+constexpr std::string_view kItemKey = "https://api.example.com/v1#lomira-ai-chat";
+
+class SecretServiceStore : public KeychainFixture {
+ protected:
+  SecretServiceStore() : KeychainFixture(Backend::SecretService) {}
+};
+
+TEST_F(SecretServiceStore, AnItemIsLabelledWithItsKeyAndHoldsTheAccount) {
+  ASSERT_TRUE(save(kUrl, "sk-LABEL-CHECK").has_value());
+  const auto items = zuda_secret::testing::items_of(kItemKey);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].label, kItemKey);
+  EXPECT_THAT(items[0].attributes,
+              UnorderedElementsAre(Pair("server", kItemKey), Pair("account", "Bearer"),
+                                   Pair("xdg:schema", std::string(zuda_secret::SecretService::kSchemaName))));
+}
+
+TEST_F(SecretServiceStore, AnItemWithoutAccountReadsAsAFailure) {
+  zuda_secret::testing::store_without_account(kItemKey, "sk-foreign");
+  const auto read = this->read(kUrl);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().message(), "account was missing from keychain item");
+
+  // A save gives it its account back.
+  ASSERT_TRUE(save(kUrl, "sk-ours").has_value());
+  EXPECT_EQ(this->read(kUrl), stored("Bearer", "sk-ours"));
+  EXPECT_EQ(zuda_secret::testing::items_of(kItemKey).size(), 1u);
+}
+
+TEST_F(SecretServiceStore, AUrlThatIsNotTextFailsAndStoresNothing) {
+  const std::string_view with_nul("https://api.example.com/v1\0evil", 31);
+  const auto saved = save(with_nul, "sk-key");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message(), "updating password failed: the URL is not UTF-8 text");
+  EXPECT_THAT(zuda_secret::testing::items_of(kUrl), IsEmpty()) << "the text before the NUL is another item";
+}
+
+// The session has no prompter: every unlock prompt ends as if the user
+// declined it.
+TEST_F(SecretServiceStore, ALockedCollectionReadsAsNoneAndRefusesChanges) {
+  ASSERT_TRUE(save(kUrl, "sk-locked-away").has_value());
+  zuda_secret::testing::lock_default_collection();
+
+  EXPECT_EQ(read(kUrl), (xstd::Result<std::optional<Credentials>>(std::nullopt)));
+
+  const auto updated = save(kUrl, "sk-new");
+  ASSERT_FALSE(updated.has_value());
+  EXPECT_THAT(updated.error().message(), StartsWith("updating password failed: "));
+
+  const auto created = save("https://api.other.com", "sk-new");
+  ASSERT_FALSE(created.has_value());
+  EXPECT_THAT(created.error().message(), StartsWith("creating password failed: "));
+
+  const auto deleted = remove(kUrl);
+  ASSERT_FALSE(deleted.has_value()) << "a locked item is still there: not a missing one";
+  EXPECT_THAT(deleted.error().message(), StartsWith("delete password failed: "));
+  EXPECT_EQ(zuda_secret::testing::items_of(kItemKey).size(), 1u);
+}
+
+std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) files.push_back(entry.path());
+  return files;
+}
+
+TEST_F(SecretServiceStore, WithoutASessionBusEveryCallFailsAndNothingFallsBackToAFile) {
+  // A home of its own, so that a fallback file would show; and a bus
+  // address where nothing listens. Nothing has reached for either yet.
+  const std::filesystem::path home = std::filesystem::path(std::getenv("HOME")) / "nowhere";
+  std::filesystem::create_directories(home);
+  for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    ASSERT_EQ(::setenv(name, home.c_str(), 1), 0);
+  }
+  const std::string nowhere = "unix:path=" + (home / "no-bus").string();
+  ASSERT_EQ(::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1), 0);
+
+  const auto saved = save(kUrl, "sk-NOWHERE");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), StartsWith("updating password failed: "));
+  EXPECT_THAT(saved.error().message(), Not(HasSubstr("sk-NOWHERE")));
+
+  const auto read = this->read(kUrl);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_THAT(read.error().message(), StartsWith("reading password failed: "));
+
+  const auto deleted = remove(kUrl);
+  ASSERT_FALSE(deleted.has_value()) << "no service is not the same as no item";
+  EXPECT_THAT(deleted.error().message(), StartsWith("delete password failed: "));
+  EXPECT_NE(deleted.error().message(), zuda::platform::kCredentialsNotFound);
+
+  EXPECT_THAT(files_under(home), IsEmpty());
+}
+
+}  // namespace
+}  // namespace xkeychain::tests
