@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "xlog/xlog.h"
+#include "zuda/app/app.h"
 #include "zuda/future/future.h"
 
 namespace xkeychain {

@@ -84,6 +84,19 @@ TEST_F(SecretServiceStore, ALockedCollectionReadsAsNoneAndRefusesChanges) {
   EXPECT_EQ(zuda_secret::testing::items_of(kItemKey).size(), 1u);
 }
 
+TEST_F(SecretServiceStore, CallsMadeBeforeTheServiceGoesStillTakeEffect) {
+  f.update([](zuda::App& app) {
+    for (const char* key : {"sk-1", "sk-2", "sk-3", "sk-4", "sk-last"}) {
+      app.global<Keychain>()
+          .create_or_update(app, xstd::SharedString(kUrl), "Bearer", xstd::SharedString(std::string_view(key)))
+          .detach();
+    }
+  });
+  // A new service replaces the old one, which first finishes what it was given.
+  zuda_secret::testing::use_secret_service(*f.platform);
+  EXPECT_EQ(read(kUrl), stored("Bearer", "sk-last"));
+}
+
 std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) files.push_back(entry.path());
