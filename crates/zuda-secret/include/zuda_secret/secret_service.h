@@ -8,9 +8,9 @@
 // as they are as its secret.
 //
 //   write  - finds the server's items (unlocking them, which may prompt) and
-//            replaces their account and secret; with none, creates one in
-//            the default collection (unlocking or creating it as the service
-//            asks). An account change never adds a second item.
+//            replaces their account and secret; with none, stores one in the
+//            default collection, which libsecret unlocks (or creates) first
+//            when it must. An account change never adds a second item.
 //   read   - finds one item of the server and unlocks it; none when there is
 //            none or the user declined to unlock it.
 //   delete - deletes every item of the server; credentials_not_found() when
