@@ -9,6 +9,10 @@
 # With TEST_RUNNER, CTest lists and runs the tests through that command (given
 # the test executable and its arguments), for tests that need a service it
 # starts.
+#
+# Every public header (include/ and testing/include/) also gets a test of its
+# own, "headers:<path>", that compiles it alone in one translation unit: a
+# header that only compiles after its includer fails there.
 
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 
@@ -44,6 +48,8 @@ function(lomira_crate NAME)
     endif()
   endif()
 
+  lomira_header_checks(${NAME} "${testing_target}")
+
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
     add_executable(${NAME}-tests ${tests})
@@ -55,10 +61,65 @@ function(lomira_crate NAME)
       # gtest_discover_tests lists and runs the tests through the emulator.
       set_property(TARGET ${NAME}-tests PROPERTY CROSSCOMPILING_EMULATOR ${ARG_TEST_RUNNER})
     endif()
+    # GoogleTest, GoogleMock and the common standard headers, parsed once.
+    target_precompile_headers(${NAME}-tests REUSE_FROM lomira-test-pch)
     # Each test runs in its own process, so once-per-process state (the
     # installed logger, cached environment switches) never leaks between tests.
     gtest_discover_tests(${NAME}-tests
       DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT ${LOMIRA_TEST_TIMEOUT} LABELS ${NAME})
   endif()
+endfunction()
+
+# The header tests of crate NAME (see above). They run the compiler with the
+# include paths, definitions and options that the crate's own users get,
+# taken from a target that links the crate and is never built.
+function(lomira_header_checks NAME TESTING_TARGET)
+  if(LOMIRA_SANITIZE)
+    return()  # the default build checks them once
+  endif()
+  set(roots ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  if(TESTING_TARGET)
+    list(APPEND roots ${CMAKE_CURRENT_SOURCE_DIR}/testing/include)
+  endif()
+
+  set(flags_target ${NAME}-header-flags)
+  set(dummy ${CMAKE_CURRENT_BINARY_DIR}/header_flags.cpp)
+  file(CONFIGURE OUTPUT ${dummy} CONTENT "")
+  add_library(${flags_target} OBJECT EXCLUDE_FROM_ALL ${dummy})
+  target_link_libraries(${flags_target} PRIVATE ${NAME} ${TESTING_TARGET})
+  string(REPLACE "-" "_" log_target "${NAME}")
+  target_compile_definitions(${flags_target} PRIVATE XLOG_TARGET="${log_target}")
+
+  # The compiler searches its own directories last; naming them here would
+  # change the order the standard headers rely on.
+  set(includes "$<FILTER:$<TARGET_PROPERTY:${flags_target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr(/local)?/include/?$>")
+  set(definitions "$<TARGET_PROPERTY:${flags_target},COMPILE_DEFINITIONS>")
+  set(options "$<TARGET_PROPERTY:${flags_target},COMPILE_OPTIONS>")
+  foreach(root ${roots})
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.h)
+    foreach(header ${headers})
+      add_test(NAME "headers:${header}"
+        COMMAND ${CMAKE_CXX_COMPILER} ${CMAKE_CXX23_STANDARD_COMPILE_OPTION} -fsyntax-only
+          "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+          "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+          "${options}"
+          -x c++ ${root}/${header}
+        COMMAND_EXPAND_LISTS)
+      set_tests_properties("headers:${header}" PROPERTIES TIMEOUT ${LOMIRA_TEST_TIMEOUT} LABELS headers)
+    endforeach()
+  endforeach()
+endfunction()
+
+# The precompiled header every -tests target reuses: built once, by a small
+# executable compiled with the same flags as the test executables.
+function(lomira_test_pch)
+  set(host ${CMAKE_BINARY_DIR}/lomira_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${host} CONTENT "int main() { return 0; }\n")
+  add_executable(lomira-test-pch EXCLUDE_FROM_ALL ${host})
+  target_link_libraries(lomira-test-pch PRIVATE GTest::gmock GTest::gtest)
+  target_precompile_headers(lomira-test-pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <chrono> <cstddef> <cstdint> <functional> <map> <memory> <optional>
+    <set> <string> <string_view> <tuple> <type_traits> <unordered_map> <utility> <variant> <vector>)
 endfunction()

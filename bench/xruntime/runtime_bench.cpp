@@ -14,7 +14,8 @@
 #include "xruntime/spawn_runtime.h"
 #include "xruntime/testing/loop_app.h"
 #include "zuda/app/app.h"
-#include "zuda/platform/linux_dispatcher.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/platform/linux/linux_dispatcher.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void BM_RuntimeTasksBridgedToMain(benchmark::State& state) {
     application.update([&](App& app) {
       for (std::int64_t i = 0; i < state.range(0); ++i) {
         app.spawn([result = xruntime::spawn_runtime(app, square(i)), &remaining,
-                   loop = &application.loop](WeakApp&) mutable {
+                   loop = &application.loop](WeakApp) mutable {
              return count_down(std::move(result), &remaining, loop);
            }).detach();
       }
@@ -103,7 +104,7 @@ void BM_BridgeRoundTrip(benchmark::State& state) {
   Application application;
   for (auto _ : state) {
     application.update([&](App& app) {
-      app.spawn([rounds = state.range(0), loop = &application.loop](WeakApp& weak) {
+      app.spawn([rounds = state.range(0), loop = &application.loop](WeakApp weak) {
            return round_trips(weak, rounds, loop);
          }).detach();
     });

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 
 namespace {
 

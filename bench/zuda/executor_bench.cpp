@@ -6,7 +6,7 @@
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/linux_dispatcher.h"
+#include "zuda/platform/linux/linux_dispatcher.h"
 #include "zuda/testing/test_dispatcher.h"
 
 namespace {

@@ -30,7 +30,7 @@ std::shared_ptr<Driver> Driver::start(const xruntime::Handle& runtime) {
   auto [sender, receiver] = xruntime::Channel<Command>::open();
   // The loop runs detached; it ends with the last Driver or with its runtime.
   [[maybe_unused]] auto detached = runtime.spawn(run_socket_loop(runtime, std::move(multi), std::move(receiver)));
-  return std::make_shared<Driver>(Key{}, std::move(sender));
+  return std::make_shared<Driver>(xstd::Badge<Driver>{}, std::move(sender));
 }
 
 xstd::Result<Transfer> Driver::start_transfer(const Hop& hop, std::unique_ptr<http_client::AsyncRead> upload,

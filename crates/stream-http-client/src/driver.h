@@ -22,6 +22,7 @@
 #include "transfer.h"
 #include "xruntime/channel.h"
 #include "xruntime/runtime.h"
+#include "xstd/badge.h"
 #include "xstd/error.h"
 
 namespace stream_http_client {
@@ -54,11 +55,9 @@ class Driver : public std::enable_shared_from_this<Driver> {
   void resume(TransferId id, Direction direction) { post(ResumeTransfer{id, direction}); }
   void cancel(TransferId id) { post(CancelTransfer{id}); }
 
- private:
-  struct Key {};  // construction goes through start()
-
  public:
-  Driver(Key, xruntime::Channel<Command>::Sender commands) : commands_(std::move(commands)) {}
+  // For start only.
+  Driver(xstd::Badge<Driver>, xruntime::Channel<Command>::Sender commands) : commands_(std::move(commands)) {}
 
  private:
   bool post(Command command) { return commands_.send(std::move(command)); }

@@ -33,7 +33,7 @@ class Options {
 
 }  // namespace
 
-EasyTransfer::EasyTransfer(Key, TransferId id, Target target, std::shared_ptr<TransferState> state,
+EasyTransfer::EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target, std::shared_ptr<TransferState> state,
                            zuda::future::Waker resume_sending)
     : id_(id),
       easy_(curl_easy_init()),
@@ -48,7 +48,7 @@ xstd::Result<std::unique_ptr<EasyTransfer>> EasyTransfer::create(TransferId id, 
                                                                   const TransferSettings& settings,
                                                                   std::shared_ptr<TransferState> state,
                                                                   zuda::future::Waker resume_sending) {
-  auto transfer = std::make_unique<EasyTransfer>(Key{}, id, hop.target, std::move(state), std::move(resume_sending));
+  auto transfer = std::make_unique<EasyTransfer>(xstd::Badge<EasyTransfer>{}, id, hop.target, std::move(state), std::move(resume_sending));
   if (upload) transfer->upload_.emplace(std::move(upload));
   if (const auto* bytes = std::get_if<http_client::Bytes>(&hop.body)) transfer->body_ = *bytes;
   if (auto configured = transfer->configure(hop, settings); !configured) {

@@ -24,6 +24,7 @@
 #include "http_client/async_body.h"
 #include "stream_reader.h"
 #include "transfer_state.h"
+#include "xstd/badge.h"
 #include "xstd/error.h"
 #include "zuda/future/waker.h"
 
@@ -68,11 +69,9 @@ class EasyTransfer {
   // The transfer ends without libcurl finishing it.
   void abandon(std::string reason);
 
- private:
-  struct Key {};  // construction goes through create()
-
  public:
-  EasyTransfer(Key, TransferId id, Target target, std::shared_ptr<TransferState> state,
+  // For create only.
+  EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target, std::shared_ptr<TransferState> state,
                zuda::future::Waker resume_sending);
 
  private:

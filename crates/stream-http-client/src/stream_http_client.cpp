@@ -11,6 +11,7 @@
 #include "transfer.h"
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
+#include "xstd/no_destroy.h"
 
 namespace stream_http_client {
 
@@ -35,14 +36,17 @@ std::unexpected<xstd::Error> request_error(std::string_view text) {
   return std::unexpected(xstd::Error::format("Request error, {}", text));
 }
 
-// The runtime a thread outside any runtime sends on: one worker, made at the
-// first such send. It is never destroyed: tasks may still run on it while
-// the process exits.
+// The worker count of the fallback runtime, announced once as it is made.
+std::size_t fallback_runtime_workers() {
+  XLOG_WARN_T(kLogTarget, "no async runtime is current: creating one for the HTTP client");
+  return 1;
+}
+
+// The runtime a thread outside any runtime sends on, made at the first such
+// send.
 const xruntime::Runtime& fallback_runtime() {
-  static const xruntime::Runtime* const runtime = [] {
-    XLOG_WARN_T(kLogTarget, "no async runtime is current: creating one for the HTTP client");
-    return std::make_unique<xruntime::Runtime>(1).release();
-  }();
+  // Never destroyed: tasks may still run on it while the process exits.
+  static const xstd::NoDestroy<xruntime::Runtime> runtime(fallback_runtime_workers());
   return *runtime;
 }
 

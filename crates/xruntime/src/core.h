@@ -11,21 +11,22 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "reactor.h"
 #include "xruntime/join_handle.h"
 #include "xstd/error.h"
 #include "zuda/future/runnable.h"
-#include "zuda/platform/thread_pool.h"
+#include "zuda/platform/linux/thread_pool.h"
 
 namespace xruntime::detail {
 
-class Core {
+class Core : public std::enable_shared_from_this<Core> {
  public:
   static xstd::Result<std::shared_ptr<Core>> start(std::size_t worker_threads);
 
-  Core(std::shared_ptr<Reactor> reactor, std::size_t worker_threads);
+  explicit Core(std::shared_ptr<Reactor> reactor);
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
   ~Core();
@@ -38,8 +39,12 @@ class Core {
   // Takes a task off the list (its frame is being destroyed).
   void delist(std::uint64_t id);
 
-  void schedule(zuda::future::Runnable runnable) { workers_.push(std::move(runnable)); }
-  bool is_worker_thread() const { return workers_.is_pool_thread(); }
+  void schedule(zuda::future::Runnable runnable) { workers_->push(std::move(runnable)); }
+  bool is_worker_thread() const { return workers_->is_pool_thread(); }
+
+  // The runtime whose worker thread calls, else null: each worker names its
+  // runtime in a thread-local when it starts.
+  static std::shared_ptr<Core> current();
 
   // Aborts the live tasks, waits until their frames are gone, then stops the
   // workers and the reactor. Idempotent.
@@ -55,7 +60,7 @@ class Core {
   std::unordered_map<std::uint64_t, AbortHandle> live_;
 
   std::shared_ptr<Reactor> reactor_;
-  zuda::platform::ThreadPool workers_;
+  std::optional<zuda::platform::ThreadPool> workers_;  // started by start(), once the core is shared
 };
 
 }  // namespace xruntime::detail

@@ -15,7 +15,7 @@
 #include <fmt/core.h>
 
 #include "xlog/fatal.h"
-#include "zuda/platform/epoll_events.h"
+#include "zuda/platform/linux/epoll_events.h"
 
 namespace xruntime::detail {
 

@@ -28,7 +28,7 @@
 #include "xstd/error.h"
 #include "zuda/future/waker.h"
 #include "zuda/platform/dispatcher.h"
-#include "zuda/platform/file_descriptor.h"
+#include "zuda/platform/linux/file_descriptor.h"
 
 namespace xruntime::detail {
 

@@ -9,6 +9,7 @@
 #include "core.h"
 #include "xlog/fatal.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 
 namespace xruntime {
 
@@ -20,9 +21,8 @@ constexpr std::size_t kApplicationWorkerThreads = 5;
 namespace detail {
 
 namespace {
-// Every started runtime, so a worker thread can find its own.
-std::mutex started_lock;
-std::vector<std::weak_ptr<Core>> started;  // guarded by started_lock
+// The runtime of this thread's worker pool, set as the worker starts.
+thread_local std::weak_ptr<Core> current_core;
 }  // namespace
 
 xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads) {
@@ -30,18 +30,18 @@ xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads) {
   auto reactor = Reactor::start();
   if (!reactor) return std::unexpected(std::move(reactor).error());
   try {
-    auto core = std::make_shared<Core>(std::move(*reactor), worker_threads);
-    std::lock_guard guard(started_lock);
-    std::erase_if(started, [](const std::weak_ptr<Core>& entry) { return entry.expired(); });
-    started.push_back(core);
+    auto core = std::make_shared<Core>(std::move(*reactor));
+    core->workers_.emplace(worker_threads, "runtime-worker",
+                           [weak = std::weak_ptr<Core>(core)] { current_core = weak; });
     return core;
   } catch (const std::system_error& error) {
     return xstd::fail("starting the runtime's worker threads: {}", error.what());
   }
 }
 
-Core::Core(std::shared_ptr<Reactor> reactor, std::size_t worker_threads)
-    : reactor_(std::move(reactor)), workers_(worker_threads, "runtime-worker") {}
+Core::Core(std::shared_ptr<Reactor> reactor) : reactor_(std::move(reactor)) {}
+
+std::shared_ptr<Core> Core::current() { return current_core.lock(); }
 
 Core::~Core() { shut_down(); }
 
@@ -62,7 +62,7 @@ void Core::delist(std::uint64_t id) {
 }
 
 void Core::shut_down() {
-  if (workers_.is_pool_thread()) xlog::fatal("the async runtime was shut down by one of its own worker threads");
+  if (workers_ && workers_->is_pool_thread()) xlog::fatal("the async runtime was shut down by one of its own worker threads");
   std::vector<AbortHandle> live;
   {
     std::lock_guard guard(lock_);
@@ -78,7 +78,7 @@ void Core::shut_down() {
     drained_.wait(guard, [&] { return live_.empty(); });
   }
   // No task is left to run: anything still queued belongs to none and is dropped.
-  workers_.shut_down();
+  if (workers_) workers_->shut_down();
   reactor_->shut_down();
 }
 
@@ -86,20 +86,12 @@ Enlistment::~Enlistment() {
   if (const auto core = core_.lock()) core->delist(id_);
 }
 
-std::shared_ptr<Core> current_core() {
-  std::lock_guard guard(started_lock);
-  for (const auto& entry : started) {
-    if (auto core = entry.lock(); core && core->is_worker_thread()) return core;
-  }
-  return nullptr;
-}
-
 }  // namespace detail
 
 // ---- Handle -----------------------------------------------------------------
 
 std::optional<Handle> Handle::try_current() {
-  auto core = detail::current_core();
+  auto core = detail::Core::current();
   if (!core) return std::nullopt;
   return Handle(std::move(core));
 }

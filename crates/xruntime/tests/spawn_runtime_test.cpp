@@ -10,6 +10,7 @@
 #include "xruntime/runtime.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/asset/asset_manager.h"
 
 namespace xruntime::tests {
@@ -53,7 +54,7 @@ TEST(SpawnRuntime, TheResultIsAppliedToAnEntityOnTheMainThroughWeakApp) {
   const auto conversation = f.update([&](App& app) {
     auto conversation = app.new_entity<Conversation>([](Context<Conversation>&) { return Conversation{}; });
     auto title = spawn_runtime(app, summarize("hello", &ran_on));
-    app.spawn([&, title = std::move(title), conversation](WeakApp& weak) mutable {
+    app.spawn([&, title = std::move(title), conversation](WeakApp weak) mutable {
          return show_title(std::move(title), conversation, weak, &f.loop);
        }).detach();
     return conversation;
@@ -170,7 +171,7 @@ TEST(SpawnRuntime, WithoutARuntimeGlobalTheProgramStops) {
   const auto spawn_without_runtime = [] {
     Loop loop;
     const auto platform = std::make_shared<zuda::testing::TestPlatform>(loop.loop.dispatcher());
-    const auto cell = AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), nullptr, platform);
+    const auto cell = AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
     cell->borrow_mut()->update_app([](AppManager& manager) { (void)spawn_runtime(manager.app(), plain_value()); });
   };
   EXPECT_DEATH(spawn_without_runtime(), "spawn_runtime_test.cpp:[0-9]+ .*no global of type xruntime::runtime::Runtime exists");
@@ -191,7 +192,7 @@ TEST(SpawnRuntime, PendingWorkIsCancelledWhenTheRuntimeIsReplacedOrTheAppGoes) {
   std::optional<xstd::Result<int>> seen_on_main;
   auto blocked_on = f.update([&](App& app) {
     auto watched = spawn_runtime(app, wait_for_ever(std::move(never)));
-    app.spawn([&, watched = std::move(watched)](WeakApp&) mutable {
+    app.spawn([&, watched = std::move(watched)](WeakApp) mutable {
          return record_and_stop(std::move(watched), &seen_on_main, &f.loop);
        }).detach();
     return spawn_runtime(app, wait_for_ever(std::move(never_either)));

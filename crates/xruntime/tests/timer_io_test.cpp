@@ -15,7 +15,7 @@
 #include "support.h"
 #include "xruntime/runtime.h"
 #include "zuda/future/parker.h"
-#include "zuda/platform/file_descriptor.h"
+#include "zuda/platform/linux/file_descriptor.h"
 
 namespace xruntime::tests {
 namespace {

@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "test_states.h"
+#include "zuda/testing/app_peer.h"
 #include "xlog/testing/log_capture.h"
 
 namespace zuda {
@@ -79,7 +83,7 @@ TEST_F(EffectsTest, EffectsQueuedWhileHandlingRunInTheSameFlush) {
 }
 
 TEST_F(EffectsTest, NewEntityObserversRunAfterTheStateIsStored) {
-  auto observer = app.new_entity_observers().insert(xstd::TypeId::of<Counter>(), [&](AnyEntity entity,
+  auto observer = zuda::testing::AppPeer::new_entity_observers(app).insert(xstd::TypeId::of<Counter>(), [&](AnyEntity entity,
                                                                                      window::Window*, App& app) {
     const auto counter = *entity.downcast<Counter>();
     counter.update(app, [&](Counter& state, Context<Counter>&) { log.push_back("created " + std::to_string(state.value)); });
@@ -101,7 +105,7 @@ TEST_F(EffectsTest, ReleaseHappensBeforeEveryEffectAndListenersSeeTheState) {
   }));
   const EntityId doomed_id = doomed->entity_id();
   Subscription observer = observe(*doomed, "observer");
-  auto release = app.release_listeners().insert(doomed_id, [&](util::AnyBox& state, AppManager&) {
+  auto release = zuda::testing::AppPeer::release_listeners(app).insert(doomed_id, [&](util::AnyBox& state, AppManager&) {
     log.push_back("released " + state.downcast<Tracked>()->name);
   });
   release.second();
@@ -120,7 +124,7 @@ TEST_F(EffectsTest, ReleaseHappensBeforeEveryEffectAndListenersSeeTheState) {
   log.clear();
   manager.update_app([&](AppManager&) { app.notify_entity(doomed_id); });
   EXPECT_THAT(log, IsEmpty()) << "the observers of a released entity are discarded";
-  EXPECT_EQ(app.entity_observers().len(), 0u);
+  EXPECT_EQ(zuda::testing::AppPeer::entity_observers(app).len(), 0u);
 }
 
 TEST_F(EffectsTest, ListenersOnlyHearTheirEventType) {
@@ -139,7 +143,7 @@ TEST_F(EffectsTest, ListenersOnlyHearTheirEventType) {
     });
   });
   EXPECT_THAT(heard, ElementsAre("closed", "changed 1", "changed 2"));
-  EXPECT_THAT(app.entity_event_listeners().subscriber_ids(counter.entity_id()), testing::SizeIs(2));
+  EXPECT_THAT(zuda::testing::AppPeer::entity_event_listeners(app).subscriber_ids(counter.entity_id()), ::testing::SizeIs(2));
 }
 
 TEST_F(EffectsTest, TypedRegistrationsWriteADebugRecordNamingTheEmitter) {
@@ -168,22 +172,33 @@ TEST_F(EffectsTest, SubscribersAreCalledWithTheEmitterWhileItIsAlive) {
   // callback declines and leaves.
   const EntityId id = counter->entity_id();
   counter.reset();
-  app.entity_event_listeners().retain(id, [&](app::EventListener& listener) {
+  zuda::testing::AppPeer::entity_event_listeners(app).retain(id, [&](app::EventListener& listener) {
     return listener.callback(util::AnyBox::make<Changed>(), manager);
   });
   EXPECT_THAT(seen, ElementsAre(7));
-  EXPECT_EQ(app.entity_event_listeners().len(), 0u);
+  EXPECT_EQ(zuda::testing::AppPeer::entity_event_listeners(app).len(), 0u);
 }
 
 TEST_F(EffectsTest, SubscribeStopsOnAnEventOfAnotherType) {
   Entity<Counter> counter = new_counter(app);
   Subscription subscription = app.subscribe<Changed>(counter, [](const Entity<Counter>&, const Changed&, App&) {});
   manager.flush_effects();
-  EXPECT_DEATH(app.entity_event_listeners().retain(counter.entity_id(),
+  EXPECT_DEATH(zuda::testing::AppPeer::entity_event_listeners(app).retain(counter.entity_id(),
                                                    [&](app::EventListener& listener) {
                                                      return listener.callback(util::AnyBox::make<Closed>(), manager);
                                                    }),
                "invalid event type");
+}
+
+TEST(EffectsDeathTest, AnExceptionFromAnEffectHandlerStopsNamingTheHandler) {
+  const auto run = [] {
+    AppManager manager;
+    manager.update_app([](AppManager& manager) {
+      manager.app().defer([](AppManager&) { throw std::runtime_error("the step failed"); });
+    });
+  };
+  const int deferred_at = __LINE__ - 3;
+  EXPECT_DEATH(run(), fmt::format("effects_test.cpp:{}.*exception escaped a handler: the step failed", deferred_at));
 }
 
 TEST_F(EffectsTest, ARunawayFlushIsReportedOnceWithoutStopping) {
@@ -207,7 +222,7 @@ TEST_F(EffectsTest, ARunawayFlushIsReportedOnceWithoutStopping) {
   EXPECT_EQ(rounds, kRounds);
   const auto errors = capture.messages(xlog::Level::Error);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_THAT(errors[0], testing::HasSubstr("more than 100000 effects"));
+  EXPECT_THAT(errors[0], ::testing::HasSubstr("more than 100000 effects"));
 }
 
 }  // namespace

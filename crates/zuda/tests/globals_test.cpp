@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "zuda/testing/app_peer.h"
 #include "test_states.h"
 
 namespace zuda {
@@ -31,7 +32,7 @@ class GlobalsTest : public ::testing::Test {
   template <typename G>
   Subscription observe_global(std::string name) {
     auto [subscription, activate] =
-        app.global_observers().insert(xstd::TypeId::of<G>(), [this, name = std::move(name)](AppManager&) {
+        zuda::testing::AppPeer::global_observers(app).insert(xstd::TypeId::of<G>(), [this, name = std::move(name)](AppManager&) {
           log.push_back(name);
           return true;
         });

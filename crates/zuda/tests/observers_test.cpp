@@ -7,6 +7,7 @@
 #include "test_states.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/entity/entity_counter.h"
+#include "zuda/testing/app_peer.h"
 #include "zuda/event/propagate.h"
 
 namespace zuda {
@@ -58,7 +59,7 @@ TEST_F(ObserversTest, ContextObserversRunInAnUpdateOfTheObserverAndFlushBeforeTh
   observer.reset();
   manager.update_app([&](AppManager&) { app.notify_entity(observed.entity_id()); });
   EXPECT_THAT(log, ElementsAre("next observer"));
-  EXPECT_THAT(app.entity_observers().subscriber_ids(observed.entity_id()), testing::SizeIs(1));
+  EXPECT_THAT(zuda::testing::AppPeer::entity_observers(app).subscriber_ids(observed.entity_id()), ::testing::SizeIs(1));
 }
 
 TEST_F(ObserversTest, PropagateNotifyEntityNotifiesTheObserver) {
@@ -95,7 +96,7 @@ TEST_F(ObserversTest, OneRegistrationPerIdInTheIdsOrder) {
     for (const EntityId id : ids) app.notify_entity(id);
   });
   EXPECT_THAT(log, ElementsAre("notified", "notified"));
-  EXPECT_THAT(app.entity_observers().subscriber_ids(ids[1]), IsEmpty());
+  EXPECT_THAT(zuda::testing::AppPeer::entity_observers(app).subscriber_ids(ids[1]), IsEmpty());
   EXPECT_TRUE(app.on_notify_entity_ids({}, [](AppManager&) { return true; }).empty());
 }
 
@@ -152,7 +153,7 @@ TEST_F(ObserversTest, ContextEventSubscriptionsEndWithTheSubscriber) {
 
   subscriber.reset();
   manager.update_app([&](AppManager&) { app.notify_entity_event(emitter.entity_id(), Changed{2}); });
-  EXPECT_EQ(app.entity_event_listeners().len(), 0u) << "the callback declined once its subscriber was gone";
+  EXPECT_EQ(zuda::testing::AppPeer::entity_event_listeners(app).len(), 0u) << "the callback declined once its subscriber was gone";
 }
 
 // A wrapper entity that owns the entity it wraps and re-emits its events.
@@ -184,7 +185,7 @@ TEST_F(ObserversTest, ForwardedEventsReachTheWrapper) {
   });
   EXPECT_THAT(always, ElementsAre(1, 2));
   EXPECT_THAT(once, ElementsAre(1));
-  EXPECT_THAT(capture.messages(xlog::Level::Debug), testing::Contains("propagate_notify_entity_event").Times(2));
+  EXPECT_THAT(capture.messages(xlog::Level::Debug), ::testing::Contains("propagate_notify_entity_event").Times(2));
 }
 
 // Forwarding callbacks used to hold their wrapper strongly under the wrapped
@@ -199,7 +200,7 @@ TEST_F(ObserversTest, WrappersAndTheirForwardingAreReleasedTogether) {
   manager.update_app([&](AppManager&) { wrappers.clear(); });
   EXPECT_EQ(live(), before);
   EXPECT_EQ(app.entity_manager().stored_count(), 0u);
-  EXPECT_EQ(app.entity_event_listeners().len(), 0u);
+  EXPECT_EQ(zuda::testing::AppPeer::entity_event_listeners(app).len(), 0u);
 }
 
 }  // namespace

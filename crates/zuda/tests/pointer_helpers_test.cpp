@@ -2,7 +2,7 @@
 
 #include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/mouse/mouse_button.h"
-#include "zuda/xconstant/whitespace.h"
+#include "zuda/util/whitespace.h"
 
 namespace zuda {
 namespace {
@@ -20,9 +20,9 @@ TEST(PointerHelpers, ButtonsPhasesAndWordSeparators) {
   EXPECT_FALSE(dispatch::is_capture(dispatch::DispatchPhase::Bubble));
   EXPECT_TRUE(dispatch::is_capture(dispatch::DispatchPhase::Capture));
 
-  EXPECT_EQ(xconstant::whitespace_len(U' '), 1u);
-  EXPECT_EQ(xconstant::whitespace_len(U'\n'), 1u);
-  for (const char32_t other : {U'\t', U'\r', U'\u00A0', U'\u3000', U'a'}) EXPECT_EQ(xconstant::whitespace_len(other), 0u);
+  EXPECT_EQ(util::whitespace_len(U' '), 1u);
+  EXPECT_EQ(util::whitespace_len(U'\n'), 1u);
+  for (const char32_t other : {U'\t', U'\r', U'\u00A0', U'\u3000', U'a'}) EXPECT_EQ(util::whitespace_len(other), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/entity/entity_counter.h"
 #include "zuda/event/event_emitter.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/entity/vec_entity.h"
 
@@ -67,47 +68,47 @@ class VecEntityTest : public ::testing::Test {
 };
 
 TEST_F(VecEntityTest, ReplaceEmitsOneClearThenOneAddPerItemInOrder) {
-  emitted_by([&] { list.add_entity_object_(Attachment{"old.png"}, app); });
+  emitted_by([&] { list.add_entity_object(Attachment{"old.png"}, app); });
   const AnyWeakEntity old = list.entities(app).front().downgrade();
 
-  EXPECT_THAT(emitted_by([&] { list.replace_({{"a.png"}, {"b.png"}, {"c.png"}}, app); }),
+  EXPECT_THAT(emitted_by([&] { list.replace({{"a.png"}, {"b.png"}, {"c.png"}}, app); }),
               ElementsAre("clear", "add 0 a.png", "add 1 b.png", "add 2 c.png"));
   EXPECT_THAT(paths(), ElementsAre("a.png", "b.png", "c.png"));
   EXPECT_FALSE(old.upgrade().has_value()) << "the replaced child is released";
 
-  EXPECT_THAT(emitted_by([&] { list.replace_({}, app); }), ElementsAre("clear"));
+  EXPECT_THAT(emitted_by([&] { list.replace({}, app); }), ElementsAre("clear"));
   EXPECT_THAT(paths(), IsEmpty());
 }
 
 TEST_F(VecEntityTest, AddsAtEitherEnd) {
-  emitted_by([&] { list.replace_({{"a.png"}, {"b.png"}}, app); });
+  emitted_by([&] { list.replace({{"a.png"}, {"b.png"}}, app); });
 
-  EXPECT_THAT(emitted_by([&] { list.add_entity_object_first_(Attachment{"first.png"}, app); }),
+  EXPECT_THAT(emitted_by([&] { list.add_entity_object_first(Attachment{"first.png"}, app); }),
               ElementsAre("add 0 first.png"));
-  EXPECT_THAT(emitted_by([&] { list.add_entity_object_(Attachment{"last.png"}, app); }),
+  EXPECT_THAT(emitted_by([&] { list.add_entity_object(Attachment{"last.png"}, app); }),
               ElementsAre("add 3 last.png"));
   EXPECT_THAT(paths(), ElementsAre("first.png", "a.png", "b.png", "last.png"));
 }
 
 TEST_F(VecEntityTest, RemovesByIndexAndIgnoresAStaleIndex) {
-  emitted_by([&] { list.replace_({{"a.png"}, {"b.png"}, {"c.png"}}, app); });
+  emitted_by([&] { list.replace({{"a.png"}, {"b.png"}, {"c.png"}}, app); });
 
   bool removed = false;
-  EXPECT_THAT(emitted_by([&] { removed = list.remove_(1, app); }), ElementsAre("remove 1 b.png"));
+  EXPECT_THAT(emitted_by([&] { removed = list.remove(1, app); }), ElementsAre("remove 1 b.png"));
   EXPECT_TRUE(removed);
   EXPECT_THAT(paths(), ElementsAre("a.png", "c.png"));
 
-  EXPECT_THAT(emitted_by([&] { removed = list.remove_(2, app); }), IsEmpty());
+  EXPECT_THAT(emitted_by([&] { removed = list.remove(2, app); }), IsEmpty());
   EXPECT_FALSE(removed);
   EXPECT_THAT(paths(), ElementsAre("a.png", "c.png"));
 }
 
 TEST_F(VecEntityTest, ClearingAnEmptyListStillEmitsClear) {
-  EXPECT_THAT(emitted_by([&] { list.clear_(app); }), ElementsAre("clear"));
+  EXPECT_THAT(emitted_by([&] { list.clear(app); }), ElementsAre("clear"));
 }
 
 TEST_F(VecEntityTest, FindsReadsAndUpdatesChildren) {
-  list.replace_({{"a.png"}, {"b.png"}}, app);
+  list.replace({{"a.png"}, {"b.png"}}, app);
   const auto is = [](std::string_view path) { return [path](const Attachment& a) { return a.path == path; }; };
 
   const std::optional<Entity<Attachment>> b = list.entity(app, is("b.png"));
@@ -133,7 +134,7 @@ TEST_F(VecEntityTest, AnEmptyListFindsNothingAndUpdatesNothing) {
 }
 
 TEST_F(VecEntityTest, DebugFormShowsOnlyTheListEntity) {
-  list.replace_({{"a.png"}}, app);
+  list.replace({{"a.png"}}, app);
   EXPECT_EQ(list.debug_string(), "VecEntity { entity: " + list.entity().debug_string() + " }");
   EXPECT_THAT(list.debug_string(), ::testing::StartsWith("VecEntity { entity: Entity { entity_id: "));
   EXPECT_THAT(list.debug_string(), ::testing::Not(::testing::HasSubstr("a.png")));

@@ -24,7 +24,7 @@
 #include "xstd/error.h"
 #include "zuda/future/poll_awaiter.h"
 #include "zuda/future/waker.h"
-#include "zuda/platform/linux_dispatcher.h"
+#include "zuda/platform/linux/linux_dispatcher.h"
 
 namespace xruntime {
 

@@ -51,6 +51,10 @@ class [[nodiscard]] JoinHandle {
 
   AbortHandle abort_handle() const { return task_.abort_handle(); }
 
+  // Lets the task run to its end unobserved (what dropping the handle does),
+  // said at the call.
+  void detach() && { std::move(task_).detach(); }
+
   // The output (or the cancellation) once the task has ended, else none after
   // keeping `waker` to wake when it does. For awaitables that combine several
   // waits; coroutines simply co_await.

@@ -41,7 +41,7 @@
 #include "xruntime/join_handle.h"
 #include "xruntime/sleep.h"
 #include "xstd/error.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
 #include "zuda/future/future.h"
 #include "zuda/future/runnable.h"
 #include "zuda/future/task.h"
@@ -83,13 +83,22 @@ class Handle {
   // Runs `future` on the runtime's workers; it starts at once.
   template <typename T>
   JoinHandle<T> spawn(zuda::future::Future<T> future) const {
+    return JoinHandle<T>(spawn_task(std::move(future)));
+  }
+
+  // As spawn, returning the job's own task: dropping it aborts the runtime
+  // task, and when the runtime cancels the task it yields on_cancelled()
+  // (the bridge of spawn_runtime.h).
+  template <typename T>
+  zuda::future::Task<T> spawn_task(zuda::future::Future<T> future,
+                                   typename zuda::future::Task<T>::CancelledOutput on_cancelled = nullptr) const {
     const std::uint64_t id = next_task_id();
     auto [runnable, task] = zuda::future::make_job(
-        detail::run_enlisted(std::move(future), detail::Enlistment(core_, id)), schedule());
+        detail::run_enlisted(std::move(future), detail::Enlistment(core_, id)), schedule(), on_cancelled);
     // Refused once the runtime shuts down: the runnable then drops the
-    // unstarted future on return, and the handle reports the task cancelled.
+    // unstarted future on return, and the task reports the cancellation.
     if (enlist(id, task.abort_handle())) std::move(runnable).schedule();
-    return JoinHandle<T>(std::move(task));
+    return task;
   }
 
   // A timer that completes once `duration` has passed (at once for zero or less).

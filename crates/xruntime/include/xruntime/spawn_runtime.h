@@ -5,18 +5,18 @@
 // framework Task, which any executor can await.
 //
 //   auto rows = xruntime::spawn_runtime(cx, read_rows(pool));   // in a handler
-//   cx.spawn([rows = std::move(rows)](WeakEntity<View>& view, WeakApp& app) mutable {
+//   cx.spawn([rows = std::move(rows)](WeakEntity<View> view, WeakApp app) mutable {
 //     return show_rows(std::move(rows), view, app);   // awaits rows, then updates through app
 //   }).detach();
 //
-// A call makes two jobs: the runtime task, and a background job that awaits
-// its JoinHandle while holding a cancel guard over its abort handle. The Task
-// returned is the background job's:
+// A call makes one job, the runtime task, and returns that job's own Task, so
+// a hop to the runtime and back costs two jobs: the runtime task and the
+// task that awaits it, which holds the cancel guard itself (the Task):
 //   - awaiting it yields the runtime task's output where the caller awaits it;
-//     an output that comes first waits in the background job;
-//   - dropping it destroys the background job, whose guard aborts the runtime
-//     task: the task stops at its next suspension point and its frame is
-//     destroyed on a runtime worker; work already done is not undone;
+//     an output that comes first waits in the job;
+//   - dropping it cancels the runtime task: the task stops at its next
+//     suspension point and its frame is destroyed on a runtime worker; work
+//     already done is not undone;
 //   - detaching it lets the runtime task run to its end; the output is dropped.
 //
 // The Task always yields a Result: the future's output R itself when R is an
@@ -37,6 +37,7 @@
 
 #include <expected>
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -45,6 +46,7 @@
 #include "xruntime/runtime.h"
 #include "xstd/error.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/future/call_owned.h"
 #include "zuda/future/future.h"
 #include "zuda/future/task.h"
@@ -75,30 +77,21 @@ using SpawnResult = typename detail::SpawnResultOf<R>::type;
 
 namespace detail {
 
-// Aborts the runtime task when it is destroyed. After a normal completion that
-// abort reaches a finished task and does nothing.
-class CancelGuard {
- public:
-  explicit CancelGuard(AbortHandle abort) : abort_(std::move(abort)) {}
-  CancelGuard(CancelGuard&& other) noexcept : abort_(std::exchange(other.abort_, AbortHandle())) {}
-  CancelGuard& operator=(CancelGuard&&) = delete;
-  ~CancelGuard() { abort_.abort(); }
-
- private:
-  AbortHandle abort_;
-};
-
-// The background job of a spawn: waits for the runtime task.
+// The runtime task of a spawn: the future, its output as a SpawnResult.
 template <typename R>
-zuda::future::Future<SpawnResult<R>> await_runtime_task([[maybe_unused]] CancelGuard cancel_guard,
-                                                        JoinHandle<R> joined) {
-  xstd::Result<R> output = co_await std::move(joined);
-  if (!output) co_return std::unexpected(std::move(output).error());
+zuda::future::Future<SpawnResult<R>> as_spawn_result(zuda::future::Future<R> future) {
   if constexpr (std::is_void_v<R>) {
+    co_await std::move(future);
     co_return SpawnResult<R>();
   } else {
-    co_return SpawnResult<R>(std::move(*output));
+    co_return SpawnResult<R>(co_await std::move(future));
   }
+}
+
+// What the waiter gets when the runtime cancelled the task.
+template <typename R>
+SpawnResult<R> cancelled_by_runtime() {
+  return SpawnResult<R>(std::unexpected(xstd::Error(std::string(kTaskCancelled))));
 }
 
 // The future that `F` returns for a V, and its output.
@@ -131,9 +124,8 @@ zuda::future::Future<StepOutput<V, F>> then_on_runtime(zuda::future::Task<xstd::
 template <typename R>
 zuda::future::Task<SpawnResult<R>> spawn_runtime(const zuda::App& app, zuda::future::Future<R> future,
                                                  xlog::Location caller = xlog::Location::current()) {
-  JoinHandle<R> joined = app.global<Runtime>(caller).spawn(std::move(future));
-  detail::CancelGuard cancel_guard(joined.abort_handle());
-  return app.background_executor().spawn(detail::await_runtime_task(std::move(cancel_guard), std::move(joined)));
+  return app.global<Runtime>(caller).handle().spawn_task(detail::as_spawn_result(std::move(future)),
+                                                         &detail::cancelled_by_runtime<R>);
 }
 
 // Chains `f` on the runtime after `task`; see above.

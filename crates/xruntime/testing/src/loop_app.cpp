@@ -12,7 +12,7 @@ MainLoop::MainLoop()
 
 LoopApp::LoopApp()
     : platform(std::make_shared<zuda::testing::TestPlatform>(loop.dispatcher())),
-      cell(zuda::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), nullptr, platform)) {
+      cell(zuda::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform)) {
   update([](zuda::App& app) { init(app); });
 }
 

@@ -14,7 +14,7 @@ using geometry::px;
 using zuda::window::WindowBounds;
 
 std::shared_ptr<zuda::platform::PlatformDisplay> display(float x, float y, float width, float height) {
-  return std::make_shared<zuda::testing::TestDisplay>(zuda::app::DisplayId{1},
+  return std::make_shared<zuda::testing::TestDisplay>(zuda::display::DisplayId{1},
                                                       Bounds<Pixels>{{px(x), px(y)}, {px(width), px(height)}});
 }
 

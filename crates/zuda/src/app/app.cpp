@@ -5,40 +5,34 @@
 #include "xlog/fatal.h"
 #include "xlog/result_ext.h"
 #include "xstd/overloaded.h"
+#include "zuda/util/handler_boundary.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/action/action_manager.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/focus/focus_handle_map.h"
+#include "zuda/keymap/keymap.h"
 #include "zuda/platform/platform.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
 
 namespace zuda::app {
-namespace {
-
-// A flush that handles this many effects is most likely fed by observers
-// that notify each other forever.
-constexpr std::uint64_t kRunawayFlushEffects = 100'000;
-
-}  // namespace
-
 namespace detail {
 window::AnyWindowHandle window_handle_of(const window::Window& window) { return window.handle(); }
 }  // namespace detail
 
-App::App()
+App::App(std::shared_ptr<PendingWindows> pending_windows)
     : action_manager_(std::make_shared<action::ActionManager>()),
       asset_manager_(std::make_shared<asset::EmptyAssetManager>()),
       focus_handles_(std::make_shared<focus::FocusHandleMap>()),
       keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
-      pending_windows_(std::make_shared<PendingWindows>()) {}
+      pending_windows_(std::move(pending_windows)) {}
 
-App::App(std::shared_ptr<asset::AssetManager> asset_manager,
-         std::shared_ptr<http_client::HttpClient> http_client, std::shared_ptr<platform::Platform> platform,
+App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<platform::Platform> platform,
          std::shared_ptr<PendingWindows> pending_windows)
     : action_manager_(std::make_shared<action::ActionManager>()),
       asset_manager_(std::move(asset_manager)),
       focus_handles_(std::make_shared<focus::FocusHandleMap>()),
-      http_client_(std::move(http_client)),
       keyboard_layout_(platform->keyboard_layout()),
       keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
       platform_(std::move(platform)),
@@ -46,9 +40,6 @@ App::App(std::shared_ptr<asset::AssetManager> asset_manager,
 
 App::~App() = default;
 
-AppManager::AppManager() : app_(std::make_unique<App>()) { pending_windows_ = app_->pending_windows_; }
-
-AppManager::~AppManager() = default;
 
 //-----------------------------------------------------------------------------
 // Effects
@@ -88,7 +79,9 @@ void App::record_entities_accessed(window::WindowId window, const window::Window
 
 void App::refresh() { push_effect(Effect::Refresh{}); }
 
-void App::defer(DeferredCallback callback) { push_effect(Effect::Defer{std::move(callback)}); }
+void App::defer(DeferredCallback callback, xlog::Location caller) {
+  push_effect(Effect::Defer{std::move(callback), caller});
+}
 
 subscription::Subscription App::new_subscription(entity::EntityId emitter, EventListener listener) {
   return insert_deferred(entity_event_listeners_, emitter, std::move(listener));
@@ -118,9 +111,32 @@ void App::missing_global(std::string_view type_name, xlog::Location caller) {
 
 void App::new_window(window::WindowBuilder builder) { pending_windows_->borrow_mut()->push_back(std::move(builder)); }
 
+App::WindowUpdateScope App::enter_window_update(window::AnyWindowHandle handle) {
+  window_update_stack_.push_back(handle);
+  return WindowUpdateScope(*this);
+}
+
+void App::window_closed(window::Window& closed, AppManager& manager) {
+  window_closed_observers_.retain(NoKey{}, [&](WindowClosedObserver& observer) {
+    observer(closed, manager);
+    return true;
+  });
+  record_entities_accessed(closed.window_id(), closed.invalidator(), {});
+  entities_read_by_window_.erase(closed.window_id());
+}
+
 void App::add_key_bindings(std::vector<keymap::KeyBinding> bindings) {
   keymap_->borrow_mut()->push_key_bindings(std::move(bindings));
   refresh();
+}
+
+void App::add_global_action_listener(xstd::TypeId type, GlobalActionListener listener) {
+  global_action_listeners_[type].push_back(std::move(listener));
+}
+
+App::DispatchScope App::begin_dispatch() {
+  dispatches_.push_back(true);
+  return DispatchScope(*this);
 }
 
 void App::dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase) {
@@ -133,7 +149,7 @@ void App::dispatch_global_action(const action::Action& action, dispatch::Dispatc
   listeners.erase(type);
   const auto call = [&](GlobalActionListener& listener) {
     listener(action, phase, *this);
-    return propagate_event_;
+    return propagate_event();
   };
   if (phase == dispatch::DispatchPhase::Capture) {
     for (auto it = taken.begin(); it != taken.end() && call(*it);) ++it;
@@ -155,88 +171,71 @@ std::optional<focus::FocusHandle> focus_handle_for_id(App& app, focus::FocusId i
 // The effect flush
 //-----------------------------------------------------------------------------
 
-void AppManager::flush_effects() {
-  App& app = *app_;
-  if (app.flush_depth_++ == 0) app.effects_this_flush_ = 0;
+void App::release_dropped_entities(AppManager& manager) {
   while (true) {
-    release_dropped_entities();
-    purge_released_focus_handles();
-    if (app.pending_effects_.empty()) break;
-    Effect effect = std::move(app.pending_effects_.front());
-    app.pending_effects_.pop_front();
-#ifndef NDEBUG
-    if (++app.effects_this_flush_ > kRunawayFlushEffects && !app.runaway_flush_reported_) {
-      app.runaway_flush_reported_ = true;
-      XLOG_ERROR("an effect flush has handled more than {} effects; observers may be notifying each other in a cycle",
-                 kRunawayFlushEffects);
-    }
-#endif
-    handle(std::move(effect));
-  }
-  --app.flush_depth_;
-}
-
-void AppManager::release_dropped_entities() {
-  App& app = *app_;
-  while (true) {
-    auto released = app.entity_manager_.drain_dropped();
+    auto released = entity_manager_.drain_dropped();
     if (released.empty()) return;
     for (auto& [id, state] : released) {
-      app.entity_event_listeners_.remove(id);
-      app.entity_observers_.remove(id);
-      app.window_invalidators_by_entity_.erase(id);  // ids are never reused
-      for (ReleaseListener& listener : app.release_listeners_.remove(id)) listener(state, *this);
+      entity_event_listeners_.remove(id);
+      entity_observers_.remove(id);
+      window_invalidators_by_entity_.erase(id);  // ids are never reused
+      for (ReleaseListener& listener : release_listeners_.remove(id)) listener(state, manager);
       state.reset();
     }
     // Destroyed states and release listeners may have dropped further handles.
   }
 }
 
-void AppManager::purge_released_focus_handles() {
-  for (const focus::FocusId id : app_->focus_handles_->purge_released()) {
-    for (window::Window* window : windows()) {
-      if (!window->focus_enabled() || window->focused() != id) continue;
-      window->blur();  // refreshes the window
-    }
-  }
+std::optional<Effect> App::take_next_effect() {
+  if (pending_effects_.empty()) return std::nullopt;
+  Effect effect = std::move(pending_effects_.front());
+  pending_effects_.pop_front();
+  return effect;
 }
 
-void AppManager::handle(Effect effect) {
-  App& app = *app_;
+namespace {
+// Observers and listeners do not record where they were registered: an
+// exception that escapes one is reported at the flush.
+constexpr xlog::Location kObserverBoundary = xlog::Location::current();
+}  // namespace
+
+void App::handle_effect(Effect effect, AppManager& manager) {
   std::visit(xstd::Overloaded{
                  [&](Effect::NotifyEntity& notify) {
-                   app.pending_entity_notifications_.erase(notify.emitter);
-                   app.entity_observers_.retain(notify.emitter,
-                                                [&](ObserverCallback& observer) { return observer(*this); });
+                   pending_entity_notifications_.erase(notify.emitter);
+                   entity_observers_.retain(notify.emitter, [&](ObserverCallback& observer) {
+                     return util::run_handler(kObserverBoundary, observer, manager);
+                   });
                  },
                  [&](Effect::NotifyEntityEvent& emit) {
                    const xstd::TypeId event_type = emit.event.type_id();
-                   app.entity_event_listeners_.retain(emit.emitter, [&](EventListener& listener) {
+                   entity_event_listeners_.retain(emit.emitter, [&](EventListener& listener) {
                      if (listener.event_type != event_type) return true;
-                     return listener.callback(emit.event, *this);
+                     return util::run_handler(kObserverBoundary, listener.callback, emit.event, manager);
                    });
                  },
                  [&](Effect::NewEntity& created) {
-                   app.new_entity_observers_.retain(created.entity_type, [&](NewEntityObserver& observer) {
+                   new_entity_observers_.retain(created.entity_type, [&](NewEntityObserver& observer) {
                      if (!created.window) {
-                       observer(created.entity, nullptr, app);
+                       observer(created.entity, nullptr, *this);
                        return true;
                      }
-                     xlog::log_on_error(update_window(*created.window, [&](window::Window& window, App& app) {
+                     xlog::log_on_error(manager.update_window(*created.window, [&](window::Window& window, App& app) {
                        observer(created.entity, &window, app);
                      }));
                      return true;
                    });
                  },
                  [&](Effect::Refresh&) {
-                   for (window::Window* window : windows()) window->mark_for_refresh();
+                   for (window::Window* window : manager.windows()) window->mark_for_refresh();
                  },
                  [&](Effect::NotifyGlobal& notify) {
-                   app.pending_global_notifications_.erase(notify.global_type);
-                   app.global_observers_.retain(notify.global_type,
-                                                [&](ObserverCallback& observer) { return observer(*this); });
+                   pending_global_notifications_.erase(notify.global_type);
+                   global_observers_.retain(notify.global_type, [&](ObserverCallback& observer) {
+                     return util::run_handler(kObserverBoundary, observer, manager);
+                   });
                  },
-                 [&](Effect::Defer& deferred) { deferred.callback(*this); },
+                 [&](Effect::Defer& deferred) { util::run_handler(deferred.location, deferred.callback, manager); },
              },
              effect.variant);
 }

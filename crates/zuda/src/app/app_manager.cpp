@@ -7,7 +7,10 @@
 #include "xlog/fatal.h"
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
-#include "zuda/app/system_window_tab.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/focus/focus_handle_map.h"
+#include "zuda/util/handler_boundary.h"
+#include "zuda/app/system_window_tab_controller.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/platform/platform.h"
 #include "zuda/window/window.h"
@@ -18,6 +21,9 @@ namespace {
 
 constexpr std::string_view kTarget = "zuda::app::app_manager";
 constexpr std::chrono::nanoseconds kShutdownTimeout{100'000'000};
+// A flush that handles this many effects is most likely fed by observers
+// that notify each other forever.
+constexpr std::uint64_t kRunawayFlushEffects = 100'000;
 
 // Completes once every future has; they run one after the other.
 future::Future<void> join_all(std::vector<future::Future<void>> futures) {
@@ -30,22 +36,25 @@ future::Future<void> join_all(std::vector<future::Future<void>> futures) {
 // Construction
 //-----------------------------------------------------------------------------
 
-AppManager::AppManager(std::shared_ptr<asset::AssetManager> asset_manager,
-                       std::shared_ptr<http_client::HttpClient> http_client,
-                       std::shared_ptr<platform::Platform> platform)
-    : pending_windows_(std::make_shared<PendingWindows>()) {
-  app_ = std::make_unique<App>(std::move(asset_manager), std::move(http_client), std::move(platform),
-                               pending_windows_);
+AppManager::AppManager() : pending_windows_(std::make_shared<PendingWindows>()) {
+  app_ = std::make_unique<App>(pending_windows_);
 }
 
+AppManager::AppManager(xstd::Badge<AppManager>, std::shared_ptr<asset::AssetManager> asset_manager,
+                       std::shared_ptr<platform::Platform> platform)
+    : pending_windows_(std::make_shared<PendingWindows>()) {
+  app_ = std::make_unique<App>(std::move(asset_manager), std::move(platform), pending_windows_);
+}
+
+AppManager::~AppManager() = default;
+
 std::shared_ptr<AppCell> AppManager::create(std::shared_ptr<asset::AssetManager> asset_manager,
-                                            std::shared_ptr<http_client::HttpClient> http_client,
                                             std::shared_ptr<platform::Platform> platform) {
   const std::shared_ptr<platform::PlatformDispatcher> dispatcher = platform->background_executor().dispatcher();
   if (!dispatcher->is_main_thread()) xlog::fatal("app should run on main thread");
 
-  auto cell = std::make_shared<AppCell>(std::move(asset_manager), std::move(http_client), platform);
-  cell->borrow_mut()->app().this_app_ = WeakApp(cell, dispatcher);
+  auto cell = std::make_shared<AppCell>(xstd::Badge<AppManager>{}, std::move(asset_manager), platform);
+  cell->borrow_mut()->app().attach(WeakApp(cell, dispatcher));
   cell->borrow_mut()->register_platform_handlers(cell);
   return cell;
 }
@@ -53,58 +62,50 @@ std::shared_ptr<AppCell> AppManager::create(std::shared_ptr<asset::AssetManager>
 void AppManager::register_platform_handlers(const std::shared_ptr<AppCell>& cell) {
   platform::Platform& platform = app_->platform();
   const std::weak_ptr<AppCell> weak = cell;
+  // Each handler runs inside the handler boundary, named by where it is made.
+  const auto guarded = [](auto handler, xlog::Location where = xlog::Location::current()) {
+    return [handler = std::move(handler), where](auto&&... args) mutable {
+      return util::run_handler(where, handler, std::forward<decltype(args)>(args)...);
+    };
+  };
 
-  platform.on_will_open_app_menu([weak] {
+  platform.on_will_open_app_menu(guarded([weak] {
     const auto cell = weak.lock();
     if (!cell) return;
     // A half-typed key sequence does not survive opening the menu bar.
     cell->borrow_mut()->update_app([](AppManager& manager) {
       for (window::Window* window : manager.windows()) window->pending_input().reset();
     });
-  });
-  platform.on_validate_app_menu_command([weak](const action::Action& action) {
+  }));
+  platform.on_validate_app_menu_command(guarded([weak](const action::Action& action) {
     const auto cell = weak.lock();
     if (!cell) return false;
     return cell->borrow_mut()->update_app([&](AppManager& manager) { return manager.action_available(action); });
-  });
-  platform.on_app_menu_action([weak](const action::Action& action) {
+  }));
+  platform.on_app_menu_action(guarded([weak](const action::Action& action) {
     const auto cell = weak.lock();
     if (!cell) return;
     cell->borrow_mut()->update_app([&](AppManager& manager) { manager.dispatch_action(action); });
-  });
-  platform.on_keyboard_layout_change([weak] {
+  }));
+  platform.on_keyboard_layout_change(guarded([weak] {
     const auto cell = weak.lock();
     if (!cell) return;
-    cell->borrow_mut()->update_app([](AppManager& manager) {
-      App& app = manager.app();
-      app.keyboard_layout_ = app.platform().keyboard_layout();
-      app.keyboard_layout_observers_.retain(NoKey{}, [&](KeyboardLayoutObserver& observer) { return observer(app); });
-    });
-  });
+    cell->borrow_mut()->update_app([](AppManager& manager) { manager.app().keyboard_layout_changed(); });
+  }));
 
   app_->set_global(SystemWindowTabController{});
 
-  platform.on_quit([weak] {
+  platform.on_quit(guarded([weak] {
     const auto cell = weak.lock();
     if (!cell) return;
-    cell->borrow_mut()->update_app([](AppManager& manager) { manager.shutdown(); });
-  });
+    auto quit_futures = cell->borrow_mut()->update_app([](AppManager& manager) { return manager.shutdown(); });
+    wait_for_quit_observers(*cell, std::move(quit_futures));
+  }));
 }
 
 //-----------------------------------------------------------------------------
 // Windows
 //-----------------------------------------------------------------------------
-
-window::Window* AppManager::begin_window_update(window::AnyWindowHandle handle) {
-  app_->window_update_stack_.push_back(handle);
-  return window_manager_.window(handle.id);
-}
-
-void AppManager::end_window_update() {
-  if (!app_->window_update_stack_.empty()) app_->window_update_stack_.pop_back();
-  flush_effects();
-  flush_windows();
-}
 
 std::vector<window::Window*> AppManager::windows() {
   std::vector<window::Window*> open;
@@ -131,10 +132,10 @@ xstd::Result<window::AnyWindowHandle> AppManager::new_window(window::WindowBuild
   std::unique_ptr<window::Window> window = std::move(*created);
 
   // Until it is stored below, update_window does not find the new window.
-  app_->window_update_stack_.push_back(handle);
-  entity::AnyView root_view = builder.build_root_view(*window, *app_);
-  app_->window_update_stack_.pop_back();
-  window->set_root_view(std::move(root_view));
+  {
+    const App::WindowUpdateScope updating = app_->enter_window_update(handle);
+    window->set_root_view(builder.build_root_view(*window, *app_));
+  }
 
   window->appearance_changed();
   window->draw(*app_);
@@ -155,12 +156,7 @@ void AppManager::flush_windows() {
     if (stored == nullptr || !stored->removed()) continue;
     window_manager_.free_window_id(id);
     std::unique_ptr<window::Window> closed = window_manager_.remove(id);
-    app_->window_closed_observers_.retain(NoKey{}, [&](WindowClosedObserver& observer) {
-      observer(*closed, *this);
-      return true;
-    });
-    app_->record_entities_accessed(id, closed->invalidator(), {});
-    app_->entities_read_by_window_.erase(id);
+    app_->window_closed(*closed, *this);
   }
 }
 
@@ -170,10 +166,10 @@ void AppManager::flush_windows() {
 
 void AppManager::dispatch_action(const action::Action& action) {
   App& app = *app_;
-  if (app.global_action_listeners_.contains(action.type_id())) {
-    app.propagate_event_ = true;
+  if (app.listens_for_action(action.type_id())) {
+    const App::DispatchScope dispatching = app.begin_dispatch();
     app.dispatch_global_action(action, dispatch::DispatchPhase::Capture);
-    if (app.propagate_event_) app.dispatch_global_action(action, dispatch::DispatchPhase::Bubble);
+    if (app.propagate_event()) app.dispatch_global_action(action, dispatch::DispatchPhase::Bubble);
     return;
   }
 
@@ -188,43 +184,71 @@ bool AppManager::action_available(const action::Action& action) {
         update_window(*active, [&](window::Window& window, App&) { return window.action_available(action); });
     if (available.value_or(false)) return true;
   }
-  return app_->global_action_listeners_.contains(action.type_id());
+  return app_->listens_for_action(action.type_id());
 }
 
 //-----------------------------------------------------------------------------
 // Platform and shutdown
 //-----------------------------------------------------------------------------
 
-void AppManager::set_http_client_(std::shared_ptr<http_client::HttpClient> http_client) {
-  app_->http_client_ = std::move(http_client);
-}
-
-void AppManager::set_menus_(std::vector<Menu> menus) {
-  const auto keymap = app_->keymap_->borrow();
+void AppManager::set_menus(std::vector<menu::Menu> menus) {
+  const auto keymap = app_->keymap()->borrow();
   app_->platform().set_menus(std::move(menus), *keymap);
 }
 
-void AppManager::activate_(bool ignoring_other_apps) { app_->platform().activate(ignoring_other_apps); }
+void AppManager::activate(bool ignoring_other_apps) { app_->platform().activate(ignoring_other_apps); }
 
 std::optional<window::AnyWindowHandle> AppManager::active_window_handle() const {
   return app_->platform().active_window();
 }
 
-void AppManager::shutdown() {
-  App& app = *app_;
-  std::vector<future::Future<void>> futures;
-  for (QuitObserver& observer : app.quit_observers_.remove(NoKey{})) futures.push_back(observer(*this));
-
+std::vector<future::Future<void>> AppManager::shutdown() {
+  std::vector<future::Future<void>> futures = app_->take_quit_futures(*this);
   window_manager_.clear();  // no window-closed observer runs for these
   flush_effects();
+  return futures;
+}
 
-  app.quitting_ = true;
-  if (!futures.empty()) {
-    auto joined = app.background_executor().block_with_timeout(kShutdownTimeout, join_all(std::move(futures)));
-    // On a timeout the unfinished futures go with `joined`.
-    if (!joined) XLOG_ERROR_T(kTarget, "timed out waiting on app shutdown");
+void AppManager::wait_for_quit_observers(AppCell& cell, std::vector<future::Future<void>> futures) {
+  if (futures.empty()) return;
+  const executor::BackgroundExecutor background = cell.borrow()->app().background_executor();
+  cell.borrow_mut()->app().begin_quitting();
+  auto joined = background.block_with_timeout(kShutdownTimeout, join_all(std::move(futures)));
+  // On a timeout the unfinished futures go with `joined`.
+  if (!joined) XLOG_ERROR_T(kTarget, "timed out waiting on app shutdown");
+  cell.borrow_mut()->app().end_quitting();
+}
+
+//-----------------------------------------------------------------------------
+// The effect flush
+//-----------------------------------------------------------------------------
+
+void AppManager::flush_effects() {
+  if (flush_depth_++ == 0) effects_this_flush_ = 0;
+  while (true) {
+    app_->release_dropped_entities(*this);
+    purge_released_focus_handles();
+    std::optional<Effect> effect = app_->take_next_effect();
+    if (!effect) break;
+#ifndef NDEBUG
+    if (++effects_this_flush_ > kRunawayFlushEffects && !runaway_flush_reported_) {
+      runaway_flush_reported_ = true;
+      XLOG_ERROR("an effect flush has handled more than {} effects; observers may be notifying each other in a cycle",
+                 kRunawayFlushEffects);
+    }
+#endif
+    app_->handle_effect(std::move(*effect), *this);
   }
-  app.quitting_ = false;
+  --flush_depth_;
+}
+
+void AppManager::purge_released_focus_handles() {
+  for (const focus::FocusId id : app_->focus_handles()->purge_released()) {
+    for (window::Window* window : windows()) {
+      if (!window->focus_enabled() || window->focused() != id) continue;
+      window->blur();  // refreshes the window
+    }
+  }
 }
 
 }  // namespace zuda::app

@@ -2,6 +2,7 @@
 
 #include "xlog/fatal.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/platform/platform.h"
 
@@ -54,10 +55,21 @@ subscription::Subscription App::on_keyboard_layout_change(KeyboardLayoutObserver
   return insert_active(keyboard_layout_observers_, std::move(observer));
 }
 
+void App::keyboard_layout_changed() {
+  keyboard_layout_ = platform().keyboard_layout();
+  keyboard_layout_observers_.retain(NoKey{}, [&](KeyboardLayoutObserver& observer) { return observer(*this); });
+}
+
 void App::quit() { platform().quit(); }
 
 subscription::Subscription App::on_app_quit(QuitObserver observer) {
   return insert_active(quit_observers_, std::move(observer));
+}
+
+std::vector<future::Future<void>> App::take_quit_futures(AppManager& manager) {
+  std::vector<future::Future<void>> futures;
+  for (QuitObserver& observer : quit_observers_.remove(NoKey{})) futures.push_back(observer(manager));
+  return futures;
 }
 
 void App::restart() {

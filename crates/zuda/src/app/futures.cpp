@@ -4,6 +4,7 @@
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 
 namespace zuda::app {
 
@@ -30,8 +31,8 @@ xstd::Result<std::shared_ptr<AppCell>> WeakApp::upgrade_app_manager() const {
 }
 
 const executor::ForegroundExecutor& App::checked_foreground_executor() const {
-  if (!this_app_.foreground_executor_.dispatcher()) xlog::fatal("the application was made without a dispatcher");
-  return this_app_.foreground_executor_;
+  if (!this_app_.foreground_executor().dispatcher()) xlog::fatal("the application was made without a dispatcher");
+  return this_app_.foreground_executor();
 }
 
 const executor::ForegroundExecutor& App::foreground_executor(xlog::Location caller) const {
@@ -40,8 +41,8 @@ const executor::ForegroundExecutor& App::foreground_executor(xlog::Location call
 }
 
 const executor::BackgroundExecutor& App::background_executor() const {
-  if (!this_app_.background_executor_.dispatcher()) xlog::fatal("the application was made without a dispatcher");
-  return this_app_.background_executor_;
+  if (!this_app_.background_executor().dispatcher()) xlog::fatal("the application was made without a dispatcher");
+  return this_app_.background_executor();
 }
 
 }  // namespace zuda::app

@@ -6,6 +6,7 @@
 #include "xlog/fatal.h"
 // The listeners' signatures name them; making a listener needs them complete.
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/keyboard/key_event.h"
 #include "zuda/window/window.h"
 
@@ -22,6 +23,10 @@ PendingKeystrokes tail(PendingKeystrokes& keystrokes, std::size_t from) {
 }  // namespace
 
 DispatchTree::DispatchTree(std::shared_ptr<KeymapCell> keymap) : keymap_(std::move(keymap)) {}
+
+DispatchTree::DispatchTree(DispatchTree&&) noexcept = default;
+DispatchTree& DispatchTree::operator=(DispatchTree&&) noexcept = default;
+DispatchTree::~DispatchTree() = default;
 
 //-----------------------------------------------------------------------------
 // Building

@@ -1,5 +1,7 @@
 #include "zuda/future/future.h"
 
+#include "zuda/util/handler_boundary.h"
+
 #include <exception>
 
 #include <fmt/core.h>
@@ -55,15 +57,7 @@ std::coroutine_handle<> enter(PromiseBase& child_promise, std::coroutine_handle<
   return point.handle;
 }
 
-void PromiseBase::unhandled_exception() const noexcept {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    xlog::fatal(fmt::format("exception escaped a task: {}", error.what()));
-  } catch (...) {
-    xlog::fatal("exception escaped a task");
-  }
-}
+void PromiseBase::unhandled_exception() const noexcept { util::exception_escaped("a task", xlog::Location::current()); }
 
 }  // namespace detail
 

@@ -5,9 +5,11 @@
 
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
-#include "zuda/app/system_window_tab.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/app/system_window_tab_controller.h"
 #include "zuda/arena/element_arena.h"
 #include "zuda/platform/platform.h"
+#include "zuda/util/handler_boundary.h"
 #include "zuda/window/window_builder.h"
 
 namespace zuda::window {
@@ -18,7 +20,7 @@ constexpr geometry::Size<geometry::Pixels> kDefaultSize{geometry::px(1024.0f), g
 
 // The display a window opens on: the one asked for, else the primary one.
 std::shared_ptr<platform::PlatformDisplay> display_for(const platform::Platform& platform,
-                                                       std::optional<app::DisplayId> id) {
+                                                       std::optional<display::DisplayId> id) {
   if (id) {
     for (auto& display : platform.displays()) {
       if (display->id() == *id) return display;
@@ -37,7 +39,7 @@ geometry::Bounds<geometry::Pixels> initial_bounds(const platform::Platform& plat
 
 }  // namespace
 
-Window::Window(Key, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
+Window::Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
                std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
@@ -52,7 +54,7 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
   const WindowOptions& options = builder.options();
   std::unique_ptr<platform::PlatformWindow> platform_window = XTRY(platform.open_window(
       handle, platform::WindowParams{initial_bounds(platform, options), options.title, options.display_id}));
-  auto window = std::make_unique<Window>(Key{}, handle, std::move(platform_window), app.keymap());
+  auto window = std::make_unique<Window>(xstd::Badge<Window>{}, handle, std::move(platform_window), app.keymap());
 
   app.global_mut<app::SystemWindowTabController>().init_tab_bar_visible(window->platform_window_->tab_bar_visible());
   if (auto tabs = window->platform_window_->tabbed_windows()) {
@@ -67,9 +69,11 @@ void Window::register_platform_callbacks(app::App& app) {
   const AnyWindowHandle handle = handle_;
   // Each callback enters the application on its own; a window closed in the
   // meantime is logged.
-  const auto on_window = [weak, handle](auto step) {
-    return [weak, handle, step]() mutable {
-      xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) { step(window, app); }));
+  const auto on_window = [weak, handle](auto step, xlog::Location where = xlog::Location::current()) {
+    return [weak, handle, step, where]() mutable {
+      util::run_handler(where, [&] {
+        xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) { step(window, app); }));
+      });
     };
   };
 

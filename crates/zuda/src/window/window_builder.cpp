@@ -27,7 +27,7 @@ std::string WindowBuilder::debug_text() const {
       "root_view_type: {} }}",
       optional_text(options_.window_bounds, [](const WindowBounds& bounds) { return window::debug_text(bounds); }),
       optional_text(options_.title, [](const xstd::SharedString& title) { return fmt::format("{:?}", title); }),
-      optional_text(options_.display_id, [](app::DisplayId id) { return fmt::format("{:?}", id); }),
+      optional_text(options_.display_id, [](display::DisplayId id) { return fmt::format("{:?}", id); }),
       xstd::debug_quoted(root_view_type_.name()));
 }
 

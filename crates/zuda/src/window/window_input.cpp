@@ -8,6 +8,7 @@
 
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {
@@ -50,7 +51,7 @@ DispatchEventResult Window::dispatch_event(keyboard::KeyInput event, app::App& a
     // Dispatch against what the user sees now.
     draw(app);
   }
-  app.set_propagate_event(true);
+  const app::App::DispatchScope dispatching = app.begin_dispatch();
   const dispatch::NodeIndex node = focused_node();
   const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
 
@@ -103,7 +104,7 @@ void Window::dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindin
                                       const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
                                       const dispatch::DispatchPath& path, app::App& app) {
   for (const keymap::KeyBinding& binding : bindings) {
-    dispatch_action_on_node(node, binding.action(), app);
+    dispatch_action_in_current(node, binding.action(), app);
     if (!app.propagate_event()) return;
   }
   dispatch_key_listeners(util::AnyRef::to(event), path, app);
@@ -139,7 +140,7 @@ future::Future<void> Window::replay_after_timeout(app::WeakApp app, AnyWindowHan
 }
 
 future::Task<void> Window::spawn_pending_input_timer(app::App& app) {
-  return app.spawn([window = handle_](app::WeakApp& app) { return replay_after_timeout(app, window); });
+  return app.spawn([window = handle_](app::WeakApp app) { return replay_after_timeout(std::move(app), window); });
 }
 
 void Window::replay_timed_out_input(app::App& app) {
@@ -147,6 +148,7 @@ void Window::replay_timed_out_input(app::App& app) {
   if (!pending || pending->focus != focused_) return;
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   dispatch::Replays replays = tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(focused_node()));
+  const app::App::DispatchScope dispatching = app.begin_dispatch();
   replay_pending_input(std::move(replays), app);
   // `pending` holds the timer task that is running this: it is cancelled
   // here and finishes harmlessly.
@@ -157,6 +159,11 @@ void Window::replay_timed_out_input(app::App& app) {
 //-----------------------------------------------------------------------------
 
 void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
+  const app::App::DispatchScope dispatching = app.begin_dispatch();
+  dispatch_action_in_current(node, action, app);
+}
+
+void Window::dispatch_action_in_current(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
   const xstd::TypeId type = action.type_id();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const dispatch::DispatchPath path = tree.dispatch_path(node);
@@ -172,7 +179,7 @@ void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Act
 
   app.set_propagate_event(true);
   // The application is the outermost listener: first to capture, last to bubble.
-  const bool app_listens = app.global_action_listeners().contains(type);
+  const bool app_listens = app.listens_for_action(type);
   if (app_listens) {
     app.dispatch_global_action(action, DispatchPhase::Capture);
     if (!app.propagate_event()) return;

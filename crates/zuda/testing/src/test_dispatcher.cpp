@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zuda/future/parker.h"
-#include "zuda/platform/timer_heap.h"
+#include "zuda/platform/linux/timer_heap.h"
 
 namespace zuda::testing {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "xlog/fatal.h"
-#include "zuda/app/menu.h"
+#include "zuda/menu/menu.h"
 #include "zuda/keymap/keymap.h"
 
 namespace zuda::testing {
@@ -19,7 +19,7 @@ decltype(auto) call_handler(Handler& handler, std::string_view name, Args&&... a
 
 TestPlatform::TestPlatform()
     : displays_{std::make_shared<TestDisplay>(
-          app::DisplayId{1}, geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}})} {}
+          display::DisplayId{1}, geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}})} {}
 
 TestPlatform::TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors) : TestPlatform() {
   executors_ = std::move(executors);
@@ -88,9 +88,9 @@ future::Task<platform::PathPromptAnswer> TestPlatform::prompt_for_paths(platform
   return task;
 }
 
-void TestPlatform::set_menus(std::vector<app::Menu> menus, const keymap::Keymap&) {
-  std::vector<app::OwnedMenu> owned;
-  for (app::Menu& menu : menus) owned.push_back(std::move(menu).owned());
+void TestPlatform::set_menus(std::vector<menu::Menu> menus, const keymap::Keymap&) {
+  std::vector<menu::OwnedMenu> owned;
+  for (menu::Menu& menu : menus) owned.push_back(std::move(menu).owned());
   menus_ = std::move(owned);
 }
 

@@ -6,7 +6,7 @@
 namespace zuda::testing {
 
 TestWindow::TestWindow(window::AnyWindowHandle handle, platform::WindowParams params,
-                       std::optional<std::vector<app::SystemWindowTab>> tabs, bool tab_bar_visible,
+                       std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
                        std::shared_ptr<platform::PlatformDisplay> display,
                        std::weak_ptr<std::vector<TestWindow*>> registry)
     : handle_(handle),

@@ -3,6 +3,7 @@
 
 #include "app_fixture.h"
 #include "zuda/keymap/keymap.h"
+#include "zuda/testing/app_peer.h"
 
 namespace dispatch_test_actions {
 ZUDA_ACTIONS(dispatch_test, About, Quit, Copy)
@@ -28,7 +29,7 @@ struct DispatchFixture : AppFixture {
   // A listener in both phases that logs "<name> <phase>".
   void listen(xstd::TypeId type, std::string name, bool stop_in_capture = false) {
     update([&](AppManager& manager) {
-      manager.app().global_action_listeners()[type].push_back(
+      manager.app().add_global_action_listener(type,
           [this, name, stop_in_capture](const action::Action&, DispatchPhase phase, App& app) {
             log.push_back(name + " " + phase_name(phase));
             if (stop_in_capture && phase == DispatchPhase::Capture) app.stop_propagation();
@@ -77,7 +78,7 @@ TEST(ActionDispatch, OnActionListensInTheBubblePassToItsOwnType) {
   });
   // Called directly with another type or the capture phase, the wrapper does nothing.
   f.update([&](AppManager& manager) {
-    auto& listener = manager.app().global_action_listeners()[xstd::TypeId::of<About>()].front();
+    auto& listener = zuda::testing::AppPeer::global_action_listeners(manager.app())[xstd::TypeId::of<About>()].front();
     listener(About{}, DispatchPhase::Capture, manager.app());
     listener(Quit{}, DispatchPhase::Bubble, manager.app());
   });
@@ -111,11 +112,11 @@ TEST(ActionDispatch, AListenerAddedDuringAPassJoinsAfterThatPass) {
   DispatchFixture f;
   bool added = false;
   f.update([&](AppManager& manager) {
-    manager.app().global_action_listeners()[xstd::TypeId::of<About>()].push_back(
+    manager.app().add_global_action_listener(xstd::TypeId::of<About>(),
         [&](const action::Action&, DispatchPhase phase, App& app) {
           f.log.push_back(std::string("first ") + phase_name(phase));
           if (std::exchange(added, true)) return;
-          app.global_action_listeners()[xstd::TypeId::of<About>()].push_back(
+          app.add_global_action_listener(xstd::TypeId::of<About>(),
               [&](const action::Action&, DispatchPhase phase, App&) {
                 f.log.push_back(std::string("added ") + phase_name(phase));
               });
@@ -176,7 +177,7 @@ TEST(Menus, SetMenusHandsTheOwnedMenusToThePlatform) {
   AppFixture f;
   f.update([](AppManager& manager) {
     manager.app().add_key_bindings({keymap::KeyBinding("ctrl-c", Copy{})});
-    manager.set_menus_({app::Menu{"Edit", {app::MenuItem::action("Copy", Copy{}, app::OsAction::Copy)}}});
+    manager.set_menus({menu::Menu{"Edit", {menu::MenuItem::action("Copy", Copy{}, menu::OsAction::Copy)}}});
   });
   const auto menus = f.platform->get_menus();
   ASSERT_TRUE(menus.has_value());

@@ -12,6 +12,7 @@
 
 #include "test_states.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
@@ -58,7 +59,7 @@ inline window::WindowBuilder root_window(std::string title, std::optional<Entity
 struct AppFixture {
   std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>();
   std::shared_ptr<app::AppCell> cell =
-      AppManager::create(std::make_shared<asset::EmptyAssetManager>(), nullptr, platform);
+      AppManager::create(std::make_shared<asset::EmptyAssetManager>(), platform);
 
   // One entry into the application: f(AppManager&), then the flushes.
   template <typename F>

@@ -5,7 +5,7 @@
 #include "xlog/line_logger.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/app_runner.h"
-#include "zuda/app/system_window_tab.h"
+#include "zuda/app/system_window_tab_controller.h"
 
 namespace runner_test_actions {
 ZUDA_ACTIONS(runner_test, Comment)
@@ -33,20 +33,20 @@ TEST(AppManager, RegistersThePlatformHandlersInOrder) {
 
 TEST(AppRunner, InstallsTheLoggerOnce) {
   const auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  const app::AppRunner runner(platform, nullptr);
+  const app::AppRunner runner(platform);
   EXPECT_TRUE(xlog::line_logger_start().has_value());
-  EXPECT_DEATH(app::AppRunner(platform, nullptr), "a logger is already installed");
+  EXPECT_DEATH(app::AppRunner{platform}, "a logger is already installed");
 }
 
 TEST(AppRunner, AnotherLoggerStopsTheRunner) {
   xlog::testing::LogCapture capture;
-  EXPECT_DEATH(app::AppRunner(std::make_shared<zuda::testing::TestPlatform>(), nullptr),
+  EXPECT_DEATH(app::AppRunner{std::make_shared<zuda::testing::TestPlatform>()},
                "a logger is already installed");
 }
 
 TEST(AppRunner, WhatStartUpQueuesWaitsForTheNextEntry) {
   const auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  const app::AppRunner runner(platform, nullptr);
+  const app::AppRunner runner(platform);
   int notified = 0;
   std::optional<Entity<Counter>> counter;
   std::optional<Subscription> observer;
@@ -73,7 +73,7 @@ TEST(AppRunner, WhatStartUpQueuesWaitsForTheNextEntry) {
 
 TEST(AppRunner, StartUpRunsWithTheManagerBorrowed) {
   const auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  const app::AppRunner runner(platform, nullptr);
+  const app::AppRunner runner(platform);
   EXPECT_DEATH(runner.run([](AppManager& manager) { (void)manager.app().downgrade().update([](AppManager&) {}); }),
                "already borrowed");
 }

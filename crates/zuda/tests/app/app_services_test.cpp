@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "zuda/app/system_window_tab.h"
+#include "zuda/app/system_window_tab_controller.h"
 
 namespace zuda::tests {
 namespace {
@@ -43,7 +43,7 @@ TEST(AppServices, ClipboardCredentialsAndPromptsGoThroughThePlatform) {
     EXPECT_EQ(*ready(app.prompt_for_paths({})), std::nullopt) << "unanswered: cancelled";
 
     app.open_url("https://example.com");
-    EXPECT_EQ(app.primary_display()->id(), app::DisplayId{1});
+    EXPECT_EQ(app.primary_display()->id(), display::DisplayId{1});
     app.quit();
   });
   EXPECT_THAT(f.platform->opened_urls(), ElementsAre("https://example.com"));
@@ -88,10 +88,10 @@ struct TabFixture : AppFixture {
 
   TabFixture() {
     platform->set_tab_groups(
-        [this](AnyWindowHandle handle) -> std::optional<std::vector<app::SystemWindowTab>> {
+        [this](AnyWindowHandle handle) -> std::optional<std::vector<window::SystemWindowTab>> {
           for (const auto& group : native_groups) {
             if (std::ranges::find(group, handle.id.index) == group.end()) continue;
-            std::vector<app::SystemWindowTab> tabs;
+            std::vector<window::SystemWindowTab> tabs;
             for (const std::uint32_t index : group) {
               const window::WindowId id{index, 1};
               tabs.push_back({"tab", {}, id, AnyWindowHandle{id, xstd::TypeId::of<RootView>()}});

@@ -9,6 +9,8 @@
 #include "test_states.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/testing/app_peer.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/testing/test_dispatcher.h"
 #include "zuda/testing/test_platform.h"
@@ -125,7 +127,7 @@ TEST(AppSpawn, TheJobComesBackThroughItsWeakApp) {
   bool called = false;
   auto [task, counter] = f.update([&](App& app) {
     auto counter = new_counter(app, 1);
-    auto task = app.spawn([&called, counter](WeakApp& app) {
+    auto task = app.spawn([&called, counter](WeakApp app) {
       called = true;
       return add_after_a_timer(app, counter, 41);
     });
@@ -142,7 +144,7 @@ TEST(AppSpawn, AJobWhoseAppIsGoneGetsAppWasReleased) {
   Fixture f;
   auto [task, counter] = f.update([](App& app) {
     auto counter = new_counter(app);
-    return std::pair{app.spawn([counter](WeakApp& app) { return add_after_a_timer(app, counter, 1); }), counter};
+    return std::pair{app.spawn([counter](WeakApp app) { return add_after_a_timer(app, counter, 1); }), counter};
   });
   f.dispatcher.run_until_parked();
   f.cell.reset();
@@ -156,13 +158,13 @@ TEST(AppSpawn, SpawningWhileQuittingLogsAndStillSpawns) {
   bool ran = false;
   std::uint32_t line = 0;
   f.update([&](App& app) {
-    app.set_quitting(true);
+    zuda::testing::AppPeer::set_quitting(app, true);
     line = __LINE__ + 1;
-    app.spawn([&ran](WeakApp&) -> Future<void> {
+    app.spawn([&ran](WeakApp) -> Future<void> {
          ran = true;
          co_return;
        }).detach();
-    app.set_quitting(false);
+    zuda::testing::AppPeer::set_quitting(app, false);
   });
   f.dispatcher.run_until_parked();
   EXPECT_TRUE(ran);
@@ -172,6 +174,29 @@ TEST(AppSpawn, SpawningWhileQuittingLogsAndStillSpawns) {
   EXPECT_EQ(records[0].target, "zuda::app::app::futures");
   EXPECT_THAT(records[0].message, StartsWith("Can't spawn on main thread after on_app_quit\n"));
   EXPECT_EQ(records[0].line, line);
+}
+
+Future<void> add_later(WeakApp app, Entity<Counter> counter) {
+  co_await app.background_executor().timer(5ms);
+  (void)app.update_entity(counter, [](Counter& state, Context<Counter>&) { ++state.value; });
+}
+
+TEST(AppSpawn, AnInnerCoroutineDetachedWithTheSpawnsWeakAppRunsAfterItsSpawnerReturned) {
+  Fixture f;
+  auto [counter, spawner] = f.update([](App& app) {
+    auto counter = new_counter(app);
+    auto spawner = app.spawn([counter](WeakApp app) -> Future<void> {
+      // The inner job keeps its own copy of the handle: this closure and its
+      // job are gone long before it runs.
+      app.foreground_executor().spawn(add_later(app, counter)).detach();
+      co_return;
+    });
+    return std::pair{counter, std::move(spawner)};
+  });
+  f.dispatcher.run_until_parked();
+  EXPECT_TRUE(spawner.poll(future::Waker::noop()).has_value()) << "the spawner has returned";
+  f.dispatcher.advance_clock(5ms);
+  EXPECT_EQ(f.update([&](App& app) { return counter.read(app).value; }), 1);
 }
 
 Future<void> bump(WeakEntity<Counter> entity, WeakApp app) {
@@ -189,7 +214,7 @@ TEST(ContextSpawn, TheJobGetsAWeakHandleOfItsEntity) {
   auto [counter, task] = f.update([](App& app) {
     auto counter = new_counter(app);
     auto task = counter.update(app, [](Counter&, Context<Counter>& cx) {
-      return cx.spawn([](WeakEntity<Counter>& self, WeakApp& app) { return bump(self, app); });
+      return cx.spawn([](WeakEntity<Counter> self, WeakApp app) { return bump(self, app); });
     });
     return std::pair{counter, std::move(task)};
   });
@@ -201,7 +226,7 @@ TEST(AppSpawn, DetachAndLogErrTakesTheApp) {
   xlog::testing::LogCapture capture;
   Fixture f;
   f.update([](App& app) {
-    app.spawn([](WeakApp&) -> Future<xstd::Result<int>> { co_return xstd::fail("no file chosen"); })
+    app.spawn([](WeakApp) -> Future<xstd::Result<int>> { co_return xstd::fail("no file chosen"); })
         .detach_and_log_err(app);
   });
   f.dispatcher.run_until_parked();
@@ -211,7 +236,7 @@ TEST(AppSpawn, DetachAndLogErrTakesTheApp) {
 TEST(AppManager, CreatingItOffTheMainThreadStops) {
   auto platform = std::make_shared<zuda::testing::TestPlatform>();
   EXPECT_DEATH(std::thread([&] {
-                 (void)AppManager::create(std::make_shared<asset::EmptyAssetManager>(), nullptr, platform);
+                 (void)AppManager::create(std::make_shared<asset::EmptyAssetManager>(), platform);
                }).join(),
                "app should run on main thread");
 }

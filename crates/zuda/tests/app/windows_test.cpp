@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/element/window_seam.h"
+#include "zuda/testing/app_peer.h"
 
 namespace zuda::tests {
 namespace {
@@ -216,7 +217,7 @@ TEST(Windows, EntitiesCreatedInAWindowUpdateReachObserversWithTheWindow) {
   const AnyWindowHandle handle = f.open_window("host");
   std::vector<std::optional<AnyWindowHandle>> seen;
   auto observer = f.update([&](AppManager& manager) {
-    auto inserted = manager.app().new_entity_observers().insert(
+    auto inserted = zuda::testing::AppPeer::new_entity_observers(manager.app()).insert(
         xstd::TypeId::of<Counter>(), [&](AnyEntity, Window* window, App&) {
           seen.push_back(window != nullptr ? std::optional(window->handle()) : std::nullopt);
         });

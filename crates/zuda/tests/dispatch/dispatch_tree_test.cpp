@@ -7,6 +7,7 @@
 
 #include "zuda/action/no_action.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/window/window.h"
 

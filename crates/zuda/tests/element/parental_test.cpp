@@ -9,6 +9,7 @@
 
 #include "test_elements.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/element/parental.h"
 

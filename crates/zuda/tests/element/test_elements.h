@@ -13,14 +13,14 @@
 #include "xstd/shared_string.h"
 #include "zuda/arena/element_arena.h"
 #include "zuda/element/parental.h"
-#include "zuda/xcrate/fluent_builder.h"
+#include "zuda/util/fluent_builder.h"
 
 namespace zuda::element::tests {
 
 using Bounds = geometry::Bounds<geometry::Pixels>;
 
 // An element that holds others, as a box does.
-class Box : public Parental<Box>, public xcrate::FluentBuilder<Box> {
+class Box : public Parental<Box>, public util::FluentBuilder<Box> {
  public:
   using RequestLayoutState = NoState;
   using PrepaintState = NoState;

@@ -9,7 +9,7 @@
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/linux_dispatcher.h"
+#include "zuda/platform/linux/linux_dispatcher.h"
 
 namespace zuda::platform {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "zuda/future/parker.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/thread_pool.h"
+#include "zuda/platform/linux/thread_pool.h"
 
 namespace zuda::platform {
 namespace {

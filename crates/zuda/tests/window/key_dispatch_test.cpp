@@ -127,6 +127,33 @@ TEST(KeyDispatch, CmdBindingsAreControlBindingsOnLinuxAndWinOverThem) {
   }
 }
 
+TEST(KeyDispatch, AnActionDispatchedByAKeyListenerLeavesTheKeyDispatchAsItWas) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>()};
+  f.handler = "root";
+  f.editor_focus = f.update([](AppManager& manager) { return manager.app().new_focus_handle(); });
+  f.window = f.open_frame_window([&f](Window& window, App&) {
+    f.listen(window, "root");
+    window::push_dispatch_node(window);
+    window.set_focus_handle(*f.editor_focus);
+    // Before the editor's own listeners: the root handles First, which
+    // stops that action's dispatch, not the key's.
+    window.on_key_event([](util::AnyRef event, DispatchPhase phase, Window& window, App& app) {
+      if (phase == DispatchPhase::Capture && event.downcast<keyboard::KeyDownEvent>()) {
+        window.dispatch_action_on_node(0, First{}, app);
+      }
+    });
+    f.listen(window, "editor");
+    window::pop_dispatch_node(window);
+  });
+  f.focus_editor();
+
+  const window::DispatchEventResult result = f.type(f.window, "x");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture down x", "root capture First", "root bubble First",
+                                        "editor capture down x", "editor bubble down x", "root bubble down x"));
+  EXPECT_TRUE(result.propagate) << "nobody stopped the key itself";
+}
+
 TEST(KeyDispatch, TheFocusedContextDecidesWhichBindingRuns) {
   KeyFixture f;
   f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
@@ -216,7 +243,7 @@ TEST(KeyDispatch, ActionsTheApplicationListensForFallBackToIt) {
   f.bind({KeyBinding("ctrl-q", Quit{}), KeyBinding("ctrl-f", First{})});
   f.update([&](AppManager& manager) {
     for (const xstd::TypeId type : {xstd::TypeId::of<Quit>(), xstd::TypeId::of<First>()}) {
-      manager.app().global_action_listeners()[type].push_back(
+      manager.app().add_global_action_listener(type,
           [&f](const action::Action& action, DispatchPhase phase, App&) {
             f.log.push_back(std::string("app ") + phase_name(phase) + " " + action.debug_text());
           });

@@ -23,87 +23,89 @@
 // - Windows read entities while they draw; notifying an entity a window read
 //   marks that window dirty (record_entities_accessed, notify_entity).
 //
+// - Every field has one owner, the App: the AppManager, windows and the
+//   platform reach them through the operations below (a window-update scope,
+//   a dispatch scope, the flush steps), never by writing them.
+//
 // Ownership: the App owns the store, the sets, the globals, the keymap and the
 // action registry exclusively; it shares the platform with the runner, and the
-// asset manager, HTTP client and focus map with whoever asked for them.
+// asset manager and focus map with whoever asked for them. Services of the
+// layers above (the async runtime, the HTTP client) are globals they install.
 // Stored callbacks hold other entities through weak handles unless they are
 // meant to keep them alive. Contexts (zuda/entity/context.h) borrow the App
 // for one closure and are never stored.
 //
+// This header declares App; its member templates, and those of Context and
+// WeakApp, are defined in zuda/app/app_templates.h, once every class is
+// complete. Code that calls them includes that header.
+//
 // Index of this header:
 //   - Callback forms of the subscriber sets
-//   - App: entities / effects / observers and events / globals / sets /
-//     executors and tasks / windows / actions and key bindings / focus /
-//     platform services / lifecycle
-//   - Template definitions (App, handle operations)
+//   - App: entities / effects / observers and events / globals / executors
+//     and tasks / windows / actions and key bindings / dispatch / focus /
+//     platform services / lifecycle / the effect flush
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <variant>
 #include <vector>
-
-#include <filesystem>
-#include <memory>
 
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "xlog/location.h"
-#include "xlog/xlog.h"
+#include "xstd/error.h"
 #include "xstd/type_id.h"
+#include "zuda/Forward.h"
 #include "zuda/action/action.h"
-#include "zuda/action/action_manager.h"
-#include "zuda/app/app_manager.h"
-#include "zuda/app/menu.h"
-#include "zuda/clipboard/clipboard_item.h"
-#include "zuda/dispatch/dispatch_phase.h"
-#include "zuda/focus/focus_handle.h"
-#include "zuda/future/future.h"
-#include "zuda/keymap/key_binding.h"
-#include "zuda/keymap/keymap.h"
 #include "zuda/app/effect.h"
 #include "zuda/app/weak_app.h"
+#include "zuda/clipboard/clipboard_item.h"
+#include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/entity/any_entity.h"
 #include "zuda/entity/entity.h"
 #include "zuda/entity/entity_id.h"
 #include "zuda/entity/entity_manager.h"
 #include "zuda/event/event_emitter.h"
-#include "zuda/forward.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/future/future.h"
+#include "zuda/future/task.h"
+#include "zuda/keymap/key_binding.h"
 #include "zuda/subscription/subscriber_set.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/util/any_box.h"
 #include "zuda/util/borrow_cell.h"
 #include "zuda/window/window_id.h"
 #include "zuda/window/window_invalidator.h"
-#include "xstd/shared_string.h"
+
+namespace zuda::action {
+class ActionManager;
+}
 
 namespace zuda::focus {
 class FocusHandleMap;
 }
 
+namespace zuda::keymap {
+class Keymap;
+}
+
 namespace zuda::platform {
-class Platform;
-class PlatformDisplay;
 class PlatformKeyboardLayout;
 struct PathPromptOptions;
 struct Credentials;
 }  // namespace zuda::platform
 
-namespace zuda::window {
-class Window;
-class WindowBuilder;
-}  // namespace zuda::window
-
-namespace zuda::entity {
-template <typename T>
-class Context;
+namespace zuda::testing {
+class AppPeer;
 }
 
 namespace zuda::app {
@@ -139,7 +141,7 @@ using GlobalObservers = subscription::SubscriberSet<xstd::TypeId, ObserverCallba
 using NoKey = std::monostate;
 
 namespace detail {
-// For templates of this header, where Window is incomplete.
+// For templates over App, where Window is incomplete.
 window::AnyWindowHandle window_handle_of(const window::Window& window);
 }  // namespace detail
 
@@ -166,13 +168,13 @@ using WindowClosedObservers = subscription::SubscriberSet<NoKey, WindowClosedObs
 
 class App {
  public:
-  // Without a platform (AppManager's default constructor).
-  App();
+  // Without a platform (AppManager's default constructor). Windows queued by
+  // new_window go to `pending_windows`, which the manager drains.
+  explicit App(std::shared_ptr<PendingWindows> pending_windows);
   // Asks the platform for its keyboard layout and builds the action registry
   // from the load-time registrations. AppManager::create attaches the weak
   // handle (and with it the executors over the platform's dispatcher).
-  App(std::shared_ptr<asset::AssetManager> asset_manager,
-      std::shared_ptr<http_client::HttpClient> http_client, std::shared_ptr<platform::Platform> platform,
+  App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<platform::Platform> platform,
       std::shared_ptr<PendingWindows> pending_windows);
   ~App();
   App(const App&) = delete;
@@ -231,8 +233,9 @@ class App {
   // Asks every window to redraw everything.
   void refresh();
 
-  // Runs `callback` when the flush reaches it.
-  void defer(DeferredCallback callback);
+  // Runs `callback` when the flush reaches it. An exception that escapes it
+  // stops the program naming `caller`.
+  void defer(DeferredCallback callback, xlog::Location caller = xlog::Location::current());
 
   // ---- Observers and events ----------------------------------------------
   // Every registration is active from its deferred activation effect on and
@@ -305,15 +308,6 @@ class App {
   // Queues a notification of the global of `type` (coalesced).
   void notify_global(xstd::TypeId type);
 
-  // ---- Subscriber sets ---------------------------------------------------
-  // For code that registers into a set directly (windows, release hooks).
-
-  EntityObservers& entity_observers() { return entity_observers_; }
-  EntityEventListeners& entity_event_listeners() { return entity_event_listeners_; }
-  ReleaseListeners& release_listeners() { return release_listeners_; }
-  NewEntityObservers& new_entity_observers() { return new_entity_observers_; }
-  GlobalObservers& global_observers() { return global_observers_; }
-
   // The queue, for inspection.
   const std::deque<Effect>& pending_effects() const { return pending_effects_; }
 
@@ -329,18 +323,21 @@ class App {
 
   // A copy of the application's own weak handle.
   WeakApp downgrade() const { return this_app_; }
+  // Takes the application's own weak handle, once its manager is in its
+  // cell (AppManager::create).
+  void attach(WeakApp this_app) { this_app_ = std::move(this_app); }
 
-  // Starts a main-thread job that calls `f(WeakApp&)` at its first poll and
+  // Starts a main-thread job that calls `f(WeakApp)` at its first poll and
   // awaits the Future<R> it returns; returns the Task<R>. Never runs f inside
-  // spawn. Between awaits the job comes back to the application only through
-  // its WeakApp. While the application is quitting it logs an error record
-  // and spawns all the same.
+  // spawn. The job owns f and hands it its own WeakApp by value, so f's
+  // coroutine may keep it across suspensions and pass it on; between awaits
+  // the job comes back to the application only through it. While the
+  // application is quitting it logs an error record and spawns all the same.
   template <typename F>
   auto spawn(F f, xlog::Location caller = xlog::Location::current());
 
   // True only while shutdown waits for the quit observers.
   bool quitting() const { return quitting_; }
-  void set_quitting(bool quitting) { quitting_ = quitting; }
 
   // ---- Windows -----------------------------------------------------------
 
@@ -356,6 +353,25 @@ class App {
   // The windows whose update is running, innermost last.
   const std::vector<window::AnyWindowHandle>& window_update_stack() const { return window_update_stack_; }
 
+  // Names `handle` as the window being updated until the scope ends
+  // (entities created meanwhile are reported with it).
+  class [[nodiscard]] WindowUpdateScope {
+   public:
+    WindowUpdateScope(const WindowUpdateScope&) = delete;
+    WindowUpdateScope& operator=(const WindowUpdateScope&) = delete;
+    ~WindowUpdateScope() { app_.window_update_stack_.pop_back(); }
+
+   private:
+    friend class App;
+    explicit WindowUpdateScope(App& app) : app_(app) {}
+    App& app_;
+  };
+  WindowUpdateScope enter_window_update(window::AnyWindowHandle handle);
+
+  // A window left the window manager: the window-closed observers run with
+  // it, and what it read during its last draw is forgotten.
+  void window_closed(window::Window& closed, AppManager& manager);
+
   // ---- Actions and key bindings ------------------------------------------
 
   const action::ActionManager& action_manager() const { return *action_manager_; }
@@ -368,20 +384,44 @@ class App {
   // application (menus), in the bubble phase.
   template <action::ActionType A, typename F>
   void on_action(F listener);
-  // The listeners by action type, for code that listens in both phases.
-  std::unordered_map<xstd::TypeId, std::vector<GlobalActionListener>>& global_action_listeners() {
-    return global_action_listeners_;
-  }
+  // For code that listens in both phases: `listener` receives every action
+  // of `type` dispatched through the application, in each phase.
+  void add_global_action_listener(xstd::TypeId type, GlobalActionListener listener);
+  // Whether an application-wide listener listens for actions of `type`.
+  bool listens_for_action(xstd::TypeId type) const { return global_action_listeners_.contains(type); }
   // One phase of the listeners of the action's type: capture in registration
   // order, bubble in reverse, each pass ending once propagation is stopped.
   // Listeners registered during the pass join the list after it and run from
   // the next dispatch on.
   void dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase);
 
+  // ---- Dispatch ----------------------------------------------------------
+  // Each key or action dispatch owns its propagation flag, on from its start.
+  // A dispatch begun by a listener of another (an action dispatched inside a
+  // key dispatch) has its own, so it never changes the outer one. The calls
+  // below act on the innermost dispatch; outside any dispatch they change
+  // nothing and propagate_event() is false.
+
+  class [[nodiscard]] DispatchScope {
+   public:
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+    ~DispatchScope() { app_.dispatches_.pop_back(); }
+
+   private:
+    friend class App;
+    explicit DispatchScope(App& app) : app_(app) {}
+    App& app_;
+  };
+  // Begins a dispatch, propagating, that ends with the scope.
+  DispatchScope begin_dispatch();
+
   // Ends the current dispatch after the running listener.
-  void stop_propagation() { propagate_event_ = false; }
-  bool propagate_event() const { return propagate_event_; }
-  void set_propagate_event(bool propagate) { propagate_event_ = propagate; }
+  void stop_propagation() { set_propagate_event(false); }
+  bool propagate_event() const { return !dispatches_.empty() && dispatches_.back(); }
+  void set_propagate_event(bool propagate) {
+    if (!dispatches_.empty()) dispatches_.back() = propagate;
+  }
 
   // ---- Focus -------------------------------------------------------------
 
@@ -393,7 +433,6 @@ class App {
   // when asked for these.
 
   platform::Platform& platform() const;
-  std::shared_ptr<http_client::HttpClient> http_client() const { return http_client_; }
   const std::shared_ptr<asset::AssetManager>& asset_manager() const { return asset_manager_; }
   void set_asset_manager(std::shared_ptr<asset::AssetManager> asset_manager);
 
@@ -413,6 +452,8 @@ class App {
   const platform::PlatformKeyboardLayout& keyboard_layout() const;
   // `observer(App&) -> bool` runs after each keyboard layout change. Active at once.
   subscription::Subscription on_keyboard_layout_change(KeyboardLayoutObserver observer);
+  // The platform reports a new layout: takes it, then runs the observers.
+  void keyboard_layout_changed();
 
   // ---- Lifecycle ---------------------------------------------------------
 
@@ -428,8 +469,26 @@ class App {
   // `observer(App&) -> bool` runs at each restart. Active at once.
   subscription::Subscription on_app_restart(RestartObserver observer);
 
+  // Shutdown: takes the quit observers and calls each, returning their
+  // futures. Between begin_quitting and end_quitting, while shutdown waits
+  // for those futures, quitting() is true.
+  std::vector<future::Future<void>> take_quit_futures(AppManager& manager);
+  void begin_quitting() { quitting_ = true; }
+  void end_quitting() { quitting_ = false; }
+
+  // ---- The effect flush (AppManager::flush_effects) ----------------------
+
+  // Releases the entities whose last handle went: their listeners and
+  // observers are discarded, their release listeners run, their states are
+  // destroyed; repeated while that drops more.
+  void release_dropped_entities(AppManager& manager);
+  // The next queued effect, taken off the queue; none when it is empty.
+  std::optional<Effect> take_next_effect();
+  // Runs what the effect stands for: observers, listeners, a deferred step.
+  void handle_effect(Effect effect, AppManager& manager);
+
  private:
-  friend class AppManager;
+  friend class testing::AppPeer;  // what tests inspect or drive directly
 
   // Inserts into `set`, activating the subscriber through a deferred effect.
   template <typename Set, typename Key, typename Callback>
@@ -451,7 +510,6 @@ class App {
   std::shared_ptr<asset::AssetManager> asset_manager_;
   std::shared_ptr<focus::FocusHandleMap> focus_handles_;
   std::unordered_map<xstd::TypeId, util::AnyBox> globals_;
-  std::shared_ptr<http_client::HttpClient> http_client_;
   std::unique_ptr<platform::PlatformKeyboardLayout> keyboard_layout_;
   KeyboardLayoutObservers keyboard_layout_observers_;
   std::shared_ptr<util::BorrowCell<keymap::Keymap>> keymap_;
@@ -476,242 +534,9 @@ class App {
   WeakApp this_app_;  // attached by AppManager::create
   std::shared_ptr<PendingWindows> pending_windows_;
   std::vector<window::AnyWindowHandle> window_update_stack_;
-  bool propagate_event_ = false;
+  // The propagation flag of each dispatch in progress, innermost last.
+  std::vector<bool> dispatches_;
   bool quitting_ = false;
-
-  // Bookkeeping of the runaway-flush check (builds with assertions).
-  std::uint32_t flush_depth_ = 0;
-  std::uint64_t effects_this_flush_ = 0;
-  bool runaway_flush_reported_ = false;
 };
 
 }  // namespace zuda::app
-
-// Context<T> needs the complete App; it includes this header back.
-#include "zuda/entity/context.h"
-
-//-----------------------------------------------------------------------------
-// Template definitions
-//-----------------------------------------------------------------------------
-
-namespace zuda::app {
-
-template <typename T, typename Build>
-entity::Entity<T> App::new_entity(Build&& build) {
-  entity::Entity<T> handle = entity_manager_.reserve<T>();
-  util::AnyBox state = [&] {
-    entity::Context<T> cx(*this, handle);
-    return util::AnyBox::from_fn([&]() -> T { return std::invoke(std::forward<Build>(build), cx); });
-  }();
-  std::optional<window::AnyWindowHandle> window;
-  if (!window_update_stack_.empty()) window = window_update_stack_.back();
-  push_effect(Effect::NewEntity{handle, xstd::TypeId::of<T>(), window});
-  entity_manager_.insert(handle.entity_id(), std::move(state));
-  return handle;
-}
-
-template <typename T, typename F>
-decltype(auto) App::update_entity(const entity::Entity<T>& handle, F&& f, xlog::Location caller) {
-  // Destroyed in reverse: the context's handle goes first, then the lease
-  // puts the state back.
-  auto lease = entity_manager_.lease(handle, caller);
-  T& state = lease.template state_as<T>(caller);
-  entity::Context<T> cx(*this, handle);
-  return std::invoke(std::forward<F>(f), state, cx);
-}
-
-template <typename T, typename F>
-decltype(auto) App::read_entity(const entity::Entity<T>& handle, F&& f, xlog::Location caller) {
-  auto lease = entity_manager_.lease(handle, caller);
-  const T& state = lease.template state_as<T>(caller);
-  entity::Context<T> cx(*this, handle);
-  return std::invoke(std::forward<F>(f), state, cx);
-}
-
-template <typename F>
-auto App::detect_accessed_entities(F&& f) {
-  const entity::EntityIdSet before = entity_manager_.accessed_ids();
-  const auto accessed_since = [&] {
-    entity::EntityIdSet fresh = entity_manager_.accessed_ids();
-    std::erase_if(fresh, [&](entity::EntityId id) { return before.contains(id); });
-    return fresh;
-  };
-  if constexpr (std::is_void_v<std::invoke_result_t<F&&, App&>>) {
-    std::invoke(std::forward<F>(f), *this);
-    return accessed_since();
-  } else {
-    auto result = std::invoke(std::forward<F>(f), *this);
-    return std::pair{std::move(result), accessed_since()};
-  }
-}
-
-template <typename Set, typename Key, typename Callback>
-subscription::Subscription App::insert_deferred(Set& set, Key key, Callback callback) {
-  auto inserted = set.insert(std::move(key), std::move(callback));
-  defer([activate = std::move(inserted.second)](AppManager&) mutable { activate(); });
-  return std::move(inserted.first);
-}
-
-template <typename Set, typename Callback>
-subscription::Subscription App::insert_active(Set& set, Callback callback) {
-  auto [subscription, activate] = set.insert(NoKey{}, std::move(callback));
-  activate();
-  return std::move(subscription);
-}
-
-template <typename T, typename F>
-subscription::Subscription App::on_window_handle_close(window::AnyWindowHandle handle,
-                                                       const entity::Entity<T>& entity, F f) {
-  return insert_active(window_closed_observers_,
-                       WindowClosedObserver([handle, entity = entity, f = std::move(f)](
-                                                window::Window& closed, AppManager& manager) mutable {
-                         if (detail::window_handle_of(closed) != handle) return;
-                         manager.app().update_entity(entity, f);
-                       }));
-}
-
-template <action::ActionType A, typename F>
-void App::on_action(F listener) {
-  global_action_listeners_[xstd::TypeId::of<A>()].push_back(
-      [listener = std::move(listener)](const action::Action& action, dispatch::DispatchPhase phase,
-                                       App& app) mutable {
-        if (phase != dispatch::DispatchPhase::Bubble) return;
-        if (const A* typed = action.as<A>()) listener(*typed, app);
-      });
-}
-
-template <typename F>
-subscription::Subscription App::on_notify_entity(const entity::AnyEntity& observed, F callback) {
-  return insert_deferred(entity_observers_, observed.entity_id(), ObserverCallback(std::move(callback)));
-}
-
-template <typename F>
-std::vector<subscription::Subscription> App::on_notify_entity_ids(std::span<const entity::EntityId> ids,
-                                                                  const F& callback) {
-  std::vector<subscription::Subscription> subscriptions;
-  subscriptions.reserve(ids.size());
-  for (const entity::EntityId id : ids) {
-    subscriptions.push_back(insert_deferred(entity_observers_, id, ObserverCallback(F(callback))));
-  }
-  return subscriptions;
-}
-
-template <typename T, typename F>
-subscription::Subscription App::on_notify_entity_object(const entity::Entity<T>& observed, F handler) {
-  return on_notify_entity(observed, [observed = observed, handler = std::move(handler)](AppManager& manager) mutable {
-    manager.app().update_entity(observed, handler);
-    return true;
-  });
-}
-
-template <typename T>
-subscription::Subscription App::on_notify_entity_event_type_id(const entity::Entity<T>& emitter,
-                                                               xstd::TypeId event_type, EventCallback callback) {
-  XLOG_DEBUG_T("zuda::app::app::entity", "notify_entity_event_callbacks.len={}, notify_name={}",
-               entity_event_listeners_.len(), xstd::debug_quoted(entity::Entity<T>::type_name()));
-  return new_subscription(emitter.entity_id(), EventListener{event_type, std::move(callback)});
-}
-
-template <typename E, typename T, typename F>
-  requires event::EmitsEvent<T, E>
-subscription::Subscription App::on_notify_entity_event(const entity::Entity<T>& emitter, F handler) {
-  return on_notify_entity_event_type_id(
-      emitter, xstd::TypeId::of<E>(),
-      [handler = std::move(handler)](const util::AnyBox& event, AppManager& manager) mutable {
-        const E* typed = event.downcast<E>();
-        if (typed == nullptr) return false;
-        handler(*typed, manager.app());
-        return true;
-      });
-}
-
-template <typename E, typename T, typename F>
-  requires event::EmitsEvent<T, E>
-subscription::Subscription App::subscribe_internal(const entity::Entity<T>& emitter, F handler) {
-  return new_subscription(
-      emitter.entity_id(),
-      EventListener{xstd::TypeId::of<E>(), [emitter = emitter.downgrade(), handler = std::move(handler)](
-                                               const util::AnyBox& event, AppManager& manager) mutable -> bool {
-                      const E* typed = event.downcast<E>();
-                      if (typed == nullptr) xlog::fatal("invalid event type");
-                      auto alive = emitter.upgrade();
-                      if (!alive) return false;
-                      return handler(*alive, *typed, manager.app());
-                    }});
-}
-
-template <typename E, typename T, typename F>
-  requires event::EmitsEvent<T, E>
-subscription::Subscription App::subscribe(const entity::Entity<T>& emitter, F handler) {
-  return subscribe_internal<E>(emitter, [handler = std::move(handler)](const entity::Entity<T>& alive, const E& event,
-                                                                        App& app) mutable {
-    handler(alive, event, app);
-    return true;
-  });
-}
-
-template <typename G>
-const G& App::global(xlog::Location caller) const {
-  const util::AnyBox* value = find_global(xstd::TypeId::of<G>());
-  if (value == nullptr) missing_global(xstd::type_name<G>(), caller);
-  return *value->downcast<G>();
-}
-
-template <typename G>
-G& App::global_mut(xlog::Location caller) {
-  notify_global(xstd::TypeId::of<G>());
-  util::AnyBox* value = find_global(xstd::TypeId::of<G>());
-  if (value == nullptr) missing_global(xstd::type_name<G>(), caller);
-  return *value->downcast<G>();
-}
-
-template <typename G>
-G& App::global_or_default_mut() {
-  notify_global(xstd::TypeId::of<G>());
-  util::AnyBox& value = globals_[xstd::TypeId::of<G>()];
-  if (!value) value = util::AnyBox::make<G>();
-  return *value.downcast<G>();
-}
-
-template <typename G>
-void App::set_global(G value) {
-  util::AnyBox replaced =
-      std::exchange(globals_[xstd::TypeId::of<G>()], util::AnyBox::make<G>(std::move(value)));
-  // `replaced`, the previous global if any, is destroyed here, after the new one is stored.
-}
-
-}  // namespace zuda::app
-
-namespace zuda::entity {
-
-template <typename T>
-template <typename F>
-decltype(auto) Entity<T>::update(app::App& app, F&& f, xlog::Location caller) const {
-  return app.update_entity(*this, std::forward<F>(f), caller);
-}
-
-template <typename T>
-const T& Entity<T>::read(const app::App& app, xlog::Location caller) const {
-  return app.entity_manager().get(*this, caller);
-}
-
-template <typename T>
-template <typename F>
-auto WeakEntity<T>::update(app::App& app, F&& f) const {
-  using R = std::invoke_result_t<F&&, T&, Context<T>&>;
-  std::optional<Entity<T>> alive = upgrade();
-  if constexpr (std::is_void_v<R>) {
-    if (!alive) return false;
-    app.update_entity(*alive, std::forward<F>(f));
-    return true;
-  } else {
-    using Value = std::remove_cvref_t<R>;
-    if (!alive) return std::optional<Value>();
-    return std::optional<Value>(app.update_entity(*alive, std::forward<F>(f)));
-  }
-}
-
-}  // namespace zuda::entity
-
-// The task operations need App and Context complete.
-#include "zuda/app/futures.h"

@@ -19,6 +19,9 @@
 // registered. Each handler holds the cell weakly (the platform lives as long
 // as the application, and a strong hold would keep both alive for ever).
 //
+// The manager owns its windows and the flush; everything else it changes
+// through the App's own operations.
+//
 // Index:
 //   - Construction
 //   - The update cycle (update_app, update_window, flushes)
@@ -33,11 +36,14 @@
 #include <utility>
 #include <vector>
 
-#include "xlog/location.h"
+#include <cstdint>
+
+#include "xstd/badge.h"
 #include "xstd/error.h"
+#include "zuda/Forward.h"
 #include "zuda/action/action.h"
-#include "zuda/app/menu.h"
-#include "zuda/forward.h"
+#include "zuda/future/future.h"
+#include "zuda/menu/menu.h"
 #include "zuda/window/window_id.h"
 #include "zuda/window/window_manager.h"
 
@@ -45,29 +51,7 @@ namespace zuda::asset {
 class AssetManager;
 }
 
-namespace zuda::platform {
-class Platform;
-}
-
-namespace zuda::util {
-template <typename T>
-class BorrowCell;
-}
-
-namespace zuda::window {
-class Window;
-class WindowBuilder;
-}  // namespace zuda::window
-
-// The HTTP client sits above the framework; the App only holds it.
-namespace http_client {
-class HttpClient;
-}
-
 namespace zuda::app {
-
-class App;
-struct Effect;
 
 // The queue of windows to open, shared by the App (which appends) and the
 // manager (which drains it).
@@ -89,8 +73,10 @@ class AppManager {
   // thread. Registers the platform handlers (see above). The logger is the
   // runner's to install.
   static std::shared_ptr<util::BorrowCell<AppManager>> create(std::shared_ptr<asset::AssetManager> asset_manager,
-                                                              std::shared_ptr<http_client::HttpClient> http_client,
                                                               std::shared_ptr<platform::Platform> platform);
+  // For create only (it builds the manager in its cell).
+  AppManager(xstd::Badge<AppManager>, std::shared_ptr<asset::AssetManager> asset_manager,
+             std::shared_ptr<platform::Platform> platform);
 
   App& app() { return *app_; }
   const App& app() const { return *app_; }
@@ -118,13 +104,14 @@ class AppManager {
 
   // Runs `f(Window&, App&)` on the window named by `handle`, then flushes the
   // effects and the windows. Fails with "window is released" (flushing all
-  // the same) when the window is not open.
+  // the same) when the window is not open. Defined in app_templates.h.
   template <typename F>
   auto update_window(window::AnyWindowHandle handle, F&& f)
       -> xstd::Result<std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>>;
 
   // Handles queued effects until the queue is empty, releasing dropped
-  // entities and purging released focus handles before each one.
+  // entities and purging released focus handles before each one. In builds
+  // with assertions a flush that passes 100,000 effects logs one error.
   void flush_effects();
 
   // Opens the queued windows (last queued first), then takes out the
@@ -151,52 +138,32 @@ class AppManager {
 
   // ---- Platform and shutdown ---------------------------------------------
 
-  void set_http_client_(std::shared_ptr<http_client::HttpClient> http_client);
   // Hands the menus to the platform with the keymap for key equivalents.
-  void set_menus_(std::vector<Menu> menus);
-  void activate_(bool ignoring_other_apps);
+  void set_menus(std::vector<menu::Menu> menus);
+  void activate(bool ignoring_other_apps);
   std::optional<window::AnyWindowHandle> active_window_handle() const;
 
-  // Runs the quit observers, destroys every window (without the
-  // window-closed observers), flushes, and waits at most 100 ms on the
-  // background executor for the observers' futures.
-  void shutdown();
+  // The first half of shutdown: runs the quit observers, destroys every
+  // window (without the window-closed observers) and flushes; returns the
+  // observers' futures.
+  std::vector<future::Future<void>> shutdown();
+  // The second half, with the manager not borrowed, so that the futures may
+  // enter the application through their WeakApp: waits at most 100 ms on the
+  // background executor for them, the application quitting meanwhile.
+  static void wait_for_quit_observers(util::BorrowCell<AppManager>& cell, std::vector<future::Future<void>> futures);
 
  private:
-  friend class util::BorrowCell<AppManager>;  // create builds the manager in its cell
-
-  AppManager(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<http_client::HttpClient> http_client,
-             std::shared_ptr<platform::Platform> platform);
-
   void register_platform_handlers(const std::shared_ptr<util::BorrowCell<AppManager>>& cell);
-  void release_dropped_entities();
   void purge_released_focus_handles();
-  void handle(Effect effect);
-
-  // The bookkeeping of update_window, out of line.
-  window::Window* begin_window_update(window::AnyWindowHandle handle);
-  void end_window_update();
 
   std::unique_ptr<App> app_;
   std::shared_ptr<PendingWindows> pending_windows_;
   window::WindowManager window_manager_;
-};
 
-template <typename F>
-auto AppManager::update_window(window::AnyWindowHandle handle, F&& f)
-    -> xstd::Result<std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>> {
-  using R = std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>;
-  xstd::Result<R> outcome = xstd::fail("window is released");
-  if (window::Window* window = begin_window_update(handle)) {
-    if constexpr (std::is_void_v<R>) {
-      std::invoke(std::forward<F>(f), *window, app());
-      outcome = {};
-    } else {
-      outcome = std::invoke(std::forward<F>(f), *window, app());
-    }
-  }
-  end_window_update();
-  return outcome;
-}
+  // Bookkeeping of the runaway-flush check (builds with assertions).
+  std::uint32_t flush_depth_ = 0;
+  std::uint64_t effects_this_flush_ = 0;
+  bool runaway_flush_reported_ = false;
+};
 
 }  // namespace zuda::app

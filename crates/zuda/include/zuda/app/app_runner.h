@@ -1,8 +1,9 @@
 #pragma once
 
 // AppRunner: how the program starts. The program entry creates one with the
-// platform and the HTTP client, calls run() with its start-up procedure, and
-// lets the runner go when run() returns.
+// platform, calls run() with its start-up procedure (which installs the
+// services of the layers above, such as the HTTP client), and lets the
+// runner go when run() returns.
 //
 // Construction installs the application's logger (one per process: a second
 // installation stops the program), then builds the application manager over
@@ -18,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+#include "zuda/Forward.h"
+
 #include "zuda/app/app_manager.h"
 #include "zuda/app/weak_app.h"
 
@@ -25,7 +28,7 @@ namespace zuda::app {
 
 class AppRunner {
  public:
-  AppRunner(std::shared_ptr<platform::Platform> platform, std::shared_ptr<http_client::HttpClient> http_client);
+  explicit AppRunner(std::shared_ptr<platform::Platform> platform);
 
   // Returns when the platform's loop returns.
   void run(std::move_only_function<void(AppManager&)> on_finish_launching) const;

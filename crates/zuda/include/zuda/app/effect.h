@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "xlog/location.h"
 #include "xstd/type_id.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/entity/any_entity.h"
@@ -45,9 +46,10 @@ struct Effect {
   struct NotifyGlobal {
     xstd::TypeId global_type;
   };
-  // Run `callback` in queue order.
+  // Run `callback` in queue order; `location` is where it was deferred.
   struct Defer {
     std::move_only_function<void(AppManager&)> callback;
+    xlog::Location location = xlog::Location::current();
   };
 
   using Variant = std::variant<NotifyEntity, NotifyEntityEvent, NewEntity, Refresh, NotifyGlobal, Defer>;

@@ -7,6 +7,8 @@
 // keeps the application alive and forms no cycle with what the application
 // owns.
 //
+// The operations are templates, defined in zuda/app/app_templates.h.
+//
 // Each operation upgrades the reference, borrows the manager for the duration
 // of one closure and gives both back before returning:
 //   update         f(AppManager&)            then flushes effects and windows
@@ -29,7 +31,7 @@
 #include "xstd/error.h"
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
 #include "zuda/platform/dispatcher.h"
 #include "zuda/util/borrow_cell.h"
 #include "zuda/window/window_id.h"
@@ -66,9 +68,10 @@ class WeakApp {
   xstd::Result<G> global() const;
 
   const executor::BackgroundExecutor& background_executor() const { return background_executor_; }
+  // The main thread's executor (App::spawn's; tasks reach it through the App).
+  const executor::ForegroundExecutor& foreground_executor() const { return foreground_executor_; }
 
  private:
-  friend class App;
 
   // Upgrades, borrows the manager and runs `body(AppManager&) -> R`.
   template <typename R, typename Body>

@@ -108,6 +108,11 @@ class DispatchTree {
   using KeymapCell = util::BorrowCell<keymap::Keymap>;
 
   explicit DispatchTree(std::shared_ptr<KeymapCell> keymap);
+  // Out of line: the listeners' signatures name the window, which only the
+  // source file sees complete.
+  DispatchTree(DispatchTree&&) noexcept;
+  DispatchTree& operator=(DispatchTree&&) noexcept;
+  ~DispatchTree();
 
   // ---- Building (the window and the element phases) ----------------------
   // Everything that acts on the active node stops the program when no node

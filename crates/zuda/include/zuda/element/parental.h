@@ -5,7 +5,7 @@
 // operation, `extend`, which appends a sequence of AnyElements where its
 // children live (usually with append_children):
 //
-//   class Div : public Parental<Div>, public xcrate::FluentBuilder<Div> {
+//   class Div : public Parental<Div>, public util::FluentBuilder<Div> {
 //    public:
 //     template <typename Children>
 //     void extend(Children&& children) { append_children(children_, std::forward<Children>(children)); }

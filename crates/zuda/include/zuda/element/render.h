@@ -24,7 +24,7 @@
 #include "zuda/element/element.h"
 #include "zuda/element/into_element.h"
 #include "zuda/element/text.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
 
 namespace zuda::element {
 

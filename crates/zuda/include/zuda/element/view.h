@@ -23,6 +23,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element.h"
 #include "zuda/element/into_element.h"

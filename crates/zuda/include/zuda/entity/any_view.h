@@ -9,10 +9,15 @@
 #include <utility>
 
 #include "xstd/type_id.h"
+#include "zuda/Forward.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/parental.h"  // every conversion into an element
 #include "zuda/element/render.h"
 #include "zuda/entity/any_entity.h"
+#include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
-#include "zuda/forward.h"
 
 namespace zuda::entity {
 
@@ -31,20 +36,12 @@ class AnyView {
  private:
   using RenderFn = element::AnyElement (*)(const AnyEntity&, window::Window&, app::App&);
 
-  // Defined below, where App, Context and the element conversions are complete.
   template <typename V>
   static element::AnyElement render_typed(const AnyEntity& entity, window::Window& window, app::App& app);
 
   AnyEntity entity_;
   RenderFn render_;
 };
-
-}  // namespace zuda::entity
-
-#include "zuda/app/app.h"
-#include "zuda/element/parental.h"  // every conversion into an element
-
-namespace zuda::entity {
 
 template <typename V>
 element::AnyElement AnyView::render_typed(const AnyEntity& entity, window::Window& window, app::App& app) {

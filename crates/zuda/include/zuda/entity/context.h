@@ -11,14 +11,22 @@
 //   listeners run in the next flush, never inside the closure.
 // - Callbacks and registrations made here hold this entity weakly: they never
 //   keep it alive, and they stop (or unsubscribe) once it is released.
+//
+// The App's templates these members call, and spawn, are defined in
+// zuda/app/app_templates.h, which code that instantiates them includes.
 
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
-#include "zuda/app/app.h"  // includes this header back once App is complete
+#include "xlog/location.h"
+#include "xlog/xlog.h"
+#include "xstd/type_id.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
 #include "zuda/entity/entity.h"
+#include "zuda/entity/entity_id.h"
 #include "zuda/event/event_emitter.h"
 #include "zuda/subscription/subscription.h"
 
@@ -97,8 +105,8 @@ class Context {
   // ---- Tasks ----
 
   // App::spawn for this entity's own work: the job calls
-  // `f(WeakEntity<T>&, WeakApp&)` at its first poll and awaits the Future it
-  // returns. It holds the entity weakly.
+  // `f(WeakEntity<T>, WeakApp)` at its first poll and awaits the Future it
+  // returns; both handles are f's own values. It holds the entity weakly.
   template <typename F>
   auto spawn(F f, xlog::Location caller = xlog::Location::current());
 

@@ -16,8 +16,8 @@
 //   dropping the children that match a filter.
 //
 //   VecEntity<Attachment> attachments(app);
-//   attachments.replace_(std::move(records), app);  // Clear, then Add 0, Add 1, ...
-//   attachments.remove_(1, app);                     // Remove 1
+//   attachments.replace(std::move(records), app);  // Clear, then Add 0, Add 1, ...
+//   attachments.remove(1, app);                     // Remove 1
 //
 // Main thread only, like every entity.
 
@@ -31,6 +31,7 @@
 #include <fmt/core.h>
 
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/event/event_emitter.h"
@@ -77,13 +78,13 @@ class VecEntity {
 
   // Empties the list (Clear), then adds one new child per item, in order,
   // each with an update of its own (Add at the then length).
-  void replace_(std::vector<T> items, app::App& app) {
-    clear_(app);
-    for (T& item : items) add_entity_object_(std::move(item), app);
+  void replace(std::vector<T> items, app::App& app) {
+    clear(app);
+    for (T& item : items) add_entity_object(std::move(item), app);
   }
 
   // Appends a new child made of `item` (Add at the old length).
-  VecEntity& add_entity_object_(T item, app::App& app) {
+  VecEntity& add_entity_object(T item, app::App& app) {
     Entity<T> child = new_child(std::move(item), app);
     entity_.update(app, [&](List& list, Context<List>& cx) {
       list.entities.push_back(child);
@@ -93,7 +94,7 @@ class VecEntity {
   }
 
   // Inserts a new child made of `item` in front of the others (Add at 0).
-  VecEntity& add_entity_object_first_(T item, app::App& app) {
+  VecEntity& add_entity_object_first(T item, app::App& app) {
     Entity<T> child = new_child(std::move(item), app);
     entity_.update(app, [&](List& list, Context<List>& cx) {
       list.entities.insert(list.entities.begin(), child);
@@ -105,7 +106,7 @@ class VecEntity {
   // Removes the child at `index`; later children move down by one (Remove).
   // An index at or past the end (a row drawn before the list changed) changes
   // nothing and emits nothing. Returns whether a child was removed.
-  bool remove_(std::size_t index, app::App& app) {
+  bool remove(std::size_t index, app::App& app) {
     return entity_.update(app, [&](List& list, Context<List>& cx) {
       if (index >= list.entities.size()) return false;
       Entity<T> removed = std::move(list.entities[index]);
@@ -116,7 +117,7 @@ class VecEntity {
   }
 
   // Releases every child and emits Clear, also when the list was empty.
-  void clear_(app::App& app) {
+  void clear(app::App& app) {
     entity_.update(app, [](List& list, Context<List>& cx) {
       list.entities.clear();
       cx.emit(Event{typename Event::Clear{}});

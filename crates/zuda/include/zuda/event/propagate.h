@@ -14,6 +14,7 @@
 #include "xlog/xlog.h"
 #include "xstd/type_id.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/event/event_emitter.h"
 
 namespace zuda::event {

@@ -14,7 +14,9 @@
 //
 // A job aborted through an AbortHandle never completes: awaiting its Task waits
 // for ever, so handles that outlive an abort (a runtime's join handle) poll
-// with poll_outcome(), which reports it.
+// with poll_outcome(), which reports it; or the Task is made with an output
+// that stands for the cancellation (from_job's `on_cancelled`), which it
+// yields instead.
 
 #include <expected>
 #include <memory>
@@ -56,15 +58,24 @@ class [[nodiscard]] Task {
     return Task(std::move(value));
   }
 
-  // For the makers of jobs (make_job, timers): the task half of `job`.
-  static Task from_job(std::shared_ptr<detail::OutputJob<T>> job) { return Task(std::move(job)); }
+  // What a Task yields for a job whose future was destroyed unfinished.
+  using CancelledOutput = Output (*)();
+
+  // For the makers of jobs (make_job, timers): the task half of `job`. With
+  // `on_cancelled`, awaiting a cancelled job yields on_cancelled().
+  static Task from_job(std::shared_ptr<detail::OutputJob<T>> job, CancelledOutput on_cancelled = nullptr) {
+    return Task(std::move(job), on_cancelled);
+  }
 
   Task(Task&& other) noexcept
-      : job_(std::exchange(other.job_, {})), ready_(std::exchange(other.ready_, std::nullopt)) {}
+      : job_(std::exchange(other.job_, {})),
+        on_cancelled_(std::exchange(other.on_cancelled_, nullptr)),
+        ready_(std::exchange(other.ready_, std::nullopt)) {}
   Task& operator=(Task&& other) noexcept {
     if (this != &other) {
       Task old(std::move(*this));
       job_ = std::exchange(other.job_, {});
+      on_cancelled_ = std::exchange(other.on_cancelled_, nullptr);
       ready_ = std::exchange(other.ready_, std::nullopt);
     }
     return *this;
@@ -102,9 +113,12 @@ class [[nodiscard]] Task {
   // it is. For awaitables that combine tasks; coroutines simply co_await.
   std::optional<Output> poll(const Waker& waker) {
     if (job_) {
-      auto output = job_->poll_output(waker);
-      if (output) job_.reset();
-      return output;
+      auto outcome = job_->poll_outcome(waker);
+      if (!outcome) return std::nullopt;
+      if (!*outcome && on_cancelled_ == nullptr) return std::nullopt;  // pending for ever
+      job_.reset();
+      if (!*outcome) return on_cancelled_();
+      return std::move(**outcome);
     }
     if (!ready_) detail::polled_after_completion();
     return std::exchange(ready_, std::nullopt);
@@ -136,20 +150,24 @@ class [[nodiscard]] Task {
     return PollAwaiter<decltype(poll_task), T>(std::move(poll_task));
   }
 
-  explicit Task(std::shared_ptr<detail::OutputJob<T>> job) : job_(std::move(job)) {}
+  Task(std::shared_ptr<detail::OutputJob<T>> job, CancelledOutput on_cancelled)
+      : job_(std::move(job)), on_cancelled_(on_cancelled) {}
   explicit Task(Output value) : ready_(std::move(value)) {}
 
   std::shared_ptr<detail::OutputJob<T>> job_;  // spawned
+  CancelledOutput on_cancelled_ = nullptr;
   std::optional<Output> ready_;                // ready, until taken
 };
 
 // Makes a job of `future` whose runs are put on an executor by `schedule`.
 // Returns its first runnable (schedule it to start the job) and its task half.
 // The future may be polled on any thread the schedule function picks.
+// With `on_cancelled`, the task yields on_cancelled() if the job is aborted.
 template <typename T>
-std::pair<Runnable, Task<T>> make_job(Future<T> future, ScheduleFn schedule) {
+std::pair<Runnable, Task<T>> make_job(Future<T> future, ScheduleFn schedule,
+                                      typename Task<T>::CancelledOutput on_cancelled = nullptr) {
   auto job = std::make_shared<detail::CoroutineJob<T>>(std::move(future), std::move(schedule), std::nullopt);
-  return {Runnable(job), Task<T>::from_job(job)};
+  return {Runnable(job), Task<T>::from_job(job, on_cancelled)};
 }
 
 // As make_job, for a future bound to the calling thread: it stops the program

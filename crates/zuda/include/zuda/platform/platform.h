@@ -32,7 +32,7 @@
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/action/action.h"
-#include "zuda/app/menu.h"
+#include "zuda/menu/menu.h"
 #include "zuda/clipboard/clipboard_item.h"
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
@@ -96,8 +96,8 @@ class Platform {
 
   // ---- Menus ----
   // Key equivalents of the items come from `keymap`.
-  virtual void set_menus(std::vector<app::Menu> menus, const keymap::Keymap& keymap) = 0;
-  virtual std::optional<std::vector<app::OwnedMenu>> get_menus() const = 0;
+  virtual void set_menus(std::vector<menu::Menu> menus, const keymap::Keymap& keymap) = 0;
+  virtual std::optional<std::vector<menu::OwnedMenu>> get_menus() const = 0;
 
   // ---- Handlers ----
   virtual void on_quit(std::move_only_function<void()> handler) = 0;

@@ -5,7 +5,7 @@
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
-#include "zuda/app/display_id.h"
+#include "zuda/display/display_id.h"
 
 namespace zuda::platform {
 
@@ -13,7 +13,7 @@ class PlatformDisplay {
  public:
   virtual ~PlatformDisplay() = default;
 
-  virtual app::DisplayId id() const = 0;
+  virtual display::DisplayId id() const = 0;
   // The display's area in logical pixels, top-left origin.
   virtual geometry::Bounds<geometry::Pixels> bounds() const = 0;
 };

@@ -23,8 +23,8 @@
 #include "geometry/pixels.h"
 #include "geometry/size.h"
 #include "xstd/shared_string.h"
-#include "zuda/app/display_id.h"
-#include "zuda/app/system_window_tab.h"
+#include "zuda/display/display_id.h"
+#include "zuda/app/system_window_tab_controller.h"
 #include "zuda/platform/platform_display.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
@@ -35,7 +35,7 @@ namespace zuda::platform {
 struct WindowParams {
   geometry::Bounds<geometry::Pixels> bounds;
   std::optional<xstd::SharedString> title;
-  std::optional<app::DisplayId> display_id;
+  std::optional<display::DisplayId> display_id;
 };
 
 class PlatformWindow {
@@ -63,7 +63,7 @@ class PlatformWindow {
 
   // ---- Native tabs ----
   // The windows of this window's tab group; none without a group.
-  virtual std::optional<std::vector<app::SystemWindowTab>> tabbed_windows() const { return std::nullopt; }
+  virtual std::optional<std::vector<window::SystemWindowTab>> tabbed_windows() const { return std::nullopt; }
   // Whether the group's tab bar is shown (false without a group).
   virtual bool tab_bar_visible() const { return false; }
   virtual void on_move_tab_to_new_window(std::move_only_function<void()>) {}

@@ -37,7 +37,10 @@
 // path, capture from the root then bubble back up; the first bubble listener
 // handles the action (propagation stops before it is called). An action no
 // node handles goes to the application's listeners, which then handle it.
-// The propagation flag is the App's (App::stop_propagation).
+// Each key event and each action dispatched here is a dispatch of its own
+// (App::begin_dispatch): listeners stop it with App::stop_propagation, and a
+// dispatch a listener starts leaves the one that called it as it was. The
+// actions of a keystroke's bindings are part of the key dispatch.
 //
 // Index:
 //   - PendingInput, DispatchEventResult
@@ -50,6 +53,7 @@
 #include <span>
 #include <vector>
 
+#include "xstd/badge.h"
 #include "xstd/error.h"
 #include "xstd/type_id.h"
 #include "zuda/action/action.h"
@@ -58,7 +62,7 @@
 #include "zuda/entity/any_view.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/focus/focus_id.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
 #include "zuda/future/task.h"
 #include "zuda/keyboard/key_event.h"
 #include "zuda/keyboard/keystroke.h"
@@ -100,11 +104,7 @@ class Window {
                                                       app::App& app);
 
   // For create only.
-  class Key {
-    friend class Window;
-    Key() = default;
-  };
-  Window(Key, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
+  Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
          std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap);
 
   ~Window();
@@ -185,7 +185,8 @@ class Window {
   bool default_prevented() const { return default_prevented_; }
 
   // ---- Actions ----
-  // Dispatches the action along the rendered frame's path to `node` now.
+  // Dispatches the action along the rendered frame's path to `node` now, as
+  // a dispatch of its own.
   void dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app);
   // Dispatches the action to the focused node when the effect flush reaches it.
   void dispatch_action(action::BoxedAction action, app::App& app);
@@ -209,6 +210,9 @@ class Window {
   // does (or there are none), the key-down goes to the key listeners of `path`.
   void dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindings, const keyboard::KeyDownEvent& event,
                                 dispatch::NodeIndex node, const dispatch::DispatchPath& path, app::App& app);
+  // dispatch_action_on_node within the dispatch in progress (a binding's
+  // action is part of its key dispatch).
+  void dispatch_action_in_current(dispatch::NodeIndex node, const action::Action& action, app::App& app);
   // The key listeners of the path: capture from the root, then bubble back.
   void dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app);
   void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,

@@ -15,10 +15,10 @@
 
 #include "xstd/shared_string.h"
 #include "xstd/type_id.h"
-#include "zuda/app/display_id.h"
+#include "zuda/display/display_id.h"
 #include "zuda/entity/any_view.h"
 #include "zuda/entity/entity.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_bounds.h"
 
@@ -29,7 +29,7 @@ struct WindowOptions {
   std::optional<WindowBounds> window_bounds;
   std::optional<xstd::SharedString> title;
   // The display to open on; the primary display when absent.
-  std::optional<app::DisplayId> display_id;
+  std::optional<display::DisplayId> display_id;
 };
 
 class WindowBuilder {

@@ -1,4 +1,6 @@
-#include "zuda/platform/linux_dispatcher.h"
+#include "zuda/platform/linux/linux_dispatcher.h"
+
+#include "zuda/util/handler_boundary.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -16,9 +18,9 @@
 
 #include "platform/linux/timer_thread.h"
 #include "xlog/fatal.h"
-#include "zuda/platform/epoll_events.h"
-#include "zuda/platform/file_descriptor.h"
-#include "zuda/platform/thread_pool.h"
+#include "zuda/platform/linux/epoll_events.h"
+#include "zuda/platform/linux/file_descriptor.h"
+#include "zuda/platform/linux/thread_pool.h"
 
 namespace zuda::platform {
 
@@ -68,7 +70,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
 
   // Main loop
 
-  xstd::Result<WatchId> watch(int fd, Interest interest, WatchCallback on_ready) {
+  xstd::Result<WatchId> watch(int fd, Interest interest, WatchCallback on_ready, xlog::Location caller) {
     require_main_thread("watch");
     const std::uint64_t id = next_watch_++;
     epoll_event event{};
@@ -77,7 +79,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
     if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
       return xstd::fail("watching descriptor {}: {}", fd, errno_text(errno));
     }
-    watches_.emplace(id, Watch{fd, std::make_shared<WatchCallback>(std::move(on_ready))});
+    watches_.emplace(id, Watch{fd, std::make_shared<WatchCallback>(std::move(on_ready)), caller});
     return WatchId{id};
   }
 
@@ -138,6 +140,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
     int fd;
     // Shared so that a callback may unwatch itself while it runs.
     std::shared_ptr<WatchCallback> on_ready;
+    xlog::Location registered_at;
   };
 
   void require_main_thread(std::string_view operation) const {
@@ -159,7 +162,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
     const auto found = watches_.find(event.data.u64);
     if (found == watches_.end()) return;  // unwatched by an earlier callback
     const auto on_ready = found->second.on_ready;
-    (*on_ready)(epoll::readiness(event.events));
+    util::run_handler(found->second.registered_at, *on_ready, epoll::readiness(event.events));
   }
 
   bool main_queue_empty() {
@@ -234,8 +237,9 @@ LinuxDispatcher::~LinuxDispatcher() {
 
 std::shared_ptr<PlatformDispatcher> LinuxDispatcher::dispatcher() const { return core_; }
 
-xstd::Result<LinuxDispatcher::WatchId> LinuxDispatcher::watch(int fd, Interest interest, WatchCallback on_ready) {
-  return core_->watch(fd, interest, std::move(on_ready));
+xstd::Result<LinuxDispatcher::WatchId> LinuxDispatcher::watch(int fd, Interest interest, WatchCallback on_ready,
+                                                              xlog::Location caller) {
+  return core_->watch(fd, interest, std::move(on_ready), caller);
 }
 
 void LinuxDispatcher::unwatch(WatchId id) { core_->unwatch(id); }

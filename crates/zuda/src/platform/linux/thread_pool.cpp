@@ -1,4 +1,4 @@
-#include "zuda/platform/thread_pool.h"
+#include "zuda/platform/linux/thread_pool.h"
 
 #include <pthread.h>
 
@@ -7,7 +7,8 @@
 
 namespace zuda::platform {
 
-ThreadPool::ThreadPool(std::size_t threads, std::string name) : name_(std::move(name)) {
+ThreadPool::ThreadPool(std::size_t threads, std::string name, std::function<void()> on_start)
+    : name_(std::move(name)), on_start_(std::move(on_start)) {
   name_.resize(std::min<std::size_t>(name_.size(), 15));
   threads_.reserve(threads);
   try {
@@ -52,6 +53,7 @@ bool ThreadPool::is_pool_thread() const {
 
 void ThreadPool::serve() {
   if (!name_.empty()) ::pthread_setname_np(::pthread_self(), name_.c_str());
+  if (on_start_) on_start_();
   for (;;) {
     std::unique_lock guard(lock_);
     work_.wait(guard, [&] { return stopping_ || !queue_.empty(); });

@@ -8,7 +8,7 @@
 
 #include "zuda/future/runnable.h"
 #include "zuda/platform/dispatcher.h"
-#include "zuda/platform/timer_heap.h"
+#include "zuda/platform/linux/timer_heap.h"
 
 namespace zuda::platform::linux_impl {
 

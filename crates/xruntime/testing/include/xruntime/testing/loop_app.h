@@ -20,11 +20,12 @@
 #include "xruntime/join_handle.h"
 #include "xstd/error.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
 #include "zuda/future/future.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/linux_dispatcher.h"
+#include "zuda/platform/linux/linux_dispatcher.h"
 #include "zuda/testing/test_platform.h"
 
 namespace xruntime::testing {

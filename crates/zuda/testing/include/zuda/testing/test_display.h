@@ -8,13 +8,13 @@ namespace zuda::testing {
 
 class TestDisplay final : public platform::PlatformDisplay {
  public:
-  TestDisplay(app::DisplayId id, geometry::Bounds<geometry::Pixels> bounds) : id_(id), bounds_(bounds) {}
+  TestDisplay(display::DisplayId id, geometry::Bounds<geometry::Pixels> bounds) : id_(id), bounds_(bounds) {}
 
-  app::DisplayId id() const override { return id_; }
+  display::DisplayId id() const override { return id_; }
   geometry::Bounds<geometry::Pixels> bounds() const override { return bounds_; }
 
  private:
-  app::DisplayId id_;
+  display::DisplayId id_;
   geometry::Bounds<geometry::Pixels> bounds_;
 };
 

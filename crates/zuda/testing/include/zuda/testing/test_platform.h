@@ -72,7 +72,7 @@ class TestPlatform final : public platform::Platform {
   void fail_next_window(xstd::Error error) { next_window_error_ = std::move(error); }
   // The native tab group reported for each window opened from now on.
   void set_tab_groups(
-      std::function<std::optional<std::vector<app::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups,
+      std::function<std::optional<std::vector<window::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups,
       bool tab_bar_visible) {
     tab_groups_ = std::move(tab_groups);
     tab_bar_visible_ = tab_bar_visible;
@@ -123,8 +123,8 @@ class TestPlatform final : public platform::Platform {
   future::Task<platform::PathPromptAnswer> prompt_for_paths(platform::PathPromptOptions options) override;
   xstd::Result<std::filesystem::path> app_path() const override { return std::filesystem::path("/opt/lomira"); }
 
-  void set_menus(std::vector<app::Menu> menus, const keymap::Keymap& keymap) override;
-  std::optional<std::vector<app::OwnedMenu>> get_menus() const override { return menus_; }
+  void set_menus(std::vector<menu::Menu> menus, const keymap::Keymap& keymap) override;
+  std::optional<std::vector<menu::OwnedMenu>> get_menus() const override { return menus_; }
 
   void on_quit(std::move_only_function<void()> handler) override;
   void on_app_menu_action(std::move_only_function<void(const action::Action&)> handler) override;
@@ -158,7 +158,7 @@ class TestPlatform final : public platform::Platform {
   std::vector<std::shared_ptr<TestDisplay>> displays_;
   std::optional<window::AnyWindowHandle> active_window_;
   std::optional<xstd::Error> next_window_error_;
-  std::function<std::optional<std::vector<app::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups_;
+  std::function<std::optional<std::vector<window::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups_;
   bool tab_bar_visible_ = false;
   std::shared_ptr<std::vector<TestWindow*>> windows_ = std::make_shared<std::vector<TestWindow*>>();
 
@@ -171,7 +171,7 @@ class TestPlatform final : public platform::Platform {
   bool launched_ = false;
   geometry::Point<geometry::Pixels> mouse_position_{};
   std::string keyboard_layout_id_ = "us";
-  std::optional<std::vector<app::OwnedMenu>> menus_;
+  std::optional<std::vector<menu::OwnedMenu>> menus_;
   std::optional<clipboard::ClipboardItem> clipboard_;
   std::map<std::string, platform::Credentials> credentials_;
   std::unique_ptr<platform::CredentialBackend> credential_backend_;  // none: credentials_ serves

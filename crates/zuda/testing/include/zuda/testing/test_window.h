@@ -21,7 +21,7 @@ class TestWindow final : public platform::PlatformWindow {
   // `registry` is the platform's list of open windows; the window leaves it
   // when it is destroyed.
   TestWindow(window::AnyWindowHandle handle, platform::WindowParams params,
-             std::optional<std::vector<app::SystemWindowTab>> tabs, bool tab_bar_visible,
+             std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
              std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<std::vector<TestWindow*>> registry);
   ~TestWindow() override;
 
@@ -48,7 +48,7 @@ class TestWindow final : public platform::PlatformWindow {
   void activate() override { ++activations_; }
   void set_title(std::string_view title) override { params_.title = xstd::SharedString(title); }
   void on_close(std::move_only_function<void()> callback) override { close_ = std::move(callback); }
-  std::optional<std::vector<app::SystemWindowTab>> tabbed_windows() const override { return tabs_; }
+  std::optional<std::vector<window::SystemWindowTab>> tabbed_windows() const override { return tabs_; }
   bool tab_bar_visible() const override { return tab_bar_visible_; }
   void on_move_tab_to_new_window(std::move_only_function<void()> callback) override {
     move_tab_to_new_window_ = std::move(callback);
@@ -70,7 +70,7 @@ class TestWindow final : public platform::PlatformWindow {
 
   window::AnyWindowHandle handle_;
   platform::WindowParams params_;
-  std::optional<std::vector<app::SystemWindowTab>> tabs_;
+  std::optional<std::vector<window::SystemWindowTab>> tabs_;
   bool tab_bar_visible_;
   std::shared_ptr<platform::PlatformDisplay> display_;
   std::weak_ptr<std::vector<TestWindow*>> registry_;

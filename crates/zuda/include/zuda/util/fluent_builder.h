@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace zuda::xcrate {
+namespace zuda::util {
 
 // A step that takes the value and returns it (or something that becomes it).
 template <typename F, typename Self>
@@ -76,4 +76,4 @@ class FluentBuilder {
   }
 };
 
-}  // namespace zuda::xcrate
+}  // namespace zuda::util

@@ -1,10 +1,10 @@
-#include "zuda/app/menu.h"
+#include "zuda/menu/menu.h"
 
 #include <iterator>
 
 #include "xstd/overloaded.h"
 
-namespace zuda::app {
+namespace zuda::menu {
 namespace {
 
 // The shared form of a title: a shared one is reused, a static one copied.
@@ -48,4 +48,4 @@ OwnedMenuItem MenuItem::owned() && {
                     kind_);
 }
 
-}  // namespace zuda::app
+}  // namespace zuda::menu

@@ -20,28 +20,21 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "xstd/shared_string.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
+#include "zuda/window/system_window_tab.h"
 #include "zuda/window/window_id.h"
 
 namespace zuda::app {
-
-struct SystemWindowTab {
-  xstd::SharedString title;
-  std::chrono::steady_clock::time_point read_at;
-  window::WindowId id;
-  window::AnyWindowHandle handle;
-
-  friend bool operator==(const SystemWindowTab&, const SystemWindowTab&) = default;
-};
 
 class SystemWindowTabController {
  public:
   static constexpr std::string_view type_name = "zuda::app::system_window_tab::SystemWindowTabController";
 
-  using Group = std::vector<SystemWindowTab>;
+  using Group = std::vector<window::SystemWindowTab>;
   using Groups = std::map<std::size_t, Group>;
 
   const Groups& groups() const { return groups_; }
@@ -63,20 +56,20 @@ class SystemWindowTabController {
   // a new group. A list without the window changes nothing.
   void add_tab(window::WindowId id, Group reported);
   // The window's tab, taken out of its group.
-  std::optional<SystemWindowTab> remove_tab(window::WindowId id);
+  std::optional<window::SystemWindowTab> remove_tab(window::WindowId id);
   // The window leaves its group and forms a group of its own.
   void move_tab_to_new_window(window::WindowId id);
   // Every recorded tab joins one group under key 0: the window's group first.
   void merge_all_windows(window::WindowId id);
   // The tab after (before) the window's, wrapping around; none when the
   // window has no group.
-  std::optional<SystemWindowTab> next_tab(window::WindowId id) const;
-  std::optional<SystemWindowTab> previous_tab(window::WindowId id) const;
+  std::optional<window::SystemWindowTab> next_tab(window::WindowId id) const;
+  std::optional<window::SystemWindowTab> previous_tab(window::WindowId id) const;
 
   // ---- On the application global ----
 
   static void add_tab(App& app, window::WindowId id, Group reported);
-  static std::optional<SystemWindowTab> remove_tab(App& app, window::WindowId id);
+  static std::optional<window::SystemWindowTab> remove_tab(App& app, window::WindowId id);
   static void move_tab_to_new_window(App& app, window::WindowId id);
   static void merge_all_windows(App& app, window::WindowId id);
   // Activates the neighbouring tab's window from a deferred effect.
@@ -85,8 +78,8 @@ class SystemWindowTabController {
 
  private:
   std::size_t unused_key() const;
-  std::optional<SystemWindowTab> neighbour(window::WindowId id, bool next) const;
-  static void activate_later(App& app, std::optional<SystemWindowTab> target);
+  std::optional<window::SystemWindowTab> neighbour(window::WindowId id, bool next) const;
+  static void activate_later(App& app, std::optional<window::SystemWindowTab> target);
 
   Groups groups_;
   std::optional<bool> tab_bar_visible_;

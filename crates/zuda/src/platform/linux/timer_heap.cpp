@@ -1,4 +1,4 @@
-#include "zuda/platform/timer_heap.h"
+#include "zuda/platform/linux/timer_heap.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "zuda/app/menu.h"
+#include "zuda/menu/menu.h"
 
 namespace menu_test_actions {
 ZUDA_ACTIONS(menu_test, About, Copy)
 }
 
-namespace zuda::app {
+namespace zuda::menu {
 namespace {
 
 using menu_test_actions::About;
@@ -61,4 +61,4 @@ TEST(Menu, CloningAnOwnedActionItemClonesTheAction) {
 }
 
 }  // namespace
-}  // namespace zuda::app
+}  // namespace zuda::menu

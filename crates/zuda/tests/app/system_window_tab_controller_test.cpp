@@ -4,8 +4,8 @@
 #include <fmt/core.h>
 
 #include "xstd/json/codec.h"
-#include "zuda/app/display_id_json.h"
-#include "zuda/app/system_window_tab.h"
+#include "zuda/display/display_id_json.h"
+#include "zuda/app/system_window_tab_controller.h"
 
 namespace zuda::app {
 namespace {
@@ -15,9 +15,9 @@ using Group = SystemWindowTabController::Group;
 
 struct Root {};
 
-SystemWindowTab tab(std::uint32_t index) {
+window::SystemWindowTab tab(std::uint32_t index) {
   const WindowId id{index, 1};
-  return SystemWindowTab{xstd::SharedString(fmt::format("window {}", index)), {}, id,
+  return window::SystemWindowTab{xstd::SharedString(fmt::format("window {}", index)), {}, id,
                          window::AnyWindowHandle{id, xstd::TypeId::of<Root>()}};
 }
 
@@ -25,7 +25,7 @@ SystemWindowTab tab(std::uint32_t index) {
 std::map<std::size_t, std::vector<std::uint32_t>> layout(const SystemWindowTabController& controller) {
   std::map<std::size_t, std::vector<std::uint32_t>> result;
   for (const auto& [key, group] : controller.groups()) {
-    for (const SystemWindowTab& t : group) result[key].push_back(t.id.index);
+    for (const window::SystemWindowTab& t : group) result[key].push_back(t.id.index);
   }
   return result;
 }
@@ -112,11 +112,11 @@ TEST(SystemWindowTabController, NeighbouringTabsWrapAround) {
 }
 
 TEST(DisplayId, WritesAPlainNumber) {
-  EXPECT_EQ(xstd::json::to_string(DisplayId{0}), "0");
-  EXPECT_EQ(xstd::json::to_string(DisplayId{1}), "1");
-  EXPECT_EQ(xstd::json::from_str<DisplayId>("7"), DisplayId{7});
-  EXPECT_FALSE(xstd::json::from_str<DisplayId>("\"7\"").has_value());
-  EXPECT_EQ(fmt::format("{:?}", DisplayId{3}), "DisplayId(3)");
+  EXPECT_EQ(xstd::json::to_string(display::DisplayId{0}), "0");
+  EXPECT_EQ(xstd::json::to_string(display::DisplayId{1}), "1");
+  EXPECT_EQ(xstd::json::from_str<display::DisplayId>("7"), display::DisplayId{7});
+  EXPECT_FALSE(xstd::json::from_str<display::DisplayId>("\"7\"").has_value());
+  EXPECT_EQ(fmt::format("{:?}", display::DisplayId{3}), "DisplayId(3)");
 }
 
 }  // namespace

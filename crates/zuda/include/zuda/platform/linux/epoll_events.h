@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "zuda/platform/linux_dispatcher.h"
+#include "zuda/platform/linux/linux_dispatcher.h"
 
 namespace zuda::platform::epoll {
 

@@ -1,4 +1,4 @@
-#include "zuda/app/system_window_tab.h"
+#include "zuda/app/system_window_tab_controller.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,19 +6,20 @@
 
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/window/window.h"
 
 namespace zuda::app {
 namespace {
 
 bool holds(const SystemWindowTabController::Group& group, window::WindowId id) {
-  return std::ranges::find(group, id, &SystemWindowTab::id) != group.end();
+  return std::ranges::find(group, id, &window::SystemWindowTab::id) != group.end();
 }
 
 std::vector<window::WindowId> sorted_ids(const SystemWindowTabController::Group& group) {
   std::vector<window::WindowId> ids;
   ids.reserve(group.size());
-  for (const SystemWindowTab& tab : group) ids.push_back(tab.id);
+  for (const window::SystemWindowTab& tab : group) ids.push_back(tab.id);
   std::ranges::sort(ids);
   return ids;
 }
@@ -37,11 +38,11 @@ std::size_t SystemWindowTabController::unused_key() const {
 }
 
 void SystemWindowTabController::add_tab(window::WindowId id, Group reported) {
-  const auto own = std::ranges::find(reported, id, &SystemWindowTab::id);
+  const auto own = std::ranges::find(reported, id, &window::SystemWindowTab::id);
   if (own == reported.end()) return;
 
   std::vector<window::WindowId> others;
-  for (const SystemWindowTab& tab : reported) {
+  for (const window::SystemWindowTab& tab : reported) {
     if (tab.id != id) others.push_back(tab.id);
   }
   std::ranges::sort(others);
@@ -55,11 +56,11 @@ void SystemWindowTabController::add_tab(window::WindowId id, Group reported) {
   groups_.emplace(unused_key(), std::move(reported));
 }
 
-std::optional<SystemWindowTab> SystemWindowTabController::remove_tab(window::WindowId id) {
-  std::optional<SystemWindowTab> removed;
+std::optional<window::SystemWindowTab> SystemWindowTabController::remove_tab(window::WindowId id) {
+  std::optional<window::SystemWindowTab> removed;
   for (auto it = groups_.begin(); it != groups_.end();) {
     Group& group = it->second;
-    const auto found = std::ranges::find(group, id, &SystemWindowTab::id);
+    const auto found = std::ranges::find(group, id, &window::SystemWindowTab::id);
     if (found != group.end()) {
       removed = std::move(*found);
       group.erase(found);
@@ -70,7 +71,7 @@ std::optional<SystemWindowTab> SystemWindowTabController::remove_tab(window::Win
 }
 
 void SystemWindowTabController::move_tab_to_new_window(window::WindowId id) {
-  std::optional<SystemWindowTab> tab = remove_tab(id);
+  std::optional<window::SystemWindowTab> tab = remove_tab(id);
   if (!tab) return;
   groups_.emplace(unused_key(), Group{std::move(*tab)});
 }
@@ -80,7 +81,7 @@ void SystemWindowTabController::merge_all_windows(window::WindowId id) {
   if (own == nullptr) return;
   Group merged = *own;
   for (const auto& [key, group] : groups_) {
-    for (const SystemWindowTab& tab : group) {
+    for (const window::SystemWindowTab& tab : group) {
       if (std::ranges::find(*own, tab) == own->end()) merged.push_back(tab);
     }
   }
@@ -88,20 +89,20 @@ void SystemWindowTabController::merge_all_windows(window::WindowId id) {
   groups_.emplace(0, std::move(merged));
 }
 
-std::optional<SystemWindowTab> SystemWindowTabController::neighbour(window::WindowId id, bool next) const {
+std::optional<window::SystemWindowTab> SystemWindowTabController::neighbour(window::WindowId id, bool next) const {
   const Group* group = tabs(id);
   if (group == nullptr) return std::nullopt;
-  const auto position = static_cast<std::size_t>(std::ranges::find(*group, id, &SystemWindowTab::id) - group->begin());
+  const auto position = static_cast<std::size_t>(std::ranges::find(*group, id, &window::SystemWindowTab::id) - group->begin());
   const std::size_t last = group->size() - 1;
   const std::size_t target = next ? (position == last ? 0 : position + 1) : (position == 0 ? last : position - 1);
   return (*group)[target];
 }
 
-std::optional<SystemWindowTab> SystemWindowTabController::next_tab(window::WindowId id) const {
+std::optional<window::SystemWindowTab> SystemWindowTabController::next_tab(window::WindowId id) const {
   return neighbour(id, true);
 }
 
-std::optional<SystemWindowTab> SystemWindowTabController::previous_tab(window::WindowId id) const {
+std::optional<window::SystemWindowTab> SystemWindowTabController::previous_tab(window::WindowId id) const {
   return neighbour(id, false);
 }
 
@@ -115,7 +116,7 @@ void SystemWindowTabController::add_tab(App& app, window::WindowId id, Group rep
   app.global_mut<SystemWindowTabController>().add_tab(id, std::move(reported));
 }
 
-std::optional<SystemWindowTab> SystemWindowTabController::remove_tab(App& app, window::WindowId id) {
+std::optional<window::SystemWindowTab> SystemWindowTabController::remove_tab(App& app, window::WindowId id) {
   return app.global_mut<SystemWindowTabController>().remove_tab(id);
 }
 
@@ -135,7 +136,7 @@ void SystemWindowTabController::select_previous_tab(App& app, window::WindowId i
   activate_later(app, app.global_mut<SystemWindowTabController>().previous_tab(id));
 }
 
-void SystemWindowTabController::activate_later(App& app, std::optional<SystemWindowTab> target) {
+void SystemWindowTabController::activate_later(App& app, std::optional<window::SystemWindowTab> target) {
   if (!target) return;
   app.defer([handle = target->handle](AppManager& manager) {
     xlog::log_on_error(

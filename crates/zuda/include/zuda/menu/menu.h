@@ -19,7 +19,7 @@
 #include "xstd/shared_string.h"
 #include "zuda/action/action.h"
 
-namespace zuda::app {
+namespace zuda::menu {
 
 class MenuItem;
 class OwnedMenuItem;
@@ -121,4 +121,4 @@ class OwnedMenuItem {
   Kind kind_;
 };
 
-}  // namespace zuda::app
+}  // namespace zuda::menu

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,9 +17,10 @@ namespace zuda::platform {
 class ThreadPool {
  public:
   // Starts `threads` threads, named `name` when it is not empty (the system
-  // keeps at most 15 characters). Throws std::system_error when a thread
-  // cannot be started.
-  explicit ThreadPool(std::size_t threads, std::string name = {});
+  // keeps at most 15 characters); each runs `on_start`, when given, before
+  // its first runnable. Throws std::system_error when a thread cannot be
+  // started.
+  explicit ThreadPool(std::size_t threads, std::string name = {}, std::function<void()> on_start = {});
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -40,6 +42,7 @@ class ThreadPool {
   std::deque<future::Runnable> queue_;
   bool stopping_ = false;
   std::string name_;
+  std::function<void()> on_start_;  // not changed after construction
   std::vector<std::thread> threads_;
   std::vector<std::thread::id> thread_ids_;  // not changed after construction
 };

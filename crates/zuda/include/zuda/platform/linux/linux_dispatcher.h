@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "xlog/location.h"
 #include "xstd/error.h"
 #include "zuda/platform/dispatcher.h"
 
@@ -59,7 +60,9 @@ class LinuxDispatcher {
   // Main thread only. The callback runs on the main thread inside run()
   // whenever the descriptor is ready for what `interest` asks (level-triggered).
   // The caller keeps the descriptor open until it unwatches it.
-  xstd::Result<WatchId> watch(int fd, Interest interest, WatchCallback on_ready);
+  // An exception that escapes the callback stops the program naming `caller`.
+  xstd::Result<WatchId> watch(int fd, Interest interest, WatchCallback on_ready,
+                              xlog::Location caller = xlog::Location::current());
   void unwatch(WatchId id);
 
   // Main thread only. Serves the main queue and the watched descriptors until

@@ -8,7 +8,7 @@
 
 #include <fmt/core.h>
 
-namespace zuda::app {
+namespace zuda::display {
 
 struct DisplayId {
   std::uint32_t value = 0;
@@ -16,16 +16,16 @@ struct DisplayId {
   friend constexpr auto operator<=>(const DisplayId&, const DisplayId&) = default;
 };
 
-}  // namespace zuda::app
+}  // namespace zuda::display
 
 template <>
-struct fmt::formatter<zuda::app::DisplayId> {
+struct fmt::formatter<zuda::display::DisplayId> {
   constexpr auto parse(fmt::format_parse_context& ctx) {
     auto it = ctx.begin();
     if (it != ctx.end() && *it == '?') ++it;
     return it;
   }
-  auto format(zuda::app::DisplayId id, fmt::format_context& ctx) const {
+  auto format(zuda::display::DisplayId id, fmt::format_context& ctx) const {
     return fmt::format_to(ctx.out(), "DisplayId({})", id.value);
   }
 };

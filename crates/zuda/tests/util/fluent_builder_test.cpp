@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "zuda/xcrate/fluent_builder.h"
+#include "zuda/util/fluent_builder.h"
 
-namespace zuda::xcrate {
+namespace zuda::util {
 namespace {
 
 using ::testing::ElementsAre;
@@ -131,4 +131,4 @@ TEST(FluentBuilder, UnchosenBranchReturnsTheSameValue) {
 }
 
 }  // namespace
-}  // namespace zuda::xcrate
+}  // namespace zuda::util

@@ -1,0 +1,28 @@
+#include "http_client/app_client.h"
+
+#include <string_view>
+#include <utility>
+
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+
+namespace http_client {
+namespace {
+
+// The global that holds the client.
+struct GlobalHttpClient {
+  static constexpr std::string_view type_name = "http_client::GlobalHttpClient";
+  std::shared_ptr<HttpClient> client;
+};
+
+}  // namespace
+
+void init(zuda::App& app, std::shared_ptr<HttpClient> client) {
+  app.set_global(GlobalHttpClient{std::move(client)});
+}
+
+const std::shared_ptr<HttpClient>& of(const zuda::App& app, xlog::Location caller) {
+  return app.global<GlobalHttpClient>(caller).client;
+}
+
+}  // namespace http_client

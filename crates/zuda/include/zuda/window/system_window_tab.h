@@ -1,0 +1,23 @@
+#pragma once
+
+// SystemWindowTab: one tab of a native window tab group, as the platform
+// reports it when a window opens (the application's record of the groups is
+// app::SystemWindowTabController).
+
+#include <chrono>
+
+#include "xstd/shared_string.h"
+#include "zuda/window/window_id.h"
+
+namespace zuda::window {
+
+struct SystemWindowTab {
+  xstd::SharedString title;
+  std::chrono::steady_clock::time_point read_at;
+  WindowId id;
+  AnyWindowHandle handle;
+
+  friend bool operator==(const SystemWindowTab&, const SystemWindowTab&) = default;
+};
+
+}  // namespace zuda::window
