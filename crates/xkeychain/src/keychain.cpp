@@ -6,6 +6,7 @@
 
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/future/future.h"
 
 namespace xkeychain {

@@ -8,7 +8,7 @@
 #include "zuda/future/future.h"
 #include "zuda/future/runnable.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/thread_pool.h"
+#include "zuda/platform/linux/thread_pool.h"
 
 namespace zuda_secret::detail {
 

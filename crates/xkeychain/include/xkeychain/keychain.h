@@ -23,7 +23,7 @@
 
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
 #include "zuda/future/task.h"
 #include "zuda/platform/credentials.h"
 
