@@ -59,6 +59,12 @@ xstd::Result<std::unique_ptr<EasyTransfer>> EasyTransfer::create(TransferId id, 
 
 xstd::Result<void> EasyTransfer::configure(const Hop& hop, const TransferSettings& settings) {
   CURL* const easy = easy_.get();
+  // HTTP/2, and with it sharing one connection among transfers, is only
+  // offered over TLS. There a transfer may wait for a connection being set up
+  // to learn whether it can share it. A plain-http server speaks HTTP/1.1: a
+  // transfer that waited there would queue behind a reply that streams for
+  // minutes, so it gets a connection of its own at once.
+  const bool may_share_connection = target_.origin().scheme == "https";
   Options options(easy);
   options.set(CURLOPT_PRIVATE, this)
       .set(CURLOPT_CURLU, target_.handle())
@@ -66,7 +72,7 @@ xstd::Result<void> EasyTransfer::configure(const Hop& hop, const TransferSetting
       .set(CURLOPT_NOSIGNAL, 1L)
       .set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(settings.timeout.count(), 1)))
       .set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS))
-      .set(CURLOPT_PIPEWAIT, 1L)
+      .set(CURLOPT_PIPEWAIT, may_share_connection ? 1L : 0L)
       .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
       .set(CURLOPT_SSL_VERIFYPEER, 1L)
       .set(CURLOPT_SSL_VERIFYHOST, 2L)
