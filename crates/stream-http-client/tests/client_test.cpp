@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http_client/testing/test_server.h"
 #include "support.h"
@@ -271,6 +272,57 @@ TEST(StreamHttpClient, FirstEventIsReadableWhileTheServerHoldsTheRest) {
   rest.open();
   auto remaining = harness.run(http_client::read_to_end(std::move(response->body)));
   EXPECT_EQ(remaining, "data: [DONE]\n\n");
+}
+
+// A plain-http server speaks HTTP/1.1 and cannot multiplex, so every
+// exchange with it needs a connection of its own, at once: a reply that
+// streams for minutes must hold up neither another reply nor a short request.
+TEST(StreamHttpClient, ExchangesWithOneHttp11OriginRunSideBySide) {
+  struct Case {
+    std::string label;
+    std::size_t streams;
+    bool model_list;
+  };
+  const Case cases[] = {
+      {"three streams", 3, false},
+      {"a model list beside two streams", 2, true},
+  };
+  for (const auto& c : cases) {
+    TestServer server;
+    Gate release;
+    server.route("POST", "/v1/chat",
+                 Reply::event_stream({"data: first\n\n"}).hold_until(release).chunk("data: [DONE]\n\n"));
+    server.route("GET", "/v1/models", Reply::json(200, R"({"data":[]})"));
+    Harness harness;
+
+    std::vector<xruntime::JoinHandle<xstd::Result<Response>>> sent;
+    for (std::size_t i = 0; i < c.streams; ++i) {
+      sent.push_back(harness.runtime.spawn(harness.client.post_json(server.url("/v1/chat"), std::string("{}"))));
+    }
+    ASSERT_TRUE(server.wait_for_requests(c.streams)) << c.label << ": every stream reaches the server";
+    if (c.model_list) {
+      auto models = harness.runtime.spawn(fetch(harness.client.get(server.url("/v1/models"), {}, true)));
+      ASSERT_TRUE(server.wait_for_requests(c.streams + 1)) << c.label << ": the model list waits for no stream";
+      auto listed = harness.blocker.wait(join(std::move(models)));
+      ASSERT_TRUE(listed && *listed) << c.label;
+      EXPECT_EQ((*listed)->body, R"({"data":[]})") << c.label;
+    }
+
+    // Every head and first event arrives while the server holds every stream.
+    std::vector<Response> responses;
+    for (auto& sending : sent) {
+      auto response = harness.blocker.wait(join(std::move(sending)));
+      ASSERT_TRUE(response && *response) << c.label;
+      responses.push_back(std::move(**response));
+      EXPECT_EQ(harness.run(read_some(&responses.back().body, 64)), "data: first\n\n") << c.label;
+    }
+
+    release.open();
+    for (auto& response : responses) {
+      EXPECT_EQ(harness.run(http_client::read_to_end(std::move(response.body))), "data: [DONE]\n\n") << c.label;
+    }
+    EXPECT_EQ(server.connection_count(), c.streams + (c.model_list ? 1 : 0)) << c.label;
+  }
 }
 
 TEST(StreamHttpClient, TimeoutCutsASlowlyDrippingBody) {
