@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,40 @@ TEST(EntityHandles, CloneAndDropAcrossThreadsKeepExactCounts) {
   dropper.join();
   EXPECT_THAT(store.counter().dropped_ids(), ElementsAre(shared_id));
   EXPECT_EQ(store.counter().count(other.entity_id()), 1u);
+}
+
+TEST(EntityHandles, MainThreadReservesAndReleasesBesideHandleTrafficOnOtherThreads) {
+  EntityManager store;
+  std::vector<Entity<Counter>> entities;
+  for (int i = 0; i < 64; ++i) entities.push_back(store.reserve<Counter>());
+  // Other threads clone, upgrade and drop handles of those entities for as
+  // long as the main thread works, so every step of it meets their traffic.
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&entities, &done, t] {
+      for (std::size_t i = t; !done.load(std::memory_order_relaxed); i += 7) {
+        Entity<Counter> clone = entities[i % entities.size()];
+        auto upgraded = clone.downgrade().upgrade();
+      }
+    });
+  }
+  for (int step = 0; step < 200; ++step) {
+    EntityId id;
+    {
+      Entity<Counter> fresh = store.reserve<Counter>();
+      id = fresh.entity_id();
+    }
+    EXPECT_THAT(store.counter().dropped_ids(), ElementsAre(id)) << "step " << step;
+    store.drain_dropped();
+    EXPECT_EQ(store.counter().count(id), std::nullopt) << "step " << step;
+  }
+  done = true;
+  for (auto& thread : threads) thread.join();
+
+  for (const auto& entity : entities) EXPECT_EQ(store.counter().count(entity.entity_id()), 1u);
+  EXPECT_TRUE(store.counter().dropped_ids().empty());
+  EXPECT_EQ(store.counter().live_count(), 64u);
 }
 
 TEST(EntityHandles, WeakUpgradeFailsOnceTheCountReachedZero) {

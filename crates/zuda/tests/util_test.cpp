@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zuda/util/any_box.h"
 #include "zuda/util/borrow_cell.h"
 #include "zuda/util/small_vec.h"
+#include "zuda/util/writer_preferring_mutex.h"
 #include "xstd/shared_string.h"
 
 namespace zuda::util {
@@ -113,6 +117,41 @@ TEST(SmallVec, MovesTakeTheItemsInlineOrOnTheHeap) {
   texts.push_back("a long enough text to live on the heap");
   texts.push_back(texts[0]);
   EXPECT_EQ(texts[1], texts[0]);
+}
+
+TEST(WriterPreferringMutex, WritersExcludeEveryoneAndReadersOnlyWriters) {
+  WriterPreferringMutex mutex;
+  // Writers keep the two halves equal: a reader that sees them differ ran
+  // beside a writer, as did a writer that finds a reader inside.
+  long first = 0;
+  long second = 0;
+  std::atomic<int> readers_inside{0};
+  std::atomic<bool> torn{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20'000; ++i) {
+        std::shared_lock guard(mutex);
+        readers_inside.fetch_add(1);
+        if (first != second) torn = true;
+        readers_inside.fetch_sub(1);
+      }
+    });
+  }
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20'000; ++i) {
+        std::unique_lock guard(mutex);
+        if (readers_inside.load() != 0) torn = true;
+        ++first;
+        ++second;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(torn);
+  EXPECT_EQ(first, 40'000);
+  EXPECT_EQ(second, 40'000);
 }
 
 }  // namespace

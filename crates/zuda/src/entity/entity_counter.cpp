@@ -1,6 +1,7 @@
 #include "zuda/entity/entity_counter.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "xlog/fatal.h"

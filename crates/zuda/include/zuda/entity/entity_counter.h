@@ -14,6 +14,9 @@
 //   dropped list. Exactly one decrement reaches zero, so each id is appended
 //   once. Allocating and freeing ids (the store's reserve and drain, on the
 //   main thread) take the exclusive mode.
+// - The lock prefers writers: handle traffic on other threads never keeps
+//   the main thread waiting for more than the handle operations already
+//   under way.
 // - A count that reached zero never rises again: upgrades refuse it and a
 //   clone of it stops the program.
 // - The store owns the counter's lifetime as a store; handles share the block
@@ -26,10 +29,10 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <shared_mutex>
 #include <vector>
 
 #include "zuda/entity/entity_id.h"
+#include "zuda/util/writer_preferring_mutex.h"
 
 namespace zuda::entity {
 
@@ -85,7 +88,7 @@ class EntityCounter {
   Slot* find(EntityId id);
   const Slot* find(EntityId id) const;
 
-  mutable std::shared_mutex lock_;
+  mutable util::WriterPreferringMutex lock_;
   std::vector<Slot> slots_;
   std::uint32_t first_free_ = 1;
   std::uint32_t live_count_ = 0;
