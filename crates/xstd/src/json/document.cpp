@@ -69,10 +69,19 @@ class DocumentBuilder {
       return fail("JSON text of {} bytes is too large", text_.size());
     }
     index_lines();
+    // The parser would skip a byte order mark; only white space may come before the value.
+    if (text_.starts_with("\xEF\xBB\xBF")) {
+      return std::unexpected(document_.error_at("syntax error while parsing value - unexpected byte order mark", 1));
+    }
     TrackedIterator first(text_.data(), &cursor_);
     TrackedIterator last(text_.data() + text_.size(), &cursor_);
     const bool parsed = Json::sax_parse(first, last, this);
     if (!parsed) return std::unexpected(std::move(error_).value_or(Error("malformed JSON")));
+    // The parser takes a NUL byte for the end of the text, so it may have
+    // stopped short of what follows the value.
+    if (const std::uint32_t trailing = first_trailing_character(); trailing <= text_.size()) {
+      return std::unexpected(document_.error_at("trailing characters", trailing));
+    }
     return std::move(document_);
   }
 
