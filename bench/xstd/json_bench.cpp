@@ -1,5 +1,6 @@
 // Reading a reply stream: 10,000 small tagged events, each its own JSON text,
-// read into typed records beside a plain parse of the same texts.
+// read into typed records beside a plain parse of the same texts; and large
+// free-form objects.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "xstd/json/schema.h"
+#include "xstd/json/value.h"
 
 namespace {
 
@@ -130,5 +132,22 @@ void BM_ParseEventsIntoDocuments(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(events.size()));
 }
 BENCHMARK(BM_ParseEventsIntoDocuments)->Unit(benchmark::kMillisecond);
+
+// A free-form object of state.range(0) members, as a large tool schema or a
+// hostile reply would bring: reading it must take time in proportion to its
+// size ("BigO" below should be N).
+void BM_ReadFreeFormObject(benchmark::State& state) {
+  const auto members = static_cast<std::size_t>(state.range(0));
+  std::string text = "{";
+  for (std::size_t i = 0; i < members; ++i) text += fmt::format(R"({}"key{}":{})", i == 0 ? "" : ",", i, i);
+  text += "}";
+  for (auto _ : state) {
+    auto value = xstd::json::from_str<xstd::json::Value>(text);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadFreeFormObject)->Arg(10'000)->Arg(80'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "xstd/json/value.h"
 
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+
 namespace xstd::json {
 
 Status Codec<Value>::read(Node node, Value& out) {
@@ -10,22 +14,35 @@ Status Codec<Value>::read(Node node, Value& out) {
     case Kind::Unsigned: out = node.unsigned_integer(); break;
     case Kind::Float: out = node.number(); break;
     case Kind::String: out = std::string(node.string()); break;
-    case Kind::Array:
+    case Kind::Array: {
       out = Value::array();
-      for (const Node element : node.elements()) {
-        Value item;
-        (void)read(element, item);
-        out.push_back(std::move(item));
-      }
+      auto& elements = out.get_ref<Value::array_t&>();
+      elements.reserve(node.size());
+      for (const Node element : node.elements()) (void)read(element, elements.emplace_back());
       break;
-    case Kind::Object:
+    }
+    case Kind::Object: {
       out = Value::object();
+      // The object's own insertion looks for the key member by member, which
+      // makes reading a large object quadratic. The keys read so far are
+      // indexed here instead, and members go straight into the object's
+      // vector of pairs.
+      auto& members = static_cast<Value::object_t::Container&>(out.get_ref<Value::object_t&>());
+      members.reserve(node.size());
+      std::unordered_map<std::string_view, std::size_t> places;
+      places.reserve(node.size());
       for (const Member member : node.members()) {
         Value item;
         (void)read(member.value(), item);
-        out[std::string(member.name())] = std::move(item);
+        const auto [place, first] = places.try_emplace(member.name(), members.size());
+        if (first) {
+          members.emplace_back(member.name(), std::move(item));
+        } else {
+          members[place->second].second = std::move(item);
+        }
       }
       break;
+    }
   }
   return {};
 }
