@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "xstd/json/document.h"
+#include "xstd/json/schema.h"
+#include "xstd/json/value.h"
 
 namespace xstd::json {
 namespace {
 
 using ::testing::StartsWith;
+using namespace std::string_view_literals;
 
 std::string parse_error(std::string_view text) {
   auto document = Document::parse(text);
@@ -76,6 +79,52 @@ TEST(JsonDocument, OnlyWhiteSpaceMayFollowTheValue) {
   EXPECT_EQ(parse_error(R"({"a":1}x)"), "trailing characters at line 1 column 8");
   EXPECT_EQ(parse_error(R"({"a":1}  {"a":2})"), "trailing characters at line 1 column 10");
   EXPECT_EQ(parse_error("1 2"), "trailing characters at line 1 column 3");
+}
+
+struct Typed {
+  std::string type;
+};
+
+constexpr auto json_schema(std::type_identity<Typed>) { return record(member("type", &Typed::type)); }
+
+TEST(JsonText, OnlySpaceTabCrAndLfMaySurroundTheValue) {
+  struct Case {
+    std::string_view label;
+    std::string_view text;
+    std::string error;
+  };
+  // The parser underneath takes a NUL byte for the end of the text and skips
+  // a leading byte order mark; neither may let anything through.
+  const Case rejected[] = {
+      {"NUL", "{\"type\":\"a\"}\0"sv, "trailing characters at line 1 column 13"},
+      {"NUL then a value", "{\"type\":\"a\"}\0{\"type\":\"b\"}"sv, "trailing characters at line 1 column 13"},
+      {"NUL after a number", "1\0" "2"sv, "trailing characters at line 1 column 2"},
+      {"NUL after white space", "{\"type\":\"a\"} \r\n\0"sv, "trailing characters at line 2 column 1"},
+      {"byte order mark after", "{\"type\":\"a\"}\xEF\xBB\xBF", "trailing characters at line 1 column 13"},
+      {"form feed", "{\"type\":\"a\"}\f", "trailing characters at line 1 column 13"},
+      {"vertical tab", "{\"type\":\"a\"}\v", "trailing characters at line 1 column 13"},
+      {"non-breaking space", "{\"type\":\"a\"}\xC2\xA0", "trailing characters at line 1 column 13"},
+      {"byte order mark before", "\xEF\xBB\xBF{\"type\":\"a\"}",
+       "syntax error while parsing value - unexpected byte order mark at line 1 column 1"},
+  };
+  for (const auto& c : rejected) {
+    EXPECT_EQ(parse_error(c.text), c.error) << c.label;
+    auto typed = from_str<Typed>(c.text);
+    ASSERT_FALSE(typed) << c.label;
+    EXPECT_EQ(typed.error().message(), c.error) << c.label;
+    auto free_form = from_str<Value>(c.text);
+    ASSERT_FALSE(free_form) << c.label;
+    EXPECT_EQ(free_form.error().message(), c.error) << c.label;
+  }
+
+  const std::string_view surrounded = " \t\r\n{\"type\":\"a\"} \t\r\n";
+  EXPECT_EQ(parse_error(surrounded), "parsed");
+  auto typed = from_str<Typed>(surrounded);
+  ASSERT_TRUE(typed) << typed.error().message();
+  EXPECT_EQ(typed->type, "a");
+  auto free_form = from_str<Value>(surrounded);
+  ASSERT_TRUE(free_form) << free_form.error().message();
+  EXPECT_EQ(json::to_string(*free_form), R"({"type":"a"})");
 }
 
 TEST(JsonDocument, MalformedTextIsPlaced) {
