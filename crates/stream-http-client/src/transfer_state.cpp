@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
 
 namespace stream_http_client {
 
+using http_client::HeaderMap;
 using http_client::HeaderName;
 using http_client::HeaderValue;
 using http_client::Version;
@@ -22,6 +26,16 @@ std::string_view trim(std::string_view text) {
 
 void wake(std::optional<Waker> waker) {
   if (waker) waker->wake();
+}
+
+// "Name: value", with white space around the value dropped.
+xstd::Result<HeaderMap::Field> parse_field(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  auto name = HeaderName::parse(line.substr(0, colon));
+  if (!name) return std::unexpected(std::move(name).error());
+  auto value = HeaderValue::parse(trim(line.substr(colon + 1)));
+  if (!value) return std::unexpected(std::move(value).error());
+  return HeaderMap::Field(std::move(*name), std::move(*value));
 }
 
 }  // namespace
@@ -44,20 +58,25 @@ bool TransferState::parse_status_line(std::string_view line) {
   if (failure != std::errc() || end != code.data() + code.size() || code.size() != 3) return false;
   head_.status = static_cast<std::uint16_t>(status);
   head_.headers = {};
+  field_line_.clear();
   status_seen_ = true;
   return true;
 }
 
-bool TransferState::parse_field_line(std::string_view line) {
-  const std::size_t colon = line.find(':');
-  auto name = HeaderName::parse(colon == std::string_view::npos ? line : line.substr(0, colon));
-  auto value = name ? HeaderValue::parse(trim(line.substr(colon + 1))) : HeaderValue::parse("");
-  if (!name || !value) {
-    head_failure_ = xstd::Error::format("Body error, {}", (!name ? name.error() : value.error()).message());
+bool TransferState::take_field_line(std::string line) {
+  if (auto field = parse_field(line); !field) {
+    head_failure_ = xstd::Error::format("Body error, {}", field.error().message());
     return false;
   }
-  head_.headers.append(std::move(*name), std::move(*value));
+  field_line_ = std::move(line);
   return true;
+}
+
+void TransferState::add_field_line() {
+  if (field_line_.empty()) return;
+  // It was checked when it was taken.
+  auto field = parse_field(std::exchange(field_line_, {}));
+  head_.headers.append(std::move(field->first), std::move(field->second));
 }
 
 bool TransferState::on_header_line(std::string_view line) {
@@ -66,8 +85,9 @@ bool TransferState::on_header_line(std::string_view line) {
     std::lock_guard guard(lock_);
     // Trailer fields after the body are not part of the head.
     if (head_complete_ || head_failure_) return !head_failure_;
+    const bool goes_on = line.starts_with(' ') || line.starts_with('\t');
     line = trim(line);
-    if (line.starts_with("HTTP/")) {
+    if (!goes_on && line.starts_with("HTTP/")) {
       if (!parse_status_line(line)) {
         head_failure_ = xstd::Error("Body error, invalid HTTP status line");
         return false;
@@ -75,7 +95,13 @@ bool TransferState::on_header_line(std::string_view line) {
       return true;
     }
     if (!status_seen_) return true;
-    if (!line.empty()) return parse_field_line(line);
+    if (goes_on) {
+      // White space before the first field, or a blank continuation, adds nothing.
+      if (field_line_.empty() || line.empty()) return true;
+      return take_field_line(fmt::format("{} {}", field_line_, line));
+    }
+    add_field_line();
+    if (!line.empty()) return line.contains(':') ? take_field_line(std::string(line)) : true;
     // The empty line: an interim 1xx head is dropped, a final head is done.
     if (head_.status < 200) {
       status_seen_ = false;

@@ -7,7 +7,9 @@
 // through its Waker; nothing here resumes a task inline.
 //
 // The head is complete at the empty line after a final status line (an
-// interim 1xx head is dropped). The body is buffered up to kPauseAt bytes;
+// interim 1xx head is dropped). A line that starts with white space goes on
+// with the field line before it (obsolete line folding) and is joined to it
+// with one space; a line without a colon is no field and is skipped. The body is buffered up to kPauseAt bytes;
 // beyond that libcurl is told to pause receiving, and the reader asks for the
 // transfer to go on once it has drained the buffer below kResumeBelow.
 
@@ -67,12 +69,19 @@ class TransferState {
 
  private:
   bool parse_status_line(std::string_view line);
-  bool parse_field_line(std::string_view line);
+  // Checks `line` and keeps it as the field line in the making; false (with
+  // the head's failure set) when it is no valid field.
+  bool take_field_line(std::string line);
+  // Adds the field line in the making, if any, to the head.
+  void add_field_line();
 
   mutable std::mutex lock_;
   // The head in the making, then the head.
   Head head_;
   bool status_seen_ = false;
+  // The last field line, checked but kept back until the next line shows
+  // whether it goes on.
+  std::string field_line_;
   bool head_complete_ = false;
   std::optional<xstd::Error> head_failure_;
   // Received body bytes not read yet: buffer_ from consumed_ on.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transfer_state.h"
@@ -35,6 +36,35 @@ TEST(TransferState, HeadIsCompleteAtTheEmptyLineAfterAFinalStatus) {
   EXPECT_TRUE(feed(state, {"x-trailer: after the body", ""})) << "trailers are ignored";
 }
 
+TEST(TransferState, FoldedFieldLinesJoinAndNoFieldIsInvented) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string label;
+    std::vector<std::string> lines;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"folded", {"X-A: one", " two"}, {{"X-A", "one two"}}},
+      {"folded twice, with tabs", {"X-A: one", "\t two ", "  three", "X-B: b"}, {{"X-A", "one two three"}, {"X-B", "b"}}},
+      {"folded after an empty value", {"X-A:", " two"}, {{"X-A", "two"}}},
+      {"blank continuation", {"X-A: one", "   ", "X-B: b"}, {{"X-A", "one"}, {"X-B", "b"}}},
+      {"white space before the first field", {" stray", "X-A: a"}, {{"X-A", "a"}}},
+      {"line without a colon", {"X-A: a", "no colon", "X-B: b"}, {{"X-A", "a"}, {"X-B", "b"}}},
+  };
+  for (const auto& c : cases) {
+    TransferState state;
+    std::vector<std::string> lines{"HTTP/1.1 200 OK"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    lines.emplace_back("");
+    ASSERT_TRUE(feed(state, lines)) << c.label;
+    auto head = state.poll_head(Waker::noop());
+    ASSERT_TRUE(head && head->has_value()) << c.label;
+    Fields fields;
+    for (const auto& [name, value] : (*head)->headers) fields.emplace_back(name.text(), value.text());
+    EXPECT_EQ(fields, c.fields) << c.label;
+  }
+}
+
 TEST(TransferState, HeadFailures) {
   struct Case {
     std::vector<std::string> lines;
@@ -43,6 +73,7 @@ TEST(TransferState, HeadFailures) {
   };
   const Case cases[] = {
       {{"HTTP/1.1 200 OK", "Bad Name: x"}, std::nullopt, "Body error, invalid HTTP header name"},
+      {{"HTTP/1.1 200 OK", "X-A: one", " t\x01wo"}, std::nullopt, "Body error, invalid HTTP header value"},
       {{"HTTP/1.1 2x0 OK"}, std::nullopt, "Body error, invalid HTTP status line"},
       {{"HTTP/1.1 200 OK"}, "Operation timed out after 300 milliseconds with 0 bytes received",
        "Request error, Operation timed out after 300 milliseconds with 0 bytes received"},
