@@ -16,6 +16,8 @@ ReadPoll AsyncBody::poll_read(const zuda::future::Waker& waker, std::span<char> 
   if (auto* buffer = std::get_if<Buffer>(&form_)) {
     const std::string_view rest = buffer->bytes.view().substr(std::min(buffer->position, buffer->bytes.size()));
     const std::size_t count = std::min(rest.size(), into.size());
+    // An empty span or string may point nowhere, which memcpy must never see.
+    if (count == 0) return xstd::Result<std::size_t>(0);
     std::memcpy(into.data(), rest.data(), count);
     buffer->position += count;
     return xstd::Result<std::size_t>(count);

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <deque>
+#include <string>
+#include <string_view>
 
 #include "drive.h"
 #include "http_client/async_body.h"
@@ -36,6 +38,18 @@ TEST(AsyncBody, BufferIsReadInPiecesAndThenKeepsReportingTheEnd) {
   EXPECT_EQ(read, "hello world");
   EXPECT_EQ(read_now(body, buffer), 0u);
   EXPECT_EQ(read_now(body, buffer), 0u);
+}
+
+TEST(AsyncBody, AnEmptyReadCopiesNothingAndLeavesTheBytes) {
+  std::array<char, 8> buffer{};
+  AsyncBody body(std::string("abc"));
+  EXPECT_EQ(read_now(body, {}), 0u);
+  EXPECT_EQ(read_now(body, buffer), 3u);
+  EXPECT_EQ(std::string_view(buffer.data(), 3), "abc");
+
+  AsyncBody nothing(std::string{});
+  EXPECT_EQ(read_now(nothing, {}), 0u);
+  EXPECT_EQ(read_now(nothing, buffer), 0u);
 }
 
 TEST(AsyncBody, BufferCopiesShareOneBuffer) {

@@ -165,7 +165,9 @@ TransferState::BodyPoll TransferState::poll_body(const Waker& waker, std::span<c
   std::optional<Waker> replaced;  // released after the lock
   std::lock_guard guard(lock_);
   const std::size_t available = buffer_.size() - consumed_;
-  if (available > 0 || into.empty()) {
+  // An empty span may point nowhere, which memcpy must never see.
+  if (into.empty()) return {xstd::Result<std::size_t>(0), false};
+  if (available > 0) {
     const std::size_t count = std::min(available, into.size());
     std::memcpy(into.data(), buffer_.data() + consumed_, count);
     consumed_ += count;

@@ -114,6 +114,17 @@ TEST(TransferState, FullBufferPausesUntilTheReaderDrainsIt) {
   EXPECT_FALSE(state.poll_body(Waker::noop(), into).resume_receiving) << "resumed once";
 }
 
+TEST(TransferState, AnEmptyReadCopiesNothingAndLeavesTheBytes) {
+  TransferState state;
+  feed(state, {"HTTP/1.1 200 OK", ""});
+  EXPECT_EQ(*state.poll_body(Waker::noop(), {}).outcome, 0u) << "nothing received yet";
+  state.on_body("abc");
+  EXPECT_EQ(*state.poll_body(Waker::noop(), {}).outcome, 0u);
+  std::string into(8, '\0');
+  EXPECT_EQ(*state.poll_body(Waker::noop(), into).outcome, 3u);
+  EXPECT_EQ(into.substr(0, 3), "abc");
+}
+
 TEST(TransferState, BodyEndsWithTheTransfer) {
   TransferState ok;
   feed(ok, {"HTTP/1.1 200 OK", ""});
