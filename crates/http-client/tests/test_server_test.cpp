@@ -1,7 +1,9 @@
 #include "http_client/testing/test_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -39,18 +42,39 @@ std::string joined(const std::vector<std::string>& pieces) {
 // as it arrives, sending a body in pieces, leaving in the middle of a reply.
 class RawClient {
  public:
-  explicit RawClient(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  explicit RawClient(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) { connected_ = connect_to(port); }
+  // Only starts connecting, so that many clients can connect at once;
+  // finish_connecting() waits for it.
+  struct StartOnly {};
+  RawClient(int port, StartOnly) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+    connected_ = connect_to(port);
   }
   ~RawClient() { close(); }
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
   bool connected() const { return connected_; }
+
+  // Waits for a connection StartOnly began; true once it is up.
+  bool finish_connecting(std::chrono::milliseconds bound = kBound) {
+    if (!connected_) {
+      pollfd watch{.fd = socket_, .events = POLLOUT, .revents = 0};
+      int error = 0;
+      socklen_t size = sizeof error;
+      connected_ = ::poll(&watch, 1, static_cast<int>(bound.count())) == 1 &&
+                   ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    return connected_ && ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) & ~O_NONBLOCK) == 0;
+  }
+
+  // Segments this client had to send again, its connection request included:
+  // each one cost it a retransmission timeout.
+  std::uint32_t retransmissions() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(socket_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return ~0u;
+    return info.tcpi_total_retrans;
+  }
 
   void send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -103,6 +127,14 @@ class RawClient {
   }
 
  private:
+  bool connect_to(int port) const {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+
   int socket_;
   bool connected_ = false;
   std::string received_;
@@ -338,6 +370,35 @@ TEST(TestServer, CountsConnectionsAcrossManyRequestsOnOneOfThem) {
   EXPECT_EQ(requests.front().connection, 1u);
   EXPECT_EQ(requests[999].connection, 1u);
   EXPECT_EQ(requests.back().connection, 2u);
+}
+
+// Clients that all connect at once, as when every thread of a reply engine
+// sends together: each is let in at its first try, and each streamed reply is
+// served beside the others.
+TEST(TestServer, ABurstOfStreamedRequestsIsServedWithoutRetries) {
+  constexpr std::size_t kClients = 500;
+  TestServer server;
+  Gate release;
+  server.route("GET", "/events", Reply::event_stream({"data: one\n\n"}).hold_until(release).chunk("data: two\n\n"));
+
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawClient>(server.port(), RawClient::StartOnly{}));
+  }
+  for (auto& client : clients) {
+    ASSERT_TRUE(client->finish_connecting());
+    client->send(get_request("/events"));
+  }
+  ASSERT_TRUE(server.wait_for_requests(kClients));
+  release.open();
+  std::size_t retried = 0;
+  for (auto& client : clients) {
+    ASSERT_TRUE(client->read_until([](std::string_view reply) { return chunks_of(reply).has_value(); }));
+    EXPECT_EQ(chunks_of(client->received()), (std::vector<std::string>{"data: one\n\n", "data: two\n\n"}));
+    if (client->retransmissions() != 0) ++retried;
+  }
+  EXPECT_EQ(retried, 0u) << "clients that had to try again";
+  EXPECT_EQ(server.connection_count(), kClients);
 }
 
 TEST(TestServer, RedirectsAlongChainsAndToAnotherServer) {

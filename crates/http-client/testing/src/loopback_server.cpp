@@ -1,5 +1,7 @@
 #include "loopback_server.h"
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <functional>
 #include <limits>
@@ -59,14 +61,24 @@ bool added_by_httplib(const std::string& name) {
 LoopbackServer::LoopbackServer(ServerState& state) : state_(state) {
   // httplib owns what this returns.
   new_task_queue = [] { return std::make_unique<ThreadPerConnection>().release(); };
-  // The listening socket is bound to a port of its own, shared with nobody.
-  set_socket_options([](socket_t) {});
+  // The listening socket is bound to a port of its own, shared with nobody,
+  // so it needs no options; it is only remembered.
+  set_socket_options([this](socket_t socket) { listening_socket_ = socket; });
   // Only announced in the Keep-Alive header: connections stay open until the
   // client closes them or the server stops, whatever the count.
   set_keep_alive_max_count(std::numeric_limits<int>::max());
   set_keep_alive_timeout(3600);
   set_pre_routing_handler(
       [this](const httplib::Request& head, httplib::Response& response) { return answer(head, response); });
+}
+
+int LoopbackServer::bind_to_free_port(const std::string& host) {
+  const int port = bind_to_any_port(host);
+  // httplib listens with a backlog of 5 connections: a burst of a few
+  // hundred clients would wait for seconds on retried connection requests.
+  // Listening again only sets a new backlog (the system caps it).
+  if (port > 0 && ::listen(listening_socket_, SOMAXCONN) != 0) return -1;
+  return port;
 }
 
 bool LoopbackServer::process_and_close_socket(socket_t socket) {

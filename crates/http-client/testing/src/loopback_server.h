@@ -9,6 +9,8 @@
 
 #include <httplib.h>
 
+#include <string>
+
 namespace http_client::testing {
 
 class Connection;
@@ -18,6 +20,10 @@ class LoopbackServer final : public httplib::Server {
  public:
   explicit LoopbackServer(ServerState& state);
 
+  // Binds to a port of `host` that the system picks and makes room for a
+  // burst of connections: the port, or -1 when there is none.
+  int bind_to_free_port(const std::string& host);
+
  private:
   // Overrides httplib's per-connection work, which runs on a task-queue thread.
   bool process_and_close_socket(socket_t socket) override;
@@ -25,6 +31,7 @@ class LoopbackServer final : public httplib::Server {
   HandlerResponse answer(const httplib::Request& head, httplib::Response& response);
 
   ServerState& state_;
+  socket_t listening_socket_ = INVALID_SOCKET;
 };
 
 }  // namespace http_client::testing

@@ -14,7 +14,7 @@ namespace http_client::testing {
 class TestServer::Impl {
  public:
   Impl() : server_(state_) {
-    port_ = server_.bind_to_any_port(host_);
+    port_ = server_.bind_to_free_port(host_);
     if (port_ <= 0) xlog::fatal("the test server found no free port on 127.0.0.1");
     listener_ = std::thread([this] {
       server_.listen_after_bind();

@@ -20,6 +20,8 @@
 // - Each connection is served on its own thread and kept alive until the
 //   client closes it, so a held reply never starves other requests and a
 //   client may reuse one connection for as many requests as it likes.
+//   Hundreds of clients may connect at the same moment: none of them has to
+//   try again.
 // - The waiting helpers take a bound that only guards against a hang; they
 //   return false when it passes. Nothing here measures speed.
 //
