@@ -9,9 +9,11 @@
 // The head is complete at the empty line after a final status line (an
 // interim 1xx head is dropped). A line that starts with white space goes on
 // with the field line before it (obsolete line folding) and is joined to it
-// with one space; a line without a colon is no field and is skipped. The body is buffered up to kPauseAt bytes;
-// beyond that libcurl is told to pause receiving, and the reader asks for the
-// transfer to go on once it has drained the buffer below kResumeBelow.
+// with one space; a line without a colon is no field and is skipped.
+//
+// The body is buffered up to kPauseAt bytes; beyond that libcurl is told to
+// pause receiving, and the reader asks for the transfer to go on once it has
+// drained the buffer below kResumeBelow.
 
 #include <cstddef>
 #include <cstdint>
