@@ -20,18 +20,6 @@ bool same_parent(const std::shared_ptr<const ElementId>& a, const std::shared_pt
 
 std::string entity_id_text(entity::EntityId id) { return fmt::format("EntityId({}v{})", id.index, id.version); }
 
-std::string uuid_text(const xvalue::Uuid& uuid) {
-  std::string text;
-  text.reserve(36);
-  constexpr char kDigits[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < uuid.bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(kDigits[uuid.bytes[i] >> 4]);
-    text.push_back(kDigits[uuid.bytes[i] & 0xF]);
-  }
-  return text;
-}
-
 }  // namespace
 
 bool operator==(const ElementId& a, const ElementId& b) {
@@ -98,7 +86,7 @@ std::string ElementId::debug_text() const {
           [](const View& x) { return "View(" + entity_id_text(x.entity_id) + ")"; },
           [](const Integer& x) { return fmt::format("Integer({})", x.value); },
           [](const Name& x) { return "Name(" + xstd::debug_quoted(x.name) + ")"; },
-          [](const Uuid& x) { return "Uuid(" + uuid_text(x.uuid) + ")"; },
+          [](const Uuid& x) { return "Uuid(" + x.uuid.to_string() + ")"; },
           [](const FocusHandle& x) { return "FocusHandle(" + x.focus_id.debug_text() + ")"; },
           [](const NamedInteger& x) {
             return fmt::format("NamedInteger({}, {})", xstd::debug_quoted(x.name), x.integer);
