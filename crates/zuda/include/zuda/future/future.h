@@ -21,6 +21,11 @@
 // - Bind an awaited value before testing it (while (auto v = co_await ...)):
 //   g++ 12 miscompiles a co_await whose class-type result is converted to
 //   bool straight in a condition (the coroutine suspends without its awaiter).
+// - Never build a lambda or a brace-initialised aggregate as an argument
+//   inside a co_await expression (co_await f([s = std::move(s)] { ... })):
+//   g++ 12 destroys such a temporary twice. Bind the future first:
+//     auto future = f([s = std::move(s)] { ... });
+//     co_await std::move(future);
 
 #include <coroutine>
 #include <optional>
