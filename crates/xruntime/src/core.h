@@ -1,9 +1,9 @@
 #pragma once
 
-// The shared heart of a Runtime: the worker pool, the reactor and the list of
-// live tasks. The Runtime owns it and shuts it down; Handles share it, and its
-// tasks refer to it only weakly (their schedule function and enlistment), so
-// no task keeps it alive.
+// The shared heart of a Runtime: the worker pool, the blocking threads, the
+// reactor and the list of live tasks. The Runtime owns it and shuts it down;
+// Handles share it, and its tasks refer to it only weakly (their schedule
+// function and enlistment), so no task keeps it alive.
 
 #include <atomic>
 #include <condition_variable>
@@ -40,6 +40,9 @@ class Core : public std::enable_shared_from_this<Core> {
   void delist(std::uint64_t id);
 
   void schedule(zuda::future::Runnable runnable) { workers_->push(std::move(runnable)); }
+  // Starts the blocking threads at the first call; after shutdown the
+  // runnable is dropped on the calling thread.
+  void schedule_blocking(zuda::future::Runnable runnable);
   bool is_worker_thread() const { return workers_->is_pool_thread(); }
 
   // The runtime whose worker thread calls, else null: each worker names its
@@ -47,7 +50,7 @@ class Core : public std::enable_shared_from_this<Core> {
   static std::shared_ptr<Core> current();
 
   // Aborts the live tasks, waits until their frames are gone, then stops the
-  // workers and the reactor. Idempotent.
+  // workers, the blocking threads and the reactor. Idempotent.
   void shut_down();
 
  private:
@@ -61,6 +64,12 @@ class Core : public std::enable_shared_from_this<Core> {
 
   std::shared_ptr<Reactor> reactor_;
   std::optional<zuda::platform::ThreadPool> workers_;  // started by start(), once the core is shared
+
+  std::mutex blocking_lock_;
+  // Guarded by blocking_lock_: none until the first blocking call, and none
+  // again once shut down.
+  std::unique_ptr<zuda::platform::ThreadPool> blocking_;
+  bool blocking_closed_ = false;
 };
 
 }  // namespace xruntime::detail

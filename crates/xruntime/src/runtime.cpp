@@ -61,8 +61,30 @@ void Core::delist(std::uint64_t id) {
   if (drained) drained_.notify_all();
 }
 
+void Core::schedule_blocking(zuda::future::Runnable runnable) {
+  std::unique_lock guard(blocking_lock_);
+  if (blocking_closed_) {
+    guard.unlock();
+    return;  // the runnable is dropped here, after the lock
+  }
+  if (!blocking_) {
+    try {
+      blocking_ = std::make_unique<zuda::platform::ThreadPool>(kBlockingThreads, "runtime-blocker");
+    } catch (const std::system_error& error) {
+      xlog::fatal(fmt::format("starting the runtime's blocking threads: {}", error.what()));
+    }
+  }
+  blocking_->push(std::move(runnable));
+}
+
 void Core::shut_down() {
   if (workers_ && workers_->is_pool_thread()) xlog::fatal("the async runtime was shut down by one of its own worker threads");
+  {
+    std::lock_guard guard(blocking_lock_);
+    if (blocking_ && blocking_->is_pool_thread()) {
+      xlog::fatal("the async runtime was shut down by one of its own blocking threads");
+    }
+  }
   std::vector<AbortHandle> live;
   {
     std::lock_guard guard(lock_);
@@ -79,6 +101,13 @@ void Core::shut_down() {
   }
   // No task is left to run: anything still queued belongs to none and is dropped.
   if (workers_) workers_->shut_down();
+  std::unique_ptr<zuda::platform::ThreadPool> blocking;
+  {
+    std::lock_guard guard(blocking_lock_);
+    blocking_closed_ = true;
+    blocking = std::move(blocking_);
+  }
+  if (blocking) blocking->shut_down();
   reactor_->shut_down();
 }
 
@@ -100,11 +129,17 @@ std::uint64_t Handle::next_task_id() const { return core_->next_task_id(); }
 
 bool Handle::enlist(std::uint64_t id, AbortHandle abort) const { return core_->enlist(id, std::move(abort)); }
 
+// Without a core the runnable is dropped where it is scheduled; no task of a
+// runtime outlives its shutdown, so that does not happen.
 zuda::future::ScheduleFn Handle::schedule() const {
   return [core = std::weak_ptr<detail::Core>(core_)](zuda::future::Runnable runnable) {
-    // Without a core the runnable is dropped here; no task of a runtime
-    // outlives its shutdown, so that does not happen.
     if (const auto alive = core.lock()) alive->schedule(std::move(runnable));
+  };
+}
+
+zuda::future::ScheduleFn Handle::schedule_blocking() const {
+  return [core = std::weak_ptr<detail::Core>(core_)](zuda::future::Runnable runnable) {
+    if (const auto alive = core.lock()) alive->schedule_blocking(std::move(runnable));
   };
 }
 

@@ -17,13 +17,21 @@
 // A Handle is a copyable way to the runtime for code that spawns, sleeps or
 // watches from inside its tasks; it does not keep the threads running.
 //
+// Blocking calls (file reads and writes, anything that waits inside the
+// system) never run on a worker: spawn_blocking runs them on the runtime's
+// blocking threads ("runtime-blocker", started at the first such call, at
+// most kBlockingThreads calls at once, the rest wait their turn). Each call is
+// a task like any other: awaited through its JoinHandle, aborted only before
+// it starts (a call under way runs to its end), and cancelled by shutdown
+// when it has not started.
+//
 // Shutting down - destroying the Runtime - aborts every task still alive and
 // waits until the workers have destroyed their frames, so RAII cleanup runs on
 // a runtime thread and every waiter sees the cancellation; then it joins the
 // threads. Afterwards a spawn returns a handle that reports cancellation
 // without running the future, a new watch fails, and timers that have not
-// fired never fire. Destroying a Runtime on one of its own workers stops the
-// program.
+// fired never fire. Shutdown waits for blocking calls under way to return.
+// Destroying a Runtime on one of its own threads stops the program.
 //
 // The application keeps one as a global (init below); only the main thread
 // touches it there. The bridge that spawns on it from the application is
@@ -35,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "xruntime/io_watch.h"
@@ -47,6 +56,9 @@
 #include "zuda/future/task.h"
 
 namespace xruntime {
+
+// How many blocking calls of one runtime run at once.
+inline constexpr std::size_t kBlockingThreads = 4;
 
 namespace detail {
 
@@ -72,6 +84,19 @@ zuda::future::Future<T> run_enlisted(zuda::future::Future<T> body, [[maybe_unuse
   co_return co_await std::move(body);
 }
 
+// The future of one blocking call: it calls `call` at its first poll.
+template <typename F>
+  requires std::is_void_v<std::invoke_result_t<F&>>
+zuda::future::Future<void> call_blocking(F call) {
+  call();
+  co_return;
+}
+
+template <typename F>
+zuda::future::Future<std::invoke_result_t<F&>> call_blocking(F call) {
+  co_return call();
+}
+
 }  // namespace detail
 
 class Handle {
@@ -92,13 +117,14 @@ class Handle {
   template <typename T>
   zuda::future::Task<T> spawn_task(zuda::future::Future<T> future,
                                    typename zuda::future::Task<T>::CancelledOutput on_cancelled = nullptr) const {
-    const std::uint64_t id = next_task_id();
-    auto [runnable, task] = zuda::future::make_job(
-        detail::run_enlisted(std::move(future), detail::Enlistment(core_, id)), schedule(), on_cancelled);
-    // Refused once the runtime shuts down: the runnable then drops the
-    // unstarted future on return, and the task reports the cancellation.
-    if (enlist(id, task.abort_handle())) std::move(runnable).schedule();
-    return task;
+    return spawn_job(schedule(), std::move(future), on_cancelled);
+  }
+
+  // Calls `call` (anything callable once with no arguments) on one of the
+  // runtime's blocking threads; the handle yields what it returns.
+  template <typename F, typename R = std::invoke_result_t<F&>>
+  JoinHandle<R> spawn_blocking(F call) const {
+    return JoinHandle<R>(spawn_job(schedule_blocking(), detail::call_blocking(std::move(call))));
   }
 
   // A timer that completes once `duration` has passed (at once for zero or less).
@@ -113,9 +139,23 @@ class Handle {
   friend class Runtime;
   explicit Handle(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
 
+  template <typename T>
+  zuda::future::Task<T> spawn_job(zuda::future::ScheduleFn schedule, zuda::future::Future<T> future,
+                                  typename zuda::future::Task<T>::CancelledOutput on_cancelled = nullptr) const {
+    const std::uint64_t id = next_task_id();
+    auto [runnable, task] = zuda::future::make_job(
+        detail::run_enlisted(std::move(future), detail::Enlistment(core_, id)), std::move(schedule), on_cancelled);
+    // Refused once the runtime shuts down: the runnable then drops the
+    // unstarted future on return, and the task reports the cancellation.
+    if (enlist(id, task.abort_handle())) std::move(runnable).schedule();
+    return task;
+  }
+
   std::uint64_t next_task_id() const;
   bool enlist(std::uint64_t id, AbortHandle abort) const;
+  // Where the runtime's tasks run: its workers, or its blocking threads.
   zuda::future::ScheduleFn schedule() const;
+  zuda::future::ScheduleFn schedule_blocking() const;
 
   std::shared_ptr<detail::Core> core_;
 };
