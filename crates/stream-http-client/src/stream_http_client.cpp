@@ -8,6 +8,7 @@
 #include "curl_handles.h"
 #include "driver.h"
 #include "hop.h"
+#include "http_client/redirect_check.h"
 #include "transfer.h"
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
@@ -16,6 +17,7 @@
 namespace stream_http_client {
 
 using http_client::AsyncBody;
+using http_client::RedirectCheck;
 using http_client::RedirectPolicy;
 using http_client::Request;
 using http_client::Response;
@@ -76,6 +78,13 @@ Hop::Body first_hop_body(AsyncBody body, std::unique_ptr<http_client::AsyncRead>
   return std::monostate{};
 }
 
+// What the request's RedirectCheck says about the hop from `from` to `to`.
+xstd::Result<void> check_redirect(const RedirectCheck& check, const Target& from, const Target& to) {
+  auto from_uri = XTRY(from.uri());
+  auto to_uri = XTRY(to.uri());
+  return check(from_uri, to_uri);
+}
+
 Future<void> drain(Transfer transfer) {
   std::array<char, 4096> buffer;
   for (std::size_t drained = 0; drained < kRedirectBodyLimit;) {
@@ -102,6 +111,8 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
   const auto* stored_policy = request.extensions.get<RedirectPolicy>();
   const RedirectPolicy policy = stored_policy ? *stored_policy : RedirectPolicy::limit(kDefaultRedirectLimit);
   const std::uint32_t max_redirects = redirect_limit(policy);
+  const auto* stored_check = request.extensions.get<RedirectCheck>();
+  const std::optional<RedirectCheck> check = stored_check ? std::optional(*stored_check) : std::nullopt;
 
   auto target = Target::parse(request.uri);
   if (!target) co_return request_error(target.error().message());
@@ -133,6 +144,11 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
 
     auto next = hop.target.follow(location->text());
     if (!next) co_return request_error(next.error().message());
+    if (check) {
+      if (auto allowed = check_redirect(*check, hop.target, *next); !allowed) {
+        co_return request_error(allowed.error().message());
+      }
+    }
     co_await drain(std::move(*transfer));
     auto next_hop = redirected(std::move(hop), head->status, std::move(*next));
     if (!next_hop) co_return request_error(next_hop.error().message());

@@ -68,6 +68,8 @@ Target::Origin Target::origin() const {
   return origin;
 }
 
+xstd::Result<http_client::Uri> Target::uri() const { return http_client::Uri::parse(part(CURLUPART_URL)); }
+
 std::string Target::loggable() const {
   const Origin where = origin();
   return where.scheme + "://" + where.host + ":" + where.port + part(CURLUPART_PATH);

@@ -36,6 +36,9 @@ class Target {
   xstd::Result<Target> follow(std::string_view location) const;
 
   Origin origin() const;
+  // The whole URL as libcurl spells it, for checks that need more than the
+  // origin. It may hold secrets: never log it.
+  xstd::Result<http_client::Uri> uri() const;
   // Scheme, host, port and path, for log lines: never the query.
   std::string loggable() const;
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "http_client/redirect_check.h"
 #include "http_client/testing/test_server.h"
 #include "support.h"
 #include "xlog/testing/log_capture.h"
@@ -16,9 +17,11 @@ namespace stream_http_client::tests {
 namespace {
 
 using http_client::AsyncBody;
+using http_client::RedirectCheck;
 using http_client::RedirectPolicy;
 using http_client::Request;
 using http_client::Response;
+using http_client::Uri;
 using http_client::testing::Gate;
 using http_client::testing::Reply;
 using http_client::testing::TestServer;
@@ -141,6 +144,41 @@ TEST(StreamHttpClient, RedirectPolicies) {
       EXPECT_THAT(whole.error().message(), StartsWith("Request error, ")) << c.label;
     }
   }
+}
+
+TEST(StreamHttpClient, ARedirectCheckSeesEachHopAndItsRefusalEndsTheChain) {
+  TestServer server;
+  server.route("GET", "/done", Reply::text(200, "arrived"));
+  const std::string first = server.redirect_chain("/hop", 3, server.url("/done"));
+  Harness harness;
+
+  // Records every hop it is asked about; refuses the one to `refused_path`.
+  const auto send_checked = [&](std::string refused_path, std::vector<std::string>* asked) {
+    auto request = Request::builder()
+                       .uri(first)
+                       .extension(RedirectCheck([=](const Uri& from, const Uri& to) -> xstd::Result<void> {
+                         asked->push_back(std::string(from.path()) + " -> " + std::string(to.path()));
+                         if (to.path() == refused_path) return xstd::fail("refused {}", to.path());
+                         return {};
+                       }))
+                       .body({})
+                       .value();
+    return harness.run(fetch(harness.client.send(std::move(request))));
+  };
+
+  std::vector<std::string> asked;
+  auto allowed = send_checked("/nowhere", &asked);
+  ASSERT_TRUE(allowed.has_value()) << allowed.error().message();
+  EXPECT_EQ(allowed->body, "arrived");
+  EXPECT_THAT(asked, ::testing::ElementsAre("/hop/1 -> /hop/2", "/hop/2 -> /hop/3", "/hop/3 -> /done"));
+  EXPECT_EQ(server.request_count(), 4u);
+
+  asked.clear();
+  auto refused = send_checked("/hop/3", &asked);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "Request error, refused /hop/3");
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(server.request_count(), 4u + 2u) << "nothing past the refused hop is requested";
 }
 
 TEST(StreamHttpClient, NeverReturnsTheRedirectWithItsLocation) {

@@ -22,7 +22,8 @@
 //   redirect, waiting for the head and reading the body to its end.
 // - Redirects follow the request's RedirectPolicy: Never returns the 3xx
 //   reply, Limit(n) follows n, Always follows 100; a request without one
-//   follows 10. A redirect to another origin drops the credential fields
+//   follows 10. A request's RedirectCheck is asked before each redirect is
+//   followed; its refusal is "Request error, " and the check's text. A redirect to another origin drops the credential fields
 //   (Authorization, Cookie, x-api-key, x-goog-api-key) and every field marked
 //   sensitive.
 // - A request without a host fails before anything is sent.
