@@ -1,0 +1,79 @@
+#pragma once
+
+// Writing attachments and generated files. The caller passes a path without
+// an extension (the files folder and a fresh UUID); the writer detects the
+// content's format and adds the extension that goes with it:
+//
+//   format           extension  FileType
+//   PNG              png        Png
+//   JPEG             jpg        Jpg
+//   PDF              pdf        Pdf
+//   WAV              wav        Wav
+//   anything else    txt        Txt   when all of it is valid UTF-8 (no bytes too)
+//
+// Other content is refused with `Unsupported file format: "gif"` (the
+// detected format's extension; "bin" when no signature matches) and nothing
+// is written.
+//
+//   auto written = co_await xfile::write_bytes_file(std::move(bytes), files_dir / uuid);
+//   if (!written) ...;
+//   record(written->path, written->file_type);
+//
+// A file is written whole or not at all: the bytes go to a temporary file
+// (mode 0600) in the same folder, which is then renamed into place, replacing
+// a file of that name. The writers are futures for the async runtime; the
+// file work runs on its blocking threads, and when that work cannot run (the
+// runtime shut down, or none is current) the error is "background task
+// failed". They keep no state.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "http_client/async_body.h"
+#include "http_client/http_client.h"
+#include "xfile/file_type.h"
+#include "xstd/error.h"
+#include "xstd/shared_string.h"
+#include "zuda/future/future.h"
+
+namespace xfile {
+
+// Remote files are refused beyond this size.
+inline constexpr std::size_t kRemoteFileLimit = 50 * 1024 * 1024;
+
+struct WrittenFile {
+  // The path as written, with its extension.
+  std::filesystem::path path;
+  FileType file_type = FileType::Unknown;
+
+  friend bool operator==(const WrittenFile&, const WrittenFile&) = default;
+};
+
+using WriteFuture = zuda::future::Future<xstd::Result<WrittenFile>>;
+
+WriteFuture write_bytes_file(std::string bytes, std::filesystem::path path);
+
+// Decodes standard Base64 (padding required) first; a decoding error writes nothing.
+WriteFuture write_base64_file(xstd::SharedString base64, std::filesystem::path path);
+
+// Downloads `url` (http or https only) through `client`. Redirects are
+// followed, but never from https to anything else; a status outside 200-299
+// fails with its status line ("404 Not Found") and a body beyond
+// kRemoteFileLimit fails too, writing nothing either way.
+WriteFuture write_remote_file(xstd::SharedString url, std::filesystem::path path,
+                              std::shared_ptr<http_client::HttpClient> client);
+
+// Reads the body to its end first.
+WriteFuture write_async_body_file_type(http_client::AsyncBody body, std::filesystem::path path);
+
+// Reads the body to its end and writes it at exactly `path`: no detection, no
+// extension.
+zuda::future::Future<xstd::Result<void>> write_async_body_file(http_client::AsyncBody body,
+                                                              std::filesystem::path path);
+
+// Reads `source` whole, then writes it like write_bytes_file: the copy's
+// extension follows its content, not the source's name.
+WriteFuture copy_file(std::filesystem::path source, std::filesystem::path destination);
+
+}  // namespace xfile

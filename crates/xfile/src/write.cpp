@@ -1,0 +1,115 @@
+#include "xfile/write.h"
+
+#include <array>
+#include <utility>
+
+#include "file_io.h"
+#include "http_client/redirect_check.h"
+#include "http_client/redirect_policy.h"
+#include "http_client/request.h"
+#include "http_client/status.h"
+#include "web_redirect.h"
+#include "xfile/classify.h"
+#include "xfile/file_format.h"
+#include "xstd/base64.h"
+
+namespace xfile {
+namespace {
+
+namespace fs = std::filesystem;
+using zuda::future::Future;
+
+// A download follows at most this many redirects.
+constexpr std::uint32_t kRemoteFileRedirects = 10;
+
+struct Kind {
+  std::string_view extension;
+  FileType file_type;
+};
+
+xstd::Result<Kind> kind_of(std::string_view bytes) {
+  const FileFormat format = detect_format(bytes);
+  if (format == formats::kPng) return Kind{"png", FileType::Png};
+  if (format == formats::kJpeg) return Kind{"jpg", FileType::Jpg};
+  if (format == formats::kPdf) return Kind{"pdf", FileType::Pdf};
+  if (format == formats::kWav) return Kind{"wav", FileType::Wav};
+  if (is_text_file(bytes)) return Kind{"txt", FileType::Txt};
+  return xstd::fail("Unsupported file format: \"{}\"", format.extension);
+}
+
+// The body's bytes, or an error once they pass `limit`.
+Future<xstd::Result<std::string>> read_at_most(http_client::AsyncBody body, std::size_t limit) {
+  std::string bytes;
+  std::array<char, 8192> buffer;
+  for (;;) {
+    auto count = co_await body.read(buffer);
+    if (!count) co_return std::unexpected(std::move(count).error());
+    if (*count == 0) co_return bytes;
+    if (bytes.size() + *count > limit) co_return xstd::fail("the remote file is larger than 50 MiB");
+    bytes.append(buffer.data(), *count);
+  }
+}
+
+}  // namespace
+
+WriteFuture write_bytes_file(std::string bytes, fs::path path) {
+  const auto kind = kind_of(bytes);
+  if (!kind) co_return std::unexpected(kind.error());
+  path.replace_extension(kind->extension);
+  auto writing = detail::run_blocking([bytes = std::move(bytes), path] { return detail::write_whole_file(path, bytes); });
+  auto written = co_await std::move(writing);
+  if (!written) co_return std::unexpected(std::move(written).error());
+  co_return WrittenFile{std::move(path), kind->file_type};
+}
+
+WriteFuture write_base64_file(xstd::SharedString base64, fs::path path) {
+  auto bytes = xstd::base64::decode(base64);
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  co_return co_await write_bytes_file(std::string(bytes->begin(), bytes->end()), std::move(path));
+}
+
+WriteFuture write_remote_file(xstd::SharedString url, fs::path path, std::shared_ptr<http_client::HttpClient> client) {
+  auto uri = http_client::Uri::parse(url);
+  if (!uri) co_return std::unexpected(std::move(uri).error());
+  if (!detail::is_web_scheme(uri->scheme())) {
+    co_return xstd::fail("Unsupported URL scheme: {}", xstd::debug_quoted(uri->scheme()));
+  }
+  auto request = http_client::Request::builder()
+                     .uri(url)
+                     .with_redirect_policy(http_client::RedirectPolicy::limit(kRemoteFileRedirects))
+                     .extension(http_client::RedirectCheck(detail::check_web_redirect))
+                     .body({});
+  if (!request) co_return std::unexpected(std::move(request).error());
+
+  auto response = co_await client->send(std::move(*request));
+  if (!response) co_return std::unexpected(std::move(response).error());
+  if (response->status < 200 || response->status > 299) {
+    co_return xstd::fail(http_client::status::status_line(response->status));
+  }
+  auto bytes = co_await read_at_most(std::move(response->body), kRemoteFileLimit);
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  co_return co_await write_bytes_file(std::move(*bytes), std::move(path));
+}
+
+WriteFuture write_async_body_file_type(http_client::AsyncBody body, fs::path path) {
+  auto bytes = co_await http_client::read_to_end(std::move(body));
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  co_return co_await write_bytes_file(std::move(*bytes), std::move(path));
+}
+
+Future<xstd::Result<void>> write_async_body_file(http_client::AsyncBody body, fs::path path) {
+  auto bytes = co_await http_client::read_to_end(std::move(body));
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  auto writing = detail::run_blocking(
+      [bytes = std::move(*bytes), path = std::move(path)] { return detail::write_whole_file(path, bytes); });
+  co_return co_await std::move(writing);
+}
+
+WriteFuture copy_file(fs::path source, fs::path destination) {
+  auto reading = detail::run_blocking([source = std::move(source)] { return detail::read_whole_file(source); });
+  auto bytes = co_await std::move(reading);
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  co_return co_await write_bytes_file(std::move(*bytes), std::move(destination));
+}
+
+}  // namespace xfile

@@ -1,0 +1,133 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "stream_http_client/testing/harness.h"
+#include "support.h"
+#include "xdirs/testing/temp_dir.h"
+#include "xfile/write.h"
+
+namespace xfile {
+namespace {
+
+namespace fs = std::filesystem;
+using stream_http_client::testing::Harness;
+using tests::kGif;
+using tests::kHtml;
+using tests::kJpeg;
+using tests::kPdf;
+using tests::kPng;
+using tests::kWav;
+using tests::names_in;
+using tests::put_file;
+using tests::read_file;
+
+fs::perms permissions(const fs::path& path) { return fs::status(path).permissions(); }
+
+TEST(WriteBytesFile, TheContentChoosesTheExtensionAndType) {
+  struct Case {
+    std::string label;
+    std::string bytes;
+    std::string name;
+    std::variant<WrittenFile, std::string> outcome;  // the file as written, or the error
+  };
+  xdirs::testing::TempDir temp;
+  const fs::path dir = temp.path();
+  const Case cases[] = {
+      {"png under a jpg name", kPng, "x.jpg", WrittenFile{dir / "x.png", FileType::Png}},
+      {"jpeg", kJpeg, "j", WrittenFile{dir / "j.jpg", FileType::Jpg}},
+      {"pdf", kPdf, "p", WrittenFile{dir / "p.pdf", FileType::Pdf}},
+      {"wav", kWav, "w", WrittenFile{dir / "w.wav", FileType::Wav}},
+      {"empty is text", "", "e", WrittenFile{dir / "e.txt", FileType::Txt}},
+      {"html is text", kHtml, "h.html", WrittenFile{dir / "h.txt", FileType::Txt}},
+      {"json is text", R"({"a":[1,2]})", "n", WrittenFile{dir / "n.txt", FileType::Txt}},
+      {"gif is refused", kGif, "g", std::string(R"(Unsupported file format: "gif")")},
+      {"unknown binary is refused", std::string("\x00\x01\xFE\xFF", 4), "b", std::string(R"(Unsupported file format: "bin")")},
+  };
+  Harness harness;
+  for (const auto& c : cases) {
+    const auto written = harness.run(write_bytes_file(c.bytes, dir / c.name));
+    if (const auto* expected = std::get_if<WrittenFile>(&c.outcome)) {
+      ASSERT_TRUE(written.has_value()) << c.label << ": " << written.error().message();
+      EXPECT_EQ(*written, *expected) << c.label;
+      EXPECT_EQ(read_file(written->path), c.bytes) << c.label;
+      EXPECT_EQ(permissions(written->path), fs::perms::owner_read | fs::perms::owner_write) << c.label;
+    } else {
+      ASSERT_FALSE(written.has_value()) << c.label;
+      EXPECT_EQ(written.error().message(), std::get<std::string>(c.outcome)) << c.label;
+    }
+  }
+  EXPECT_THAT(names_in(dir), ::testing::ElementsAre("e.txt", "h.txt", "j.jpg", "n.txt", "p.pdf", "w.wav", "x.png"))
+      << "refused contents leave nothing, and no temporary file stays behind";
+}
+
+TEST(WriteBytesFile, ReplacesAFileOfTheSameNameWhole) {
+  xdirs::testing::TempDir temp;
+  put_file(temp.path() / "a.txt", "an older and longer text");
+  Harness harness;
+  const auto written = harness.run(write_bytes_file("new", temp.path() / "a"));
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_EQ(read_file(temp.path() / "a.txt"), "new");
+  EXPECT_THAT(names_in(temp.path()), ::testing::ElementsAre("a.txt"));
+}
+
+TEST(WriteBytesFile, AWriteThatCannotHappenLeavesNothing) {
+  xdirs::testing::TempDir temp;
+  Harness harness;
+  const auto missing = harness.run(write_bytes_file(kPng, temp.path() / "missing" / "x"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_THAT(missing.error().message(), ::testing::HasSubstr("No such file or directory"));
+  EXPECT_TRUE(names_in(temp.path()).empty());
+
+  // Outside any runtime there are no blocking threads to write on.
+  const auto outside = harness.blocker.wait(write_bytes_file(kPng, temp.path() / "x"));
+  ASSERT_FALSE(outside.has_value());
+  EXPECT_EQ(outside.error().message(), "background task failed");
+  EXPECT_TRUE(names_in(temp.path()).empty());
+}
+
+TEST(WriteBase64File, DecodesStrictlyBeforeWriting) {
+  xdirs::testing::TempDir temp;
+  Harness harness;
+  const auto written = harness.run(write_base64_file(xstd::SharedString("JVBERi0xLjc="), temp.path() / "b"));
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_EQ(*written, (WrittenFile{temp.path() / "b.pdf", FileType::Pdf}));
+  EXPECT_EQ(read_file(written->path), "%PDF-1.7");
+
+  const auto unpadded = harness.run(write_base64_file(xstd::SharedString("JVBERi0xLjc"), temp.path() / "c"));
+  ASSERT_FALSE(unpadded.has_value());
+  EXPECT_EQ(unpadded.error().message(), "Invalid padding");
+  EXPECT_THAT(names_in(temp.path()), ::testing::ElementsAre("b.pdf"));
+}
+
+TEST(WriteAsyncBodyFile, TypedOrAtExactlyThePath) {
+  xdirs::testing::TempDir temp;
+  Harness harness;
+  const auto typed = harness.run(write_async_body_file_type(http_client::AsyncBody(kJpeg), temp.path() / "t.bin"));
+  ASSERT_TRUE(typed.has_value()) << typed.error().message();
+  EXPECT_EQ(*typed, (WrittenFile{temp.path() / "t.jpg", FileType::Jpg}));
+
+  const auto exact = harness.run(write_async_body_file(http_client::AsyncBody(kGif), temp.path() / "speech.mp3"));
+  ASSERT_TRUE(exact.has_value()) << exact.error().message();
+  EXPECT_EQ(read_file(temp.path() / "speech.mp3"), kGif);
+  EXPECT_EQ(permissions(temp.path() / "speech.mp3"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(CopyFile, TheCopyIsNamedByItsContent) {
+  xdirs::testing::TempDir temp;
+  put_file(temp.path() / "photo.pdf", kPng);
+  Harness harness;
+  const auto copied = harness.run(xfile::copy_file(temp.path() / "photo.pdf", temp.path() / "copy"));
+  ASSERT_TRUE(copied.has_value()) << copied.error().message();
+  EXPECT_EQ(*copied, (WrittenFile{temp.path() / "copy.png", FileType::Png}));
+  EXPECT_EQ(read_file(copied->path), kPng);
+
+  const auto missing = harness.run(xfile::copy_file(temp.path() / "gone.pdf", temp.path() / "copy2"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_THAT(missing.error().message(), ::testing::HasSubstr("No such file or directory"));
+}
+
+}  // namespace
+}  // namespace xfile
