@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bounds_tree/bounds_tree.h"
@@ -62,10 +65,11 @@ TEST(BoundsTree, GrowsByALeafAndAnInnerNodePerInsertion) {
   insert_all(tree, {rect(0, 0, 10, 10), rect(20, 0, 10, 10)});
   ASSERT_EQ(tree.nodes().size(), 3u);
   EXPECT_EQ(tree.root(), 2u);
-  const auto& root = std::get<Tree::Internal>(tree.nodes()[2].kind);
+  const auto& root = tree.nodes()[2];
+  ASSERT_FALSE(root.is_leaf());
   EXPECT_EQ(root.left, 0u);
   EXPECT_EQ(root.right, 1u);
-  EXPECT_EQ(root.bounds, rect(0, 0, 30, 10));
+  EXPECT_EQ(root.bounds(), rect(0, 0, 30, 10));
 }
 
 TEST(BoundsTree, EqualDescentCostsGoRight) {
@@ -73,34 +77,130 @@ TEST(BoundsTree, EqualDescentCostsGoRight) {
   // Halfway between the two: joining either costs the same.
   insert_all(tree, {rect(0, 0, 10, 10), rect(20, 0, 10, 10), rect(10, 0, 10, 10)});
 
-  const auto& root = std::get<Tree::Internal>(tree.nodes()[*tree.root()].kind);
+  const auto& root = tree.nodes()[*tree.root()];
   EXPECT_EQ(root.left, 0u);
   ASSERT_EQ(root.right, 4u);
-  const auto& new_parent = std::get<Tree::Internal>(tree.nodes()[4].kind);
+  const auto& new_parent = tree.nodes()[4];
   EXPECT_EQ(new_parent.left, 1u);
   EXPECT_EQ(new_parent.right, 3u);
-  EXPECT_EQ(root.bounds, rect(0, 0, 30, 10));
+  EXPECT_EQ(root.bounds(), rect(0, 0, 30, 10));
 }
 
-// Against the definition: one more than the highest order among the earlier
-// rectangles that intersect. Integer coordinates on a small grid make touching
-// edges, duplicates and zero sizes common.
-TEST(BoundsTree, AgreesWithComparingEveryPair) {
-  for (unsigned seed = 0; seed < 20; ++seed) {
-    std::mt19937 random(seed);
-    const auto coordinate = [&](int range) { return static_cast<float>(static_cast<int>(random() % range)); };
-    std::vector<Bounds> rects;
-    for (int i = 0; i < 300; ++i) rects.push_back(rect(coordinate(60), coordinate(60), coordinate(12), coordinate(12)));
-
-    Tree tree;
-    std::vector<std::uint32_t> expected;
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      std::uint32_t highest = 0;
-      for (std::size_t j = 0; j < i; ++j)
-        if (rects[j].intersects(rects[i])) highest = std::max(highest, expected[j]);
-      expected.push_back(highest + 1);
+// The definition, pair by pair: one more than the highest order among the
+// earlier rectangles that intersect. The edges are taken as keys of the IEEE
+// total order once, so the comparisons are exactly those of Bounds::intersects.
+std::vector<std::uint32_t> orders_by_every_pair(const std::vector<Bounds>& rects) {
+  using geometry::detail::total_order_key;
+  std::vector<std::int32_t> left, top, right, bottom;
+  std::vector<std::uint32_t> orders;
+  for (const Bounds& bounds : rects) {
+    const std::int32_t l = total_order_key(bounds.origin.x.value);
+    const std::int32_t t = total_order_key(bounds.origin.y.value);
+    const std::int32_t r = total_order_key((bounds.origin.x + bounds.size.width).value);
+    const std::int32_t b = total_order_key((bounds.origin.y + bounds.size.height).value);
+    std::uint32_t highest = 0;
+    for (std::size_t j = 0; j < orders.size(); ++j) {
+      const bool intersects = left[j] < r && right[j] > l && top[j] < b && bottom[j] > t;
+      highest = intersects ? std::max(highest, orders[j]) : highest;
     }
-    ASSERT_EQ(insert_all(tree, rects), expected) << "seed " << seed;
+    left.push_back(l);
+    top.push_back(t);
+    right.push_back(r);
+    bottom.push_back(b);
+    orders.push_back(highest + 1);
+  }
+  return orders;
+}
+
+// Integer coordinates on a small grid, so touching edges, duplicates and zero
+// sizes are common.
+std::vector<Bounds> random_on_a_grid(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  const auto coordinate = [&](int range) { return static_cast<float>(static_cast<int>(random() % range)); };
+  std::vector<Bounds> rects;
+  for (int i = 0; i < count; ++i) rects.push_back(rect(coordinate(60), coordinate(60), coordinate(12), coordinate(12)));
+  return rects;
+}
+
+// A long list painted in reading order: each row a background, then glyph
+// runs on top of it, the last run overhanging into the next row.
+std::vector<Bounds> list_rows(int count) {
+  std::vector<Bounds> rects;
+  for (int row = 0; static_cast<int>(rects.size()) < count; ++row) {
+    const float top = static_cast<float>(row) * 24;
+    rects.push_back(rect(0, top, 800, 24));
+    for (int run = 0; run < 4 && static_cast<int>(rects.size()) < count; ++run)
+      rects.push_back(rect(8 + static_cast<float>(run) * 150, top + 4, 140, run == 3 ? 30 : 16));
+  }
+  return rects;
+}
+
+// Cards on a page, each a background with rows of content, a border drawn
+// over it and now and then a popover laid across its neighbours.
+std::vector<Bounds> layered_cards(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::vector<Bounds> rects;
+  while (static_cast<int>(rects.size()) < count) {
+    const float x = unit(random) * 1600, y = unit(random) * 1200;
+    const float width = 100 + unit(random) * 300, height = 60 + unit(random) * 200;
+    rects.push_back(rect(x, y, width, height));
+    for (float row = y + 8; row + 16 < y + height; row += 20) rects.push_back(rect(x + 8, row, width - 16, 16));
+    rects.push_back(rect(x, y, width, 1));
+    if (unit(random) < 0.2f) rects.push_back(rect(x + width / 2, y + height / 2, 400, 300));
+  }
+  rects.resize(static_cast<std::size_t>(count));
+  return rects;
+}
+
+TEST(BoundsTree, AgreesWithComparingEveryPair) {
+  struct Case {
+    std::string name;
+    std::vector<Bounds> rects;
+  };
+  std::vector<Case> cases;
+  for (unsigned seed = 0; seed < 20; ++seed) cases.push_back({"random, seed " + std::to_string(seed), random_on_a_grid(seed, 300)});
+  cases.push_back({"list rows", list_rows(50'000)});
+  cases.push_back({"layered cards", layered_cards(7, 20'000)});
+  for (const Case& c : cases) {
+    Tree tree;
+    ASSERT_EQ(insert_all(tree, c.rects), orders_by_every_pair(c.rects)) << c.name;
+  }
+}
+
+// The length of the longest path from the root to a leaf.
+std::size_t depth(const Tree& tree) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> pending{{*tree.root(), 0}};
+  while (!pending.empty()) {
+    const auto [index, level] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, level);
+    if (const auto& node = tree.nodes()[index]; !node.is_leaf()) {
+      pending.push_back({node.left, level + 1});
+      pending.push_back({node.right, level + 1});
+    }
+  }
+  return deepest;
+}
+
+TEST(BoundsTree, StaysShallowForRectanglesInReadingOrder) {
+  const struct {
+    const char* name;
+    std::vector<Bounds> rects;
+  } cases[] = {
+      {"list rows", list_rows(10'000)},
+      {"a column of equal rows", [] {
+         std::vector<Bounds> rects;
+         for (int row = 0; row < 10'000; ++row) rects.push_back(rect(0, static_cast<float>(row) * 20, 300, 20));
+         return rects;
+       }()},
+      {"layered cards", layered_cards(3, 10'000)},
+  };
+  for (const auto& c : cases) {
+    Tree tree;
+    insert_all(tree, c.rects);
+    EXPECT_LE(static_cast<double>(depth(tree)), 2 * std::log2(static_cast<double>(c.rects.size()))) << c.name;
   }
 }
 
