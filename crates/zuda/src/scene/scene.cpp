@@ -1,0 +1,102 @@
+#include "zuda/scene/scene.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "xlog/fatal.h"
+#include "xstd/overloaded.h"
+
+namespace zuda::scene {
+namespace {
+
+using geometry::ScaledPixels;
+
+// The part of `bounds` inside `mask`, compared by the IEEE total order. Empty
+// or disjoint inputs give a width or height of 0 or less.
+ScaledBounds clip(const ScaledBounds& bounds, const ScaledBounds& mask) {
+  const ScaledPixels left = std::max(bounds.origin.x, mask.origin.x);
+  const ScaledPixels top = std::max(bounds.origin.y, mask.origin.y);
+  const ScaledPixels right = std::min(bounds.origin.x + bounds.size.width, mask.origin.x + mask.size.width);
+  const ScaledPixels bottom = std::min(bounds.origin.y + bounds.size.height, mask.origin.y + mask.size.height);
+  return {{left, top}, {right - left, bottom - top}};
+}
+
+}  // namespace
+
+void Scene::insert_primitive(Primitive primitive) {
+  const ScaledBounds clipped =
+      std::visit([](const auto& record) { return clip(record.bounds, record.content_mask.bounds); }, primitive);
+  if (!(clipped.size.width > ScaledPixels(0)) || !(clipped.size.height > ScaledPixels(0))) return;
+
+  const std::uint32_t order = layer_stack_.empty() ? draw_order_.insert(clipped) : layer_stack_.back();
+  std::visit(
+      [&]<typename Record>(Record& record) {
+        record.order = order;
+        auto& list = std::get<std::vector<Record>>(lists_);
+        if constexpr (std::is_same_v<Record, Path>) record.index = list.size();
+        if constexpr (std::is_same_v<Record, PaintSurface>) {
+          // The list and the operation each keep a reference to the frame.
+          if (record.frame == nullptr) xlog::fatal("Attempted to create a NULL object.");
+        }
+        list.push_back(record);
+      },
+      primitive);
+  paint_operations_.emplace_back(std::move(primitive));
+}
+
+void Scene::push_layer(const ScaledBounds& bounds) {
+  layer_stack_.push_back(draw_order_.insert(bounds));
+  paint_operations_.emplace_back(LayerStart{bounds});
+}
+
+void Scene::end_layer() {
+  if (!layer_stack_.empty()) layer_stack_.pop_back();
+  paint_operations_.emplace_back(LayerEnd{});
+}
+
+void Scene::replay(xstd::Range range, const Scene& previous) {
+  if (range.start > range.end || range.end > previous.paint_operations_.size()) {
+    xlog::fatal(fmt::format("replay of paint operations {}..{} is outside the previous scene's {}", range.start,
+                            range.end, previous.paint_operations_.size()));
+  }
+  for (std::size_t ix = range.start; ix < range.end; ++ix) {
+    std::visit(xstd::Overloaded{
+                   [&](const Primitive& primitive) { insert_primitive(primitive); },
+                   [&](const LayerStart& layer) { push_layer(layer.bounds); },
+                   [&](const LayerEnd&) { end_layer(); },
+               },
+               previous.paint_operations_[ix]);
+  }
+}
+
+void Scene::finish() {
+  std::apply(
+      [](auto&... lists) {
+        const auto sort = []<typename Record>(std::vector<Record>& list) {
+          if constexpr (requires(const Record& record) { record.tile; }) {
+            std::ranges::stable_sort(list, {}, [](const Record& sprite) {
+              return std::pair(sprite.order, sprite.tile.tile_id);
+            });
+          } else {
+            std::ranges::stable_sort(list, {}, &Record::order);
+          }
+        };
+        (sort(lists), ...);
+      },
+      lists_);
+}
+
+void Scene::clear() {
+  draw_order_.clear();
+  paint_operations_.clear();
+  layer_stack_.clear();
+  std::apply([](auto&... lists) { (lists.clear(), ...); }, lists_);
+}
+
+BatchIterator Scene::batches() const {
+  return BatchIterator(std::apply([](const auto&... lists) { return PrimitiveLists(lists...); }, lists_));
+}
+
+}  // namespace zuda::scene
