@@ -18,9 +18,9 @@
 // Life cycle: the renderer creates a window's atlas and shares it with the
 // window, which hands it to its paint operations; it lives while either holds
 // it. A key keeps its tile until `remove`; the texture behind a tile stays
-// until every key placed in it has been removed. A tile is valid for drawing
-// only while its key has not been removed: the renderer stops the program on
-// a sprite whose texture is gone.
+// until every key placed in it has been removed. Draw a tile only while its
+// key is live: a removed key's texture may go with the last of its keys, and
+// the renderer stops the program on a sprite whose texture is gone.
 //
 // Threads: an atlas may be called from any thread; one lock serialises every
 // call, and `get_or_insert_with` holds it while the build step runs. The lock
