@@ -150,9 +150,9 @@ class BoundsTree {
   // `index` whose boxes intersect `box`.
   std::uint32_t find_max_ordering(std::uint32_t index, const NodeBox& box, std::uint32_t max_order);
 
-  // Brings the inner node at `index` back within the slack when one child has
-  // grown too tall, and refreshes its height.
-  void rebalance(std::uint32_t index);
+  // Brings the inner node at `index`, one of whose children has grown more
+  // than the slack taller than the other, back within it.
+  void rotate(std::uint32_t index);
 
   // The inner node at `index` takes these children; its box, max_order and
   // height are computed from theirs.
@@ -222,31 +222,34 @@ std::uint32_t BoundsTree<U>::insert(const Bounds& new_bounds) {
   }
 
   // Back up toward the root: the nodes on the path now hold the new order and
-  // may have grown a level. A node keeps its index through a rotation, so the
-  // links from the nodes above stay right. Once a node neither grew nor took
-  // a higher order, the nodes above it are as they were: their boxes already
+  // may have grown a level; one whose children's heights drifted too far
+  // apart is rotated. A node keeps its index through a rotation, so the links
+  // from the nodes above stay right. Once a node neither grew nor took a
+  // higher order, the nodes above it are as they were: their boxes already
   // took the new rectangle on the way down.
   for (auto ancestor = stack_.rbegin(); ancestor != stack_.rend(); ++ancestor) {
     Node& node = inner_at(*ancestor);
-    const std::uint32_t old_height = node.height;
     const bool raised = node.order < order;
     node.order = std::max(node.order, order);
-    rebalance(*ancestor);
-    if (!raised && nodes_[*ancestor].height == old_height) break;
+    const std::uint32_t left_height = nodes_[node.left].height;
+    const std::uint32_t right_height = nodes_[node.right].height;
+    if (left_height > right_height + kHeightSlack || right_height > left_height + kHeightSlack) {
+      rotate(*ancestor);
+      continue;
+    }
+    const std::uint32_t height = 1 + std::max(left_height, right_height);
+    if (!raised && height == node.height) break;
+    node.height = height;
   }
   stack_.clear();
   return order;
 }
 
 template <FloatUnit U>
-void BoundsTree<U>::rebalance(std::uint32_t index) {
+void BoundsTree<U>::rotate(std::uint32_t index) {
   const Node node = inner_at(index);
   const std::uint32_t left_height = nodes_[node.left].height;
   const std::uint32_t right_height = nodes_[node.right].height;
-  if (left_height <= right_height + kHeightSlack && right_height <= left_height + kHeightSlack) {
-    inner_at(index).height = 1 + std::max(left_height, right_height);
-    return;
-  }
 
   // The tall child is an inner node. One of its children stays, now directly
   // under this node; the tall child's slot is reused for a node joining the
