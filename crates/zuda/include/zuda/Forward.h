@@ -46,7 +46,14 @@ namespace platform {
 class Platform;        // the door to the operating system
 class PlatformWindow;  // a native window, driven by its Window
 class PlatformDisplay; // a display and its bounds
+class PlatformAtlas;   // the sprite atlas a window paints glyphs, icons and images from
 }  // namespace platform
+
+namespace scene {
+class Scene;           // the display list of one window frame
+class BatchIterator;   // the renderer's walk over a finished scene, run by run
+struct AtlasTile;      // where a sprite's bitmap lies in the atlas
+}  // namespace scene
 
 namespace subscription {
 class Subscription;    // ends a registration when destroyed

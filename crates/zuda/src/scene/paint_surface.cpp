@@ -32,7 +32,7 @@ xstd::Result<std::shared_ptr<const YCbCrFrame>> YCbCrFrame::from_planes(DeviceSi
     return xstd::fail("a {} × {} video frame needs planes of {} and {} bytes, not {} and {}", size.width.value,
                       size.height.value, luma_bytes, chroma_bytes, luma.size(), chroma.size());
   }
-  return std::make_shared<const YCbCrFrame>(YCbCrFrame(size, std::move(luma), std::move(chroma)));
+  return std::make_shared<const YCbCrFrame>(xstd::Badge<YCbCrFrame>(), size, std::move(luma), std::move(chroma));
 }
 
 PaintSurface::PaintSurface(ScaledBounds bounds, ContentMask content_mask, std::shared_ptr<const YCbCrFrame> frame)

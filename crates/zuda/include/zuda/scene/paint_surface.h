@@ -11,10 +11,12 @@
 #include <memory>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "geometry/device_pixels.h"
 #include "geometry/size.h"
+#include "xstd/badge.h"
 #include "xstd/error.h"
 #include "zuda/scene/primitives.h"
 
@@ -39,10 +41,12 @@ class YCbCrFrame {
 
   static DeviceSize chroma_size_for(DeviceSize size);
 
- private:
-  YCbCrFrame(DeviceSize size, std::vector<std::uint8_t> luma, std::vector<std::uint8_t> chroma)
+  // For from_planes, which checks the planes first.
+  YCbCrFrame(xstd::Badge<YCbCrFrame>, DeviceSize size, std::vector<std::uint8_t> luma,
+             std::vector<std::uint8_t> chroma)
       : size_(size), luma_(std::move(luma)), chroma_(std::move(chroma)) {}
 
+ private:
   DeviceSize size_;
   std::vector<std::uint8_t> luma_;
   std::vector<std::uint8_t> chroma_;
