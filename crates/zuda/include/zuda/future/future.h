@@ -22,8 +22,9 @@
 //   g++ 12 miscompiles a co_await whose class-type result is converted to
 //   bool straight in a condition (the coroutine suspends without its awaiter).
 // - Never build a lambda or a brace-initialised aggregate as an argument
-//   inside a co_await expression (co_await f([s = std::move(s)] { ... })):
-//   g++ 12 destroys such a temporary twice. Bind the future first:
+//   inside a co_await expression (co_await f([s = std::move(s)] { ... })),
+//   nor leave one to a default argument (= {}): g++ 12 destroys such a
+//   temporary twice. Bind the argument or the future first:
 //     auto future = f([s = std::move(s)] { ... });
 //     co_await std::move(future);
 
