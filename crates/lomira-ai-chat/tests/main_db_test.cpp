@@ -1,0 +1,221 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lomira_ai_chat/paths.h"
+#include "lomira_ai_chat/xdb/main_db.h"
+#include "lomira_ai_chat/xdb/migrate.h"
+#include "support.h"
+#include "xdb/init.h"
+#include "xdb/migrate.h"
+#include "xlog/testing/log_capture.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using xdb::MAIN_DB;
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return 0;
+  return status.st_mode & 0777;
+}
+
+std::vector<std::string> messages_of(const xlog::testing::LogCapture& capture, std::string_view target) {
+  std::vector<std::string> messages;
+  for (const auto& record : capture.records()) {
+    if (record.target == target) messages.push_back(record.message);
+  }
+  return messages;
+}
+
+// Every row of `sql` as text, columns joined by " | ", NULL as "NULL".
+Future<std::vector<std::string>> dump(const ::xdb::Queries* queries, std::string sql) {
+  std::vector<std::string> lines;
+  for (const auto& row : ok(co_await queries->fetch_all(::xdb::Statement(std::move(sql))))) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const auto& value = row.value(i);
+      if (i > 0) line += " | ";
+      switch (value.storage_class()) {
+        case ::xdb::StorageClass::Null: line += "NULL"; break;
+        case ::xdb::StorageClass::Integer: line += std::to_string(value.integer()); break;
+        case ::xdb::StorageClass::Real: line += std::to_string(value.real()); break;
+        case ::xdb::StorageClass::Text: line += value.text(); break;
+        case ::xdb::StorageClass::Blob: line += std::to_string(value.blob().size()) + " bytes"; break;
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  co_return lines;
+}
+
+Future<std::int64_t> count(const ::xdb::Queries* queries, std::string sql) {
+  auto row = ok(co_await queries->fetch_one(::xdb::Statement(std::move(sql))));
+  co_return ok(::xdb::decode<std::int64_t>(row.value(0)));
+}
+
+// The schema of a migrated database, as SQLite stores it.
+const std::vector<std::string> kSchema = {
+    R"sql(table | _xdb_migrations | _xdb_migrations | CREATE TABLE _xdb_migrations ( version BIGINT PRIMARY KEY, description TEXT NOT NULL, installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, checksum BLOB NOT NULL, execution_time BIGINT NOT NULL ))sql",
+    R"sql(table | conversations | conversations | CREATE TABLE "conversations" ( "id" integer NOT NULL PRIMARY KEY AUTOINCREMENT, "name" varchar, "provider_id" varchar, "updated_at" datetime_text DEFAULT CURRENT_TIMESTAMP, "created_at" datetime_text DEFAULT CURRENT_TIMESTAMP , "is_pinned" boolean, "is_temporary" boolean, "is_web_search_enabled" boolean))sql",
+    R"sql(index | conversations_is_temporary_idx | conversations | CREATE INDEX "conversations_is_temporary_idx" ON "conversations" ("is_temporary"))sql",
+    R"sql(table | messages | messages | CREATE TABLE "messages" ( "id" integer NOT NULL PRIMARY KEY AUTOINCREMENT, "thread_id" integer NOT NULL, "role" varchar NOT NULL, "content" varchar, "updated_at" datetime_text DEFAULT CURRENT_TIMESTAMP, "created_at" datetime_text DEFAULT CURRENT_TIMESTAMP, "is_pinned" boolean, "provider_message_id" boolean, FOREIGN KEY ("thread_id") REFERENCES "threads" ("id") ON DELETE CASCADE ON UPDATE CASCADE ))sql",
+    R"sql(index | messages_thread_id_idx | messages | CREATE INDEX "messages_thread_id_idx" ON "messages" ("thread_id"))sql",
+    R"sql(table | prompts | prompts | CREATE TABLE "prompts" ( "id" integer NOT NULL PRIMARY KEY AUTOINCREMENT, "name" varchar, "content" varchar, "updated_at" datetime_text DEFAULT CURRENT_TIMESTAMP, "created_at" datetime_text DEFAULT CURRENT_TIMESTAMP ))sql",
+    R"sql(index | sqlite_autoindex__xdb_migrations_1 | _xdb_migrations | NULL)sql",
+    R"sql(table | sqlite_sequence | sqlite_sequence | CREATE TABLE sqlite_sequence(name,seq))sql",
+    R"sql(table | threads | threads | CREATE TABLE "threads" ( "id" integer NOT NULL PRIMARY KEY AUTOINCREMENT, "conversation_id" integer NOT NULL, "provider_id" varchar, "model_id" varchar, "updated_at" datetime_text DEFAULT CURRENT_TIMESTAMP, "created_at" datetime_text DEFAULT CURRENT_TIMESTAMP, "message_context_limit" integer, "output_token_limit" integer, "temperature" double, "presence_penalty" double, "frequency_penalty" double, "top_p" double, "top_k" integer, "system_prompt" varchar, "reasoning_effort" varchar, FOREIGN KEY ("conversation_id") REFERENCES "conversations" ("id") ON DELETE CASCADE ON UPDATE CASCADE ))sql",
+    R"sql(index | threads_conversation_id_idx | threads | CREATE INDEX "threads_conversation_id_idx" ON "threads" ("conversation_id"))sql",
+};
+
+struct FirstOpen {
+  std::string journal_mode;
+  std::vector<std::string> schema;
+  std::vector<std::string> recorded;  // version | success | execution_time >= 0
+  std::vector<std::string> prompts;   // name | content, in id order
+  std::int64_t first_id = 0, last_id = 0;
+};
+
+TEST(MainDb, TheFirstOpeningCreatesMigratesAndSeedsAPrivateDatabase) {
+  Fixture f;
+  xlog::testing::LogCapture capture;
+  f.init_main_db();
+  const auto opened = f.run(call_owned([]() -> Future<FirstOpen> {
+    auto connection = ok(co_await MAIN_DB.acquire());
+    FirstOpen seen;
+    seen.journal_mode = (co_await dump(&connection, "PRAGMA journal_mode")).at(0);
+    seen.schema = co_await dump(&connection, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    seen.recorded = co_await dump(
+        &connection, "SELECT version, success, execution_time >= 0 FROM _xdb_migrations ORDER BY version");
+    seen.prompts = co_await dump(&connection, "SELECT name, content FROM prompts ORDER BY id");
+    seen.first_id = co_await count(&connection, "SELECT min(id) FROM prompts");
+    seen.last_id = co_await count(&connection, "SELECT max(id) FROM prompts");
+    co_return seen;
+  }));
+
+  EXPECT_EQ(opened.journal_mode, "wal");
+  EXPECT_EQ(opened.schema, kSchema);
+  ASSERT_EQ(opened.recorded.size(), 22u);
+  for (std::size_t version = 0; version < 22; ++version) {
+    EXPECT_EQ(opened.recorded[version], std::to_string(version) + " | 1 | 1");
+  }
+
+  // Every seed comes back exactly as written in the data file: quotes,
+  // braces, non-ASCII characters and the line break included.
+  std::ifstream data(LOMIRA_PROMPTS_JSON);
+  std::vector<std::string> expected;
+  for (const auto& prompt : nlohmann::json::parse(data)) {
+    expected.push_back(prompt["name"].get<std::string>() + " | " + prompt["content"].get<std::string>());
+  }
+  EXPECT_EQ(opened.prompts, expected);
+  ASSERT_EQ(opened.prompts.size(), 218u);
+  EXPECT_THAT(opened.prompts.front(), ::testing::StartsWith("Ethereum Developer | "));
+  EXPECT_THAT(opened.prompts.back(), ::testing::StartsWith("Explainer with Analogies | "));
+  EXPECT_THAT(opened.prompts, ::testing::Contains(::testing::StartsWith("Children's Book Creator | ")));
+  EXPECT_EQ(opened.first_id, 1);
+  EXPECT_EQ(opened.last_id, 218);
+
+  const auto db_path = f.home.app_dir() / "db" / "main.sqlite";
+  EXPECT_THAT(messages_of(capture, "xdb::init"),
+              ElementsAre("xdb::init", "db is being created: db_path=" + db_path.string(), "db is created successfully"));
+  EXPECT_THAT(messages_of(capture, "lomira_ai_chat::xdb::init"), ElementsAre("init main db", "main db migrated"));
+  EXPECT_EQ(mode_of(f.home.app_dir()), 0700u);
+  EXPECT_EQ(mode_of(f.home.app_dir() / "db"), 0700u);
+  EXPECT_EQ(mode_of(db_path), 0600u);
+}
+
+Future<std::int64_t> count_prompts() {
+  auto connection = ok(co_await MAIN_DB.acquire());
+  co_return co_await count(&connection, "SELECT count(*) FROM prompts");
+}
+
+TEST(MainDb, TasksThatStartBeforeTheOpeningShareItsOnePool) {
+  Fixture f;
+  xlog::testing::LogCapture capture;
+  std::vector<xruntime::JoinHandle<std::int64_t>> early;
+  for (int i = 0; i < 8; ++i) early.push_back(f.spawn(count_prompts()));
+  f.init_main_db();
+  f.init_main_db();  // a second call opens nothing
+  for (auto& task : early) EXPECT_EQ(f.finish(std::move(task)), 218);
+  EXPECT_THAT(messages_of(capture, "lomira_ai_chat::xdb::init"), ElementsAre("init main db", "main db migrated"));
+  EXPECT_THAT(messages_of(capture, "xdb::init"), ::testing::Contains(HasSubstr("db is being created")).Times(1));
+}
+
+Future<std::vector<std::string>> failure_of_acquire() {
+  auto connection = co_await MAIN_DB.acquire();
+  if (connection) co_return std::vector<std::string>{"acquired"};
+  const auto chain = connection.error().chain();
+  co_return std::vector<std::string>(chain.begin(), chain.end());
+}
+
+Future<void> tick(xruntime::Handle runtime) { co_await runtime.sleep(std::chrono::milliseconds(1)); }
+
+TEST(MainDb, AnUnopenableFileFailsEveryWaitingTaskWithoutHoldingTheRuntime) {
+  Fixture f;
+  std::filesystem::create_directories(f.home.app_dir() / "db");
+  std::ofstream(f.home.app_dir() / "db" / "main.sqlite") << "no database here, only a long enough line of plain text";
+
+  // More waiters than the runtime has workers: none of them holds one.
+  std::vector<xruntime::JoinHandle<std::vector<std::string>>> waiting;
+  for (int i = 0; i < 8; ++i) waiting.push_back(f.spawn(failure_of_acquire()));
+  const auto runtime = f.app.update([](zuda::App& a) { return a.global<xruntime::Runtime>().handle(); });
+  f.run(tick(runtime));
+
+  f.init_main_db();
+  for (auto& task : waiting) {
+    EXPECT_THAT(f.finish(std::move(task)),
+                ElementsAre("database is not available", "db should be connected before the app can start",
+                            "file is not a database (code 26)"));
+  }
+  f.app.wait(xdb::close_main_db());
+}
+
+TEST(MainDb, DeletingAConversationCascadesOnEveryConnection) {
+  Fixture f;
+  f.init_main_db();
+  const auto left = f.run(call_owned([]() -> Future<std::vector<std::int64_t>> {
+    // Connections held at once are opened one after another; the last is new.
+    std::vector<::xdb::Connection> held;
+    for (int i = 0; i < 3; ++i) held.push_back(ok(co_await MAIN_DB.acquire()));
+    std::vector<std::int64_t> counts;
+    for (std::int64_t conversation = 1; conversation <= 3; ++conversation) {
+      const auto& connection = held[static_cast<std::size_t>(conversation - 1)];
+      auto id = ok(co_await connection.fetch_one(
+          ::xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?) RETURNING "id")").bind("talk")));
+      auto thread = ok(co_await connection.fetch_one(
+          ::xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (?) RETURNING "id")")
+              .bind(ok(id.get<std::int64_t>("id")))));
+      ok(co_await connection.execute(
+          ::xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (?, 'User'))")
+              .bind(ok(thread.get<std::int64_t>("id")))));
+      ok(co_await connection.execute(
+          ::xdb::Statement(R"(DELETE FROM "conversations" WHERE "conversations"."id" = ?)").bind(ok(id.get<std::int64_t>("id")))));
+      counts.push_back(co_await count(&connection, R"(SELECT count(*) FROM "threads")"));
+      counts.push_back(co_await count(&connection, R"(SELECT count(*) FROM "messages")"));
+    }
+    co_return counts;
+  }));
+  EXPECT_EQ(left, std::vector<std::int64_t>(6, 0));
+}
+
+TEST(MainDb, ClosingServesWhatWasAskedAndRefusesWhatComesAfter) {
+  Fixture f;
+  f.init_main_db();
+  EXPECT_EQ(f.run(count_prompts()), 218);
+  f.app.wait(xdb::close_main_db());
+  EXPECT_THAT(f.run(failure_of_acquire()), ElementsAre("the database pool is closed"));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::tests

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the application's database tests share: a temporary data folder
+// ($XDG_DATA_HOME) and an application with the async runtime on a real main
+// loop, to run database flows as runtime tasks.
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "lomira_ai_chat/xdb/main_db.h"
+#include "xdirs/testing/temp_dir.h"
+#include "xlog/fatal.h"
+#include "xruntime/runtime.h"
+#include "xruntime/testing/loop_app.h"
+#include "xstd/error.h"
+#include "zuda/app/app.h"
+#include "zuda/future/call_owned.h"
+#include "zuda/future/future.h"
+
+namespace lomira_ai_chat::tests {
+
+using zuda::future::call_owned;
+using zuda::future::Future;
+
+// The value of a result a test relies on; a failure stops the test with its report.
+template <typename T>
+T ok(xstd::Result<T> result) {
+  if (!result) xlog::fatal(result.error().report());
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// $XDG_DATA_HOME points into a fresh folder for the test's life.
+struct DataHome {
+  DataHome() { ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1); }
+  std::filesystem::path app_dir() const { return temp.path() / "Lomira-AI-Chat"; }
+
+  xdirs::testing::TempDir temp;
+};
+
+struct Fixture {
+  DataHome home;
+  xruntime::testing::LoopApp app;
+
+  // Starts the opening of MAIN_DB, as start-up does.
+  void init_main_db() {
+    app.update([](zuda::App& a) { xdb::init(a); });
+  }
+
+  // Spawns `flow` on the application's runtime, to be awaited with finish().
+  template <typename T>
+  xruntime::JoinHandle<T> spawn(Future<T> flow) {
+    return app.update([&](zuda::App& a) { return a.global<xruntime::Runtime>().spawn(std::move(flow)); });
+  }
+  template <typename T>
+  T finish(xruntime::JoinHandle<T> task) {
+    if constexpr (std::is_void_v<T>) {
+      ok(app.wait(xruntime::testing::join(std::move(task))));
+    } else {
+      return ok(app.wait(xruntime::testing::join(std::move(task))));
+    }
+  }
+  // Runs `flow` on the runtime and waits for it.
+  template <typename T>
+  T run(Future<T> flow) {
+    return finish(spawn(std::move(flow)));
+  }
+};
+
+}  // namespace lomira_ai_chat::tests
