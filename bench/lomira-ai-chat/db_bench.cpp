@@ -1,0 +1,158 @@
+// The chat database under load: single-row inserts, the way messages are
+// stored one by one, and reading a long conversation's messages back with
+// typed row access.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xdb/migrate.h"
+#include "lomira_ai_chat/xsql/row.h"
+#include "xdb/init.h"
+#include "xlog/fatal.h"
+#include "xruntime/runtime.h"
+#include "zuda/future/future.h"
+
+namespace {
+
+using lomira_ai_chat::xdb::Messages;
+using zuda::future::Future;
+
+template <typename T>
+T ok(xstd::Result<T> result) {
+  if (!result) xlog::fatal(result.error().report());
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+template <typename T>
+Future<void> deliver(Future<T> flow, std::promise<T>* done) {
+  done->set_value(co_await std::move(flow));
+}
+
+// Runs `flow` on the runtime and blocks the benchmark's thread until it ends.
+template <typename T>
+T block_on(const xruntime::Runtime& runtime, Future<T> flow) {
+  std::promise<T> done;
+  auto result = done.get_future();
+  auto task = runtime.spawn(deliver(std::move(flow), &done));
+  return result.get();
+}
+
+// A migrated database in a fresh folder, removed afterwards.
+class Database {
+ public:
+  Database() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lomira-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) xlog::fatal("no temporary folder");
+    folder_ = pattern;
+    pool_ = block_on(runtime_, open(folder_ / "main.sqlite"));
+  }
+  ~Database() {
+    block_on(runtime_, close(*pool_));
+    std::filesystem::remove_all(folder_);
+  }
+
+  const xruntime::Runtime& runtime() const { return runtime_; }
+  const xdb::Pool& pool() const { return *pool_; }
+
+ private:
+  static Future<xdb::Pool> open(std::filesystem::path path) {
+    auto pool = ok(co_await xdb::init(std::move(path)));
+    ok(co_await lomira_ai_chat::xdb::migrate(ok(co_await pool.acquire())));
+    auto connection = ok(co_await pool.acquire());
+    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES ('bench'))")));
+    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (1))")));
+    co_return pool;
+  }
+  static Future<bool> close(xdb::Pool pool) {
+    co_await pool.close();
+    co_return true;
+  }
+
+  xruntime::Runtime runtime_{2};
+  std::filesystem::path folder_;
+  std::optional<xdb::Pool> pool_;
+};
+
+const char* const kInsertMessage =
+    R"(INSERT INTO "messages" ("thread_id", "role", "content") VALUES (?, ?, ?) RETURNING "id")";
+const std::string kContent = R"([{"Text":"A reply of a few sentences, about the length of an ordinary chat message, )"
+                             R"(with some punctuation, a number or two (42) and an ending."}])";
+
+Future<std::int64_t> insert_messages(xdb::Pool pool, int count, bool in_transaction) {
+  auto connection = ok(co_await pool.acquire());
+  std::optional<xdb::Transaction> transaction;
+  if (in_transaction) transaction.emplace(ok(co_await connection.begin()));
+  std::int64_t last = 0;
+  for (int i = 0; i < count; ++i) {
+    const xdb::Queries& target = transaction ? static_cast<const xdb::Queries&>(*transaction) : connection;
+    auto row = ok(co_await target.fetch_one(xdb::Statement(kInsertMessage).bind(1).bind("User").bind(kContent)));
+    last = ok(lomira_ai_chat::xsql::get_iden<std::int64_t>(row, Messages::Id));
+  }
+  if (transaction) ok(co_await std::move(*transaction).commit());
+  co_return last;
+}
+
+// Arguments: the number of inserts, and whether they share one transaction.
+// Committed one by one, each insert waits for the disk to sync.
+void BM_SingleRowInserts(benchmark::State& state) {
+  Database database;
+  const auto count = static_cast<int>(state.range(0));
+  const bool in_transaction = state.range(1) != 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(block_on(database.runtime(), insert_messages(database.pool(), count, in_transaction)));
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetLabel(in_transaction ? "in one transaction" : "each committed");
+}
+BENCHMARK(BM_SingleRowInserts)->Args({10'000, 1})->Args({1'000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct Message {
+  std::int64_t id = 0, thread_id = 0;
+  std::string role, content, provider_message_id;
+  bool is_pinned = false;
+};
+
+Future<std::vector<Message>> read_messages(xdb::Pool pool) {
+  using lomira_ai_chat::xsql::get_iden;
+  using lomira_ai_chat::xsql::try_get_iden;
+  auto connection = ok(co_await pool.acquire());
+  auto rows = ok(co_await connection.fetch_all(xdb::Statement(
+      R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" FROM "messages" )"
+      R"(WHERE "thread_id" = ? ORDER BY "id")")
+                                                   .bind(1)));
+  std::vector<Message> messages;
+  messages.reserve(rows.size());
+  for (const auto& row : rows) {
+    messages.push_back(Message{
+        .id = ok(get_iden<std::int64_t>(row, Messages::Id)),
+        .thread_id = ok(get_iden<std::int64_t>(row, Messages::ThreadId)),
+        .role = ok(get_iden<std::string>(row, Messages::Role)),
+        .content = try_get_iden<std::string>(row, Messages::Content).value_or(""),
+        .provider_message_id = try_get_iden<std::string>(row, Messages::ProviderMessageId).value_or(""),
+        .is_pinned = try_get_iden<bool>(row, Messages::IsPinned).value_or(false),
+    });
+  }
+  co_return messages;
+}
+
+void BM_ReadConversationMessages(benchmark::State& state) {
+  Database database;
+  block_on(database.runtime(), insert_messages(database.pool(), 3'000, true));
+  for (auto _ : state) {
+    const auto messages = block_on(database.runtime(), read_messages(database.pool()));
+    if (messages.size() != 3'000) state.SkipWithError("not every message was read");
+    benchmark::DoNotOptimize(messages.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 3'000);
+}
+BENCHMARK(BM_ReadConversationMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
