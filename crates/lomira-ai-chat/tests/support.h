@@ -15,6 +15,7 @@
 #include "xruntime/testing/loop_app.h"
 #include "xstd/error.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/future/call_owned.h"
 #include "zuda/future/future.h"
 

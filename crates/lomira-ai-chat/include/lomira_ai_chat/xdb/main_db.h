@@ -31,7 +31,7 @@
 #include "xdb/connection.h"
 #include "xdb/pool.h"
 #include "xstd/error.h"
-#include "zuda/forward.h"
+#include "zuda/Forward.h"
 #include "zuda/future/future.h"
 #include "zuda/future/waker.h"
 
