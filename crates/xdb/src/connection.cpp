@@ -145,8 +145,9 @@ Future<xstd::Result<void>> Transaction::commit() && { return finish(std::move(*t
 Future<xstd::Result<void>> Transaction::rollback() && { return finish(std::move(*this), "ROLLBACK"); }
 
 Future<xstd::Result<Transaction>> Transaction::begin(std::shared_ptr<Lease> lease) {
-  auto begun = co_await detail::run_on<ExecResult>(
-      lease->worker(), [](Session& session) { return session.execute(Statement("BEGIN")); });
+  auto beginning = detail::run_on<ExecResult>(lease->worker(),
+                                              [](Session& session) { return session.execute(Statement("BEGIN")); });
+  auto begun = co_await std::move(beginning);
   if (!begun) co_return std::unexpected(std::move(begun).error());
   co_return Transaction(std::move(lease));
 }

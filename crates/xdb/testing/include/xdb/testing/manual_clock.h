@@ -3,7 +3,8 @@
 // A pool clock that moves only when a test moves it:
 //
 //   auto clock = std::make_shared<xdb::testing::ManualClock>();
-//   auto pool = co_await xdb::Pool::connect(options, {.clock = clock});
+//   xdb::PoolOptions pool_options{.clock = clock};
+//   auto pool = co_await xdb::Pool::connect(connect_options, std::move(pool_options));
 //   clock->advance(std::chrono::seconds(601));   // idle connections expire
 //
 // Timers whose deadline the clock reaches are woken by advance(), on the
