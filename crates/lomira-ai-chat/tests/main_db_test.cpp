@@ -161,23 +161,42 @@ Future<std::vector<std::string>> failure_of_acquire() {
 
 Future<void> tick(xruntime::Handle runtime) { co_await runtime.sleep(std::chrono::milliseconds(1)); }
 
-TEST(MainDb, AnUnopenableFileFailsEveryWaitingTaskWithoutHoldingTheRuntime) {
-  Fixture f;
-  std::filesystem::create_directories(f.home.app_dir() / "db");
-  std::ofstream(f.home.app_dir() / "db" / "main.sqlite") << "no database here, only a long enough line of plain text";
-
-  // More waiters than the runtime has workers: none of them holds one.
+// Starts more waiters than the runtime has workers, checks that a runtime
+// timer still fires (none of them holds a worker), then starts the opening:
+// each waiter fails with `expected`, and quitting does not wait.
+void expect_a_failed_opening_to_fail_every_waiter(
+    Fixture& f, const ::testing::Matcher<std::vector<std::string>>& expected) {
   std::vector<xruntime::JoinHandle<std::vector<std::string>>> waiting;
   for (int i = 0; i < 8; ++i) waiting.push_back(f.spawn(failure_of_acquire()));
   const auto runtime = f.app.update([](zuda::App& a) { return a.global<xruntime::Runtime>().handle(); });
   f.run(tick(runtime));
 
   f.init_main_db();
-  for (auto& task : waiting) {
-    EXPECT_THAT(f.finish(std::move(task)),
-                ElementsAre("database is not available", "db should be connected before the app can start",
-                            "file is not a database (code 26)"));
-  }
+  for (auto& task : waiting) EXPECT_THAT(f.finish(std::move(task)), expected);
+  EXPECT_THAT(f.run(failure_of_acquire()), expected);
+  f.app.wait(xdb::close_main_db());
+}
+
+TEST(MainDb, AnUnopenableFileFailsEveryWaitingTaskWithoutHoldingTheRuntime) {
+  Fixture f;
+  std::filesystem::create_directories(f.home.app_dir() / "db");
+  std::ofstream(f.home.app_dir() / "db" / "main.sqlite") << "no database here, only a long enough line of plain text";
+  expect_a_failed_opening_to_fail_every_waiter(
+      f, ElementsAre("database is not available", "db should be connected before the app can start",
+                     "file is not a database (code 26)"));
+}
+
+TEST(MainDb, ADatabaseFolderThatCannotBeCreatedFailsEveryWaitingTask) {
+  Fixture f;
+  std::filesystem::create_directories(f.home.app_dir());
+  std::ofstream(f.home.app_dir() / "db") << "a file where the database folder should be";
+  expect_a_failed_opening_to_fail_every_waiter(
+      f, ElementsAre("database is not available", "db dir should be created",
+                     ::testing::StartsWith("Not a directory (os error 20)")));
+}
+
+TEST(MainDb, QuittingBeforeAnyOpeningReturnsAtOnce) {
+  Fixture f;
   f.app.wait(xdb::close_main_db());
 }
 
@@ -213,8 +232,28 @@ TEST(MainDb, ClosingServesWhatWasAskedAndRefusesWhatComesAfter) {
   Fixture f;
   f.init_main_db();
   EXPECT_EQ(f.run(count_prompts()), 218);
-  f.app.wait(xdb::close_main_db());
+  // A reply's last write, still in its transaction when quitting starts.
+  auto in_flight = f.run(call_owned([]() -> Future<::xdb::Transaction> {
+    auto transaction = ok(co_await MAIN_DB.begin());
+    ok(co_await transaction.execute(
+        ::xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind("last words")));
+    co_return transaction;
+  }));
+
+  // One poll starts the closing, which then waits for the transaction.
+  auto closing = f.app.background.block_with_timeout(std::chrono::nanoseconds(1), xdb::close_main_db());
+  ASSERT_FALSE(closing.has_value()) << "closing should wait for the transaction";
   EXPECT_THAT(f.run(failure_of_acquire()), ElementsAre("the database pool is closed"));
+
+  f.run(call_owned([&]() -> Future<void> { ok(co_await std::move(in_flight).commit()); }));
+  f.app.wait(std::move(closing).error());
+
+  const auto stored = f.run(call_owned([]() -> Future<std::vector<std::string>> {
+    const ::xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
+    auto connection = ok(co_await ::xdb::Connection::open(options));
+    co_return co_await dump(&connection, R"(SELECT "name" FROM "conversations")");
+  }));
+  EXPECT_THAT(stored, ElementsAre("last words"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support.h"
 #include "xdb/init.h"
 #include "xdb/migrate.h"
+#include "xdb/migration.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -189,16 +190,21 @@ TEST(Migrations, ADatabaseAtVersion15GetsTheRestWithNullInItsOldRows) {
 }
 
 TEST(Migrations, ARecordThatDisagreesWithTheListStopsTheOpening) {
+  // The seeds as a release that changed one character of them would have them.
+  auto edited = xdb::migrations();
+  auto seeds = edited[13].sql;
+  seeds[seeds.find("Ethereum")] = 'e';
+  edited[13] = ::xdb::migration(13, edited[13].description, std::move(seeds));
   struct Case {
-    const char* tamper;
+    const char* tamper;  // run on the file before it is opened again
+    std::vector<::xdb::Migration> list;
     const char* error;
   };
   const Case cases[] = {
-      {"INSERT INTO _xdb_migrations VALUES (22, 'Later', CURRENT_TIMESTAMP, TRUE, x'00', 0)",
+      {"INSERT INTO _xdb_migrations VALUES (22, 'Later', CURRENT_TIMESTAMP, TRUE, x'00', 0)", xdb::migrations(),
        "migration 22 was applied but is missing from the program's migrations"},
-      {"UPDATE _xdb_migrations SET checksum = x'00' WHERE version = 13",
-       "migration 13 was applied but has been modified since"},
-      {"UPDATE _xdb_migrations SET success = FALSE WHERE version = 7",
+      {"", edited, "migration 13 was applied but has been modified since"},
+      {"UPDATE _xdb_migrations SET success = FALSE WHERE version = 7", xdb::migrations(),
        "migration 7 is partially applied: repair the database and remove its row from _xdb_migrations"},
   };
   for (const auto& c : cases) {
@@ -208,14 +214,14 @@ TEST(Migrations, ARecordThatDisagreesWithTheListStopsTheOpening) {
       {
         auto pool = ok(co_await open_and_migrate(path, xdb::migrations()));
         auto connection = ok(co_await pool.acquire());
-        ok(co_await connection.execute(::xdb::Statement(c.tamper)));
+        if (*c.tamper != '\0') ok(co_await connection.execute(::xdb::Statement(c.tamper)));
         co_await std::move(connection).close();
         co_await pool.close();
       }
-      auto reopened = co_await open_and_migrate(path, xdb::migrations());
+      auto reopened = co_await open_and_migrate(path, c.list);
       co_return reopened ? "opened" : reopened.error().message();
     }));
-    EXPECT_EQ(error, c.error) << c.tamper;
+    EXPECT_EQ(error, c.error) << "after: " << c.tamper;
   }
 }
 

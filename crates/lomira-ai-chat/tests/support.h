@@ -3,6 +3,9 @@
 // What the application's database tests share: a temporary data folder
 // ($XDG_DATA_HOME) and an application with the async runtime on a real main
 // loop, to run database flows as runtime tasks.
+//
+// MAIN_DB is opened once per process and the data folder is computed once
+// per process, so each test needs a process of its own, as ctest runs them.
 
 #include <cstdlib>
 #include <filesystem>
