@@ -1,0 +1,133 @@
+#include "lomira_ai_chat/xdb/conversation.h"
+
+#include <string_view>
+#include <utility>
+
+#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xdb/main_db.h"
+#include "lomira_ai_chat/xsql/row.h"
+#include "xlog/xlog.h"
+
+namespace lomira_ai_chat::xdb {
+
+using ::xdb::Statement;
+using zuda::future::Future;
+
+namespace {
+
+// TRUE when set, NULL when cleared: FALSE is never stored.
+::xdb::Value flag_value(bool flag) { return flag ? ::xdb::Value(true) : ::xdb::Value(); }
+::xdb::Value flag_value(std::optional<bool> flag) { return flag_value(flag.value_or(false)); }
+
+::xdb::Value text_value(std::optional<xstd::SharedString> text) {
+  if (!text) return {};
+  return ::xdb::Value(std::string_view(*text));
+}
+
+Future<xstd::Result<void>> run_update(const ::xdb::Queries& queries, Statement statement) {
+  auto done = co_await queries.execute(std::move(statement));
+  if (!done) co_return std::unexpected(std::move(done).error());
+  co_return xstd::Result<void>();
+}
+
+Future<xstd::Result<void>> update_flag(const ::xdb::Queries& queries, std::string_view column, std::int64_t id,
+                                       bool flag) {
+  auto statement = Statement(fmt::format(R"(UPDATE "conversations" SET "{}" = ? WHERE "conversations"."id" = ?)",
+                                         column))
+                       .bind(flag_value(flag))
+                       .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+}  // namespace
+
+Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversation_previews() {
+  constexpr std::string_view kTarget = "lomira_ai_chat::xdb::conversation::read_conversation_previews";
+  XLOG_DEBUG_T(kTarget, "read_conversation_previews");
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await connection->fetch_all(Statement(
+      R"(SELECT "id", "name", "provider_id", "is_pinned", "is_temporary", "is_web_search_enabled" FROM "conversations" )"
+      R"(WHERE "conversations"."is_temporary" IS NULL OR "conversations"."is_temporary" = FALSE )"
+      R"(ORDER BY "updated_at" DESC, "id" DESC LIMIT 1000)"));
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XLOG_DEBUG_T(kTarget, "read_conversation_previews, rows.len={}", rows->size());
+  std::vector<xmodels::ConversationPreview> previews;
+  previews.reserve(rows->size());
+  for (auto& row : *rows) {
+    auto preview = xmodels::conversation_preview_from_row(std::move(row));
+    if (!preview) co_return std::unexpected(std::move(preview).error());
+    previews.push_back(std::move(*preview));
+  }
+  co_return previews;
+}
+
+Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids() {
+  constexpr std::string_view kTarget = "lomira_ai_chat::xdb::conversation::read_temporary_conversations";
+  XLOG_DEBUG_T(kTarget, "read_temporary_conversation_ids");
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await connection->fetch_all(
+      Statement(R"(SELECT "id" FROM "conversations" WHERE "conversations"."is_temporary" = TRUE )"
+                R"(ORDER BY "updated_at" DESC, "id" DESC LIMIT 1000)"));
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
+  std::vector<std::int64_t> ids;
+  ids.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto id = xsql::get_iden<std::int64_t>(row, Conversations::Id);
+    if (!id) co_return std::unexpected(std::move(id).error());
+    ids.push_back(*id);
+  }
+  co_return ids;
+}
+
+Future<xstd::Result<std::int64_t>> create_conversation(const ::xdb::Queries& queries,
+                                                       std::optional<xstd::SharedString> provider_id,
+                                                       std::optional<bool> is_temporary,
+                                                       std::optional<bool> is_web_search_enabled) {
+  XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::create_conversation", "create_conversation, provider_id={}",
+               provider_id ? fmt::format("Some({:?})", *provider_id) : std::string("None"));
+  auto statement = Statement(
+                       R"(INSERT INTO "conversations" ("provider_id", "is_temporary", "is_web_search_enabled") )"
+                       R"(VALUES (?, ?, ?) RETURNING "id")")
+                       .bind(text_value(std::move(provider_id)))
+                       .bind(flag_value(is_temporary))
+                       .bind(flag_value(is_web_search_enabled));
+  auto row = co_await queries.fetch_one(std::move(statement));
+  if (!row) co_return std::unexpected(std::move(row).error());
+  co_return xsql::get_iden<std::int64_t>(*row, Conversations::Id);
+}
+
+Future<xstd::Result<void>> update_conversation_name(const ::xdb::Queries& queries, std::int64_t id,
+                                                    std::string name) {
+  auto statement = Statement(R"(UPDATE "conversations" SET "name" = ? WHERE "conversations"."id" = ?)")
+                       .bind(std::move(name))
+                       .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> update_conversation_provider_id(const ::xdb::Queries& queries, std::int64_t id,
+                                                           std::optional<xstd::SharedString> provider_id) {
+  auto statement = Statement(R"(UPDATE "conversations" SET "provider_id" = ? WHERE "conversations"."id" = ?)")
+                       .bind(text_value(std::move(provider_id)))
+                       .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> update_conversation_is_pinned(const ::xdb::Queries& queries, std::int64_t id,
+                                                         bool flag) {
+  co_return co_await update_flag(queries, "is_pinned", id, flag);
+}
+
+Future<xstd::Result<void>> update_conversation_is_temporary(const ::xdb::Queries& queries, std::int64_t id,
+                                                            bool flag) {
+  co_return co_await update_flag(queries, "is_temporary", id, flag);
+}
+
+Future<xstd::Result<void>> update_conversation_is_web_search_enabled(const ::xdb::Queries& queries,
+                                                                     std::int64_t id, bool flag) {
+  co_return co_await update_flag(queries, "is_web_search_enabled", id, flag);
+}
+
+}  // namespace lomira_ai_chat::xdb

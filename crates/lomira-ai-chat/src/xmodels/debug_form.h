@@ -1,0 +1,34 @@
+#pragma once
+
+// Field forms shared by the records' debug forms: an optional prints as
+// Some(value) or None, texts quoted.
+
+#include <optional>
+
+#include <fmt/core.h>
+
+#include "xstd/shared_string.h"
+
+namespace lomira_ai_chat::xmodels::detail {
+
+template <typename T>
+struct Shown {
+  const std::optional<T>& value;
+};
+template <typename T>
+Shown<T> shown(const std::optional<T>& value) {
+  return {value};
+}
+
+}  // namespace lomira_ai_chat::xmodels::detail
+
+template <typename T>
+struct fmt::formatter<lomira_ai_chat::xmodels::detail::Shown<T>> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  fmt::format_context::iterator format(const lomira_ai_chat::xmodels::detail::Shown<T>& shown,
+                                       fmt::format_context& ctx) const {
+    if (!shown.value) return fmt::format_to(ctx.out(), "None");
+    if constexpr (std::is_same_v<T, xstd::SharedString>) return fmt::format_to(ctx.out(), "Some({:?})", *shown.value);
+    else return fmt::format_to(ctx.out(), "Some({})", *shown.value);
+  }
+};
