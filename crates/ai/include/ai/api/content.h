@@ -38,6 +38,7 @@
 
 #include <fmt/core.h>
 
+#include "ai/api/debug_form.h"
 #include "http_client/async_body.h"
 #include "xfile/file_type.h"
 #include "xstd/shared_string.h"
@@ -155,17 +156,6 @@ class Content {
 Content content_from_parts(Content::Parts parts);
 
 }  // namespace ai::api
-
-namespace ai::api::detail {
-// The content types have only a debug form: "{:?}" (a bare "{}" writes it too).
-struct DebugFormParser {
-  constexpr auto parse(fmt::format_parse_context& ctx) {
-    auto it = ctx.begin();
-    if (it != ctx.end() && *it == '?') ++it;
-    return it;
-  }
-};
-}  // namespace ai::api::detail
 
 template <>
 struct fmt::formatter<ai::api::Text> : ai::api::detail::DebugFormParser {

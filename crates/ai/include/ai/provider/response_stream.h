@@ -1,0 +1,85 @@
+#pragma once
+
+// ResponseStream: the reply items of one streamed chat reply, pulled one at a
+// time while the provider is still writing the reply.
+//
+//   ResponseStream stream = co_await std::move(dispatched);   // from the dispatch
+//   for (;;) {
+//     auto item = co_await stream.next();
+//     if (!item) break;                    // the reply body ended
+//     if (!*item) { ...; continue; }       // an error item; the stream goes on
+//     append(std::move(**item));           // a Response
+//   }
+//
+// Life cycle:
+// - The stream owns the reply body and everything read from it that is not
+//   an item yet. Nothing is read until next() is first awaited.
+// - Each next() reads until some bytes make an item, then yields it: a text
+//   reaches the caller as soon as the line that carries it is complete. While
+//   no bytes are ready the awaiting task is suspended; the body keeps its
+//   waker and the task resumes on its own executor when more bytes arrive.
+// - An error item does not end the stream; only the end of the body does.
+//   After the end every next() yields none again. Whether to go on reading
+//   after an error item is the consumer's decision.
+// - Dropping the stream drops the body: a streamed transfer stops at once and
+//   its connection closes. This is how a reply is stopped early.
+//
+// Threads: a stream may move to another thread between pulls. It is pulled by
+// one task at a time, and polled on that task's executor (the async runtime,
+// in the application). The awaiter next() returns borrows the stream's
+// source: await it at once, and keep the stream alive until it resumes.
+//
+// A ResponseSource is what makes the items: the server-sent event lines of
+// the providers (line_stream.h), or any other framing a provider needs.
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "ai/api/response.h"
+#include "xstd/error.h"
+#include "zuda/future/poll_awaiter.h"
+#include "zuda/future/waker.h"
+
+namespace ai::provider {
+
+// One item of a reply: a Response, or an error whose text is for the user.
+using StreamItem = xstd::Result<api::Response>;
+
+// What one pull finds: the next item, or none at the end of the reply.
+using NextItem = std::optional<StreamItem>;
+
+// The outcome of one poll of a pull: none while pending, else what it found.
+using ItemPoll = std::optional<NextItem>;
+
+class ResponseSource {
+ public:
+  virtual ~ResponseSource() = default;
+
+  // Ready: the next item, or the end. Pending: keeps a copy of `waker`
+  // (replacing an earlier one) and wakes it, from any thread, when pulling
+  // may go on.
+  virtual ItemPoll poll_next(const zuda::future::Waker& waker) = 0;
+};
+
+class ResponseStream {
+ public:
+  // A stream over `source`; a null source stops the program.
+  explicit ResponseStream(std::unique_ptr<ResponseSource> source);
+
+  ResponseStream(ResponseStream&&) noexcept = default;
+  ResponseStream& operator=(ResponseStream&&) noexcept = default;
+
+  // co_await: the next item, or none at the end (at once for a moved-from
+  // stream).
+  auto next() {
+    return zuda::future::PollAwaiter([source = source_.get()](const zuda::future::Waker& waker) {
+      return source != nullptr ? source->poll_next(waker) : ItemPoll(NextItem());
+    });
+  }
+
+ private:
+  std::unique_ptr<ResponseSource> source_;
+};
+
+}  // namespace ai::provider

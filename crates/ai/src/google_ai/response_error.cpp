@@ -1,0 +1,30 @@
+#include "ai/google_ai/response_error.h"
+
+#include <cstdint>
+
+#include "ai/provider/response_error.h"
+#include "http_client/status.h"
+#include "xlog/xlog.h"
+#include "xstd/shared_string.h"
+
+namespace ai::google_ai {
+
+zuda::future::Future<ResponseError> response_error_from_http_response(http_client::Response response) {
+  const std::uint16_t status = response.status;
+  auto reading = provider::detail::read_error_body(std::move(response.body));
+  const std::string body = co_await std::move(reading);
+  auto decoded = xstd::json::from_str<ResponseError>(body);
+  ResponseError error = decoded ? std::move(*decoded)
+                                : ResponseError::from_message("response error, status=" +
+                                                              http_client::status::status_line(status));
+  XLOG_ERROR_T("ai::provider::google_ai::response_error", "response_error={:?}, body={}", error, body);
+  co_return error;
+}
+
+}  // namespace ai::google_ai
+
+fmt::format_context::iterator fmt::formatter<ai::google_ai::ResponseError>::format(
+    const ai::google_ai::ResponseError& error, fmt::format_context& ctx) const {
+  return fmt::format_to(ctx.out(), "ResponseError {{ error: Error {{ message: {} }} }}",
+                        xstd::debug_quoted(error.error.message));
+}

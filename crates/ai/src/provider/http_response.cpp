@@ -1,0 +1,33 @@
+#include "ai/provider/http_response.h"
+
+#include "xlog/xlog.h"
+#include "xstd/utf8.h"
+
+namespace ai::provider {
+namespace {
+constexpr std::string_view kTarget = "ai::provider::xresponse::response";
+}  // namespace
+
+zuda::future::Future<xstd::Result<api::BytesResponse>> bytes_response_from_http_response(
+    http_client::Response response) {
+  if (is_success_status(response.status)) co_return api::BytesResponse(std::move(response.body));
+  auto reading = response_error_from_http_response<ResponseError>(std::move(response));
+  const ResponseError error = co_await std::move(reading);
+  co_return xstd::fail(std::string(error.message()));
+}
+
+namespace detail {
+
+zuda::future::Future<xstd::Result<std::string>> read_record_body(http_client::AsyncBody body) {
+  auto reading = http_client::read_to_end(std::move(body));
+  auto bytes = co_await std::move(reading);
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  if (auto valid = xstd::utf8::validate(*bytes); !valid) co_return std::unexpected(std::move(valid).error());
+  XLOG_DEBUG_T(kTarget, "http_response body={}", *bytes);
+  co_return std::move(*bytes);
+}
+
+void log_record_mismatch(std::string_view body) { XLOG_ERROR_T(kTarget, "response format error={}", body); }
+
+}  // namespace detail
+}  // namespace ai::provider

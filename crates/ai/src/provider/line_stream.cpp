@@ -1,0 +1,45 @@
+#include "ai/provider/line_stream.h"
+
+#include <string>
+
+#include "provider/debug_error.h"
+#include "xlog/xlog.h"
+#include "xstd/shared_string.h"
+#include "xstd/truncate.h"
+
+namespace ai::provider {
+namespace {
+
+constexpr std::string_view kTarget = "ai::provider::xresponse::response_stream";
+constexpr std::string_view kDataPrefix = "data: ";
+constexpr std::size_t kPreviewLimit = 512;
+// How far down a failure's causes the error item looks.
+constexpr std::size_t kCauseDepth = 11;
+
+std::string preview(std::string_view data) { return xstd::debug_quoted(xstd::truncate_text(data, kPreviewLimit)); }
+
+}  // namespace
+
+namespace detail {
+
+std::optional<std::string_view> event_data(std::string_view line) {
+  if (!line.starts_with(kDataPrefix)) return std::nullopt;
+  const std::string_view data = line.substr(kDataPrefix.size());
+  XLOG_DEBUG_T(kTarget, "{}", preview(data));
+  if (data == "[DONE]") return std::nullopt;
+  return data;
+}
+
+xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
+  XLOG_ERROR_T(kTarget, "Invalid response format, error={}, string={}", debug_error(failure), preview(data));
+  return xstd::Error(std::string(kInvalidResponseFormat));
+}
+
+xstd::Error unreadable_event(const xstd::Error& failure) {
+  XLOG_ERROR_T(kTarget, "Error from server, error={}", debug_error(failure));
+  const std::string* cause = innermost_cause(failure, kCauseDepth);
+  return xstd::Error(cause != nullptr ? "Unexpected error: " + *cause : std::string("Unexpected error"));
+}
+
+}  // namespace detail
+}  // namespace ai::provider
