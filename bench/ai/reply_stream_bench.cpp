@@ -73,10 +73,10 @@ std::string event_body() {
   std::string body;
   for (std::int64_t i = 0; i < kEvents; ++i) {
     body += fmt::format(
-                   "data: {{\"id\":\"chatcmpl-8x7\",\"object\":\"chat.completion.chunk\",\"created\":1700000000,"
-                   "\"model\":\"gpt-4o\",\"choices\":[{{\"index\":0,\"delta\":{{\"content\":\"word{} \"}},"
-                   "\"finish_reason\":null}}]}}\n\n",
-                   i % 100);
+        "data: {{\"id\":\"chatcmpl-8x7\",\"object\":\"chat.completion.chunk\",\"created\":1700000000,"
+        "\"model\":\"gpt-4o\",\"choices\":[{{\"index\":0,\"delta\":{{\"content\":\"word{} \"}},"
+        "\"finish_reason\":null}}]}}\n\n",
+        i % 100);
   }
   body += "data: [DONE]\n\n";
   return body;
@@ -95,12 +95,13 @@ void BM_FramingDecodingAndMapping(benchmark::State& state) {
   const std::string body = event_body();
   stream_http_client::testing::Blocker blocker;
   for (auto _ : state) {
-    auto stream = ai::provider::response_stream_from_lines(
-        http_client::AsyncBody(std::string(body)), &ai::provider::response_stream_from_text<Chunk>, map_chunk);
+    auto stream = ai::provider::response_stream_from_lines(http_client::AsyncBody(std::string(body)),
+                                                           &ai::provider::response_stream_from_text<Chunk>, map_chunk);
     const std::int64_t items = blocker.wait(count_items(std::move(stream)));
     if (items != kEvents) state.SkipWithError("an event was lost");
   }
-  state.counters["lines_per_second"] = benchmark::Counter(static_cast<double>(kEvents), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lines_per_second"] =
+      benchmark::Counter(static_cast<double>(kEvents), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FramingDecodingAndMapping)->Unit(benchmark::kMillisecond);
 
@@ -117,7 +118,8 @@ void BM_FramingAlone(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(count);
   }
-  state.counters["lines_per_second"] = benchmark::Counter(static_cast<double>(kEvents), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lines_per_second"] =
+      benchmark::Counter(static_cast<double>(kEvents), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FramingAlone)->Unit(benchmark::kMillisecond);
 

@@ -14,9 +14,9 @@ zuda::future::Future<ResponseError> response_error_from_http_response(http_clien
   auto reading = provider::detail::read_error_body(std::move(response.body));
   const std::string body = co_await std::move(reading);
   auto decoded = xstd::json::from_str<ResponseError>(body);
-  ResponseError error = decoded ? std::move(*decoded)
-                                : ResponseError::from_message("response error, status=" +
-                                                              http_client::status::status_line(status));
+  ResponseError error =
+      decoded ? std::move(*decoded)
+              : ResponseError::from_message("response error, status=" + http_client::status::status_line(status));
   XLOG_ERROR_T("ai::provider::google_ai::response_error", "response_error={:?}, body={}", error, body);
   co_return error;
 }

@@ -32,7 +32,8 @@ TEST(Response, TakingAndSettingContent) {
 
   Response item{.provider_message_id = SharedString("resp_1"), .content = std::nullopt};
   item.set_content_(Content(SharedString("a \"quoted\" text")));
-  EXPECT_EQ(debug(item), R"(Response { provider_message_id: Some("resp_1"), content: Some(Text("a \"quoted\" text")) })");
+  EXPECT_EQ(debug(item),
+            R"(Response { provider_message_id: Some("resp_1"), content: Some(Text("a \"quoted\" text")) })");
 }
 
 }  // namespace

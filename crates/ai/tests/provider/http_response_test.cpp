@@ -90,7 +90,8 @@ TEST(ResponseFromHttpResponse, OneRecordOnSuccessElseTheError) {
       {"300 is an error", 300, {R"({"type":"image"})"}, "error: 300 Multiple Choices"},
       {"a body that breaks off", 200, {R"({"type":)", xstd::Error("connection reset")},
        "error: connection reset"},
-      {"a body that is not UTF-8", 200, {"{\"type\":\"\xFF\"}"}, "error: invalid utf-8 sequence of 1 bytes from index 9"},
+      {"a body that is not UTF-8", 200, {"{\"type\":\"\xFF\"}"},
+       "error: invalid utf-8 sequence of 1 bytes from index 9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wait(record_of(reply(c.status, ScriptedBody::of(c.body)))), c.outcome) << c.label;

@@ -71,7 +71,9 @@ TEST(ResponseStreamFromText, FramingAndDecodingTable) {
       {"invalid UTF-8 in a line that would be skipped", "event: \xC3\n" + a + "\n",
        {"error: Unexpected error", "text: a"}},
       {"the mapper's results: id, skipped, error",
-       "data: {\"type\":\"id\",\"text\":\"r1\"}\ndata: {\"type\":\"ping\"}\ndata: {\"type\":\"error\",\"text\":\"Overloaded\"}\n",
+       "data: {\"type\":\"id\",\"text\":\"r1\"}\n"
+       "data: {\"type\":\"ping\"}\n"
+       "data: {\"type\":\"error\",\"text\":\"Overloaded\"}\n",
        {"id: r1", "error: Overloaded"}},
   };
   expect_items(cases, &response_stream_from_text<Event>);
@@ -85,7 +87,8 @@ TEST(GoogleResponseFromText, FramingAndDecodingTable) {
       {"a last line without LF", a, {"text: a"}},
       {"\"data:\" without the space", "data:" + text_event("a") + "\n", {}},
       {"[DONE] is data like any other", "data: [DONE]\n" + a + "\n", {invalid, "text: a"}},
-      {"invalid UTF-8", "data: " + text_event("\xFF") + "\n" + a + "\n", {"error: Unexpected error from server", "text: a"}},
+      {"invalid UTF-8", "data: " + text_event("\xFF") + "\n" + a + "\n",
+       {"error: Unexpected error from server", "text: a"}},
   };
   expect_items(cases, &google_ai::response_from_text<Event>);
 }
@@ -120,10 +123,9 @@ TEST(ResponseStreamFromText, AFailureInPlaceOfALineNamesItsInnermostCause) {
 
 TEST(ResponseStreamFromLines, AFailedBodyReadIsOneErrorItemAndTheEnd) {
   auto body = ScriptedBody::of({"data: " + text_event("a") + "\ndata: " + text_event("b"),
-                                      xstd::Error("connection reset by peer"), "data: " + text_event("c") + "\n"});
+                                xstd::Error("connection reset by peer"), "data: " + text_event("c") + "\n"});
   // The piece before the failure was no whole line: it is dropped with the rest.
-  EXPECT_THAT(items_of(std::move(body)),
-              ElementsAre("text: a", "error: Unexpected error: connection reset by peer"));
+  EXPECT_THAT(items_of(std::move(body)), ElementsAre("text: a", "error: Unexpected error: connection reset by peer"));
 }
 
 // A body of `count` bytes 'x', made as it is read, then `tail`.
@@ -201,7 +203,8 @@ Future<std::vector<std::string>> fetch_items(const stream_http_client::StreamHtt
   auto sending = client->get(url, {}, false);
   auto response = co_await std::move(sending);
   if (!response) co_return std::vector<std::string>{"request failed: " + response.error().message()};
-  auto items = collect(response_stream_from_lines(std::move(response->body), &response_stream_from_text<Event>, map_event));
+  auto items =
+      collect(response_stream_from_lines(std::move(response->body), &response_stream_from_text<Event>, map_event));
   co_return co_await std::move(items);
 }
 

@@ -49,7 +49,7 @@ TEST(ResponseErrorFromHttpResponse, MessageTable) {
   const std::string common = R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})";
   const Case cases[] = {
       {"common, with extra keys at both levels", Form::Common, 401,
-       {R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error","code":"invalid_api_key"},"id":7})"},
+       {R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error","code":7},"id":7})"},
        "Incorrect API key provided"},
       {"common, the message exactly as decoded", Form::Common, 400,
        {R"({"error":{"message":"a \"quoted\"\nline, Grüße"}})"}, "a \"quoted\"\nline, Grüße"},
@@ -97,7 +97,8 @@ TEST(ResponseErrorFromHttpResponse, LogsEachErrorOnceWithItsWholeBody) {
           "ai::provider::xresponse::response_error::response_error_from_http_response | "
           R"(response_error=ResponseStringError { error: "No \"model\"" }, body={"error":"No \"model\""})",
           "ai::provider::google_ai::response_error | "
-          R"(response_error=ResponseError { error: Error { message: "response error, status=503 Service Unavailable" } }, body=down)"));
+          "response_error=ResponseError { error: Error { message: \"response error, status=503 Service Unavailable\" "
+          "} }, body=down"));
 }
 
 }  // namespace

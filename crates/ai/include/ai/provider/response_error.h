@@ -65,7 +65,9 @@ struct ResponseError {
 struct ResponseStringError {
   xstd::SharedString error;
 
-  static ResponseStringError from_message(xstd::SharedString message) { return ResponseStringError{std::move(message)}; }
+  static ResponseStringError from_message(xstd::SharedString message) {
+    return ResponseStringError{std::move(message)};
+  }
   std::string_view message() const { return error.view(); }
 };
 
@@ -100,7 +102,8 @@ zuda::future::Future<Form> response_error_from_http_response(http_client::Respon
   auto reading = detail::read_error_body(std::move(response.body));
   const std::string body = co_await std::move(reading);
   auto decoded = xstd::json::from_str<Form>(body);
-  Form error = decoded ? std::move(*decoded) : Form::from_message(xstd::SharedString(http_client::status::status_line(status)));
+  Form error =
+      decoded ? std::move(*decoded) : Form::from_message(xstd::SharedString(http_client::status::status_line(status)));
   detail::log_response_error(fmt::format("{:?}", error), body);
   co_return error;
 }
