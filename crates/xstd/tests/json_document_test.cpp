@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "xstd/json/document.h"
 #include "xstd/json/schema.h"
 #include "xstd/json/value.h"
@@ -146,6 +148,57 @@ TEST(JsonDocument, NestingIsLimited) {
   EXPECT_EQ(parse_error(nested_128), "parsed");
   const std::string nested_129 = std::string(129, '[') + std::string(129, ']');
   EXPECT_EQ(parse_error(nested_129), "recursion limit exceeded at line 1 column 129");
+}
+
+// Every node of `node`'s tree: its kind, its value and its place.
+void describe(Node node, std::string& out) {
+  out += fmt::format("{} {} {} | ", static_cast<int>(node.kind()), node.describe(), node.error("").message());
+  if (node.is_object()) {
+    for (const Member member : node.members()) {
+      describe(member.key(), out);
+      describe(member.value(), out);
+    }
+  } else if (node.is_array()) {
+    for (const Node element : node.elements()) describe(element, out);
+  }
+  out += node.error_at_end("end").message() + "; ";
+}
+
+// Texts of the common form are read in a quicker pass than those with a
+// fraction in them; both must give the same document, places included.
+TEST(JsonDocument, TheQuickReadingGivesWhatTheFullParserGives) {
+  const std::string_view texts[] = {
+      R"({"b":1,"a":[true,null,"x"],"b":-2,"c":{},"d":[]})",
+      " {\n  \"id\" : \"chatcmpl-1\",\r\n\t\"choices\":[ {\"delta\":{\"content\":\"Hi\"} , \"index\":0 } ] } ",
+      R"(["a\"b\\c\/d\b\f\n\r\t", "\u00e9\u20AC\ud83d\ude00\u0000", "", "Grüße 日本 😀", "x\u0041"])",
+      R"({"esc\naped key":"v","":0,"k\u00e9":"\"quoted\""})",
+      "[0,-0,7,-1,9223372036854775807,-9223372036854775808,18446744073709551615]",
+      "[[[[[[[[[[{\"deep\":[[[[[]]]]]}]]]]]]]]]]",
+      "\"a string alone\"",
+      "[true,false,null]",
+  };
+  for (const std::string_view text : texts) {
+    const std::string quick = "[" + std::string(text) + ",5]";
+    const std::string full = "[" + std::string(text) + ",0.5]";
+    auto quick_document = Document::parse(quick);
+    auto full_document = Document::parse(full);
+    ASSERT_TRUE(quick_document && full_document) << text;
+    std::string quick_nodes;
+    describe(*quick_document->root().elements().begin(), quick_nodes);
+    std::string full_nodes;
+    describe(*full_document->root().elements().begin(), full_nodes);
+    EXPECT_EQ(quick_nodes, full_nodes) << text;
+  }
+}
+
+TEST(JsonDocument, FaultsInStringsAreFound) {
+  const std::string_view texts[] = {
+      "[\"\xFF\"]", "[\"\xC3\\n\"]", "[\"\\ud800\"]", "[\"\\ud800\\u0041\"]", "[\"\\udc00\"]",
+      "[\"\\x\"]",  "[\"\\u12G4\"]", "[\"a\tb\"]",    "[\"\xED\xA0\x80\"]",
+  };
+  for (const std::string_view text : texts) {
+    EXPECT_THAT(parse_error(text), StartsWith("syntax error while parsing value - invalid string")) << text;
+  }
 }
 
 TEST(JsonDocument, ErrorsDescribeTheValueAndItsPlace) {

@@ -1,6 +1,7 @@
 #include "xstd/json/document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "xstd/number_text.h"
 #include "xstd/shared_string.h"
+#include "xstd/utf8.h"
 
 namespace xstd::json {
 namespace {
@@ -64,6 +66,9 @@ class DocumentBuilder {
     document_.strings_.reserve(text.size());
   }
 
+  // The document of a text in the common form (see PlainReader), else none.
+  std::optional<Document> build_plain() &&;
+
   Result<Document> build() && {
     if (text_.size() >= std::numeric_limits<std::uint32_t>::max()) {
       return fail("JSON text of {} bytes is too large", text_.size());
@@ -110,20 +115,13 @@ class DocumentBuilder {
     node.number = value;
     return close_scalar();
   }
-  bool string(std::string& value) {
-    add_string(value);
-    return close_scalar();
-  }
+  bool string(std::string& value) { return string_value(value); }
   bool binary(Json::binary_t&) {
     error_ = document_.error_at("binary values are not JSON", offset());
     return false;
   }
 
-  bool key(std::string& name) {
-    ++document_.nodes_[open_.back()].size;
-    add_string(name);
-    return true;
-  }
+  bool key(std::string& name) { return key_name(name); }
 
   bool start_object(std::size_t) { return open(Kind::Object); }
   bool end_object() { return close(); }
@@ -144,6 +142,19 @@ class DocumentBuilder {
       error_ = document_.error_at(syntax_message(exception.what()), at);
     }
     return false;
+  }
+
+  // --- the same events from PlainReader, which says how far it has read -----
+
+  void read_up_to(const char* at) { cursor_ = at; }
+  bool string_value(std::string_view value) {
+    add_string(value);
+    return close_scalar();
+  }
+  bool key_name(std::string_view name) {
+    ++document_.nodes_[open_.back()].size;
+    add_string(name);
+    return true;
   }
 
  private:
@@ -167,7 +178,7 @@ class DocumentBuilder {
     return node;
   }
 
-  void add_string(const std::string& value) {
+  void add_string(std::string_view value) {
     auto& node = add(Kind::String, offset());
     node.string_at = static_cast<std::uint32_t>(document_.strings_.size());
     node.size = static_cast<std::uint32_t>(value.size());
@@ -245,7 +256,254 @@ class DocumentBuilder {
   std::optional<Error> error_;
 };
 
-Result<Document> Document::parse(std::string_view text) { return DocumentBuilder(text).build(); }
+namespace {
+
+// Reads the text of nearly every reply in one quick pass: valid JSON whose
+// numbers are all integers of at most 64 bits. It feeds the builder the
+// events the parser would, at the same text offsets, so the document is the
+// same either way. On anything else (a fault, which the parser words and
+// places; a fraction or an exponent; an integer beyond 64 bits; an escaped
+// lone surrogate) it gives up, and the parser reads the text from the start.
+class PlainReader {
+ public:
+  PlainReader(std::string_view text, DocumentBuilder& builder)
+      : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+
+  bool read() {
+    skip_white_space();
+    if (!value()) return false;
+    skip_white_space();
+    return at_ == end_;
+  }
+
+ private:
+  bool value() {
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{': return object();
+      case '[': return array();
+      case '"': {
+        std::string_view text;
+        if (!string(text)) return false;
+        builder_.read_up_to(at_);
+        return builder_.string_value(text);
+      }
+      case 't': return literal("true") && builder_.boolean(true);
+      case 'f': return literal("false") && builder_.boolean(false);
+      case 'n': return literal("null") && builder_.null();
+      default: return number();
+    }
+  }
+
+  bool object() {
+    ++at_;
+    builder_.read_up_to(at_);
+    if (!builder_.start_object(0)) return false;
+    skip_white_space();
+    if (at_ != end_ && *at_ == '}') return close_container() && builder_.end_object();
+    for (;;) {
+      std::string_view name;
+      if (at_ == end_ || *at_ != '"' || !string(name)) return false;
+      builder_.read_up_to(at_);
+      builder_.key_name(name);
+      skip_white_space();
+      if (at_ == end_ || *at_ != ':') return false;
+      ++at_;
+      skip_white_space();
+      if (!value()) return false;
+      skip_white_space();
+      if (at_ == end_) return false;
+      if (*at_ == '}') return close_container() && builder_.end_object();
+      if (*at_ != ',') return false;
+      ++at_;
+      skip_white_space();
+    }
+  }
+
+  bool array() {
+    ++at_;
+    builder_.read_up_to(at_);
+    if (!builder_.start_array(0)) return false;
+    skip_white_space();
+    if (at_ != end_ && *at_ == ']') return close_container() && builder_.end_array();
+    for (;;) {
+      if (!value()) return false;
+      skip_white_space();
+      if (at_ == end_) return false;
+      if (*at_ == ']') return close_container() && builder_.end_array();
+      if (*at_ != ',') return false;
+      ++at_;
+      skip_white_space();
+    }
+  }
+
+  bool close_container() {
+    ++at_;
+    builder_.read_up_to(at_);
+    return true;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::memcmp(at_, word.data(), word.size()) != 0) {
+      return false;
+    }
+    at_ += word.size();
+    builder_.read_up_to(at_);
+    return true;
+  }
+
+  bool number() {
+    const char* start = at_;
+    if (*at_ == '-') ++at_;
+    if (at_ == end_ || !is_digit(*at_)) return false;
+    if (*at_ == '0') {
+      ++at_;
+    } else {
+      while (at_ != end_ && is_digit(*at_)) ++at_;
+    }
+    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return false;
+    builder_.read_up_to(at_);
+    if (*start == '-') {
+      std::int64_t value = 0;
+      if (std::from_chars(start, at_, value).ec != std::errc()) return false;
+      return builder_.number_integer(value);
+    }
+    std::uint64_t value = 0;
+    if (std::from_chars(start, at_, value).ec != std::errc()) return false;
+    return builder_.number_unsigned(value);
+  }
+
+  // Past the closing quote; `out` is the text with its escapes resolved.
+  bool string(std::string_view& out) {
+    const char* start = ++at_;
+    bool ascii = true;
+    for (; at_ != end_; ++at_) {
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') break;
+      if (c == '\\') return escaped_string(start, out);
+      if (c < 0x20) return false;
+      if (c >= 0x80) ascii = false;
+    }
+    if (at_ == end_) return false;
+    out = std::string_view(start, static_cast<std::size_t>(at_ - start));
+    ++at_;
+    return ascii || utf8::is_valid(out);
+  }
+
+  // The rest of a string from its first backslash, resolved into scratch_.
+  bool escaped_string(const char* start, std::string_view& out) {
+    scratch_.assign(start, at_);
+    const char* run = at_;
+    for (;;) {
+      if (at_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') break;
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        ++at_;
+        continue;
+      }
+      scratch_.append(run, at_);
+      if (++at_ == end_) return false;
+      switch (*at_++) {
+        case '"': scratch_ += '"'; break;
+        case '\\': scratch_ += '\\'; break;
+        case '/': scratch_ += '/'; break;
+        case 'b': scratch_ += '\b'; break;
+        case 'f': scratch_ += '\f'; break;
+        case 'n': scratch_ += '\n'; break;
+        case 'r': scratch_ += '\r'; break;
+        case 't': scratch_ += '\t'; break;
+        case 'u':
+          if (!unicode_escape()) return false;
+          break;
+        default: return false;
+      }
+      run = at_;
+    }
+    scratch_.append(run, at_);
+    ++at_;
+    out = scratch_;
+    return utf8::is_valid(out);
+  }
+
+  // After "\u": the code point, a surrogate pair taking a second escape.
+  bool unicode_escape() {
+    char32_t code = 0;
+    if (!hex4(code)) return false;
+    if (code >= 0xDC00 && code <= 0xDFFF) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      char32_t low = 0;
+      if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
+      at_ += 2;
+      if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(code);
+    return true;
+  }
+
+  bool hex4(char32_t& code) {
+    if (end_ - at_ < 4) return false;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *at_++;
+      code <<= 4;
+      if (is_digit(c)) {
+        code |= static_cast<char32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        code |= static_cast<char32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        code |= static_cast<char32_t>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void append_utf8(char32_t code) {
+    if (code < 0x80) {
+      scratch_ += static_cast<char>(code);
+    } else if (code < 0x800) {
+      scratch_ += static_cast<char>(0xC0 | (code >> 6));
+      scratch_ += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      scratch_ += static_cast<char>(0xE0 | (code >> 12));
+      scratch_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      scratch_ += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      scratch_ += static_cast<char>(0xF0 | (code >> 18));
+      scratch_ += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      scratch_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      scratch_ += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  void skip_white_space() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  const char* at_;
+  const char* end_;
+  DocumentBuilder& builder_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+std::optional<Document> DocumentBuilder::build_plain() && {
+  if (text_.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (!PlainReader(text_, *this).read()) return std::nullopt;
+  index_lines();
+  return std::move(document_);
+}
+
+Result<Document> Document::parse(std::string_view text) {
+  if (auto document = DocumentBuilder(text).build_plain()) return std::move(*document);
+  return DocumentBuilder(text).build();
+}
 
 Document::Position Document::position(std::uint32_t offset) const {
   const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
