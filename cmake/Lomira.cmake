@@ -3,9 +3,14 @@
 #   tests/…           GoogleTest files      testing/…  shared test helpers
 #
 # lomira_crate(<name> [DEPS …] [PRIVATE_DEPS …] [TEST_DEPS …] [TESTING_DEPS …]
-#              [TEST_RUNNER <command>])
+#              [TEST_PARTS …] [TEST_RUNNER <command>])
 # defines the library <name>, the helper library <name>-testing when testing/
-# exists, and the test executable <name>-tests when tests/ holds sources.
+# exists, and the test executable <name>-tests when tests/ holds sources; its
+# tests carry the label <name>.
+# Each TEST_PARTS entry names a folder tests/<part>/ whose files build the
+# test executable <name>-<part>-tests instead, labelled <name>-<part> (which
+# "ctest -L <name>" matches too), so a build that runs only that part (a
+# sanitizer pass) compiles only it.
 # With TEST_RUNNER, CTest lists and runs the tests through that command (given
 # the test executable and its arguments), for tests that need a service it
 # starts.
@@ -17,7 +22,7 @@
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 
 function(lomira_crate NAME)
-  cmake_parse_arguments(ARG "" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS" ${ARGN})
   string(REPLACE "-" "_" log_target "${NAME}")
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -51,24 +56,44 @@ function(lomira_crate NAME)
   lomira_header_checks(${NAME} "${testing_target}")
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(tests)
-    add_executable(${NAME}-tests ${tests})
-    target_include_directories(${NAME}-tests PRIVATE src tests)
-    target_link_libraries(${NAME}-tests PRIVATE
-      ${NAME} ${testing_target} ${ARG_TEST_DEPS} lomira-test-main GTest::gmock)
-    target_compile_definitions(${NAME}-tests PRIVATE XLOG_TARGET="${log_target}")
-    if(ARG_TEST_RUNNER)
-      # gtest_discover_tests lists and runs the tests through the emulator.
-      set_property(TARGET ${NAME}-tests PROPERTY CROSSCOMPILING_EMULATOR ${ARG_TEST_RUNNER})
+  set(test_links ${NAME} ${testing_target} ${ARG_TEST_DEPS})
+  foreach(part ${ARG_TEST_PARTS})
+    file(GLOB_RECURSE part_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${part}/*.cpp)
+    if(NOT part_tests)
+      message(FATAL_ERROR "${NAME}: the test part \"${part}\" has no sources in tests/${part}/")
     endif()
-    # GoogleTest, GoogleMock and the common standard headers, parsed once.
-    target_precompile_headers(${NAME}-tests REUSE_FROM lomira-test-pch)
-    # Each test runs in its own process, so once-per-process state (the
-    # installed logger, cached environment switches) never leaks between tests.
-    gtest_discover_tests(${NAME}-tests
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT ${LOMIRA_TEST_TIMEOUT} LABELS ${NAME})
+    list(REMOVE_ITEM tests ${part_tests})
+    lomira_test_executable(${NAME}-${part}-tests CRATE ${NAME} SOURCES ${part_tests}
+      LINKS ${test_links} LABEL ${NAME}-${part} RUNNER ${ARG_TEST_RUNNER})
+  endforeach()
+  if(tests)
+    lomira_test_executable(${NAME}-tests CRATE ${NAME} SOURCES ${tests}
+      LINKS ${test_links} LABEL ${NAME} RUNNER ${ARG_TEST_RUNNER})
   endif()
+endfunction()
+
+# lomira_test_executable(<target> CRATE <name> SOURCES … LINKS … LABEL <label>
+#                        [RUNNER <command>])
+# One test executable of crate <name>, defined in the crate's folder (see
+# lomira_crate).
+function(lomira_test_executable TARGET)
+  cmake_parse_arguments(ARG "" "CRATE;LABEL;RUNNER" "SOURCES;LINKS" ${ARGN})
+  add_executable(${TARGET} ${ARG_SOURCES})
+  target_include_directories(${TARGET} PRIVATE src tests)
+  target_link_libraries(${TARGET} PRIVATE ${ARG_LINKS} lomira-test-main GTest::gmock)
+  string(REPLACE "-" "_" log_target "${ARG_CRATE}")
+  target_compile_definitions(${TARGET} PRIVATE XLOG_TARGET="${log_target}")
+  if(ARG_RUNNER)
+    # gtest_discover_tests lists and runs the tests through the emulator.
+    set_property(TARGET ${TARGET} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_RUNNER})
+  endif()
+  # GoogleTest, GoogleMock and the common standard headers, parsed once.
+  target_precompile_headers(${TARGET} REUSE_FROM lomira-test-pch)
+  # Each test runs in its own process, so once-per-process state (the
+  # installed logger, cached environment switches) never leaks between tests.
+  gtest_discover_tests(${TARGET}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${LOMIRA_TEST_TIMEOUT} LABELS ${ARG_LABEL})
 endfunction()
 
 # The header tests of crate NAME (see above). They run the compiler with the

@@ -195,7 +195,7 @@ TEST(Task, ForegroundJobPolledOffItsSpawningThreadStops) {
   };
   EXPECT_DEATH(spawn_on_another_thread_and_run(),
                "local task polled by a thread that didn't spawn it. Task spawned at "
-               "crates/zuda/tests/future/task_test.cpp:[0-9]+:[0-9]+");
+               "crates/zuda/tests/task-core/future/task_test.cpp:[0-9]+:[0-9]+");
 }
 
 TEST(Task, ForegroundFutureDroppedOffItsSpawningThreadStops) {

@@ -42,7 +42,7 @@ TEST(DetachAndLog, AFailureIsLoggedOnceWithTheCallersPlace) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, Level::Error);
   EXPECT_EQ(records[0].message, failure().report());
-  EXPECT_EQ(records[0].file, "crates/zuda/tests/future/detach_and_log_test.cpp");
+  EXPECT_EQ(records[0].file, "crates/zuda/tests/task-core/future/detach_and_log_test.cpp");
   EXPECT_EQ(records[0].line, line);
   EXPECT_EQ(records[0].target, "zuda");
 }
