@@ -3,6 +3,16 @@
 // A colour as hue, saturation, lightness and alpha, each a 32-bit float from
 // 0 to 1 (the hue as a fraction of a turn). Styles, fills and themes hold
 // colours in this form.
+//
+// Mixing two colours (blend, interpolate) goes through RGB: the path runs
+// straight through the colour cube, not around the hue circle, so two
+// complementary colours meet in a grey halfway.
+//
+// "{:?}" writes the record form: "Hsla { h: 0.0, s: 0.0, l: 0.0, a: 1.0 }".
+
+#include <algorithm>
+
+#include <fmt/core.h>
 
 #include "color/rgba.h"
 
@@ -17,13 +27,68 @@ struct Hsla {
   // The standard RGB to HSL conversion; alpha is kept.
   static Hsla from(const Rgba& rgba);
 
+  // Exactly when alpha is 0 (−0 too; NaN is not).
+  constexpr bool is_transparent() const { return a == 0.0f; }
+
+  // A copy whose alpha moves toward 1 for a positive factor and toward 0 for
+  // a negative one, by that fraction of the way: 1 gives 1, −1 gives 0, 0
+  // keeps it, and factors beyond ±1 act as ±1. With a factor from
+  // fade_factor_from_opacity (color/color.h) the alpha is multiplied by the
+  // opacity.
+  constexpr Hsla fade(float factor) const {
+    Hsla faded = *this;
+    faded.a = factor > 0.0f ? std::min(factor, 1.0f) * (1.0f - a) + a : (std::max(factor, -1.0f) + 1.0f) * a;
+    return faded;
+  }
+
+  // A copy whose alpha is multiplied by 1 − amount, the amount clamped to 0..1.
+  constexpr Hsla fade_out(float amount) const {
+    Hsla faded = *this;
+    faded.a *= 1.0f - std::clamp(amount, 0.0f, 1.0f);
+    return faded;
+  }
+
+  // `over` laid over this colour with over's alpha: over itself when it is
+  // opaque, this colour when over is fully transparent, otherwise the RGB
+  // channels mixed by that alpha. The result keeps this colour's alpha
+  // (alphas are not composed).
+  Hsla blend(const Hsla& over) const;
+
+  // The colour a fraction t of the way from this one to `other`: RGB channels
+  // and alpha move linearly; t is not clamped.
+  Hsla interpolate(const Hsla& other, float t) const;
+
   friend constexpr bool operator==(const Hsla&, const Hsla&) = default;
 };
 
-constexpr Hsla transparent_black() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+// Hue in degrees, saturation and lightness in percent, alpha as a fraction;
+// each is brought into 0..1 and clamped there (a hue of 360 gives 1, the same
+// hue as 0).
+constexpr Hsla hsla(float hue, float saturation, float lightness, float alpha) {
+  return {std::clamp(hue / 360.0f, 0.0f, 1.0f), std::clamp(saturation / 100.0f, 0.0f, 1.0f),
+          std::clamp(lightness / 100.0f, 0.0f, 1.0f), std::clamp(alpha, 0.0f, 1.0f)};
+}
+
+// As hsla, opaque.
+constexpr Hsla hsl(float hue, float saturation, float lightness) { return hsla(hue, saturation, lightness, 1.0f); }
+
+constexpr Hsla black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
 constexpr Hsla white() { return {0.0f, 0.0f, 1.0f, 1.0f}; }
+constexpr Hsla transparent_black() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+constexpr Hsla transparent_white() { return {0.0f, 0.0f, 1.0f, 0.0f}; }
 
 // A grey of the given lightness and alpha, each clamped to 0..1.
 Hsla opaque_grey(float lightness, float alpha);
 
 }  // namespace color
+
+template <>
+struct fmt::formatter<color::Hsla> {
+  // Only the debug form, "{:?}".
+  constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) {
+    auto it = ctx.begin();
+    if (it == ctx.end() || *it != '?') ctx.on_error("a colour has only a debug form: use {:?}");
+    return ++it;
+  }
+  fmt::format_context::iterator format(const color::Hsla& color, fmt::format_context& ctx) const;
+};

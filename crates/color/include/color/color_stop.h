@@ -1,0 +1,27 @@
+#pragma once
+
+// One stop of a two-stop gradient: where along the gradient (0 at its start,
+// 1 at its end) and which colour. The scene's gradient records hold stops as
+// they are, so the field order and widths are part of the shader interface.
+//
+// "{:?}": "ColorStop { position: 0.5, color: Hsla { … } }".
+
+#include <fmt/core.h>
+
+#include "color/hsla.h"
+
+namespace color {
+
+struct ColorStop {
+  float position = 0.0f;
+  Hsla color;
+
+  friend constexpr bool operator==(const ColorStop&, const ColorStop&) = default;
+};
+
+}  // namespace color
+
+template <>
+struct fmt::formatter<color::ColorStop> : fmt::formatter<color::Hsla> {
+  fmt::format_context::iterator format(const color::ColorStop& stop, fmt::format_context& ctx) const;
+};
