@@ -16,6 +16,9 @@
 namespace geometry {
 
 template <typename T>
+struct CornersRefinement;
+
+template <typename T>
 struct Corners {
   T top_left{};
   T top_right{};
@@ -44,6 +47,14 @@ struct Corners {
     return detail::largest_of(top_left, top_right, bottom_right, bottom_left);
   }
 
+  // Each part the refinement sets replaces this one's.
+  constexpr void refine(const CornersRefinement<T>& refinement) {
+    detail::refine_part(top_left, refinement.top_left);
+    detail::refine_part(top_right, refinement.top_right);
+    detail::refine_part(bottom_right, refinement.bottom_right);
+    detail::refine_part(bottom_left, refinement.bottom_left);
+  }
+
   friend constexpr bool operator==(const Corners&, const Corners&) = default;
 };
 
@@ -64,6 +75,17 @@ struct CornersRefinement {
             detail::mix_field(bottom_right, other.bottom_right, state, t),
             detail::mix_field(bottom_left, other.bottom_left, state, t)};
   }
+
+  // Each part `other` sets replaces this one's.
+  constexpr void refine(const CornersRefinement& other) {
+    detail::refine_part(top_left, other.top_left);
+    detail::refine_part(top_right, other.top_right);
+    detail::refine_part(bottom_right, other.bottom_right);
+    detail::refine_part(bottom_left, other.bottom_left);
+  }
+
+  // No part is set.
+  constexpr bool is_empty() const { return !top_left && !top_right && !bottom_right && !bottom_left; }
 
   friend constexpr bool operator==(const CornersRefinement&, const CornersRefinement&) = default;
 };

@@ -19,6 +19,9 @@
 namespace geometry {
 
 template <typename T>
+struct EdgesRefinement;
+
+template <typename T>
 struct Edges {
   T top{};
   T right{};
@@ -66,6 +69,14 @@ struct Edges {
     return detail::largest_of(top, right, bottom, left);
   }
 
+  // Each part the refinement sets replaces this one's.
+  constexpr void refine(const EdgesRefinement<T>& refinement) {
+    detail::refine_part(top, refinement.top);
+    detail::refine_part(right, refinement.right);
+    detail::refine_part(bottom, refinement.bottom);
+    detail::refine_part(left, refinement.left);
+  }
+
   friend constexpr bool operator==(const Edges&, const Edges&) = default;
 };
 
@@ -84,6 +95,17 @@ struct EdgesRefinement {
     return {detail::mix_field(top, other.top, state, t), detail::mix_field(right, other.right, state, t),
             detail::mix_field(bottom, other.bottom, state, t), detail::mix_field(left, other.left, state, t)};
   }
+
+  // Each part `other` sets replaces this one's.
+  constexpr void refine(const EdgesRefinement& other) {
+    detail::refine_part(top, other.top);
+    detail::refine_part(right, other.right);
+    detail::refine_part(bottom, other.bottom);
+    detail::refine_part(left, other.left);
+  }
+
+  // No part is set.
+  constexpr bool is_empty() const { return !top && !right && !bottom && !left; }
 
   friend constexpr bool operator==(const EdgesRefinement&, const EdgesRefinement&) = default;
 };

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "geometry/detail/format.h"
+
 namespace geometry {
 
 class GridPlacement {
@@ -40,3 +42,13 @@ class GridPlacement {
 };
 
 }  // namespace geometry
+
+// "{:?}": "Line(-1)", "Span(2)", "Auto".
+template <>
+struct fmt::formatter<geometry::GridPlacement> : geometry::detail::FormParser<geometry::detail::Forms::Debug> {
+  fmt::format_context::iterator format(const geometry::GridPlacement& placement, fmt::format_context& ctx) const {
+    if (const auto line = placement.line_number()) return fmt::format_to(ctx.out(), "Line({})", *line);
+    if (const auto count = placement.span_count()) return fmt::format_to(ctx.out(), "Span({})", *count);
+    return geometry::detail::write(ctx.out(), "Auto");
+  }
+};

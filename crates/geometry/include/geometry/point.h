@@ -15,6 +15,9 @@
 namespace geometry {
 
 template <typename T>
+struct PointRefinement;
+
+template <typename T>
 struct Point {
   T x{};
   T y{};
@@ -37,6 +40,12 @@ struct Point {
     return std::sqrt(static_cast<double>(x.value * x.value + y.value * y.value));
   }
 
+  // Each part the refinement sets replaces this one's.
+  constexpr void refine(const PointRefinement<T>& refinement) {
+    detail::refine_part(x, refinement.x);
+    detail::refine_part(y, refinement.y);
+  }
+
   friend constexpr bool operator==(const Point&, const Point&) = default;
 };
 
@@ -47,6 +56,15 @@ template <typename T>
 struct PointRefinement {
   std::optional<T> x{};
   std::optional<T> y{};
+
+  // Each part `other` sets replaces this one's.
+  constexpr void refine(const PointRefinement& other) {
+    detail::refine_part(x, other.x);
+    detail::refine_part(y, other.y);
+  }
+
+  // No part is set.
+  constexpr bool is_empty() const { return !x && !y; }
 
   friend constexpr bool operator==(const PointRefinement&, const PointRefinement&) = default;
 };

@@ -16,6 +16,9 @@
 namespace geometry {
 
 template <typename T>
+struct SizeRefinement;
+
+template <typename T>
 struct Size {
   T width{};
   T height{};
@@ -43,6 +46,12 @@ struct Size {
     return {device(width), device(height)};
   }
 
+  // Each part the refinement sets replaces this one's.
+  constexpr void refine(const SizeRefinement<T>& refinement) {
+    detail::refine_part(width, refinement.width);
+    detail::refine_part(height, refinement.height);
+  }
+
   friend constexpr bool operator==(const Size&, const Size&) = default;
 };
 
@@ -53,6 +62,15 @@ template <typename T>
 struct SizeRefinement {
   std::optional<T> width{};
   std::optional<T> height{};
+
+  // Each part `other` sets replaces this one's.
+  constexpr void refine(const SizeRefinement& other) {
+    detail::refine_part(width, other.width);
+    detail::refine_part(height, other.height);
+  }
+
+  // No part is set.
+  constexpr bool is_empty() const { return !width && !height; }
 
   friend constexpr bool operator==(const SizeRefinement&, const SizeRefinement&) = default;
 };

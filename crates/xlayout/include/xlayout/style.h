@@ -13,13 +13,19 @@
 // percentage of a size that is not known (an auto-height parent) acts as auto;
 // a percentage padding or margin always takes the containing block's width.
 //
+// "{}" and "{:?}" of an enumeration write its variant's name ("FlexStart").
+//
 // Bad numbers never reach the algorithm: NaN, infinite and negative sizes,
 // paddings, borders and gaps count as 0, NaN margins and insets as 0,
 // negative or NaN flex factors as 0, and an aspect ratio that is not a
 // positive finite number as none.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+#include <fmt/core.h>
 
 #include "geometry/edges.h"
 #include "geometry/point.h"
@@ -109,4 +115,50 @@ struct Style {
   friend bool operator==(const Style&, const Style&) = default;
 };
 
+namespace detail {
+
+// The variant names of the enumerations above, by numeric value.
+inline constexpr std::string_view kDisplayNames[] = {"Block", "Flex", "Grid", "None"};
+inline constexpr std::string_view kPositionNames[] = {"Relative", "Absolute"};
+inline constexpr std::string_view kOverflowNames[] = {"Visible", "Clip", "Hidden", "Scroll"};
+inline constexpr std::string_view kAlignItemsNames[] = {"Start", "End", "FlexStart", "FlexEnd", "Center", "Baseline", "Stretch"};
+inline constexpr std::string_view kAlignContentNames[] = {"Start",  "End",          "FlexStart",   "FlexEnd",    "Center",
+                                                   "Stretch", "SpaceBetween", "SpaceEvenly", "SpaceAround"};
+inline constexpr std::string_view kFlexDirectionNames[] = {"Row", "Column", "RowReverse", "ColumnReverse"};
+inline constexpr std::string_view kFlexWrapNames[] = {"NoWrap", "Wrap", "WrapReverse"};
+
+template <typename Enum, auto& names>
+struct NameFormatter {
+  constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) {
+    auto it = ctx.begin();
+    if (it != ctx.end() && *it == '?') ++it;
+    return it;
+  }
+  fmt::format_context::iterator format(Enum value, fmt::format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", names[static_cast<std::size_t>(value)]);
+  }
+};
+
+}  // namespace detail
 }  // namespace xlayout
+
+template <>
+struct fmt::formatter<xlayout::Display> : xlayout::detail::NameFormatter<xlayout::Display, xlayout::detail::kDisplayNames> {};
+template <>
+struct fmt::formatter<xlayout::Position>
+    : xlayout::detail::NameFormatter<xlayout::Position, xlayout::detail::kPositionNames> {};
+template <>
+struct fmt::formatter<xlayout::Overflow>
+    : xlayout::detail::NameFormatter<xlayout::Overflow, xlayout::detail::kOverflowNames> {};
+template <>
+struct fmt::formatter<xlayout::AlignItems>
+    : xlayout::detail::NameFormatter<xlayout::AlignItems, xlayout::detail::kAlignItemsNames> {};
+template <>
+struct fmt::formatter<xlayout::AlignContent>
+    : xlayout::detail::NameFormatter<xlayout::AlignContent, xlayout::detail::kAlignContentNames> {};
+template <>
+struct fmt::formatter<xlayout::FlexDirection>
+    : xlayout::detail::NameFormatter<xlayout::FlexDirection, xlayout::detail::kFlexDirectionNames> {};
+template <>
+struct fmt::formatter<xlayout::FlexWrap>
+    : xlayout::detail::NameFormatter<xlayout::FlexWrap, xlayout::detail::kFlexWrapNames> {};

@@ -1,8 +1,9 @@
 #pragma once
 
-// The debug form shared by the refinements: the type name, then only the set
-// fields as "name: Some(value)", closed with " }" when every field is set and
-// with ", .. }" (or " { .. }" when none is) otherwise:
+// What the refinements share: refining one part, and the debug form: the
+// type name, then only the set fields as "name: Some(value)", closed with
+// " }" when every field is set and with ", .. }" (or " { .. }" when none is)
+// otherwise:
 //
 //   EdgesRefinement { top: Some(4px), .. }
 
@@ -13,6 +14,16 @@
 #include "geometry/detail/format.h"
 
 namespace geometry::detail {
+
+// A part set in the refinement replaces the target's; an unset one leaves it.
+template <typename T>
+constexpr void refine_part(T& target, const std::optional<T>& part) {
+  if (part) target = *part;
+}
+template <typename T>
+constexpr void refine_part(std::optional<T>& target, const std::optional<T>& part) {
+  if (part) target = part;
+}
 
 template <typename T>
 struct RefinementField {
