@@ -24,8 +24,8 @@ bool zero_bytes(const Fill& fill, std::size_t from, std::size_t to) {
 TEST(Fill, EachKindSetsOnlyItsOwnFields) {
   const color::Hsla red{0.0f, 1.0f, 0.5f, 1.0f};
   const color::Hsla blue{0.6f, 1.0f, 0.5f, 0.5f};
-  const LinearGradient linear{45.0f, 1, {{{0.0f, red}, {1.0f, blue}}}};
-  const RadialGradient radial{1, {{{0.2f, blue}, {0.8f, red}}}, RadialGradientShape::Circle};
+  const LinearGradient linear{45.0f, ColorSpace::Oklab, {{{0.0f, red}, {1.0f, blue}}}};
+  const RadialGradient radial{ColorSpace::Oklab, {{{0.2f, blue}, {0.8f, red}}}, RadialGradientShape::Circle};
   const SlashPattern slashes{blue, 6.0f};
 
   const Fill solid = Fill::from(red);

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <functional>
 
+#include <fmt/core.h>
+
+#include "zuda/util/debug_formatter.h"
+
 namespace zuda::font {
 
 struct FontId {
@@ -18,4 +22,12 @@ struct FontId {
 template <>
 struct std::hash<zuda::font::FontId> {
   std::size_t operator()(zuda::font::FontId id) const noexcept { return std::hash<std::size_t>()(id.value); }
+};
+
+// "{:?}": "FontId(3)".
+template <>
+struct fmt::formatter<zuda::font::FontId> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(zuda::font::FontId id, fmt::format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "FontId({})", id.value);
+  }
 };

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include <fmt/core.h>
+
+#include "zuda/util/debug_formatter.h"
+
 namespace zuda::gplyph {
 
 struct GlyphId {
@@ -13,3 +17,11 @@ struct GlyphId {
 };
 
 }  // namespace zuda::gplyph
+
+// "{:?}": "GlyphId(42)".
+template <>
+struct fmt::formatter<zuda::gplyph::GlyphId> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(zuda::gplyph::GlyphId id, fmt::format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "GlyphId({})", id.value);
+  }
+};

@@ -6,8 +6,13 @@
 // those of the other kinds stay zero.
 //
 // Fill and its parts are GPU instance records: field order, widths and
-// padding are part of the shader interface. The colour-space codes of the
-// gradients are the style's, copied unchanged.
+// padding are part of the shader interface. An element's Background holds
+// the gradient and pattern records themselves, so painting copies them here
+// unchanged.
+//
+// Debug forms: "LinearGradient(45.0, ColorStop { … }, ColorStop { … })",
+// "RadialGradient(Circle, ColorStop { … }, ColorStop { … })",
+// "SlashPattern(4.0, Hsla { … })".
 
 #include <array>
 #include <cstddef>
@@ -16,7 +21,9 @@
 
 #include <fmt/core.h>
 
+#include "color/color_stop.h"
 #include "color/hsla.h"
+#include "zuda/util/debug_formatter.h"
 
 namespace zuda::scene {
 
@@ -27,16 +34,18 @@ enum class FillType : std::uint32_t {
   SlashPattern = 3,
 };
 
-struct ColorStop {
-  float position = 0.0f;
-  color::Hsla color;
+using color::ColorStop;
 
-  friend constexpr bool operator==(const ColorStop&, const ColorStop&) = default;
+// The space a gradient's colours are mixed in between its stops; the
+// shaders read the code.
+enum class ColorSpace : std::uint32_t {
+  Srgb = 0,
+  Oklab = 1,
 };
 
 struct LinearGradient {
-  float angle = 0.0f;
-  std::uint32_t color_space = 0;
+  float angle = 0.0f;  // degrees
+  ColorSpace color_space = ColorSpace::Srgb;
   std::array<ColorStop, 2> color_stops{};
 
   friend constexpr bool operator==(const LinearGradient&, const LinearGradient&) = default;
@@ -48,7 +57,7 @@ enum class RadialGradientShape : std::uint32_t {
 };
 
 struct RadialGradient {
-  std::uint32_t color_space = 0;
+  ColorSpace color_space = ColorSpace::Srgb;
   std::array<ColorStop, 2> color_stops{};
   RadialGradientShape shape = RadialGradientShape::Ellipse;
 
@@ -100,7 +109,8 @@ struct Fill {
 };
 
 static_assert(std::is_trivially_copyable_v<Fill> && std::is_standard_layout_v<Fill>);
-static_assert(sizeof(ColorStop) == 20);
+static_assert(sizeof(ColorStop) == 20 && offsetof(ColorStop, color) == 4);
+static_assert(sizeof(ColorSpace) == 4);
 static_assert(sizeof(LinearGradient) == 48 && offsetof(LinearGradient, color_stops) == 8);
 static_assert(sizeof(RadialGradient) == 48 && offsetof(RadialGradient, color_stops) == 4 &&
               offsetof(RadialGradient, shape) == 44);
@@ -114,9 +124,23 @@ static_assert(offsetof(Fill, color) == 4 && offsetof(Fill, linear_gradient) == 2
 
 // "{}": "Eclipse" or "Circle".
 template <>
-struct fmt::formatter<zuda::scene::RadialGradientShape> : fmt::formatter<fmt::string_view> {
+struct fmt::formatter<zuda::scene::RadialGradientShape> : zuda::util::DebugFormatter {
   fmt::format_context::iterator format(zuda::scene::RadialGradientShape shape, fmt::format_context& ctx) const {
-    return fmt::formatter<fmt::string_view>::format(
-        shape == zuda::scene::RadialGradientShape::Circle ? "Circle" : "Eclipse", ctx);
+    return fmt::format_to(ctx.out(), "{}", shape == zuda::scene::RadialGradientShape::Circle ? "Circle" : "Eclipse");
   }
+};
+
+template <>
+struct fmt::formatter<zuda::scene::LinearGradient> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const zuda::scene::LinearGradient& gradient, fmt::format_context& ctx) const;
+};
+
+template <>
+struct fmt::formatter<zuda::scene::RadialGradient> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const zuda::scene::RadialGradient& gradient, fmt::format_context& ctx) const;
+};
+
+template <>
+struct fmt::formatter<zuda::scene::SlashPattern> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const zuda::scene::SlashPattern& pattern, fmt::format_context& ctx) const;
 };

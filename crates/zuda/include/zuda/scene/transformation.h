@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "geometry/point.h"
+#include "geometry/scaled_pixels.h"
+
 namespace zuda::scene {
 
 struct Transformation {
@@ -15,10 +18,20 @@ struct Transformation {
   std::array<std::array<float, 2>, 2> rotation_scale{{{1.0f, 0.0f}, {0.0f, 1.0f}}};
   std::array<float, 2> translation{0.0f, 0.0f};
 
+  // Each step below composes on the right: the result applies the new step
+  // first, then this transformation (T · step).
+
   // This transformation followed by a rotation by `radians` about the origin;
   // the translation is kept. A rotation whose sine and cosine come out as
   // exactly 0 and 1 returns the transformation unchanged.
   Transformation rotate(float radians) const;
+  // Composed with a translation by `offset`.
+  Transformation translate(geometry::Point<geometry::ScaledPixels> offset) const;
+  // Composed with a scaling by the x and y factors.
+  Transformation scale(geometry::Point<float> factors) const;
+  // This · other: `other` applies first. Composing with the identity returns
+  // this transformation unchanged.
+  Transformation compose(const Transformation& other) const;
 
   friend constexpr bool operator==(const Transformation&, const Transformation&) = default;
 };
