@@ -55,6 +55,13 @@ class BatchIterator;   // the renderer's walk over a finished scene, run by run
 struct AtlasTile;      // where a sprite's bitmap lies in the atlas
 }  // namespace scene
 
+namespace style {
+struct Style;                // an element's resolved style
+class StyleRefinement;       // the partial style that builders and skins accumulate
+struct TextStyle;            // how a run of text looks, resolved
+struct TextStyleRefinement;  // the partial text style an element pushes for its subtree
+}  // namespace style
+
 namespace subscription {
 class Subscription;    // ends a registration when destroyed
 template <typename Key, typename Callback>
