@@ -1,0 +1,59 @@
+#pragma once
+
+// PlacedGlyph and GlyphRun: what the platform's line layout makes of a hard
+// line, one run per font it used, each glyph placed on the unwrapped line.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "geometry/pixels.h"
+#include "geometry/point.h"
+#include "zuda/font/font_id.h"
+#include "zuda/gplyph/glyph_id.h"
+
+namespace zuda::line {
+
+struct PlacedGlyph {
+  // x is the pen position from the start of the unwrapped line.
+  geometry::Point<geometry::Pixels> position{};
+  // UTF-8 byte index, within the line's text, of the first character the
+  // glyph draws. A glyph drawing several characters (a ligature) covers the
+  // bytes up to the next glyph's index.
+  std::size_t index = 0;
+  gplyph::GlyphId id{};
+  bool is_emoji = false;
+
+  friend constexpr bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
+};
+
+struct GlyphRun {
+  std::vector<PlacedGlyph> glyphs{};  // in visual order
+  std::size_t ix = 0;                 // position among the line's runs
+  font::FontId font_id{};
+  std::size_t len = 0;      // bytes of text covered
+  std::size_t utf8_ix = 0;  // byte index of the first character covered
+  geometry::Pixels font_size{};
+  geometry::Pixels ascent{};   // above the baseline, positive
+  geometry::Pixels descent{};  // below the baseline, positive
+  // The line height of the font range the run came from; 0 when none matched.
+  geometry::Pixels line_height{};
+  geometry::Pixels x{};      // the first glyph's x
+  geometry::Pixels width{};  // up to the next run's first glyph, or the line's end
+
+  // The right edge of glyph `glyph_ix`: the next glyph's x, or the run's end
+  // for its last glyph.
+  geometry::Pixels glyph_end_x(std::size_t glyph_ix) const {
+    return glyph_ix + 1 < glyphs.size() ? glyphs[glyph_ix + 1].position.x : x + width;
+  }
+
+  // Cuts the run before byte `at`: glyphs whose index is below `at` stay on
+  // the left, the others go right, each side keeping its order. The right
+  // run is numbered one after the left and starts at its first glyph; with
+  // no glyph on the right it starts where the run ends.
+  std::pair<GlyphRun, GlyphRun> split(std::size_t at) &&;
+
+  friend bool operator==(const GlyphRun&, const GlyphRun&) = default;
+};
+
+}  // namespace zuda::line

@@ -1,0 +1,65 @@
+#pragma once
+
+// Line: one hard line of text (no line break inside) as the platform's line
+// layout shaped it: its glyph runs on one unwrapped row, with the inline
+// elements of the text placed between them.
+//
+// A line is made once per cache miss, then shared read-only. Its x positions
+// are those of the unwrapped row; wrapping (LineBoxState) cuts the row into
+// segments without moving anything.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "geometry/pixels.h"
+#include "xstd/shared_string.h"
+#include "zuda/element/span_element_layout.h"
+#include "zuda/line/glyph_run.h"
+#include "zuda/util/small_vec.h"
+
+namespace zuda::line {
+
+// A glyph run, or an inline element whose origin x is its place on the
+// unwrapped row.
+using LineItem = std::variant<GlyphRun, element::SpanElementLayout>;
+
+struct Line {
+  util::SmallVec<LineItem, 32> items{};
+  xstd::SharedString text{};  // the hard line's text
+  // The typographic width of the row, inline elements included.
+  geometry::Pixels width{};
+  // The tallest of the runs' and inline elements' line heights; 0 without any.
+  geometry::Pixels line_height{};
+
+  // The empty line: no items, no text, nothing wide or tall.
+  Line() = default;
+  // The platform's line layout: `runs` as laid out over `text`, `width` the
+  // typographic width of the row.
+  Line(std::vector<GlyphRun> runs, xstd::SharedString text, geometry::Pixels width);
+
+  // Bytes of the hard line's text.
+  std::size_t len() const { return text.size(); }
+
+  // Makes room for the inline elements at their byte indices: each goes in
+  // before the glyph at its index (a run is cut there when needed), and
+  // everything after it moves right by its width. Elements are placed in
+  // the order of their indices; one at the line's end is appended; one
+  // beyond the line is dropped. Nothing is done without elements.
+  void set_span_element_layouts(std::optional<std::span<const element::SpanElementLayout>> layouts);
+
+  // The x on the unwrapped row at which byte `ix` is drawn: the x of the
+  // glyph starting there; inside a glyph that draws several characters (a
+  // ligature), the glyph's advance shared out by characters; else (the
+  // line's end, inside a character) the line's width.
+  geometry::Pixels position_x_from_utf8_ix(std::size_t ix) const;
+
+  // The byte index of the glyph under `x` of the unwrapped row: none for
+  // x < 0, the line's length beyond its width. A glyph's area runs to the
+  // next glyph, so its right half still answers the glyph itself.
+  std::optional<std::size_t> utf8_ix_from_position_x(geometry::Pixels x) const;
+};
+
+}  // namespace zuda::line

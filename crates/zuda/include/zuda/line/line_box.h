@@ -1,0 +1,74 @@
+#pragma once
+
+// LineBox: one hard line of a laid-out text (the text between two line
+// breaks): how it is drawn (its style runs), its shared shaped-and-wrapped
+// state, and where it starts in the whole text. A text block is a list of
+// line boxes, one per hard line; see line_box_sliceable.h for the queries
+// over a block.
+//
+// Positions are in pixels from the top left of the line box, y down. A
+// segment occupies [its top, its top + height); its bytes run from its
+// utf8_ix to the next segment's (the line's end for the last).
+//
+// At a wrap boundary — the byte where one segment ends and the next begins —
+// a position belongs to the upper segment (the end of the upper visual
+// line), a caret to the lower one (the start of the lower visual line).
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include <fmt/core.h>
+
+#include "geometry/pixels.h"
+#include "geometry/point.h"
+#include "geometry/size.h"
+#include "zuda/line/line_box_state.h"
+#include "zuda/line/line_style_run.h"
+#include "zuda/line/position_height.h"
+#include "zuda/line/segment.h"
+#include "zuda/util/debug_formatter.h"
+#include "zuda/util/small_vec.h"
+
+namespace zuda::line {
+
+struct LineBox {
+  util::SmallVec<LineStyleRun, 32> line_style_runs;
+  std::shared_ptr<const LineBoxState> state;
+  std::size_t utf8_ix = 0;  // where the hard line starts in the whole text
+
+  // Bytes of the hard line, its line break excluded.
+  std::size_t len() const { return state->line.len(); }
+  geometry::Size<geometry::Pixels> size() const { return {state->width, state->height}; }
+  std::span<const Segment> segments() const { return {state->segments.data(), state->segments.size()}; }
+
+  // The byte, relative to the line, under `point`: in the segment at the
+  // point's height (the first one above the box, the last one below it),
+  // at x clamped to the segment's width. None without segments.
+  std::optional<std::size_t> utf8_ix_from_position(geometry::Point<geometry::Pixels> point) const;
+
+  // Where moving the caret onto segment `segment_ix` at the preferred `x`
+  // lands, as a byte index in the whole text: the glyph under x, or the
+  // segment's end when x lies beyond it. None for a segment index out of
+  // range.
+  std::optional<std::size_t> utf8_ix_from_segment_ix_and_preferred_position_x(std::size_t segment_ix,
+                                                                              geometry::Pixels x) const;
+
+  // Where byte `ix` (relative to the line) is drawn: on the upper segment at
+  // a wrap boundary. None beyond the line.
+  std::optional<geometry::Point<geometry::Pixels>> position_from_utf8_ix(std::size_t ix) const;
+
+  // Where the caret before byte `ix` (relative to the line) is drawn and how
+  // tall: on the lower segment at a wrap boundary. Beyond the line, below
+  // the last segment at x 0.
+  PositionHeight position_height_from_utf8_ix(std::size_t ix) const;
+};
+
+}  // namespace zuda::line
+
+// "LineBox { len: 5, segment_len: 1, utf8_ix: 0 }".
+template <>
+struct fmt::formatter<zuda::line::LineBox> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const zuda::line::LineBox& line_box, fmt::format_context& ctx) const;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// LineBoxState: the shaped and wrapped state of one hard line: its Line and
+// the segments (visual lines) it was cut into.
+//
+// Life cycle: the line layout cache builds the state of a non-empty line on
+// a miss — the platform shapes the Line, `unwrapped` gives it one segment,
+// `wrap` recuts it when a wrap width is given — then shares it read-only with
+// every LineBox that shows the line. Empty lines get `empty` states, built
+// by the shaper and never cached.
+//
+// Wrapping rules (WrapNormal): a line breaks only where a glyph overflows
+// the wrap width, and then before the last break candidate: a character
+// that is neither a word character (xstd::xtext::is_word_char) nor a space,
+// or a word character right after a space, i.e. the start of a word. A word
+// wider than the line has no candidate inside it and overflows until its
+// last character. WrapAnywhere makes every character a candidate;
+// WrapBreakWord breaks at the first overflowing glyph even inside a word. A
+// line clamp stops wrapping once that many segments exist: the last one
+// holds the rest of the line, however wide.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "geometry/pixels.h"
+#include "zuda/element/span_element_layout.h"
+#include "zuda/line/line.h"
+#include "zuda/line/segment.h"
+#include "zuda/style/text_style.h"
+#include "zuda/util/small_vec.h"
+
+namespace zuda::line {
+
+struct LineBoxState {
+  Line line;
+  util::SmallVec<Segment, 1> segments{};
+  // The inline elements as wrapping placed them: origins relative to the
+  // line box. Absent when the line was not wrapped or has none.
+  std::optional<util::SmallVec<element::SpanElementLayout, 1>> span_element_layouts{};
+  std::optional<geometry::Pixels> wrap_width{};
+  geometry::Pixels width{};
+  geometry::Pixels height{};
+
+  // The state of an empty hard line: no glyphs, one empty segment as tall as
+  // `line_height` or the tallest inline element, which sit side by side
+  // from x 0.
+  static LineBoxState empty(std::optional<std::span<const element::SpanElementLayout>> span_element_layouts,
+                            geometry::Pixels line_height);
+
+  // `line` on one segment spanning all of it.
+  static LineBoxState unwrapped(Line line);
+
+  // Recuts the freshly unwrapped state into segments no wider than
+  // `wrap_width` (see the rules above), at most `line_clamp` of them, and
+  // places the inline elements on their segments.
+  void wrap(std::optional<std::size_t> line_clamp, std::optional<style::OverflowWrap> overflow_wrap,
+            geometry::Pixels wrap_width);
+};
+
+}  // namespace zuda::line

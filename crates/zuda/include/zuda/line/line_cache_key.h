@@ -1,0 +1,89 @@
+#pragma once
+
+// The key of the line layout cache: everything that decides how a hard line
+// is shaped and wrapped. A look-up builds the borrowed LineCacheKey over the
+// caller's own text, runs and inline elements; the cache keeps an
+// OwnedLineCacheKey, made only on a miss. Both hash and compare through the
+// borrowed view (`as_line_cache_key`), so a hit allocates nothing.
+//
+// Floats (sizes, widths, bounds) compare as numbers; they hash by their bits.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <fmt/core.h>
+
+#include "geometry/pixels.h"
+#include "xstd/shared_string.h"
+#include "zuda/element/span_element_layout.h"
+#include "zuda/line/font_range.h"
+#include "zuda/style/text_style.h"
+#include "zuda/util/debug_formatter.h"
+#include "zuda/util/small_vec.h"
+
+namespace zuda::line {
+
+struct LineCacheKey {
+  std::string_view text;  // the hard line's text
+  std::span<const FontRange> font_runs;
+  std::optional<std::span<const element::SpanElementLayout>> span_element_layouts{};
+  std::optional<geometry::Pixels> wrap_width{};
+  std::optional<std::size_t> line_clamp{};
+  std::optional<style::OverflowWrap> overflow_wrap{};
+
+  const LineCacheKey& as_line_cache_key() const { return *this; }
+
+  std::uint64_t hash() const;
+  friend bool operator==(const LineCacheKey& a, const LineCacheKey& b);
+};
+
+class OwnedLineCacheKey {
+ public:
+  // Copies everything `key` borrows; the text goes into `text`, which must
+  // hold the same text as `key.text`.
+  OwnedLineCacheKey(xstd::SharedString text, const LineCacheKey& key);
+
+  LineCacheKey as_line_cache_key() const;
+
+ private:
+  xstd::SharedString text_;
+  util::SmallVec<FontRange, 1> font_runs_;
+  std::optional<util::SmallVec<element::SpanElementLayout, 1>> span_element_layouts_;
+  std::optional<geometry::Pixels> wrap_width_;
+  std::optional<std::size_t> line_clamp_;
+  std::optional<style::OverflowWrap> overflow_wrap_;
+};
+
+// Transparent hashing and equality over shared owned keys and borrowed ones,
+// for maps keyed by std::shared_ptr<const OwnedLineCacheKey>.
+struct LineCacheKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const LineCacheKey& key) const { return static_cast<std::size_t>(key.hash()); }
+  std::size_t operator()(const std::shared_ptr<const OwnedLineCacheKey>& key) const {
+    return static_cast<std::size_t>(key->as_line_cache_key().hash());
+  }
+};
+
+struct LineCacheKeyEqual {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return view(a) == view(b);
+  }
+
+ private:
+  static LineCacheKey view(const LineCacheKey& key) { return key; }
+  static LineCacheKey view(const std::shared_ptr<const OwnedLineCacheKey>& key) { return key->as_line_cache_key(); }
+};
+
+}  // namespace zuda::line
+
+// "LineCacheKey { text: \"abc\", font_runs: [FontRange { … }], span_element_layouts: None, … }".
+template <>
+struct fmt::formatter<zuda::line::LineCacheKey> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const zuda::line::LineCacheKey& key, fmt::format_context& ctx) const;
+};

@@ -1,0 +1,128 @@
+#include "zuda/line/line.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "xlog/xlog.h"
+
+namespace zuda::line {
+namespace {
+
+constexpr std::string_view kLogTarget = "zuda::line::line";
+
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+bool is_char_boundary(std::string_view text, std::size_t ix) {
+  return ix == text.size() || (ix < text.size() && !is_continuation_byte(text[ix]));
+}
+
+std::size_t char_count(std::string_view text) {
+  return static_cast<std::size_t>(std::ranges::count_if(text, [](char byte) { return !is_continuation_byte(byte); }));
+}
+
+void move_right(GlyphRun& run, geometry::Pixels by) {
+  run.x += by;
+  for (PlacedGlyph& glyph : run.glyphs) glyph.position.x += by;
+}
+
+}  // namespace
+
+Line::Line(std::vector<GlyphRun> runs, xstd::SharedString text, geometry::Pixels width)
+    : text(std::move(text)), width(width) {
+  for (GlyphRun& run : runs) {
+    line_height = std::max(line_height, run.line_height);
+    items.emplace_back(std::move(run));
+  }
+}
+
+void Line::set_span_element_layouts(std::optional<std::span<const element::SpanElementLayout>> layouts) {
+  if (!layouts || layouts->empty()) return;
+  // In the order of their indices (stable, so elements at one index keep
+  // theirs): an element is then never behind the run being walked, and
+  // every run is carried over whatever order the caller gave.
+  std::vector<element::SpanElementLayout> spans(layouts->begin(), layouts->end());
+  std::ranges::stable_sort(spans, {}, &element::SpanElementLayout::utf8_ix);
+
+  const geometry::Pixels unwrapped_width = width;
+  geometry::Pixels offset;
+  std::size_t next_span = 0;
+  util::SmallVec<LineItem, 32> placed;
+  const auto place_span = [&](element::SpanElementLayout span, geometry::Pixels x) {
+    span.bounds.origin.x = x;
+    offset += span.bounds.size.width;
+    line_height = std::max(line_height, span.bounds.size.height);
+    placed.emplace_back(span);
+  };
+
+  for (LineItem& item : items) {
+    if (auto* span = std::get_if<element::SpanElementLayout>(&item)) {
+      span->bounds.origin.x += offset;
+      placed.emplace_back(*span);
+      continue;
+    }
+    GlyphRun run = std::move(std::get<GlyphRun>(item));
+    // Elements before the run's end go in at their index; one that falls
+    // before the run (between runs) goes in front of it.
+    while (next_span < spans.size() && spans[next_span].utf8_ix < run.utf8_ix + run.len) {
+      if (spans[next_span].utf8_ix > run.utf8_ix) {
+        auto [left, right] = std::move(run).split(spans[next_span].utf8_ix);
+        move_right(left, offset);
+        placed.emplace_back(std::move(left));
+        run = std::move(right);
+      }
+      place_span(spans[next_span++], run.x + offset);
+    }
+    move_right(run, offset);
+    placed.emplace_back(std::move(run));
+  }
+  // The rest close the line; those beyond it have nowhere to go.
+  for (; next_span < spans.size() && spans[next_span].utf8_ix <= len(); ++next_span) {
+    place_span(spans[next_span], unwrapped_width + offset);
+  }
+
+  items = std::move(placed);
+  width = unwrapped_width + offset;
+}
+
+geometry::Pixels Line::position_x_from_utf8_ix(std::size_t ix) const {
+  XLOG_DEBUG_T(kLogTarget, "utf8_ix={}", ix);
+  std::optional<geometry::Pixels> inside_ligature;
+  for (const LineItem& item : items) {
+    const auto* run = std::get_if<GlyphRun>(&item);
+    if (run == nullptr) continue;
+    for (std::size_t i = 0; i < run->glyphs.size(); ++i) {
+      const PlacedGlyph& glyph = run->glyphs[i];
+      if (glyph.index == ix) return glyph.position.x;
+      if (inside_ligature || glyph.index > ix || !is_char_boundary(text, ix)) continue;
+      // A glyph drawing several characters: its advance is shared out
+      // evenly among them, so a caret between them lies inside the glyph.
+      const std::size_t glyph_end =
+          std::min(i + 1 < run->glyphs.size() ? run->glyphs[i + 1].index : run->utf8_ix + run->len, len());
+      if (ix >= glyph_end) continue;
+      const std::string_view drawn = text.view().substr(glyph.index, glyph_end - glyph.index);
+      const std::size_t drawn_chars = char_count(drawn);
+      if (drawn_chars == 0) continue;
+      const float share =
+          static_cast<float>(char_count(drawn.substr(0, ix - glyph.index))) / static_cast<float>(drawn_chars);
+      inside_ligature = glyph.position.x + (run->glyph_end_x(i) - glyph.position.x) * share;
+    }
+  }
+  if (inside_ligature) return *inside_ligature;
+  XLOG_DEBUG_T(kLogTarget, "size.width={:?}", width);
+  return width;
+}
+
+std::optional<std::size_t> Line::utf8_ix_from_position_x(geometry::Pixels x) const {
+  if (x.value < 0.0f) return std::nullopt;
+  if (x.value > width.value) return len();
+  for (const LineItem& item : items) {
+    const auto* run = std::get_if<GlyphRun>(&item);
+    if (run == nullptr) continue;
+    for (std::size_t i = 0; i < run->glyphs.size(); ++i) {
+      if (run->glyph_end_x(i).value > x.value) return run->glyphs[i].index;
+    }
+  }
+  return len();
+}
+
+}  // namespace zuda::line

@@ -1,0 +1,225 @@
+#include "zuda/line/line_box_state.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "detail/text.h"
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+#include "xstd/xtext/word_char.h"
+
+namespace zuda::line {
+namespace {
+
+constexpr std::string_view kLogTarget = "zuda::line::line_box_state";
+
+using element::SpanElementLayout;
+using geometry::Pixels;
+using style::OverflowWrap;
+using xstd::xtext::is_word_char;
+
+// One entry of the flattened line: a glyph with the character it starts, or
+// a marker standing for an inline element.
+struct SegmentGlyph {
+  std::size_t line_item_ix = 0;
+  std::size_t glyph_ix = 0;
+  std::size_t utf8_ix = 0;
+  Pixels line_height{};
+  Pixels advance{};  // up to the next glyph of the run, or the run's end
+  Pixels x{};        // on the unwrapped row
+  char32_t c = 0;
+  const SpanElementLayout* span = nullptr;  // set on a marker
+
+  bool is_marker() const { return span != nullptr; }
+};
+
+std::vector<SegmentGlyph> flatten(const Line& line) {
+  const std::string_view text = line.text.view();
+  std::vector<SegmentGlyph> entries;
+  entries.reserve(line.items.size());
+  for (std::size_t item_ix = 0; item_ix < line.items.size(); ++item_ix) {
+    const LineItem& item = line.items[item_ix];
+    if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
+      entries.push_back({.line_item_ix = item_ix, .utf8_ix = span->utf8_ix, .x = span->bounds.origin.x, .span = span});
+      continue;
+    }
+    const GlyphRun& run = std::get<GlyphRun>(item);
+    for (std::size_t glyph_ix = 0; glyph_ix < run.glyphs.size(); ++glyph_ix) {
+      const PlacedGlyph& glyph = run.glyphs[glyph_ix];
+      if (glyph.index >= text.size() || (static_cast<unsigned char>(text[glyph.index]) & 0xC0) == 0x80) {
+        xlog::fatal(
+            fmt::format("glyph index {} is not a character start of a line of {} bytes", glyph.index, text.size()));
+      }
+      std::size_t at = glyph.index;
+      entries.push_back({.line_item_ix = item_ix,
+                         .glyph_ix = glyph_ix,
+                         .utf8_ix = glyph.index,
+                         .line_height = run.line_height,
+                         .advance = run.glyph_end_x(glyph_ix) - glyph.position.x,
+                         .x = glyph.position.x,
+                         .c = zuda::detail::next_char(text, at)});
+    }
+  }
+  return entries;
+}
+
+std::string debug_optional_count(std::optional<std::size_t> value) {
+  return value ? fmt::format("Some({})", *value) : std::string("None");
+}
+
+}  // namespace
+
+LineBoxState LineBoxState::empty(std::optional<std::span<const SpanElementLayout>> span_element_layouts,
+                                 Pixels line_height) {
+  LineBoxState state;
+  Pixels height = line_height;
+  if (span_element_layouts) {
+    Pixels x;
+    state.span_element_layouts.emplace();
+    for (SpanElementLayout layout : *span_element_layouts) {
+      layout.bounds.origin.x += x;
+      x += layout.bounds.size.width;
+      height = std::max(height, layout.bounds.size.height);
+      state.span_element_layouts->push_back(layout);
+    }
+  }
+  state.segments.push_back({.height = height});
+  state.height = height;
+  return state;
+}
+
+LineBoxState LineBoxState::unwrapped(Line line) {
+  LineBoxState state;
+  state.segments.push_back({.len = line.len(), .height = line.line_height, .width = line.width});
+  state.width = line.width;
+  state.height = line.line_height;
+  state.line = std::move(line);
+  return state;
+}
+
+void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> overflow_wrap,
+                        Pixels wrap_width) {
+  const bool debug = xlog::enabled(xlog::Level::Debug, kLogTarget);
+  if (debug) {
+    XLOG_DEBUG_T(kLogTarget, "wrap_width={:?}, line_clamp={}, overflow_wrap={}", wrap_width,
+                 debug_optional_count(line_clamp),
+                 overflow_wrap ? fmt::format("Some({:?})", *overflow_wrap) : std::string("None"));
+  }
+  const std::string_view text = line.text.view();
+  const std::vector<SegmentGlyph> entries = flatten(line);
+  const OverflowWrap mode = overflow_wrap.value_or(OverflowWrap::WrapNormal);
+  const std::size_t last_byte = text.empty() ? 0 : text.size() - 1;
+
+  util::SmallVec<Segment, 1> wrapped;
+  std::vector<std::size_t> first_entries;  // of each segment, for the heights
+  // The entry a break would start the next segment at; kNone without one.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t candidate = kNone;
+  Pixels segment_x;
+  char32_t previous = U'\0';
+  std::size_t visited_end = 0;  // one past the last entry visited
+
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const SegmentGlyph& entry = entries[k];
+    visited_end = k + 1;
+    if (entry.is_marker()) {
+      if (!span_element_layouts) span_element_layouts.emplace();
+      span_element_layouts->push_back(*entry.span);
+      continue;
+    }
+    if (wrapped.empty()) {
+      wrapped.push_back(Segment{});
+      first_entries.push_back(0);
+    }
+    if (entry.c == U'\n') continue;
+
+    const bool word = is_word_char(entry.c);
+    if (debug) {
+      XLOG_DEBUG_T(kLogTarget, "segment_glyph.char={}, utf8_ix={}, is_word_char={}", zuda::detail::debug_char(entry.c),
+                   entry.utf8_ix, word);
+    }
+    if (word ? previous == U' ' || mode == OverflowWrap::WrapAnywhere : entry.c != U' ') candidate = k;
+    if (debug) {
+      XLOG_DEBUG_T(kLogTarget, "segment_glyph.char={}, word_utf8_ix= {}", zuda::detail::debug_char(entry.c),
+                   debug_optional_count(candidate != kNone ? std::optional(entries[candidate].utf8_ix) : std::nullopt));
+    }
+
+    const Pixels end = entry.x + entry.advance - segment_x;
+    const bool overflow = end.value > wrap_width.value;
+    bool breaks = overflow;
+    if (overflow && mode == OverflowWrap::WrapNormal && word) {
+      // Inside a word: only where the word ends in a character that would
+      // overflow too, or at the line's last byte; otherwise the word goes on.
+      const SegmentGlyph* next = k + 1 < entries.size() ? &entries[k + 1] : nullptr;
+      breaks = (next != nullptr && !next->is_marker() && !is_word_char(next->c) &&
+                (end + next->advance).value > wrap_width.value) ||
+               entry.utf8_ix == last_byte;
+    }
+
+    if (breaks) {
+      if (debug) {
+        XLOG_DEBUG_T(kLogTarget, "width={:?}, segment_glyph.char={}, segment_glyph.utf8_ix={}", end,
+                     zuda::detail::debug_char(entry.c), entry.utf8_ix);
+      }
+      // A clamped line stops here: its last segment holds the rest.
+      if (line_clamp && wrapped.size() >= *line_clamp) break;
+      // Inline elements standing right before the break's glyph go down
+      // with it: they sit at its byte index.
+      std::size_t start_ix = candidate != kNone ? candidate : k;
+      while (start_ix > 0 && entries[start_ix - 1].is_marker()) --start_ix;
+      const SegmentGlyph& start = entries[start_ix];
+      wrapped.push_back(
+          {.line_item_ix = start.line_item_ix, .glyph_ix = start.glyph_ix, .utf8_ix = start.utf8_ix, .x = start.x});
+      first_entries.push_back(start_ix);
+      segment_x = start.x;
+      candidate = kNone;
+    }
+    previous = entry.c;
+  }
+
+  for (std::size_t i = 0; i < wrapped.size(); ++i) {
+    Segment& segment = wrapped[i];
+    const std::size_t entries_end = i + 1 < wrapped.size() ? first_entries[i + 1] : visited_end;
+    for (std::size_t k = first_entries[i]; k < entries_end; ++k) {
+      if (!entries[k].is_marker()) segment.height = std::max(segment.height, entries[k].line_height);
+    }
+    if (i + 1 < wrapped.size()) {
+      segment.len = wrapped[i + 1].utf8_ix - segment.utf8_ix;
+      segment.width = wrapped[i + 1].x - segment.x;
+    } else {
+      segment.len = text.size() - segment.utf8_ix;
+      segment.width = line.width - segment.x;
+    }
+  }
+
+  segments = std::move(wrapped);
+  width = line.width.value < wrap_width.value ? line.width : wrap_width;
+  this->wrap_width = wrap_width;
+
+  // Inline elements onto their segments, relative to the line box.
+  if (span_element_layouts) {
+    std::size_t next = 0;
+    Pixels top;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      Segment& segment = segments[i];
+      const std::size_t end = i + 1 < segments.size() ? segments[i + 1].utf8_ix : text.size();
+      const bool last = i + 1 == segments.size();
+      for (; next < span_element_layouts->size(); ++next) {
+        SpanElementLayout& layout = (*span_element_layouts)[next];
+        const bool belongs =
+            layout.utf8_ix >= segment.utf8_ix && (layout.utf8_ix < end || (last && layout.utf8_ix == end));
+        if (!belongs) break;
+        segment.height = std::max(segment.height, layout.bounds.size.height);
+        layout.bounds.origin.x -= segment.x;
+        layout.bounds.origin.y += top;
+      }
+      top += segment.height;
+    }
+  }
+
+  height = Pixels();
+  for (const Segment& segment : segments) height += segment.height;
+}
+
+}  // namespace zuda::line

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "line/text_layout_support.h"
+#include "zuda/line/line_box_state_cache.h"
+#include "zuda/line/line_cache_key.h"
+
+namespace zuda::line {
+namespace {
+
+using element::SpanElementLayout;
+using geometry::px;
+using style::OverflowWrap;
+using testing::font_range;
+using testing::TextLayoutTest;
+
+class LineBoxStateCacheTest : public ::testing::Test, protected TextLayoutTest {
+ protected:
+  std::size_t calls() const { return text_system->compute_line_calls(); }
+};
+
+TEST_F(LineBoxStateCacheTest, ALineIsShapedOncePerFrameAndCarriedIntoTheNext) {
+  const auto first = lay_out("hello", px(100));
+  EXPECT_EQ(lay_out("hello", px(100)), first);
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(cache.line_layout_index(), 1u);
+
+  // Next frame: from the previous one, without the platform, listed once.
+  cache.finish_frame();
+  EXPECT_EQ(cache.line_layout_index(), 0u);
+  EXPECT_EQ(lay_out("hello", px(100)), first);
+  EXPECT_EQ(lay_out("hello", px(100)), first);
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(cache.line_layout_index(), 1u);
+
+  // A frame without it drops it.
+  cache.finish_frame();
+  cache.finish_frame();
+  EXPECT_NE(lay_out("hello", px(100)), first);
+  EXPECT_EQ(calls(), 2u);
+}
+
+TEST_F(LineBoxStateCacheTest, EveryKeyFieldCounts) {
+  const SpanElementLayout span{{{px(0), px(0)}, {px(5), px(5)}}, 1};
+  const SpanElementLayout moved_span{{{px(0), px(0)}, {px(5), px(5)}}, 2};
+  const FontRange runs[] = {font_range(5)};
+  FontRange bigger_runs[] = {font_range(5)};
+  bigger_runs[0].font_size = px(20.5f);
+  const LineCacheKey base{"hello", runs, std::span(&span, 1), px(100), 3, OverflowWrap::WrapNormal};
+  const auto lay_out_key = [&](const LineCacheKey& key) {
+    cache.line_box_state(key.text, key.font_runs, key.span_element_layouts, key.wrap_width, key.line_clamp,
+                         key.overflow_wrap);
+  };
+
+  // The key the cache keeps reads as the caller's.
+  const OwnedLineCacheKey owned(xstd::SharedString("hello"), base);
+  EXPECT_EQ(owned.as_line_cache_key(), base);
+  EXPECT_EQ(owned.as_line_cache_key().hash(), base.hash());
+
+  lay_out_key(base);
+  const struct {
+    const char* name;
+    std::function<void(LineCacheKey&)> change;
+  } changes[] = {
+      {"text", [](LineCacheKey& key) { key.text = "hellO"; }},
+      {"font size", [&](LineCacheKey& key) { key.font_runs = bigger_runs; }},
+      {"span layout", [&](LineCacheKey& key) { key.span_element_layouts = std::span(&moved_span, 1); }},
+      {"no span layouts", [](LineCacheKey& key) { key.span_element_layouts.reset(); }},
+      {"wrap width", [](LineCacheKey& key) { key.wrap_width = px(101); }},
+      {"no wrap width", [](LineCacheKey& key) { key.wrap_width.reset(); }},
+      {"clamp", [](LineCacheKey& key) { key.line_clamp = 2; }},
+      {"overflow wrap", [](LineCacheKey& key) { key.overflow_wrap = OverflowWrap::WrapAnywhere; }},
+      {"no overflow wrap", [](LineCacheKey& key) { key.overflow_wrap.reset(); }},
+  };
+  for (const auto& change : changes) {
+    LineCacheKey key = base;
+    change.change(key);
+    EXPECT_NE(key.hash(), base.hash()) << change.name;
+    const std::size_t before = calls();
+    lay_out_key(key);
+    EXPECT_EQ(calls(), before + 1) << change.name;
+  }
+  lay_out_key(base);
+  EXPECT_EQ(calls(), 1u + std::size(changes));
+}
+
+TEST_F(LineBoxStateCacheTest, TruncateForgetsOnlyLaterKeys) {
+  lay_out("one");
+  lay_out("two");
+  cache.truncate_layouts(5);
+  EXPECT_EQ(cache.line_layout_index(), 2u);
+  cache.truncate_layouts(2);
+  EXPECT_EQ(cache.line_layout_index(), 2u);
+  cache.truncate_layouts(1);
+  EXPECT_EQ(cache.line_layout_index(), 1u);
+  // The line itself stays until the frame ends.
+  lay_out("two");
+  EXPECT_EQ(calls(), 2u);
+}
+
+TEST_F(LineBoxStateCacheTest, ReuseCarriesARangeOfThePreviousFrame) {
+  const auto one = lay_out("one");
+  lay_out("two");
+  const auto three = lay_out("three");
+  cache.finish_frame();
+
+  // "two" asked for before the reuse moved into this frame already; its key
+  // is listed again all the same.
+  lay_out("two");
+  cache.reuse_layouts({1, 3});
+  EXPECT_EQ(cache.line_layout_index(), 3u);
+  EXPECT_EQ(lay_out("three"), three);
+  EXPECT_EQ(calls(), 3u);
+
+  // Not reused, "one" is gone after this frame.
+  cache.finish_frame();
+  cache.reuse_layouts({1, 3});
+  EXPECT_EQ(lay_out("three"), three);
+  EXPECT_NE(lay_out("one"), one);
+  EXPECT_EQ(calls(), 4u);
+}
+
+TEST_F(LineBoxStateCacheTest, ReuseOutsideThePreviousFrameStops) {
+  lay_out("one");
+  cache.finish_frame();
+  EXPECT_DEATH(cache.reuse_layouts({0, 2}), "line layouts 0..2 to reuse lie outside the previous frame's 1");
+}
+
+}  // namespace
+}  // namespace zuda::line

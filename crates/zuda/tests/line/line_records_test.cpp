@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "line/text_layout_support.h"
+#include "zuda/line/glyph_run.h"
+#include "zuda/line/line.h"
+#include "zuda/line/line_box.h"
+#include "zuda/line/position_height.h"
+
+namespace zuda::line {
+namespace {
+
+using element::SpanElementLayout;
+using geometry::Pixels;
+using geometry::px;
+using ::testing::ElementsAre;
+
+// "abcdef" as the fake lays it out: one run, glyphs 10 px apart.
+Line abcdef() {
+  auto text_system = std::make_shared<zuda::testing::FakeTextSystem>();
+  const FontRange runs[] = {testing::font_range(6)};
+  return text_system->compute_line("abcdef", runs);
+}
+
+SpanElementLayout span_at(std::size_t utf8_ix, float width) { return {{{px(0), px(0)}, {px(width), px(16)}}, utf8_ix}; }
+
+// Each item as text: a run as its bytes and first glyph x ("abc@0"), an
+// element as its x and width ("[30+5]").
+std::vector<std::string> items(const Line& line) {
+  std::vector<std::string> described;
+  for (const LineItem& item : line.items) {
+    if (const auto* run = std::get_if<GlyphRun>(&item)) {
+      std::string glyphs;
+      for (const PlacedGlyph& glyph : run->glyphs) glyphs += line.text.view()[glyph.index];
+      described.push_back(fmt::format("{}@{}", glyphs, run->x.value));
+    } else {
+      const auto& span = std::get<SpanElementLayout>(item);
+      described.push_back(fmt::format("[{}+{}]", span.bounds.origin.x.value, span.bounds.size.width.value));
+    }
+  }
+  return described;
+}
+
+TEST(GlyphRun, SplitCutsBeforeTheByte) {
+  GlyphRun run = std::get<GlyphRun>(abcdef().items[0]);
+  run.x = px(5);
+  for (PlacedGlyph& glyph : run.glyphs) glyph.position.x += px(5);
+  auto [left, right] = std::move(run).split(3);
+  EXPECT_EQ(left.glyphs.size(), 3u);
+  EXPECT_EQ(left.len, 3u);
+  EXPECT_EQ(left.x, px(5));
+  EXPECT_EQ(left.width, px(30));
+  EXPECT_EQ(right.ix, 1u);
+  EXPECT_EQ(right.utf8_ix, 3u);
+  EXPECT_EQ(right.len, 3u);
+  EXPECT_EQ(right.x, px(35));
+  EXPECT_EQ(right.width, px(30));
+  EXPECT_EQ(right.glyphs.front().index, 3u);
+
+  // Inside the last glyph's characters the right part is empty, at the run's end.
+  GlyphRun ligature = std::get<GlyphRun>(abcdef().items[0]);
+  ligature.glyphs.pop_back();  // "e" now draws "ef"
+  auto [whole, nothing] = std::move(ligature).split(5);
+  EXPECT_EQ(whole.width, px(60));
+  EXPECT_TRUE(nothing.glyphs.empty());
+  EXPECT_EQ(nothing.x, px(60));
+  EXPECT_EQ(nothing.width, px(0));
+}
+
+TEST(Line, InlineElementsMakeRoomAtTheirIndex) {
+  const struct {
+    const char* name;
+    std::vector<SpanElementLayout> spans;
+    std::vector<std::string> items;
+    float width;
+  } cases[] = {
+      {"inside a run, which is cut", {span_at(3, 5)}, {"abc@0", "[30+5]", "def@35"}, 65},
+      {"at the line's start", {span_at(0, 5)}, {"[0+5]", "abcdef@5"}, 65},
+      {"at the line's end", {span_at(6, 5)}, {"abcdef@0", "[60+5]"}, 65},
+      {"out of order, every glyph kept",
+       {span_at(4, 5), span_at(2, 7)},
+       {"ab@0", "[20+7]", "cd@27", "[47+5]", "ef@52"},
+       72},
+      {"beyond the line, dropped", {span_at(2, 5), span_at(9, 7)}, {"ab@0", "[20+5]", "cdef@25"}, 65},
+      {"none", {}, {"abcdef@0"}, 60},
+  };
+  for (const auto& c : cases) {
+    Line line = abcdef();
+    line.set_span_element_layouts(std::span<const SpanElementLayout>(c.spans));
+    EXPECT_EQ(items(line), c.items) << c.name;
+    EXPECT_EQ(line.width, px(c.width)) << c.name;
+  }
+
+  // A glyph moves with its run: "d" after a 5 px element at 3.
+  Line line = abcdef();
+  const SpanElementLayout tall[] = {{{{px(0), px(0)}, {px(5), px(40)}}, 3}};
+  line.set_span_element_layouts(tall);
+  EXPECT_EQ(std::get<GlyphRun>(line.items[2]).glyphs[0].position.x, px(35));
+  EXPECT_EQ(line.line_height, px(40));
+}
+
+TEST(Line, NewTakesTheTallestRun) {
+  EXPECT_EQ(Line().line_height, px(0));
+  EXPECT_EQ(abcdef().line_height, testing::kLineHeight);
+  EXPECT_EQ(abcdef().len(), 6u);
+}
+
+TEST(Line, PositionsInsideALigatureAreSharedOut) {
+  // "a->b" in a code font: "->" is one glyph 20 px wide; "é" is one
+  // character of two bytes.
+  std::vector<GlyphRun> runs(1);
+  runs[0].len = 6;
+  runs[0].width = px(40);
+  runs[0].glyphs = {{{px(0), px(0)}, 0, {}, false},
+                    {{px(10), px(0)}, 1, {}, false},
+                    {{px(30), px(0)}, 3, {}, false},
+                    {{px(40), px(0)}, 4, {}, false}};
+  runs[0].width = px(50);
+  const Line line(std::move(runs), "a->bé", px(50));
+  EXPECT_EQ(line.position_x_from_utf8_ix(1), px(10));
+  EXPECT_EQ(line.position_x_from_utf8_ix(2), px(20));  // between "-" and ">"
+  EXPECT_EQ(line.position_x_from_utf8_ix(3), px(30));
+  EXPECT_EQ(line.position_x_from_utf8_ix(5), px(50));  // inside "é": the line's width
+  EXPECT_EQ(line.position_x_from_utf8_ix(6), px(50));  // the end
+}
+
+TEST(Line, IndexAtX) {
+  const Line line = abcdef();
+  EXPECT_EQ(line.utf8_ix_from_position_x(px(-1)), std::nullopt);
+  EXPECT_EQ(line.utf8_ix_from_position_x(px(-0.0f)), 0u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(px(0)), 0u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(px(17)), 1u);  // the right half of "b"
+  EXPECT_EQ(line.utf8_ix_from_position_x(px(60)), 6u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(px(61)), 6u);
+}
+
+TEST(LineRecords, DebugForms) {
+  auto state = std::make_shared<LineBoxState>(LineBoxState::unwrapped(abcdef()));
+  const LineBox box{{}, state, 7};
+  EXPECT_EQ(fmt::format("{:?}", box), "LineBox { len: 6, segment_len: 1, utf8_ix: 7 }");
+  EXPECT_EQ(
+      fmt::format("{:?}", PositionHeight::new_(px(1), px(2), px(3))),
+      fmt::format("PositionHeight {{ position: {:?}, height: {:?} }}", geometry::Point<Pixels>{px(1), px(2)}, px(3)));
+  const LineStyleRun run{{0.0f, 0.0f, 0.0f, 1.0f}, 3, std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_EQ(fmt::format("{:?}", run),
+            fmt::format("LineStyleRun {{ color: {:?}, len: 3, strikethrough: None, underline: None, "
+                        "background_color: None }}",
+                        run.color));
+}
+
+}  // namespace
+}  // namespace zuda::line
