@@ -41,7 +41,7 @@ constexpr int kLines = 2'000;
 // word, a number, punctuation or a pair of ideographs; 40 to 160 bytes each.
 std::vector<std::string> prose() {
   const char* const words[] = {"the",  "conversation", "model", "é",   "answers", "quickly", "a",    "token",
-                               "中文", "stream",        "of",    "12%", "text,",   "while",   "café", "window."};
+                               "中文", "stream",       "of",    "12%", "text,",   "while",   "café", "window."};
   std::uint32_t seed = 7;
   const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   std::vector<std::string> lines;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "line/text_layout_support.h"
@@ -128,6 +131,28 @@ TEST_F(LineBoxStateCacheTest, ReuseOutsideThePreviousFrameStops) {
   lay_out("one");
   cache.finish_frame();
   EXPECT_DEATH(cache.reuse_layouts({0, 2}), "line layouts 0..2 to reuse lie outside the previous frame's 1");
+}
+
+TEST_F(LineBoxStateCacheTest, ThreadsShareTheCacheWhileFramesEnd) {
+  // Four threads lay out the same twenty lines while one of them ends a
+  // frame now and then; every answer is the line asked for.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20; ++i) texts.push_back("line " + std::to_string(i));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        for (const std::string& text : texts) {
+          if (lay_out(text, px(30))->line.text != text) ++wrong;
+        }
+        if (t == 0) cache.finish_frame();
+        if (t == 1 && cache.line_layout_index() > 5) cache.truncate_layouts(5);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
