@@ -47,7 +47,15 @@ class Platform;        // the door to the operating system
 class PlatformWindow;  // a native window, driven by its Window
 class PlatformDisplay; // a display and its bounds
 class PlatformAtlas;   // the sprite atlas a window paints glyphs, icons and images from
+class PlatformTextSystem;  // fonts, glyph rasters and the layout of one line of text
 }  // namespace platform
+
+namespace line {
+struct Line;               // one hard line shaped into glyph runs on an unwrapped row
+struct LineBoxState;       // a hard line's shaped and wrapped state, shared with the cache
+struct LineBox;            // one hard line of a laid-out text: style runs and shared state
+class LineBoxStateCache;   // the two-frame cache of shaped and wrapped lines
+}  // namespace line
 
 namespace scene {
 class Scene;           // the display list of one window frame
@@ -61,6 +69,11 @@ class StyleRefinement;       // the partial style that builders and skins accumu
 struct TextStyle;            // how a run of text looks, resolved
 struct TextStyleRefinement;  // the partial text style an element pushes for its subtree
 }  // namespace style
+
+namespace text_system {
+struct LineRun;            // a styled stretch of text with its font resolved
+class TextShaper;          // a text block into line boxes, through the line cache
+}  // namespace text_system
 
 namespace subscription {
 class Subscription;    // ends a registration when destroyed
