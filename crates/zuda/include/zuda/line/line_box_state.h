@@ -17,7 +17,8 @@
 // last character. WrapAnywhere makes every character a candidate;
 // WrapBreakWord breaks at the first overflowing glyph even inside a word. A
 // line clamp stops wrapping once that many segments exist: the last one
-// holds the rest of the line, however wide.
+// holds the rest of the line, however wide. Inline elements standing right
+// before the glyph a segment starts at begin that segment with it.
 
 #include <cstddef>
 #include <optional>
