@@ -48,6 +48,7 @@ class PlatformWindow;  // a native window, driven by its Window
 class PlatformDisplay; // a display and its bounds
 class PlatformAtlas;   // the sprite atlas a window paints glyphs, icons and images from
 class PlatformTextSystem;  // fonts, glyph rasters and the layout of one line of text
+class Renderer;        // turns a window's scenes into pixels
 }  // namespace platform
 
 namespace line {

@@ -13,8 +13,11 @@ namespace {
 
 using geometry::DevicePixels;
 
-// The side of a new texture for a bitmap side of `side`.
-constexpr DevicePixels texture_side(DevicePixels side) { return std::clamp(side, DevicePixels(1024), DevicePixels(16384)); }
+// The side of a new texture for a bitmap side of `side`, on a backend whose
+// textures are at most `largest` pixels on a side.
+constexpr DevicePixels texture_side(DevicePixels side, std::int32_t largest) {
+  return std::clamp(side, DevicePixels(std::min(1024, largest)), DevicePixels(largest));
+}
 
 }  // namespace
 
@@ -65,7 +68,9 @@ xstd::Result<TextureAtlas::Placement> TextureAtlas::allocate(scene::AtlasTexture
     if (const auto allocation = slot->allocator.allocate(size)) return tile_in(*slot, *allocation);
   }
 
-  const geometry::Size<DevicePixels> texture_size{texture_side(size.width), texture_side(size.height)};
+  const std::int32_t largest = backend_->max_texture_side();
+  const geometry::Size<DevicePixels> texture_size{texture_side(size.width, largest),
+                                                  texture_side(size.height, largest)};
   const BackendTexture backend = XTRY(backend_->create_texture(texture_size, kind));
   AtlasTexture& texture = list.insert({{list.next_index(), kind}, AtlasAllocator(texture_size), backend});
   // Too large even for a texture of its own; the new texture stays for the next bitmaps.

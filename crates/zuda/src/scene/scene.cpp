@@ -9,12 +9,9 @@
 #include "xstd/overloaded.h"
 
 namespace zuda::scene {
-namespace {
 
 using geometry::ScaledPixels;
 
-// The part of `bounds` inside `mask`, compared by the IEEE total order. Empty
-// or disjoint inputs give a width or height of 0 or less.
 ScaledBounds clip(const ScaledBounds& bounds, const ScaledBounds& mask) {
   const ScaledPixels left = std::max(bounds.origin.x, mask.origin.x);
   const ScaledPixels top = std::max(bounds.origin.y, mask.origin.y);
@@ -22,8 +19,6 @@ ScaledBounds clip(const ScaledBounds& bounds, const ScaledBounds& mask) {
   const ScaledPixels bottom = std::min(bounds.origin.y + bounds.size.height, mask.origin.y + mask.size.height);
   return {{left, top}, {right - left, bottom - top}};
 }
-
-}  // namespace
 
 void Scene::insert_primitive(Primitive primitive) {
   const ScaledBounds clipped =

@@ -41,7 +41,8 @@ std::span<const std::uint8_t> CpuAtlasBackend::Texture::pixel(std::int32_t x, st
 
 xstd::Result<platform::BackendTexture> CpuAtlasBackend::create_texture(geometry::Size<geometry::DevicePixels> size,
                                                                        scene::AtlasTextureKind kind) {
-  if (size.width.value < 1 || size.height.value < 1 || size.width.value > 16384 || size.height.value > 16384) {
+  if (size.width.value < 1 || size.height.value < 1 || size.width.value > max_texture_side_ ||
+      size.height.value > max_texture_side_) {
     xlog::fatal(fmt::format("an atlas texture cannot be {} × {}", size.width.value, size.height.value));
   }
   const platform::BackendTexture texture{next_id_++};

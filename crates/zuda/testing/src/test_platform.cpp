@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "xlog/fatal.h"
+#include "zuda/testing/headless_renderer.h"
 #include "zuda/menu/menu.h"
 #include "zuda/keymap/keymap.h"
 
@@ -76,8 +77,12 @@ xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_windo
     }
   }
   auto tabs = tab_groups_ ? tab_groups_(handle) : std::nullopt;
+  std::unique_ptr<platform::Renderer> renderer = std::make_unique<HeadlessRenderer>();
+  if (renderer_factory_) {
+    renderer = XTRY(renderer_factory_(params.bounds.size.to_device_pixels(TestWindow::kScaleFactor)));
+  }
   return std::make_unique<TestWindow>(handle, std::move(params), std::move(tabs), tab_bar_visible_,
-                                      std::move(display), windows_);
+                                      std::move(display), windows_, std::move(renderer));
 }
 
 future::Task<platform::PathPromptAnswer> TestPlatform::prompt_for_paths(platform::PathPromptOptions options) {

@@ -8,14 +8,21 @@ namespace zuda::testing {
 TestWindow::TestWindow(window::AnyWindowHandle handle, platform::WindowParams params,
                        std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
                        std::shared_ptr<platform::PlatformDisplay> display,
-                       std::weak_ptr<std::vector<TestWindow*>> registry)
+                       std::weak_ptr<std::vector<TestWindow*>> registry,
+                       std::unique_ptr<platform::Renderer> renderer)
     : handle_(handle),
       params_(std::move(params)),
       tabs_(std::move(tabs)),
       tab_bar_visible_(tab_bar_visible),
       display_(std::move(display)),
-      registry_(std::move(registry)) {
+      registry_(std::move(registry)),
+      renderer_(std::move(renderer)) {
   if (auto windows = registry_.lock()) windows->push_back(this);
+  renderer_->update_drawable_size(drawable_size());
+}
+
+geometry::Size<geometry::DevicePixels> TestWindow::drawable_size() const {
+  return params_.bounds.size.to_device_pixels(kScaleFactor);
 }
 
 TestWindow::~TestWindow() {

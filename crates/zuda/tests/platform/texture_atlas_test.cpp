@@ -143,6 +143,26 @@ TEST_F(TextureAtlasTest, ABitmapLargerThanAnyTextureFailsAndItsTextureStays) {
   EXPECT_EQ(backend->live_textures(), 1u);
 }
 
+TEST_F(TextureAtlasTest, TexturesStayWithinTheBackendsLimit) {
+  auto backend = std::make_shared<CpuAtlasBackend>(2048);
+  TextureAtlas atlas(backend);
+  const auto get = [&](std::uint32_t glyph_id, int width, int height) {
+    return atlas.get_or_insert_with(glyph(glyph_id), [&]() -> PlatformAtlas::BuildResult {
+      return bitmap(width, height, AtlasTextureKind::Monochrome, 0);
+    });
+  };
+  const auto wide = get(1, 2000, 10);
+  ASSERT_TRUE(wide.has_value() && wide->has_value());
+  EXPECT_EQ(atlas.texture((*wide)->texture_id).size,
+            (geometry::Size<DevicePixels>{DevicePixels(2000), DevicePixels(1024)}));
+
+  const auto too_wide = get(2, 3000, 10);
+  ASSERT_FALSE(too_wide.has_value());
+  EXPECT_EQ(too_wide.error().message(), "failed to allocate");
+  EXPECT_EQ(atlas.texture({1, AtlasTextureKind::Monochrome}).size,
+            (geometry::Size<DevicePixels>{DevicePixels(2048), DevicePixels(1024)}));
+}
+
 TEST_F(TextureAtlasTest, ABitmapOfTheWrongLengthIsAnError) {
   const auto result = get(glyph(1), AtlasBitmap{{DevicePixels(4), DevicePixels(4)}, std::vector<std::uint8_t>(15)});
   ASSERT_FALSE(result.has_value());

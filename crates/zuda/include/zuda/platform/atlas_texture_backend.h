@@ -42,11 +42,18 @@ constexpr std::size_t bytes_per_pixel(scene::AtlasTextureKind kind) {
   return kind == scene::AtlasTextureKind::Monochrome ? 1 : 4;
 }
 
+// The largest side of an atlas texture, whatever the backend could make.
+inline constexpr std::int32_t kMaxAtlasTextureSide = 16384;
+
 class AtlasTextureBackend {
  public:
   virtual ~AtlasTextureBackend() = default;
 
-  // A transparent texture of `size` (each side 1 to 16384) holding pixels of `kind`.
+  // The largest side of a texture the backend makes: kMaxAtlasTextureSide,
+  // or less where the GPU's limit is lower.
+  virtual std::int32_t max_texture_side() const { return kMaxAtlasTextureSide; }
+
+  // A transparent texture of `size` (each side 1 to max_texture_side()) holding pixels of `kind`.
   virtual xstd::Result<BackendTexture> create_texture(geometry::Size<geometry::DevicePixels> size,
                                                       scene::AtlasTextureKind kind) = 0;
 

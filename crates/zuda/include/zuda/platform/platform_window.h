@@ -26,6 +26,7 @@
 #include "zuda/display/display_id.h"
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/platform/platform_display.h"
+#include "zuda/platform/renderer.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
 
@@ -56,6 +57,15 @@ class PlatformWindow {
   // Brings the window to the front and gives it the keyboard, later.
   virtual void activate() = 0;
   virtual void set_title(std::string_view title) = 0;
+
+  // ---- Drawing (the window's renderer, renderer.h) ----
+  // Draws and presents a finished scene.
+  virtual void draw(const scene::Scene& scene) = 0;
+  // The window's sprite atlas, shared with whoever holds it.
+  virtual std::shared_ptr<PlatformAtlas> sprite_atlas() = 0;
+  // The scene as the window would show it, as a PNG written to `writer`;
+  // what the window shows does not change.
+  virtual xstd::Result<void> screenshot(const scene::Scene& scene, ByteWriter writer) = 0;
 
   // ---- Callbacks ----
   // The user or the system closed the window.

@@ -7,10 +7,11 @@
 // Bitmaps are packed into textures of their key's kind. A request is tried in
 // the kind's textures from the newest back (the newest most likely has room);
 // when none has room, a new texture is made: as large as the bitmap on each
-// axis, but at least 1024 and at most 16384 pixels, so many small bitmaps
-// share one texture (and one sprite batch). Each texture counts its live
-// keys — keys given a tile in it and not yet removed — and goes, with its
-// slot freed for the next texture of its kind, when the count reaches 0.
+// axis, but at least 1024 and at most 16384 pixels (or the backend's smaller
+// limit), so many small bitmaps share one texture (and one sprite batch).
+// Each texture counts its live keys — keys given a tile in it and not yet
+// removed — and goes, with its slot freed for the next texture of its kind,
+// when the count reaches 0.
 // Space inside a texture is never reused.
 //
 // Ownership and threads: see platform_atlas.h and atlas_texture_backend.h.

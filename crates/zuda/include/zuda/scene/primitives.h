@@ -38,6 +38,11 @@ struct ContentMask {
   friend constexpr bool operator==(const ContentMask&, const ContentMask&) = default;
 };
 
+// The part of `bounds` inside `mask`, compared by the IEEE total order; empty
+// or disjoint inputs give a width or height of 0 or less. What the scene keeps
+// of a primitive, and the area a path is drawn in.
+ScaledBounds clip(const ScaledBounds& bounds, const ScaledBounds& mask);
+
 // A blurred box shadow, outside the element or (inset) inside it.
 struct Shadow {
   std::uint32_t order = 0;

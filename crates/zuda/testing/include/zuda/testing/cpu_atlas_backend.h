@@ -43,6 +43,11 @@ class CpuAtlasBackend final : public platform::AtlasTextureBackend {
     std::unique_ptr<std::uint8_t[], Free> pixels_;
   };
 
+  // `max_texture_side` plays a GPU whose textures are smaller than the atlas's own limit.
+  explicit CpuAtlasBackend(std::int32_t max_texture_side = platform::kMaxAtlasTextureSide)
+      : max_texture_side_(max_texture_side) {}
+
+  std::int32_t max_texture_side() const override { return max_texture_side_; }
   xstd::Result<platform::BackendTexture> create_texture(geometry::Size<geometry::DevicePixels> size,
                                                         scene::AtlasTextureKind kind) override;
   // Stops the program for a region outside the texture or bytes of the wrong length.
@@ -56,6 +61,7 @@ class CpuAtlasBackend final : public platform::AtlasTextureBackend {
   std::size_t live_textures() const { return textures_.size(); }
 
  private:
+  std::int32_t max_texture_side_;
   std::unordered_map<std::uint64_t, Texture> textures_;
   std::uint64_t next_id_ = 1;
 };

@@ -77,6 +77,12 @@ class TestPlatform final : public platform::Platform {
     tab_groups_ = std::move(tab_groups);
     tab_bar_visible_ = tab_bar_visible;
   }
+  // What gives each window opened from now on its renderer; without one a
+  // window gets a HeadlessRenderer. The factory receives the window's
+  // drawable size; its failure fails the opening.
+  using RendererFactory = std::function<xstd::Result<std::unique_ptr<platform::Renderer>>(
+      geometry::Size<geometry::DevicePixels> drawable_size)>;
+  void set_renderer_factory(RendererFactory factory) { renderer_factory_ = std::move(factory); }
   // The open windows, in the order they were opened.
   std::vector<TestWindow*> windows() const { return *windows_; }
   TestWindow* window(window::AnyWindowHandle handle) const;
@@ -160,6 +166,7 @@ class TestPlatform final : public platform::Platform {
   std::optional<xstd::Error> next_window_error_;
   std::function<std::optional<std::vector<window::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups_;
   bool tab_bar_visible_ = false;
+  RendererFactory renderer_factory_;  // none: HeadlessRenderer
   std::shared_ptr<std::vector<TestWindow*>> windows_ = std::make_shared<std::vector<TestWindow*>>();
 
   std::deque<platform::PathPromptAnswer> path_answers_;

@@ -4,7 +4,8 @@
 // what the application asks of it; tests play the native side through the
 // simulate_* calls, which run the callbacks the window registered (call them
 // from the test body, outside any application update, as a real event loop
-// would).
+// would). It draws with the renderer its platform gave it: one that draws
+// nothing (headless_renderer.h) unless the test asked for real pixels.
 
 #include <functional>
 #include <memory>
@@ -12,23 +13,31 @@
 #include <vector>
 
 #include "zuda/platform/platform_window.h"
+#include "zuda/platform/renderer.h"
 #include "zuda/window/window_id.h"
 
 namespace zuda::testing {
 
 class TestWindow final : public platform::PlatformWindow {
  public:
+  static constexpr float kScaleFactor = 1.0f;
+
   // `registry` is the platform's list of open windows; the window leaves it
   // when it is destroyed.
+  // The renderer is told the window's content size (at scale 1) at once.
   TestWindow(window::AnyWindowHandle handle, platform::WindowParams params,
              std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
-             std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<std::vector<TestWindow*>> registry);
+             std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<std::vector<TestWindow*>> registry,
+             std::unique_ptr<platform::Renderer> renderer);
   ~TestWindow() override;
 
   window::AnyWindowHandle handle() const { return handle_; }
   const platform::WindowParams& params() const { return params_; }
   int activations() const { return activations_; }
   void set_appearance(window::WindowAppearance appearance) { appearance_ = appearance; }
+  platform::Renderer& renderer() { return *renderer_; }
+  // The content size in device pixels, what the renderer draws into.
+  geometry::Size<geometry::DevicePixels> drawable_size() const;
 
   // The native side.
   void simulate_close();
@@ -41,12 +50,17 @@ class TestWindow final : public platform::PlatformWindow {
   geometry::Bounds<geometry::Pixels> bounds() const override { return params_.bounds; }
   window::WindowBounds window_bounds() const override { return window::WindowBounds::windowed(params_.bounds); }
   geometry::Size<geometry::Pixels> content_size() const override { return params_.bounds.size; }
-  float scale_factor() const override { return 1.0f; }
+  float scale_factor() const override { return kScaleFactor; }
   window::WindowAppearance appearance() const override { return appearance_; }
   std::shared_ptr<platform::PlatformDisplay> display() const override { return display_; }
   bool is_active() const override { return activations_ > 0; }
   void activate() override { ++activations_; }
   void set_title(std::string_view title) override { params_.title = xstd::SharedString(title); }
+  void draw(const scene::Scene& scene) override { renderer_->draw(scene); }
+  std::shared_ptr<platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
+  xstd::Result<void> screenshot(const scene::Scene& scene, platform::ByteWriter writer) override {
+    return renderer_->screenshot(scene, std::move(writer));
+  }
   void on_close(std::move_only_function<void()> callback) override { close_ = std::move(callback); }
   std::optional<std::vector<window::SystemWindowTab>> tabbed_windows() const override { return tabs_; }
   bool tab_bar_visible() const override { return tab_bar_visible_; }
@@ -74,6 +88,7 @@ class TestWindow final : public platform::PlatformWindow {
   bool tab_bar_visible_;
   std::shared_ptr<platform::PlatformDisplay> display_;
   std::weak_ptr<std::vector<TestWindow*>> registry_;
+  std::unique_ptr<platform::Renderer> renderer_;
   window::WindowAppearance appearance_ = window::WindowAppearance::Light;
   int activations_ = 0;
   std::move_only_function<void()> close_;
