@@ -1,0 +1,91 @@
+#pragma once
+
+// GlRenderer: a window's renderer (zuda/platform/renderer.h) on OpenGL 3.3
+// core through EGL.
+//
+// Each renderer has a context of the device's share group, a sprite atlas of
+// GL textures, and a target: a window's EGL surface, which the X11 platform
+// makes through a WindowSurfaceFactory, or an offscreen framebuffer of 8-bit
+// RGBA (pixel tests, and windows that are never shown). A frame:
+//   1. borrows an instance buffer from the shared store and plans the scene
+//      into it (frame_plan.h): the records go in unchanged, each batch's block
+//      256-byte aligned; a scene that does not fit grows the store (logging
+//      "failed to render: …" and "increased instance buffer size to …") and
+//      is planned again, up to the store's limit, where the frame is dropped;
+//   2. uploads the used part of the buffer once, then draws batch by batch:
+//      every program reads its records from the buffer as a texture of 32-bit
+//      words, from the draw's first word; paths go through a 4-sample
+//      intermediate target first;
+//   3. presents: swaps the window surface, or leaves the frame in the
+//      offscreen framebuffer;
+// and gives the buffer back once the GPU is done with it. `screenshot` draws
+// the scene the same way into a framebuffer of its own, so what the target
+// shows does not change, and writes it as a PNG.
+//
+// Life cycle: the platform makes one renderer per window, with the process's
+// device and store, and calls update_drawable_size before the first frame and
+// whenever the window's size in device pixels changes. Until then (and while
+// either side is 0) nothing is drawn.
+//
+// Threads: the main thread only; each call makes the renderer's context
+// current on it.
+
+#include <functional>
+#include <memory>
+
+#include <EGL/egl.h>
+
+#include "xstd/badge.h"
+#include "xstd/error.h"
+#include "zuda/platform/renderer.h"
+#include "zuda_gl/device.h"
+#include "zuda_gl/instance_buffer_store.h"
+#include "zuda_gl/rgba_image.h"
+
+namespace zuda_gl {
+
+// Makes the EGL window surface of a native window on the device's display,
+// with its configuration; the renderer owns the surface from then on.
+using WindowSurfaceFactory = std::move_only_function<xstd::Result<EGLSurface>(EGLDisplay, EGLConfig)>;
+
+struct RendererOptions {
+  geometry::Size<geometry::DevicePixels> drawable_size{};
+  // An opaque target clears to opaque black, another to transparent black.
+  bool opaque = false;
+};
+
+// The store every renderer of the process shares, its buffers GL buffers of
+// the device's share group.
+std::shared_ptr<InstanceBufferStore> create_instance_buffer_store(
+    std::shared_ptr<Device> device, std::size_t initial_size = InstanceBufferStore::kInitialSize);
+
+class GlRenderer final : public zuda::platform::Renderer {
+ public:
+  static xstd::Result<std::unique_ptr<GlRenderer>> offscreen(std::shared_ptr<Device> device,
+                                                             std::shared_ptr<InstanceBufferStore> store,
+                                                             RendererOptions options);
+  static xstd::Result<std::unique_ptr<GlRenderer>> for_window(std::shared_ptr<Device> device,
+                                                              std::shared_ptr<InstanceBufferStore> store,
+                                                              WindowSurfaceFactory make_surface,
+                                                              RendererOptions options);
+  ~GlRenderer() override;
+
+  void draw(const zuda::scene::Scene& scene) override;
+  void update_drawable_size(geometry::Size<geometry::DevicePixels> size) override;
+  std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override;
+  xstd::Result<void> screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter writer) override;
+
+  geometry::Size<geometry::DevicePixels> drawable_size() const;
+
+  // What an offscreen target shows: the last frame drawn. A window target
+  // fails (read a window through `screenshot`).
+  xstd::Result<RgbaImage> read_target();
+
+  class Impl;
+  GlRenderer(xstd::Badge<GlRenderer>, std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zuda_gl

@@ -1,0 +1,146 @@
+#include "zuda_gl/frame_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xlog/xlog.h"
+#include "xstd/overloaded.h"
+
+namespace zuda_gl {
+namespace {
+
+using zuda::scene::ScaledBounds;
+
+constexpr std::size_t align_up(std::size_t offset) {
+  return (offset + kInstanceAlignment - 1) / kInstanceAlignment * kInstanceAlignment;
+}
+
+ScaledBounds enclosing(const ScaledBounds& a, const ScaledBounds& b) {
+  const auto left = std::min(a.origin.x, b.origin.x);
+  const auto top = std::min(a.origin.y, b.origin.y);
+  const auto right = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
+  const auto bottom = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
+  return {{left, top}, {right - left, bottom - top}};
+}
+
+}  // namespace
+
+void FramePlanner::reset(std::size_t buffer_size, bool has_path_target) {
+  buffer_size_ = buffer_size;
+  has_path_target_ = has_path_target;
+  bytes_.clear();
+  steps_.clear();
+}
+
+std::optional<std::size_t> FramePlanner::reserve(std::size_t length) {
+  const std::size_t offset = align_up(bytes_.size());
+  if (offset > buffer_size_ || length > buffer_size_ - offset) return std::nullopt;
+  bytes_.resize(offset + length);
+  return offset;
+}
+
+template <typename Record>
+std::optional<std::size_t> FramePlanner::append(std::span<const Record> records) {
+  const auto offset = reserve(records.size_bytes());
+  if (offset && !records.empty()) std::memcpy(bytes_.data() + *offset, records.data(), records.size_bytes());
+  return offset;
+}
+
+bool FramePlanner::add(const zuda::scene::SceneBatch& batch) {
+  using namespace zuda::scene;
+  const auto instanced = [&](ProgramKind program, auto records, AtlasTextureId texture = {}) {
+    if (records.empty()) return true;
+    const auto offset = append(records);
+    if (!offset) return false;
+    steps_.push_back(InstancedDraw{program, *offset, static_cast<std::uint32_t>(records.size()), texture});
+    return true;
+  };
+  return std::visit(
+      xstd::Overloaded{
+          [&](std::span<const Shadow> shadows) { return instanced(ProgramKind::Shadows, shadows); },
+          [&](std::span<const Quad> quads) { return instanced(ProgramKind::Quads, quads); },
+          [&](std::span<const Path> paths) { return add_paths(paths); },
+          [&](std::span<const Underline> underlines) { return instanced(ProgramKind::Underlines, underlines); },
+          [&](const MonochromeSpriteBatch& sprites) {
+            return instanced(ProgramKind::MonochromeSprites, sprites.sprites, sprites.texture_id);
+          },
+          [&](const PolychromeSpriteBatch& sprites) {
+            return instanced(ProgramKind::PolychromeSprites, sprites.sprites, sprites.texture_id);
+          },
+          [&](std::span<const PaintSurface> surfaces) {
+            for (const PaintSurface& surface : surfaces) {
+              const SurfaceBounds record{surface.bounds, surface.content_mask};
+              const auto offset = append(std::span(&record, 1));
+              if (!offset) return false;
+              steps_.push_back(SurfaceDraw{*offset, &surface});
+            }
+            return true;
+          },
+      },
+      batch);
+}
+
+bool FramePlanner::add_paths(std::span<const zuda::scene::Path> paths) {
+  using namespace zuda::scene;
+  if (paths.empty() || !has_path_target_) return true;
+
+  std::size_t vertex_count = 0;
+  for (const Path& path : paths) vertex_count += path.vertices.size();
+  const auto vertices_offset = reserve(vertex_count * sizeof(PathRasterizationVertex));
+  if (!vertices_offset) return false;
+  auto* vertex = reinterpret_cast<PathRasterizationVertex*>(bytes_.data() + *vertices_offset);
+  for (const Path& path : paths) {
+    const ScaledBounds clipped = clip(path.bounds, path.content_mask.bounds);
+    for (const PathVertex& source : path.vertices) {
+      const PathRasterizationVertex record{source.xy_position, source.st_position, path.color, clipped};
+      std::memcpy(vertex++, &record, sizeof record);
+    }
+  }
+
+  path_sprites_.clear();
+  if (paths.front().order == paths.back().order) {
+    for (const Path& path : paths) path_sprites_.push_back({clip(path.bounds, path.content_mask.bounds)});
+  } else {
+    ScaledBounds covering = clip(paths.front().bounds, paths.front().content_mask.bounds);
+    for (const Path& path : paths.subspan(1)) {
+      covering = enclosing(covering, clip(path.bounds, path.content_mask.bounds));
+    }
+    path_sprites_.push_back({covering});
+  }
+  const auto sprites_offset = append(std::span<const PathSprite>(path_sprites_));
+  if (!sprites_offset) return false;
+  steps_.push_back(PathDraw{*vertices_offset, static_cast<std::uint32_t>(vertex_count), *sprites_offset,
+                            static_cast<std::uint32_t>(path_sprites_.size())});
+  return true;
+}
+
+xstd::Result<void> plan_scene(const zuda::scene::Scene& scene, FramePlanner& planner) {
+  for (auto batches = scene.batches(); auto batch = batches.next();) {
+    if (!planner.add(*batch)) {
+      return xstd::fail("scene too large: {} paths, {} shadows, {} quads, {} underlines, {} mono, {} poly, {} surfaces",
+                        scene.paths().size(), scene.shadows().size(), scene.quads().size(),
+                        scene.underlines().size(), scene.monochrome_sprites().size(),
+                        scene.polychrome_sprites().size(), scene.surfaces().size());
+    }
+  }
+  return {};
+}
+
+xstd::Result<InstanceBuffer> plan_frame(const zuda::scene::Scene& scene, InstanceBufferStore& store,
+                                        FramePlanner& planner, bool has_path_target, xlog::Level growth_level) {
+  for (;;) {
+    const InstanceBuffer buffer = store.borrow();
+    planner.reset(buffer.size, has_path_target);
+    const auto planned = plan_scene(scene, planner);
+    if (planned) return buffer;
+    XLOG_ERROR("failed to render: {}. retrying with larger instance buffer size", planned.error());
+    const auto grown = store.grow(buffer);
+    if (!grown) {
+      XLOG_ERROR("{}", grown.error());
+      return std::unexpected(grown.error());
+    }
+    XLOG_LOG_T(growth_level, XLOG_TARGET, "increased instance buffer size to {}", *grown);
+  }
+}
+
+}  // namespace zuda_gl

@@ -1,0 +1,463 @@
+#include "zuda_gl/gl_renderer.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "zuda_gl/frame_plan.h"
+#include "gl.h"
+#include "gl_atlas_backend.h"
+#include "gl_object.h"
+#include "program_library.h"
+#include "xlog/xlog.h"
+#include "xstd/overloaded.h"
+#include "zuda/platform/texture_atlas.h"
+
+namespace zuda_gl {
+namespace {
+
+using geometry::DevicePixels;
+using DeviceSize = geometry::Size<DevicePixels>;
+
+constexpr GLint kPathSamples = 4;
+// Frames whose instance buffers the GPU may still read; one more waits.
+constexpr std::size_t kFramesInFlight = 3;
+
+bool is_empty(DeviceSize size) { return size.width.value <= 0 || size.height.value <= 0; }
+
+class GlBufferFactory final : public BufferFactory {
+ public:
+  explicit GlBufferFactory(std::shared_ptr<Device> device) : device_(std::move(device)) {}
+
+  InstanceBuffer create(std::size_t size) override {
+    device_->ensure_current();
+    InstanceBuffer buffer{.size = size};
+    glGenBuffers(1, &buffer.buffer);
+    glBindBuffer(GL_TEXTURE_BUFFER, buffer.buffer);
+    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+    glGenTextures(1, &buffer.texture);
+    glBindTexture(GL_TEXTURE_BUFFER, buffer.texture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer.buffer);
+    return buffer;
+  }
+
+  void release(const InstanceBuffer& buffer) override {
+    device_->ensure_current();
+    glDeleteTextures(1, &buffer.texture);
+    glDeleteBuffers(1, &buffer.buffer);
+  }
+
+ private:
+  std::shared_ptr<Device> device_;
+};
+
+// A framebuffer drawing into one colour image.
+struct ColorTarget {
+  GlFramebuffer framebuffer;
+  GlRenderbuffer renderbuffer;  // a renderbuffer target's image
+  GlTexture texture;            // a texture target's image
+};
+
+ColorTarget renderbuffer_target(DeviceSize size, GLint samples) {
+  ColorTarget target{GlFramebuffer::generate(), GlRenderbuffer::generate(), {}};
+  glBindRenderbuffer(GL_RENDERBUFFER, target.renderbuffer.get());
+  if (samples > 1) {
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.width.value, size.height.value);
+  } else {
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width.value, size.height.value);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer.get());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.renderbuffer.get());
+  return target;
+}
+
+ColorTarget texture_target(DeviceSize size) {
+  ColorTarget target{GlFramebuffer::generate(), {}, GlTexture::generate()};
+  glBindTexture(GL_TEXTURE_2D, target.texture.get());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width.value, size.height.value, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer.get());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture.get(), 0);
+  return target;
+}
+
+// Where paths are rasterised before their sprites copy them to the frame:
+// a multisample target resolved into the intermediate texture.
+struct PathTargets {
+  std::optional<ColorTarget> multisample;  // none when the driver has no multisampling
+  ColorTarget intermediate;
+
+  GLuint rasterization_framebuffer() const {
+    return multisample ? multisample->framebuffer.get() : intermediate.framebuffer.get();
+  }
+};
+
+GlTexture plane_texture() {
+  GlTexture texture = GlTexture::generate();
+  glBindTexture(GL_TEXTURE_2D, texture.get());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  return texture;
+}
+
+// The pixels of a framebuffer, top row first (GL reads bottom row first).
+RgbaImage read_pixels(GLuint framebuffer, DeviceSize size) {
+  const auto row_bytes = static_cast<std::size_t>(size.width.value) * 4;
+  const auto rows = static_cast<std::size_t>(size.height.value);
+  std::vector<std::uint8_t> bottom_up(row_bytes * rows);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.width.value, size.height.value, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  RgbaImage image{size, std::vector<std::uint8_t>(bottom_up.size())};
+  for (std::size_t row = 0; row < rows; ++row) {
+    std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>((rows - 1 - row) * row_bytes), row_bytes,
+                image.pixels.begin() + static_cast<std::ptrdiff_t>(row * row_bytes));
+  }
+  return image;
+}
+
+// The renderer's context, destroyed last.
+class OwnedContext {
+ public:
+  OwnedContext(std::shared_ptr<Device> device, EGLContext context) : device_(std::move(device)), context_(context) {}
+  OwnedContext(const OwnedContext&) = delete;
+  OwnedContext& operator=(const OwnedContext&) = delete;
+  ~OwnedContext() { device_->destroy_context(context_); }
+  EGLContext get() const { return context_; }
+
+ private:
+  std::shared_ptr<Device> device_;
+  EGLContext context_;
+};
+
+class OwnedSurface {
+ public:
+  OwnedSurface(EGLDisplay display, EGLSurface surface) : display_(display), surface_(surface) {}
+  OwnedSurface(const OwnedSurface&) = delete;
+  OwnedSurface& operator=(const OwnedSurface&) = delete;
+  ~OwnedSurface() {
+    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+  }
+  EGLSurface get() const { return surface_; }
+
+ private:
+  EGLDisplay display_;
+  EGLSurface surface_;
+};
+
+}  // namespace
+
+class GlRenderer::Impl {
+ public:
+  Impl(std::shared_ptr<Device> device, std::shared_ptr<InstanceBufferStore> store, EGLContext context,
+       EGLSurface surface, RendererOptions options)
+      : device_(std::move(device)),
+        store_(std::move(store)),
+        context_(device_, context),
+        surface_(device_->display(), surface),
+        opaque_(options.opaque),
+        atlas_(std::make_shared<zuda::platform::TextureAtlas>(std::make_shared<GlAtlasBackend>(device_))) {}
+
+  ~Impl() {
+    // The objects of this context go with it; no surface is needed for that
+    // (and a window's may be gone already).
+    eglMakeCurrent(device_->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, context_.get());
+    glFinish();
+    for (const InFlight& frame : in_flight_) finish(frame);
+    in_flight_.clear();
+  }
+
+  // With the context current, once: the state every frame relies on.
+  void set_up() {
+    programs_ = &device_->programs();
+    unit_vertex_array_ = GlVertexArray::generate();
+    glBindVertexArray(unit_vertex_array_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, device_->unit_vertices());
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    no_vertex_array_ = GlVertexArray::generate();
+    glEnable(GL_BLEND);
+    for (GLenum plane = 0; plane < 4; ++plane) glEnable(GL_CLIP_DISTANCE0 + plane);
+    luma_texture_ = plane_texture();
+    chroma_texture_ = plane_texture();
+    GLint max_samples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    path_samples_ = std::clamp(max_samples, 1, kPathSamples);
+  }
+
+  bool make_current() {
+    const EGLSurface surface = surface_.get();
+    if (eglMakeCurrent(device_->display(), surface, surface, context_.get()) == EGL_TRUE) return true;
+    XLOG_ERROR("unable to make the graphics context current: {}", egl_error_name(eglGetError()));
+    return false;
+  }
+
+  void update_drawable_size(DeviceSize size) {
+    if (!make_current()) return;
+    drawable_size_ = size;
+    offscreen_target_.reset();
+    path_targets_.reset();
+    if (is_empty(size)) return;
+    if (surface_.get() == EGL_NO_SURFACE) offscreen_target_ = renderbuffer_target(size, 1);
+    path_targets_.emplace(PathTargets{
+        path_samples_ > 1 ? std::optional(renderbuffer_target(size, path_samples_)) : std::nullopt,
+        texture_target(size)});
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void draw(const zuda::scene::Scene& scene) {
+    if (is_empty(drawable_size_) || !make_current()) return;
+    if (!render(scene, target_framebuffer(), xlog::Level::Info)) return;
+    if (surface_.get() != EGL_NO_SURFACE) {
+      if (eglSwapBuffers(device_->display(), surface_.get()) != EGL_TRUE) {
+        XLOG_ERROR("failed to present a frame: {}", egl_error_name(eglGetError()));
+      }
+    } else {
+      glFlush();
+    }
+  }
+
+  xstd::Result<void> screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter& writer) {
+    if (is_empty(drawable_size_)) return xstd::fail("no drawable to render into, drawable size: {:?}", drawable_size_);
+    if (!make_current()) return xstd::fail("unable to make the graphics context current");
+    const ColorTarget target = renderbuffer_target(drawable_size_, 1);
+    XTRY(render(scene, target.framebuffer.get(), xlog::Level::Warn));
+    const RgbaImage image = read_pixels(target.framebuffer.get(), drawable_size_);
+    reap(false);
+    const auto png = XTRY(encode_png(image));
+    return writer(png);
+  }
+
+  xstd::Result<RgbaImage> read_target() {
+    if (surface_.get() != EGL_NO_SURFACE) return xstd::fail("a window target is read through a screenshot");
+    if (!offscreen_target_) return xstd::fail("nothing to read: drawable size {:?}", drawable_size_);
+    if (!make_current()) return xstd::fail("unable to make the graphics context current");
+    return read_pixels(offscreen_target_->framebuffer.get(), drawable_size_);
+  }
+
+  DeviceSize drawable_size() const { return drawable_size_; }
+  const std::shared_ptr<zuda::platform::TextureAtlas>& atlas() const { return atlas_; }
+
+ private:
+  struct InFlight {
+    InstanceBuffer buffer;
+    GLsync fence;
+  };
+
+  GLuint target_framebuffer() const { return offscreen_target_ ? offscreen_target_->framebuffer.get() : 0; }
+
+  // Plans the scene into a buffer of the store (growth logged at
+  // `growth_level`) and draws it into `framebuffer`.
+  xstd::Result<void> render(const zuda::scene::Scene& scene, GLuint framebuffer, xlog::Level growth_level) {
+    reap(false);
+    const InstanceBuffer buffer =
+        XTRY(plan_frame(scene, *store_, planner_, path_targets_.has_value(), growth_level));
+    execute(buffer, framebuffer);
+    in_flight_.push_back({buffer, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
+    return {};
+  }
+
+  // Gives back the buffers of frames the GPU has finished; with `wait`, or
+  // while too many frames are in flight, waits for the oldest.
+  void reap(bool wait) {
+    while (!in_flight_.empty()) {
+      const bool must_wait = wait || in_flight_.size() >= kFramesInFlight;
+      const GLuint64 timeout = must_wait ? GL_TIMEOUT_IGNORED : 0;
+      const GLenum status = glClientWaitSync(in_flight_.front().fence, GL_SYNC_FLUSH_COMMANDS_BIT, timeout);
+      if (status == GL_TIMEOUT_EXPIRED) return;
+      finish(in_flight_.front());
+      in_flight_.pop_front();
+    }
+  }
+
+  void finish(const InFlight& frame) {
+    glDeleteSync(frame.fence);
+    store_->give_back(frame.buffer);
+  }
+
+  void execute(const InstanceBuffer& buffer, GLuint framebuffer) {
+    const auto bytes = planner_.instance_bytes();
+    glBindBuffer(GL_TEXTURE_BUFFER, buffer.buffer);
+    glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0 + kInstancesUnit);
+    glBindTexture(GL_TEXTURE_BUFFER, buffer.texture);
+
+    bind_framebuffer(framebuffer);
+    const GLfloat clear[4] = {0, 0, 0, opaque_ ? 1.0f : 0.0f};
+    glClearBufferfv(GL_COLOR, 0, clear);
+    glBindVertexArray(unit_vertex_array_.get());
+
+    for (const DrawStep& step : planner_.steps()) {
+      std::visit(xstd::Overloaded{
+                     [&](const InstancedDraw& draw) { draw_instances(draw); },
+                     [&](const PathDraw& draw) { draw_paths(draw, framebuffer); },
+                     [&](const SurfaceDraw& draw) { draw_surface(draw); },
+                 },
+                 step);
+    }
+    glBindVertexArray(0);
+  }
+
+  void bind_framebuffer(GLuint framebuffer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, drawable_size_.width.value, drawable_size_.height.value);
+  }
+
+  // Binds the program with the uniforms every draw sets.
+  const Program& use(ProgramKind kind, std::size_t offset) {
+    const Program& program = (*programs_)[kind];
+    use_program(program, kind);
+    glUniform2i(program.viewport_size, drawable_size_.width.value, drawable_size_.height.value);
+    glUniform1ui(program.base, static_cast<GLuint>(offset / 4));
+    return program;
+  }
+
+  void bind_texture(GLint unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+  }
+
+  void draw_instances(const InstancedDraw& draw) {
+    const Program& program = use(draw.program, draw.offset);
+    if (draw.program == ProgramKind::MonochromeSprites || draw.program == ProgramKind::PolychromeSprites) {
+      const auto texture = atlas_->texture(draw.atlas_texture);
+      bind_texture(kTextureUnit, gl_texture_name(texture.backend));
+      glUniform2i(program.atlas_size, texture.size.width.value, texture.size.height.value);
+    }
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(draw.instances));
+  }
+
+  void draw_paths(const PathDraw& draw, GLuint framebuffer) {
+    const PathTargets& targets = *path_targets_;
+    bind_framebuffer(targets.rasterization_framebuffer());
+    constexpr GLfloat kTransparent[4] = {0, 0, 0, 0};
+    glClearBufferfv(GL_COLOR, 0, kTransparent);
+    if (draw.vertices > 0) {
+      use(ProgramKind::PathsRasterization, draw.vertices_offset);
+      glBindVertexArray(no_vertex_array_.get());
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(draw.vertices));
+      glBindVertexArray(unit_vertex_array_.get());
+    }
+    if (targets.multisample) {
+      const GLint width = drawable_size_.width.value;
+      const GLint height = drawable_size_.height.value;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.multisample->framebuffer.get());
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.intermediate.framebuffer.get());
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    bind_framebuffer(framebuffer);
+    use(ProgramKind::PathSprites, draw.sprites_offset);
+    bind_texture(kTextureUnit, targets.intermediate.texture.get());
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(draw.sprites));
+  }
+
+  void draw_surface(const SurfaceDraw& draw) {
+    const zuda::scene::YCbCrFrame& frame = *draw.surface->frame;
+    const Program& program = use(ProgramKind::Surfaces, draw.offset);
+    const DeviceSize size = frame.size();
+    const DeviceSize chroma = frame.chroma_size();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    bind_texture(kTextureUnit, luma_texture_.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.width.value, size.height.value, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 frame.luma().data());
+    bind_texture(kSecondTextureUnit, chroma_texture_.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, chroma.width.value, chroma.height.value, 0, GL_RG, GL_UNSIGNED_BYTE,
+                 frame.chroma().data());
+    glUniform2i(program.texture_size, size.width.value, size.height.value);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, 1);
+  }
+
+  std::shared_ptr<Device> device_;
+  std::shared_ptr<InstanceBufferStore> store_;
+  OwnedContext context_;
+  OwnedSurface surface_;
+  bool opaque_;
+  std::shared_ptr<zuda::platform::TextureAtlas> atlas_;
+  const ProgramLibrary* programs_ = nullptr;
+  DeviceSize drawable_size_{};
+  GLint path_samples_ = 1;
+  GlVertexArray unit_vertex_array_;
+  GlVertexArray no_vertex_array_;
+  GlTexture luma_texture_;
+  GlTexture chroma_texture_;
+  std::optional<ColorTarget> offscreen_target_;
+  std::optional<PathTargets> path_targets_;
+  FramePlanner planner_;
+  std::deque<InFlight> in_flight_;
+};
+
+std::shared_ptr<InstanceBufferStore> create_instance_buffer_store(std::shared_ptr<Device> device,
+                                                                  std::size_t initial_size) {
+  return std::make_shared<InstanceBufferStore>(std::make_unique<GlBufferFactory>(std::move(device)), initial_size);
+}
+
+namespace {
+
+xstd::Result<std::unique_ptr<GlRenderer::Impl>> make_impl(std::shared_ptr<Device> device,
+                                                          std::shared_ptr<InstanceBufferStore> store,
+                                                          WindowSurfaceFactory* make_surface,
+                                                          RendererOptions options) {
+  const EGLContext context = XTRY(device->create_context());
+  EGLSurface surface = EGL_NO_SURFACE;
+  if (make_surface != nullptr) {
+    auto made = (*make_surface)(device->display(), device->config());
+    if (!made) {
+      device->destroy_context(context);
+      return std::unexpected(std::move(made.error()).context("creating the window's surface"));
+    }
+    surface = *made;
+  }
+  auto impl = std::make_unique<GlRenderer::Impl>(std::move(device), std::move(store), context, surface, options);
+  if (!impl->make_current()) return xstd::fail("unable to make the new graphics context current");
+  if (surface != EGL_NO_SURFACE) {
+    // Frames follow the display's refresh through the platform's own timer;
+    // presenting must not block the main loop.
+    eglSwapInterval(eglGetCurrentDisplay(), 0);
+  }
+  impl->set_up();
+  impl->update_drawable_size(options.drawable_size);
+  return impl;
+}
+
+}  // namespace
+
+xstd::Result<std::unique_ptr<GlRenderer>> GlRenderer::offscreen(std::shared_ptr<Device> device,
+                                                                std::shared_ptr<InstanceBufferStore> store,
+                                                                RendererOptions options) {
+  auto impl = XTRY(make_impl(std::move(device), std::move(store), nullptr, options));
+  return std::make_unique<GlRenderer>(xstd::Badge<GlRenderer>(), std::move(impl));
+}
+
+xstd::Result<std::unique_ptr<GlRenderer>> GlRenderer::for_window(std::shared_ptr<Device> device,
+                                                                 std::shared_ptr<InstanceBufferStore> store,
+                                                                 WindowSurfaceFactory make_surface,
+                                                                 RendererOptions options) {
+  auto impl = XTRY(make_impl(std::move(device), std::move(store), &make_surface, options));
+  return std::make_unique<GlRenderer>(xstd::Badge<GlRenderer>(), std::move(impl));
+}
+
+GlRenderer::GlRenderer(xstd::Badge<GlRenderer>, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::draw(const zuda::scene::Scene& scene) { impl_->draw(scene); }
+void GlRenderer::update_drawable_size(geometry::Size<geometry::DevicePixels> size) {
+  impl_->update_drawable_size(size);
+}
+std::shared_ptr<zuda::platform::PlatformAtlas> GlRenderer::sprite_atlas() { return impl_->atlas(); }
+xstd::Result<void> GlRenderer::screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter writer) {
+  return impl_->screenshot(scene, writer);
+}
+geometry::Size<geometry::DevicePixels> GlRenderer::drawable_size() const { return impl_->drawable_size(); }
+xstd::Result<RgbaImage> GlRenderer::read_target() { return impl_->read_target(); }
+
+}  // namespace zuda_gl

@@ -1,0 +1,48 @@
+#pragma once
+
+// ProgramLibrary: the eight programs of the program table (programs.h),
+// compiled and linked in the device's share group, with the locations of the
+// uniforms the renderer sets. Sampler uniforms are bound to fixed texture
+// units once, at link time: the instance buffer on unit 1, the atlas,
+// intermediate or luma texture on unit 4, the chroma texture on unit 5.
+
+#include <array>
+#include <cstdint>
+
+#include "gl.h"
+#include "zuda_gl/programs.h"
+
+namespace zuda_gl {
+
+inline constexpr GLint kInstancesUnit = 1;
+inline constexpr GLint kTextureUnit = 4;
+inline constexpr GLint kSecondTextureUnit = 5;
+
+struct Program {
+  GLuint name = 0;
+  // -1 where the program has no such uniform.
+  GLint base = -1;
+  GLint viewport_size = -1;
+  GLint atlas_size = -1;
+  GLint texture_size = -1;
+};
+
+class ProgramLibrary {
+ public:
+  // With a context of the group current. Stops the program when a source
+  // does not compile or a program does not link.
+  ProgramLibrary();
+  ~ProgramLibrary();
+  ProgramLibrary(const ProgramLibrary&) = delete;
+  ProgramLibrary& operator=(const ProgramLibrary&) = delete;
+
+  const Program& operator[](ProgramKind kind) const { return programs_[static_cast<std::size_t>(kind)]; }
+
+ private:
+  std::array<Program, kProgramCount> programs_;
+};
+
+// Binds `kind`'s program and sets the blending of its table entry.
+void use_program(const Program& program, ProgramKind kind);
+
+}  // namespace zuda_gl

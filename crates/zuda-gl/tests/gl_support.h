@@ -1,0 +1,66 @@
+#pragma once
+
+// Shared by the GL tests: renderers on the test device, and pixels as text.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zuda_gl/gl_renderer.h"
+#include "zuda_gl/testing/gl_test_device.h"
+#include "zuda_gl/testing/scene_builders.h"
+
+namespace zuda_gl {
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+inline geometry::Size<geometry::DevicePixels> device_size(int width, int height) {
+  return {geometry::DevicePixels(width), geometry::DevicePixels(height)};
+}
+
+inline std::unique_ptr<GlRenderer> offscreen_renderer(int width, int height, bool opaque = false,
+                                                      std::shared_ptr<InstanceBufferStore> store = nullptr) {
+  auto device = testing::test_device();
+  if (!store) store = create_instance_buffer_store(device);
+  auto renderer = GlRenderer::offscreen(device, std::move(store), {device_size(width, height), opaque});
+  if (!renderer) ADD_FAILURE() << renderer.error().report();
+  return renderer ? *std::move(renderer) : nullptr;
+}
+
+// The image as rows of letters: '.' transparent, 'R' red, 'G' green, 'B'
+// blue, 'W' white, 'K' black (all opaque), '?' anything else.
+inline std::vector<std::string> letters(const RgbaImage& image) {
+  static const std::map<Pixel, char> legend = {
+      {{0, 0, 0, 0}, '.'},         {{255, 0, 0, 255}, 'R'},   {{0, 255, 0, 255}, 'G'},
+      {{0, 0, 255, 255}, 'B'},     {{255, 255, 255, 255}, 'W'}, {{0, 0, 0, 255}, 'K'},
+  };
+  std::vector<std::string> rows;
+  for (int y = 0; y < image.height(); ++y) {
+    std::string row;
+    for (int x = 0; x < image.width(); ++x) {
+      const auto found = legend.find(image.pixel(x, y));
+      row += found == legend.end() ? '?' : found->second;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// What the renderer's offscreen target shows.
+inline RgbaImage shown(GlRenderer& renderer) {
+  auto image = renderer.read_target();
+  if (!image) ADD_FAILURE() << image.error().report();
+  return image ? *std::move(image) : RgbaImage{};
+}
+
+inline zuda::scene::Scene finished(std::vector<zuda::scene::Primitive> primitives) {
+  zuda::scene::Scene scene;
+  for (auto& primitive : primitives) scene.insert_primitive(std::move(primitive));
+  scene.finish();
+  return scene;
+}
+
+}  // namespace zuda_gl
