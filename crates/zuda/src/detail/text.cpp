@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include "xstd/shared_string.h"
+#include "xstd/white_space.h"
 
 namespace zuda::detail {
 
@@ -29,17 +30,6 @@ void append_utf8(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
-bool is_white_space(char32_t c) {
-  switch (c) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case U'\u0085': case U'\u00A0': case U'\u1680': case U'\u2028': case U'\u2029':
-    case U'\u202F': case U'\u205F': case U'\u3000':
-      return true;
-    default:
-      return c >= U'\u2000' && c <= U'\u200A';
-  }
-}
-
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
@@ -55,7 +45,7 @@ bool is_alphanumeric(char32_t c) {
 bool is_identifier_char(char32_t c) { return c == U'-' || c == U'_' || is_alphanumeric(c); }
 
 std::string_view skip_white_space(std::string_view text) {
-  take_while(text, is_white_space);
+  take_while(text, xstd::is_white_space);
   return text;
 }
 

@@ -17,8 +17,6 @@ char32_t first_char(std::string_view text);
 
 void append_utf8(std::string& out, char32_t c);
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c);
 // Alphabetic or numeric in Unicode (letters, letter numbers, digits, other numbers).
 bool is_alphanumeric(char32_t c);
 

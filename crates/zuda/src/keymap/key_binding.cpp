@@ -4,6 +4,7 @@
 
 #include "detail/text.h"
 #include "xstd/shared_string.h"
+#include "xstd/white_space.h"
 #include "xlog/fatal.h"
 #include "zuda/keymap/key_binding_context_predicate.h"
 #include "zuda/platform/keyboard_mapper.h"
@@ -38,7 +39,7 @@ std::expected<KeyBinding, keyboard::InvalidKeystrokeError> KeyBinding::load(
   std::vector<keyboard::KeybindingKeystroke> parsed;
   std::string_view rest = detail::skip_white_space(keystrokes);
   while (!rest.empty()) {
-    const std::string_view text = detail::take_while(rest, [](char32_t c) { return !detail::is_white_space(c); });
+    const std::string_view text = detail::take_while(rest, [](char32_t c) { return !xstd::is_white_space(c); });
     auto keystroke = keyboard::Keystroke::parse(text);
     if (!keystroke) return std::unexpected(std::move(keystroke.error()));
     parsed.push_back(mapper.map_key_equivalent(std::move(*keystroke), use_key_equivalents));
