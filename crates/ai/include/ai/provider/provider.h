@@ -1,0 +1,221 @@
+#pragma once
+
+// Provider: one AI provider the program talks to, as a value.
+//
+// The set is fixed and closed: the eleven Members below. What never changes
+// about a member (its id, display name, setup instructions, default API base,
+// icon and capabilities) is its Descriptor, one row of a constant table. What
+// the user changes is the Provider value: its API base, its API key and its
+// model list, beside the HTTP client every request of it goes through.
+//
+// ProviderLike, the operations every caller uses
+// ----------------------------------------------
+// The settings window, the model picker, the application state and the
+// conversation engine reach a provider only through these member functions;
+// each answers by the member's descriptor and state.
+//
+//   id, name, instructions, icon           the descriptor's texts
+//   api_base, set_api_base_,               the base requests append their
+//     reset_api_base_, validate_api_base,    paths to (as text, no slash
+//     is_api_base_configurable               handling)
+//   api_key, set_api_key_,                 the user's key
+//     validate_api_key, is_api_key_configurable
+//   models, set_models_,                   what the picker offers
+//     are_models_updatable
+//   request_models                         the model list, fetched from the
+//                                          provider or the built-in one
+//   request_stream_language,               chat, images, speech: the network
+//     request_image, request_audio           operations
+//
+// Rules:
+// - Setters never fail. One that does not apply to a member drops its
+//   argument: Ollama keeps no key, catalogue members keep their catalogue.
+//   LM Studio stores a key although its key is not configurable.
+// - set_api_base_ stores any text; the settings window checks a base with
+//   validate_api_base first, and start-up checks configured bases
+//   (provider_entity.h). Ollama's server address follows the base: the base
+//   parsed, ending in "/". A base that does not parse leaves Ollama without an
+//   address, and its requests fail with the reason instead of going elsewhere.
+// - models() of OpenRouter and PublicAI is their placeholder model while
+//   their key is absent or blank; that of LM Studio and Ollama is their
+//   placeholder until a list was stored. The placeholders are built once per
+//   process, on first use, safely from any thread.
+// - A request kind a member does not support fails with its display name and
+//   " does not support stream language request" (" image request",
+//   " speech request") before anything is sent.
+//
+// Threads and ownership: a Provider is a plain value. Each lives in one entity
+// (provider_entity.h), written on the main thread; work that leaves the main
+// thread runs on a copy taken there, which shares the texts and the HTTP
+// client and copies the model list. The network operations take their own
+// copy, so the future they return may outlive the value they were called on.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ai/api/ai_icon.h"
+#include "ai/api/model.h"
+#include "ai/api/request.h"
+#include "ai/api/response.h"
+#include "ai/provider/response_stream.h"
+#include "http_client/http_client.h"
+#include "http_client/uri.h"
+#include "xstd/error.h"
+#include "xstd/shared_string.h"
+#include "zuda/future/future.h"
+
+namespace ai::provider {
+
+enum class Member : std::uint8_t {
+  OpenAI,
+  HuggingFace,
+  Stability,
+  OpenRouter,
+  Anthropic,
+  GoogleAI,
+  PublicAICo,
+  XAI,
+  LMStudio,
+  Vercel,
+  Ollama,
+};
+
+// What a member can do; fixed, no setting changes it.
+struct Capabilities {
+  bool is_api_key_configurable = false;
+  bool is_api_base_configurable = false;
+  // The model list comes from the provider's server, not a catalogue.
+  bool are_models_updatable = false;
+  bool stream_language = false;
+  bool image = false;
+  bool speech = false;
+};
+
+struct Descriptor {
+  Member member;
+  // The stable key the rest of the program (stored threads, the picker) uses.
+  std::string_view id;
+  std::string_view name;
+  // Markdown shown in the member's section of the settings window.
+  std::string_view instructions;
+  // Without a final "/": requests append paths that begin with one.
+  std::string_view default_api_base;
+  api::AiIcon icon;
+  Capabilities capabilities;
+};
+
+// Every member's descriptor, in member order.
+std::span<const Descriptor> descriptors();
+const Descriptor& descriptor(Member member);
+
+// "Provide your " + name + " API key in settings to continue".
+xstd::SharedString format_provide_api_key(std::string_view name);
+
+// Ollama's server address for `api_base`: the base up to its path, with a
+// final "/" ("http://localhost:11434" gives "http://localhost:11434/"), so
+// "api/tags" lands under it. Fails when the base is no absolute URL.
+xstd::Result<http_client::Uri> ollama_address(std::string_view api_base);
+
+class Provider {
+ public:
+  static constexpr std::string_view type_name = "ai::provider::Provider";
+
+  // A new `member` with its default base, no key and its built-in models
+  // (none yet for the updatable ones), sending through `http_client`.
+  Provider(Member member, std::shared_ptr<http_client::HttpClient> http_client);
+
+  Member member() const { return member_; }
+  const Descriptor& descriptor() const { return provider::descriptor(member_); }
+  const std::shared_ptr<http_client::HttpClient>& http_client() const { return http_client_; }
+  // Ollama's server address; none for a base that does not parse, and for
+  // every other member.
+  const std::optional<http_client::Uri>& ollama_address() const { return ollama_address_; }
+
+  // ---- ProviderLike --------------------------------------------------------
+
+  xstd::SharedString id() const;
+  xstd::SharedString name() const;
+  xstd::SharedString instructions() const;
+  api::AiIcon icon() const { return descriptor().icon; }
+
+  const xstd::SharedString& api_base() const { return api_base_; }
+  // Fails with "API base should be a valid URL" (over the reason) unless
+  // `candidate` is an absolute URL. Ollama also takes the candidate as its
+  // base, which is why this changes the value: check on a copy.
+  xstd::Result<void> validate_api_base(xstd::SharedString candidate);
+  Provider& set_api_base_(xstd::SharedString api_base);
+  // LM Studio and Ollama go back to their default base; the others keep theirs.
+  Provider& reset_api_base_();
+  bool is_api_base_configurable() const { return descriptor().capabilities.is_api_base_configurable; }
+
+  const std::optional<xstd::SharedString>& api_key() const { return api_key_; }
+  // Any key is fine here, the empty one included; the provider judges it.
+  xstd::Result<void> validate_api_key(const xstd::SharedString& candidate) const;
+  // None clears the key.
+  Provider& set_api_key_(std::optional<xstd::SharedString> api_key);
+  bool is_api_key_configurable() const { return descriptor().capabilities.is_api_key_configurable; }
+
+  // A new list: the catalogue, the stored list, or the member's placeholder.
+  std::vector<api::Model> models() const;
+  // OpenRouter, PublicAI and LM Studio store `models`; Ollama stores them as
+  // text-only models; every other member keeps its catalogue.
+  Provider& set_models_(std::vector<api::Model> models);
+  bool are_models_updatable() const { return descriptor().capabilities.are_models_updatable; }
+
+  // ---- Network operations --------------------------------------------------
+  // Each runs on a copy of this value taken at the call: the future may
+  // outlive the value, and a key or base changed meanwhile does not reach it.
+  // Nothing is sent before the future is first polled.
+
+  // Members with a catalogue answer at once with models(); the others ask
+  // their server.
+  zuda::future::Future<xstd::Result<std::vector<api::Model>>> request_models() const;
+  // A chat reply, item by item.
+  zuda::future::Future<xstd::Result<ResponseStream>> request_stream_language(api::Request request) const;
+  // One reply listing the generated images.
+  zuda::future::Future<xstd::Result<api::Response>> request_image(api::ImageRequest request) const;
+  // Speech for a text.
+  zuda::future::Future<xstd::Result<api::AudioResponse>> request_audio(api::AudioRequest request) const;
+
+ private:
+  Member member_;
+  xstd::SharedString api_base_;
+  std::optional<xstd::SharedString> api_key_;
+  // Absent until LM Studio or Ollama store a fetched list.
+  std::optional<std::vector<api::Model>> models_;
+  std::shared_ptr<http_client::HttpClient> http_client_;
+  std::optional<http_client::Uri> ollama_address_;
+};
+
+// A model offered by a provider: one row of the flat list the model pickers
+// show, with the score the picker sorts by.
+class ProviderModel {
+ public:
+  ProviderModel(Provider provider, api::Model model)
+      : model_(std::move(model)), provider_(std::move(provider)) {}
+
+  const api::Model& model() const { return model_; }
+  api::Model& model_mut() { return model_; }
+  const Provider& provider() const { return provider_; }
+
+  std::int64_t priority() const { return priority_; }
+  [[nodiscard]] ProviderModel set_priority(std::int64_t priority) && {
+    priority_ = priority;
+    return std::move(*this);
+  }
+
+ private:
+  api::Model model_;
+  Provider provider_;
+  std::int64_t priority_ = 0;
+};
+
+// Highest priority first; equal priorities keep their order.
+void sort_by_priority(std::vector<ProviderModel>& models);
+
+}  // namespace ai::provider

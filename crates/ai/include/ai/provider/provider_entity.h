@@ -1,0 +1,80 @@
+#pragma once
+
+// The provider entities: each provider lives in one application entity, so
+// that whatever shows it (the settings sections, the model pickers, the chat
+// window) is redrawn when it changes.
+//
+// Life cycle:
+// - Start-up creates the eleven entities in a fixed order (the order the
+//   pickers list them in) and applies the bases the configuration holds for
+//   the two local servers; a base that is no valid URL is skipped with a
+//   warning, so the provider keeps its default.
+// - From then on only the writes below change an entity. Each runs one
+//   update on the main thread and notifies the entity's observers, except a
+//   base reset: it hands the restored base back to its caller instead, so the
+//   reset alone triggers no configuration write.
+// - Work that leaves the main thread (requests, model lists, validation) takes
+//   a copy first; a key or base changed meanwhile does not reach work under
+//   way.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ai/api/model.h"
+#include "ai/provider/provider.h"
+#include "http_client/http_client.h"
+#include "xstd/error.h"
+#include "xstd/shared_string.h"
+#include "zuda/Forward.h"
+#include "zuda/entity/entity.h"
+
+namespace ai::provider {
+
+using ProviderEntity = zuda::Entity<Provider>;
+
+// One constructor per member: the entity of a new Provider (default base, no
+// key, built-in models) sending through `http_client`.
+ProviderEntity open_ai_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity hugging_face_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity stability_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity open_router_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity anthropic_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity google_ai_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity publicai_co_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity x_ai_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity vercel_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity lm_studio_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+ProviderEntity ollama_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app);
+
+// The bases the configuration file holds for the local servers, if any.
+struct ConfiguredApiBases {
+  std::optional<xstd::SharedString> lm_studio_api_base = {};
+  std::optional<xstd::SharedString> ollama_api_base = {};
+};
+
+// Start-up: OpenAI, Hugging Face, Stability, OpenRouter, Anthropic, Google AI,
+// PublicAI, xAI, Vercel and LM Studio (with its configured base), then Ollama
+// (with its configured base), in that order. A configured base is applied
+// without a notification.
+std::vector<ProviderEntity> create_provider_entities(zuda::App& app,
+                                                     std::shared_ptr<http_client::HttpClient> http_client,
+                                                     const ConfiguredApiBases& configured);
+
+// A key saved in the settings or read back from the credential store.
+void save_api_key(zuda::App& app, const ProviderEntity& provider, xstd::SharedString api_key);
+// Clears the key; returns the base, which names the key's credential item.
+xstd::SharedString delete_api_key(zuda::App& app, const ProviderEntity& provider);
+void save_api_base(zuda::App& app, const ProviderEntity& provider, xstd::SharedString api_base);
+// Restores the default base (LM Studio, Ollama) without notifying; returns
+// the base now in effect.
+xstd::SharedString reset_api_base(zuda::App& app, const ProviderEntity& provider);
+// A fetched model list.
+void save_models(zuda::App& app, const ProviderEntity& provider, std::vector<api::Model> models);
+
+// A copy of the provider for work off the main thread.
+Provider provider_copy(zuda::App& app, const ProviderEntity& provider);
+// The same from a task; fails with "app was released" once the app is gone.
+xstd::Result<Provider> provider_copy(const zuda::WeakApp& app, const ProviderEntity& provider);
+
+}  // namespace ai::provider

@@ -1,0 +1,138 @@
+#include "ai/provider/provider_entity.h"
+
+#include <utility>
+
+#include "xlog/xlog.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+
+namespace ai::provider {
+namespace {
+
+using zuda::Context;
+
+ProviderEntity new_provider_entity(zuda::App& app, Member member,
+                                   std::shared_ptr<http_client::HttpClient> http_client) {
+  return app.new_entity<Provider>(
+      [&](Context<Provider>&) { return Provider(member, std::move(http_client)); });
+}
+
+// A configured base is applied only when it is a valid URL: anything else
+// would have every request of the provider fail, or go to an address the
+// user never meant.
+void apply_configured_base(zuda::App& app, const ProviderEntity& entity,
+                           const std::optional<xstd::SharedString>& configured, std::string_view key) {
+  if (!configured) return;
+  app.update_entity(entity, [&](Provider& provider, Context<Provider>&) {
+    Provider checked = provider;
+    if (auto valid = checked.validate_api_base(*configured); !valid) {
+      // The base is not logged: a URL may carry a password.
+      XLOG_WARN_T("ai::provider::provider_entity", "{} in the configuration is ignored: {}: {}; using {}", key,
+                  valid.error().message(), valid.error().root_cause(), provider.api_base());
+      return;
+    }
+    provider.set_api_base_(*configured);
+  });
+}
+
+}  // namespace
+
+ProviderEntity open_ai_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::OpenAI, std::move(http_client));
+}
+ProviderEntity hugging_face_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::HuggingFace, std::move(http_client));
+}
+ProviderEntity stability_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::Stability, std::move(http_client));
+}
+ProviderEntity open_router_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::OpenRouter, std::move(http_client));
+}
+ProviderEntity anthropic_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::Anthropic, std::move(http_client));
+}
+ProviderEntity google_ai_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::GoogleAI, std::move(http_client));
+}
+ProviderEntity publicai_co_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::PublicAICo, std::move(http_client));
+}
+ProviderEntity x_ai_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::XAI, std::move(http_client));
+}
+ProviderEntity vercel_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::Vercel, std::move(http_client));
+}
+ProviderEntity lm_studio_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::LMStudio, std::move(http_client));
+}
+ProviderEntity ollama_provider_entity(std::shared_ptr<http_client::HttpClient> http_client, zuda::App& app) {
+  return new_provider_entity(app, Member::Ollama, std::move(http_client));
+}
+
+std::vector<ProviderEntity> create_provider_entities(zuda::App& app,
+                                                     std::shared_ptr<http_client::HttpClient> http_client,
+                                                     const ConfiguredApiBases& configured) {
+  std::vector<ProviderEntity> entities;
+  entities.reserve(11);
+  entities.push_back(open_ai_provider_entity(http_client, app));
+  entities.push_back(hugging_face_provider_entity(http_client, app));
+  entities.push_back(stability_provider_entity(http_client, app));
+  entities.push_back(open_router_provider_entity(http_client, app));
+  entities.push_back(anthropic_provider_entity(http_client, app));
+  entities.push_back(google_ai_provider_entity(http_client, app));
+  entities.push_back(publicai_co_provider_entity(http_client, app));
+  entities.push_back(x_ai_provider_entity(http_client, app));
+  entities.push_back(vercel_provider_entity(http_client, app));
+  entities.push_back(lm_studio_provider_entity(http_client, app));
+  apply_configured_base(app, entities.back(), configured.lm_studio_api_base, "lm_studio_api_base");
+  entities.push_back(ollama_provider_entity(std::move(http_client), app));
+  apply_configured_base(app, entities.back(), configured.ollama_api_base, "ollama_api_base");
+  return entities;
+}
+
+void save_api_key(zuda::App& app, const ProviderEntity& provider, xstd::SharedString api_key) {
+  app.update_entity(provider, [&](Provider& state, Context<Provider>& cx) {
+    state.set_api_key_(std::move(api_key));
+    cx.notify();
+  });
+}
+
+xstd::SharedString delete_api_key(zuda::App& app, const ProviderEntity& provider) {
+  return app.update_entity(provider, [](Provider& state, Context<Provider>& cx) {
+    state.set_api_key_(std::nullopt);
+    cx.notify();
+    return state.api_base();
+  });
+}
+
+void save_api_base(zuda::App& app, const ProviderEntity& provider, xstd::SharedString api_base) {
+  app.update_entity(provider, [&](Provider& state, Context<Provider>& cx) {
+    state.set_api_base_(std::move(api_base));
+    cx.notify();
+  });
+}
+
+xstd::SharedString reset_api_base(zuda::App& app, const ProviderEntity& provider) {
+  return app.update_entity(provider, [](Provider& state, Context<Provider>&) {
+    return state.reset_api_base_().api_base();
+  });
+}
+
+void save_models(zuda::App& app, const ProviderEntity& provider, std::vector<api::Model> models) {
+  app.update_entity(provider, [&](Provider& state, Context<Provider>& cx) {
+    state.set_models_(std::move(models));
+    cx.notify();
+  });
+}
+
+Provider provider_copy(zuda::App& app, const ProviderEntity& provider) {
+  return app.read_entity(provider, [](const Provider& state, Context<Provider>&) { return state; });
+}
+
+xstd::Result<Provider> provider_copy(const zuda::WeakApp& app, const ProviderEntity& provider) {
+  return app.read_entity(provider, [](const Provider& state, Context<Provider>&) { return state; });
+}
+
+}  // namespace ai::provider
