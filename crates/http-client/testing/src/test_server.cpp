@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "http_client/ip_address.h"
 #include "loopback_server.h"
 #include "server_state.h"
 #include "xlog/fatal.h"
@@ -13,9 +14,11 @@ namespace http_client::testing {
 
 class TestServer::Impl {
  public:
-  Impl() : server_(state_) {
+  explicit Impl(std::string host) : host_(std::move(host)), server_(state_) {
+    const auto address = IpAddress::parse(host_);
+    if (!address || address->family() != IpAddress::Family::V4 || !address->is_loopback()) xlog::fatal("the test server listens on loopback addresses only");
     port_ = server_.bind_to_free_port(host_);
-    if (port_ <= 0) xlog::fatal("the test server found no free port on 127.0.0.1");
+    if (port_ <= 0) xlog::fatal("the test server found no free port on its loopback address");
     listener_ = std::thread([this] {
       server_.listen_after_bind();
       listener_returned_ = true;
@@ -36,7 +39,7 @@ class TestServer::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  const std::string host_ = "127.0.0.1";
+  const std::string host_;
   ServerState state_;
   LoopbackServer server_;
   int port_ = 0;
@@ -44,7 +47,7 @@ class TestServer::Impl {
   std::thread listener_;
 };
 
-TestServer::TestServer() : impl_(std::make_unique<Impl>()) {}
+TestServer::TestServer(std::string host) : impl_(std::make_unique<Impl>(std::move(host))) {}
 
 TestServer::~TestServer() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // A local HTTP/1.1 server for the client's wire tests. It listens on
-// 127.0.0.1 at a free port the system picks, answers each request from a
+// 127.0.0.1 (or another loopback address) at a free port the system picks, answers each request from a
 // table of scripted replies keyed by method and path, and records what it
 // received, so a test can check what went over the wire.
 //
@@ -46,16 +46,18 @@ class TestServer {
  public:
   static constexpr std::chrono::milliseconds kGenerousWait{10'000};
 
-  // Starts listening; stops the program when no loopback port can be had.
-  TestServer();
+  // Starts listening on `host`, an IPv4 loopback address ("127.0.0.2" lets a
+  // test tell two machines apart); stops the program when `host` is not one
+  // or no port can be had.
+  explicit TestServer(std::string host = "127.0.0.1");
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
-  // "127.0.0.1".
+  // "127.0.0.1", or the host it was given.
   const std::string& host() const;
   int port() const;
-  // "http://127.0.0.1:<port>" followed by `path_and_query`.
+  // "http://<host>:<port>" followed by `path_and_query`.
   std::string url(std::string_view path_and_query) const;
 
   // Scripts the reply to `method` on `path`; a later call for the same pair
