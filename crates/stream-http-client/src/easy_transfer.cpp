@@ -1,6 +1,12 @@
 #include "easy_transfer.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
 #include <span>
+
+#include <fmt/core.h>
 
 #include "xlog/fatal.h"
 
@@ -30,6 +36,34 @@ class Options {
   CURL* easy_;
   CURLcode failure_ = CURLE_OK;
 };
+
+IdleWatch::Instant now() { return std::chrono::steady_clock::now(); }
+
+long milliseconds_option(std::chrono::milliseconds duration) {
+  // 0 would mean "no limit" to libcurl.
+  return static_cast<long>(std::max<std::int64_t>(duration.count(), 1));
+}
+
+// The address libcurl is about to connect to; none for a family other than
+// IPv4 and IPv6.
+std::optional<http_client::SocketAddress> socket_address_of(const curl_sockaddr& address) {
+  using http_client::IpAddress;
+  if (address.family == AF_INET && address.addrlen >= sizeof(sockaddr_in)) {
+    sockaddr_in in{};
+    std::memcpy(&in, &address.addr, sizeof in);
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &in.sin_addr, bytes.size());
+    return http_client::SocketAddress{IpAddress::v4(bytes), ntohs(in.sin_port)};
+  }
+  if (address.family == AF_INET6 && address.addrlen >= sizeof(sockaddr_in6)) {
+    sockaddr_in6 in6{};
+    std::memcpy(&in6, &address.addr, sizeof in6);
+    std::array<std::uint8_t, 16> bytes{};
+    std::memcpy(bytes.data(), &in6.sin6_addr, bytes.size());
+    return http_client::SocketAddress{IpAddress::v6(bytes), ntohs(in6.sin6_port)};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -70,7 +104,7 @@ xstd::Result<void> EasyTransfer::configure(const Hop& hop, const TransferSetting
       .set(CURLOPT_CURLU, target_.handle())
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
       .set(CURLOPT_NOSIGNAL, 1L)
-      .set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(settings.timeout.count(), 1)))
+      .set(CURLOPT_TIMEOUT_MS, milliseconds_option(settings.timeout))
       .set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS))
       .set(CURLOPT_PIPEWAIT, may_share_connection ? 1L : 0L)
       .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
@@ -81,6 +115,23 @@ xstd::Result<void> EasyTransfer::configure(const Hop& hop, const TransferSetting
       .set(CURLOPT_HEADERDATA, this)
       .set(CURLOPT_WRITEFUNCTION, &EasyTransfer::on_write)
       .set(CURLOPT_WRITEDATA, this);
+  if (settings.connect_timeout) options.set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds_option(*settings.connect_timeout));
+  if (settings.idle_timeout) {
+    idle_.emplace(*settings.idle_timeout, now());
+    // Bytes sent without a read callback (a buffered body) show up here.
+    options.set(CURLOPT_NOPROGRESS, 0L)
+        .set(CURLOPT_XFERINFOFUNCTION, &EasyTransfer::on_progress)
+        .set(CURLOPT_XFERINFODATA, this);
+  }
+  if (settings.address_check) {
+    address_check_ = settings.address_check;
+    // A pooled connection was opened without this check: every connection of
+    // the hop is opened (and checked) for it alone.
+    options.set(CURLOPT_OPENSOCKETFUNCTION, &EasyTransfer::on_open_socket)
+        .set(CURLOPT_OPENSOCKETDATA, this)
+        .set(CURLOPT_FRESH_CONNECT, 1L)
+        .set(CURLOPT_FORBID_REUSE, 1L);
+  }
   // A User-Agent field of the request replaces this one.
   const std::string user_agent(settings.user_agent);
   options.set(CURLOPT_USERAGENT, user_agent.c_str());
@@ -122,14 +173,19 @@ xstd::Result<void> EasyTransfer::configure(const Hop& hop, const TransferSetting
 std::size_t EasyTransfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
   auto* transfer = static_cast<EasyTransfer*>(self);
   const std::size_t length = size * count;
+  transfer->note_activity();
   return transfer->state_->on_header_line(std::string_view(data, length)) ? length : 0;
 }
 
 std::size_t EasyTransfer::on_write(char* data, std::size_t size, std::size_t count, void* self) {
   auto* transfer = static_cast<EasyTransfer*>(self);
   const std::size_t length = size * count;
-  if (transfer->state_->on_body(std::string_view(data, length))) return length;
+  if (transfer->state_->on_body(std::string_view(data, length))) {
+    transfer->note_activity();
+    return length;
+  }
   transfer->receive_paused_ = true;
+  transfer->note_pause_state();
   return CURL_WRITEFUNC_PAUSE;
 }
 
@@ -138,13 +194,52 @@ std::size_t EasyTransfer::on_read(char* into, std::size_t size, std::size_t coun
   auto chunk = transfer->upload_->next_chunk(transfer->resume_sending_, std::span(into, size * count));
   if (!chunk) {
     transfer->send_paused_ = true;
+    transfer->note_pause_state();
     return CURL_READFUNC_PAUSE;
   }
   if (!*chunk) {
     transfer->upload_failure_ = chunk->error().message();
     return CURL_READFUNC_ABORT;
   }
+  transfer->note_activity();
   return **chunk;
+}
+
+int EasyTransfer::on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<EasyTransfer*>(self);
+  if (uploaded != transfer->uploaded_) {
+    transfer->uploaded_ = uploaded;
+    transfer->note_activity();
+  }
+  return 0;
+}
+
+curl_socket_t EasyTransfer::on_open_socket(void* self, curlsocktype, curl_sockaddr* address) {
+  auto* transfer = static_cast<EasyTransfer*>(self);
+  const auto to = socket_address_of(*address);
+  auto allowed = to ? (*transfer->address_check_)(*to) : xstd::fail("connections to a non-IP address are refused");
+  if (!allowed) {
+    if (!transfer->address_refusal_) transfer->address_refusal_ = allowed.error().message();
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+void EasyTransfer::note_activity() {
+  if (idle_) idle_->on_activity(now());
+}
+
+void EasyTransfer::note_pause_state() {
+  if (idle_) idle_->set_paused(receive_paused_ || send_paused_, now());
+}
+
+std::optional<IdleWatch::Instant> EasyTransfer::idle_deadline() const {
+  if (!idle_ || finished_) return std::nullopt;
+  return idle_->deadline();
+}
+
+void EasyTransfer::time_out_idle() {
+  abandon(fmt::format("Operation timed out after {} milliseconds without data", idle_->limit().count()));
 }
 
 EasyTransfer::~EasyTransfer() {
@@ -154,6 +249,7 @@ EasyTransfer::~EasyTransfer() {
 void EasyTransfer::resume(Direction direction) {
   if (finished_) return;
   (direction == Direction::Receive ? receive_paused_ : send_paused_) = false;
+  note_pause_state();
   // libcurl takes the whole pause state at once.
   const int still_paused = (receive_paused_ ? CURLPAUSE_RECV : 0) | (send_paused_ ? CURLPAUSE_SEND : 0);
   curl_easy_pause(easy_.get(), still_paused);
@@ -165,6 +261,8 @@ void EasyTransfer::finish(CURLcode code) {
     state_->on_done(std::nullopt);
   } else if (code == CURLE_ABORTED_BY_CALLBACK && upload_failure_) {
     state_->on_done(std::move(upload_failure_));
+  } else if (code == CURLE_COULDNT_CONNECT && address_refusal_) {
+    state_->on_done(std::move(address_refusal_));
   } else {
     state_->on_done(error_text_[0] != '\0' ? std::string(error_text_.data()) : std::string(curl_easy_strerror(code)));
   }

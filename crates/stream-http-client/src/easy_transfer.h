@@ -10,6 +10,10 @@
 // the outcome. A streamed request body is read here, one chunk per callback;
 // when its reader is pending, sending pauses until the reader's waker asks the
 // loop to resume it.
+//
+// A hop with an address check opens every connection through on_open_socket,
+// which asks the check first, and never shares a connection. A hop with an
+// idle limit keeps an IdleWatch that the loop consults for its deadline.
 
 #include <array>
 #include <chrono>
@@ -21,7 +25,9 @@
 
 #include "curl_handles.h"
 #include "hop.h"
+#include "http_client/address_check.h"
 #include "http_client/async_body.h"
+#include "idle_watch.h"
 #include "stream_reader.h"
 #include "transfer_state.h"
 #include "xstd/badge.h"
@@ -40,6 +46,10 @@ struct TransferSettings {
   std::chrono::milliseconds timeout;
   // Sent unless the request carries its own User-Agent field.
   std::string_view user_agent;
+  // The request's own limits and check, when it has them.
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  std::optional<std::chrono::milliseconds> idle_timeout;
+  std::optional<http_client::AddressCheck> address_check;
 };
 
 class EasyTransfer {
@@ -69,6 +79,12 @@ class EasyTransfer {
   // The transfer ends without libcurl finishing it.
   void abandon(std::string reason);
 
+  // When the transfer will have been silent for longer than its idle limit;
+  // none without a limit, or while it stands paused.
+  std::optional<IdleWatch::Instant> idle_deadline() const;
+  // The idle limit ran out: the transfer ends with a timeout.
+  void time_out_idle();
+
  public:
   // For create only.
   EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target, std::shared_ptr<TransferState> state,
@@ -81,6 +97,14 @@ class EasyTransfer {
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_read(char* into, std::size_t size, std::size_t count, void* self);
+  static int on_progress(void* self, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
+                         curl_off_t uploaded);
+  static curl_socket_t on_open_socket(void* self, curlsocktype purpose, curl_sockaddr* address);
+
+  // Bytes moved: the silence starts over.
+  void note_activity();
+  // Tells the idle watch whether either direction stands paused.
+  void note_pause_state();
 
   TransferId id_;
   curl::EasyHandle easy_;
@@ -94,6 +118,11 @@ class EasyTransfer {
   std::shared_ptr<TransferState> state_;
   zuda::future::Waker resume_sending_;
   std::optional<std::string> upload_failure_;
+  std::optional<http_client::AddressCheck> address_check_;
+  // The first refusal of the address check, reported if no address answers.
+  std::optional<std::string> address_refusal_;
+  std::optional<IdleWatch> idle_;
+  curl_off_t uploaded_ = 0;
   bool receive_paused_ = false;
   bool send_paused_ = false;
   bool finished_ = false;

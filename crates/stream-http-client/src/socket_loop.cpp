@@ -37,6 +37,10 @@ bool SocketLoop::EventsAwaiter::poll(const zuda::future::Waker& waker) {
     loop_.timeout_.reset();
     events_.timed_out = true;
   }
+  if (loop_.idle_timer_ && loop_.idle_timer_->poll(waker)) {
+    loop_.idle_timer_.reset();
+    events_.idle_check = true;
+  }
   return events_.any();
 }
 
@@ -68,6 +72,34 @@ void SocketLoop::on_ready(curl_socket_t socket, xruntime::IoWatch::Readiness rea
 }
 
 void SocketLoop::on_timeout() { act(CURL_SOCKET_TIMEOUT, 0); }
+
+void SocketLoop::expire_idle() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<EasyTransfer*> expired;
+  for (const auto& [id, transfer] : transfers_) {
+    if (const auto deadline = transfer->idle_deadline(); deadline && *deadline <= now) expired.push_back(transfer.get());
+  }
+  for (EasyTransfer* transfer : expired) {
+    transfer->time_out_idle();
+    remove(*transfer);
+  }
+}
+
+void SocketLoop::arm_idle_timer() {
+  std::optional<IdleWatch::Instant> earliest;
+  for (const auto& [id, transfer] : transfers_) {
+    if (const auto deadline = transfer->idle_deadline(); deadline && (!earliest || *deadline < *earliest)) {
+      earliest = deadline;
+    }
+  }
+  if (!earliest) {
+    idle_timer_.reset();
+    return;
+  }
+  if (idle_timer_ && idle_timer_at_ <= *earliest) return;
+  idle_timer_at_ = *earliest;
+  idle_timer_.emplace(runtime_.sleep(*earliest - std::chrono::steady_clock::now()));
+}
 
 void SocketLoop::act(curl_socket_t socket, int what) {
   int running = 0;
@@ -137,6 +169,8 @@ zuda::future::Future<void> run_socket_loop(xruntime::Handle runtime, curl::Multi
     for (Command& command : events.commands) loop.apply(std::move(command));
     for (const auto& [socket, readiness] : events.ready) loop.on_ready(socket, readiness);
     if (events.timed_out) loop.on_timeout();
+    if (events.idle_check) loop.expire_idle();
+    loop.arm_idle_timer();
   }
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 
 // The state of a socket loop (see driver.h): the multi handle, the transfers
-// it runs, one runtime watch per socket libcurl uses and libcurl's timer. It
-// lives in the loop task's frame, and libcurl's socket and timer callbacks
-// come back to it while the loop calls into libcurl.
+// it runs, one runtime watch per socket libcurl uses, libcurl's timer and the
+// timer of the idle limits. It lives in the loop task's frame, and libcurl's
+// socket and timer callbacks come back to it while the loop calls into
+// libcurl.
+//
+// The idle timer is set for the earliest idle deadline of the transfers and
+// only ever moved earlier: deadlines move later with every byte, and when the
+// timer fires the loop ends the transfers whose deadline has passed and sets
+// it again for the next one.
 
 #include <curl/curl.h>
 
@@ -31,10 +37,11 @@ class SocketLoop {
     std::vector<Command> commands;
     std::vector<std::pair<curl_socket_t, xruntime::IoWatch::Readiness>> ready;
     bool timed_out = false;
+    bool idle_check = false;
     // Every Driver is gone: nobody will start or read a transfer again.
     bool closed = false;
 
-    bool any() const { return closed || timed_out || !commands.empty() || !ready.empty(); }
+    bool any() const { return closed || timed_out || idle_check || !commands.empty() || !ready.empty(); }
   };
 
   SocketLoop(xruntime::Handle runtime, curl::MultiHandle multi);
@@ -50,6 +57,11 @@ class SocketLoop {
   void apply(Command command);
   void on_ready(curl_socket_t socket, xruntime::IoWatch::Readiness readiness);
   void on_timeout();
+  // Ends the transfers silent for longer than their idle limit.
+  void expire_idle();
+  // Sets the idle timer for the earliest idle deadline, if it is earlier
+  // than the one set (or none is).
+  void arm_idle_timer();
 
  private:
   class EventsAwaiter final : public zuda::future::ParkingAwaiter {
@@ -79,6 +91,8 @@ class SocketLoop {
   std::unordered_map<TransferId, std::unique_ptr<EasyTransfer>> transfers_;
   std::unordered_map<curl_socket_t, xruntime::IoWatch> watches_;
   std::optional<xruntime::Sleep> timeout_;
+  std::optional<xruntime::Sleep> idle_timer_;
+  IdleWatch::Instant idle_timer_at_{};
 };
 
 // The loop task. Its frame owns the command receiver, so the channel closes

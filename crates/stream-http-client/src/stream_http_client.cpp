@@ -8,7 +8,9 @@
 #include "curl_handles.h"
 #include "driver.h"
 #include "hop.h"
+#include "http_client/address_check.h"
 #include "http_client/redirect_check.h"
+#include "http_client/timeouts.h"
 #include "transfer.h"
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
@@ -16,6 +18,7 @@
 
 namespace stream_http_client {
 
+using http_client::AddressCheck;
 using http_client::AsyncBody;
 using http_client::RedirectCheck;
 using http_client::RedirectPolicy;
@@ -107,12 +110,18 @@ Response response_of(TransferState::Head head, Transfer transfer) {
 // reply that is not followed, whose body then streams to the caller.
 Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xruntime::Handle runtime,
                                         Request request) {
-  const auto deadline = std::chrono::steady_clock::now() + client->timeout();
+  const auto* stored_timeouts = request.extensions.get<http_client::Timeouts>();
+  const http_client::Timeouts timeouts = stored_timeouts ? *stored_timeouts : http_client::Timeouts{};
+  const auto deadline =
+      zuda::platform::deadline_after(std::chrono::steady_clock::now(), timeouts.total.value_or(client->timeout()));
   const auto* stored_policy = request.extensions.get<RedirectPolicy>();
   const RedirectPolicy policy = stored_policy ? *stored_policy : RedirectPolicy::limit(kDefaultRedirectLimit);
   const std::uint32_t max_redirects = redirect_limit(policy);
   const auto* stored_check = request.extensions.get<RedirectCheck>();
   const std::optional<RedirectCheck> check = stored_check ? std::optional(*stored_check) : std::nullopt;
+  const auto* stored_address_check = request.extensions.get<AddressCheck>();
+  const std::optional<AddressCheck> address_check =
+      stored_address_check ? std::optional(*stored_address_check) : std::nullopt;
 
   auto target = Target::parse(request.uri);
   if (!target) co_return request_error(target.error().message());
@@ -130,7 +139,13 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds::zero()) co_return request_error(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
     auto transfer = driver->start_transfer(hop, std::move(upload),
-                                           TransferSettings{.timeout = left, .user_agent = StreamHttpClient::kUserAgent});
+                                           TransferSettings{
+                                               .timeout = left,
+                                               .user_agent = StreamHttpClient::kUserAgent,
+                                               .connect_timeout = timeouts.connect,
+                                               .idle_timeout = timeouts.idle,
+                                               .address_check = address_check,
+                                           });
     if (!transfer) co_return request_error(transfer.error().message());
 
     auto head = co_await transfer->head();

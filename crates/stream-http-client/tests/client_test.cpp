@@ -32,21 +32,6 @@ using ::testing::Not;
 using ::testing::Optional;
 using ::testing::StartsWith;
 
-// A reply with its whole body read.
-struct Whole {
-  std::uint16_t status = 0;
-  http_client::HeaderMap headers;
-  xstd::Result<std::string> body = std::string();
-};
-
-Future<xstd::Result<Whole>> fetch(http_client::ResponseFuture sending) {
-  auto response = co_await std::move(sending);
-  if (!response) co_return std::unexpected(std::move(response).error());
-  Whole whole{.status = response->status, .headers = std::move(response->headers)};
-  whole.body = co_await http_client::read_to_end(std::move(response->body));
-  co_return whole;
-}
-
 Request get_request(std::string url, std::optional<RedirectPolicy> policy = std::nullopt) {
   auto builder = Request::builder().uri(url);
   if (policy) builder = std::move(builder).with_redirect_policy(*policy);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "http_client/async_body.h"
+#include "http_client/header_map.h"
+#include "http_client/http_client.h"
 #include "stream_http_client/testing/harness.h"
 #include "zuda/future/future.h"
 
@@ -14,6 +16,21 @@ using testing::Blocker;
 using testing::Harness;
 using xruntime::testing::join;
 using zuda::future::Future;
+
+// A reply with its whole body read.
+struct Whole {
+  std::uint16_t status = 0;
+  http_client::HeaderMap headers;
+  xstd::Result<std::string> body = std::string();
+};
+
+inline Future<xstd::Result<Whole>> fetch(http_client::ResponseFuture sending) {
+  auto response = co_await std::move(sending);
+  if (!response) co_return std::unexpected(std::move(response).error());
+  Whole whole{.status = response->status, .headers = std::move(response->headers)};
+  whole.body = co_await http_client::read_to_end(std::move(response->body));
+  co_return whole;
+}
 
 // Reads one chunk of at most `size` bytes.
 inline Future<xstd::Result<std::string>> read_some(http_client::AsyncBody* body, std::size_t size) {

@@ -19,13 +19,17 @@
 //   reply head that cannot be made into a Response is "Body error, " and the
 //   reason. A failure while the body streams is the body read's error.
 // - The timeout covers the whole exchange: connecting, sending, every
-//   redirect, waiting for the head and reading the body to its end.
+//   redirect, waiting for the head and reading the body to its end. A
+//   request's Timeouts may replace it and add a connect and an idle limit.
 // - Redirects follow the request's RedirectPolicy: Never returns the 3xx
 //   reply, Limit(n) follows n, Always follows 100; a request without one
 //   follows 10. A request's RedirectCheck is asked before each redirect is
-//   followed; its refusal is "Request error, " and the check's text. A redirect to another origin drops the credential fields
-//   (Authorization, Cookie, x-api-key, x-goog-api-key) and every field marked
-//   sensitive.
+//   followed; its refusal is "Request error, " and the check's text. A
+//   redirect to another origin drops the credential fields (Authorization,
+//   Cookie, x-api-key, x-goog-api-key) and every field marked sensitive.
+// - A request's AddressCheck is asked before each connection is opened, on
+//   every hop; its refusal is "Request error, " and the check's text. Such a
+//   request opens its own connections and shares none.
 // - A request without a host fails before anything is sent.
 // - Log lines name a request by scheme, host and path only.
 //
