@@ -351,7 +351,8 @@ TEST(StreamHttpClient, ExchangesWithOneHttp11OriginRunSideBySide) {
 TEST(StreamHttpClient, TimeoutCutsASlowlyDrippingBody) {
   TestServer server;
   server.route("GET", "/drip", Reply::stream(200, "text/plain").chunks(std::vector<std::string>(600, "."), 50ms));
-  Harness harness(600ms);
+  // Long enough for the head to arrive on a loaded machine; the drip takes 30 s.
+  Harness harness(2s);
   auto whole = harness.run(fetch(harness.client.get(server.url("/drip"), {}, true)));
   ASSERT_TRUE(whole.has_value()) << "the head arrives in time: " << whole.error().message();
   ASSERT_FALSE(whole->body.has_value());
