@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "driver.h"
-#include "xruntime/runtime.h"
+#include "xruntime/Forward.h"
 
 namespace stream_http_client {
 

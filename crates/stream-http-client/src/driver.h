@@ -21,7 +21,7 @@
 #include "easy_transfer.h"
 #include "transfer.h"
 #include "xruntime/channel.h"
-#include "xruntime/runtime.h"
+#include "xruntime/Forward.h"
 #include "xstd/badge.h"
 #include "xstd/error.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xlog/fatal.h"
+#include "xlog/xlog.h"
 
 namespace xlog::testing {
 namespace {

@@ -3,6 +3,8 @@
 // Forward declarations of the async runtime's types, for headers that only
 // name them.
 
+#include <type_traits>
+
 namespace xruntime {
 
 class Runtime;         // owns the worker threads and the reactor; an application global
@@ -14,6 +16,7 @@ class IoWatch;         // readiness of one descriptor, reported by the reactor
 template <typename T>
 class Channel;         // many senders, one awaiting receiver
 template <typename T>
+  requires(!std::is_void_v<T>)
 class Oneshot;         // one value from one sender to one awaiting receiver
 
 }  // namespace xruntime

@@ -1,6 +1,7 @@
 #include "xsystem/xwindow/placement.h"
 
 #include "geometry/bounds.h"
+#include "zuda/platform/platform_display.h"
 
 namespace xsystem::xwindow {
 

@@ -6,7 +6,7 @@
 
 #include "geometry/pixels.h"
 #include "geometry/size.h"
-#include "zuda/platform/platform_display.h"
+#include "zuda/Forward.h"
 #include "zuda/window/window_bounds.h"
 
 namespace xsystem::xwindow {

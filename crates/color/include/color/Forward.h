@@ -1,0 +1,10 @@
+#pragma once
+
+// Forward declarations of the colour types, for headers that only name them.
+
+namespace color {
+
+struct Hsla;  // hue, saturation, lightness and alpha: the form the interface works in
+struct Rgba;  // red, green, blue and alpha: the form colours are written in
+
+}  // namespace color
