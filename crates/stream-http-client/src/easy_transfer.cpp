@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "xlog/fatal.h"
+#include "xlog/xlog.h"
 
 namespace stream_http_client {
 
@@ -186,6 +187,7 @@ std::size_t EasyTransfer::on_write(char* data, std::size_t size, std::size_t cou
   }
   transfer->receive_paused_ = true;
   transfer->note_pause_state();
+  XLOG_TRACE("transfer {}: receiving paused until the reader catches up", transfer->id_);
   return CURL_WRITEFUNC_PAUSE;
 }
 
@@ -195,6 +197,7 @@ std::size_t EasyTransfer::on_read(char* into, std::size_t size, std::size_t coun
   if (!chunk) {
     transfer->send_paused_ = true;
     transfer->note_pause_state();
+    XLOG_TRACE("transfer {}: sending paused until the body's reader has more", transfer->id_);
     return CURL_READFUNC_PAUSE;
   }
   if (!*chunk) {
@@ -250,6 +253,7 @@ void EasyTransfer::resume(Direction direction) {
   if (finished_) return;
   (direction == Direction::Receive ? receive_paused_ : send_paused_) = false;
   note_pause_state();
+  XLOG_TRACE("transfer {}: {} resumed", id_, direction == Direction::Receive ? "receiving" : "sending");
   // libcurl takes the whole pause state at once.
   const int still_paused = (receive_paused_ ? CURLPAUSE_RECV : 0) | (send_paused_ ? CURLPAUSE_SEND : 0);
   curl_easy_pause(easy_.get(), still_paused);

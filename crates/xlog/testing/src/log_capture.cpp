@@ -50,14 +50,26 @@ LogCapture::LogCapture() { forwarding_logger().attach(this); }
 LogCapture::~LogCapture() { forwarding_logger().detach(this); }
 
 void LogCapture::add(const Record& record) {
-  std::lock_guard lock(lock_);
-  records_.push_back(CapturedRecord{
-      .level = record.level,
-      .target = std::string(record.target),
-      .module_path = record.module_path ? std::optional(std::string(*record.module_path)) : std::nullopt,
-      .file = record.file ? std::optional(std::string(*record.file)) : std::nullopt,
-      .line = record.line,
-      .message = std::string(record.message),
+  {
+    std::lock_guard lock(lock_);
+    records_.push_back(CapturedRecord{
+        .level = record.level,
+        .target = std::string(record.target),
+        .module_path = record.module_path ? std::optional(std::string(*record.module_path)) : std::nullopt,
+        .file = record.file ? std::optional(std::string(*record.file)) : std::nullopt,
+        .line = record.line,
+        .message = std::string(record.message),
+    });
+  }
+  added_.notify_all();
+}
+
+bool LogCapture::wait_for_message(std::string_view text, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(lock_);
+  return added_.wait_for(lock, bound, [&] {
+    return std::ranges::any_of(records_, [&](const CapturedRecord& record) {
+      return record.message.find(text) != std::string::npos;
+    });
   });
 }
 

@@ -8,12 +8,18 @@
 //
 // The first capture installs a forwarding logger for the rest of the process
 // (a process has one logger), which accepts every level. Captures may nest;
-// each sees the records logged while it is alive.
+// each sees the records logged while it is alive. Records logged on other
+// threads can be waited for:
+//
+//   ASSERT_TRUE(capture.wait_for_message("receiving paused", 60s));
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xlog/line_logger.h"
@@ -41,12 +47,16 @@ class LogCapture {
   std::vector<std::string> messages() const;
   // Records at `level` only.
   std::vector<std::string> messages(Level level) const;
+  // Waits at most `bound` for a record whose message contains `text`; true
+  // once one has been captured.
+  bool wait_for_message(std::string_view text, std::chrono::milliseconds bound) const;
   void clear();
 
   void add(const Record& record);
 
  private:
   mutable std::mutex lock_;
+  mutable std::condition_variable added_;
   std::vector<CapturedRecord> records_;
 };
 
