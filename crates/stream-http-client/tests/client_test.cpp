@@ -43,7 +43,6 @@ TEST(StreamHttpClient, NamesItselfAndConfiguresNoProxyOrUserAgent) {
   EXPECT_EQ(client.type_name(), "stream_http_client::stream_http_client::StreamHttpClient");
   EXPECT_EQ(client.proxy(), std::nullopt);
   EXPECT_EQ(client.user_agent(), std::nullopt);
-  EXPECT_EQ(StreamHttpClient::kUserAgent.size(), 111u);
 }
 
 TEST(StreamHttpClient, ErrorStatusIsAReplyWithItsBody) {
@@ -70,7 +69,9 @@ TEST(StreamHttpClient, PostJsonSendsTheBodyWithOneContentTypeAndTheDefaultUserAg
   EXPECT_EQ(request.header_count("content-type"), 1u);
   EXPECT_THAT(request.header("content-type"), Optional(std::string_view("application/json")));
   EXPECT_EQ(request.header_count("expect"), 0u);
-  EXPECT_THAT(request.header("user-agent"), Optional(StreamHttpClient::kUserAgent));
+  EXPECT_THAT(request.header("user-agent"),
+              Optional(std::string_view("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                                        "Chrome/136.0.0.0 Safari/537.36")));
 }
 
 TEST(StreamHttpClient, RequestsKeepTheirOwnUserAgentAndFieldsAndMethod) {
@@ -351,12 +352,21 @@ TEST(StreamHttpClient, ExchangesWithOneHttp11OriginRunSideBySide) {
 TEST(StreamHttpClient, TimeoutCutsASlowlyDrippingBody) {
   TestServer server;
   server.route("GET", "/drip", Reply::stream(200, "text/plain").chunks(std::vector<std::string>(600, "."), 50ms));
-  // Long enough for the head to arrive on a loaded machine; the drip takes 30 s.
-  Harness harness(2s);
-  auto whole = harness.run(fetch(harness.client.get(server.url("/drip"), {}, true)));
-  ASSERT_TRUE(whole.has_value()) << "the head arrives in time: " << whole.error().message();
-  ASSERT_FALSE(whole->body.has_value());
-  EXPECT_THAT(whole->body.error().message(), HasSubstr("timed out"));
+  // The timeout covers the whole exchange, so the body is cut only when the
+  // head came within it. A head that a busy machine delays past the timeout
+  // times the request out instead; the test then tries a timeout twice as long.
+  for (auto timeout = 600ms;; timeout *= 2) {
+    Harness harness(timeout);
+    auto whole = harness.run(fetch(harness.client.get(server.url("/drip"), {}, true)));
+    if (!whole.has_value() && timeout < 10s) {
+      ASSERT_THAT(whole.error().message(), HasSubstr("timed out"));
+      continue;
+    }
+    ASSERT_TRUE(whole.has_value()) << "the head arrives in time: " << whole.error().message();
+    ASSERT_FALSE(whole->body.has_value());
+    EXPECT_THAT(whole->body.error().message(), HasSubstr("timed out"));
+    break;
+  }
 }
 
 TEST(StreamHttpClient, TimeoutWhileWaitingForTheHeadIsARequestError) {
@@ -476,11 +486,12 @@ TEST(StreamHttpClient, LargeBodyReadSlowlyArrivesIntact) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
   TestServer server;
   server.route("GET", "/big", Reply::stream(200, "application/octet-stream").chunks(http_client::testing::split_every(big, 64 * 1024)));
+  xlog::testing::LogCapture capture;
   Harness harness;
   auto response = harness.run(harness.client.get(server.url("/big"), {}, true));
   ASSERT_TRUE(response.has_value());
-  // Let the transfer fill its buffer and pause before anything is read.
-  std::this_thread::sleep_for(200ms);
+  // Nothing is read before the transfer has filled its buffer and paused.
+  ASSERT_TRUE(capture.wait_for_message("receiving paused", testing::kHang));
   std::string read;
   while (true) {
     auto piece = harness.run(read_some(&response->body, 100'000));

@@ -86,16 +86,33 @@ TEST(LinuxDispatcher, RunsTheMainQueueInOrderAndNeverInsideSpawn) {
   EXPECT_THAT(order, ::testing::ElementsAre(1, 2, 3));
 }
 
+Future<void> raise(std::atomic<bool>* flag) {
+  flag->store(true);
+  flag->notify_all();
+  co_return;
+}
+
 TEST(LinuxDispatcher, StopFromAnotherThreadAndStopBeforeRun) {
   Fixture f;
+  // Another thread stops the loop once the loop serves the main queue.
+  std::atomic<bool> serving = false;
+  std::atomic<bool> stop_called = false;
+  f.foreground.spawn(raise(&serving)).detach();
   std::thread stopper([&] {
-    std::this_thread::sleep_for(10ms);
+    serving.wait(false);
+    stop_called = true;
     f.loop.stop();
   });
   f.loop.run();
+  EXPECT_TRUE(stop_called) << "run() returned before stop() was called";
   stopper.join();
+
+  // A stop before run() makes it return at once, leaving queued jobs queued.
+  std::atomic<bool> ran = false;
   f.loop.stop();
-  f.loop.run();  // returns at once
+  f.foreground.spawn(raise(&ran)).detach();
+  f.loop.run();
+  EXPECT_FALSE(ran);
 }
 
 TEST(LinuxDispatcher, WatchedDescriptorsWakeTheLoop) {
