@@ -1,6 +1,7 @@
 // Costs of the async runtime's way back to the main thread: many runtime tasks
 // bridged to main-thread jobs, the latency of one hop from a runtime task to
-// the main thread, and a full round trip through the bridge.
+// the main thread (through a channel, and through the bridge's Task), and a
+// full round trip through the bridge.
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,41 @@ void BM_HopRuntimeToMain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HopRuntimeToMain)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The runtime task of a bridged hop: ends once the main thread says go,
+// stamping the moment its output is ready.
+Future<Clock::time_point> stamp_when_told(xruntime::Channel<int>::Receiver go) {
+  co_await go.recv();
+  co_return Clock::now();
+}
+
+Future<void> await_bridged_hop(xruntime::Channel<int>::Sender go, Task<xstd::Result<Clock::time_point>> stamped,
+                               std::optional<Clock::duration>* hop, LinuxDispatcher* loop) {
+  go.send(1);
+  const auto ready = co_await std::move(stamped);
+  *hop = Clock::now() - ready.value_or(Clock::now());
+  loop->stop();
+}
+
+// From a runtime task's end to the main-thread job that awaits its
+// spawn_runtime Task running on the output: what a bridged hop adds to the
+// work itself, timed per hop.
+void BM_HopRuntimeToMainThroughTheBridge(benchmark::State& state) {
+  Application application;
+  for (auto _ : state) {
+    std::optional<Clock::duration> hop;
+    application.update([&](App& app) {
+      auto [go, told] = xruntime::Channel<int>::open();
+      app.spawn([go = std::move(go), stamped = xruntime::spawn_runtime(app, stamp_when_told(std::move(told))), &hop,
+                 loop = &application.loop](WeakApp) mutable {
+           return await_bridged_hop(std::move(go), std::move(stamped), &hop, loop);
+         }).detach();
+    });
+    application.loop.run();
+    state.SetIterationTime(std::chrono::duration<double>(hop.value_or(Clock::duration::zero())).count());
+  }
+}
+BENCHMARK(BM_HopRuntimeToMainThroughTheBridge)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 Future<void> round_trips(WeakApp app, std::int64_t rounds, LinuxDispatcher* loop) {
   for (std::int64_t i = 0; i < rounds; ++i) {
