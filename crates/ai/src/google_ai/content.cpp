@@ -1,0 +1,125 @@
+#include "ai/google_ai/content.h"
+
+#include <string>
+#include <utility>
+
+#include "xstd/json/codec.h"
+#include "xstd/overloaded.h"
+#include "xstd/truncate.h"
+
+namespace ai::google_ai {
+namespace {
+
+std::vector<Part> parts_from(api::Content content) {
+  return std::visit(xstd::Overloaded{
+                        [](xstd::SharedString& text) { return std::vector<Part>{TextPart{std::move(text)}}; },
+                        [](api::Content::Parts& parts) {
+                          std::vector<Part> converted;
+                          converted.reserve(parts.size());
+                          for (auto& part : parts) {
+                            if (auto google_part = part_from_api_part(std::move(part))) {
+                              converted.push_back(std::move(*google_part));
+                            }
+                          }
+                          return converted;
+                        },
+                    },
+                    content.form());
+}
+
+}  // namespace
+
+Content Content::from(api::Message message) {
+  return std::visit(
+      xstd::Overloaded{
+          [](api::UserMessage& user) { return Content{parts_from(std::move(user.content)), Role::User}; },
+          [](api::AssistantMessage& assistant) {
+            return Content{parts_from(std::move(assistant.content)), Role::Model};
+          },
+      },
+      static_cast<api::Message::variant&>(message));
+}
+
+std::optional<Part> part_from_api_part(api::Part part) {
+  return std::visit(xstd::Overloaded{
+                        [](api::Text& text) -> std::optional<Part> { return TextPart{std::move(text.text)}; },
+                        [](api::Base64File& file) -> std::optional<Part> {
+                          // The service checks the declared type against the bytes.
+                          const auto mime_type = xstd::SharedString::from_static(file.media_type());
+                          return InlineDataPart{InlineData{mime_type, std::move(file.base64)}};
+                        },
+                        [](auto&) -> std::optional<Part> { return std::nullopt; },
+                    },
+                    static_cast<api::Part::variant&>(part));
+}
+
+std::optional<api::Part> api_part_from_part(Part part) {
+  return std::visit(xstd::Overloaded{
+                        [](TextPart& text) -> std::optional<api::Part> { return api::Text{std::move(text.text)}; },
+                        [](InlineDataPart& inline_data) -> std::optional<api::Part> {
+                          return api::Base64File{std::move(inline_data.inline_data.data)};
+                        },
+                        [](auto&) -> std::optional<api::Part> { return std::nullopt; },
+                    },
+                    static_cast<Part::variant&>(part));
+}
+
+api::Content api_content_from_content(Content content) {
+  if (content.parts.size() == 1) {
+    if (auto* text = std::get_if<TextPart>(&content.parts.front())) return api::Content(std::move(text->text));
+  }
+  api::Content::Parts parts;
+  parts.reserve(content.parts.size());
+  for (auto& part : content.parts) {
+    if (auto api_part = api_part_from_part(std::move(part))) parts.push_back(std::move(*api_part));
+  }
+  return api::content_from_parts(std::move(parts));
+}
+
+}  // namespace ai::google_ai
+
+namespace {
+
+std::string shown(std::string_view text) { return xstd::debug_quoted(xstd::debug_text(text)); }
+
+}  // namespace
+
+fmt::format_context::iterator fmt::formatter<ai::google_ai::Part>::format(const ai::google_ai::Part& part,
+                                                                          fmt::format_context& ctx) const {
+  namespace google_ai = ai::google_ai;
+  return std::visit(
+      xstd::Overloaded{
+          [&](const google_ai::TextPart& text) {
+            return fmt::format_to(ctx.out(), "TextPart {{ text: {} }}", shown(text.text));
+          },
+          [&](const google_ai::InlineDataPart& part) {
+            return fmt::format_to(ctx.out(), "InlineDataPart {{ inline_data: InlineData {{ mime_type: {:?}, data: {} }} }}",
+                                  part.inline_data.mime_type, shown(part.inline_data.data));
+          },
+          [&](const google_ai::FunctionCallPart& part) {
+            return fmt::format_to(ctx.out(), "FunctionCallPart {{ function_call: FunctionCall {{ name: {:?}, args: {} }} }}",
+                                  part.function_call.name, shown(xstd::json::to_string(part.function_call.args)));
+          },
+          [&](const google_ai::FunctionResponsePart& part) {
+            return fmt::format_to(ctx.out(),
+                                  "FunctionResponsePart {{ function_response: FunctionResponse {{ name: {:?}, "
+                                  "response: {} }} }}",
+                                  part.function_response.name,
+                                  shown(xstd::json::to_string(part.function_response.response)));
+          },
+          [&](const google_ai::ThoughtPart& part) {
+            return fmt::format_to(ctx.out(), "ThoughtPart {{ thought: {}, thought_signature: {} }}", part.thought,
+                                  shown(part.thought_signature));
+          },
+      },
+      static_cast<const google_ai::Part::variant&>(part));
+}
+
+fmt::format_context::iterator fmt::formatter<ai::google_ai::Content>::format(const ai::google_ai::Content& content,
+                                                                             fmt::format_context& ctx) const {
+  auto out = fmt::format_to(ctx.out(), "Content {{ parts: [");
+  for (std::size_t i = 0; i < content.parts.size(); ++i) {
+    out = fmt::format_to(out, "{}{:?}", i > 0 ? ", " : "", content.parts[i]);
+  }
+  return fmt::format_to(out, "], role: {} }}", content.role == ai::google_ai::Role::User ? "User" : "Model");
+}
