@@ -12,30 +12,11 @@ namespace zuda_gl {
 namespace {
 
 using namespace zuda::scene;
-using zuda::platform::AtlasBitmap;
 using zuda::platform::AtlasEntryKey;
 using zuda::platform::ImageRasterParams;
-using zuda::platform::PlatformAtlas;
 using zuda::platform::TextureAtlas;
 using testing::rect;
 using testing::rgba;
-
-AtlasEntryKey glyph_key(std::uint32_t glyph) {
-  zuda::gplyph::RenderGlyphParams params;
-  params.glyph_id = zuda::gplyph::GlyphId{glyph};
-  params.font_size = geometry::Pixels(12);
-  params.scale_factor = 1.0f;
-  return params;
-}
-
-AtlasTile insert(PlatformAtlas& atlas, const AtlasEntryKey& key, int width, int height,
-                 std::vector<std::uint8_t> bytes) {
-  auto tile = atlas.get_or_insert_with(key, [&]() -> PlatformAtlas::BuildResult {
-    return AtlasBitmap{device_size(width, height), std::move(bytes)};
-  });
-  EXPECT_TRUE(tile && *tile);
-  return tile && *tile ? **tile : AtlasTile{};
-}
 
 // The texture's pixels as uploaded: one byte each for a monochrome
 // texture, blue-green-red-alpha for a polychrome one.

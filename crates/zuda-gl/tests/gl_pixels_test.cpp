@@ -93,6 +93,7 @@ TEST(GlPixels, AllKindsOfPrimitiveInOneFrame) {
   underline.bounds = rect(4, 40, 40, 2);
   underline.content_mask = ContentMask{rect(0, 0, 30, 48)};
   underline.color = rgba(0, 0.6f, 0);
+  underline.thickness = geometry::ScaledPixels(2);
   PolychromeSprite picture;
   picture.bounds = rect(50, 4, 8, 8);
   picture.content_mask = testing::kNoClip;

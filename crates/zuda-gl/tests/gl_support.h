@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "zuda/platform/platform_atlas.h"
 #include "zuda_gl/gl_renderer.h"
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_gl/testing/scene_builders.h"
@@ -30,6 +32,26 @@ inline std::unique_ptr<GlRenderer> offscreen_renderer(int width, int height, boo
   return renderer ? *std::move(renderer) : nullptr;
 }
 
+// An atlas key for a monochrome (glyph) tile.
+inline zuda::platform::AtlasEntryKey glyph_key(std::uint32_t glyph) {
+  zuda::gplyph::RenderGlyphParams params;
+  params.glyph_id = zuda::gplyph::GlyphId{glyph};
+  params.font_size = geometry::Pixels(12);
+  params.scale_factor = 1.0f;
+  return params;
+}
+
+// The tile of `bytes` (one per pixel for a monochrome key, blue-green-red-
+// alpha for a polychrome one) under `key`.
+inline zuda::scene::AtlasTile insert(zuda::platform::PlatformAtlas& atlas, const zuda::platform::AtlasEntryKey& key,
+                                     int width, int height, std::vector<std::uint8_t> bytes) {
+  auto tile = atlas.get_or_insert_with(key, [&]() -> zuda::platform::PlatformAtlas::BuildResult {
+    return zuda::platform::AtlasBitmap{device_size(width, height), std::move(bytes)};
+  });
+  EXPECT_TRUE(tile && *tile);
+  return tile && *tile ? **tile : zuda::scene::AtlasTile{};
+}
+
 // The image as rows of letters: '.' transparent, 'R' red, 'G' green, 'B'
 // blue, 'W' white, 'K' black (all opaque), '?' anything else.
 inline std::vector<std::string> letters(const RgbaImage& image) {
@@ -47,6 +69,25 @@ inline std::vector<std::string> letters(const RgbaImage& image) {
     rows.push_back(row);
   }
   return rows;
+}
+
+inline std::string describe(const Pixel& pixel) {
+  return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ", " +
+         std::to_string(pixel[3]) + ")";
+}
+
+// Whether every channel of the pixel at (x, y) is within `tolerance` of
+// `expected`.
+inline ::testing::AssertionResult pixel_near(const RgbaImage& image, int x, int y, const Pixel& expected,
+                                             int tolerance = 2) {
+  const Pixel actual = image.pixel(x, y);
+  for (std::size_t channel = 0; channel < 4; ++channel) {
+    if (std::abs(int(actual[channel]) - int(expected[channel])) > tolerance) {
+      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(actual)
+                                           << ", expected " << describe(expected) << " ± " << tolerance;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // What the renderer's offscreen target shows.
