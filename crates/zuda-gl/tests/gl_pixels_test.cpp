@@ -22,20 +22,6 @@ using testing::solid_quad;
 
 const std::filesystem::path kGoldens = ZUDA_GL_GOLDENS_DIR;
 
-std::shared_ptr<const YCbCrFrame> uniform_frame(int width, int height, std::uint8_t y, std::uint8_t cb,
-                                                std::uint8_t cr) {
-  const auto size = device_size(width, height);
-  const auto chroma = YCbCrFrame::chroma_size_for(size);
-  std::vector<std::uint8_t> chroma_plane;
-  for (int sample = 0; sample < chroma.width.value * chroma.height.value; ++sample) {
-    chroma_plane.push_back(cb);
-    chroma_plane.push_back(cr);
-  }
-  return YCbCrFrame::from_planes(size, std::vector<std::uint8_t>(std::size_t(width * height), y),
-                                 std::move(chroma_plane))
-      .value();
-}
-
 TEST(GlPixels, SurfacesShowTheirFrameInRgb) {
   auto renderer = offscreen_renderer(4, 2);
   // Full-range Y'CbCr of pure red.

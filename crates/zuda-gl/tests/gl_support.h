@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zuda/platform/platform_atlas.h"
+#include "zuda/scene/paint_surface.h"
 #include "zuda_gl/gl_renderer.h"
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_gl/testing/scene_builders.h"
@@ -30,6 +31,21 @@ inline std::unique_ptr<GlRenderer> offscreen_renderer(int width, int height, boo
   auto renderer = GlRenderer::offscreen(device, std::move(store), {device_size(width, height), opaque});
   if (!renderer) ADD_FAILURE() << renderer.error().report();
   return renderer ? *std::move(renderer) : nullptr;
+}
+
+// A frame of one Y'CbCr colour.
+inline std::shared_ptr<const zuda::scene::YCbCrFrame> uniform_frame(int width, int height, std::uint8_t y, std::uint8_t cb,
+                                                std::uint8_t cr) {
+  const auto size = device_size(width, height);
+  const auto chroma = zuda::scene::YCbCrFrame::chroma_size_for(size);
+  std::vector<std::uint8_t> chroma_plane;
+  for (int sample = 0; sample < chroma.width.value * chroma.height.value; ++sample) {
+    chroma_plane.push_back(cb);
+    chroma_plane.push_back(cr);
+  }
+  return zuda::scene::YCbCrFrame::from_planes(size, std::vector<std::uint8_t>(std::size_t(width * height), y),
+                                 std::move(chroma_plane))
+      .value();
 }
 
 // An atlas key for a monochrome (glyph) tile.
