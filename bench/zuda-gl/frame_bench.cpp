@@ -1,6 +1,8 @@
 // One 1024 × 768 frame of 2,000 quads and 10,000 glyph sprites: the CPU's
 // share (planning the scene into instance bytes) and the whole frame on
 // llvmpipe (planning, upload, drawing, and waiting for the rasteriser).
+// And a frame of 200 rounded, bordered, shadowed cards under 10,000 glyphs,
+// whole and one stage at a time, for what the shading costs.
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +27,7 @@ constexpr int kHeight = 768;
 
 // A grid of 2,000 cards, then rows of 10,000 glyphs over them from 96 tiles
 // of an 8 × 14 font.
-Scene text_frame(zuda::platform::PlatformAtlas& atlas) {
+std::vector<AtlasTile> glyph_tiles(zuda::platform::PlatformAtlas& atlas) {
   std::mt19937 random(7);
   std::vector<AtlasTile> glyphs;
   for (std::uint32_t glyph = 0; glyph < 96; ++glyph) {
@@ -39,19 +41,67 @@ Scene text_frame(zuda::platform::PlatformAtlas& atlas) {
     });
     glyphs.push_back(**tile);
   }
+  return glyphs;
+}
 
-  Scene scene;
-  for (int card = 0; card < 2000; ++card) {
-    const float x = static_cast<float>(card % 40) * 25.6f;
-    const float y = static_cast<float>(card / 40) * 15.36f;
-    scene.insert_primitive(zuda_gl::testing::solid_quad(rect(x, y, 24, 14), rgba(0.9f, 0.92f, 0.95f)));
-  }
+void insert_glyphs(Scene& scene, const std::vector<AtlasTile>& glyphs) {
   for (int glyph = 0; glyph < 10000; ++glyph) {
     const float x = static_cast<float>(glyph % 125) * 8.0f;
     const float y = static_cast<float>(glyph / 125) * 9.6f;
     scene.insert_primitive(zuda_gl::testing::glyph_sprite(rect(x, y, 8, 14), rgba(0.1f, 0.1f, 0.1f),
                                                           glyphs[std::size_t(glyph) % glyphs.size()]));
   }
+}
+
+Scene text_frame(zuda::platform::PlatformAtlas& atlas) {
+  const auto glyphs = glyph_tiles(atlas);
+  Scene scene;
+  for (int card = 0; card < 2000; ++card) {
+    const float x = static_cast<float>(card % 40) * 25.6f;
+    const float y = static_cast<float>(card / 40) * 15.36f;
+    scene.insert_primitive(zuda_gl::testing::solid_quad(rect(x, y, 24, 14), rgba(0.9f, 0.92f, 0.95f)));
+  }
+  insert_glyphs(scene, glyphs);
+  scene.finish();
+  return scene;
+}
+
+// Which stages of the card frame are drawn.
+// Which stages of the card frame are drawn; none gives the frame's fixed
+// cost (clearing the target and finishing).
+enum CardStages : int { kAllStages = 0, kShadowsOnly = 1, kQuadsOnly = 2, kGlyphsOnly = 3, kNoStage = 4 };
+
+// 200 cards in a 20 × 10 grid, each a 44 × 64 box with 6 px corners, a 1 px
+// border and a shadow 4 px down blurred by 8 px; 10,000 glyphs over them.
+Scene card_frame(zuda::platform::PlatformAtlas& atlas, int stages) {
+  Scene scene;
+  const ScaledCorners radii{geometry::ScaledPixels(6), geometry::ScaledPixels(6), geometry::ScaledPixels(6),
+                            geometry::ScaledPixels(6)};
+  for (int card = 0; card < 200; ++card) {
+    const auto bounds =
+        rect(static_cast<float>(card % 20) * 51.2f + 3, static_cast<float>(card / 20) * 76.8f + 6, 44, 64);
+    if (stages == kAllStages || stages == kShadowsOnly) {
+      Shadow shadow;
+      shadow.blur_radius = geometry::ScaledPixels(8);
+      shadow.element_bounds = bounds;
+      shadow.element_corner_radii = radii;
+      shadow.bounds = bounds;
+      shadow.bounds.origin.y = shadow.bounds.origin.y + geometry::ScaledPixels(4);
+      shadow.corner_radii = radii;
+      shadow.content_mask = zuda_gl::testing::kNoClip;
+      shadow.color = rgba(0, 0, 0, 0.25f);
+      scene.insert_primitive(shadow);
+    }
+    if (stages == kAllStages || stages == kQuadsOnly) {
+      Quad quad = zuda_gl::testing::solid_quad(bounds, rgba(0.98f, 0.98f, 1));
+      quad.corner_radii = radii;
+      quad.border_color = rgba(0.7f, 0.72f, 0.78f);
+      const geometry::ScaledPixels one(1);
+      quad.border_widths = {one, one, one, one};
+      scene.insert_primitive(quad);
+    }
+  }
+  if (stages == kAllStages || stages == kGlyphsOnly) insert_glyphs(scene, glyph_tiles(atlas));
   scene.finish();
   return scene;
 }
@@ -89,5 +139,26 @@ void BM_DrawFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument: the stages drawn (CardStages).
+void BM_DrawCardFrame(benchmark::State& state) {
+  Frame frame;
+  const Scene scene = card_frame(*frame.renderer->sprite_atlas(), static_cast<int>(state.range(0)));
+  frame.renderer->draw(scene);
+  eglWaitClient();
+  for (auto _ : state) {
+    frame.renderer->draw(scene);
+    eglWaitClient();
+  }
+}
+BENCHMARK(BM_DrawCardFrame)
+    ->ArgName("stages")
+    ->Arg(kAllStages)
+    ->Arg(kShadowsOnly)
+    ->Arg(kQuadsOnly)
+    ->Arg(kGlyphsOnly)
+    ->Arg(kNoStage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -202,7 +202,8 @@ TEST(GlQuadShading, DashedBordersAlternateDashesAndGapsAlongEverySide) {
 }
 
 TEST(GlQuadShading, ATransparentFillLeavesOnlyTheBorder) {
-  const RgbaImage image = draw(10, 10, {bordered_quad(rect(0, 0, 10, 10), rgba(0, 0, 1, 0), kBlue, widths(2, 2, 2, 2))});
+  const RgbaImage image =
+      draw(10, 10, {bordered_quad(rect(0, 0, 10, 10), rgba(0, 0, 1, 0), kBlue, widths(2, 2, 2, 2))});
   EXPECT_EQ(image.pixel(1, 5), kBluePixel);
   EXPECT_EQ(image.pixel(5, 5), kClear);
 }

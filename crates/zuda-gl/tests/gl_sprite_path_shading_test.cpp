@@ -34,7 +34,9 @@ constexpr Pixel kClear{0, 0, 0, 0};
 // A polychrome tile of one straight colour, given as red, green, blue, alpha.
 AtlasTile solid_image(PlatformAtlas& atlas, std::size_t id, int width, int height, Pixel rgba_pixel) {
   std::vector<std::uint8_t> bytes;
-  for (int i = 0; i < width * height; ++i) bytes.insert(bytes.end(), {rgba_pixel[2], rgba_pixel[1], rgba_pixel[0], rgba_pixel[3]});
+  for (int i = 0; i < width * height; ++i) {
+    bytes.insert(bytes.end(), {rgba_pixel[2], rgba_pixel[1], rgba_pixel[0], rgba_pixel[3]});
+  }
   return insert(atlas, ImageRasterParams{id, 0}, width, height, std::move(bytes));
 }
 
@@ -102,7 +104,10 @@ TEST(GlSpriteShading, TransformationsTurnMasksAndTheContentMaskStillClipsInTheWi
     ContentMask clip;
     std::vector<std::string> expected;
   } cases[] = {
-      {"identity", Transformation(), testing::kNoClip, {"........", "..RRRR..", "..R.....", "........", "........", "........"}},
+      {"identity",
+       Transformation(),
+       testing::kNoClip,
+       {"........", "..RRRR..", "..R.....", "........", "........", "........"}},
       {"a quarter turn about the centre",
        rotation_about(4, 3, quarter_turn),
        testing::kNoClip,
@@ -267,7 +272,9 @@ TEST(GlSpriteShading, SpritesAndPathsTogether) {
   const AtlasTile disc_tile = insert(*atlas, glyph_key(1), 12, 12, disc);
   std::vector<std::uint8_t> picture;
   for (int y = 0; y < 12; ++y) {
-    for (int x = 0; x < 12; ++x) picture.insert(picture.end(), {std::uint8_t(20 * x), std::uint8_t(200 - 10 * y), 230, 255});
+    for (int x = 0; x < 12; ++x) {
+      picture.insert(picture.end(), {std::uint8_t(20 * x), std::uint8_t(200 - 10 * y), 230, 255});
+    }
   }
   const AtlasTile picture_tile = insert(*atlas, ImageRasterParams{1, 0}, 12, 12, picture);
 
@@ -279,7 +286,8 @@ TEST(GlSpriteShading, SpritesAndPathsTogether) {
   const ScaledPixels radius(4);
   round.corner_radii = {radius, radius, radius, radius};
   round.opacity = 0.7f;
-  const Fill gradient = Fill::from(LinearGradient{180, ColorSpace::Oklab, {{{0, rgba(1, 0.6f, 0)}, {1, rgba(0.4f, 0, 0.8f)}}}});
+  const Fill gradient =
+      Fill::from(LinearGradient{180, ColorSpace::Oklab, {{{0, rgba(1, 0.6f, 0)}, {1, rgba(0.4f, 0, 0.8f)}}}});
   const Path wedge = path(rect(4, 18, 28, 20), {vertex(4, 38), vertex(18, 18), vertex(32, 38)}, gradient);
   const Path bulge = path(rect(36, 18, 24, 20), {vertex(36, 38, 0, 0), vertex(48, 10, 0.5f, 0), vertex(60, 38, 1, 1)},
                           Fill::from(rgba(0.8f, 0.2f, 0.3f)));

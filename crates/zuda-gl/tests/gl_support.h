@@ -34,8 +34,8 @@ inline std::unique_ptr<GlRenderer> offscreen_renderer(int width, int height, boo
 }
 
 // A frame of one Y'CbCr colour.
-inline std::shared_ptr<const zuda::scene::YCbCrFrame> uniform_frame(int width, int height, std::uint8_t y, std::uint8_t cb,
-                                                std::uint8_t cr) {
+inline std::shared_ptr<const zuda::scene::YCbCrFrame> uniform_frame(int width, int height, std::uint8_t y,
+                                                                   std::uint8_t cb, std::uint8_t cr) {
   const auto size = device_size(width, height);
   const auto chroma = zuda::scene::YCbCrFrame::chroma_size_for(size);
   std::vector<std::uint8_t> chroma_plane;
@@ -44,7 +44,7 @@ inline std::shared_ptr<const zuda::scene::YCbCrFrame> uniform_frame(int width, i
     chroma_plane.push_back(cr);
   }
   return zuda::scene::YCbCrFrame::from_planes(size, std::vector<std::uint8_t>(std::size_t(width * height), y),
-                                 std::move(chroma_plane))
+                                              std::move(chroma_plane))
       .value();
 }
 
