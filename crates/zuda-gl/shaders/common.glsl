@@ -244,8 +244,10 @@ float nearest_corner(vec2 position, Bounds bounds, vec4 corner_radii) {
 
 // Distance to a box whose corner nearest `position` is an ellipse quadrant of
 // radii `radii` (x and y); a zero radius on either axis makes it square.
+// Radii beyond half the shorter side are taken as that half.
 float corner_box_distance(vec2 position, Bounds bounds, vec2 radii) {
   vec2 half_size = bounds.size * 0.5;
+  radii = min(radii, vec2(min(half_size.x, half_size.y)));  // a corner never reaches past the middle
   vec2 beyond = abs(position - (bounds.origin + half_size)) - half_size + radii;
   if (beyond.x > 0.0 && beyond.y > 0.0 && radii.x > 0.0 && radii.y > 0.0) {
     // An ellipse's distance, estimated from its implicit function and that

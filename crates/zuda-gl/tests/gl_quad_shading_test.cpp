@@ -140,6 +140,17 @@ TEST(GlQuadShading, FourCornersTakeTheirOwnRadius) {
   EXPECT_EQ(image.pixel(8, 32), kRedPixel);  // 17.0 px from it
 }
 
+TEST(GlQuadShading, ARadiusPastHalfTheShorterSideDrawsAsThatHalf) {
+  Quad pill = solid_quad(rect(0, 0, 40, 20), kRed);
+  pill.corner_radii = radii(10, 10, 10, 10);
+  Quad oversized = pill;
+  oversized.corner_radii = radii(100, 100, 100, 100);
+  const RgbaImage expected = draw(40, 20, {pill});
+  const RgbaImage actual = draw(40, 20, {oversized});
+  EXPECT_EQ(actual.pixels, expected.pixels);
+  EXPECT_EQ(actual.pixel(20, 10), kRedPixel);
+}
+
 TEST(GlQuadShading, EachSideShowsItsBorderWidthBeforeTheFill) {
   const RgbaImage image = draw(24, 20, {bordered_quad(rect(2, 2, 20, 16), kRed, kBlue, widths(1, 2, 3, 4))});
   const int middle_row = 10;
