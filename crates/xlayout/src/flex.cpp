@@ -89,37 +89,6 @@ struct Line {
   float offset = 0;          // from the content box's cross start
 };
 
-// Leading space and the space between neighbours for a distribution value.
-struct Spread {
-  float lead = 0;
-  float between = 0;
-};
-
-Spread spread(AlignContent value, float free, std::size_t count) {
-  const float n = static_cast<float>(count);
-  switch (value) {
-    case AlignContent::Start:
-    case AlignContent::FlexStart:
-    case AlignContent::Stretch:
-      return {};
-    case AlignContent::End:
-    case AlignContent::FlexEnd:
-      return {free, 0};
-    case AlignContent::Center:
-      return {free / 2, 0};
-    case AlignContent::SpaceBetween:
-      if (free <= 0 || count < 2) return {};
-      return {0, free / (n - 1)};
-    case AlignContent::SpaceAround:
-      if (free <= 0) return {free / 2, 0};
-      return {free / n / 2, free / n};
-    case AlignContent::SpaceEvenly:
-      if (free <= 0) return {free / 2, 0};
-      return {free / (n + 1), free / (n + 1)};
-  }
-  return {};
-}
-
 // Start and End name the box's own sides; where the flow runs backwards they
 // are the flow's end and start.
 AlignContent flow_relative(AlignContent value, bool reversed) {
@@ -204,6 +173,31 @@ void resolve_flexible_lengths(std::span<Item> line, const Axes& axes, float inne
 }
 
 }  // namespace
+
+Spread spread(AlignContent value, float free, std::size_t count) {
+  const float n = static_cast<float>(count);
+  switch (value) {
+    case AlignContent::Start:
+    case AlignContent::FlexStart:
+    case AlignContent::Stretch:
+      return {};
+    case AlignContent::End:
+    case AlignContent::FlexEnd:
+      return {free, 0};
+    case AlignContent::Center:
+      return {free / 2, 0};
+    case AlignContent::SpaceBetween:
+      if (free <= 0 || count < 2) return {};
+      return {0, free / (n - 1)};
+    case AlignContent::SpaceAround:
+      if (free <= 0) return {free / 2, 0};
+      return {free / n / 2, free / n};
+    case AlignContent::SpaceEvenly:
+      if (free <= 0) return {free / 2, 0};
+      return {free / (n + 1), free / (n + 1)};
+  }
+  return {};
+}
 
 LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optional<float>> known,
                           const LayoutInput& input) {

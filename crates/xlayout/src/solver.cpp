@@ -100,8 +100,9 @@ LayoutOutput Solver::compute_uncached(std::uint32_t index, const LayoutInput& in
   switch (node.style.display) {
     case Display::Flex:
       return flex(index, box, known, input);
-    case Display::Block:
     case Display::Grid:
+      return grid(index, box, known, input);
+    case Display::Block:
     case Display::None:
       break;
   }

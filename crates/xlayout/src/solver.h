@@ -8,6 +8,7 @@
 // for the computation, which keeps intrinsic sizing from asking the same
 // subtree the same question twice.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -37,6 +38,8 @@ class Solver {
                      const LayoutInput& input);
   LayoutOutput flex(std::uint32_t index, const Box& box, geometry::Size<std::optional<float>> known,
                     const LayoutInput& input);
+  LayoutOutput grid(std::uint32_t index, const Box& box, geometry::Size<std::optional<float>> known,
+                    const LayoutInput& input);
 
   // Places the absolutely positioned children of a laid-out container.
   void place_absolute_children(std::uint32_t index, const Box& box, geometry::Size<float> size);
@@ -54,6 +57,14 @@ class Solver {
   MeasureRef measure_;
   std::uint32_t stamp_;
 };
+
+// Leading space and the space between neighbours when `free` is shared out
+// between `count` boxes (flex items, lines, grid tracks) by `value`.
+struct Spread {
+  float lead = 0;
+  float between = 0;
+};
+Spread spread(AlignContent value, float free, std::size_t count);
 
 // The shift of a relatively positioned box by its insets: left wins over
 // right, top over bottom.

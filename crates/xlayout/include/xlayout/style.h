@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -36,11 +37,11 @@ namespace xlayout {
 
 using geometry::xlayout::AvailableSpace;
 using geometry::xlayout::Dimension;
+using geometry::xlayout::GridPlacement;
 using geometry::xlayout::LengthPercentage;
 using geometry::xlayout::LengthPercentageAuto;
 
-// How a node lays out its children. Grid containers lay their children out
-// as blocks until the grid algorithm exists.
+// How a node lays out its children.
 enum class Display : std::uint8_t { Block, Flex, Grid, None };
 
 // Relative boxes take part in their parent's layout and are then shifted by
@@ -77,6 +78,56 @@ enum class FlexDirection : std::uint8_t { Row, Column, RowReverse, ColumnReverse
 
 enum class FlexWrap : std::uint8_t { NoWrap, Wrap, WrapReverse };
 
+// The largest a grid track may grow: a length or percentage of the grid's
+// inner size, auto (the max-content size of its items), or a share (`fr`) of
+// the room the other tracks leave.
+struct MaxTrackSizing {
+  enum class Kind : std::uint8_t { Length, Percent, Auto, Fraction };
+  Kind kind = Kind::Auto;
+  float value = 0.0f;  // 0 for auto
+
+  static constexpr MaxTrackSizing length(float device_pixels) { return {Kind::Length, device_pixels}; }
+  static constexpr MaxTrackSizing percent(float fraction) { return {Kind::Percent, fraction}; }
+  static constexpr MaxTrackSizing auto_() { return {Kind::Auto, 0.0f}; }
+  static constexpr MaxTrackSizing fraction(float share) { return {Kind::Fraction, share}; }
+
+  friend constexpr bool operator==(const MaxTrackSizing&, const MaxTrackSizing&) = default;
+};
+
+// One grid track, sized minmax(min, max). An auto minimum is the min-content
+// size of the items in the track.
+struct TrackSizing {
+  Dimension min = Dimension::auto_();
+  MaxTrackSizing max = MaxTrackSizing::auto_();
+
+  // The size of an implicit track: from its items' content.
+  static constexpr TrackSizing auto_() { return {}; }
+  static constexpr TrackSizing minmax(Dimension min, MaxTrackSizing max) { return {min, max}; }
+
+  friend constexpr bool operator==(const TrackSizing&, const TrackSizing&) = default;
+};
+
+// `count` copies of `tracks` in a grid template.
+struct TrackRepetition {
+  std::uint16_t count = 1;
+  std::vector<TrackSizing> tracks;
+
+  friend bool operator==(const TrackRepetition&, const TrackRepetition&) = default;
+};
+
+// The explicit tracks of one axis; empty for none.
+using GridTemplate = std::vector<TrackRepetition>;
+
+// Where an item sits on one grid axis: between two lines (1 is the first,
+// -1 the last of the explicit grid), spanning a count of tracks, or placed
+// automatically.
+struct GridLine {
+  GridPlacement start = GridPlacement::auto_();
+  GridPlacement end = GridPlacement::auto_();
+
+  friend constexpr bool operator==(const GridLine&, const GridLine&) = default;
+};
+
 struct Style {
   Display display = Display::Block;
   Position position = Position::Relative;
@@ -111,6 +162,13 @@ struct Style {
   Dimension flex_basis = Dimension::auto_();
   float flex_grow = 0.0f;
   float flex_shrink = 1.0f;
+
+  // A grid container's explicit tracks; items beyond them get auto tracks.
+  GridTemplate grid_template_rows;
+  GridTemplate grid_template_columns;
+  // A grid item's place.
+  GridLine grid_row;
+  GridLine grid_column;
 
   friend bool operator==(const Style&, const Style&) = default;
 };

@@ -44,6 +44,15 @@
 // bases, grow and shrink with min/max clamps, wrapping, the alignments, gaps
 // and auto margins. An item's auto minimum size is its min-content size while
 // its overflow is Visible, and 0 otherwise.
+//
+// Grid containers take the subset the interface uses: explicit templates of
+// repeated tracks (lengths, percentages, auto, minmax with `fr` shares),
+// placement by line and span with negative lines counting from the end,
+// sparse row-major auto-placement into implicit auto tracks, gaps, items
+// stretched in their areas unless sized, align_items/align_self on the block
+// axis and justify_content/align_content distributing the tracks. Named
+// lines and areas, auto-fill/auto-fit, dense packing and subgrid are not
+// supported; lines before the grid's start clamp to its first line.
 
 #include <concepts>
 #include <cstdint>
