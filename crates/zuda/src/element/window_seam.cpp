@@ -1,12 +1,13 @@
-// Stand-ins for the window's layout, paint and stack operations of
-// zuda/element/window_seam.h until the frame cycle defines them. Windows draw
-// only their root view's render until then, which reaches none of these; the
-// frame cycle replaces this file with its definitions. The operations on the
-// frame being built are the window's (src/window/frame_seam.cpp).
+// The window operations of zuda/element/window_seam.h. Layout and the
+// element offset are the window's own; the stacks and text remain stand-ins
+// until the frame cycle defines them (windows draw only their root view's
+// render until then, which reaches none of them). The operations on the
+// frame being built are in src/window/frame_seam.cpp.
 
 #include "zuda/element/window_seam.h"
 
 #include "xlog/fatal.h"
+#include "zuda/window/window.h"
 
 namespace zuda::window {
 namespace {
@@ -19,14 +20,17 @@ namespace {
 
 element::ElementIdStack& element_id_stack(Window&) { missing("element_id_stack"); }
 element::RenderedViewStack& rendered_view_stack(Window&) { missing("rendered_view_stack"); }
-void compute_layout(Window&, layout::LayoutId, geometry::Size<geometry::AvailableSpace>, app::App&) {
-  missing("compute_layout");
+void compute_layout(Window& window, layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space,
+                    app::App& app) {
+  window.compute_layout(root, available_space, app);
 }
-geometry::Bounds<geometry::Pixels> layout_bounds(Window&, layout::LayoutId) { missing("layout_bounds"); }
-void push_absolute_element_offset(Window&, geometry::Point<geometry::Pixels>) {
-  missing("push_absolute_element_offset");
+geometry::Bounds<geometry::Pixels> layout_bounds(Window& window, layout::LayoutId id) {
+  return window.layout_bounds(id);
 }
-void pop_element_offset(Window&) { missing("pop_element_offset"); }
+void push_absolute_element_offset(Window& window, geometry::Point<geometry::Pixels> origin) {
+  window.push_absolute_element_offset(origin);
+}
+void pop_element_offset(Window& window) { window.pop_element_offset(); }
 layout::LayoutId request_text_layout(Window&, const xstd::SharedString&, app::App&) {
   missing("request_text_layout");
 }

@@ -2,10 +2,31 @@
 
 #include <pthread.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "xlog/fatal.h"
+
+namespace zuda::util {
+
+std::optional<std::size_t> remaining_stack() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return std::nullopt;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  const int got = pthread_attr_getstack(&attributes, &lowest, &size);
+  pthread_attr_destroy(&attributes);
+  if (got != 0 || lowest == nullptr) return std::nullopt;
+  // The stack grows down from lowest + size; a local marks how far it has.
+  const char here = 0;
+  const auto position = reinterpret_cast<std::uintptr_t>(&here);
+  const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+  if (position < bottom || position > bottom + size) return std::nullopt;
+  return position - bottom;
+}
+
+}  // namespace zuda::util
 
 namespace zuda::util::detail {
 namespace {

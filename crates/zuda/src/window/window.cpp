@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "xlog/fatal.h"
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -55,6 +56,7 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
   std::unique_ptr<platform::PlatformWindow> platform_window = XTRY(platform.open_window(
       handle, platform::WindowParams{initial_bounds(platform, options), options.title, options.display_id}));
   auto window = std::make_unique<Window>(xstd::Badge<Window>{}, handle, std::move(platform_window), app.keymap());
+  window->rem_size_ = options.rem_size;
 
   app.global_mut<app::SystemWindowTabController>().init_tab_bar_visible(window->platform_window_->tab_bar_visible());
   if (auto tabs = window->platform_window_->tabbed_windows()) {
@@ -97,6 +99,8 @@ void Window::register_platform_callbacks(app::App& app) {
 
 void Window::draw(app::App& app) {
   next_frame_.clear();
+  requested_autoscroll_.reset();
+  layout_engine().clear();
   invalidator_.set_phase(DrawPhase::Paint);
   invalidator_.take_views();
   app.entity_manager().clear_accessed();
@@ -147,6 +151,49 @@ void Window::on_key_event(dispatch::KeyListener listener) { next_frame_.dispatch
 
 void Window::on_modifiers_changed(dispatch::ModifiersChangedListener listener) {
   next_frame_.dispatch_tree.on_modifiers_change(std::move(listener));
+}
+
+//-----------------------------------------------------------------------------
+// Layout
+//-----------------------------------------------------------------------------
+
+layout::LayoutEngine& Window::layout_engine() {
+  // Absent only while a root is solved: a measure closure asked for layout.
+  if (!layout_engine_) xlog::fatal("called `Option::unwrap()` on a `None` value");
+  return *layout_engine_;
+}
+
+layout::LayoutId Window::request_layout(const style::Style& style, std::span<const layout::LayoutId> children,
+                                        app::App& app) {
+  std::vector<layout::LayoutId>& buffer = app.layout_id_buffer();
+  buffer.assign(children.begin(), children.end());
+  return layout_engine().request_layout(style, rem_size(), scale_factor(), buffer);
+}
+
+layout::LayoutId Window::request_layout(const style::Style& style, std::optional<layout::LayoutId> child,
+                                        app::App& app) {
+  return request_layout(style, child ? std::span<const layout::LayoutId>(&*child, 1) : std::span<const layout::LayoutId>(),
+                        app);
+}
+
+layout::LayoutId Window::request_measured_layout(const style::Style& style, layout::MeasureFunction measure) {
+  return layout_engine().request_measured_layout(style, rem_size(), scale_factor(), std::move(measure));
+}
+
+void Window::compute_layout(layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space,
+                            app::App& app) {
+  layout::LayoutEngine engine = std::move(layout_engine());
+  layout_engine_.reset();
+  // The engine goes back even when a measure closure throws.
+  const ScopeExit put_back{[&] { layout_engine_ = std::move(engine); }};
+  engine.compute_layout(root, available_space, *this, app);
+}
+
+geometry::Bounds<geometry::Pixels> Window::layout_bounds(layout::LayoutId id) {
+  geometry::Bounds<geometry::Pixels> bounds = layout_engine().layout_bounds(id, scale_factor());
+  const geometry::Point<geometry::Pixels> offset = element_offset();
+  bounds.origin = {bounds.origin.x + offset.x, bounds.origin.y + offset.y};
+  return bounds;
 }
 
 //-----------------------------------------------------------------------------

@@ -22,7 +22,7 @@ TestWindow::TestWindow(window::AnyWindowHandle handle, platform::WindowParams pa
 }
 
 geometry::Size<geometry::DevicePixels> TestWindow::drawable_size() const {
-  return params_.bounds.size.to_device_pixels(kScaleFactor);
+  return params_.bounds.size.to_device_pixels(scale_factor_);
 }
 
 TestWindow::~TestWindow() {

@@ -79,6 +79,7 @@
 #include "zuda/future/future.h"
 #include "zuda/future/task.h"
 #include "zuda/keymap/key_binding.h"
+#include "zuda/layout/layout_id.h"
 #include "zuda/subscription/subscriber_set.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/util/any_box.h"
@@ -372,6 +373,10 @@ class App {
   // it, and what it read during its last draw is forgotten.
   void window_closed(window::Window& closed, AppManager& manager);
 
+  // The list a window's request_layout gathers a node's children in; it
+  // keeps its allocation from one request to the next.
+  std::vector<layout::LayoutId>& layout_id_buffer() { return layout_id_buffer_; }
+
   // ---- Actions and key bindings ------------------------------------------
 
   const action::ActionManager& action_manager() const { return *action_manager_; }
@@ -536,6 +541,7 @@ class App {
   std::vector<window::AnyWindowHandle> window_update_stack_;
   // The propagation flag of each dispatch in progress, innermost last.
   std::vector<bool> dispatches_;
+  std::vector<layout::LayoutId> layout_id_buffer_;
   bool quitting_ = false;
 };
 

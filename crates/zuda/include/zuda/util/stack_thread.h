@@ -26,6 +26,10 @@ namespace zuda::util {
 // The stack the interface thread reserves: 256 MiB.
 inline constexpr std::size_t kInterfaceThreadStackSize = std::size_t{256} << 20;
 
+// Bytes of the calling thread's stack left below the caller, or none when
+// the system cannot tell.
+std::optional<std::size_t> remaining_stack();
+
 namespace detail {
 // Starts `body(context)` on a thread with `stack_size` bytes of stack and
 // joins it.

@@ -42,16 +42,35 @@
 // dispatch a listener starts leaves the one that called it as it was. The
 // actions of a keystroke's bindings are part of the key dispatch.
 //
+// Layout: elements ask the window for layout nodes while they request
+// layout, the phase machine asks it to solve a root, and prepaint reads
+// bounds, moved by the current element offset (layout/layout_engine.h has
+// the engine's rules). The window supplies the rem size (the innermost
+// with_rem_size, else its own) and its scale factor. While a root is solved
+// the engine is out of the window, so the measure closures of measured
+// leaves can take the window; asking it for layout meanwhile stops the
+// program. The element offset and the rem size are scoped: each with_*
+// pushes, runs its closure and pops, so both stacks are empty between draws.
+//
 // Index:
 //   - PendingInput, DispatchEventResult
 //   - Window: creation / identity / drawing and invalidation / the frame
-//     being built / focus / keyboard input / actions / removal
+//     being built / layout / element offset and rem size / focus / keyboard
+//     input / actions / removal
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "geometry/available_space.h"
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "geometry/point.h"
+#include "geometry/size.h"
 
 #include "xstd/badge.h"
 #include "xstd/error.h"
@@ -67,8 +86,11 @@
 #include "zuda/keyboard/key_event.h"
 #include "zuda/keyboard/keystroke.h"
 #include "zuda/keymap/key_context.h"
+#include "zuda/layout/layout_engine.h"
+#include "zuda/layout/layout_id.h"
 #include "zuda/platform/platform_window.h"
 #include "zuda/util/any_ref.h"
+#include "zuda/util/small_vec.h"
 #include "zuda/window/frame.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_id.h"
@@ -154,6 +176,68 @@ class Window {
   void on_key_event(dispatch::KeyListener listener);
   void on_modifiers_changed(dispatch::ModifiersChangedListener listener);
 
+  // ---- Layout ----
+  float scale_factor() const { return platform_window_->scale_factor(); }
+  // A node for `style` over `children`, in order (a leaf for none).
+  layout::LayoutId request_layout(const style::Style& style, std::span<const layout::LayoutId> children,
+                                  app::App& app);
+  layout::LayoutId request_layout(const style::Style& style, std::optional<layout::LayoutId> child, app::App& app);
+  // A leaf whose content size `measure` answers, in logical pixels.
+  layout::LayoutId request_measured_layout(const style::Style& style, layout::MeasureFunction measure);
+  // Solves the layout under `root` for the available space.
+  void compute_layout(layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space, app::App& app);
+  // The node's bounds in window coordinates: moved by the current element offset.
+  geometry::Bounds<geometry::Pixels> layout_bounds(layout::LayoutId id);
+  // Asks the scroll containers of the next prepaint to reveal `bounds`; a
+  // later request replaces it. The draw drops it when it starts.
+  void request_autoscroll(geometry::Bounds<geometry::Pixels> bounds) { requested_autoscroll_ = bounds; }
+  const std::optional<geometry::Bounds<geometry::Pixels>>& requested_autoscroll() const { return requested_autoscroll_; }
+  // For the scroll container that reveals it.
+  std::optional<geometry::Bounds<geometry::Pixels>> take_autoscroll() { return std::exchange(requested_autoscroll_, {}); }
+
+  // ---- Element offset and rem size ----
+  // Where layout bounds are moved to: the innermost offset pushed, else (0, 0).
+  geometry::Point<geometry::Pixels> element_offset() const {
+    return element_offset_stack_.empty() ? geometry::Point<geometry::Pixels>{} : element_offset_stack_.back();
+  }
+  // Runs `f()` with the element offset moved by `offset`; a zero offset pushes nothing.
+  template <typename F>
+  decltype(auto) with_element_offset(geometry::Point<geometry::Pixels> offset, F&& f) {
+    if (offset.x.value == 0.0f && offset.y.value == 0.0f) return std::invoke(std::forward<F>(f));
+    const geometry::Point<geometry::Pixels> current = element_offset();
+    return with_absolute_element_offset({current.x + offset.x, current.y + offset.y}, std::forward<F>(f));
+  }
+  // Runs `f()` with the element offset set to `offset`, whatever it was.
+  template <typename F>
+  decltype(auto) with_absolute_element_offset(geometry::Point<geometry::Pixels> offset, F&& f) {
+    push_absolute_element_offset(offset);
+    const ScopeExit pop{[this] { pop_element_offset(); }};
+    return std::invoke(std::forward<F>(f));
+  }
+  // For scopes that cannot be one closure (an element's prepaint_at); every
+  // push is matched by a pop.
+  void push_absolute_element_offset(geometry::Point<geometry::Pixels> offset) {
+    element_offset_stack_.push_back(offset);
+  }
+  void pop_element_offset() {
+    if (!element_offset_stack_.empty()) element_offset_stack_.pop_back();
+  }
+
+  // What 1 rem is here: the innermost with_rem_size, else the window's own.
+  geometry::Pixels rem_size() const {
+    return rem_size_override_stack_.empty() ? rem_size_ : rem_size_override_stack_.back();
+  }
+  geometry::Pixels root_rem_size() const { return rem_size_; }
+  void set_rem_size(geometry::Pixels rem_size) { rem_size_ = rem_size; }
+  // Runs `f()` with 1 rem = `rem_size` when given, else as it is.
+  template <typename F>
+  decltype(auto) with_rem_size(std::optional<geometry::Pixels> rem_size, F&& f) {
+    if (!rem_size) return std::invoke(std::forward<F>(f));
+    rem_size_override_stack_.push_back(*rem_size);
+    const ScopeExit pop{[this] { rem_size_override_stack_.pop_back(); }};
+    return std::invoke(std::forward<F>(f));
+  }
+
   // ---- Focus ----
   // Focuses `handle` when focusing is enabled and it is not focused already;
   // the half-typed key sequence is dropped and the window redraws.
@@ -199,7 +283,16 @@ class Window {
   bool removed() const { return removed_; }
 
  private:
+  // Runs its closure when the scope ends, also by an exception.
+  template <typename F>
+  struct ScopeExit {
+    F f;
+    ~ScopeExit() { f(); }
+  };
+
   void register_platform_callbacks(app::App& app);
+  // The engine, which is out of the window while a root is solved.
+  layout::LayoutEngine& layout_engine();
 
   // The rendered frame's node of `focus`, else the root.
   dispatch::NodeIndex node_for_focus(std::optional<focus::FocusId> focus) const;
@@ -236,6 +329,12 @@ class Window {
   bool default_prevented_ = false;
   std::optional<focus::FocusId> focused_;
   std::optional<PendingInput> pending_input_;
+
+  std::optional<layout::LayoutEngine> layout_engine_{std::in_place};
+  geometry::Pixels rem_size_{16.0f};
+  util::SmallVec<geometry::Pixels, 8> rem_size_override_stack_;
+  std::vector<geometry::Point<geometry::Pixels>> element_offset_stack_;
+  std::optional<geometry::Bounds<geometry::Pixels>> requested_autoscroll_;
 };
 
 }  // namespace zuda::window

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "geometry/pixels.h"
 #include "xstd/shared_string.h"
 #include "xstd/type_id.h"
 #include "zuda/display/display_id.h"
@@ -30,6 +31,8 @@ struct WindowOptions {
   std::optional<xstd::SharedString> title;
   // The display to open on; the primary display when absent.
   std::optional<display::DisplayId> display_id;
+  // The window's root rem size: what 1 rem is in its styles.
+  geometry::Pixels rem_size{16.0f};
 };
 
 class WindowBuilder {

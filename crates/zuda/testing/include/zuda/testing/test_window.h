@@ -20,6 +20,7 @@ namespace zuda::testing {
 
 class TestWindow final : public platform::PlatformWindow {
  public:
+  // The scale factor a window opens with.
   static constexpr float kScaleFactor = 1.0f;
 
   // `registry` is the platform's list of open windows; the window leaves it
@@ -40,6 +41,8 @@ class TestWindow final : public platform::PlatformWindow {
   geometry::Size<geometry::DevicePixels> drawable_size() const;
 
   // The native side.
+  // The window moved to a display of another density.
+  void set_scale_factor(float scale_factor) { scale_factor_ = scale_factor; }
   void simulate_close();
   void simulate_move_tab_to_new_window();
   void simulate_merge_all_windows();
@@ -50,7 +53,7 @@ class TestWindow final : public platform::PlatformWindow {
   geometry::Bounds<geometry::Pixels> bounds() const override { return params_.bounds; }
   window::WindowBounds window_bounds() const override { return window::WindowBounds::windowed(params_.bounds); }
   geometry::Size<geometry::Pixels> content_size() const override { return params_.bounds.size; }
-  float scale_factor() const override { return kScaleFactor; }
+  float scale_factor() const override { return scale_factor_; }
   window::WindowAppearance appearance() const override { return appearance_; }
   std::shared_ptr<platform::PlatformDisplay> display() const override { return display_; }
   bool is_active() const override { return activations_ > 0; }
@@ -90,6 +93,7 @@ class TestWindow final : public platform::PlatformWindow {
   std::weak_ptr<std::vector<TestWindow*>> registry_;
   std::unique_ptr<platform::Renderer> renderer_;
   window::WindowAppearance appearance_ = window::WindowAppearance::Light;
+  float scale_factor_ = kScaleFactor;
   int activations_ = 0;
   std::move_only_function<void()> close_;
   std::move_only_function<void()> move_tab_to_new_window_;

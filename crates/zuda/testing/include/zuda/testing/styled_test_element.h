@@ -1,0 +1,71 @@
+#pragma once
+
+// StyledTestElement: a box with a Style and children, laid out through the
+// window like the styled elements of the element library, for framework
+// tests that need a real layout:
+//
+//   auto probe = std::make_shared<std::optional<Bounds<Pixels>>>();
+//   AnyElement root = into_any_element(StyledTestElement(row_style).child(
+//       StyledTestElement(cell_style).report_bounds(probe)));
+//   root.layout_as_root(space, window, app);
+//   root.prepaint_at({}, window, app);  // *probe holds the cell's window bounds
+//
+// A leaf may be measured instead (measured(...)); it then has no children.
+// The element has no id and keeps no state between frames.
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/element.h"
+#include "zuda/element/parental.h"
+#include "zuda/layout/layout_engine.h"
+#include "zuda/style/style.h"
+#include "zuda/window/window.h"  // complete for the measure closure
+
+namespace zuda::testing {
+
+// Where an element writes the bounds it was prepainted with.
+using BoundsProbe = std::shared_ptr<std::optional<geometry::Bounds<geometry::Pixels>>>;
+
+class StyledTestElement : public element::Parental<StyledTestElement> {
+ public:
+  using RequestLayoutState = element::NoState;
+  using PrepaintState = element::NoState;
+
+  explicit StyledTestElement(style::Style style) : style_(std::move(style)) {}
+
+  // A leaf whose content size `measure` answers.
+  StyledTestElement measured(layout::MeasureFunction measure) && {
+    measure_ = std::move(measure);
+    return std::move(*this);
+  }
+  StyledTestElement report_bounds(BoundsProbe probe) && {
+    probe_ = std::move(probe);
+    return std::move(*this);
+  }
+
+  template <typename Children>
+  void extend(Children&& children) {
+    element::append_children(children_, std::forward<Children>(children));
+  }
+
+  std::optional<element::ElementId> element_id() const { return std::nullopt; }
+  element::LayoutRequest<element::NoState> request_layout(const element::UniqueElementId*, window::Window& window,
+                                                          app::App& app);
+  element::NoState prepaint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>& bounds,
+                            element::NoState&, window::Window& window, app::App& app);
+  void paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, element::NoState&,
+             element::NoState&, window::Window& window, app::App& app);
+
+ private:
+  style::Style style_;
+  element::ChildList children_;
+  std::optional<layout::MeasureFunction> measure_;
+  BoundsProbe probe_;
+};
+
+}  // namespace zuda::testing

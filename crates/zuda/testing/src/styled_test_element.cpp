@@ -1,0 +1,31 @@
+#include "zuda/testing/styled_test_element.h"
+
+#include <vector>
+
+#include "zuda/window/window.h"
+
+namespace zuda::testing {
+
+element::LayoutRequest<element::NoState> StyledTestElement::request_layout(const element::UniqueElementId*,
+                                                                           window::Window& window, app::App& app) {
+  if (measure_) return {window.request_measured_layout(style_, std::move(*measure_)), {}};
+  std::vector<layout::LayoutId> children;
+  children.reserve(children_.size());
+  for (element::AnyElement& child : children_) children.push_back(child.request_layout(window, app));
+  return {window.request_layout(style_, children, app), {}};
+}
+
+element::NoState StyledTestElement::prepaint(const element::UniqueElementId*,
+                                             const geometry::Bounds<geometry::Pixels>& bounds, element::NoState&,
+                                             window::Window& window, app::App& app) {
+  if (probe_) *probe_ = bounds;
+  for (element::AnyElement& child : children_) (void)child.prepaint(window, app);
+  return {};
+}
+
+void StyledTestElement::paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+                              element::NoState&, element::NoState&, window::Window& window, app::App& app) {
+  for (element::AnyElement& child : children_) child.paint(window, app);
+}
+
+}  // namespace zuda::testing
