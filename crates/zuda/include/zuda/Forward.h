@@ -42,6 +42,11 @@ struct WindowId;       // versioned slot of a window
 struct AnyWindowHandle;  // a WindowId with its root view's type
 }  // namespace window
 
+namespace layout {
+struct LayoutId;      // a node of a window's layout engine, valid until its next clear
+class LayoutEngine;   // a window's bridge to the layout engine
+}  // namespace layout
+
 namespace platform {
 class Platform;        // the door to the operating system
 class PlatformWindow;  // a native window, driven by its Window
