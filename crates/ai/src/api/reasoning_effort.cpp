@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include <fmt/format.h>
+
 namespace ai::api {
 namespace {
 
@@ -28,6 +30,11 @@ std::optional<ReasoningEffort> parse_reasoning_effort(std::string_view text) {
     if (stored_form(effort) == text) return effort;
   }
   return std::nullopt;
+}
+
+xstd::Result<ReasoningEffort> from_str(std::type_identity<ReasoningEffort>, std::string_view text) {
+  if (auto effort = parse_reasoning_effort(text)) return *effort;
+  return std::unexpected(xstd::Error(fmt::format("not a reasoning effort: {:?}", text)));
 }
 
 xstd::SharedString reasoning_effort_text(std::optional<ReasoningEffort> effort) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Field forms shared by the records' debug forms: an optional prints as
-// Some(value) or None, texts quoted.
+// Some(value) or None, texts quoted, enumerations by name.
 
 #include <optional>
+#include <type_traits>
 
 #include <fmt/core.h>
 
@@ -28,7 +29,10 @@ struct fmt::formatter<lomira_ai_chat::xmodels::detail::Shown<T>> {
   fmt::format_context::iterator format(const lomira_ai_chat::xmodels::detail::Shown<T>& shown,
                                        fmt::format_context& ctx) const {
     if (!shown.value) return fmt::format_to(ctx.out(), "None");
-    if constexpr (std::is_same_v<T, xstd::SharedString>) return fmt::format_to(ctx.out(), "Some({:?})", *shown.value);
-    else return fmt::format_to(ctx.out(), "Some({})", *shown.value);
+    if constexpr (std::is_same_v<T, xstd::SharedString> || std::is_enum_v<T>) {
+      return fmt::format_to(ctx.out(), "Some({:?})", *shown.value);
+    } else {
+      return fmt::format_to(ctx.out(), "Some({})", *shown.value);
+    }
   }
 };

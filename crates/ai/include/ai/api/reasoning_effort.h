@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/core.h>
 
 #include "ai/api/ai_icon.h"
+#include "xstd/error.h"
 #include "xstd/shared_string.h"
 
 namespace ai::api {
@@ -36,6 +38,9 @@ std::string_view stored_form(ReasoningEffort effort);
 // Exactly a stored form; any other text (another letter case, spaces around
 // it, the empty text) is no level.
 std::optional<ReasoningEffort> parse_reasoning_effort(std::string_view text);
+// parse_reasoning_effort as a conversion from text that can fail: any other
+// text is an error quoting it.
+xstd::Result<ReasoningEffort> from_str(std::type_identity<ReasoningEffort>, std::string_view text);
 
 // The label of a level, or "No reasoning".
 xstd::SharedString reasoning_effort_text(std::optional<ReasoningEffort> effort);

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/core.h>
 
 #include "ai/api/debug_form.h"
+#include "xstd/error.h"
 
 namespace ai::api {
 
@@ -23,6 +25,9 @@ constexpr bool is_assistant(Role role) { return role == Role::Assistant; }
 constexpr std::string_view stored_form(Role role) { return role == Role::User ? "User" : "Assistant"; }
 // Exactly "User" or "Assistant"; any other text is no role.
 std::optional<Role> parse_role(std::string_view text);
+// parse_role as a conversion from text that can fail (what a stored
+// column is read with): any other text is an error quoting it.
+xstd::Result<Role> from_str(std::type_identity<Role>, std::string_view text);
 
 }  // namespace ai::api
 

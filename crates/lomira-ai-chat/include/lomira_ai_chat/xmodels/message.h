@@ -1,0 +1,57 @@
+#pragma once
+
+// One message of a thread, read from a row of a message query
+// (xdb/message.h). "{:?}" writes the debug form for logs.
+
+#include <fmt/core.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "ai/api/content.h"
+#include "ai/api/role.h"
+#include "lomira_ai_chat/xmodels/async_status.h"
+#include "xdb/row.h"
+#include "xstd/error.h"
+#include "xstd/shared_string.h"
+
+namespace lomira_ai_chat::xmodels {
+
+struct Message {
+  std::int64_t id = 0;
+  std::int64_t thread_id = 0;
+  ai::api::Role role = ai::api::Role::User;
+  // The provider's id of the reply that produced the message.
+  std::optional<xstd::SharedString> provider_message_id{};
+  // None while no reply has arrived, or after it was cleared.
+  std::optional<ai::api::Content> content{};
+  // Bookmarked; none counts as false.
+  std::optional<bool> is_pinned{};
+  AsyncStatus async_status = AsyncStatus::Ready;
+};
+
+// The message of a row selecting id, thread_id and role, and any of content,
+// is_pinned and provider_message_id:
+// - role: "User" or "Assistant"; any other text is the user role;
+// - content: the stored JSON as a Content; a text that is not that JSON (a
+//   NULL reads as "") becomes a text content unchanged; not selected, or of
+//   another storage class, it is none;
+// - is_pinned: a stored 1 is true, 0 or NULL false; not selected, none;
+// - provider_message_id: TEXT or BLOB as its text, an INTEGER or REAL (a
+//   file written by another program) as its decimal text, NULL as "";
+//   not selected, none;
+// - async_status: Ready.
+// A required column of another storage class is an error.
+xstd::Result<Message> message_from_row(::xdb::Row row);
+
+}  // namespace lomira_ai_chat::xmodels
+
+template <>
+struct fmt::formatter<lomira_ai_chat::xmodels::Message> {
+  constexpr auto parse(fmt::format_parse_context& ctx) {
+    auto it = ctx.begin();
+    if (it != ctx.end() && *it == '?') ++it;
+    return it;
+  }
+  fmt::format_context::iterator format(const lomira_ai_chat::xmodels::Message& message, fmt::format_context& ctx) const;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// One model lane of a stored conversation, read from a row of the thread
+// query (xdb/thread.h). Its messages live in an entity list of their own,
+// created with the record; "{:?}" writes the debug form for logs.
+
+#include <fmt/core.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "ai/api/reasoning_effort.h"
+#include "lomira_ai_chat/xmodels/message.h"
+#include "lomira_ai_chat/xmodels/transient_thread.h"
+#include "xdb/row.h"
+#include "xstd/error.h"
+#include "xstd/shared_string.h"
+#include "zuda/Forward.h"
+#include "zuda/entity/vec_entity.h"
+
+namespace lomira_ai_chat::xmodels {
+
+struct Thread {
+  std::int64_t id = 0;
+  std::int64_t conversation_id = 0;
+  zuda::entity::VecEntity<Message> message_vec_entity;
+  // The settings, as in TransientThread.
+  std::optional<xstd::SharedString> provider_id{};
+  std::optional<xstd::SharedString> model_id{};
+  std::optional<ai::api::ReasoningEffort> reasoning_effort{};
+  std::optional<std::int64_t> message_context_limit{};
+  std::optional<xstd::SharedString> system_prompt{};
+  std::optional<std::int64_t> output_token_limit{};
+  std::optional<double> temperature{};
+  std::optional<double> presence_penalty{};
+  std::optional<double> frequency_penalty{};
+  std::optional<double> top_p{};
+  std::optional<std::int64_t> top_k{};
+};
+
+// The thread of a row of the thread query, with a new, empty message list
+// made through `app` (main thread). A reasoning effort other than exactly
+// "ONE", "TWO" or "THREE" is none; temperature and top_p are clamped into
+// 0..1 and the two penalties into -1..1, the ranges the settings offer (a
+// NaN stays NaN). A required column of another storage class is an error.
+xstd::Result<Thread> thread_from_row(::xdb::Row row, zuda::App& app);
+
+}  // namespace lomira_ai_chat::xmodels
+
+template <>
+struct fmt::formatter<lomira_ai_chat::xmodels::Thread> {
+  constexpr auto parse(fmt::format_parse_context& ctx) {
+    auto it = ctx.begin();
+    if (it != ctx.end() && *it == '?') ++it;
+    return it;
+  }
+  fmt::format_context::iterator format(const lomira_ai_chat::xmodels::Thread& thread, fmt::format_context& ctx) const;
+};

@@ -1,0 +1,83 @@
+#include "lomira_ai_chat/xmodels/message.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ai/api/content_json.h"
+#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xsql/row.h"
+#include "xmodels/debug_form.h"
+
+namespace lomira_ai_chat::xmodels {
+
+using xdb::Messages;
+using xsql::get_iden;
+using xsql::try_get_iden;
+
+namespace {
+
+// A REAL as SQLite writes it as text: always with a fraction or an exponent.
+std::string real_text(double real) {
+  std::string text = fmt::format("{}", real);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+// The column is declared boolean, so another program may have stored an id
+// made of digits as a number; ours are stored as BLOBs of their bytes, which
+// SQLite never converts.
+std::optional<xstd::SharedString> provider_message_id(const ::xdb::Row& row) {
+  const auto index = row.find(name(Messages::ProviderMessageId));
+  if (!index) return std::nullopt;
+  const ::xdb::Value& value = row.value(*index);
+  switch (value.storage_class()) {
+    case ::xdb::StorageClass::Null:
+      return xstd::SharedString();
+    case ::xdb::StorageClass::Integer:
+      return xstd::SharedString(fmt::format("{}", value.integer()));
+    case ::xdb::StorageClass::Real:
+      return xstd::SharedString(real_text(value.real()));
+    case ::xdb::StorageClass::Text:
+      return xstd::SharedString(value.text());
+    case ::xdb::StorageClass::Blob: {
+      const auto& bytes = value.blob();
+      return xstd::SharedString(std::string(bytes.begin(), bytes.end()));
+    }
+  }
+  return std::nullopt;
+}
+
+// The stored JSON, or else the column text itself as a text content.
+ai::api::Content content_from_column(std::string text) {
+  if (auto content = ai::api::content_from_json(text)) return std::move(*content);
+  return ai::api::Content(xstd::SharedString(std::move(text)));
+}
+
+}  // namespace
+
+xstd::Result<Message> message_from_row(::xdb::Row row) {
+  Message message;
+  message.id = XTRY(get_iden<std::int64_t>(row, Messages::Id));
+  message.thread_id = XTRY(get_iden<std::int64_t>(row, Messages::ThreadId));
+  message.role = XTRY(xsql::get_iden_from_str<ai::api::Role>(row, Messages::Role)).value_or(ai::api::Role::User);
+  message.is_pinned = try_get_iden<bool>(row, Messages::IsPinned);
+  message.provider_message_id = provider_message_id(row);
+  if (auto text = try_get_iden<std::string>(row, Messages::Content))
+    message.content = content_from_column(std::move(*text));
+  return message;
+}
+
+}  // namespace lomira_ai_chat::xmodels
+
+fmt::format_context::iterator fmt::formatter<lomira_ai_chat::xmodels::Message>::format(
+    const lomira_ai_chat::xmodels::Message& message, fmt::format_context& ctx) const {
+  using lomira_ai_chat::xmodels::detail::shown;
+  return fmt::format_to(ctx.out(),
+                        "Message {{ id: {}, thread_id: {}, role: {}, provider_message_id: {}, content: {}, "
+                        "is_pinned: {}, async_status: {} }}",
+                        message.id, message.thread_id, message.role, shown(message.provider_message_id),
+                        shown(message.content), shown(message.is_pinned), message.async_status);
+}
