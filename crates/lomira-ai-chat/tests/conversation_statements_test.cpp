@@ -18,19 +18,6 @@ namespace {
 using ::testing::ElementsAre;
 using xdb::MAIN_DB;
 
-// Each row of `sql` as its first column's text, or "NULL".
-Future<std::vector<std::string>> column(const ::xdb::Queries& queries, std::string sql) {
-  auto rows = ok(co_await queries.fetch_all(::xdb::Statement(std::move(sql))));
-  std::vector<std::string> texts;
-  for (const auto& row : rows) {
-    const auto& value = row.value(0);
-    texts.push_back(value.is_null() ? "NULL"
-                    : value.storage_class() == ::xdb::StorageClass::Text ? value.text()
-                                                                          : std::to_string(value.integer()));
-  }
-  co_return texts;
-}
-
 TEST(ConversationStatements, PreviewsAreTheNewestThousandNotTemporaryAndTemporaryIdsAreTheTrueRows) {
   Fixture f;
   f.init_main_db();

@@ -9,9 +9,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "lomira_ai_chat/xdb/main_db.h"
+#include "xdb/connection.h"
 #include "xdirs/testing/temp_dir.h"
 #include "xlog/fatal.h"
 #include "xruntime/runtime.h"
@@ -32,6 +35,20 @@ template <typename T>
 T ok(xstd::Result<T> result) {
   if (!result) xlog::fatal(result.error().report());
   if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// Each row of `sql` as its first column's text (SQL's quote() of a value
+// gives every storage class as text), or "NULL".
+inline Future<std::vector<std::string>> column(const ::xdb::Queries& queries, std::string sql) {
+  auto rows = ok(co_await queries.fetch_all(::xdb::Statement(std::move(sql))));
+  std::vector<std::string> texts;
+  for (const auto& row : rows) {
+    const auto& value = row.value(0);
+    texts.push_back(value.is_null() ? "NULL"
+                    : value.storage_class() == ::xdb::StorageClass::Text ? value.text()
+                                                                          : std::to_string(value.integer()));
+  }
+  co_return texts;
 }
 
 // $XDG_DATA_HOME points into a fresh folder for the test's life.

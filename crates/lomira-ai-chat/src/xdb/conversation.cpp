@@ -2,40 +2,31 @@
 
 #include <string_view>
 #include <utility>
+#include <variant>
 
+#include "ai/api/content_json.h"
 #include "lomira_ai_chat/xdb/iden.h"
 #include "lomira_ai_chat/xdb/main_db.h"
 #include "lomira_ai_chat/xsql/row.h"
+#include "xdb/values.h"
 #include "xlog/xlog.h"
 
 namespace lomira_ai_chat::xdb {
 
+using detail::flag_value;
+using detail::run_update;
+using detail::text_value;
 using ::xdb::Statement;
 using zuda::future::Future;
 
 namespace {
 
-// TRUE when set, NULL when cleared: FALSE is never stored.
-::xdb::Value flag_value(bool flag) { return flag ? ::xdb::Value(true) : ::xdb::Value(); }
-::xdb::Value flag_value(std::optional<bool> flag) { return flag_value(flag.value_or(false)); }
-
-::xdb::Value text_value(std::optional<xstd::SharedString> text) {
-  if (!text) return {};
-  return ::xdb::Value(std::string_view(*text));
-}
-
-Future<xstd::Result<void>> run_update(const ::xdb::Queries& queries, Statement statement) {
-  auto done = co_await queries.execute(std::move(statement));
-  if (!done) co_return std::unexpected(std::move(done).error());
-  co_return xstd::Result<void>();
-}
-
 Future<xstd::Result<void>> update_flag(const ::xdb::Queries& queries, std::string_view column, std::int64_t id,
                                        bool flag) {
-  auto statement = Statement(fmt::format(R"(UPDATE "conversations" SET "{}" = ? WHERE "conversations"."id" = ?)",
-                                         column))
-                       .bind(flag_value(flag))
-                       .bind(id);
+  auto statement =
+      Statement(fmt::format(R"(UPDATE "conversations" SET "{}" = ? WHERE "conversations"."id" = ?)", column))
+          .bind(flag_value(flag))
+          .bind(id);
   co_return co_await run_update(queries, std::move(statement));
 }
 
@@ -52,14 +43,7 @@ Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversatio
       R"(ORDER BY "updated_at" DESC, "id" DESC LIMIT 1000)"));
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "read_conversation_previews, rows.len={}", rows->size());
-  std::vector<xmodels::ConversationPreview> previews;
-  previews.reserve(rows->size());
-  for (auto& row : *rows) {
-    auto preview = xmodels::conversation_preview_from_row(std::move(row));
-    if (!preview) co_return std::unexpected(std::move(preview).error());
-    previews.push_back(std::move(*preview));
-  }
-  co_return previews;
+  co_return detail::records_from_rows(std::move(*rows), &xmodels::conversation_preview_from_row);
 }
 
 Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids() {
@@ -88,10 +72,9 @@ Future<xstd::Result<std::int64_t>> create_conversation(const ::xdb::Queries& que
                                                        std::optional<bool> is_web_search_enabled) {
   XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::create_conversation", "create_conversation, provider_id={}",
                provider_id ? fmt::format("Some({:?})", *provider_id) : std::string("None"));
-  auto statement = Statement(
-                       R"(INSERT INTO "conversations" ("provider_id", "is_temporary", "is_web_search_enabled") )"
-                       R"(VALUES (?, ?, ?) RETURNING "id")")
-                       .bind(text_value(std::move(provider_id)))
+  auto statement = Statement(R"(INSERT INTO "conversations" ("provider_id", "is_temporary", "is_web_search_enabled") )"
+                             R"(VALUES (?, ?, ?) RETURNING "id")")
+                       .bind(text_value(provider_id))
                        .bind(flag_value(is_temporary))
                        .bind(flag_value(is_web_search_enabled));
   auto row = co_await queries.fetch_one(std::move(statement));
@@ -99,8 +82,7 @@ Future<xstd::Result<std::int64_t>> create_conversation(const ::xdb::Queries& que
   co_return xsql::get_iden<std::int64_t>(*row, Conversations::Id);
 }
 
-Future<xstd::Result<void>> update_conversation_name(const ::xdb::Queries& queries, std::int64_t id,
-                                                    std::string name) {
+Future<xstd::Result<void>> update_conversation_name(const ::xdb::Queries& queries, std::int64_t id, std::string name) {
   auto statement = Statement(R"(UPDATE "conversations" SET "name" = ? WHERE "conversations"."id" = ?)")
                        .bind(std::move(name))
                        .bind(id);
@@ -110,24 +92,54 @@ Future<xstd::Result<void>> update_conversation_name(const ::xdb::Queries& querie
 Future<xstd::Result<void>> update_conversation_provider_id(const ::xdb::Queries& queries, std::int64_t id,
                                                            std::optional<xstd::SharedString> provider_id) {
   auto statement = Statement(R"(UPDATE "conversations" SET "provider_id" = ? WHERE "conversations"."id" = ?)")
-                       .bind(text_value(std::move(provider_id)))
+                       .bind(text_value(provider_id))
                        .bind(id);
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> update_conversation_is_pinned(const ::xdb::Queries& queries, std::int64_t id,
-                                                         bool flag) {
+Future<xstd::Result<void>> update_conversation_is_pinned(const ::xdb::Queries& queries, std::int64_t id, bool flag) {
   co_return co_await update_flag(queries, "is_pinned", id, flag);
 }
 
-Future<xstd::Result<void>> update_conversation_is_temporary(const ::xdb::Queries& queries, std::int64_t id,
-                                                            bool flag) {
+Future<xstd::Result<void>> update_conversation_is_temporary(const ::xdb::Queries& queries, std::int64_t id, bool flag) {
   co_return co_await update_flag(queries, "is_temporary", id, flag);
 }
 
-Future<xstd::Result<void>> update_conversation_is_web_search_enabled(const ::xdb::Queries& queries,
-                                                                     std::int64_t id, bool flag) {
+Future<xstd::Result<void>> update_conversation_is_web_search_enabled(const ::xdb::Queries& queries, std::int64_t id,
+                                                                     bool flag) {
   co_return co_await update_flag(queries, "is_web_search_enabled", id, flag);
+}
+
+Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(const ::xdb::Connection& connection,
+                                                                          std::int64_t id) {
+  XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::delete_conversation", "delete_conversation, conversation_id={}", id);
+  auto transaction = co_await connection.begin();
+  if (!transaction) co_return std::unexpected(std::move(transaction).error());
+  // Only a stored parts list can name a file.
+  auto rows = co_await transaction->fetch_all(
+      Statement(
+          R"(SELECT "messages"."content" FROM "messages" JOIN "threads" ON "messages"."thread_id" = "threads"."id" )"
+          R"(WHERE "threads"."conversation_id" = ? AND "messages"."content" LIKE '[%' ORDER BY "messages"."id")")
+          .bind(id));
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  std::vector<xstd::SharedString> paths;
+  for (const auto& row : *rows) {
+    const auto text = xsql::try_get_iden<std::string>(row, Messages::Content);
+    if (!text) continue;
+    auto content = ai::api::content_from_json(*text);
+    if (!content) continue;  // not ours to read: it names no file we wrote
+    const auto* parts = std::get_if<ai::api::Content::Parts>(&content->form());
+    if (parts == nullptr) continue;
+    for (const auto& part : *parts) {
+      if (const auto* file = std::get_if<ai::api::File>(&part)) paths.push_back(file->path);
+    }
+  }
+  auto deleted = co_await transaction->execute(
+      Statement(R"(DELETE FROM "conversations" WHERE "conversations"."id" = ?)").bind(id));
+  if (!deleted) co_return std::unexpected(std::move(deleted).error());
+  auto committed = co_await std::move(*transaction).commit();
+  if (!committed) co_return std::unexpected(std::move(committed).error());
+  co_return paths;
 }
 
 }  // namespace lomira_ai_chat::xdb

@@ -6,6 +6,7 @@
 #include "lomira_ai_chat/xdb/iden.h"
 #include "lomira_ai_chat/xdb/main_db.h"
 #include "lomira_ai_chat/xsql/row.h"
+#include "xdb/values.h"
 #include "xlog/xlog.h"
 
 namespace lomira_ai_chat::xdb {
@@ -23,14 +24,7 @@ Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts() {
       Statement(R"(SELECT "id", "name", "content" FROM "prompts" ORDER BY "id" LIMIT 1000)"));
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "prompt_rows.len={}", rows->size());
-  std::vector<xmodels::Prompt> prompts;
-  prompts.reserve(rows->size());
-  for (auto& row : *rows) {
-    auto prompt = xmodels::prompt_from_row(std::move(row));
-    if (!prompt) co_return std::unexpected(std::move(prompt).error());
-    prompts.push_back(std::move(*prompt));
-  }
-  co_return prompts;
+  co_return detail::records_from_rows(std::move(*rows), &xmodels::prompt_from_row);
 }
 
 Future<xstd::Result<std::int64_t>> create_prompt(const ::xdb::Queries& queries, std::string name,
@@ -49,16 +43,12 @@ Future<xstd::Result<void>> update_prompt(const ::xdb::Queries& queries, std::int
                        .bind(std::move(name))
                        .bind(std::move(content))
                        .bind(id);
-  auto done = co_await queries.execute(std::move(statement));
-  if (!done) co_return std::unexpected(std::move(done).error());
-  co_return xstd::Result<void>();
+  co_return co_await detail::run_update(queries, std::move(statement));
 }
 
 Future<xstd::Result<void>> delete_prompt(const ::xdb::Queries& queries, std::int64_t id) {
   auto statement = Statement(R"(DELETE FROM "prompts" WHERE "prompts"."id" = ?)").bind(id);
-  auto done = co_await queries.execute(std::move(statement));
-  if (!done) co_return std::unexpected(std::move(done).error());
-  co_return xstd::Result<void>();
+  co_return co_await detail::run_update(queries, std::move(statement));
 }
 
 }  // namespace lomira_ai_chat::xdb

@@ -47,4 +47,12 @@ zuda::future::Future<xstd::Result<void>> update_conversation_is_temporary(const 
 zuda::future::Future<xstd::Result<void>> update_conversation_is_web_search_enabled(const ::xdb::Queries& queries,
                                                                                    std::int64_t id, bool flag);
 
+// Deletes the conversation; its threads and their messages go with it. In
+// the same transaction it first reads the paths of the files its messages
+// name (File parts, in message order), which it returns for the caller to
+// remove: once the rows are gone nothing else knows them. Logs
+// "delete_conversation, conversation_id=<id>" at debug level.
+zuda::future::Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(
+    const ::xdb::Connection& connection, std::int64_t id);
+
 }  // namespace lomira_ai_chat::xdb
