@@ -1,0 +1,71 @@
+#include "lomira_ai_chat/xdb/write_lanes.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "xlog/result_ext.h"
+
+namespace lomira_ai_chat::xdb {
+
+using zuda::future::Future;
+
+namespace {
+
+struct Pending {
+  WriteLanes::Write write;
+  xlog::Location caller;
+};
+
+}  // namespace
+
+struct WriteLanes::State {
+  explicit State(xruntime::Handle handle) : runtime(std::move(handle)) {}
+
+  xruntime::Handle runtime;
+  std::mutex lock;
+  // A key is here while its lane's task runs. Guarded by lock.
+  std::map<WriteKey, std::deque<Pending>> lanes;
+};
+
+Future<void> WriteLanes::drain(std::shared_ptr<State> state, WriteKey key) {
+  for (;;) {
+    std::optional<Pending> next;
+    {
+      const std::lock_guard guard(state->lock);
+      auto lane = state->lanes.find(key);
+      if (lane->second.empty()) {
+        state->lanes.erase(lane);
+        co_return;
+      }
+      next.emplace(std::move(lane->second.front()));
+      lane->second.pop_front();
+    }
+    auto write = next->write();
+    auto done = co_await std::move(write);
+    if (!done) xlog::log_error_with_caller(next->caller, xlog::error_report(done.error()), xlog::Level::Error);
+  }
+}
+
+WriteLanes::WriteLanes(xruntime::Handle runtime) : state_(std::make_shared<State>(std::move(runtime))) {}
+
+void WriteLanes::submit(WriteKey key, Write write, Queued queued, xlog::Location caller) const {
+  std::deque<Pending> dropped;
+  bool start = false;
+  {
+    const std::lock_guard guard(state_->lock);
+    auto [lane, inserted] = state_->lanes.try_emplace(key);
+    start = inserted;
+    if (queued == Queued::Drop) std::swap(dropped, lane->second);
+    lane->second.push_back(Pending{std::move(write), caller});
+  }
+  // The dropped writes are destroyed here, after the lock.
+  if (start) {
+    // Dropping the handle detaches the lane's task.
+    [[maybe_unused]] auto detached = state_->runtime.spawn(drain(state_, key));
+  }
+}
+
+}  // namespace lomira_ai_chat::xdb
