@@ -1,6 +1,7 @@
 // The chat database under load: single-row inserts, the way messages are
-// stored one by one, and reading a long conversation's messages back with
-// typed row access.
+// stored one by one, reading a long conversation's messages back with typed
+// row access and into message records, and storing a reply's content again
+// and again as it grows.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ai/api/content.h"
 #include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xdb/message.h"
 #include "lomira_ai_chat/xdb/migrate.h"
+#include "lomira_ai_chat/xmodels/message.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xdb/init.h"
 #include "xlog/fatal.h"
@@ -154,5 +158,73 @@ void BM_ReadConversationMessages(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 3'000);
 }
 BENCHMARK(BM_ReadConversationMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Messages of thread 1 as the program stores them: a text part and a link.
+Future<bool> store_messages(xdb::Pool pool, int count) {
+  auto connection = ok(co_await pool.acquire());
+  auto transaction = ok(co_await connection.begin());
+  const std::optional<ai::api::Content> content = ai::api::content_from_parts(
+      {ai::api::Text{"A reply of a few sentences, about the length of an ordinary chat message, with some "
+                     "punctuation, a number or two (42) and an ending."},
+       ai::api::Link{"https://example.com/article", "The page the user linked, as text."}});
+  for (int i = 0; i < count; ++i) {
+    ok(co_await lomira_ai_chat::xdb::create_message(transaction, 1, ai::api::Role::Assistant, content));
+  }
+  ok(co_await std::move(transaction).commit());
+  co_return true;
+}
+
+// The message statement of a conversation's read without its shared limit,
+// each row made into a Message record.
+Future<std::vector<lomira_ai_chat::xmodels::Message>> read_message_records(xdb::Pool pool) {
+  auto connection = ok(co_await pool.acquire());
+  auto rows = ok(co_await connection.fetch_all(
+      xdb::Statement(R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
+                     R"(FROM "messages" WHERE "messages"."thread_id" IN (?) ORDER BY "thread_id", "id")")
+          .bind(1)));
+  std::vector<lomira_ai_chat::xmodels::Message> messages;
+  messages.reserve(rows.size());
+  for (auto& row : rows) messages.push_back(ok(lomira_ai_chat::xmodels::message_from_row(std::move(row))));
+  co_return messages;
+}
+
+// Target: 10,000 rows in at most 15 ms.
+void BM_ReadMessageRecords(benchmark::State& state) {
+  Database database;
+  block_on(database.runtime(), store_messages(database.pool(), 10'000));
+  for (auto _ : state) {
+    const auto messages = block_on(database.runtime(), read_message_records(database.pool()));
+    if (messages.size() != 10'000) state.SkipWithError("not every message was read");
+    benchmark::DoNotOptimize(messages.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 10'000);
+}
+BENCHMARK(BM_ReadMessageRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One message's content written `count` times, growing each time until it
+// holds about 100 KB of text; each write committed alone, as a reply is.
+Future<bool> update_growing_content(xdb::Pool pool, int count) {
+  auto connection = ok(co_await pool.acquire());
+  const std::optional<ai::api::Content> none;
+  const auto id = ok(co_await lomira_ai_chat::xdb::create_message(connection, 1, ai::api::Role::Assistant, none));
+  const std::string chunk(100, 'w');
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += chunk;
+    const std::optional<ai::api::Content> content = ai::api::Content(xstd::SharedString(text));
+    ok(co_await lomira_ai_chat::xdb::update_message_content(connection, id, content));
+  }
+  co_return true;
+}
+
+void BM_GrowingContentUpdates(benchmark::State& state) {
+  Database database;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(block_on(database.runtime(), update_growing_content(database.pool(), 1'000)));
+  }
+  state.SetItemsProcessed(state.iterations() * 1'000);
+  state.SetBytesProcessed(state.iterations() * 1'000 * 50'000);  // the mean content written
+}
+BENCHMARK(BM_GrowingContentUpdates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
