@@ -148,3 +148,22 @@ function(lomira_test_pch)
     <algorithm> <chrono> <cstddef> <cstdint> <functional> <map> <memory> <optional>
     <set> <string> <string_view> <tuple> <type_traits> <unordered_map> <utility> <variant> <vector>)
 endfunction()
+
+# The data scripts/setup fetches into third_party/ (scripts/third-party.lock).
+# Sets LOMIRA_THIRD_PARTY_DIR and LOMIRA_FONTS_DIR; stops the configure step
+# when a file the lock names is missing, which means set-up has not run since
+# the lock last changed.
+macro(lomira_third_party)
+  set(LOMIRA_THIRD_PARTY_DIR ${CMAKE_SOURCE_DIR}/third_party)
+  set(LOMIRA_FONTS_DIR ${LOMIRA_THIRD_PARTY_DIR}/fonts)
+  set(third_party_lock ${CMAKE_SOURCE_DIR}/scripts/third-party.lock)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${third_party_lock})
+  file(STRINGS ${third_party_lock} third_party_extracts REGEX "^extract ")
+  foreach(extract ${third_party_extracts})
+    string(REGEX REPLACE "^extract +[^ ]+ +([^ ]+).*$" "\\1" third_party_file "${extract}")
+    if(NOT EXISTS ${LOMIRA_THIRD_PARTY_DIR}/${third_party_file})
+      message(FATAL_ERROR "third_party/${third_party_file} is missing: run scripts/setup, which fetches "
+                          "the fonts and other third-party data that scripts/third-party.lock pins.")
+    endif()
+  endforeach()
+endmacro()
