@@ -1,0 +1,615 @@
+#include "zuda_text/linux_text_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include <fontconfig/fontconfig.h>
+#include <utf8proc.h>
+
+#include "face.h"
+#include "font_matching.h"
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+#include "zuda/util/small_vec.h"
+
+namespace zuda_text {
+namespace {
+
+constexpr std::string_view kLogTarget = "zuda_text::linux_text_system";
+
+using geometry::DevicePixels;
+using geometry::Pixels;
+using zuda::font::Font;
+using zuda::font::FontId;
+using zuda::gplyph::GlyphId;
+
+// Family names that stand for the bundled families.
+std::string_view resolve_alias(std::string_view family) {
+  if (family == ".LomiraSans" || family == ".SystemUIFont") return "IBM Plex Sans";
+  if (family == ".LomiraMono" || family == "Lilex" || family == "Ruz Plex Mono") return "IBM Plex Mono";
+  return family;
+}
+
+// A request without its weight and style: every weight and style of a
+// family (with given features and fallbacks) shares one list of faces.
+Font family_key(const Font& font) { return Font{font.family, font.features, font.fallbacks, {}, {}}; }
+
+// Characters drawn from a colour font when one has them.
+bool prefers_emoji(char32_t c, char32_t next) { return (c >= 0x1F000 && c <= 0x1FAFF) || next == 0xFE0F; }
+
+// Characters that join their neighbours into one emoji or choose its form.
+bool is_joiner(char32_t c) {
+  return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F) ||
+         (c >= 0x1F3FB && c <= 0x1F3FF);
+}
+
+struct Char {
+  char32_t c;
+  std::size_t start;
+  std::size_t end;
+};
+
+// The characters of text[start, end) (valid UTF-8; a bad byte counts as one
+// character U+FFFD).
+std::vector<Char> chars_of(std::string_view text, std::size_t start, std::size_t end) {
+  std::vector<Char> chars;
+  std::size_t at = start;
+  while (at < end) {
+    utf8proc_int32_t c = 0;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                              static_cast<utf8proc_ssize_t>(end - at), &c);
+    if (n <= 0) {
+      n = 1;
+      c = 0xFFFD;
+    }
+    chars.push_back({static_cast<char32_t>(c), at, at + static_cast<std::size_t>(n)});
+    at += static_cast<std::size_t>(n);
+  }
+  return chars;
+}
+
+xstd::Result<std::shared_ptr<const std::vector<std::uint8_t>>> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return xstd::fail("could not open the font file {}", path);
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(file),
+                                                            std::istreambuf_iterator<char>());
+  if (file.bad()) return xstd::fail("could not read the font file {}", path);
+  return bytes;
+}
+
+// A face fontconfig listed.
+struct ListedFace {
+  std::string file;
+  int index = 0;
+  std::string family;
+  bool color = false;
+  int weight = 0;
+  int slant = 0;
+};
+
+// Fontconfig's list call over `pattern` (consumed), in a fixed order.
+std::vector<ListedFace> list_faces(FcConfig* config, FcPattern* pattern) {
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_COLOR, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = FcFontList(config, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::vector<ListedFace> faces;
+  if (set == nullptr) return faces;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+    ListedFace face;
+    face.file = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
+    if (FcChar8* family = nullptr; FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
+      face.family = reinterpret_cast<const char*>(family);
+    }
+    FcBool color = FcFalse;
+    FcPatternGetBool(font, FC_COLOR, 0, &color);
+    face.color = color == FcTrue;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &face.weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &face.slant);
+    faces.push_back(std::move(face));
+  }
+  FcFontSetDestroy(set);
+  std::ranges::sort(faces, {}, [](const ListedFace& face) {
+    return std::tuple(face.family, std::abs(face.weight - FC_WEIGHT_REGULAR), face.slant, face.file, face.index);
+  });
+  return faces;
+}
+
+std::string xml_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// One glyph out of HarfBuzz, in design units.
+struct ShapedGlyph {
+  std::uint32_t id;
+  std::size_t cluster;
+  std::int32_t x_advance;
+  std::int32_t x_offset;
+  std::int32_t y_offset;
+};
+
+// A stretch of text shaped in one font.
+struct Piece {
+  FontId font_id;
+  std::vector<ShapedGlyph> glyphs;
+};
+
+}  // namespace
+
+struct LinuxTextSystem::State {
+  struct LoadedFont {
+    std::shared_ptr<Face> face;
+    std::vector<hb_feature_t> features;
+  };
+
+  FT_Library library = nullptr;
+  FcConfig* config = nullptr;
+  hb_buffer_t* buffer = nullptr;
+
+  std::vector<std::shared_ptr<Face>> memory_fonts;
+  // A FontId indexes it; only appended to.
+  std::vector<LoadedFont> loaded_fonts;
+  std::unordered_map<Font, FontId> font_id_by_request;
+  std::unordered_map<Font, zuda::util::SmallVec<FontId, 4>> font_ids_by_family_key;
+  std::unordered_map<std::string, FontId> font_id_by_postscript_name;
+  // Installed faces already opened, by file and index.
+  std::unordered_map<std::string, std::shared_ptr<Face>> opened_files;
+  // The fallback font of a character (the high bit: emoji wanted).
+  std::unordered_map<char32_t, std::optional<FontId>> fallback_by_char;
+
+  ~State() {
+    loaded_fonts.clear();
+    memory_fonts.clear();
+    opened_files.clear();
+    if (buffer != nullptr) hb_buffer_destroy(buffer);
+    if (config != nullptr) FcConfigDestroy(config);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+
+  LoadedFont* loaded(FontId id) { return id.value < loaded_fonts.size() ? &loaded_fonts[id.value] : nullptr; }
+
+  FontId push_font(std::shared_ptr<Face> face, std::vector<hb_feature_t> features) {
+    const FontId id{loaded_fonts.size()};
+    font_id_by_postscript_name[face->postscript_name()] = id;
+    loaded_fonts.push_back({std::move(face), std::move(features)});
+    return id;
+  }
+
+  // A face registered without features (a fallback): the loaded font of
+  // that PostScript name, or a new one.
+  FontId register_face(std::shared_ptr<Face> face) {
+    if (const auto it = font_id_by_postscript_name.find(face->postscript_name());
+        it != font_id_by_postscript_name.end()) {
+      return it->second;
+    }
+    return push_font(std::move(face), {});
+  }
+
+  xstd::Result<std::shared_ptr<Face>> open_file(const ListedFace& listed) {
+    const std::string key = fmt::format("{}#{}", listed.file, listed.index);
+    if (const auto it = opened_files.find(key); it != opened_files.end()) return it->second;
+    auto bytes = read_file(listed.file);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    auto face = Face::open(library, FontBytes{std::move(*bytes), {}}, listed.index);
+    if (!face) return std::unexpected(std::move(face.error()));
+    std::shared_ptr<Face> shared = std::move(*face);
+    opened_files.emplace(key, shared);
+    return shared;
+  }
+
+  // The faces of `family`: the memory fonts' when they have it, else the
+  // installed ones fontconfig lists under exactly that name.
+  xstd::Result<std::vector<std::shared_ptr<Face>>> family_faces(std::string_view family) {
+    std::vector<std::shared_ptr<Face>> faces;
+    for (const auto& face : memory_fonts) {
+      if (face->family() == family) faces.push_back(face);
+    }
+    if (!faces.empty()) return faces;
+    FcPattern* pattern = FcPatternCreate();
+    const std::string name(family);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    const std::vector<ListedFace> listed = list_faces(config, pattern);
+    if (listed.empty()) return xstd::fail("no font family named {}", xstd::debug_quoted(family));
+    for (const ListedFace& entry : listed) {
+      auto face = open_file(entry);
+      if (!face) return std::unexpected(std::move(face.error()));
+      faces.push_back(std::move(*face));
+    }
+    return faces;
+  }
+
+  // Loads the faces of a family (with the key's features) that have an "m".
+  xstd::Result<zuda::util::SmallVec<FontId, 4>> load_family(const Font& key) {
+    auto faces = family_faces(resolve_alias(key.family.view()));
+    if (!faces) return std::unexpected(std::move(faces.error()));
+    std::vector<hb_feature_t> features;
+    for (const auto& [tag, value] : key.features.settings()) {
+      const std::string_view text = tag.view();
+      features.push_back({hb_tag_from_string(text.data(), static_cast<int>(text.size())), value,
+                          HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+    }
+    zuda::util::SmallVec<FontId, 4> ids;
+    for (auto& face : *faces) {
+      if (face->glyph_index(U'm') == 0 && face->display_name() != "Segoe Fluent Icons") {
+        XLOG_WARN_T(kLogTarget, "font '{}' has no 'm' character and was not loaded", face->display_name());
+        continue;
+      }
+      ids.push_back(push_font(std::move(face), features));
+    }
+    return ids;
+  }
+
+  // A font with a glyph for `c`, none when no font has one.
+  std::optional<FontId> fallback_for(char32_t c, bool emoji) {
+    const char32_t key = c | (emoji ? 0x80000000u : 0u);
+    if (const auto it = fallback_by_char.find(key); it != fallback_by_char.end()) return it->second;
+    const std::optional<FontId> found = find_fallback(c, emoji);
+    fallback_by_char.emplace(key, found);
+    return found;
+  }
+
+  std::optional<FontId> find_fallback(char32_t c, bool emoji) {
+    std::vector<ListedFace> listed;
+    {
+      FcPattern* pattern = FcPatternCreate();
+      FcCharSet* charset = FcCharSetCreate();
+      FcCharSetAddChar(charset, c);
+      FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+      FcCharSetDestroy(charset);
+      listed = list_faces(config, pattern);
+    }
+    const auto try_listed = [&](bool color) -> std::optional<FontId> {
+      for (const ListedFace& entry : listed) {
+        if (entry.color != color) continue;
+        auto face = open_file(entry);
+        if (!face) {
+          XLOG_WARN_T(kLogTarget, "fallback font {} could not be opened: {}", entry.file, face.error());
+          continue;
+        }
+        if ((*face)->glyph_index(c) != 0) return register_face(std::move(*face));
+      }
+      return std::nullopt;
+    };
+    if (emoji) {
+      if (auto id = try_listed(true)) return id;
+    }
+    for (const auto& face : memory_fonts) {
+      if (face->glyph_index(c) != 0) return register_face(face);
+    }
+    if (auto id = try_listed(false)) return id;
+    if (!emoji) return try_listed(true);
+    return std::nullopt;
+  }
+
+  std::vector<ShapedGlyph> shape(FontId font_id, std::string_view text, std::size_t start, std::size_t end) {
+    const LoadedFont& font = loaded_fonts[font_id.value];
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
+                       static_cast<int>(end - start));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font.face->hb_font(), buffer, font.features.data(), static_cast<unsigned>(font.features.size()));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    std::vector<ShapedGlyph> glyphs;
+    glyphs.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+      glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
+                        positions[i].y_offset});
+    }
+    return glyphs;
+  }
+
+  // text[start, end) shaped in `font_id`, with the characters it lacks
+  // shaped again in fallback fonts: pieces in text order.
+  std::vector<Piece> shape_with_fallback(FontId font_id, std::string_view text, std::size_t start, std::size_t end) {
+    std::vector<Piece> pieces;
+    const auto append = [&](FontId id, std::span<const ShapedGlyph> glyphs) {
+      if (glyphs.empty()) return;
+      if (pieces.empty() || pieces.back().font_id != id) pieces.push_back({id, {}});
+      pieces.back().glyphs.insert(pieces.back().glyphs.end(), glyphs.begin(), glyphs.end());
+    };
+    const std::vector<ShapedGlyph> glyphs = shape(font_id, text, start, end);
+    std::size_t i = 0;
+    while (i < glyphs.size()) {
+      // One cluster: the glyphs sharing its text.
+      std::size_t cluster_end = i;
+      bool missing = false;
+      while (cluster_end < glyphs.size() && glyphs[cluster_end].cluster == glyphs[i].cluster) {
+        missing = missing || glyphs[cluster_end].id == 0;
+        ++cluster_end;
+      }
+      if (!missing) {
+        append(font_id, std::span(glyphs).subspan(i, cluster_end - i));
+        i = cluster_end;
+        continue;
+      }
+      // The run of clusters with missing glyphs, shaped again by characters
+      // in the fonts that have them.
+      std::size_t stretch_end = cluster_end;
+      while (stretch_end < glyphs.size()) {
+        std::size_t next = stretch_end;
+        bool next_missing = false;
+        while (next < glyphs.size() && glyphs[next].cluster == glyphs[stretch_end].cluster) {
+          next_missing = next_missing || glyphs[next].id == 0;
+          ++next;
+        }
+        if (!next_missing) break;
+        stretch_end = next;
+      }
+      const std::size_t text_end = stretch_end < glyphs.size() ? glyphs[stretch_end].cluster : end;
+      const std::vector<Char> chars = chars_of(text, glyphs[i].cluster, text_end);
+      std::size_t c = 0;
+      while (c < chars.size()) {
+        const char32_t next = c + 1 < chars.size() ? chars[c + 1].c : 0;
+        const std::optional<FontId> fallback = fallback_for(chars[c].c, prefers_emoji(chars[c].c, next));
+        std::size_t group_end = c + 1;
+        while (group_end < chars.size()) {
+          const char32_t g = chars[group_end].c;
+          const bool belongs = fallback ? (is_joiner(g) || loaded_fonts[fallback->value].face->glyph_index(g) != 0)
+                                        : !fallback_for(g, false);
+          if (!belongs) break;
+          ++group_end;
+        }
+        const FontId group_font = fallback.value_or(font_id);
+        append(group_font, shape(group_font, text, chars[c].start, chars[group_end - 1].end));
+        c = group_end;
+      }
+      i = stretch_end;
+    }
+    return pieces;
+  }
+};
+
+LinuxTextSystem::LinuxTextSystem(FontSources sources) : state_(std::make_unique<State>()) {
+  if (FT_Init_FreeType(&state_->library) != 0) xlog::fatal("FreeType could not start");
+  if (sources.font_paths) {
+    state_->config = FcConfigCreate();
+    if (sources.cache_dir) {
+      const std::string xml = fmt::format("<fontconfig><cachedir>{}</cachedir></fontconfig>",
+                                          xml_escaped(sources.cache_dir->string()));
+      FcConfigParseAndLoadFromMemory(state_->config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
+    }
+    for (const std::filesystem::path& path : *sources.font_paths) {
+      const auto* name = reinterpret_cast<const FcChar8*>(path.c_str());
+      const FcBool added = std::filesystem::is_directory(path) ? FcConfigAppFontAddDir(state_->config, name)
+                                                               : FcConfigAppFontAddFile(state_->config, name);
+      if (added != FcTrue) XLOG_WARN_T(kLogTarget, "fontconfig could not read the fonts at {}", path.string());
+    }
+  } else {
+    state_->config = FcInitLoadConfigAndFonts();
+  }
+  if (state_->config == nullptr) xlog::fatal("fontconfig could not start");
+  state_->buffer = hb_buffer_create();
+}
+
+LinuxTextSystem::~LinuxTextSystem() = default;
+
+std::optional<std::string> LinuxTextSystem::postscript_name(FontId font_id) {
+  std::shared_lock lock(lock_);
+  const auto* font = state_->loaded(font_id);
+  if (font == nullptr) return std::nullopt;
+  return font->face->postscript_name();
+}
+
+bool LinuxTextSystem::is_emoji(FontId font_id) {
+  std::shared_lock lock(lock_);
+  const auto* font = state_->loaded(font_id);
+  return font != nullptr && font->face->has_color();
+}
+
+xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFile> fonts) {
+  std::unique_lock lock(lock_);
+  // Every face of every file opened first: nothing is added when any fails.
+  std::vector<std::shared_ptr<Face>> added;
+  for (zuda::platform::FontFile& file : fonts) {
+    FontBytes bytes;
+    if (auto* borrowed = std::get_if<std::span<const std::uint8_t>>(&file)) {
+      bytes.view = *borrowed;
+    } else {
+      bytes.owned = std::make_shared<const std::vector<std::uint8_t>>(
+          std::move(std::get<std::vector<std::uint8_t>>(file)));
+    }
+    const std::span<const std::uint8_t> view = bytes.owned ? std::span(*bytes.owned) : bytes.view;
+    const auto count = Face::count_faces(state_->library, view);
+    if (!count) return xstd::fail("Could not load an embedded font.");
+    for (long index = 0; index < *count; ++index) {
+      auto face = Face::open(state_->library, bytes, index);
+      if (!face) return xstd::fail("Could not load an embedded font.");
+      added.push_back(std::move(*face));
+    }
+  }
+  // What was settled for the added families is settled again on the next
+  // request, so a family asked for too early finds its faces now.
+  const auto added_family = [&](const Font& request) {
+    const std::string_view family = resolve_alias(request.family.view());
+    return std::ranges::any_of(added, [&](const auto& face) { return face->family() == family; });
+  };
+  std::erase_if(state_->font_ids_by_family_key, [&](const auto& entry) { return added_family(entry.first); });
+  std::erase_if(state_->font_id_by_request, [&](const auto& entry) { return added_family(entry.first); });
+  state_->fallback_by_char.clear();
+  state_->memory_fonts.insert(state_->memory_fonts.end(), std::make_move_iterator(added.begin()),
+                              std::make_move_iterator(added.end()));
+  return {};
+}
+
+std::vector<xstd::SharedString> LinuxTextSystem::all_font_names() {
+  std::vector<xstd::SharedString> names;
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcPattern* pattern = FcPatternCreate();
+  FcFontSet* set = FcFontList(state_->config, pattern, objects);
+  FcPatternDestroy(pattern);
+  FcObjectSetDestroy(objects);
+  if (set != nullptr) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+        names.emplace_back(std::string_view(reinterpret_cast<const char*>(family)));
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  std::shared_lock lock(lock_);
+  for (const auto& face : state_->memory_fonts) names.emplace_back(std::string_view(face->family()));
+  return names;
+}
+
+xstd::Result<FontId> LinuxTextSystem::font_id(const Font& font) {
+  {
+    std::shared_lock lock(lock_);
+    if (const auto it = state_->font_id_by_request.find(font); it != state_->font_id_by_request.end()) {
+      return it->second;
+    }
+  }
+  std::unique_lock lock(lock_);
+  if (const auto it = state_->font_id_by_request.find(font); it != state_->font_id_by_request.end()) {
+    return it->second;
+  }
+  const Font key = family_key(font);
+  auto family = state_->font_ids_by_family_key.find(key);
+  if (family == state_->font_ids_by_family_key.end()) {
+    auto ids = state_->load_family(key);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    family = state_->font_ids_by_family_key.emplace(key, std::move(*ids)).first;
+  }
+  std::vector<FaceTraits> traits;
+  for (const FontId id : family->second) {
+    const Face& face = *state_->loaded_fonts[id.value].face;
+    traits.push_back({face.weight(), face.style()});
+  }
+  const auto chosen = match_face(traits, font.weight, font.style);
+  if (!chosen) return xstd::fail("no font found");
+  const FontId id = family->second[*chosen];
+  state_->font_id_by_request.emplace(font, id);
+  return id;
+}
+
+zuda::font::FontMetrics LinuxTextSystem::font_metrics(FontId font_id) {
+  std::shared_lock lock(lock_);
+  const auto* font = state_->loaded(font_id);
+  if (font == nullptr) xlog::fatal(fmt::format("no loaded font {}", font_id.value));
+  return font->face->metrics();
+}
+
+xstd::Result<geometry::Bounds<float>> LinuxTextSystem::typographic_bounds(FontId font_id, GlyphId glyph_id) {
+  std::shared_lock lock(lock_);
+  auto* font = state_->loaded(font_id);
+  if (font == nullptr) return xstd::fail("no loaded font {}", font_id.value);
+  return font->face->glyph_box(glyph_id.value);
+}
+
+xstd::Result<geometry::Size<float>> LinuxTextSystem::advance(FontId font_id, GlyphId glyph_id) {
+  std::shared_lock lock(lock_);
+  auto* font = state_->loaded(font_id);
+  if (font == nullptr) return xstd::fail("no loaded font {}", font_id.value);
+  return font->face->advance(glyph_id.value);
+}
+
+std::optional<GlyphId> LinuxTextSystem::glyph_for_char(FontId font_id, char32_t c) {
+  std::shared_lock lock(lock_);
+  auto* font = state_->loaded(font_id);
+  if (font == nullptr) return std::nullopt;
+  const std::uint32_t glyph = font->face->glyph_index(c);
+  if (glyph == 0) return std::nullopt;
+  return GlyphId{glyph};
+}
+
+xstd::Result<geometry::Bounds<DevicePixels>> LinuxTextSystem::glyph_raster_bounds(
+    const zuda::gplyph::RenderGlyphParams& params) {
+  std::shared_lock lock(lock_);
+  auto* font = state_->loaded(params.font_id);
+  if (font == nullptr) return xstd::fail("no loaded font {}", params.font_id.value);
+  auto box = font->face->glyph_box(params.glyph_id.value);
+  if (!box) return std::unexpected(std::move(box.error()));
+  // To pixels, flipped to y down, scaled to the device and rounded outward.
+  const float scale = params.font_size.value / static_cast<float>(font->face->metrics().units_per_em) *
+                      params.scale_factor;
+  const float left = std::floor(box->origin.x * scale);
+  const float top = std::floor(-(box->origin.y + box->size.height) * scale);
+  const float right = std::ceil((box->origin.x + box->size.width) * scale);
+  const float bottom = std::ceil(-box->origin.y * scale);
+  return geometry::Bounds<DevicePixels>{
+      {DevicePixels(static_cast<std::int32_t>(left)), DevicePixels(static_cast<std::int32_t>(top))},
+      {DevicePixels(static_cast<std::int32_t>(right - left)), DevicePixels(static_cast<std::int32_t>(bottom - top))}};
+}
+
+xstd::Result<zuda::platform::AtlasBitmap> LinuxTextSystem::rasterize_glyph(
+    const zuda::gplyph::RenderGlyphParams& params, geometry::Bounds<DevicePixels> raster_bounds) {
+  std::shared_lock lock(lock_);
+  auto* font = state_->loaded(params.font_id);
+  if (font == nullptr) return xstd::fail("no loaded font {}", params.font_id.value);
+  return font->face->rasterize(params, raster_bounds);
+}
+
+zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
+                                               std::span<const zuda::line::FontRange> font_runs) {
+  std::unique_lock lock(lock_);
+  const std::string_view bytes = text.view();
+  XLOG_DEBUG_T(kLogTarget, "text={}", xstd::debug_quoted(bytes));
+  std::vector<zuda::line::GlyphRun> runs;
+  Pixels pen;
+  std::size_t start = 0;
+  for (const zuda::line::FontRange& range : font_runs) {
+    if (start >= bytes.size()) break;
+    const std::size_t end = std::min(start + range.len, bytes.size());
+    if (end == start || state_->loaded(range.font_id) == nullptr) {
+      start = end;
+      continue;
+    }
+    for (Piece& piece : state_->shape_with_fallback(range.font_id, bytes, start, end)) {
+      const Face& face = *state_->loaded_fonts[piece.font_id.value].face;
+      const float scale = range.font_size.value / static_cast<float>(face.metrics().units_per_em);
+      zuda::line::GlyphRun run;
+      run.ix = runs.size();
+      run.font_id = piece.font_id;
+      run.utf8_ix = piece.glyphs.front().cluster;
+      run.font_size = range.font_size;
+      run.ascent = Pixels(face.metrics().ascent * scale);
+      run.descent = Pixels(-face.metrics().descent * scale);
+      run.line_height = range.line_height;
+      run.x = pen;
+      run.glyphs.reserve(piece.glyphs.size());
+      for (const ShapedGlyph& glyph : piece.glyphs) {
+        run.glyphs.push_back({{pen + Pixels(static_cast<float>(glyph.x_offset) * scale),
+                               Pixels(-static_cast<float>(glyph.y_offset) * scale)},
+                              glyph.cluster,
+                              GlyphId{glyph.id},
+                              face.has_color()});
+        pen += Pixels(static_cast<float>(glyph.x_advance) * scale);
+      }
+      runs.push_back(std::move(run));
+    }
+    start = end;
+  }
+  // A run covers the bytes from its first glyph's cluster to the next run's
+  // (so a multi-byte character or a ligature at its end is counted whole),
+  // and reaches in x up to the next run's start.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const bool last = i + 1 == runs.size();
+    runs[i].len = (last ? start : runs[i + 1].utf8_ix) - runs[i].utf8_ix;
+    runs[i].width = (last ? pen : runs[i + 1].x) - runs[i].x;
+  }
+  return zuda::line::Line(std::move(runs), text, pen);
+}
+
+}  // namespace zuda_text

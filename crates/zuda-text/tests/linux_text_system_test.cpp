@@ -1,0 +1,379 @@
+#include "zuda_text/linux_text_system.h"
+
+#include <algorithm>
+#include <numeric>
+#include <ranges>
+#include <string>
+#include <string_view>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "font_matching.h"
+#include "xlog/testing/log_capture.h"
+#include "zuda_text/testing/test_fonts.h"
+
+namespace zuda_text {
+namespace {
+
+using geometry::DevicePixels;
+using geometry::Pixels;
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::Eq;
+using ::testing::Not;
+using zuda::font::Font;
+using zuda::font::FontId;
+using zuda::font::FontStyle;
+using zuda::font::FontWeight;
+using zuda::gplyph::GlyphId;
+using zuda::gplyph::RenderGlyphParams;
+using zuda::line::GlyphRun;
+
+Font font(std::string_view family, float weight = 400.0f, FontStyle style = FontStyle::Normal) {
+  return Font{.family = xstd::SharedString(family), .features = {}, .fallbacks = {}, .weight = {weight}, .style = style};
+}
+
+// A text system that sees Debian's fonts, with the bundled ones added as
+// the application adds them.
+std::shared_ptr<LinuxTextSystem> system_with_bundled_fonts() {
+  auto system = testing::make_test_text_system(testing::debian_font_paths());
+  EXPECT_TRUE(system->add_fonts(testing::bundled_font_files()).has_value());
+  return system;
+}
+
+std::string postscript_name(LinuxTextSystem& system, const Font& request) {
+  const auto id = system.font_id(request);
+  if (!id) return "error: " + id.error().message();
+  return system.postscript_name(*id).value_or("?");
+}
+
+std::vector<GlyphRun> runs_of(const zuda::line::Line& line) {
+  std::vector<GlyphRun> runs;
+  for (const auto& item : line.items) runs.push_back(std::get<GlyphRun>(item));
+  return runs;
+}
+
+TEST(LinuxTextSystemFonts, AliasesAndFamiliesResolveToTheirFaces) {
+  auto system = system_with_bundled_fonts();
+  const struct {
+    std::string_view family;
+    std::string_view postscript_name;
+  } cases[] = {
+      {".LomiraSans", "IBMPlexSans"},   {".SystemUIFont", "IBMPlexSans"},  {"IBM Plex Sans", "IBMPlexSans"},
+      {".LomiraMono", "IBMPlexMono"},   {"Lilex", "IBMPlexMono"},          {"Ruz Plex Mono", "IBMPlexMono"},
+      {"IBM Plex Mono", "IBMPlexMono"}, {"DejaVu Sans", "DejaVuSans"},     {"DejaVu Sans Mono", "DejaVuSansMono"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(postscript_name(*system, font(c.family)), c.postscript_name) << c.family;
+}
+
+TEST(LinuxTextSystemFonts, AnUnknownFamilyIsAnErrorNeverASubstitute) {
+  auto system = testing::make_test_text_system();
+  for (int i = 0; i < 2; ++i) {
+    const auto id = system->font_id(font("No Such Sans"));
+    ASSERT_FALSE(id.has_value());
+    EXPECT_EQ(id.error().message(), "no font family named \"No Such Sans\"");
+  }
+}
+
+TEST(LinuxTextSystemFonts, AFamilyAskedForBeforeAddFontsIsFoundAfterIt) {
+  auto system = testing::make_test_text_system(testing::debian_font_paths());
+  EXPECT_FALSE(system->font_id(font("IBM Plex Sans")).has_value());
+  EXPECT_FALSE(system->font_id(font("Lilex", 700)).has_value());
+
+  ASSERT_TRUE(system->add_fonts(testing::bundled_font_files()).has_value());
+  EXPECT_EQ(postscript_name(*system, font("IBM Plex Sans")), "IBMPlexSans");
+  EXPECT_EQ(postscript_name(*system, font("Lilex", 700)), "IBMPlexMono-Bold");
+}
+
+TEST(LinuxTextSystemFonts, AddedFontsReplaceWhatAFamilyResolvedToBefore) {
+  // DejaVu Sans resolves from the installed fonts, then a file of the same
+  // family is added: requests settled before must see the added face.
+  auto system = testing::make_test_text_system(testing::debian_font_paths());
+  const auto installed = system->font_id(font("DejaVu Sans"));
+  ASSERT_TRUE(installed.has_value());
+  std::vector<zuda::platform::FontFile> files;
+  files.emplace_back(testing::read_bundled_font("ibm-plex-sans/IBMPlexSans-Regular.ttf"));
+  ASSERT_TRUE(system->add_fonts(std::move(files)).has_value());
+  const auto after = system->font_id(font("DejaVu Sans"));
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(*after, *installed);  // not an added family: settled as before
+  EXPECT_EQ(postscript_name(*system, font("IBM Plex Sans", 700)), "IBMPlexSans");
+}
+
+TEST(LinuxTextSystemFonts, InvalidBytesAddNothing) {
+  auto system = testing::make_test_text_system(testing::debian_font_paths());
+  static constexpr std::uint8_t kGarbage[] = {0, 1, 0, 0, 'n', 'o', 't', 'a', 'f', 'o', 'n', 't'};
+  std::vector<zuda::platform::FontFile> files;
+  files.emplace_back(testing::read_bundled_font("ibm-plex-sans/IBMPlexSans-Regular.ttf"));
+  files.emplace_back(std::span<const std::uint8_t>(kGarbage));
+  const auto added = system->add_fonts(std::move(files));
+  ASSERT_FALSE(added.has_value());
+  EXPECT_EQ(added.error().message(), "Could not load an embedded font.");
+  EXPECT_FALSE(system->font_id(font("IBM Plex Sans")).has_value());
+  EXPECT_THAT(system->all_font_names(), Not(Contains(Eq(xstd::SharedString("IBM Plex Sans")))));
+}
+
+TEST(LinuxTextSystemFonts, WeightAndStylePickFacesOfOneLoadOfTheFamily) {
+  auto system = system_with_bundled_fonts();
+  const struct {
+    float weight;
+    FontStyle style;
+    std::string_view postscript_name;
+  } cases[] = {
+      {400, FontStyle::Normal, "IBMPlexSans"},        {700, FontStyle::Normal, "IBMPlexSans-Bold"},
+      {400, FontStyle::Italic, "IBMPlexSans-Italic"}, {700, FontStyle::Oblique, "IBMPlexSans-BoldItalic"},
+      {600, FontStyle::Normal, "IBMPlexSans-SmBld"},  {450, FontStyle::Normal, "IBMPlexSans-Medm"},
+      {350, FontStyle::Normal, "IBMPlexSans-Light"},  {950, FontStyle::Normal, "IBMPlexSans-Bold"},
+  };
+  std::vector<FontId> ids;
+  for (const auto& c : cases) {
+    const auto id = system->font_id(font("IBM Plex Sans", c.weight, c.style));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(system->postscript_name(*id), c.postscript_name) << c.weight;
+    ids.push_back(*id);
+  }
+  // One load of the family's 14 faces answered every request.
+  EXPECT_THAT(ids, Each(::testing::Field(&FontId::value, ::testing::Lt(14u))));
+  EXPECT_EQ(*system->font_id(font("IBM Plex Sans", 700)), ids[1]);
+}
+
+TEST(LinuxTextSystemFonts, AFamilyWithoutAnMIsSkippedWithAWarningAndNotReloaded) {
+  auto system = testing::make_test_text_system();
+  xlog::testing::LogCapture capture;
+  for (int i = 0; i < 2; ++i) {
+    const auto id = system->font_id(font("Noto Color Emoji"));
+    ASSERT_FALSE(id.has_value());
+    EXPECT_EQ(id.error().message(), "no font found");
+  }
+  EXPECT_EQ(capture.messages(xlog::Level::Warn),
+            std::vector<std::string>{"font 'Noto Color Emoji' has no 'm' character and was not loaded"});
+}
+
+TEST(LinuxTextSystemFonts, MetricsAreInDesignUnits) {
+  auto system = system_with_bundled_fonts();
+  const FontId id = *system->font_id(font("IBM Plex Sans"));
+  const auto metrics = system->font_metrics(id);
+  EXPECT_EQ(metrics.units_per_em, 1000u);
+  EXPECT_GT(metrics.ascent, 0.0f);
+  EXPECT_LT(metrics.descent, 0.0f);
+  EXPECT_GT(metrics.cap_height, metrics.x_height);
+
+  const GlyphId m = *system->glyph_for_char(id, U'm');
+  const GlyphId i = *system->glyph_for_char(id, U'i');
+  EXPECT_GT(system->advance(id, m)->width, system->advance(id, i)->width);
+  const auto box = *system->typographic_bounds(id, GlyphId{*system->glyph_for_char(id, U'H')});
+  EXPECT_FLOAT_EQ(box.origin.y, 0.0f);  // on the baseline
+  EXPECT_FLOAT_EQ(box.size.height, metrics.cap_height);
+  EXPECT_FALSE(system->glyph_for_char(id, U'\U0010FFFD').has_value());
+  EXPECT_FALSE(system->advance(id, GlyphId{100000}).has_value());
+}
+
+// ---- compute_line ----
+
+struct ShapedLine {
+  std::string text;
+  zuda::line::Line line;
+  std::vector<GlyphRun> runs;
+
+  const GlyphRun& run_at(std::size_t byte) const {
+    return *std::ranges::find_if(runs, [&](const GlyphRun& run) { return byte >= run.utf8_ix && byte < run.utf8_ix + run.len; });
+  }
+};
+
+ShapedLine shape(LinuxTextSystem& system, std::string text, std::vector<zuda::line::FontRange> ranges) {
+  auto line = system.compute_line(xstd::SharedString(std::string_view(text)), ranges);
+  auto runs = runs_of(line);
+  return {std::move(text), std::move(line), std::move(runs)};
+}
+
+TEST(LinuxTextSystemLine, MixedTextKeepsRunsWhole) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  // "é" (2 bytes), an emoji (4), the "fi" ligature, a character no font has
+  // (4) and one only DejaVu Sans has ("⠿", 3).
+  const std::string text = "café 🙂 fine \U0010FFFD ⠿!";
+  const ShapedLine shaped =
+      shape(*system, text, {{.len = text.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+
+  std::size_t total = 0;
+  Pixels widths;
+  for (const GlyphRun& run : shaped.runs) {
+    EXPECT_EQ(run.utf8_ix, total) << "runs follow each other";
+    total += run.len;
+    widths += run.width;
+    for (const auto& glyph : run.glyphs) {
+      ASSERT_LT(glyph.index, text.size());
+      EXPECT_NE(static_cast<unsigned char>(text[glyph.index]) & 0xC0, 0x80) << "a character start";
+    }
+  }
+  EXPECT_EQ(total, text.size());
+  EXPECT_NEAR(widths.value, shaped.line.width.value - shaped.runs.front().x.value, 1e-3);
+  EXPECT_GT(shaped.line.width.value, 0.0f);
+
+  const std::size_t emoji = text.find("🙂");
+  const GlyphRun& emoji_run = shaped.run_at(emoji);
+  EXPECT_EQ(emoji_run.utf8_ix, emoji);
+  EXPECT_EQ(emoji_run.len, 4u);
+  EXPECT_TRUE(system->is_emoji(emoji_run.font_id));
+  ASSERT_EQ(emoji_run.glyphs.size(), 1u);
+  EXPECT_TRUE(emoji_run.glyphs[0].is_emoji);
+
+  // "fi" is one glyph: nothing starts at "i".
+  const std::size_t fi = text.find("fi");
+  const auto& sans_run = shaped.run_at(fi);
+  EXPECT_EQ(system->postscript_name(sans_run.font_id), "IBMPlexSans");
+  EXPECT_TRUE(std::ranges::any_of(sans_run.glyphs, [&](const auto& g) { return g.index == fi; }));
+  EXPECT_TRUE(std::ranges::none_of(sans_run.glyphs, [&](const auto& g) { return g.index == fi + 1; }));
+
+  // No font has U+10FFFD: the first font's missing-glyph box stays.
+  const std::size_t missing = text.find("\U0010FFFD");
+  const auto& missing_run = shaped.run_at(missing);
+  EXPECT_EQ(missing_run.font_id, sans);
+  EXPECT_TRUE(std::ranges::any_of(missing_run.glyphs, [&](const auto& g) { return g.index == missing && g.id.value == 0; }));
+
+  EXPECT_EQ(system->postscript_name(shaped.run_at(text.find("⠿")).font_id), "DejaVuSans");
+}
+
+TEST(LinuxTextSystemLine, RunsFollowTheFontRangesAndEndOnWholeCharacters) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const FontId mono = *system->font_id(font("Lilex"));
+  // The first range ends in a two-byte character, the second in a ligature.
+  const std::string text = "aé fi";
+  const ShapedLine shaped = shape(*system, text,
+                                  {{.len = 3, .font_id = mono, .font_size = Pixels(16), .line_height = Pixels(20)},
+                                   {.len = 3, .font_id = sans, .font_size = Pixels(32), .line_height = Pixels(40)}});
+  ASSERT_EQ(shaped.runs.size(), 2u);
+  EXPECT_EQ(shaped.runs[0].font_id, mono);
+  EXPECT_EQ(shaped.runs[0].len, 3u);
+  EXPECT_EQ(shaped.runs[0].line_height, Pixels(20));
+  EXPECT_EQ(shaped.runs[1].font_id, sans);
+  EXPECT_EQ(shaped.runs[1].utf8_ix, 3u);
+  EXPECT_EQ(shaped.runs[1].len, 3u);
+  EXPECT_EQ(shaped.runs[1].line_height, Pixels(40));
+  EXPECT_EQ(shaped.runs[1].font_size, Pixels(32));
+  EXPECT_EQ(shaped.line.line_height, Pixels(40));
+}
+
+TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  for (const auto& ranges : {std::vector<zuda::line::FontRange>{},
+                             std::vector<zuda::line::FontRange>{{.len = 0, .font_id = sans, .font_size = Pixels(16)}}}) {
+    const ShapedLine shaped = shape(*system, "", ranges);
+    EXPECT_TRUE(shaped.runs.empty());
+    EXPECT_EQ(shaped.line.width, Pixels(0));
+  }
+}
+
+// ---- rasters ----
+
+RenderGlyphParams params(FontId font_id, GlyphId glyph, float size, float scale = 1.0f,
+                         geometry::Point<std::uint8_t> variant = {}, bool emoji = false) {
+  return {font_id, glyph, Pixels(size), variant, scale, emoji};
+}
+
+TEST(LinuxTextSystemRaster, BoundsScaleAndVariantsWidenTheBitmap) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const GlyphId h = *system->glyph_for_char(sans, U'H');
+
+  const auto at_1 = *system->glyph_raster_bounds(params(sans, h, 16));
+  const auto at_2 = *system->glyph_raster_bounds(params(sans, h, 16, 2.0f));
+  EXPECT_EQ(at_2, *system->glyph_raster_bounds(params(sans, h, 32)));
+  EXPECT_NEAR(at_2.size.width.value, 2 * at_1.size.width.value, 1);
+  EXPECT_NEAR(at_2.size.height.value, 2 * at_1.size.height.value, 1);
+  EXPECT_LT(at_1.origin.y.value, 0) << "above the baseline, y down";
+
+  const struct {
+    geometry::Point<std::uint8_t> variant;
+    std::int32_t extra_width;
+    std::int32_t extra_height;
+  } cases[] = {{{0, 0}, 0, 0}, {{2, 0}, 1, 0}, {{0, 1}, 0, 1}, {{3, 3}, 1, 1}};
+  for (const auto& c : cases) {
+    const auto bitmap = system->rasterize_glyph(params(sans, h, 16, 1.0f, c.variant), at_1);
+    ASSERT_TRUE(bitmap.has_value());
+    EXPECT_EQ(bitmap->size.width.value, at_1.size.width.value + c.extra_width);
+    EXPECT_EQ(bitmap->size.height.value, at_1.size.height.value + c.extra_height);
+    EXPECT_EQ(bitmap->view().size(),
+              static_cast<std::size_t>(bitmap->size.width.value) * static_cast<std::size_t>(bitmap->size.height.value));
+  }
+
+  // The H fills its box (rounded outward, so its edges are partly covered):
+  // the stems reach from the top row to the bottom one, the bar joins them.
+  const auto bitmap = *system->rasterize_glyph(params(sans, h, 32), *system->glyph_raster_bounds(params(sans, h, 32)));
+  const auto pixels = bitmap.view();
+  const auto width = static_cast<std::size_t>(bitmap.size.width.value);
+  const std::size_t height = pixels.size() / width;
+  std::string picture;
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) picture += pixels[y * width + x] > 0 ? '#' : '.';
+    picture += '\n';
+  }
+  const auto row = [&](std::size_t y) { return picture.substr(y * (width + 1), width); };
+  EXPECT_EQ(row(0).front(), '#') << picture;
+  EXPECT_EQ(row(height - 1).back(), '#') << picture;
+  EXPECT_TRUE(std::ranges::any_of(std::views::iota(0u, height), [&](std::size_t y) { return row(y).find('.') == std::string::npos; })) << picture;
+}
+
+TEST(LinuxTextSystemRaster, ASpaceHasNoRaster) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const auto p = params(sans, *system->glyph_for_char(sans, U' '), 16);
+  const auto bounds = system->glyph_raster_bounds(p);
+  ASSERT_TRUE(bounds.has_value());
+  EXPECT_EQ(bounds->size.width.value * bounds->size.height.value, 0);
+  const auto bitmap = system->rasterize_glyph(p, *bounds);
+  ASSERT_FALSE(bitmap.has_value());
+  EXPECT_EQ(bitmap.error().message(), "glyph bounds are empty");
+}
+
+TEST(LinuxTextSystemRaster, EmojiAreStraightColour) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const std::string text = "🍊";
+  const ShapedLine shaped =
+      shape(*system, text, {{.len = text.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+  ASSERT_EQ(shaped.runs.size(), 1u);
+  const auto& glyph = shaped.runs[0].glyphs.at(0);
+  ASSERT_TRUE(glyph.is_emoji);
+  const auto p = params(shaped.runs[0].font_id, glyph.id, 16, 2.0f, {}, true);
+  const auto bounds = *system->glyph_raster_bounds(p);
+  EXPECT_GT(bounds.size.width.value, 20);
+  const auto bitmap = system->rasterize_glyph(p, bounds);
+  ASSERT_TRUE(bitmap.has_value());
+  const auto pixels = bitmap->view();
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(bounds.size.width.value * bounds.size.height.value) * 4);
+  // The middle of an orange: opaque, more red than blue (blue, green, red, alpha).
+  const std::size_t middle = (static_cast<std::size_t>(bounds.size.height.value / 2 * bounds.size.width.value +
+                                                        bounds.size.width.value / 2)) * 4;
+  EXPECT_EQ(pixels[middle + 3], 255);
+  EXPECT_GT(pixels[middle + 2], pixels[middle]);
+  // Straight alpha: no colour byte above what its alpha allows is lost, and
+  // transparent corners carry no colour.
+  EXPECT_EQ(pixels[3], 0);
+  EXPECT_EQ(pixels[0] + pixels[1] + pixels[2], 0);
+}
+
+// ---- font matching ----
+
+TEST(FontMatching, FollowsTheCssOrder) {
+  using enum FontStyle;
+  const std::vector<FaceTraits> faces = {{300, Normal}, {400, Normal}, {600, Normal}, {700, Italic}, {200, Oblique}};
+  const struct {
+    float weight;
+    FontStyle style;
+    std::size_t face;
+  } cases[] = {
+      {400, Normal, 1}, {450, Normal, 1}, {500, Normal, 1}, {350, Normal, 0}, {100, Normal, 0},
+      {550, Normal, 2}, {900, Normal, 2}, {400, Italic, 3}, {400, Oblique, 4}, {800, Oblique, 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(match_face(faces, FontWeight{c.weight}, c.style), c.face) << c.weight << " " << static_cast<int>(c.style);
+  }
+  EXPECT_EQ(match_face({}, FontWeight{400}, Normal), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zuda_text
