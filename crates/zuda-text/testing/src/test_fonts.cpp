@@ -60,4 +60,10 @@ std::shared_ptr<LinuxTextSystem> make_test_text_system(std::vector<std::filesyst
   return std::make_shared<LinuxTextSystem>(FontSources{std::move(font_paths), ZUDA_TEXT_FONT_CACHE_DIR});
 }
 
+std::shared_ptr<LinuxTextSystem> use_linux_text_system(zuda::testing::TestPlatform& platform) {
+  auto text_system = make_test_text_system();
+  platform.set_text_system(text_system);
+  return text_system;
+}
+
 }  // namespace zuda_text::testing

@@ -79,6 +79,7 @@ struct TextStyleRefinement;  // the partial text style an element pushes for its
 namespace text_system {
 struct LineRun;            // a styled stretch of text with its font resolved
 class TextShaper;          // a text block into line boxes, through the line cache
+class TextSystem;          // the font registry: font ids with fallbacks, metrics, raster bounds
 }  // namespace text_system
 
 namespace subscription {

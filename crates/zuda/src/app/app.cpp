@@ -9,6 +9,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/action/action_manager.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/text_system/text_system.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/focus/focus_handle_map.h"
 #include "zuda/keymap/keymap.h"
@@ -36,6 +37,7 @@ App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<pla
       keyboard_layout_(platform->keyboard_layout()),
       keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
       platform_(std::move(platform)),
+      text_system_(std::make_shared<text_system::TextSystem>(platform_->text_system())),
       pending_windows_(std::move(pending_windows)) {}
 
 App::~App() = default;

@@ -13,6 +13,11 @@ platform::Platform& App::platform() const {
   return *platform_;
 }
 
+const std::shared_ptr<text_system::TextSystem>& App::text_system() const {
+  if (!text_system_) platform();  // stops: no platform, no text system
+  return text_system_;
+}
+
 const platform::PlatformKeyboardLayout& App::keyboard_layout() const {
   if (!keyboard_layout_) platform();  // stops: no platform, no layout
   return *keyboard_layout_;

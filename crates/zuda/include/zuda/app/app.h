@@ -438,6 +438,8 @@ class App {
   // when asked for these.
 
   platform::Platform& platform() const;
+  // The application's font registry, over the platform's text system.
+  const std::shared_ptr<text_system::TextSystem>& text_system() const;
   const std::shared_ptr<asset::AssetManager>& asset_manager() const { return asset_manager_; }
   void set_asset_manager(std::shared_ptr<asset::AssetManager> asset_manager);
 
@@ -532,6 +534,7 @@ class App {
   std::unordered_set<xstd::TypeId> pending_global_notifications_;
   std::unordered_set<entity::EntityId, entity::EntityIdHash> pending_entity_notifications_;
   std::shared_ptr<platform::Platform> platform_;
+  std::shared_ptr<text_system::TextSystem> text_system_;  // made from platform_
   QuitObservers quit_observers_;
   RestartObservers restart_observers_;
   std::optional<std::filesystem::path> restart_path_;

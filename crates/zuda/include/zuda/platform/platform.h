@@ -40,6 +40,7 @@
 #include "zuda/platform/credentials.h"
 #include "zuda/platform/keyboard_layout.h"
 #include "zuda/platform/platform_display.h"
+#include "zuda/platform/platform_text_system.h"
 #include "zuda/platform/platform_window.h"
 #include "zuda/window/window_id.h"
 
@@ -111,6 +112,10 @@ class Platform {
   virtual std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() const = 0;
   // The pointer position on screen, in logical pixels.
   virtual geometry::Point<geometry::Pixels> mouse_position() const = 0;
+
+  // ---- Text ----
+  // The system's text system, the same one for the life of the platform.
+  virtual std::shared_ptr<PlatformTextSystem> text_system() const = 0;
 
   // ---- Clipboard ----
   virtual void write_to_clipboard(clipboard::ClipboardItem item) = 0;

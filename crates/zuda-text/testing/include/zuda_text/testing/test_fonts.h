@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zuda/platform/platform_text_system.h"
+#include "zuda/testing/test_platform.h"
 #include "zuda_text/linux_text_system.h"
 
 namespace zuda_text::testing {
@@ -30,5 +31,9 @@ std::vector<zuda::platform::FontFile> bundled_font_files();
 // Debian fonts by default).
 std::shared_ptr<LinuxTextSystem> make_test_text_system();
 std::shared_ptr<LinuxTextSystem> make_test_text_system(std::vector<std::filesystem::path> font_paths);
+
+// Gives `platform` the test text system instead of its fixed-advance fake:
+// applications made on it from now on shape and rasterise real text.
+std::shared_ptr<LinuxTextSystem> use_linux_text_system(zuda::testing::TestPlatform& platform);
 
 }  // namespace zuda_text::testing

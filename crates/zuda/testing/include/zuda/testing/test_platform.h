@@ -5,7 +5,8 @@
 // (dispatcher().run_until_parked(), advance_clock()). It keeps the clipboard
 // and credentials in memory (or serves credentials from a backend it is
 // given), answers path prompts from a script, reports the displays it was
-// given, and opens TestWindows.
+// given, and opens TestWindows. Its text system is a FakeTextSystem unless a
+// test gives it another (zuda-text's testing library gives the real one).
 //
 //   auto platform = std::make_shared<TestPlatform>();
 //   AppRunner runner(platform, nullptr);
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "zuda/platform/platform.h"
+#include "zuda/testing/fake_text_system.h"
 #include "zuda/testing/test_dispatcher.h"
 #include "zuda/testing/test_display.h"
 #include "zuda/testing/test_window.h"
@@ -104,7 +106,14 @@ class TestPlatform final : public platform::Platform {
     credential_backend_ = std::move(backend);
   }
 
+  // The text system the application made from now on gets (the App takes
+  // it when it is made).
+  void set_text_system(std::shared_ptr<platform::PlatformTextSystem> text_system) {
+    text_system_ = std::move(text_system);
+  }
+
   // ---- Platform ----
+  std::shared_ptr<platform::PlatformTextSystem> text_system() const override { return text_system_; }
   executor::BackgroundExecutor background_executor() const override {
     return executors_ ? executor::BackgroundExecutor(executors_) : dispatcher_.background_executor();
   }
@@ -182,6 +191,7 @@ class TestPlatform final : public platform::Platform {
   std::optional<clipboard::ClipboardItem> clipboard_;
   std::map<std::string, platform::Credentials> credentials_;
   std::unique_ptr<platform::CredentialBackend> credential_backend_;  // none: credentials_ serves
+  std::shared_ptr<platform::PlatformTextSystem> text_system_ = std::make_shared<FakeTextSystem>();
 };
 
 }  // namespace zuda::testing
