@@ -23,8 +23,13 @@
 
 namespace zuda::util {
 
-// The stack the interface thread reserves: 256 MiB.
+// The stack the interface thread reserves: 256 MiB, and 1 GiB in builds
+// with AddressSanitizer, whose red zones make every frame several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::size_t kInterfaceThreadStackSize = std::size_t{1} << 30;
+#else
 inline constexpr std::size_t kInterfaceThreadStackSize = std::size_t{256} << 20;
+#endif
 
 // Bytes of the calling thread's stack left below the caller, or none when
 // the system cannot tell.
