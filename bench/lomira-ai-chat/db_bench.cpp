@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/api/content.h"
+#include "lomira_ai_chat/heap_policy.h"
 #include "lomira_ai_chat/xdb/iden.h"
 #include "lomira_ai_chat/xdb/message.h"
 #include "lomira_ai_chat/xdb/migrate.h"
@@ -49,7 +50,12 @@ T block_on(const xruntime::Runtime& runtime, Future<T> flow) {
   return result.get();
 }
 
-// A migrated database in a fresh folder, removed afterwards.
+struct ProgramHeapPolicy {
+  ProgramHeapPolicy() { lomira_ai_chat::apply_heap_policy(); }
+};
+
+// A migrated database in a fresh folder, removed afterwards, in a process
+// with the program's heap policy.
 class Database {
  public:
   Database() {
@@ -80,6 +86,8 @@ class Database {
     co_return true;
   }
 
+  // First, so the runtime's threads start under it, as in the program.
+  ProgramHeapPolicy heap_policy_;
   xruntime::Runtime runtime_{2};
   std::filesystem::path folder_;
   std::optional<xdb::Pool> pool_;

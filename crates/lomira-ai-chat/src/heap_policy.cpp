@@ -1,0 +1,24 @@
+#include "lomira_ai_chat/heap_policy.h"
+
+#include <malloc.h>
+
+#include <cstddef>
+
+#include "xlog/xlog.h"
+
+namespace lomira_ai_chat {
+
+namespace {
+constexpr std::size_t kKeptFreeAtTop = std::size_t{8} << 20;
+constexpr std::size_t kGrowthStep = std::size_t{16} << 20;
+}  // namespace
+
+void apply_heap_policy() {
+  // mallopt answers 1 when it took the setting.
+  if (::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeAtTop)) != 1 ||
+      ::mallopt(M_TOP_PAD, static_cast<int>(kGrowthStep)) != 1) {
+    XLOG_WARN("the heap policy was not taken: the C library's defaults stay");
+  }
+}
+
+}  // namespace lomira_ai_chat
