@@ -152,24 +152,6 @@ void debug_form(std::string& out, std::type_identity<ImageGenerationCall>, const
   write_debug_record(out, shown);
 }
 
-namespace detail {
-
-std::string camel_case(std::string_view name) {
-  std::string out;
-  bool upper = true;
-  for (const char c : name) {
-    if (c == '_' || c == '.') {
-      upper = true;
-      continue;
-    }
-    out += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    upper = false;
-  }
-  return out;
-}
-
-}  // namespace detail
-
 }  // namespace ai::responses_api
 
 // ---- JSON forms written by hand ---------------------------------------------------
