@@ -140,6 +140,9 @@ TEST(ChatCompletionsRequest, CatalogueModels) {
   EXPECT_EQ(xstd::json::to_string(hugging_face::request_from_api_request(request("openai/gpt-oss-120b:cerebras"))),
             R"({"model":"openai/gpt-oss-120b:cerebras",)" + rest + R"("stream":true,"temperature":0.7})");
   EXPECT_EQ(xstd::json::to_string(hugging_face::request_from_api_request(
+                api::Request{.model_id = "hf", .messages = one_user_text("q")})),
+            R"({"model":"hf","messages":[{"role":"user","content":"q"}],"stream":true})");
+  EXPECT_EQ(xstd::json::to_string(hugging_face::request_from_api_request(
                 api::Request{.model_id = "hf", .messages = one_user_text("q"), .output_token_limit = 0})),
             R"({"model":"hf","messages":[{"role":"user","content":"q"}],"stream":true,"max_completion_tokens":0})");
 }
