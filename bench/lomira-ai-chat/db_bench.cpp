@@ -1,7 +1,8 @@
 // The chat database under load: single-row inserts, the way messages are
 // stored one by one, reading a long conversation's messages back with typed
 // row access and into message records, and storing a reply's content again
-// and again as it grows.
+// and again as it grows. Also the prompt search, over the seeded library and
+// over a large one.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -19,6 +20,8 @@
 #include "lomira_ai_chat/xdb/message.h"
 #include "lomira_ai_chat/xdb/migrate.h"
 #include "lomira_ai_chat/xmodels/message.h"
+#include "lomira_ai_chat/xmodels/prompt.h"
+#include "lomira_ai_chat/xmodels/prompt_search.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xdb/init.h"
 #include "xlog/fatal.h"
@@ -234,5 +237,60 @@ void BM_GrowingContentUpdates(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 1'000 * 50'000);  // the mean content written
 }
 BENCHMARK(BM_GrowingContentUpdates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+namespace {
+
+Future<std::vector<lomira_ai_chat::xmodels::Prompt>> read_seeded_prompts(xdb::Pool pool) {
+  auto connection = ok(co_await pool.acquire());
+  auto rows = ok(co_await connection.fetch_all(xdb::Statement(R"(SELECT "id", "name", "content" FROM "prompts")")));
+  std::vector<lomira_ai_chat::xmodels::Prompt> prompts;
+  for (auto& row : rows) prompts.push_back(ok(lomira_ai_chat::xmodels::prompt_from_row(std::move(row))));
+  co_return prompts;
+}
+
+// What a user types into the search field, letter by letter.
+const std::vector<std::string> kSearchTexts = {"t", "tr", "tra", "tran", "trans", "transl", "Writer", "code review"};
+
+void search_each_text(benchmark::State& state, const std::vector<lomira_ai_chat::xmodels::Prompt>& prompts) {
+  for (auto _ : state) {
+    for (const auto& text : kSearchTexts) {
+      benchmark::DoNotOptimize(lomira_ai_chat::xmodels::prompts_from_search_text(prompts, text));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(prompts.size() * kSearchTexts.size()));
+  state.SetLabel(std::to_string(prompts.size()) + " prompts, " + std::to_string(kSearchTexts.size()) + " texts");
+}
+
+// The library as the database is seeded with it.
+void BM_SearchSeededPrompts(benchmark::State& state) {
+  Database database;
+  const auto prompts = block_on(database.runtime(), read_seeded_prompts(database.pool()));
+  search_each_text(state, prompts);
+}
+BENCHMARK(BM_SearchSeededPrompts)->Unit(benchmark::kMicrosecond);
+
+// 10,000 names of two to six words drawn from a fixed vocabulary.
+void BM_SearchTenThousandNames(benchmark::State& state) {
+  const std::vector<std::string> words = {"Act",     "as",       "a",      "Translator", "Writer", "code",
+                                          "review",  "English",  "French", "Linux",      "Terminal", "travel",
+                                          "Guide",   "story",    "teller", "Python",     "interpreter", "plan"};
+  std::vector<lomira_ai_chat::xmodels::Prompt> prompts;
+  std::uint64_t seed = 42;
+  for (std::int64_t id = 1; id <= 10'000; ++id) {
+    std::string name;
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto count = 2 + (seed >> 60) % 5;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      if (!name.empty()) name += ' ';
+      name += words[(seed >> 33) % words.size()];
+    }
+    prompts.push_back({.id = id, .name = xstd::SharedString(std::move(name)), .content = xstd::SharedString("")});
+  }
+  search_each_text(state, prompts);
+}
+BENCHMARK(BM_SearchTenThousandNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

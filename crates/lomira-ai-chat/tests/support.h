@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xdb/main_db.h"
 #include "xdb/connection.h"
 #include "xdirs/testing/temp_dir.h"
@@ -51,13 +52,7 @@ inline Future<std::vector<std::string>> column(const ::xdb::Queries& queries, st
   co_return texts;
 }
 
-// $XDG_DATA_HOME points into a fresh folder for the test's life.
-struct DataHome {
-  DataHome() { ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1); }
-  std::filesystem::path app_dir() const { return temp.path() / "Lomira-AI-Chat"; }
-
-  xdirs::testing::TempDir temp;
-};
+using testing::DataHome;
 
 struct Fixture {
   DataHome home;

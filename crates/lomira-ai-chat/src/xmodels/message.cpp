@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "ai/api/content_json.h"
 #include "lomira_ai_chat/xdb/iden.h"
@@ -81,3 +82,74 @@ fmt::format_context::iterator fmt::formatter<lomira_ai_chat::xmodels::Message>::
                         message.id, message.thread_id, message.role, shown(message.provider_message_id),
                         shown(message.content), shown(message.is_pinned), message.async_status);
 }
+
+namespace lomira_ai_chat::xmodels {
+
+namespace {
+
+xstd::SharedString joined(const xstd::SharedString& head, const xstd::SharedString& tail) {
+  std::string text;
+  text.reserve(head.size() + tail.size());
+  text.append(head.view());
+  text.append(tail.view());
+  return xstd::SharedString(std::move(text));
+}
+
+// Pushes a part that is no text, by the content rule.
+void push_part(std::optional<ai::api::Content>& content, ai::api::Part part) {
+  if (!content) {
+    content = ai::api::content_from_parts({std::move(part)});
+    return;
+  }
+  content->add_part_(std::move(part));
+}
+
+}  // namespace
+
+Message& Message::add_content_text_(xstd::SharedString text) {
+  if (!content) {
+    content = ai::api::Content(std::move(text));
+    return *this;
+  }
+  auto& form = content->form();
+  if (auto* whole = std::get_if<xstd::SharedString>(&form)) {
+    *whole = joined(*whole, text);
+    return *this;
+  }
+  auto& parts = std::get<ai::api::Content::Parts>(form);
+  if (!parts.empty()) {
+    if (auto* last = std::get_if<ai::api::Text>(&parts.back())) {
+      last->text = joined(last->text, text);
+      return *this;
+    }
+  }
+  parts.emplace_back(ai::api::Text{std::move(text)});
+  return *this;
+}
+
+Message& Message::add_content_(ai::api::Content added) {
+  auto& form = added.form();
+  if (auto* text = std::get_if<xstd::SharedString>(&form)) return add_content_text_(std::move(*text));
+  for (auto& part : std::get<ai::api::Content::Parts>(form)) {
+    if (auto* text = std::get_if<ai::api::Text>(&part)) {
+      add_content_text_(std::move(text->text));
+    } else {
+      push_part(content, std::move(part));
+    }
+  }
+  return *this;
+}
+
+Message& Message::set_content_ix_text_(std::size_t index, xstd::SharedString text) {
+  if (!content || std::holds_alternative<xstd::SharedString>(content->form())) {
+    content = ai::api::Content(std::move(text));
+    return *this;
+  }
+  auto& parts = std::get<ai::api::Content::Parts>(content->form());
+  if (index < parts.size()) {
+    if (auto* part = std::get_if<ai::api::Text>(&parts[index])) part->text = std::move(text);
+  }
+  return *this;
+}
+
+}  // namespace lomira_ai_chat::xmodels

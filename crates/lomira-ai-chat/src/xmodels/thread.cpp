@@ -7,7 +7,9 @@
 #include "lomira_ai_chat/xdb/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xmodels/debug_form.h"
+#include "xlog/xlog.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 
 namespace lomira_ai_chat::xmodels {
 
@@ -67,3 +69,39 @@ fmt::format_context::iterator fmt::formatter<lomira_ai_chat::xmodels::Thread>::f
                         shown(thread.output_token_limit), shown(thread.temperature), shown(thread.presence_penalty),
                         shown(thread.frequency_penalty), shown(thread.top_p), shown(thread.top_k));
 }
+
+namespace lomira_ai_chat::xmodels {
+
+std::optional<zuda::entity::Entity<Message>> Thread::message_entity(std::int64_t message_id,
+                                                                     const zuda::App& app) const {
+  return message_vec_entity.entity(app, [&](const Message& message) { return message.id == message_id; });
+}
+
+void Thread::add_message_content_(std::int64_t message_id, std::optional<xstd::SharedString> provider_message_id,
+                                  std::optional<ai::api::Content> content, zuda::App& app) const {
+  const auto entity = message_entity(message_id, app);
+  if (!entity) return;
+  entity->update(app, [&](Message& message, zuda::Context<Message>&) {
+    XLOG_DEBUG_T("lomira_ai_chat::xmodels::thread::thread", "provider_message_id={}, message={:?}",
+                 detail::shown(provider_message_id), message);
+    if (content) message.add_content_(std::move(*content));
+    if (provider_message_id) message.provider_message_id = std::move(provider_message_id);
+  });
+}
+
+Thread Thread::set_from_transient_thread(const TransientThread& transient) && {
+  provider_id = transient.provider_id;
+  model_id = transient.model_id;
+  reasoning_effort = transient.reasoning_effort;
+  message_context_limit = transient.message_context_limit;
+  system_prompt = transient.system_prompt;
+  output_token_limit = transient.output_token_limit;
+  temperature = transient.temperature;
+  presence_penalty = transient.presence_penalty;
+  frequency_penalty = transient.frequency_penalty;
+  top_p = transient.top_p;
+  top_k = transient.top_k;
+  return std::move(*this);
+}
+
+}  // namespace lomira_ai_chat::xmodels

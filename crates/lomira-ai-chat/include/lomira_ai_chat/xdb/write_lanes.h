@@ -40,6 +40,7 @@ namespace lomira_ai_chat::xdb {
 enum class WriteSubject : std::uint8_t {
   Thread,
   Message,
+  MessageIsPinned,
   ConversationIsPinned,
   ConversationIsTemporary,
   ConversationIsWebSearchEnabled,

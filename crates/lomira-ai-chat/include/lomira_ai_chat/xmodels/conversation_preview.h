@@ -22,11 +22,11 @@ namespace lomira_ai_chat::xmodels {
 struct ConversationPreview {
   std::int64_t id = 0;
   // Line feeds removed when read.
-  std::optional<xstd::SharedString> name;
-  std::optional<xstd::SharedString> provider_id;
-  std::optional<bool> is_pinned;
-  std::optional<bool> is_temporary;
-  std::optional<bool> is_web_search_enabled;
+  std::optional<xstd::SharedString> name{};
+  std::optional<xstd::SharedString> provider_id{};
+  std::optional<bool> is_pinned{};
+  std::optional<bool> is_temporary{};
+  std::optional<bool> is_web_search_enabled{};
   // Fuzzy-match score of the sidebar's last search; 0 when read.
   std::int64_t score = 0;
 

@@ -2,9 +2,20 @@
 
 // One message of a thread, read from a row of a message query
 // (xdb/message.h). "{:?}" writes the debug form for logs.
+//
+// Reply content streams into a message piece by piece (add_content_):
+//   - a text is appended to the content's text, or to the last part when
+//     that is a text part, else it becomes a new text part at the end;
+//   - any other part is pushed at the end (a text content becomes the list
+//     [its text, part]; a message without content, the list [part]);
+//   - an empty part list changes nothing; an empty text is appended like any
+//     other (a message without content then holds the empty text).
+// Methods ending in "_" change the message and return it; none notifies:
+// the caller notifies whatever shows the message.
 
 #include <fmt/core.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -28,6 +39,16 @@ struct Message {
   // Bookmarked; none counts as false.
   std::optional<bool> is_pinned{};
   AsyncStatus async_status = AsyncStatus::Ready;
+
+  // Appends `text` by the text rule above.
+  Message& add_content_text_(xstd::SharedString text);
+  // Merges `content` by the rules above: its text, or its parts in order.
+  Message& add_content_(ai::api::Content content);
+  // An edit: replaces the text of the part at `index`. A message without
+  // content or with a text content takes `text` as its whole content (the
+  // index is not looked at); in a part list, an index out of range or on a
+  // part that is no text changes nothing.
+  Message& set_content_ix_text_(std::size_t index, xstd::SharedString text);
 };
 
 // The message of a row selecting id, thread_id and role, and any of content,

@@ -16,6 +16,7 @@
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
+#include "zuda/entity/entity.h"
 #include "zuda/entity/vec_entity.h"
 
 namespace lomira_ai_chat::xmodels {
@@ -36,6 +37,23 @@ struct Thread {
   std::optional<double> frequency_penalty{};
   std::optional<double> top_p{};
   std::optional<std::int64_t> top_k{};
+
+  // The entity of message `message_id` in this thread's list (the first with
+  // that id), or none.
+  std::optional<zuda::entity::Entity<Message>> message_entity(std::int64_t message_id, const zuda::App& app) const;
+
+  // One streamed reply item for message `message_id`: in one update of its
+  // entity, logs the item and the message as it was (debug, target
+  // "lomira_ai_chat::xmodels::thread::thread"), merges `content`
+  // (Message::add_content_) and replaces the provider's message id when the
+  // item carries one. Nothing is notified. A message not in the list takes
+  // nothing.
+  void add_message_content_(std::int64_t message_id, std::optional<xstd::SharedString> provider_message_id,
+                            std::optional<ai::api::Content> content, zuda::App& app) const;
+
+  // The record with the eleven settings of `transient` copied as they are
+  // (no clamping); id, conversation and message list unchanged.
+  [[nodiscard]] Thread set_from_transient_thread(const TransientThread& transient) &&;
 };
 
 // The thread of a row of the thread query, with a new, empty message list

@@ -1,0 +1,62 @@
+#pragma once
+
+// A chat application for tests of the record operations: a real Linux main
+// loop with the async runtime (xruntime::testing::LoopApp), a fresh data
+// folder ($XDG_DATA_HOME) and MAIN_DB open in it, on a real SQLite file.
+//
+//   ChatApp f;                                       // MAIN_DB is open
+//   auto state = f.update([](App& app) { return new_window_state(app); });
+//   f.update([&](App& app) { delete_conversation(7, state, app); });
+//   ASSERT_TRUE(f.serve_until([&](App& app) { return ...; }));
+//   ASSERT_TRUE(f.serve_until_stored(rows_are({...})));
+//
+// serve_until runs the main loop - where the operations' continuations run -
+// until the condition holds, checking it after each round of work and at
+// least every millisecond; it gives up, false, after a generous bound that
+// only stops a test that would hang. Nothing here measures time.
+//
+// MAIN_DB and the data folder are computed once per process, so each test
+// runs in a process of its own, as ctest runs them.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "xdirs/testing/temp_dir.h"
+#include "xruntime/testing/loop_app.h"
+#include "zuda/app/app.h"
+#include "zuda/app/weak_app.h"
+#include "zuda/future/future.h"
+
+namespace lomira_ai_chat::testing {
+
+// $XDG_DATA_HOME points into a fresh folder for the object's life.
+struct DataHome {
+  DataHome();
+  // The application's data folder in it.
+  std::filesystem::path app_dir() const { return temp.path() / "Lomira-AI-Chat"; }
+
+  xdirs::testing::TempDir temp;
+};
+
+class ChatApp : public xruntime::testing::LoopApp {
+ public:
+  // A condition checked on the main thread, between updates.
+  using Condition = std::function<bool(zuda::App&)>;
+  // A condition that needs the runtime (a database read): the future runs
+  // there and yields whether it holds.
+  using StoredCondition = std::function<zuda::future::Future<bool>()>;
+
+  static constexpr std::chrono::seconds kBound = xruntime::testing::kHang;
+
+  // Opens MAIN_DB in a fresh data folder and waits until it is open.
+  ChatApp();
+
+  [[nodiscard]] bool serve_until(Condition holds, std::chrono::nanoseconds bound = kBound);
+  [[nodiscard]] bool serve_until_stored(StoredCondition holds, std::chrono::nanoseconds bound = kBound);
+
+  DataHome home;
+};
+
+}  // namespace lomira_ai_chat::testing

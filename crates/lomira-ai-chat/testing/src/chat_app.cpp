@@ -1,0 +1,78 @@
+#include "lomira_ai_chat/testing/chat_app.h"
+
+#include <cstdlib>
+
+#include "lomira_ai_chat/xdb/main_db.h"
+#include "xlog/fatal.h"
+#include "xruntime/spawn_runtime.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/app/app_templates.h"
+
+namespace lomira_ai_chat::testing {
+
+using zuda::future::Future;
+using Clock = std::chrono::steady_clock;
+using Check = std::function<Future<bool>(zuda::WeakApp)>;
+
+namespace {
+
+Future<bool> opened() {
+  auto pool = co_await xdb::MAIN_DB;
+  if (!pool) xlog::fatal(pool.error().report());
+  co_return true;
+}
+
+Future<bool> check_now(const ChatApp::Condition* holds, zuda::WeakApp app) {
+  auto held = app.update([&](zuda::AppManager& manager) { return (*holds)(manager.app()); });
+  co_return held && *held;
+}
+
+Future<bool> check_stored(const ChatApp::StoredCondition* holds, zuda::WeakApp app) {
+  auto task = app.update([&](zuda::AppManager& manager) { return xruntime::spawn_runtime(manager.app(), (*holds)()); });
+  if (!task) co_return false;
+  auto held = co_await std::move(*task);
+  co_return held && *held;
+}
+
+Future<void> watch(Check check, zuda::WeakApp app, zuda::platform::LinuxDispatcher* loop, bool* held,
+                   Clock::time_point deadline) {
+  for (;;) {
+    const bool holds = co_await check(app);  // bound first: see future.h
+    *held = holds;
+    if (holds || Clock::now() >= deadline) break;
+    co_await app.background_executor().timer(std::chrono::milliseconds(1));
+  }
+  loop->stop();
+}
+
+bool serve(ChatApp& chat, Check check, std::chrono::nanoseconds bound) {
+  bool held = false;
+  const auto deadline = Clock::now() + bound;
+  chat.update([&](zuda::App& app) {
+    app.spawn([&, check = std::move(check)](zuda::WeakApp weak) mutable {
+         return watch(std::move(check), std::move(weak), &chat.loop, &held, deadline);
+       })
+        .detach();
+  });
+  chat.loop.run();
+  return held;
+}
+
+}  // namespace
+
+DataHome::DataHome() { ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1); }
+
+ChatApp::ChatApp() {
+  update([](zuda::App& app) { xdb::init(app); });
+  wait(opened());
+}
+
+bool ChatApp::serve_until(Condition holds, std::chrono::nanoseconds bound) {
+  return serve(*this, [&holds](zuda::WeakApp app) { return check_now(&holds, std::move(app)); }, bound);
+}
+
+bool ChatApp::serve_until_stored(StoredCondition holds, std::chrono::nanoseconds bound) {
+  return serve(*this, [&holds](zuda::WeakApp app) { return check_stored(&holds, std::move(app)); }, bound);
+}
+
+}  // namespace lomira_ai_chat::testing

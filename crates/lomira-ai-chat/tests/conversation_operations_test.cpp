@@ -1,0 +1,314 @@
+#include "lomira_ai_chat/xmodels/conversation_operations.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lomira_ai_chat/xdb/conversation.h"
+#include "lomira_ai_chat/xdb/message.h"
+#include "lomira_ai_chat/xdb/thread.h"
+#include "operations_support.h"
+#include "xlog/testing/log_capture.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using xdb::MAIN_DB;
+using xmodels::ConversationPreview;
+using xmodels::Message;
+
+using Previews = zuda::entity::VecEntity<ConversationPreview>;
+
+// A window state whose sidebar lists the stored conversations `ids`, the
+// first of them open.
+struct Window {
+  Window(ChatApp& f, std::vector<std::int64_t> ids) : state(make(f, std::move(ids))) {}
+
+  static zuda::Entity<AIChatWindowState> make(ChatApp& f, std::vector<std::int64_t> ids) {
+    run(f, call_owned([count = ids.size()]() -> Future<void> {
+      auto connection = ok(co_await MAIN_DB.acquire());
+      for (std::size_t i = 0; i < count; ++i) {
+        ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+      }
+    }));
+    return f.update([&](zuda::App& app) {
+      auto made = xai_chat::new_window_state(app);
+      const auto& window = made.read(app);
+      auto previews = window.conversation_preview_vec_entity;
+      for (const auto id : ids) previews.add_entity_object(ConversationPreview{.id = id}, app);
+      window.conversation_entity.update(
+          app, [&](xmodels::Conversation& open, zuda::Context<xmodels::Conversation>&) { open.id = ids.front(); });
+      return made;
+    });
+  }
+
+  Previews previews(ChatApp& f) const {
+    return f.update([&](zuda::App& app) { return state.read(app).conversation_preview_vec_entity; });
+  }
+  const ConversationPreview& preview(zuda::App& app, std::int64_t id) const {
+    return *state.read(app).conversation_preview_vec_entity.entity_object(
+        app, [&](const ConversationPreview& p) { return p.id == id; });
+  }
+
+  zuda::Entity<AIChatWindowState> state;
+};
+
+// Counts the notifications of one entity from the next update on.
+struct Notifications {
+  Notifications(ChatApp& f, const zuda::AnyEntity& observed)
+      : subscription(f.update([&](zuda::App& app) {
+          return app.on_notify_entity(observed, [this](zuda::AppManager&) {
+            ++count;
+            return true;
+          });
+        })) {}
+  int count = 0;
+  zuda::Subscription subscription;
+};
+
+struct FlagCase {
+  std::string_view label;
+  std::string_view column;
+  void (*change)(std::int64_t, const zuda::Entity<AIChatWindowState>&, bool, zuda::App&);
+  std::optional<bool> ConversationPreview::*preview_flag;
+};
+
+TEST(ConversationFlags, MemoryAndTheListChangeAtOnceAndTheRowFollows) {
+  const FlagCase cases[] = {
+      {"star", "is_pinned",
+       [](std::int64_t id, const zuda::Entity<AIChatWindowState>& state, bool, zuda::App& app) {
+         xmodels::change_conversation_is_pinned(id, state, app);
+       },
+       &ConversationPreview::is_pinned},
+      {"temporary", "is_temporary",
+       [](std::int64_t id, const zuda::Entity<AIChatWindowState>& state, bool value, zuda::App& app) {
+         xmodels::update_conversation_is_temporary(id, value, state, app);
+       },
+       &ConversationPreview::is_temporary},
+      {"web search", "is_web_search_enabled",
+       [](std::int64_t id, const zuda::Entity<AIChatWindowState>& state, bool value, zuda::App& app) {
+         xmodels::update_conversation_is_web_search_enabled(id, value, state, app);
+       },
+       &ConversationPreview::is_web_search_enabled},
+  };
+  // One database per process: each case changes a conversation of its own.
+  ChatApp f;
+  Window window(f, {1, 2, 3});
+  Notifications listed(f, window.previews(f).entity());
+  std::int64_t id = 0;
+  int notified = 0;
+  for (const auto& c : cases) {
+    ++id;
+    const std::string sql =
+        fmt::format("SELECT quote(\"{}\") FROM conversations WHERE id = {}", c.column, id);
+
+    f.update([&](zuda::App& app) { c.change(id, window.state, true, app); });
+    EXPECT_EQ(listed.count, ++notified) << c.label;
+    f.update([&](zuda::App& app) { EXPECT_EQ(window.preview(app, id).*c.preview_flag, true) << c.label; });
+    ASSERT_TRUE(f.serve_until_stored(reads(sql, {"1"}))) << c.label;
+
+    f.update([&](zuda::App& app) { c.change(id, window.state, false, app); });
+    EXPECT_EQ(listed.count, ++notified) << c.label;
+    f.update([&](zuda::App& app) { EXPECT_EQ(window.preview(app, id).*c.preview_flag, false) << c.label; });
+    ASSERT_TRUE(f.serve_until_stored(reads(sql, {"NULL"}))) << c.label;
+  }
+}
+
+TEST(ConversationFlags, TheSwitchesReachTheOpenConversationAndAStarWithoutEntryDoesNothing) {
+  ChatApp f;
+  Window window(f, {1});
+  Notifications listed(f, window.previews(f).entity());
+  f.update([&](zuda::App& app) {
+    xmodels::update_conversation_is_temporary(1, true, window.state, app);
+    xmodels::update_conversation_is_web_search_enabled(1, true, window.state, app);
+    xmodels::change_conversation_is_pinned(5, window.state, app);  // no entry: nothing at all
+  });
+  f.update([&](zuda::App& app) {
+    const auto& open = window.state.read(app).conversation_entity.read(app);
+    EXPECT_TRUE(open.is_temporary);
+    EXPECT_TRUE(open.is_web_search_enabled);
+  });
+  EXPECT_EQ(listed.count, 1);  // both switches in one update: one notification
+  ASSERT_TRUE(f.serve_until_stored(
+      reads("SELECT quote(is_temporary) || quote(is_web_search_enabled) || quote(is_pinned) FROM conversations",
+            {"11NULL"})));
+}
+
+// Records what the row holds when the lane of `key` reaches it.
+Future<xstd::Result<void>> look_at_row(std::shared_ptr<std::vector<std::string>> seen) {
+  *seen = co_await stored("SELECT quote(is_pinned) FROM conversations WHERE id = 1");
+  co_return xstd::Result<void>();
+}
+
+TEST(ConversationFlags, QuickTogglesEndWithTheRowEqualToMemory) {
+  ChatApp f;
+  Window window(f, {1});
+  auto seen = std::make_shared<std::vector<std::string>>();
+  f.update([&](zuda::App& app) {
+    for (int i = 0; i < 20; ++i) xmodels::change_conversation_is_pinned(1, window.state, app);
+    // Behind every write of the flag, in the same lane.
+    window.state.read(app).write_lanes.submit({xdb::WriteSubject::ConversationIsPinned, 1},
+                                              [seen] { return look_at_row(seen); });
+  });
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !seen->empty(); }));
+  f.update([&](zuda::App& app) { EXPECT_EQ(window.preview(app, 1).is_pinned, false); });
+  EXPECT_THAT(*seen, ElementsAre("NULL"));
+}
+
+TEST(ConversationFlags, AFailedWriteIsLoggedOnceWithTheOperationAndMemoryStays) {
+  ChatApp f;
+  Window window(f, {1});
+  run(f, execute({"CREATE TRIGGER refuse BEFORE UPDATE ON conversations BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
+  xlog::testing::LogCapture capture;
+  f.update([&](zuda::App& app) { xmodels::change_conversation_is_pinned(1, window.state, app); });
+  ASSERT_TRUE(capture.wait_for_message("refused", std::chrono::seconds(30)));
+  std::vector<xlog::testing::CapturedRecord> errors;
+  for (const auto& record : capture.records()) {
+    if (record.level == xlog::Level::Error) errors.push_back(record);
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0].file.value_or(""), EndsWith("conversation_operations.cpp"));
+  f.update([&](zuda::App& app) { EXPECT_EQ(window.preview(app, 1).is_pinned, true); });
+}
+
+// Conversation 1: three threads, each with a message naming a stored file,
+// one of them also a file outside the files folder; conversation 2: one
+// thread with one stored file. Ids: threads 1-3 and 4; messages 1-3 and 4.
+struct StoredFiles {
+  std::vector<fs::path> of_first;
+  fs::path outside;
+  fs::path of_second;
+};
+
+StoredFiles store_two_conversations(ChatApp& f) {
+  StoredFiles files;
+  for (int i = 1; i <= 3; ++i) files.of_first.push_back(touch(files_dir() / fmt::format("first-{}.png", i)));
+  files.outside = touch(f.home.temp.path() / "outside.png");
+  files.of_second = touch(files_dir() / "second.png");
+  run(f, call_owned([&]() -> Future<void> {
+    auto connection = ok(co_await MAIN_DB.acquire());
+    const xmodels::TransientThread blank;
+    for (int thread = 1; thread <= 3; ++thread) ok(co_await xdb::create_thread(connection, 1, blank));
+    ok(co_await xdb::create_thread(connection, 2, blank));
+    for (int thread = 1; thread <= 3; ++thread) {
+      ai::api::Content::Parts parts{ai::api::Text{xstd::SharedString("see")}, file_part(files.of_first[thread - 1])};
+      if (thread == 2) parts.push_back(file_part(files.outside));
+      const std::optional<ai::api::Content> content = ai::api::content_from_parts(std::move(parts));
+      ok(co_await xdb::create_message(connection, thread, ai::api::Role::User, content));
+    }
+    const std::optional<ai::api::Content> other = ai::api::content_from_parts({file_part(files.of_second)});
+    ok(co_await xdb::create_message(connection, 4, ai::api::Role::User, other));
+  }));
+  return files;
+}
+
+// Bookmarks of messages 1, 2 (conversation 1) and 4 (conversation 2).
+void bookmark(ChatApp& f, const Window& window) {
+  f.update([&](zuda::App& app) {
+    auto bookmarks = window.state.read(app).bookmarked_message_vec_entity;
+    for (const auto& [id, thread] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{4, 4}}) {
+      bookmarks.add_entity_object(Message{.id = id, .thread_id = thread, .is_pinned = true}, app);
+    }
+  });
+}
+
+std::vector<std::int64_t> ids_of(ChatApp& f, const zuda::entity::VecEntity<Message>& list) {
+  return f.update([&](zuda::App& app) {
+    std::vector<std::int64_t> ids;
+    for (const auto& child : list.entities(app)) ids.push_back(child.read(app).id);
+    return ids;
+  });
+}
+
+TEST(DeleteConversation, ThePreviewGoesAtOnceThenBookmarksRowsAndFiles) {
+  ChatApp f;
+  Window window(f, {1, 2});
+  const auto files = store_two_conversations(f);
+  bookmark(f, window);
+  const auto bookmarks = f.update([&](zuda::App& app) { return window.state.read(app).bookmarked_message_vec_entity; });
+  Notifications listed(f, window.previews(f).entity());
+  Notifications bookmarked(f, bookmarks.entity());
+
+  f.update([&](zuda::App& app) { xmodels::delete_conversation(1, window.state, app); });
+  EXPECT_EQ(listed.count, 1);
+  f.update([&](zuda::App& app) {
+    std::vector<std::int64_t> left;
+    for (const auto& child : window.state.read(app).conversation_preview_vec_entity.entities(app)) {
+      left.push_back(child.read(app).id);
+    }
+    EXPECT_THAT(left, ElementsAre(2));
+  });
+
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) {
+    return std::none_of(files.of_first.begin(), files.of_first.end(), [](const fs::path& p) { return fs::exists(p); });
+  }));
+  EXPECT_THAT(ids_of(f, bookmarks), ElementsAre(4));
+  EXPECT_EQ(bookmarked.count, 0);
+  EXPECT_TRUE(fs::exists(files.outside));
+  EXPECT_TRUE(fs::exists(files.of_second));
+  EXPECT_THAT(run(f, stored("SELECT (SELECT group_concat(id) FROM conversations) || '/' || "
+                            "(SELECT group_concat(id) FROM threads) || '/' || (SELECT group_concat(id) FROM messages)")),
+              ElementsAre("2/4/4"));
+  // The open conversation is the caller's business.
+  f.update([&](zuda::App& app) { EXPECT_EQ(window.state.read(app).conversation_entity.read(app).id, 1); });
+}
+
+TEST(DeleteConversation, AFailedDeleteKeepsEveryFileAndRow) {
+  ChatApp f;
+  Window window(f, {1, 2});
+  const auto files = store_two_conversations(f);
+  run(f, execute({"CREATE TRIGGER refuse BEFORE DELETE ON conversations BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
+  xlog::testing::LogCapture capture;
+  f.update([&](zuda::App& app) { xmodels::delete_conversation(1, window.state, app); });
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !capture.messages(xlog::Level::Error).empty(); }));
+  EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre(::testing::HasSubstr("refused")));
+  for (const auto& path : files.of_first) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_THAT(run(f, stored("SELECT count(*) FROM messages")), ElementsAre("4"));
+}
+
+TEST(DeleteConversation, AThreadOfMoreMessagesThanTheReadLosesAllItsFiles) {
+  ChatApp f;
+  Window window(f, {1});
+  constexpr int kMessages = 1200;
+  std::vector<fs::path> paths;
+  for (int i = 0; i < kMessages; ++i) paths.push_back(touch(files_dir() / fmt::format("{}.png", i)));
+  run(f, call_owned([&]() -> Future<void> {
+    auto transaction = ok(co_await MAIN_DB.begin());
+    ok(co_await xdb::create_thread(transaction, 1, xmodels::TransientThread{}));
+    for (const auto& path : paths) {
+      const std::optional<ai::api::Content> content = ai::api::content_from_parts({file_part(path)});
+      ok(co_await xdb::create_message(transaction, 1, ai::api::Role::User, content));
+    }
+    ok(co_await std::move(transaction).commit());
+  }));
+  f.update([&](zuda::App& app) { xmodels::delete_conversation(1, window.state, app); });
+  ASSERT_TRUE(f.serve_until(
+      [&](zuda::App&) { return std::none_of(paths.begin(), paths.end(), [](const fs::path& p) { return fs::exists(p); }); }));
+}
+
+TEST(DeleteTemporaryConversations, TheMarkedOnesLeaveTheSidebarAndTheDatabase) {
+  ChatApp f;
+  Window window(f, {1, 2, 3});
+  run(f, execute({"UPDATE conversations SET is_temporary = TRUE WHERE id IN (1, 3)"}));
+  xlog::testing::LogCapture capture;
+  f.update([&](zuda::App& app) { xmodels::delete_temporary_conversations(window.state, app); });
+  ASSERT_TRUE(f.serve_until_stored(reads("SELECT id FROM conversations", {"2"})));
+  f.update([&](zuda::App& app) {
+    std::vector<std::int64_t> left;
+    for (const auto& child : window.state.read(app).conversation_preview_vec_entity.entities(app)) {
+      left.push_back(child.read(app).id);
+    }
+    EXPECT_THAT(left, ElementsAre(2));
+  });
+  EXPECT_THAT(capture.messages(), ::testing::Contains(::testing::MatchesRegex("temporary_conversation_ids=\\[(3, 1|1, 3)\\]")));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::tests

@@ -1,0 +1,127 @@
+#include "lomira_ai_chat/xsettings/prompt.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "operations_support.h"
+#include "xlog/testing/log_capture.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+using ::testing::ElementsAre;
+using xmodels::Prompt;
+using xsettings::PromptList;
+
+// The list as "id:name:content" entries.
+std::vector<std::string> listed(ChatApp& f, const PromptList& prompts) {
+  return f.update([&](zuda::App& app) {
+    std::vector<std::string> entries;
+    for (const auto& child : prompts.entities(app)) {
+      const Prompt& prompt = child.read(app);
+      entries.push_back(fmt::format("{}:{}:{}", prompt.id, prompt.name, prompt.content));
+    }
+    return entries;
+  });
+}
+
+struct PromptLibrary {
+  explicit PromptLibrary(ChatApp& f) {
+    run(f, execute({"DELETE FROM prompts", "INSERT INTO prompts (id, name, content) VALUES (1, 'one', 'first')",
+                    "INSERT INTO prompts (id, name, content) VALUES (2, 'two', 'second')"}));
+    prompts = f.update([&](zuda::App& app) {
+      PromptList list(app);
+      list.add_entity_object(Prompt{.id = 1, .name = xstd::SharedString("one"), .content = xstd::SharedString("first")}, app);
+      list.add_entity_object(Prompt{.id = 2, .name = xstd::SharedString("two"), .content = xstd::SharedString("second")}, app);
+      return list;
+    });
+  }
+  std::optional<PromptList> prompts;
+};
+
+Future<void> await_logged(Task<xstd::Result<void>> task, bool* done) {
+  xlog::log_on_error(co_await std::move(task));
+  *done = true;
+}
+
+// Awaits `task` with error logging, as the settings window's detached
+// tasks do, serving the main loop until it has ended.
+void settle(ChatApp& f, Task<xstd::Result<void>> task) {
+  bool done = false;
+  f.update([&](zuda::App& app) {
+    app.spawn([task = std::move(task), &done](zuda::WeakApp) mutable { return await_logged(std::move(task), &done); })
+        .detach();
+  });
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return done; }));
+}
+
+TEST(PromptOperations, ACreatedPromptGoesFirstOnlyAfterItIsStored) {
+  ChatApp f;
+  PromptLibrary library(f);
+  std::vector<std::size_t> added;
+  auto subscription = f.update([&](zuda::App& app) {
+    return app.subscribe<PromptList::Event>(library.prompts->entity(),
+                                            [&](const auto&, const PromptList::Event& event, zuda::App&) {
+                                              if (const auto* add = std::get_if<PromptList::Event::Add>(&event.change)) {
+                                                added.push_back(add->index);
+                                              }
+                                            });
+  });
+  auto task = f.update([&](zuda::App& app) {
+    auto created =
+        xsettings::create_prompt(xstd::SharedString("it's"), xstd::SharedString("don't"), *library.prompts, app);
+    EXPECT_EQ(library.prompts->entities(app).size(), 2u);
+    return created;
+  });
+  EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:one:first", "2:two:second"));
+  settle(f, std::move(task));
+  // Ids are never reused: the new one follows the seeded prompts'.
+  const auto newest = run(f, stored("SELECT id || ':' || name || ':' || content FROM prompts ORDER BY id DESC LIMIT 1"));
+  ASSERT_EQ(newest.size(), 1u);
+  EXPECT_THAT(newest[0], ::testing::EndsWith(":it's:don't"));
+  EXPECT_THAT(listed(f, *library.prompts), ElementsAre(newest[0], "1:one:first", "2:two:second"));
+  EXPECT_THAT(added, ElementsAre(0u));
+}
+
+TEST(PromptOperations, AnUpdateNotifiesThePromptAndADeleteTheList) {
+  ChatApp f;
+  PromptLibrary library(f);
+  int prompt_notified = 0;
+  int list_notified = 0;
+  auto subscriptions = f.update([&](zuda::App& app) {
+    const auto first = library.prompts->entities(app).front();
+    return std::pair{app.on_notify_entity(first, [&](zuda::AppManager&) { return ++prompt_notified, true; }),
+                     app.on_notify_entity(library.prompts->entity(), [&](zuda::AppManager&) { return ++list_notified, true; })};
+  });
+  settle(f, f.update([&](zuda::App& app) {
+    return xsettings::update_prompt(1, xstd::SharedString("uno"), xstd::SharedString(""), *library.prompts, app);
+  }));
+  EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:uno:", "2:two:second"));
+  EXPECT_EQ(prompt_notified, 1);
+  EXPECT_EQ(list_notified, 0);
+
+  settle(f, f.update([&](zuda::App& app) { return xsettings::delete_prompt(42, *library.prompts, app); }));
+  EXPECT_EQ(list_notified, 1);
+  settle(f, f.update([&](zuda::App& app) { return xsettings::delete_prompt(2, *library.prompts, app); }));
+  EXPECT_EQ(list_notified, 2);
+  EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:uno:"));
+  EXPECT_THAT(run(f, stored("SELECT id || ':' || name || ':' || content FROM prompts")), ElementsAre("1:uno:"));
+}
+
+TEST(PromptOperations, AFailedInsertLeavesTheListAndIsLoggedOnce) {
+  ChatApp f;
+  PromptLibrary library(f);
+  run(f, execute({"CREATE TRIGGER refuse BEFORE INSERT ON prompts BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
+  xlog::testing::LogCapture capture;
+  settle(f, f.update([&](zuda::App& app) {
+    return xsettings::create_prompt(xstd::SharedString("x"), xstd::SharedString("y"), *library.prompts, app);
+  }));
+  EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:one:first", "2:two:second"));
+  EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre(::testing::HasSubstr("refused")));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::tests
