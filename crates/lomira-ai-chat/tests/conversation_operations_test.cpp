@@ -168,13 +168,14 @@ TEST(ConversationFlags, AFailedWriteIsLoggedOnceWithTheOperationAndMemoryStays) 
   run(f, execute({"CREATE TRIGGER refuse BEFORE UPDATE ON conversations BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
   xlog::testing::LogCapture capture;
   f.update([&](zuda::App& app) { xmodels::change_conversation_is_pinned(1, window.state, app); });
-  ASSERT_TRUE(capture.wait_for_message("refused", std::chrono::seconds(30)));
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !capture.messages(xlog::Level::Error).empty(); }));
   std::vector<xlog::testing::CapturedRecord> errors;
   for (const auto& record : capture.records()) {
     if (record.level == xlog::Level::Error) errors.push_back(record);
   }
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0].file.value_or(""), EndsWith("conversation_operations.cpp"));
+  EXPECT_THAT(errors[0].message, ::testing::HasSubstr("refused"));
   f.update([&](zuda::App& app) { EXPECT_EQ(window.preview(app, 1).is_pinned, true); });
 }
 

@@ -115,6 +115,11 @@ Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(const 
   XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::delete_conversation", "delete_conversation, conversation_id={}", id);
   auto transaction = co_await connection.begin();
   if (!transaction) co_return std::unexpected(std::move(transaction).error());
+  // Take the write lock before reading: a transaction that read first could
+  // not write after another deletion committed (its snapshot is stale), so
+  // two deletions at once would fail one of them.
+  auto locked = co_await transaction->execute(Statement(R"(DELETE FROM "conversations" WHERE 0)"));
+  if (!locked) co_return std::unexpected(std::move(locked).error());
   // Only a stored parts list can name a file.
   auto rows = co_await transaction->fetch_all(
       Statement(
