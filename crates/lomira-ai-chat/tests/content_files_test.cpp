@@ -53,7 +53,9 @@ TEST(DeleteContentFiles, OnlyFilesAndLinksRightInTheFilesFolderGo) {
   run(f, xmodels::delete_files(std::move(paths)));
   const auto warnings = capture.messages(xlog::Level::Warn);
   for (const auto& c : cases) {
-    if (c.path.is_absolute()) EXPECT_EQ(!fs::exists(fs::symlink_status(c.path)), c.removed) << c.label;
+    if (c.path.is_absolute()) {
+      EXPECT_EQ(!fs::exists(fs::symlink_status(c.path)), c.removed) << c.label;
+    }
     const bool warned = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
       return line.find(c.path.string()) != std::string::npos;
     });
