@@ -6,14 +6,6 @@
 #include "xstd/overloaded.h"
 
 namespace ai::anthropic {
-namespace {
-
-provider::Mapped text_item(xstd::SharedString text) {
-  return provider::StreamItem(api::Response().set_content(api::Content(std::move(text))));
-}
-
-}  // namespace
-
 provider::Mapped api_response_from_response_stream(reply::ResponseStream event) {
   return std::visit(
       xstd::Overloaded{
@@ -25,17 +17,17 @@ provider::Mapped api_response_from_response_stream(reply::ResponseStream event) 
               if (const auto* block = std::get_if<reply::block::Text>(&content)) text += block->text.view();
             }
             if (text.empty()) return std::nullopt;
-            return text_item(xstd::SharedString(std::move(text)));
+            return provider::text_item(xstd::SharedString(std::move(text)));
           },
           [](reply::event::ContentBlockStart& start) -> provider::Mapped {
             auto* block = std::get_if<reply::block::Text>(&start.content_block);
             if (!block) return std::nullopt;
-            return text_item(std::move(block->text));
+            return provider::text_item(std::move(block->text));
           },
           [](reply::event::ContentBlockDelta& delta) -> provider::Mapped {
             auto* text = std::get_if<reply::delta::TextDelta>(&delta.delta);
             if (!text) return std::nullopt;
-            return text_item(std::move(text->text));
+            return provider::text_item(std::move(text->text));
           },
           [](reply::ResponseError& error) -> provider::Mapped {
             return provider::StreamItem(std::unexpected(xstd::Error(error.error.message.to_string())));

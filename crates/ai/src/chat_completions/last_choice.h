@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include "ai/api/response.h"
 #include "ai/provider/line_stream.h"
 
 namespace ai::chat_completions::detail {
@@ -17,7 +16,7 @@ provider::Mapped last_choice_text(Choices& choices) {
   if (choices.empty()) return std::nullopt;
   auto& content = choices.back().delta.content;
   if (!content) return std::nullopt;
-  return provider::StreamItem(api::Response().set_content(api::Content(std::move(*content))));
+  return provider::text_item(std::move(*content));
 }
 
 }  // namespace ai::chat_completions::detail

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view kTarget = "ai::provider::open_ai::language_model::responses_api::response::response_stream";
 
-provider::Mapped text_item(xstd::SharedString text) {
-  return provider::StreamItem(api::Response{.provider_message_id = std::nullopt, .content = api::Content(std::move(text))});
-}
-
 }  // namespace
 
 provider::Mapped api_response_from_response_stream(ResponseStream event) {
@@ -41,11 +37,11 @@ provider::Mapped api_response_from_response_stream(ResponseStream event) {
     auto* text = std::get_if<OutputText>(&added->part);
     if (text == nullptr) return std::nullopt;
     XLOG_DEBUG_T(kTarget, "item_id={:?}, text={:?}", added->item_id, text->text);
-    return text_item(std::move(text->text));
+    return provider::text_item(std::move(text->text));
   }
   if (auto* delta = std::get_if<ResponseOutputTextDelta>(&event)) {
     XLOG_DEBUG_T(kTarget, "item_id={:?}, delta={:?}", delta->item_id, delta->delta);
-    return text_item(std::move(delta->delta));
+    return provider::text_item(std::move(delta->delta));
   }
   return std::nullopt;
 }

@@ -26,11 +26,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "ai/api/response.h"
 #include "ai/provider/line_reader.h"
 #include "ai/provider/response_stream.h"
 #include "http_client/async_body.h"
 #include "xstd/error.h"
 #include "xstd/json/codec.h"
+#include "xstd/shared_string.h"
 
 namespace ai::provider {
 
@@ -40,6 +42,11 @@ using Decoded = std::optional<xstd::Result<Record>>;
 
 // What a mapper makes of a record: none to skip it, else an item.
 using Mapped = std::optional<StreamItem>;
+
+// What a mapper gives for the reply's next piece of text.
+inline Mapped text_item(xstd::SharedString text) {
+  return StreamItem(api::Response().set_content(api::Content(std::move(text))));
+}
 
 namespace detail {
 template <typename T>
