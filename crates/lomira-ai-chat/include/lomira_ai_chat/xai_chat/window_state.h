@@ -11,8 +11,20 @@
 //     bookmark first; a message bookmarked while the program runs is the
 //     same entity here and in its thread's list;
 //   - the state of the panel group that lays the thread columns out;
-//   - the settings of the thread of a conversation not stored yet;
+//   - the settings of the thread of a conversation not stored yet, and what
+//     the input holds for that conversation (its text, switches and
+//     attachments);
+//   - the toaster, the input's text area and animators, and the content tab
+//     (which section the window shows);
 //   - the write lanes that keep the window's stored flag writes in order.
+//
+// Two listeners live as long as the state:
+//   - every text change of the input's text area becomes the transient
+//     conversation's message_content (not notified);
+//   - every notification of the content tab empties the text area (emitting
+//     its text-changed event); when the tab is then 1 (a new conversation),
+//     the open conversation becomes none: id 0, no name, no provider, an
+//     emptied thread list (one Clear event), not notified.
 //
 // Main thread only, like every entity.
 
@@ -20,6 +32,8 @@
 #include <optional>
 #include <vector>
 
+#include "lomira_ai_chat/xai_chat/conversation_input.h"
+#include "lomira_ai_chat/xai_chat/toaster.h"
 #include "lomira_ai_chat/xdb/write_lanes.h"
 #include "lomira_ai_chat/xmodels/conversation.h"
 #include "lomira_ai_chat/xmodels/conversation_preview.h"
@@ -29,6 +43,7 @@
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
 #include "zuda/entity/vec_entity.h"
+#include "zuda/subscription/subscription.h"
 
 namespace lomira_ai_chat::xai_chat {
 
@@ -51,10 +66,17 @@ struct AIChatWindowState {
   // Element id "ThreadsSectionResizableGroup".
   zuda::Entity<ResizableGroupState> threads_resizable_group;
   zuda::Entity<xmodels::TransientThread> transient_thread_entity;
+  zuda::Entity<TransientConversation> transient_conversation_entity;
+  zuda::Entity<Toaster> toaster;
+  zuda::Entity<TextArea> conversation_input_text_area;
+  ConversationInputAnimator conversation_input_animator;
+  zuda::Entity<AIChatContentTab> content_tab;
   xdb::WriteLanes write_lanes;
+  std::vector<zuda::Subscription> subscriptions;
 
-  // Empty lists, no conversation open; the write lanes run on the
-  // application's runtime.
+  // Empty lists, no conversation open, the welcome section shown, the
+  // listeners above in place; the write lanes run on the application's
+  // runtime.
   static AIChatWindowState create(zuda::App& app);
 
   // The record of the open conversation's first thread with id `thread_id`;
