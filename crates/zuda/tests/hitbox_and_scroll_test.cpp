@@ -17,7 +17,9 @@ ScrollDelta lines(float x, float y) { return ScrollDelta::Lines{x, y}; }
 
 TEST(Hitbox, HoverAndScrollFollowTheHitTest) {
   // Topmost first: 7 and 3 are hovered; 5 is hit but not counted as hovered.
-  const hitbox::MouseHitTest hit_test{{7, 3, 5}, 2};
+  hitbox::MouseHitTest hit_test;
+  for (const hitbox::HitboxId id : {7, 3, 5}) hit_test.ids.push_back(id);
+  hit_test.hover_hitbox_count = 2;
   const auto box = [](hitbox::HitboxId id) { return hitbox::Hitbox{.id = id}; };
   EXPECT_TRUE(box(7).is_hovered(hit_test));
   EXPECT_TRUE(box(3).is_hovered(hit_test));

@@ -44,8 +44,8 @@ Window::Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<plat
                std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
-      rendered_frame_(keymap),
-      next_frame_(std::move(keymap)) {}
+      rendered_frame_(dispatch::DispatchTree(keymap)),
+      next_frame_(dispatch::DispatchTree(std::move(keymap))) {}
 
 Window::~Window() = default;
 
@@ -57,6 +57,9 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
       handle, platform::WindowParams{initial_bounds(platform, options), options.title, options.display_id}));
   auto window = std::make_unique<Window>(xstd::Badge<Window>{}, handle, std::move(platform_window), app.keymap());
   window->rem_size_ = options.rem_size;
+  window->viewport_size_ = window->platform_window_->content_size();
+  window->text_system_ = std::make_shared<text_system::WindowTextSystem>(app.text_system());
+  window->sprite_atlas_ = window->platform_window_->sprite_atlas();
 
   app.global_mut<app::SystemWindowTabController>().init_tab_bar_visible(window->platform_window_->tab_bar_visible());
   if (auto tabs = window->platform_window_->tabbed_windows()) {
@@ -109,6 +112,8 @@ void Window::draw(app::App& app) {
   next_frame_.dispatch_tree.push_node();
   if (root_view_) (void)root_view_->render(*this, app);
   next_frame_.dispatch_tree.pop_node();
+  next_frame_.window_active = platform_window_->is_active();
+  next_frame_.finish(rendered_frame_);
   std::swap(rendered_frame_, next_frame_);
   const entity::EntityIdSet read = app.entity_manager().accessed_ids();
   invalidator_.set_phase(DrawPhase::None);

@@ -11,7 +11,9 @@ element::LayoutRequest<element::NoState> StyledTestElement::request_layout(const
   if (measure_) return {window.request_measured_layout(style_, std::move(*measure_)), {}};
   std::vector<layout::LayoutId> children;
   children.reserve(children_.size());
-  for (element::AnyElement& child : children_) children.push_back(child.request_layout(window, app));
+  window.with_text_style(text_style(), [&] {
+    for (element::AnyElement& child : children_) children.push_back(child.request_layout(window, app));
+  });
   return {window.request_layout(style_, children, app), {}};
 }
 
@@ -23,9 +25,18 @@ element::NoState StyledTestElement::prepaint(const element::UniqueElementId*,
   return {};
 }
 
-void StyledTestElement::paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+void StyledTestElement::paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>& bounds,
                               element::NoState&, element::NoState&, window::Window& window, app::App& app) {
-  for (element::AnyElement& child : children_) child.paint(window, app);
+  style_.paint(bounds, window, app, [&](window::Window& window, app::App& app) {
+    window.with_text_style(text_style(), [&] {
+      for (element::AnyElement& child : children_) child.paint(window, app);
+    });
+  });
+}
+
+std::optional<style::TextStyleRefinement> StyledTestElement::text_style() const {
+  if (const style::TextStyleRefinement* text = style_.text_style()) return *text;
+  return std::nullopt;
 }
 
 }  // namespace zuda::testing

@@ -8,6 +8,7 @@
 // A string literal passed where a child is expected goes through
 // SharedString, so it stays static (Parental::child).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,16 @@
 #include "zuda/element/element.h"
 #include "zuda/element/into_element.h"
 
+namespace zuda::window {
+struct TextLayout;  // the lines of a text element (element/window_seam.h)
+}
+
 namespace zuda::element {
 
 class Text {
  public:
-  using RequestLayoutState = NoState;
+  // The lines the layout measured.
+  using RequestLayoutState = std::shared_ptr<window::TextLayout>;
   using PrepaintState = NoState;
 
   explicit Text(xstd::SharedString text) noexcept : text_(std::move(text)) {}
@@ -31,13 +37,13 @@ class Text {
   const xstd::SharedString& text() const noexcept { return text_; }
 
   std::optional<ElementId> element_id() const { return std::nullopt; }
-  LayoutRequest<NoState> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
-  NoState prepaint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, NoState&, window::Window&,
-                   app::App&) {
+  LayoutRequest<RequestLayoutState> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
+  NoState prepaint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, RequestLayoutState&,
+                   window::Window&, app::App&) {
     return {};
   }
-  void paint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, NoState&, NoState&,
-             window::Window& window, app::App& app);
+  void paint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, RequestLayoutState& lines,
+             NoState&, window::Window& window, app::App& app);
 
  private:
   xstd::SharedString text_;

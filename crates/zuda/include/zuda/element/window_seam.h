@@ -15,6 +15,7 @@
 //   - Of the App: focus handles by id
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "geometry/available_space.h"
@@ -84,9 +85,19 @@ void pop_element_offset(Window& window);
 // Text
 //-----------------------------------------------------------------------------
 
+// A text as a measured leaf: shaped in the text style in force when it was
+// requested, wrapped at the width its layout offers, its lines kept for paint.
+struct TextLayout;
+
+struct TextLayoutRequest {
+  layout::LayoutId layout_id;
+  std::shared_ptr<TextLayout> text_layout;
+};
+
 // A measured leaf for a run of text in the window's current text style.
-layout::LayoutId request_text_layout(Window& window, const xstd::SharedString& text, app::App& app);
-void paint_text(Window& window, const xstd::SharedString& text, const geometry::Bounds<geometry::Pixels>& bounds,
+TextLayoutRequest request_text_layout(Window& window, const xstd::SharedString& text, app::App& app);
+// Paints the lines the layout measured, one line box under the other from the top of `bounds`.
+void paint_text(Window& window, const TextLayout& text_layout, const geometry::Bounds<geometry::Pixels>& bounds,
                 app::App& app);
 
 }  // namespace zuda::window

@@ -40,6 +40,13 @@ class ElementIdStack {
   // The stack as it stands, outermost id first.
   UniqueElementId unique_element_id() const;
 
+  // A copy of the stack (a deferred element is drawn under one).
+  ElementIdStack clone() const {
+    ElementIdStack copy;
+    for (const ElementId& id : ids_) copy.push(id);
+    return copy;
+  }
+
   // Runs `f()` with `id` pushed.
   template <typename F>
   decltype(auto) with_id(ElementId id, F&& f) {

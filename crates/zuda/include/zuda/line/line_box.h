@@ -24,12 +24,20 @@
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "geometry/size.h"
+#include "xstd/error.h"
+#include "xstd/range.h"
+#include "xstd/shared_string.h"
 #include "zuda/line/line_box_state.h"
 #include "zuda/line/line_style_run.h"
 #include "zuda/line/position_height.h"
 #include "zuda/line/segment.h"
+#include "zuda/style/text_style.h"
 #include "zuda/util/debug_formatter.h"
 #include "zuda/util/small_vec.h"
+
+namespace zuda::window {
+class Window;
+}
 
 namespace zuda::line {
 
@@ -63,6 +71,16 @@ struct LineBox {
   // tall: on the lower segment at a wrap boundary. Beyond the line, below
   // the last segment at x 0.
   PositionHeight position_height_from_utf8_ix(std::size_t ix) const;
+
+  // Paints the line into the window's next frame with its top left at
+  // `origin`, each segment aligned within `available_width`; a segment wider
+  // than that is cut before `ellipsis`, when given. Only the segments of
+  // `visible_segments` (all when none) are painted, each still at its own
+  // height. Stops at the first glyph that cannot be painted and returns its
+  // error (line_paint.h tells how a line is painted).
+  xstd::Result<void> paint(style::TextAlign align, const std::optional<xstd::SharedString>& ellipsis,
+                           std::optional<xstd::Range> visible_segments, window::Window& window,
+                           geometry::Point<geometry::Pixels> origin, geometry::Pixels available_width) const;
 };
 
 }  // namespace zuda::line

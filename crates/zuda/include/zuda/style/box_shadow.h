@@ -16,11 +16,11 @@
 namespace zuda::style {
 
 struct BoxShadow {
-  geometry::Pixels blur_radius;
-  color::Hsla color;
+  geometry::Pixels blur_radius{};
+  color::Hsla color{};
   bool inset = false;
-  geometry::Point<geometry::Pixels> offset;
-  geometry::Pixels spread_radius;
+  geometry::Point<geometry::Pixels> offset{};
+  geometry::Pixels spread_radius{};
 
   friend constexpr bool operator==(const BoxShadow&, const BoxShadow&) = default;
 };

@@ -52,11 +52,23 @@
 // program. The element offset and the rem size are scoped: each with_*
 // pushes, runs its closure and pops, so both stacks are empty between draws.
 //
+// Painting: elements put pixels into the next frame's scene only through
+// the paint operations (paint_quad, paint_shadows, paint_underline,
+// paint_strikethrough, paint_glyph, paint_emoji). Each takes logical pixels
+// in window coordinates, scales them by the scale factor, clips them by the
+// current content mask and fades their colours by the element opacity
+// (clamped to 0..1). Content masks, layers, the element opacity and the text
+// style are scoped like the element offset: with_content_mask,
+// paint_layer, with_element_opacity and with_text_style push, run their
+// closure and pop. A hitbox keeps the mask it was inserted under.
+//
 // Index:
-//   - PendingInput, DispatchEventResult
+//   - PendingInput, DispatchEventResult, QuadParams
 //   - Window: creation / identity / drawing and invalidation / the frame
-//     being built / layout / element offset and rem size / focus / keyboard
-//     input / actions / removal
+//     being built / layout / element offset and rem size / content masks,
+//     hitboxes and layers / element opacity / text / paint operations /
+//     stacks of the element walk / focus / keyboard input / actions /
+//     removal
 
 #include <chrono>
 #include <functional>
@@ -66,8 +78,11 @@
 #include <utility>
 #include <vector>
 
+#include "color/hsla.h"
 #include "geometry/available_space.h"
 #include "geometry/bounds.h"
+#include "geometry/corners.h"
+#include "geometry/edges.h"
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "geometry/size.h"
@@ -78,17 +93,29 @@
 #include "zuda/action/action.h"
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/listener.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/window_stacks.h"
 #include "zuda/entity/any_view.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/focus/focus_id.h"
+#include "zuda/font/font_id.h"
 #include "zuda/Forward.h"
 #include "zuda/future/task.h"
+#include "zuda/gplyph/glyph_id.h"
+#include "zuda/hitbox/hitbox.h"
 #include "zuda/keyboard/key_event.h"
 #include "zuda/keyboard/keystroke.h"
 #include "zuda/keymap/key_context.h"
 #include "zuda/layout/layout_engine.h"
 #include "zuda/layout/layout_id.h"
+#include "zuda/platform/platform_atlas.h"
 #include "zuda/platform/platform_window.h"
+#include "zuda/scene/fill.h"
+#include "zuda/style/box_shadow.h"
+#include "zuda/style/style.h"
+#include "zuda/style/text_decoration.h"
+#include "zuda/style/text_style.h"
+#include "zuda/text_system/window_text_system.h"
 #include "zuda/util/any_ref.h"
 #include "zuda/util/small_vec.h"
 #include "zuda/window/frame.h"
@@ -116,6 +143,16 @@ inline constexpr std::chrono::seconds kPendingInputTimeout{1};
 struct DispatchEventResult {
   bool propagate = true;  // nothing consumed the event (the system may type it)
   bool default_prevented = false;
+};
+
+// What paint_quad draws: a box with a fill, rounded corners and a border.
+struct QuadParams {
+  geometry::Bounds<geometry::Pixels> bounds{};
+  geometry::Corners<geometry::Pixels> corner_radii{};
+  scene::Fill background{};
+  geometry::Edges<geometry::Pixels> border_widths{};
+  color::Hsla border_color{};
+  style::BorderStyle border_style = style::BorderStyle::Solid;
 };
 
 class Window {
@@ -238,6 +275,96 @@ class Window {
     return std::invoke(std::forward<F>(f));
   }
 
+  // ---- Content masks, hitboxes and layers ----
+  // The size of the window's content area.
+  geometry::Size<geometry::Pixels> viewport_size() const { return viewport_size_; }
+  // What may be drawn into here: the innermost mask pushed, else the whole viewport.
+  hitbox::ContentMask content_mask() const {
+    if (!content_mask_stack_.empty()) return content_mask_stack_.back();
+    return hitbox::ContentMask{{{}, viewport_size_}};
+  }
+  // Runs `f()` clipped by `mask` as well (nothing changes without one).
+  template <typename F>
+  decltype(auto) with_content_mask(std::optional<hitbox::ContentMask> mask, F&& f) {
+    if (!mask) return std::invoke(std::forward<F>(f));
+    content_mask_stack_.push_back(mask->intersect(content_mask()));
+    const ScopeExit pop{[this] { content_mask_stack_.pop_back(); }};
+    return std::invoke(std::forward<F>(f));
+  }
+  // Registers a hitbox in the next frame under the current content mask and
+  // returns it; its id is the next value of the window's counter.
+  hitbox::Hitbox insert_hitbox(const geometry::Bounds<geometry::Pixels>& bounds, hitbox::HitboxBehavior behavior);
+  // Runs `f()` inside a scene layer over `bounds` clipped by the content
+  // mask: everything painted inside shares one draw order. Nothing visible
+  // of the bounds, no layer; `f` runs all the same.
+  template <typename F>
+  decltype(auto) paint_layer(const geometry::Bounds<geometry::Pixels>& bounds, F&& f) {
+    const bool opened = push_layer(bounds);
+    const ScopeExit close{[this, opened] {
+      if (opened) next_frame_.scene.end_layer();
+    }};
+    return std::invoke(std::forward<F>(f));
+  }
+
+  // ---- Element opacity ----
+  // The factor painted colours are faded by: the product of the opacities
+  // of the elements being painted, 1 outside them.
+  float element_opacity() const { return element_opacity_; }
+  // Runs `f()` with the element opacity multiplied by `opacity`, when given.
+  template <typename F>
+  decltype(auto) with_element_opacity(std::optional<float> opacity, F&& f) {
+    if (!opacity) return std::invoke(std::forward<F>(f));
+    const float outer = std::exchange(element_opacity_, element_opacity_ * *opacity);
+    const ScopeExit restore{[this, outer] { element_opacity_ = outer; }};
+    return std::invoke(std::forward<F>(f));
+  }
+
+  // ---- Text ----
+  // The default text style refined by every refinement pushed, outermost first.
+  style::TextStyle text_style() const;
+  // Runs `f()` with `refinement` pushed on the text-style stack, when given.
+  template <typename F>
+  decltype(auto) with_text_style(std::optional<style::TextStyleRefinement> refinement, F&& f) {
+    if (!refinement) return std::invoke(std::forward<F>(f));
+    text_style_stack_.push_back(std::move(*refinement));
+    const ScopeExit pop{[this] { text_style_stack_.pop_back(); }};
+    return std::invoke(std::forward<F>(f));
+  }
+  std::span<const style::TextStyleRefinement> text_style_stack() const { return text_style_stack_; }
+  // The line height of the text style in force, in whole pixels at the current rem size.
+  geometry::Pixels line_height() const;
+  // This window's text services (a new shared reference).
+  std::shared_ptr<text_system::WindowTextSystem> text_system() const { return text_system_; }
+  const std::shared_ptr<platform::PlatformAtlas>& sprite_atlas() const { return sprite_atlas_; }
+
+  // ---- Paint operations (window coordinates, logical pixels) ----
+  void paint_quad(const QuadParams& quad);
+  // One shadow each, the last of the list first.
+  void paint_shadows(const geometry::Bounds<geometry::Pixels>& bounds,
+                     const geometry::Corners<geometry::Pixels>& corner_radii, std::span<const style::BoxShadow> shadows);
+  // A wavy underline takes three times its thickness in height.
+  void paint_underline(geometry::Point<geometry::Pixels> origin, geometry::Pixels width,
+                       const style::UnderlineStyle& style);
+  void paint_strikethrough(geometry::Point<geometry::Pixels> origin, geometry::Pixels width,
+                           const style::StrikethroughStyle& style);
+  // A glyph whose origin is on the baseline, placed to a quarter of a device
+  // pixel; rasterised into the atlas the first time. A glyph with an empty
+  // raster (a space) paints nothing. Fails with the text system's or the atlas's error.
+  xstd::Result<void> paint_glyph(geometry::Point<geometry::Pixels> origin, font::FontId font_id,
+                                 gplyph::GlyphId glyph_id, geometry::Pixels font_size, color::Hsla color);
+  // A colour glyph on whole device pixels, faded by the unclamped element opacity.
+  xstd::Result<void> paint_emoji(geometry::Point<geometry::Pixels> origin, font::FontId font_id,
+                                 gplyph::GlyphId glyph_id, geometry::Pixels font_size);
+  // Postpones `element` until the whole tree is drawn, then lays it out and
+  // paints it at `absolute_offset` (lower priorities first). Needs an active
+  // dispatch node and a view being rendered; stops the program otherwise.
+  void defer_draw(element::AnyElement element, geometry::Point<geometry::Pixels> absolute_offset,
+                  std::size_t priority);
+
+  // ---- Stacks of the element walk ----
+  element::ElementIdStack& element_id_stack() { return element_id_stack_; }
+  element::RenderedViewStack& rendered_view_stack() { return rendered_view_stack_; }
+
   // ---- Focus ----
   // Focuses `handle` when focusing is enabled and it is not focused already;
   // the half-typed key sequence is dropped and the window redraws.
@@ -330,11 +457,26 @@ class Window {
   std::optional<focus::FocusId> focused_;
   std::optional<PendingInput> pending_input_;
 
+  // Opens a scene layer over the visible part of `bounds`; false when none is visible.
+  bool push_layer(const geometry::Bounds<geometry::Pixels>& bounds);
+  // The atlas tile of a glyph or an emoji, rasterised on a miss.
+  xstd::Result<scene::AtlasTile> glyph_tile(const gplyph::RenderGlyphParams& params);
+
   std::optional<layout::LayoutEngine> layout_engine_{std::in_place};
   geometry::Pixels rem_size_{16.0f};
   util::SmallVec<geometry::Pixels, 8> rem_size_override_stack_;
   std::vector<geometry::Point<geometry::Pixels>> element_offset_stack_;
   std::optional<geometry::Bounds<geometry::Pixels>> requested_autoscroll_;
+
+  geometry::Size<geometry::Pixels> viewport_size_{};
+  std::vector<hitbox::ContentMask> content_mask_stack_;
+  hitbox::HitboxId next_hitbox_id_ = 0;
+  float element_opacity_ = 1.0f;
+  std::vector<style::TextStyleRefinement> text_style_stack_;
+  element::ElementIdStack element_id_stack_;
+  element::RenderedViewStack rendered_view_stack_;
+  std::shared_ptr<text_system::WindowTextSystem> text_system_;
+  std::shared_ptr<platform::PlatformAtlas> sprite_atlas_;
 };
 
 }  // namespace zuda::window

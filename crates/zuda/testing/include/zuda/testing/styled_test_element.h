@@ -11,7 +11,9 @@
 //   root.prepaint_at({}, window, app);  // *probe holds the cell's window bounds
 //
 // A leaf may be measured instead (measured(...)); it then has no children.
-// The element has no id and keeps no state between frames.
+// It paints its box with Style::paint around its children, and its style's
+// text refinement applies to the children's layout and paint. The element
+// has no id and keeps no state between frames.
 
 #include <memory>
 #include <optional>
@@ -62,6 +64,9 @@ class StyledTestElement : public element::Parental<StyledTestElement> {
              element::NoState&, window::Window& window, app::App& app);
 
  private:
+  // The style's text refinement, when it sets anything.
+  std::optional<style::TextStyleRefinement> text_style() const;
+
   style::Style style_;
   element::ChildList children_;
   std::optional<layout::MeasureFunction> measure_;

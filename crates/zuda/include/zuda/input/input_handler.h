@@ -1,0 +1,75 @@
+#pragma once
+
+// InputHandler: how the platform's input method reaches the text element
+// that holds focus. The element registers its handler while it paints; the
+// window gives the last one registered in a frame to the platform window,
+// which calls it for marked text (compositions), text replacement and
+// character positions. Ranges count UTF-16 code units, as input methods do.
+//
+// PlatformInputHandler is what the platform holds: the handler and a weak
+// handle of its window, so a call arriving after the window closed is
+// reported instead of reaching a dead window.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "geometry/point.h"
+#include "xstd/range.h"
+#include "zuda/window/weak_window.h"
+
+namespace zuda::app {
+class App;
+}
+
+namespace zuda::window {
+class Window;
+}
+
+namespace zuda::input {
+
+// A selection in UTF-16 code units; reversed when the caret is at its start.
+struct Utf16Selection {
+  xstd::Range range;
+  bool reversed = false;
+
+  friend bool operator==(const Utf16Selection&, const Utf16Selection&) = default;
+};
+
+// The operations, in the order the platform bridge lists them.
+class InputHandler {
+ public:
+  virtual ~InputHandler() = default;
+
+  virtual std::optional<Utf16Selection> selected_text_range(bool ignore_disabled_input, window::Window& window,
+                                                            app::App& app) = 0;
+  virtual std::optional<xstd::Range> marked_text_range(window::Window& window, app::App& app) = 0;
+  // The text of `range`; `adjusted_range` receives the range actually answered.
+  virtual std::optional<std::string> text_for_range(xstd::Range range, std::optional<xstd::Range>& adjusted_range,
+                                                    window::Window& window, app::App& app) = 0;
+  virtual void replace_text_in_range(std::optional<xstd::Range> replacement_range, std::string_view text,
+                                     window::Window& window, app::App& app) = 0;
+  virtual void replace_and_mark_text_in_range(std::optional<xstd::Range> range, std::string_view new_text,
+                                              std::optional<xstd::Range> new_selected_range, window::Window& window,
+                                              app::App& app) = 0;
+  virtual void unmark_text(window::Window& window, app::App& app) = 0;
+  // Window coordinates, origin top left.
+  virtual std::optional<geometry::Bounds<geometry::Pixels>> bounds_for_range(xstd::Range range,
+                                                                           window::Window& window,
+                                                                           app::App& app) = 0;
+  virtual std::optional<std::size_t> character_index_for_point(geometry::Point<geometry::Pixels> point,
+                                                               window::Window& window, app::App& app) = 0;
+  // Whether holding a key offers accented variants instead of repeating it.
+  virtual bool apple_press_and_hold_enabled() { return true; }
+};
+
+struct PlatformInputHandler {
+  window::WeakWindow window;
+  std::unique_ptr<InputHandler> handler;
+};
+
+}  // namespace zuda::input

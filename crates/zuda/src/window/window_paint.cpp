@@ -1,0 +1,224 @@
+// The window's paint operations and the scopes they read: content masks,
+// hitboxes, layers, the text style and deferred draws.
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "color/color.h"
+#include "xlog/fatal.h"
+#include "zuda/platform/platform_text_system.h"
+#include "zuda/scene/primitives.h"
+#include "zuda/window/window.h"
+
+namespace zuda::window {
+namespace {
+
+using geometry::Bounds;
+using geometry::DevicePixels;
+using geometry::Pixels;
+using geometry::Point;
+using geometry::ScaledPixels;
+
+scene::ContentMask scaled(const hitbox::ContentMask& mask, float scale_factor) {
+  return scene::ContentMask{mask.bounds.scale(scale_factor)};
+}
+
+scene::Fill faded(scene::Fill fill, float fade) {
+  fill.color = fill.color.fade(fade);
+  for (auto& stop : fill.linear_gradient.color_stops) stop.color = stop.color.fade(fade);
+  for (auto& stop : fill.radial_gradient.color_stops) stop.color = stop.color.fade(fade);
+  fill.slash_pattern.color = fill.slash_pattern.color.fade(fade);
+  return fill;
+}
+
+// One axis of a glyph origin placed to a quarter pixel: the whole pixel it
+// is drawn from and the quarters (0 to 3) it is shifted by.
+struct QuarterPixel {
+  float base;
+  std::uint8_t variant;
+};
+
+QuarterPixel quantise(float scaled) {
+  const float snapped = std::round(scaled * 4.0f) * 0.25f;  // std::round: halves away from zero
+  const float base = std::trunc(snapped);
+  // Saturating: left of 0 the phase is negative and the glyph is drawn from the whole pixel.
+  const float variant = std::clamp((snapped - base) * 4.0f, 0.0f, 255.0f);
+  return {base, static_cast<std::uint8_t>(variant)};
+}
+
+scene::ScaledBounds sprite_bounds(float x, float y, const Bounds<DevicePixels>& raster_bounds,
+                                  const scene::AtlasTile& tile) {
+  return {{ScaledPixels(x) + ScaledPixels(raster_bounds.origin.x), ScaledPixels(y) + ScaledPixels(raster_bounds.origin.y)},
+          {ScaledPixels(tile.bounds.size.width), ScaledPixels(tile.bounds.size.height)}};
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// Content masks, hitboxes and layers
+//-----------------------------------------------------------------------------
+
+hitbox::Hitbox Window::insert_hitbox(const Bounds<Pixels>& bounds, hitbox::HitboxBehavior behavior) {
+  const hitbox::Hitbox hitbox{next_hitbox_id_++, bounds, content_mask(), behavior};
+  next_frame_.hitboxes.push_back(hitbox);
+  return hitbox;
+}
+
+bool Window::push_layer(const Bounds<Pixels>& bounds) {
+  const hitbox::ContentMask clipped = hitbox::ContentMask{bounds}.intersect(content_mask());
+  if (!(clipped.bounds.size.width > geometry::px_0() && clipped.bounds.size.height > geometry::px_0())) return false;
+  next_frame_.scene.push_layer(clipped.bounds.scale(scale_factor()));
+  return true;
+}
+
+//-----------------------------------------------------------------------------
+// Text
+//-----------------------------------------------------------------------------
+
+style::TextStyle Window::text_style() const {
+  style::TextStyle style;
+  for (const style::TextStyleRefinement& refinement : text_style_stack_) style.refine(refinement);
+  return style;
+}
+
+Pixels Window::line_height() const { return text_style().line_height_in_pixels(rem_size()); }
+
+//-----------------------------------------------------------------------------
+// Paint operations
+//-----------------------------------------------------------------------------
+
+void Window::paint_quad(const QuadParams& quad) {
+  const float s = scale_factor();
+  const float fade = color::fade_factor_from_opacity(element_opacity_);
+  scene::Quad primitive;
+  primitive.border_style = static_cast<std::uint32_t>(quad.border_style);
+  primitive.bounds = quad.bounds.scale(s);
+  primitive.content_mask = scaled(content_mask(), s);
+  primitive.fill = faded(quad.background, fade);
+  primitive.border_color = quad.border_color.fade(fade);
+  primitive.corner_radii = quad.corner_radii.scale(s);
+  primitive.border_widths = quad.border_widths.scale(s);
+  next_frame_.scene.insert_primitive(primitive);
+}
+
+void Window::paint_shadows(const Bounds<Pixels>& bounds, const geometry::Corners<Pixels>& corner_radii,
+                           std::span<const style::BoxShadow> shadows) {
+  const float s = scale_factor();
+  const scene::ContentMask mask = scaled(content_mask(), s);
+  const float fade = color::fade_factor_from_opacity(element_opacity_);
+  for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
+    const style::BoxShadow& shadow = *it;
+    Bounds<Pixels> shadow_bounds{{bounds.origin.x + shadow.offset.x, bounds.origin.y + shadow.offset.y}, bounds.size};
+    geometry::Corners<Pixels> shadow_radii = corner_radii;
+    if (shadow.spread_radius.value != 0.0f) {
+      const Pixels d = shadow.inset ? -shadow.spread_radius : shadow.spread_radius;
+      shadow_bounds.origin = {shadow_bounds.origin.x - d, shadow_bounds.origin.y - d};
+      shadow_bounds.size = {shadow_bounds.size.width + d + d, shadow_bounds.size.height + d + d};
+      const auto grown = [d](Pixels radius) { return std::max(radius + d, geometry::px_0()); };
+      shadow_radii = {grown(corner_radii.top_left), grown(corner_radii.top_right), grown(corner_radii.bottom_right),
+                      grown(corner_radii.bottom_left)};
+    }
+    scene::Shadow primitive;
+    primitive.inset = shadow.inset ? 1 : 0;
+    primitive.blur_radius = shadow.blur_radius.scale(s);
+    primitive.element_bounds = bounds.scale(s);
+    primitive.element_corner_radii = corner_radii.scale(s);
+    primitive.bounds = shadow_bounds.scale(s);
+    primitive.corner_radii = shadow_radii.scale(s);
+    primitive.content_mask = mask;
+    primitive.color = shadow.color.fade(fade);
+    next_frame_.scene.insert_primitive(primitive);
+  }
+}
+
+void Window::paint_underline(Point<Pixels> origin, Pixels width, const style::UnderlineStyle& style) {
+  const float s = scale_factor();
+  const Pixels height = style.wavy ? style.thickness * 3 : style.thickness;
+  scene::Underline primitive;
+  primitive.bounds = Bounds<Pixels>{origin, {width, height}}.scale(s);
+  primitive.content_mask = scaled(content_mask(), s);
+  primitive.color = style.color.value_or(color::Hsla{}).fade(color::fade_factor_from_opacity(element_opacity_));
+  primitive.thickness = style.thickness.scale(s);
+  primitive.wavy = style.wavy ? 1 : 0;
+  next_frame_.scene.insert_primitive(primitive);
+}
+
+void Window::paint_strikethrough(Point<Pixels> origin, Pixels width, const style::StrikethroughStyle& style) {
+  const float s = scale_factor();
+  scene::Underline primitive;
+  primitive.bounds = Bounds<Pixels>{origin, {width, style.thickness}}.scale(s);
+  primitive.content_mask = scaled(content_mask(), s);
+  primitive.color = style.color.value_or(color::Hsla{}).fade(color::fade_factor_from_opacity(element_opacity_));
+  primitive.thickness = style.thickness.scale(s);
+  primitive.wavy = 0;
+  next_frame_.scene.insert_primitive(primitive);
+}
+
+xstd::Result<scene::AtlasTile> Window::glyph_tile(const gplyph::RenderGlyphParams& params) {
+  text_system::TextSystem& text_system = text_system_->text_system();
+  auto tile = sprite_atlas_->get_or_insert_with(params, [&]() -> platform::PlatformAtlas::BuildResult {
+    Bounds<DevicePixels> raster_bounds = XTRY(text_system.raster_bounds(params));
+    platform::AtlasBitmap bitmap =
+        XTRY(text_system.platform_text_system()->rasterize_glyph(params, raster_bounds));
+    return std::optional<platform::AtlasBitmap>(std::move(bitmap));
+  });
+  if (!tile) return std::unexpected(std::move(tile.error()));
+  if (!*tile) xlog::fatal("Callback above only errors or returns Some");
+  return **tile;
+}
+
+xstd::Result<void> Window::paint_glyph(Point<Pixels> origin, font::FontId font_id, gplyph::GlyphId glyph_id,
+                                       Pixels font_size, color::Hsla color) {
+  const float s = scale_factor();
+  const Point<ScaledPixels> scaled_origin = origin.scale(s);
+  const QuarterPixel x = quantise(scaled_origin.x.value);
+  const QuarterPixel y = quantise(scaled_origin.y.value);
+  const gplyph::RenderGlyphParams params{font_id, glyph_id, font_size, {x.variant, y.variant}, s, false};
+  const Bounds<DevicePixels> raster_bounds = XTRY(text_system_->text_system().raster_bounds(params));
+  if (raster_bounds.size.width.is_zero() || raster_bounds.size.height.is_zero()) return {};
+  const scene::AtlasTile tile = XTRY(glyph_tile(params));
+  scene::MonochromeSprite sprite;
+  sprite.bounds = sprite_bounds(x.base, y.base, raster_bounds, tile);
+  sprite.content_mask = scaled(content_mask(), s);
+  sprite.color = color.fade(color::fade_factor_from_opacity(element_opacity_));
+  sprite.tile = tile;
+  next_frame_.scene.insert_primitive(sprite);
+  return {};
+}
+
+xstd::Result<void> Window::paint_emoji(Point<Pixels> origin, font::FontId font_id, gplyph::GlyphId glyph_id,
+                                       Pixels font_size) {
+  const float s = scale_factor();
+  const Point<ScaledPixels> scaled_origin = origin.scale(s);
+  const gplyph::RenderGlyphParams params{font_id, glyph_id, font_size, {0, 0}, s, true};
+  const Bounds<DevicePixels> raster_bounds = XTRY(text_system_->text_system().raster_bounds(params));
+  if (raster_bounds.size.width.is_zero() || raster_bounds.size.height.is_zero()) return {};
+  const scene::AtlasTile tile = XTRY(glyph_tile(params));
+  scene::PolychromeSprite sprite;
+  sprite.grayscale = false;
+  sprite.opacity = element_opacity_;  // unclamped: the shader takes it as it is
+  sprite.bounds =
+      sprite_bounds(std::floor(scaled_origin.x.value), std::floor(scaled_origin.y.value), raster_bounds, tile);
+  sprite.content_mask = scaled(content_mask(), s);
+  sprite.tile = tile;
+  next_frame_.scene.insert_primitive(sprite);
+  return {};
+}
+
+void Window::defer_draw(element::AnyElement element, Point<Pixels> absolute_offset, std::size_t priority) {
+  const std::optional<dispatch::NodeIndex> parent = next_frame_.dispatch_tree.active_node();
+  const std::optional<entity::EntityId> view = rendered_view_stack_.current();
+  if (!parent || !view) xlog::fatal("called `Option::unwrap()` on a `None` value");
+  next_frame_.deferred_draws.push_back(DeferredDraw{
+      .element_id_stack = element_id_stack_.clone(),
+      .text_styles = text_style_stack_,
+      .element = std::move(element),
+      .current_view = *view,
+      .priority = priority,
+      .parent_node = *parent,
+      .absolute_offset = absolute_offset,
+  });
+}
+
+}  // namespace zuda::window
