@@ -116,6 +116,21 @@ void walk(Node from, xstd::FunctionRef<void(Node)> visit) {
   }
 }
 
+std::string decode_title_text(std::string_view text) {
+  std::string page = "<title>";
+  page += text;
+  const auto document = Document::parse(page);
+  std::optional<Node> title;
+  walk(document.root(), [&](Node node) {
+    if (!title && node.tag_name() == "title") title = node;
+  });
+  std::string decoded;
+  if (title) {
+    for (const Node child : title->children()) decoded += child.text();
+  }
+  return decoded;
+}
+
 std::vector<Node> elements_with_class(Node from, std::string_view name) {
   std::vector<Node> found;
   walk(from, [&](Node node) {

@@ -17,8 +17,8 @@
 //   white-space-separated names of the "class" attribute.
 // - The parser's time grows with the square of the element nesting depth,
 //   and documents nested hundreds of thousands of levels deep can crash it:
-//   pages of ordinary shape are fine, but bound what comes from outside
-//   before handing it over.
+//   pages of ordinary shape are fine, but cut what comes from outside with
+//   bounded_page (bound.h) before handing it over.
 //
 // A Document is move-only and may move between threads; its nodes are read
 // by one thread at a time.
@@ -96,6 +96,11 @@ class Document {
 // Calls `visit` with `from` and every node below it in document order, each
 // node before its children. Deep documents do not deepen the call stack.
 void walk(Node from, xstd::FunctionRef<void(Node)> visit);
+
+// `text` read as the text of a page's title: character references (named
+// and numeric) decoded, everything else, markup included, as it stands. Text
+// that holds "</title" is read up to there.
+std::string decode_title_text(std::string_view text);
 
 // The elements at or below `from` whose class list names `name`, in document
 // order: what the selector ".name" selects.
