@@ -23,6 +23,8 @@ namespace detail {
 namespace {
 // The runtime of this thread's worker pool, set as the worker starts.
 thread_local std::weak_ptr<Core> current_core;
+// Set as a blocking thread starts.
+thread_local bool blocking_thread = false;
 }  // namespace
 
 xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads) {
@@ -69,7 +71,8 @@ void Core::schedule_blocking(zuda::future::Runnable runnable) {
   }
   if (!blocking_) {
     try {
-      blocking_ = std::make_unique<zuda::platform::ThreadPool>(kBlockingThreads, "runtime-blocker");
+      blocking_ = std::make_unique<zuda::platform::ThreadPool>(kBlockingThreads, "runtime-blocker",
+                                                               [] { blocking_thread = true; });
     } catch (const std::system_error& error) {
       xlog::fatal(fmt::format("starting the runtime's blocking threads: {}", error.what()));
     }
@@ -116,6 +119,8 @@ Enlistment::~Enlistment() {
 }
 
 }  // namespace detail
+
+bool on_blocking_thread() { return detail::blocking_thread; }
 
 // ---- Handle -----------------------------------------------------------------
 

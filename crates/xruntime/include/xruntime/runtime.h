@@ -60,6 +60,10 @@ namespace xruntime {
 // How many blocking calls of one runtime run at once.
 inline constexpr std::size_t kBlockingThreads = 4;
 
+// Whether the calling thread is a blocking thread of some runtime: where
+// work that must never hold up the main thread checks that it runs.
+bool on_blocking_thread();
+
 namespace detail {
 
 class Core;
