@@ -127,6 +127,10 @@ void App::window_closed(window::Window& closed, AppManager& manager) {
   entities_read_by_window_.erase(closed.window_id());
 }
 
+subscription::Subscription App::on_window_closed(WindowClosedObserver observer) {
+  return insert_active(window_closed_observers_, std::move(observer));
+}
+
 void App::add_key_bindings(std::vector<keymap::KeyBinding> bindings) {
   keymap_->borrow_mut()->push_key_bindings(std::move(bindings));
   refresh();

@@ -49,6 +49,18 @@ Window::Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<plat
 
 Window::~Window() = default;
 
+future::Task<std::optional<std::size_t>> Window::prompt(PromptRequest request, app::App& app) {
+  auto [pending, answer] = PendingPrompt::open(std::move(request));
+  prompt_ = std::move(pending);
+  return app.foreground_executor().spawn(std::move(answer));
+}
+
+bool Window::answer_prompt(std::size_t index) {
+  if (!prompt_ || !prompt_->answer(index)) return false;
+  prompt_.reset();
+  return true;
+}
+
 xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, const WindowBuilder& builder,
                                                      app::App& app) {
   platform::Platform& platform = app.platform();

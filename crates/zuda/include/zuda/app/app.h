@@ -369,6 +369,10 @@ class App {
   };
   WindowUpdateScope enter_window_update(window::AnyWindowHandle handle);
 
+  // `observer(Window&, AppManager&)` runs after each window has left the
+  // window manager, with the window before it is destroyed. Active at once.
+  subscription::Subscription on_window_closed(WindowClosedObserver observer);
+
   // A window left the window manager: the window-closed observers run with
   // it, and what it read during its last draw is forgotten.
   void window_closed(window::Window& closed, AppManager& manager);

@@ -68,7 +68,7 @@
 //     being built / layout / element offset and rem size / content masks,
 //     hitboxes and layers / element opacity / text / paint operations /
 //     stacks of the element walk / focus / keyboard input / actions /
-//     removal
+//     prompts / removal
 
 #include <chrono>
 #include <functional>
@@ -119,6 +119,7 @@
 #include "zuda/util/any_ref.h"
 #include "zuda/util/small_vec.h"
 #include "zuda/window/frame.h"
+#include "zuda/window/prompt.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_id.h"
 #include "zuda/window/window_invalidator.h"
@@ -404,6 +405,18 @@ class Window {
   // Whether a listener on the focused node's path handles the action.
   bool action_available(const action::Action& action) const;
 
+  // ---- Prompts ----
+  // Shows `request` over the window in place of an unanswered prompt (whose
+  // task then yields none). The task, on the main thread, yields the index
+  // of the chosen answer, or none when the prompt goes unanswered.
+  future::Task<std::optional<std::size_t>> prompt(PromptRequest request, app::App& app);
+  // The prompt the window shows, if any.
+  const PendingPrompt* pending_prompt() const { return prompt_ ? &*prompt_ : nullptr; }
+  // Answers the shown prompt with the answer at `index` and takes it down;
+  // false (and nothing changes) without a prompt or for an index past its
+  // answers.
+  bool answer_prompt(std::size_t index);
+
   // ---- Removal ----
   // The window stays open and usable until the next window flush.
   void remove() { removed_ = true; }
@@ -456,6 +469,7 @@ class Window {
   bool default_prevented_ = false;
   std::optional<focus::FocusId> focused_;
   std::optional<PendingInput> pending_input_;
+  std::optional<PendingPrompt> prompt_;
 
   // Opens a scene layer over the visible part of `bounds`; false when none is visible.
   bool push_layer(const geometry::Bounds<geometry::Pixels>& bounds);

@@ -93,6 +93,9 @@ class TestPlatform final : public platform::Platform {
   void answer_next_path_prompt(platform::PathPromptAnswer answer) { path_answers_.push_back(std::move(answer)); }
   const std::vector<platform::PathPromptOptions>& path_prompts() const { return path_prompts_; }
 
+  // Where the application reports itself installed; "/opt/lomira" unless set.
+  void set_app_path(std::filesystem::path path) { app_path_ = std::move(path); }
+
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
   const std::vector<bool>& activations() const { return activations_; }
   // Each restart with the path it was given.
@@ -136,7 +139,7 @@ class TestPlatform final : public platform::Platform {
 
   void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
   future::Task<platform::PathPromptAnswer> prompt_for_paths(platform::PathPromptOptions options) override;
-  xstd::Result<std::filesystem::path> app_path() const override { return std::filesystem::path("/opt/lomira"); }
+  xstd::Result<std::filesystem::path> app_path() const override { return app_path_; }
 
   void set_menus(std::vector<menu::Menu> menus, const keymap::Keymap& keymap) override;
   std::optional<std::vector<menu::OwnedMenu>> get_menus() const override { return menus_; }
@@ -181,6 +184,7 @@ class TestPlatform final : public platform::Platform {
   std::deque<platform::PathPromptAnswer> path_answers_;
   std::vector<platform::PathPromptOptions> path_prompts_;
   std::vector<std::string> opened_urls_;
+  std::filesystem::path app_path_ = "/opt/lomira";
   std::vector<bool> activations_;
   std::vector<std::optional<std::filesystem::path>> restarts_;
   int quit_requests_ = 0;
