@@ -1,0 +1,38 @@
+#pragma once
+
+// The network steps of an update check, run on the async runtime: the
+// release query and the archive download. Both speak only https, except to
+// the one plain-http origin an UpdateOptions admits for the local test
+// server, and follow redirects only under the same rule.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http_client/http_client.h"
+#include "xupdate/release.h"
+#include "xstd/error.h"
+#include "zuda/future/future.h"
+
+namespace xupdate::detail {
+
+// Refuses a URL that is neither https nor of exactly `test_http_origin`
+// ("http://host:port"; empty admits none).
+xstd::Result<void> check_update_url(std::string_view url, std::string_view test_http_origin);
+
+// "<service>/release?app_id=…&app_channel=…&os=…&arch=…", the values
+// percent-encoded.
+std::string release_query_url(std::string_view service, std::string_view app_id, std::string_view channel,
+                              std::string_view os, std::string_view arch);
+
+zuda::future::Future<xstd::Result<Release>> request_release(std::shared_ptr<http_client::HttpClient> client,
+                                                            std::string url, std::string test_http_origin);
+
+// Downloads the release's archive into `file` (created here, 0600), through
+// an 8 KiB buffer, checking its digest when the release names one.
+zuda::future::Future<xstd::Result<void>> request_update_file(std::shared_ptr<http_client::HttpClient> client,
+                                                             Release release, std::filesystem::path file,
+                                                             std::string test_http_origin);
+
+}  // namespace xupdate::detail
