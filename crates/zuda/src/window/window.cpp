@@ -113,7 +113,6 @@ void Window::register_platform_callbacks(app::App& app) {
 }
 
 void Window::draw(app::App& app) {
-  next_frame_.clear();
   requested_autoscroll_.reset();
   layout_engine().clear();
   invalidator_.set_phase(DrawPhase::Paint);
@@ -127,6 +126,8 @@ void Window::draw(app::App& app) {
   next_frame_.window_active = platform_window_->is_active();
   next_frame_.finish(rendered_frame_);
   std::swap(rendered_frame_, next_frame_);
+  // What is recorded from now until the next draw belongs to that draw.
+  next_frame_.clear();
   const entity::EntityIdSet read = app.entity_manager().accessed_ids();
   invalidator_.set_phase(DrawPhase::None);
   app.record_entities_accessed(window_id(), invalidator_, read);

@@ -17,16 +17,18 @@ element::LayoutRequest<element::NoState> StyledTestElement::request_layout(const
   return {window.request_layout(style_, children, app), {}};
 }
 
-element::NoState StyledTestElement::prepaint(const element::UniqueElementId*,
+element::NoState StyledTestElement::prepaint(const element::UniqueElementId* id,
                                              const geometry::Bounds<geometry::Pixels>& bounds, element::NoState&,
                                              window::Window& window, app::App& app) {
   if (probe_) *probe_ = bounds;
+  if (on_prepaint_) on_prepaint_(id, bounds, window, app);
   for (element::AnyElement& child : children_) (void)child.prepaint(window, app);
   return {};
 }
 
-void StyledTestElement::paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>& bounds,
+void StyledTestElement::paint(const element::UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds,
                               element::NoState&, element::NoState&, window::Window& window, app::App& app) {
+  if (on_paint_) on_paint_(id, bounds, window, app);
   style_.paint(bounds, window, app, [&](window::Window& window, app::App& app) {
     window.with_text_style(text_style(), [&] {
       for (element::AnyElement& child : children_) child.paint(window, app);

@@ -10,10 +10,10 @@
 //   and turns the result into an AnyElement, which the later phases use; they
 //   never render again. The view is therefore rendered once per frame that
 //   lays it out, and recorded as read by that frame.
-// - Around each phase of the rendered element the view's id is pushed on the
-//   window's rendered-view stack, whose top is the current view. The render
-//   itself runs before the push, so while V::render runs the current view is
-//   still the enclosing one.
+// - Each phase runs with the view's id pushed on the window's rendered-view
+//   stack, whose top is the current view: while V::render runs, and while
+//   the rendered element lays out, prepaints and paints, the current view
+//   is this one (the view that state entities made in its render notify).
 // - The element holds the handle strongly: a tree that contains a view keeps
 //   it alive until the frame arena is cleared.
 
@@ -49,10 +49,11 @@ class ViewElement {
   std::optional<ElementId> element_id() const { return ElementId(view_.entity_id()); }
 
   LayoutRequest<AnyElement> request_layout(const UniqueElementId*, window::Window& window, app::App& app) {
-    AnyElement rendered = render(window, app);
-    const layout::LayoutId layout_id = window::rendered_view_stack(window).with_view(
-        view_.entity_id(), [&] { return rendered.request_layout(window, app); });
-    return {layout_id, std::move(rendered)};
+    return window::rendered_view_stack(window).with_view(view_.entity_id(), [&] {
+      AnyElement rendered = render(window, app);
+      const layout::LayoutId layout_id = rendered.request_layout(window, app);
+      return LayoutRequest<AnyElement>{layout_id, std::move(rendered)};
+    });
   }
 
   NoState prepaint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, AnyElement& rendered,

@@ -24,7 +24,9 @@ struct ElementStateKey {
   friend bool operator==(const ElementStateKey&, const ElementStateKey&) = default;
 };
 
-// A state of any type, boxed once and moved between frames.
+// A state of type S, boxed once as an optional S and moved between frames;
+// the optional is empty only while the state is out with the element that
+// asked for it (Window::with_element_state).
 using ElementStateBox = util::AnyBox;
 
 }  // namespace zuda::window

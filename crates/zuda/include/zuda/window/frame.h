@@ -20,6 +20,16 @@
 //
 // Ownership: the frame owns its records; unique element ids, views and the
 // state captured by listeners are shared by reference count.
+//
+// Marks: every list is append-only while a frame is built, so its length is
+// a position in it. A PrepaintMark holds the positions of the lists prepaint
+// fills, a PaintMark those of the lists paint fills, both with the window's
+// line-layout index beside them (Window::prepaint_index, paint_index). Two
+// marks taken around an element's prepaint (paint) bound what it recorded;
+// in the next frame that range can be replayed from what is then the
+// rendered frame instead of prepainting (painting) the element again
+// (Window::reuse_prepaint, reuse_paint). A range means something only
+// against the frame it was taken in.
 
 #include <cstddef>
 #include <optional>
@@ -47,6 +57,43 @@
 
 namespace zuda::window {
 
+// Positions in the lists prepaint fills, in the order reuse replays them.
+struct PrepaintMark {
+  std::size_t hitboxes = 0;
+  std::size_t tooltip_requests = 0;
+  std::size_t deferred_draws = 0;
+  std::size_t dispatch_nodes = 0;
+  std::size_t accessed_element_states = 0;
+  std::size_t line_layouts = 0;  // the window's line-layout index
+
+  friend bool operator==(const PrepaintMark&, const PrepaintMark&) = default;
+};
+
+// Positions in the lists paint fills.
+struct PaintMark {
+  std::size_t paint_operations = 0;  // of the scene
+  std::size_t mouse_listeners = 0;
+  std::size_t input_handlers = 0;
+  std::size_t cursor_styles = 0;
+  std::size_t accessed_element_states = 0;
+  std::size_t tab_stop_operations = 0;
+  std::size_t line_layouts = 0;  // the window's line-layout index
+
+  friend bool operator==(const PaintMark&, const PaintMark&) = default;
+};
+
+// What an element recorded between two marks of one frame.
+template <typename Mark>
+struct MarkRange {
+  Mark start{};
+  Mark end{};
+
+  friend bool operator==(const MarkRange&, const MarkRange&) = default;
+};
+
+using PrepaintRange = MarkRange<PrepaintMark>;
+using PaintRange = MarkRange<PaintMark>;
+
 // An element whose layout, prepaint and paint wait until the whole tree is
 // done (an overlay, a popover); lower priorities are drawn first. It is drawn
 // under copies of the stacks in force where it was deferred.
@@ -60,6 +107,10 @@ struct DeferredDraw {
   // The dispatch node that was active when it was deferred.
   dispatch::NodeIndex parent_node = 0;
   geometry::Point<geometry::Pixels> absolute_offset{};
+  // What its prepaint and paint recorded, once the draw has run them: a
+  // reused view replays a carried-over deferred draw from these.
+  PrepaintRange prepaint_range{};
+  PaintRange paint_range{};
 };
 
 // A cursor asked for while the mouse is over a hitbox, or anywhere in the

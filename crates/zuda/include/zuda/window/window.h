@@ -11,8 +11,10 @@
 // takes it out, tells the window-closed observers and destroys it. Closing
 // the native window marks it the same way.
 //
-// Drawing: draw() clears the next frame, renders the root view into it and
-// swaps it in as the rendered frame; every entity the render read is
+// Drawing: draw() renders the root view into the next frame, swaps it in as
+// the rendered frame and clears the new next frame, so what is recorded
+// between two draws (an element state asked for by an input handler) goes
+// into the following draw; every entity the render read is
 // recorded in the App, and notifying one of them later marks the window
 // dirty (WindowInvalidator). Until layout and paint join the frame cycle,
 // the root view's render stands for the whole element tree: it runs with the
@@ -62,19 +64,39 @@
 // paint_layer, with_element_opacity and with_text_style push, run their
 // closure and pop. A hitbox keeps the mask it was inserted under.
 //
+// Element state: an element is known across frames by its UniqueElementId,
+// the ids on the element-id stack down to its own (with_unique_element_id
+// pushes one for code no element stands for). What it keeps from one frame
+// to the next lives in the frames, keyed by that id and the state's type:
+// with_element_state takes last frame's value out and keeps the new one in
+// the next frame, and a state no request (or reused range) touched during a
+// whole draw is dropped with the frame. State entities are element states
+// too.
+//
+// Reuse: the lists a frame records are append-only; marks taken around an
+// element (prepaint_index, paint_index) bound its records, and the next
+// frame can replay them from the rendered frame instead of asking the
+// element again (reuse_prepaint, reuse_paint). Replayed element-state keys
+// carry the states of everything inside the range over. transact undoes the
+// prepaint records of a closure that fails.
+//
 // Index:
 //   - PendingInput, DispatchEventResult, QuadParams
 //   - Window: creation / identity / drawing and invalidation / the frame
 //     being built / layout / element offset and rem size / content masks,
 //     hitboxes and layers / element opacity / text / paint operations /
-//     stacks of the element walk / focus / keyboard input / actions /
-//     prompts / removal
+//     stacks of the element walk / element identity and state / views
+//     being rendered / output reuse and rollback / focus / keyboard input /
+//     actions / prompts / removal
+//   - the templates of element identity and state
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -94,8 +116,13 @@
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/listener.h"
 #include "zuda/element/any_element.h"
+#include "zuda/element/element_id.h"
+#include "zuda/element/unique_element_id.h"
 #include "zuda/element/window_stacks.h"
 #include "zuda/entity/any_view.h"
+#include "zuda/entity/context.h"
+#include "zuda/entity/entity.h"
+#include "zuda/entity/entity_id.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/focus/focus_id.h"
 #include "zuda/font/font_id.h"
@@ -118,6 +145,7 @@
 #include "zuda/text_system/window_text_system.h"
 #include "zuda/util/any_ref.h"
 #include "zuda/util/small_vec.h"
+#include "zuda/window/element_state_key.h"
 #include "zuda/window/frame.h"
 #include "zuda/window/prompt.h"
 #include "zuda/window/window_appearance.h"
@@ -366,6 +394,82 @@ class Window {
   element::ElementIdStack& element_id_stack() { return element_id_stack_; }
   element::RenderedViewStack& rendered_view_stack() { return rendered_view_stack_; }
 
+  // ---- Element identity and state ----
+  // Runs `f(const UniqueElementId&, Window&)` with `id` pushed on the
+  // element-id stack: the unique id is the whole stack, `id` last. For code
+  // that needs an identity no element carries; `f` must leave the stack as
+  // it found it.
+  template <typename F>
+  decltype(auto) with_unique_element_id(element::ElementId id, F&& f);
+
+  // Runs `f(std::optional<S> previous, Window&) -> std::pair<R, S>` and keeps
+  // the S it returns for the element `id`; returns the R. `previous` is what
+  // the last request for (`id`, S) kept, in this frame or the rendered one,
+  // else none. While `f` runs the state is in neither frame: a nested
+  // request for the same key starts from none, and the outer one's state
+  // replaces what it kept.
+  template <typename S, typename F>
+  auto with_element_state(const element::UniqueElementId& id, F&& f);
+
+  // with_element_state for an element that may have no id:
+  // `f(std::optional<std::optional<S>>, Window&) -> std::pair<R, std::optional<S>>`.
+  // Without an id `f` sees the outer none and nothing is kept; with one it
+  // must return a state.
+  template <typename S, typename F>
+  auto with_optional_element_state(const element::UniqueElementId* id, F&& f);
+
+  // An entity kept as the element state of `id` under the current view:
+  // made by `build(Context<T>&) -> T` the first time, the same entity in
+  // every later frame that asks for it, a new one after a frame that did
+  // not. Notifying it notifies the view that was rendering when it was
+  // made. Stops the program when no view is rendering.
+  template <typename T, typename Build>
+  entity::Entity<T> on_new_unique_element_state_entity(element::ElementId id, app::App& app, Build&& build);
+  // The same, made from `initial`.
+  template <typename T>
+  entity::Entity<T> new_unique_element_state_entity(element::ElementId id, T initial, app::App& app);
+
+  // ---- Views being rendered ----
+  // Runs `f(Window&)` with `view` as the current view.
+  template <typename F>
+  decltype(auto) with_rendered_view(entity::EntityId view, F&& f) {
+    return rendered_view_stack_.with_view(view, [&]() -> decltype(auto) { return std::invoke(std::forward<F>(f), *this); });
+  }
+  // The innermost view being rendered; stops the program when there is none.
+  entity::EntityId current_view() const;
+  // The root view as an entity of V, when it is one.
+  template <typename V>
+  std::optional<entity::Entity<V>> root() const {
+    if (!root_view_) return std::nullopt;
+    return root_view_->entity().downcast<V>();
+  }
+
+  // ---- Output reuse and rollback (frame.h: marks) ----
+  // Where the next frame's prepaint (paint) lists stand now.
+  PrepaintMark prepaint_index() const;
+  PaintMark paint_index() const;
+  // Replays what the rendered frame recorded in `range` into the next frame.
+  // Hitboxes keep their ids, keys and cursor requests are copied, tooltip
+  // requests, input handlers and mouse listeners move (leaving empty entries
+  // behind), dispatch nodes are copied under the active node (with the focus
+  // when it is among them), deferred draws come back without their element,
+  // tab stops and scene operations are replayed (with fresh draw orders).
+  // A range that is not within the rendered frame stops the program.
+  void reuse_prepaint(const PrepaintRange& range);
+  void reuse_paint(const PaintRange& range);
+  // Runs `f(Window&)`, which returns a result (std::expected or alike);
+  // when it is an error, the hitboxes, tooltip requests, deferred draws,
+  // dispatch nodes, element-state keys and line layouts `f` recorded are
+  // removed again. Scene operations, listeners, element states and the
+  // focus stay. Returns f's result.
+  template <typename F>
+  auto transact(F&& f) {
+    const PrepaintMark mark = prepaint_index();
+    auto result = std::invoke(std::forward<F>(f), *this);
+    if (!result) truncate_prepaint(mark);
+    return result;
+  }
+
   // ---- Focus ----
   // Focuses `handle` when focusing is enabled and it is not focused already;
   // the half-typed key sequence is dropped and the window redraws.
@@ -431,6 +535,22 @@ class Window {
   };
 
   void register_platform_callbacks(app::App& app);
+
+  // The untyped core of the element-state requests: records `key` as used by
+  // the next frame and takes its box out of the next frame, else the
+  // rendered one (an empty box when neither has it).
+  ElementStateBox take_element_state(const ElementStateKey& key);
+  // Keeps `box` in the next frame, in place of what it held under `key`.
+  void keep_element_state(ElementStateKey key, ElementStateBox box);
+  [[noreturn]] static void element_state_type_mismatch(std::string_view requested_type);
+  [[noreturn]] static void reentrant_element_state();
+  [[noreturn]] static void missing_element_state();
+  static void log_state_entity_request(const element::UniqueElementId& id);
+  static void log_state_entity_found(bool found);
+  // Registers, for good, an observer of `state` that notifies `view`.
+  static void notify_view_on_notify(const entity::AnyEntity& state, entity::EntityId view, app::App& app);
+  // Cuts the next frame's prepaint lists back to `mark`.
+  void truncate_prepaint(const PrepaintMark& mark);
   // The engine, which is out of the window while a root is solved.
   layout::LayoutEngine& layout_engine();
 
@@ -492,5 +612,81 @@ class Window {
   std::shared_ptr<text_system::WindowTextSystem> text_system_;
   std::shared_ptr<platform::PlatformAtlas> sprite_atlas_;
 };
+
+//-----------------------------------------------------------------------------
+// Element identity and state
+//-----------------------------------------------------------------------------
+
+template <typename F>
+decltype(auto) Window::with_unique_element_id(element::ElementId id, F&& f) {
+  return element_id_stack_.with_id(std::move(id), [&]() -> decltype(auto) {
+    const element::UniqueElementId unique_id = element_id_stack_.unique_element_id();
+    return std::invoke(std::forward<F>(f), unique_id, *this);
+  });
+}
+
+template <typename S, typename F>
+auto Window::with_element_state(const element::UniqueElementId& id, F&& f) {
+  // The box holds an optional S, so the state can leave it and come back
+  // without a new allocation.
+  using Cell = std::optional<S>;
+  ElementStateKey key{id, xstd::TypeId::of<S>()};
+  ElementStateBox box = take_element_state(key);
+  Cell previous;
+  if (box) {
+    Cell* cell = box.template downcast<Cell>();
+    if (cell == nullptr) element_state_type_mismatch(xstd::type_name<S>());
+    if (!cell->has_value()) reentrant_element_state();
+    previous = std::exchange(*cell, std::nullopt);
+  }
+  auto returned = std::invoke(std::forward<F>(f), std::move(previous), *this);
+  if (box) {
+    box.template downcast<Cell>()->emplace(std::move(returned.second));
+  } else {
+    box = ElementStateBox::make<Cell>(std::in_place, std::move(returned.second));
+  }
+  keep_element_state(std::move(key), std::move(box));
+  return std::move(returned.first);
+}
+
+template <typename S, typename F>
+auto Window::with_optional_element_state(const element::UniqueElementId* id, F&& f) {
+  using Returned = std::invoke_result_t<F&&, std::optional<std::optional<S>>, Window&>;
+  using R = typename Returned::first_type;
+  if (id == nullptr) {
+    Returned returned = std::invoke(std::forward<F>(f), std::optional<std::optional<S>>(), *this);
+    return R(std::move(returned.first));  // the state goes with `returned`
+  }
+  return with_element_state<S>(*id, [&](std::optional<S> previous, Window& window) {
+    Returned returned = std::invoke(std::forward<F>(f), std::optional<std::optional<S>>(std::in_place, std::move(previous)),
+                                    window);
+    if (!returned.second) missing_element_state();
+    return std::pair<R, S>(std::move(returned.first), std::move(*returned.second));
+  });
+}
+
+template <typename T, typename Build>
+entity::Entity<T> Window::on_new_unique_element_state_entity(element::ElementId id, app::App& app, Build&& build) {
+  const entity::EntityId view = current_view();
+  return with_unique_element_id(std::move(id), [&](const element::UniqueElementId& unique_id, Window& window) {
+    log_state_entity_request(unique_id);
+    return window.with_element_state<entity::Entity<T>>(
+        unique_id, [&](std::optional<entity::Entity<T>> stored, Window&) {
+          log_state_entity_found(stored.has_value());
+          if (!stored) {
+            stored = app.new_entity<T>(std::forward<Build>(build));
+            notify_view_on_notify(*stored, view, app);
+          }
+          entity::Entity<T> handle = *stored;
+          return std::pair<entity::Entity<T>, entity::Entity<T>>(std::move(handle), std::move(*stored));
+        });
+  });
+}
+
+template <typename T>
+entity::Entity<T> Window::new_unique_element_state_entity(element::ElementId id, T initial, app::App& app) {
+  return on_new_unique_element_state_entity<T>(std::move(id), app,
+                                               [&initial](entity::Context<T>&) { return std::move(initial); });
+}
 
 }  // namespace zuda::window

@@ -12,9 +12,16 @@
 //
 // A leaf may be measured instead (measured(...)); it then has no children.
 // It paints its box with Style::paint around its children, and its style's
-// text refinement applies to the children's layout and paint. The element
-// has no id and keeps no state between frames.
+// text refinement applies to the children's layout and paint. It keeps no
+// state between frames; given an id (id(...)), it has an identity its hooks
+// can keep state under. Hooks run in prepaint and paint before the
+// children, with the element's unique id (null without an id) and bounds:
+//
+//   StyledTestElement(style).id("row").on_prepaint([](auto* id, auto& bounds, Window& window, App&) {
+//     window.insert_hitbox(bounds, HitboxBehavior::Normal);
+//   });
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -33,6 +40,11 @@ namespace zuda::testing {
 // Where an element writes the bounds it was prepainted with.
 using BoundsProbe = std::shared_ptr<std::optional<geometry::Bounds<geometry::Pixels>>>;
 
+// Runs in a phase of the element, before its children.
+using PhaseHook = std::function<void(const element::UniqueElementId* id,
+                                     const geometry::Bounds<geometry::Pixels>& bounds, window::Window& window,
+                                     app::App& app)>;
+
 class StyledTestElement : public element::Parental<StyledTestElement> {
  public:
   using RequestLayoutState = element::NoState;
@@ -49,18 +61,30 @@ class StyledTestElement : public element::Parental<StyledTestElement> {
     probe_ = std::move(probe);
     return std::move(*this);
   }
+  StyledTestElement id(element::ElementId id) && {
+    id_.emplace(std::move(id));
+    return std::move(*this);
+  }
+  StyledTestElement on_prepaint(PhaseHook hook) && {
+    on_prepaint_ = std::move(hook);
+    return std::move(*this);
+  }
+  StyledTestElement on_paint(PhaseHook hook) && {
+    on_paint_ = std::move(hook);
+    return std::move(*this);
+  }
 
   template <typename Children>
   void extend(Children&& children) {
     element::append_children(children_, std::forward<Children>(children));
   }
 
-  std::optional<element::ElementId> element_id() const { return std::nullopt; }
+  std::optional<element::ElementId> element_id() const { return id_; }
   element::LayoutRequest<element::NoState> request_layout(const element::UniqueElementId*, window::Window& window,
                                                           app::App& app);
-  element::NoState prepaint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>& bounds,
+  element::NoState prepaint(const element::UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds,
                             element::NoState&, window::Window& window, app::App& app);
-  void paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, element::NoState&,
+  void paint(const element::UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, element::NoState&,
              element::NoState&, window::Window& window, app::App& app);
 
  private:
@@ -71,6 +95,9 @@ class StyledTestElement : public element::Parental<StyledTestElement> {
   element::ChildList children_;
   std::optional<layout::MeasureFunction> measure_;
   BoundsProbe probe_;
+  std::optional<element::ElementId> id_;
+  PhaseHook on_prepaint_;
+  PhaseHook on_paint_;
 };
 
 }  // namespace zuda::testing
