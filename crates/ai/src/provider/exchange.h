@@ -1,7 +1,8 @@
 #pragma once
 
 // The network exchanges behind Provider's request operations, one per kind,
-// each given its own copy of the provider. Provider calls them only for a
+// each given its own copy of the provider (chat_exchange.cpp, image_exchange.cpp,
+// models_exchange.cpp). Provider calls them only for a
 // member that supports the kind; they decide by member what to send.
 
 #include <vector>

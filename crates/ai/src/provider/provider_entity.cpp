@@ -135,4 +135,18 @@ xstd::Result<Provider> provider_copy(const zuda::WeakApp& app, const ProviderEnt
   return app.read_entity(provider, [](const Provider& state, Context<Provider>&) { return state; });
 }
 
+zuda::future::Future<xstd::Result<std::optional<std::vector<api::Model>>>> refresh_models(
+    zuda::future::Future<xstd::Result<Provider>> copy) {
+  auto provider = co_await std::move(copy);
+  if (!provider) co_return std::unexpected(std::move(provider).error());
+  const bool updatable = provider->are_models_updatable();
+  XLOG_DEBUG_T("lomira_ui::xsettings::ai_providers_section::xsubsection", "request_models, are_models_updatable={}",
+               updatable);
+  if (!updatable) co_return std::nullopt;
+  auto requesting = provider->request_models();
+  auto models = co_await std::move(requesting);
+  if (!models) co_return std::unexpected(std::move(models).error());
+  co_return std::move(*models);
+}
+
 }  // namespace ai::provider

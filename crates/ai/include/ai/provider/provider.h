@@ -170,12 +170,21 @@ class Provider {
   // ---- Network operations --------------------------------------------------
   // Each runs on a copy of this value taken at the call: the future may
   // outlive the value, and a key or base changed meanwhile does not reach it.
-  // Nothing is sent before the future is first polled.
+  // Nothing is sent before the future is first polled; a missing key, a model
+  // the member does not know or a key that cannot go in a header fails before
+  // anything is sent. A failed status fails with the text of the provider's
+  // error reply. Dropping the future abandons the exchange: a request whose
+  // reply has not begun is cancelled at once.
+  //
+  // A chat reply streams as long as the model writes: only 300 seconds of
+  // silence (or 30 to connect) cut it, and the cut arrives as an error item.
+  // Every other request keeps the client's total timeout.
 
   // Members with a catalogue answer at once with models(); the others ask
   // their server.
   zuda::future::Future<xstd::Result<std::vector<api::Model>>> request_models() const;
-  // A chat reply, item by item.
+  // A chat reply, item by item (response_stream.h); the result is ready once
+  // the reply's head has come, nothing of its body read yet.
   zuda::future::Future<xstd::Result<ResponseStream>> request_stream_language(api::Request request) const;
   // One reply listing the generated images.
   zuda::future::Future<xstd::Result<api::Response>> request_image(api::ImageRequest request) const;

@@ -28,6 +28,7 @@
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
+#include "zuda/future/future.h"
 
 namespace ai::provider {
 
@@ -71,6 +72,12 @@ void save_api_base(zuda::App& app, const ProviderEntity& provider, xstd::SharedS
 xstd::SharedString reset_api_base(zuda::App& app, const ProviderEntity& provider);
 // A fetched model list.
 void save_models(zuda::App& app, const ProviderEntity& provider, std::vector<api::Model> models);
+
+// The settings window's refresh once a key or base was saved, on the copy
+// `copy` yields: its list from its server, or none when its models are not
+// updatable (nothing is sent then); the copy's failure as it is.
+zuda::future::Future<xstd::Result<std::optional<std::vector<api::Model>>>> refresh_models(
+    zuda::future::Future<xstd::Result<Provider>> copy);
 
 // A copy of the provider for work off the main thread.
 Provider provider_copy(zuda::App& app, const ProviderEntity& provider);

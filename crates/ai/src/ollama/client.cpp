@@ -1,0 +1,180 @@
+#include "ai/ollama/client.h"
+
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "ai/provider/line_reader.h"
+#include "ai/provider/response_error.h"
+#include "provider/outgoing.h"
+#include "xlog/xlog.h"
+#include "xstd/json/codec.h"
+#include "xstd/utf8.h"
+
+namespace ai::ollama {
+namespace {
+
+constexpr std::string_view kTarget = "ai::provider::ollama::client";
+
+// One line of the chat reply; a record carries a text, an error, or neither
+// (the closing record's statistics).
+struct ChatRecord {
+  struct Message {
+    std::optional<xstd::SharedString> content;
+  };
+  std::optional<Message> message;
+  std::optional<xstd::SharedString> error;
+};
+
+constexpr auto json_schema(std::type_identity<ChatRecord::Message>) {
+  return xstd::json::record(xstd::json::member("content", &ChatRecord::Message::content));
+}
+constexpr auto json_schema(std::type_identity<ChatRecord>) {
+  return xstd::json::record(xstd::json::member("message", &ChatRecord::message),
+                            xstd::json::member("error", &ChatRecord::error));
+}
+
+std::optional<float> narrowed(std::optional<double> value) {
+  if (!value) return std::nullopt;
+  return static_cast<float>(*value);
+}
+
+// The lines of the body as they arrive. A pull takes every line that is
+// already there, so the records one chunk brought make one item; an error
+// (an "error" record, a line that is no record, a failed read) is an item of
+// its own, after the texts before it.
+class ChatSource final : public provider::ResponseSource {
+ public:
+  explicit ChatSource(http_client::AsyncBody body) : lines_(std::move(body)) {}
+
+  provider::ItemPoll poll_next(const zuda::future::Waker& waker) override {
+    if (held_error_) return std::exchange(held_error_, std::nullopt);
+    std::optional<std::string> texts;
+    for (;;) {
+      const provider::LinePoll polled = lines_.poll_line(waker);
+      if (!polled || !*polled) {
+        // Nothing more for now, or the end: what was gathered is the item.
+        if (texts) return item(std::move(*texts));
+        if (!polled) return std::nullopt;
+        return provider::NextItem();
+      }
+      auto error = take(**polled, texts);
+      if (!error) continue;
+      if (!texts) return provider::NextItem(std::unexpected(std::move(*error)));
+      held_error_ = provider::NextItem(std::unexpected(std::move(*error)));
+      return item(std::move(*texts));
+    }
+  }
+
+ private:
+  static provider::ItemPoll item(std::string text) {
+    return provider::NextItem(api::Response{.provider_message_id = {}, .content = api::Content(xstd::SharedString(text))});
+  }
+
+  // Adds a record's text to `texts`; the error the line stands for, if any.
+  static std::optional<xstd::Error> take(const provider::Line& line, std::optional<std::string>& texts) {
+    if (!line) return line.error();
+    if (line->find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
+    auto record = xstd::json::from_str<ChatRecord>(*line);
+    if (!record) {
+      XLOG_ERROR_T(kTarget, "chat record error={}, line={}", record.error().message(), *line);
+      return std::move(record).error();
+    }
+    if (record->error) return xstd::Error(record->error->to_string());
+    if (!texts) texts.emplace();
+    if (record->message && record->message->content) texts->append(record->message->content->view());
+    return std::nullopt;
+  }
+
+  provider::LineReader lines_;
+  std::optional<provider::NextItem> held_error_;
+};
+
+// A failed reply's body as text (bytes that are no UTF-8 replaced), or the
+// failure reading it.
+zuda::future::Future<xstd::Error> error_of(http_client::Response reply) {
+  auto reading = http_client::read_to_end(std::move(reply.body));
+  auto body = co_await std::move(reading);
+  if (!body) co_return std::move(body).error();
+  co_return xstd::Error(xstd::utf8::lossy(*body));
+}
+
+zuda::future::Future<xstd::Result<std::vector<LocalModel>>> fetch_local_models(
+    http_client::Uri address, std::shared_ptr<http_client::HttpClient> client) {
+  auto request = provider::outgoing::build(http_client::Method::GET, address.text() + "api/tags", {}, {});
+  if (!request) co_return std::unexpected(std::move(request).error());
+  auto sending = client->send(std::move(*request));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  if (!provider::is_success_status(reply->status)) {
+    auto failing = error_of(std::move(*reply));
+    co_return std::unexpected(co_await std::move(failing));
+  }
+  auto reading = http_client::read_to_end(std::move(reply->body));
+  auto body = co_await std::move(reading);
+  if (!body) co_return std::unexpected(std::move(body).error());
+  auto list = xstd::json::from_str<LocalModels>(*body);
+  if (!list) co_return std::unexpected(std::move(list).error());
+  co_return std::move(list->models);
+}
+
+zuda::future::Future<xstd::Result<provider::ResponseStream>> send_chat(
+    http_client::Uri address, std::shared_ptr<http_client::HttpClient> client, ChatRequest chat) {
+  auto request = provider::outgoing::build(http_client::Method::POST, address.text() + "api/chat",
+                                           {provider::outgoing::json()},
+                                           http_client::AsyncBody(xstd::json::to_string(chat)),
+                                           provider::outgoing::kStreamTimeouts);
+  if (!request) co_return std::unexpected(std::move(request).error());
+  auto sending = client->send(std::move(*request));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  if (!provider::is_success_status(reply->status)) {
+    auto failing = error_of(std::move(*reply));
+    co_return std::unexpected(co_await std::move(failing));
+  }
+  co_return chat_stream(std::move(reply->body));
+}
+
+}  // namespace
+
+ModelOptions model_options_from_api_request(const api::Request& request) {
+  return ModelOptions{
+      .temperature = narrowed(request.temperature),
+      .repeat_penalty = narrowed(request.frequency_penalty),
+      .top_k = request.top_k ? std::optional(static_cast<std::uint32_t>(*request.top_k)) : std::nullopt,
+      .top_p = narrowed(request.top_p),
+  };
+}
+
+ChatRequest chat_request_from_api_request(api::Request request) {
+  ChatRequest chat{.model = std::move(request.model_id), .messages = {},
+                   .options = model_options_from_api_request(request), .stream = true};
+  if (request.system_prompt) chat.messages.push_back({.role = "system", .content = *request.system_prompt});
+  for (const api::Message& message : request.messages) {
+    const bool is_user = std::holds_alternative<api::UserMessage>(message);
+    chat.messages.push_back({.role = is_user ? "user" : "assistant", .content = message.content_text()});
+  }
+  return chat;
+}
+
+api::Model api_model_from_local_model(LocalModel model) {
+  return api::LanguageModel{.id = model.name, .name = model.name};
+}
+
+Client::Client(http_client::Uri address, std::shared_ptr<http_client::HttpClient> http_client)
+    : address_(std::move(address)), http_client_(std::move(http_client)) {}
+
+// Both run on copies: the future may outlive the client.
+zuda::future::Future<xstd::Result<std::vector<LocalModel>>> Client::local_models() const {
+  return fetch_local_models(address_, http_client_);
+}
+
+zuda::future::Future<xstd::Result<provider::ResponseStream>> Client::chat(ChatRequest request) const {
+  return send_chat(address_, http_client_, std::move(request));
+}
+
+provider::ResponseStream chat_stream(http_client::AsyncBody body) {
+  return provider::ResponseStream(std::make_unique<ChatSource>(std::move(body)));
+}
+
+}  // namespace ai::ollama

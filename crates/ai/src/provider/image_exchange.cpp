@@ -1,0 +1,216 @@
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "ai/api/catalogue.h"
+#include "ai/hugging_face/image_request.h"
+#include "ai/open_ai/image_request.h"
+#include "ai/open_ai/image_response.h"
+#include "ai/open_ai/models.h"
+#include "ai/open_ai/speech_request.h"
+#include "ai/provider/http_response.h"
+#include "ai/provider/response_error.h"
+#include "ai/stability/image_request.h"
+#include "ai/x_ai/image_response.h"
+#include "ai/x_ai/models.h"
+#include "http_client/multipart.h"
+#include "provider/exchange.h"
+#include "provider/outgoing.h"
+#include "xlog/xlog.h"
+#include "xstd/base64.h"
+#include "xstd/json/codec.h"
+#include "xvalue/uuid.h"
+
+// Image and speech requests: one request, one reply read whole (JSON image
+// lists) or kept unread (binary images, speech). Each member's steps run top
+// to bottom in its own coroutine; every request keeps the client's total
+// timeout.
+
+namespace ai::provider {
+namespace {
+
+using http_client::Method;
+using zuda::future::Future;
+
+constexpr std::string_view kOpenAiTarget = "ai::provider::open_ai::provider";
+
+std::unexpected<xstd::Error> missing_key(const Provider& provider) {
+  return xstd::fail(format_provide_api_key(provider.descriptor().name).to_string());
+}
+
+std::string url_of(const Provider& provider, std::string_view path) {
+  return fmt::format("{}{}", provider.api_base(), path);
+}
+
+// The file name of source image `index` in an edit form: the index and the
+// extension of what the bytes are.
+std::string source_file_name(std::size_t index, std::string_view media_type) {
+  std::string_view extension = media_type.substr(media_type.find('/') + 1);
+  if (extension == "jpeg") extension = "jpg";
+  return fmt::format("{}.{}", index, extension);
+}
+
+// The edit form: "model", "prompt", then every source image that decodes,
+// named by its position among all sources, so a skipped one leaves a gap.
+http_client::FormData edit_form(std::string boundary, const open_ai::Request_<open_ai::ImageModel>& request,
+                                const std::vector<api::Base64File>& sources) {
+  auto form = http_client::FormData(std::move(boundary))
+                  .field("model", std::string(api::catalogue_entry(request.model).wire_name))
+                  .field("prompt", request.prompt.to_string());
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    auto bytes = xstd::base64::decode(sources[index].base64.view());
+    if (!bytes) continue;
+    const std::string_view media_type = sources[index].media_type();
+    form = std::move(form).part(http_client::FormPart("image", std::string(bytes->begin(), bytes->end()))
+                                    .filename(source_file_name(index, media_type))
+                                    .content_type(media_type));
+  }
+  return form;
+}
+
+// An edit form when GPT Image has sources to edit; else generation JSON, any
+// sources left out.
+xstd::Result<http_client::Request> open_ai_image_request(const Provider& provider, std::string_view key,
+                                                         const open_ai::Request_<open_ai::ImageModel>& request,
+                                                         const std::vector<api::Base64File>& sources) {
+  if (request.model == open_ai::ImageModel::GptImage1 && !sources.empty()) {
+    const std::string url = url_of(provider, "/v1/images/edits");
+    XLOG_DEBUG_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
+    std::string boundary = xvalue::Uuid::new_v4().to_string();
+    std::string content_type = fmt::format("multipart/form-data; boundary={}", boundary);
+    return outgoing::build(Method::POST, url,
+                           {outgoing::bearer(key), {.name = "Content-Type", .value = std::move(content_type)}},
+                           edit_form(std::move(boundary), request, sources).into_body());
+  }
+  const std::string url = url_of(provider, "/v1/images/generations");
+  XLOG_DEBUG_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
+  return outgoing::build(Method::POST, url, {outgoing::bearer(key), outgoing::json()},
+                         http_client::AsyncBody(xstd::json::to_string(request)));
+}
+
+template <typename Record>
+Future<xstd::Result<api::Response>> image_reply(http_client::Response reply) {
+  auto reading = response_from_http_response<Record, ResponseError>(std::move(reply));
+  auto record = co_await std::move(reading);
+  if (!record) co_return std::unexpected(std::move(record).error());
+  co_return api_response_from_response(std::move(*record));
+}
+
+Future<xstd::Result<api::Response>> bytes_reply(http_client::Response reply) {
+  auto reading = bytes_response_from_http_response(std::move(reply));
+  auto bytes = co_await std::move(reading);
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  co_return std::move(*bytes).into_response();
+}
+
+Future<xstd::Result<api::Response>> open_ai_image(Provider provider, api::ImageRequest neutral) {
+  if (!provider.api_key()) co_return missing_key(provider);
+  const xstd::SharedString key = *provider.api_key();
+  const std::vector<api::Base64File> sources = neutral.content.base64_files().value_or(std::vector<api::Base64File>());
+  auto request = open_ai::image_request_from_api_request<open_ai::ImageModel>(std::move(neutral));
+  if (!request) co_return std::unexpected(std::move(request).error());
+  const bool is_gpt_image = request->model == open_ai::ImageModel::GptImage1;
+
+  auto built = open_ai_image_request(provider, key.view(), *request, sources);
+  if (!built) co_return std::unexpected(std::move(built).error());
+  auto sending = provider.http_client()->send(std::move(*built));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  auto reading = is_gpt_image ? image_reply<open_ai::GptImageResponse>(std::move(*reply))
+                              : image_reply<open_ai::DALLEResponse>(std::move(*reply));
+  co_return co_await std::move(reading);
+}
+
+Future<xstd::Result<api::Response>> x_ai_image(Provider provider, api::ImageRequest neutral) {
+  if (!provider.api_key()) co_return xstd::fail("provide your xAI API key in the settings to continue");
+  const xstd::SharedString key = *provider.api_key();
+  auto request = xstd::context(open_ai::image_request_from_api_request<x_ai::ImageModel>(std::move(neutral)),
+                               "api request should be valid");
+  if (!request) co_return std::unexpected(std::move(request).error());
+  // xAI refuses a size.
+  request->size.reset();
+  auto built = outgoing::build(Method::POST, url_of(provider, "/v1/images/generations"),
+                               {outgoing::json(), outgoing::bearer(key.view())},
+                               http_client::AsyncBody(xstd::json::to_string(*request)));
+  if (!built) co_return std::unexpected(std::move(built).error());
+  auto sending = provider.http_client()->send(std::move(*built));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  auto reading = image_reply<x_ai::ImageResponse>(std::move(*reply));
+  co_return co_await std::move(reading);
+}
+
+Future<xstd::Result<api::Response>> hugging_face_image(Provider provider, api::ImageRequest neutral) {
+  if (!provider.api_key()) co_return missing_key(provider);
+  const xstd::SharedString key = *provider.api_key();
+  const std::string url = url_of(provider, fmt::format("/hf-inference/models/{}", neutral.model_id));
+  const auto request = hugging_face::image_request_from_api_request(std::move(neutral));
+  XLOG_DEBUG_T("ai::provider::hugging_face::provider", "api_url={}, request={:?}", url, request);
+  auto built = outgoing::build(Method::POST, url, {outgoing::json(), outgoing::bearer(key.view())},
+                               http_client::AsyncBody(xstd::json::to_string(request)));
+  if (!built) co_return std::unexpected(std::move(built).error());
+  auto sending = provider.http_client()->send(std::move(*built));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  auto reading = bytes_reply(std::move(*reply));
+  co_return co_await std::move(reading);
+}
+
+Future<xstd::Result<api::Response>> stability_image(Provider provider, api::ImageRequest neutral) {
+  if (!provider.api_key()) co_return missing_key(provider);
+  const xstd::SharedString key = *provider.api_key();
+  const std::string url = url_of(provider, fmt::format("/generate/{}", neutral.model_id));
+  const auto request = stability::image_request_from_api_request(std::move(neutral));
+  XLOG_DEBUG_T("ai::provider::stability::provider", "request={:?}", request);
+  stability::FormBody form = stability::form_body(request);
+  auto built = outgoing::build(Method::POST, url,
+                               {{.name = "Content-Type", .value = std::move(form.content_type)},
+                                {.name = "Accept", .value = std::string(stability::kAccept)},
+                                outgoing::bearer(key.view())},
+                               http_client::AsyncBody(std::move(form.bytes)));
+  if (!built) co_return std::unexpected(std::move(built).error());
+  auto sending = provider.http_client()->send(std::move(*built));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  auto reading = bytes_reply(std::move(*reply));
+  co_return co_await std::move(reading);
+}
+
+}  // namespace
+
+Future<xstd::Result<api::Response>> exchange_image(Provider provider, api::ImageRequest request) {
+  switch (provider.member()) {
+    case Member::OpenAI: return open_ai_image(std::move(provider), std::move(request));
+    case Member::XAI: return x_ai_image(std::move(provider), std::move(request));
+    case Member::HuggingFace: return hugging_face_image(std::move(provider), std::move(request));
+    case Member::Stability: return stability_image(std::move(provider), std::move(request));
+    default: break;
+  }
+  return [](Provider p) -> Future<xstd::Result<api::Response>> {
+    co_return xstd::fail("{} does not support image request", p.descriptor().name);
+  }(std::move(provider));
+}
+
+Future<xstd::Result<api::AudioResponse>> exchange_audio(Provider provider, api::AudioRequest neutral) {
+  if (!provider.api_key()) co_return missing_key(provider);
+  const xstd::SharedString key = *provider.api_key();
+  const auto request = open_ai::speech_request_from_api_request(std::move(neutral));
+  XLOG_DEBUG_T(kOpenAiTarget, "request={:?}", request);
+  auto built = outgoing::build(Method::POST, url_of(provider, "/v1/audio/speech"),
+                               {outgoing::json(), outgoing::bearer(key.view())},
+                               http_client::AsyncBody(xstd::json::to_string(request)));
+  if (!built) co_return std::unexpected(std::move(built).error());
+  auto sending = provider.http_client()->send(std::move(*built));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  auto reading = bytes_response_from_http_response(std::move(*reply));
+  auto bytes = co_await std::move(reading);
+  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  co_return std::move(*bytes).into_audio_response();
+}
+
+}  // namespace ai::provider
