@@ -15,9 +15,10 @@
 # the test executable and its arguments), for tests that need a service it
 # starts.
 #
-# Every public header (include/ and testing/include/) also gets a test of its
-# own, "headers:<path>", that compiles it alone in one translation unit: a
-# header that only compiles after its includer fails there.
+# Every public header (include/ and testing/include/) is compiled alone in one
+# translation unit, so a header that only compiles after its includer fails:
+# by the build itself when a source of the crate includes it first (foo.cpp
+# starting with foo.h), else by a test of its own, "headers:<path>".
 
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 
@@ -121,9 +122,25 @@ function(lomira_header_checks NAME TESTING_TARGET)
   set(includes "$<FILTER:$<TARGET_PROPERTY:${flags_target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr(/local)?/include/?$>")
   set(definitions "$<TARGET_PROPERTY:${flags_target},COMPILE_DEFINITIONS>")
   set(options "$<TARGET_PROPERTY:${flags_target},COMPILE_OPTIONS>")
+  # Headers that a source of the crate includes before anything else are
+  # already compiled alone by the build; checking them again is most of the
+  # test run's compile time. (Read when the project is configured, as the
+  # globs are: reordering a source's includes takes a new configure.)
+  file(GLOB_RECURSE sources ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/testing/src/*.cpp)
+  set(compiled_first "")
+  foreach(source ${sources})
+    file(STRINGS ${source} first_include REGEX "^[ \t]*#[ \t]*include" LIMIT_COUNT 1)
+    if(first_include MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+      list(APPEND compiled_first ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+
   foreach(root ${roots})
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.h)
     foreach(header ${headers})
+      if(header IN_LIST compiled_first)
+        continue()
+      endif()
       add_test(NAME "headers:${header}"
         COMMAND ${CMAKE_CXX_COMPILER} ${CMAKE_CXX23_STANDARD_COMPILE_OPTION} -fsyntax-only
           "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
