@@ -22,7 +22,7 @@
 #include "ai/api/content.h"
 #include "ai/api/role.h"
 #include "lomira_ai_chat/xmodels/async_status.h"
-#include "xdb/row.h"
+#include "xdb/Forward.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 

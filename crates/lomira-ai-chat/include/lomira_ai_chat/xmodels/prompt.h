@@ -7,7 +7,7 @@
 
 #include <fmt/core.h>
 
-#include "xdb/row.h"
+#include "xdb/Forward.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 

@@ -12,7 +12,7 @@
 #include "ai/api/reasoning_effort.h"
 #include "lomira_ai_chat/xmodels/message.h"
 #include "lomira_ai_chat/xmodels/transient_thread.h"
-#include "xdb/row.h"
+#include "xdb/Forward.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
