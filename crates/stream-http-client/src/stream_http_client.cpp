@@ -172,13 +172,16 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
   }
 }
 
+xstd::Result<Response> cancelled_exchange() { return xstd::fail(std::string(xruntime::kTaskCancelled)); }
+
 // The future send returns: runs the exchange on the current (or fallback)
-// runtime and waits for it there.
+// runtime and waits for it there. Dropping it before the head has come aborts
+// the exchange, which drops its transfer: the connection closes at once and
+// the server sees the client leave, instead of working on a reply nobody
+// reads.
 ResponseFuture run_exchange(std::shared_ptr<ClientCore> client, Request request) {
   const xruntime::Handle runtime = exchange_runtime();
-  auto exchanged = co_await runtime.spawn(exchange(std::move(client), runtime, std::move(request)));
-  if (!exchanged) co_return std::unexpected(std::move(exchanged).error());
-  co_return std::move(*exchanged);
+  co_return co_await runtime.spawn_task(exchange(std::move(client), runtime, std::move(request)), &cancelled_exchange);
 }
 
 }  // namespace

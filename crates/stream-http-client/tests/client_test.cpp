@@ -466,6 +466,17 @@ TEST(StreamHttpClient, DroppingTheBodyMidStreamClosesTheConnection) {
   EXPECT_TRUE(server.wait_for_disconnects(1));
 }
 
+TEST(StreamHttpClient, DroppingTheExchangeBeforeTheHeadClosesTheConnection) {
+  TestServer server;
+  Gate never;
+  server.route("POST", "/v1/images/generations", Reply::json(200, "{}").hold_head_until(never));
+  Harness harness;
+  auto waiting = harness.runtime.spawn(harness.client.post_json(server.url("/v1/images/generations"), std::string("{}")));
+  ASSERT_TRUE(server.wait_for_requests(1));
+  waiting.abort_handle().abort();
+  EXPECT_TRUE(server.wait_for_disconnects(1));
+}
+
 TEST(StreamHttpClient, ConnectionIsReusedForSequentialRequests) {
   TestServer server;
   server.route("GET", "/a", Reply::text(200, "a"));
