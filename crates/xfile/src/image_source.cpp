@@ -93,7 +93,7 @@ xstd::Result<ImageFormat> image_format_of(const FileFormat& format) {
 xstd::Result<ImageSource> read_image_source(const xstd::SharedString& url, const fs::path& files_dir) {
   XLOG_DEBUG_T("xfile::image::read_image_source", "url={}", url);
   constexpr std::string_view kFileScheme = "file://";
-  if (!url.view().starts_with(kFileScheme)) return ImageSource(xstd::SharedUri(url));
+  if (!url.view().starts_with(kFileScheme)) return ImageSource(zuda::image::UriResource{xstd::SharedUri(url)});
 
   std::string path = url.to_string();
   replace_all(path, "%20", " ");

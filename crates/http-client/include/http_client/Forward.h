@@ -4,6 +4,10 @@
 // them (http_client/http_client.h brings in the body, the futures and the
 // request and reply types).
 
+namespace xstd {
+class Uri;
+}  // namespace xstd
+
 namespace http_client {
 
 class HttpClient;      // sends requests: the one door every exchange goes through
@@ -18,7 +22,7 @@ class HeaderValue;     // a checked header field value, possibly secret
 class HeaderMap;       // the header fields of a request or a reply
 class Method;          // a request method
 enum class Version;    // the HTTP version of a request or a reply
-class Uri;             // a checked absolute or origin-relative URI
+using Uri = xstd::Uri;  // a checked absolute or origin-relative URI (xstd/uri.h)
 class RedirectPolicy;  // how many redirects a request follows
 
 }  // namespace http_client

@@ -8,6 +8,7 @@ namespace xstd {
 class Error;         // a failure: its message and the chain of context around it
 class SharedString;  // the interface's immutable texts: labels, ids, names
 class SharedUri;     // the text of a URI, shared like a SharedString
+class Uri;           // a checked absolute or origin-relative URI
 class TypeId;        // run-time identity of a type, with its readable name
 struct Range;        // a half-open range of text indices
 

@@ -1,15 +1,25 @@
 #pragma once
 
 // An encoded image as the clipboard and the image loaders hold it: its
-// format, its bytes and an identifier computed from the bytes, so two images
-// with the same bytes share an identifier (and a cache entry).
+// declared format, its bytes and an identifier computed from the bytes (the
+// Fx hash of the length, then the bytes), so two images with the same bytes
+// share an identifier whatever format they are declared as.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "xstd/error.h"
+
+namespace zuda::svg {
+class SvgRenderer;
+}  // namespace zuda::svg
 
 namespace zuda::image {
 
-enum class ImageFormat : std::uint8_t { Png, Jpeg, Webp, Gif, Svg, Bmp, Tiff };
+class RenderImage;
+
+enum class ImageFormat : std::uint8_t { Png, Jpeg, Webp, Gif, Svg, Bmp, Tiff, Ico };
 
 class Image {
  public:
@@ -18,6 +28,11 @@ class Image {
   ImageFormat format() const { return format_; }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::uint64_t id() const { return id_; }
+
+  // Decodes the bytes with the decoder of the declared format (the content is
+  // not sniffed): raster formats give straight BGRA frames at scale factor 1,
+  // an SVG is rasterised at twice its document size with scale factor 2.
+  xstd::Result<std::shared_ptr<const RenderImage>> to_image_data(const svg::SvgRenderer& svg_renderer) const;
 
   friend bool operator==(const Image&, const Image&) = default;
 

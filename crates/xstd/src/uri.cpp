@@ -1,18 +1,27 @@
-#include "http_client/uri.h"
+#include "xstd/uri.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
-#include "syntax.h"
 
-namespace http_client {
+namespace xstd {
 
 namespace {
 
-using syntax::is_alpha;
-using syntax::is_digit;
-using syntax::is_hex_digit;
-using syntax::is_sub_delim;
-using syntax::is_unreserved;
+constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool is_unreserved(char c) { return is_alpha(c) || is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+constexpr bool is_sub_delim(char c) {
+  switch (c) {
+    case '!': case '$': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case ';': case '=':
+      return true;
+    default:
+      return false;
+  }
+}
 
 xstd::Error invalid(std::string_view rule) { return xstd::Error::format("invalid URI: {}", rule); }
 
@@ -142,4 +151,4 @@ std::string Uri::loggable() const {
   return text;
 }
 
-}  // namespace http_client
+}  // namespace xstd

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "http_client/uri.h"
+#include "xstd/uri.h"
 
-namespace http_client {
+namespace xstd {
 namespace {
 
 using ::testing::HasSubstr;
@@ -79,4 +79,4 @@ TEST(Uri, LoggableFormLeavesOutCredentialsQueryAndFragment) {
 }
 
 }  // namespace
-}  // namespace http_client
+}  // namespace xstd

@@ -1,0 +1,262 @@
+// The decoders over the system's image libraries: PNG, JPEG, TIFF, AVIF,
+// OpenEXR. Each reads the header first and checks the size before it
+// allocates pixels.
+
+#include <png.h>
+#include <stdio.h>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <avif/avif.h>
+#include <ImfIO.h>
+#include <ImfRgbaFile.h>
+#include <ImathBox.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "decoders.h"
+#include "zuda/image/decode.h"
+
+namespace zuda::image::decoders {
+
+// --- PNG, through libpng's simplified API ----------------------------------
+
+xstd::Result<Frames> png(Bytes bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const auto fail = [&](std::string_view what) {
+    std::string message = fmt::format("{}: {}", what, image.message);
+    png_image_free(&image);
+    return xstd::fail(std::move(message));
+  };
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return fail("invalid PNG");
+  image.format = PNG_FORMAT_BGRA;
+  auto frame = still_frame(image.width, image.height);
+  if (!frame) {
+    png_image_free(&image);
+    return std::unexpected(std::move(frame.error()));
+  }
+  if (!png_image_finish_read(&image, nullptr, frame->bgra.data(), 0, nullptr)) return fail("invalid PNG");
+  return one(std::move(*frame));
+}
+
+// --- JPEG, through libjpeg-turbo -------------------------------------------
+
+namespace {
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpeg_fail(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void jpeg_quiet(j_common_ptr, int) {}
+
+}  // namespace
+
+xstd::Result<Frames> jpeg(Bytes bytes) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpeg_fail;
+  errors.manager.emit_message = jpeg_quiet;
+  // Everything that needs destroying lives outside the jump's reach.
+  xstd::Result<Frame> frame = xstd::fail("invalid JPEG");
+  std::string failure;
+  if (setjmp(errors.jump) != 0) {
+    failure = fmt::format("invalid JPEG: {}", errors.message);
+  } else {
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    frame = still_frame(info.image_width, info.image_height);
+    if (frame) {
+      jpeg_start_decompress(&info);
+      const std::size_t stride = std::size_t{frame->width} * 4;
+      while (info.output_scanline < info.output_height) {
+        JSAMPROW row = frame->bgra.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+      }
+      jpeg_finish_decompress(&info);
+    }
+  }
+  jpeg_destroy_decompress(&info);
+  if (!failure.empty()) return xstd::fail(std::move(failure));
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  return one(std::move(*frame));
+}
+
+// --- TIFF, through libtiff from memory --------------------------------------
+
+namespace {
+
+struct MemoryFile {
+  Bytes bytes;
+  toff_t at = 0;
+};
+
+tsize_t tiff_read(thandle_t handle, tdata_t buffer, tsize_t size) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  const toff_t left = file->at < file->bytes.size() ? file->bytes.size() - file->at : 0;
+  const toff_t count = std::min<toff_t>(left, static_cast<toff_t>(size));
+  std::memcpy(buffer, file->bytes.data() + file->at, count);
+  file->at += count;
+  return static_cast<tsize_t>(count);
+}
+tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t tiff_seek(thandle_t handle, toff_t offset, int whence) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  const toff_t base = whence == SEEK_CUR ? file->at : whence == SEEK_END ? file->bytes.size() : 0;
+  file->at = base + offset;
+  return file->at;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
+int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, tdata_t, toff_t) {}
+
+// libtiff reports through process-wide handlers that print; the decoder
+// reports its own failure instead.
+void silence_tiff() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+}  // namespace
+
+xstd::Result<Frames> tiff(Bytes bytes) {
+  silence_tiff();
+  MemoryFile file{bytes};
+  TIFF* tiff = TIFFClientOpen("memory", "rm", &file, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
+                              tiff_map, tiff_unmap);
+  if (tiff == nullptr) return xstd::fail("invalid TIFF");
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  auto frame = still_frame(width, height);
+  if (!frame) {
+    TIFFClose(tiff);
+    return std::unexpected(std::move(frame.error()));
+  }
+  // RGBA words with red in the low byte: R, G, B, A in memory on this machine.
+  auto* words = reinterpret_cast<std::uint32_t*>(frame->bgra.data());
+  const int read = TIFFReadRGBAImageOriented(tiff, width, height, words, ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tiff);
+  if (read == 0) return xstd::fail("invalid TIFF: the image could not be read");
+  for (std::size_t i = 0; i < frame->bgra.size(); i += 4) {
+    const std::uint32_t word = words[i / 4];
+    frame->bgra[i + 0] = static_cast<std::uint8_t>(TIFFGetB(word));
+    frame->bgra[i + 1] = static_cast<std::uint8_t>(TIFFGetG(word));
+    frame->bgra[i + 2] = static_cast<std::uint8_t>(TIFFGetR(word));
+    frame->bgra[i + 3] = static_cast<std::uint8_t>(TIFFGetA(word));
+  }
+  return one(std::move(*frame));
+}
+
+// --- AVIF, through libavif (the first image) --------------------------------
+
+xstd::Result<Frames> avif(Bytes bytes) {
+  std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(), avifDecoderDestroy);
+  if (!decoder) return xstd::fail("invalid AVIF: no decoder");
+  decoder->imageSizeLimit = static_cast<std::uint32_t>(kMaxImagePixels);
+  avifResult result = avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size());
+  if (result == AVIF_RESULT_OK) result = avifDecoderParse(decoder.get());
+  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", avifResultToString(result)));
+  auto frame = still_frame(decoder->image->width, decoder->image->height);
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  result = avifDecoderNextImage(decoder.get());
+  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", avifResultToString(result)));
+  if (decoder->image->width != frame->width || decoder->image->height != frame->height) {
+    return xstd::fail("invalid AVIF: the image size changed while decoding");
+  }
+  avifRGBImage rgb{};
+  avifRGBImageSetDefaults(&rgb, decoder->image);
+  rgb.format = AVIF_RGB_FORMAT_BGRA;
+  rgb.depth = 8;
+  rgb.pixels = frame->bgra.data();
+  rgb.rowBytes = frame->width * 4;
+  result = avifImageYUVToRGB(decoder->image, &rgb);
+  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", avifResultToString(result)));
+  return one(std::move(*frame));
+}
+
+// --- OpenEXR, through its RGBA interface, tone-mapped to 8-bit sRGB ---------
+
+namespace {
+
+class MemoryStream final : public Imf::IStream {
+ public:
+  explicit MemoryStream(Bytes bytes) : Imf::IStream("memory"), bytes_(bytes) {}
+
+  bool read(char c[], int n) override {
+    if (n < 0 || at_ > bytes_.size() || std::size_t(n) > bytes_.size() - at_) {
+      throw std::runtime_error("unexpected end of file");
+    }
+    std::memcpy(c, bytes_.data() + at_, std::size_t(n));
+    at_ += std::size_t(n);
+    return at_ < bytes_.size();
+  }
+  std::uint64_t tellg() override { return at_; }
+  void seekg(std::uint64_t position) override { at_ = position; }
+
+ private:
+  Bytes bytes_;
+  std::uint64_t at_ = 0;
+};
+
+std::uint8_t to_srgb_byte(float linear) {
+  if (!(linear > 0.0f)) return 0;
+  if (linear >= 1.0f) return 255;
+  const float encoded = linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+  return static_cast<std::uint8_t>(std::lround(encoded * 255.0f));
+}
+
+std::uint8_t to_alpha_byte(float alpha) {
+  if (!(alpha > 0.0f)) return 0;
+  return static_cast<std::uint8_t>(std::lround(std::min(alpha, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+xstd::Result<Frames> openexr(Bytes bytes) {
+  try {
+    MemoryStream stream(bytes);
+    Imf::RgbaInputFile file(stream, 0);  // no worker threads
+    const Imath::Box2i window = file.dataWindow();
+    const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
+    const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
+    if (width <= 0 || height <= 0) return xstd::fail("invalid OpenEXR: empty data window");
+    Frame frame = XTRY(still_frame(std::uint64_t(width), std::uint64_t(height)));
+    std::vector<Imf::Rgba> pixels(std::size_t(width) * std::size_t(height));
+    // The frame buffer is addressed by absolute coordinates of the data window.
+    file.setFrameBuffer(pixels.data() - std::int64_t{window.min.x} - std::int64_t{window.min.y} * width, 1,
+                        std::size_t(width));
+    file.readPixels(window.min.y, window.max.y);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      frame.bgra[4 * i + 0] = to_srgb_byte(pixels[i].b);
+      frame.bgra[4 * i + 1] = to_srgb_byte(pixels[i].g);
+      frame.bgra[4 * i + 2] = to_srgb_byte(pixels[i].r);
+      frame.bgra[4 * i + 3] = to_alpha_byte(pixels[i].a);
+    }
+    return one(std::move(frame));
+  } catch (const std::exception& error) {
+    return xstd::fail(fmt::format("invalid OpenEXR: {}", error.what()));
+  }
+}
+
+}  // namespace zuda::image::decoders

@@ -1,0 +1,115 @@
+#include "zuda/svg/svg_renderer.h"
+
+#include <cairo.h>
+#include <gio/gio.h>
+#include <librsvg/rsvg.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "zuda/image/decode.h"
+
+namespace zuda::svg {
+namespace {
+
+template <typename T>
+struct GObjectDeleter {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+xstd::Error take_error(GError* error, std::string_view fallback) {
+  if (error == nullptr) return xstd::Error(std::string(fallback));
+  xstd::Error result(error->message);
+  g_error_free(error);
+  return result;
+}
+
+// A float raster side truncated to an unsigned 32-bit integer (negative and
+// not-a-number give 0, too large the maximum).
+std::uint32_t truncate_side(double side) {
+  if (!(side > 0.0)) return 0;
+  if (side >= double(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(side);
+}
+
+// The document's size in pixels: its width and height, else its view box.
+xstd::Result<std::pair<double, double>> document_size(RsvgHandle* handle) {
+  double width = 0;
+  double height = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return std::pair(width, height);
+  gboolean has_width = FALSE;
+  gboolean has_height = FALSE;
+  gboolean has_view_box = FALSE;
+  RsvgLength length_width{};
+  RsvgLength length_height{};
+  RsvgRectangle view_box{};
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &length_width, &has_height, &length_height,
+                                       &has_view_box, &view_box);
+  if (has_view_box) return std::pair(view_box.width, view_box.height);
+  return xstd::fail("the SVG document has no size");
+}
+
+}  // namespace
+
+xstd::Result<std::optional<SvgMask>> SvgRenderer::render(const platform::SvgRasterParams& params) const {
+  if (params.size.width.value == 0 || params.size.height.value == 0) return xstd::fail("can't render at a zero size");
+  std::optional<asset::AssetBytes> bytes = XTRY(asset_manager_->load(params.path.view()));
+  if (!bytes) return std::nullopt;
+  Pixmap pixmap = XTRY(render_pixmap(bytes->bytes(), SvgTargetSize::size(params.size)));
+  SvgMask mask{{geometry::DevicePixels(std::int32_t(pixmap.width)), geometry::DevicePixels(std::int32_t(pixmap.height))},
+               std::vector<std::uint8_t>(std::size_t{pixmap.width} * pixmap.height)};
+  for (std::size_t i = 0; i < mask.alpha.size(); ++i) mask.alpha[i] = pixmap.premultiplied_bgra[4 * i + 3];
+  return mask;
+}
+
+xstd::Result<Pixmap> SvgRenderer::render_pixmap(std::span<const std::uint8_t> bytes, SvgTargetSize target) const {
+  // No base location: the document can reach no other file.
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(bytes.data(), gssize(bytes.size()), nullptr));
+  GError* error = nullptr;
+  GObjectPtr<RsvgHandle> handle(
+      rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
+  if (!handle) return std::unexpected(take_error(error, "the SVG document could not be parsed"));
+
+  const auto [document_width, document_height] = XTRY(document_size(handle.get()));
+  const double scale = std::visit(
+      [&](const auto& target) -> double {
+        if constexpr (std::is_same_v<std::decay_t<decltype(target)>, float>) {
+          return target;
+        } else {
+          return double(target.width.value) / document_width;
+        }
+      },
+      target.target);
+  const std::uint32_t width = truncate_side(document_width * scale);
+  const std::uint32_t height = truncate_side(document_height * scale);
+  if (width == 0 || height == 0) return xstd::fail(fmt::format("invalid size: {}x{}", width, height));
+  XTRY(image::check_image_size(width, height));
+
+  Pixmap pixmap{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  // Cairo's ARGB32 is premultiplied blue, green, red, alpha in memory here.
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixmap.premultiplied_bgra.data(), CAIRO_FORMAT_ARGB32,
+                                                                 int(width), int(height), int(width) * 4);
+  cairo_t* cairo = cairo_create(surface);
+  const RsvgRectangle viewport{0, 0, document_width * scale, document_height * scale};
+  const gboolean rendered = rsvg_handle_render_document(handle.get(), cairo, &viewport, &error);
+  cairo_destroy(cairo);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  if (!rendered) return std::unexpected(take_error(error, "the SVG document could not be rendered"));
+  return pixmap;
+}
+
+void unpremultiply(std::span<std::uint8_t> bgra) {
+  for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+    const unsigned alpha = bgra[i + 3];
+    if (alpha == 0 || alpha == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c) {
+      bgra[i + c] = static_cast<std::uint8_t>(std::min(255u, (bgra[i + c] * 255u + alpha / 2) / alpha));
+    }
+  }
+}
+
+}  // namespace zuda::svg
