@@ -5,6 +5,7 @@
 
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "http_client/asset_fetcher.h"
 
 namespace http_client {
 namespace {
@@ -18,6 +19,8 @@ struct GlobalHttpClient {
 }  // namespace
 
 void init(zuda::App& app, std::shared_ptr<HttpClient> client) {
+  // Images fetched by web address go through the same client.
+  app.set_http_fetcher(std::make_shared<HttpAssetFetcher>(client));
   app.set_global(GlobalHttpClient{std::move(client)});
 }
 

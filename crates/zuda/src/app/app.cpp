@@ -1,4 +1,5 @@
 #include "zuda/app/app.h"
+#include "zuda/svg/svg_renderer.h"
 
 #include <string>
 
@@ -27,7 +28,9 @@ App::App(std::shared_ptr<PendingWindows> pending_windows)
       asset_manager_(std::make_shared<asset::EmptyAssetManager>()),
       focus_handles_(std::make_shared<focus::FocusHandleMap>()),
       keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
-      pending_windows_(std::move(pending_windows)) {}
+      pending_windows_(std::move(pending_windows)),
+      svg_renderer_(std::make_shared<const svg::SvgRenderer>(asset_manager_)),
+      http_fetcher_(std::make_shared<asset::NoHttpFetcher>()) {}
 
 App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<platform::Platform> platform,
          std::shared_ptr<PendingWindows> pending_windows)
@@ -38,7 +41,9 @@ App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<pla
       keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
       platform_(std::move(platform)),
       text_system_(std::make_shared<text_system::TextSystem>(platform_->text_system())),
-      pending_windows_(std::move(pending_windows)) {}
+      pending_windows_(std::move(pending_windows)),
+      svg_renderer_(std::make_shared<const svg::SvgRenderer>(asset_manager_)),
+      http_fetcher_(std::make_shared<asset::NoHttpFetcher>()) {}
 
 App::~App() = default;
 

@@ -5,6 +5,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/asset/asset_manager.h"
 #include "zuda/platform/platform.h"
+#include "zuda/svg/svg_renderer.h"
 
 namespace zuda::app {
 
@@ -25,6 +26,7 @@ const platform::PlatformKeyboardLayout& App::keyboard_layout() const {
 
 void App::set_asset_manager(std::shared_ptr<asset::AssetManager> asset_manager) {
   asset_manager_ = std::move(asset_manager);
+  svg_renderer_ = std::make_shared<const svg::SvgRenderer>(asset_manager_);
 }
 
 void App::write_to_clipboard(clipboard::ClipboardItem item) { platform().write_to_clipboard(std::move(item)); }

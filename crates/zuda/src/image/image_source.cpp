@@ -3,6 +3,8 @@
 #include <string>
 
 #include "xstd/uri.h"
+#include "zuda/image/image_assets.h"
+#include "zuda/window/use_asset.h"
 
 namespace zuda::image {
 
@@ -22,6 +24,17 @@ std::size_t ResourceHash::operator()(const Resource& resource) const noexcept {
       },
       resource);
   return static_cast<std::size_t>(hasher.finish());
+}
+
+std::optional<ImageLoadResult> ImageSource::use_data(window::Window& window, app::App& app) const {
+  if (const Resource* resource = this->resource()) {
+    return window.use_asset<asset::AssetLogger<ImageAssetLoader>>(*resource, app);
+  }
+  if (const auto* image = std::get_if<std::shared_ptr<const RenderImage>>(&source_)) return ImageLoadResult(*image);
+  if (const auto* image = std::get_if<std::shared_ptr<const Image>>(&source_)) {
+    return window.use_asset<asset::AssetLogger<ImageDecoder>>(*image, app);
+  }
+  return (*std::get<std::shared_ptr<const CustomImageLoad>>(source_))(window, app);
 }
 
 ImageSource ImageSource::from_text(std::string_view text) {

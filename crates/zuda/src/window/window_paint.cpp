@@ -9,6 +9,9 @@
 #include "xlog/fatal.h"
 #include "zuda/platform/platform_text_system.h"
 #include "zuda/scene/primitives.h"
+#include "zuda/app/app.h"
+#include "zuda/image/render_image.h"
+#include "zuda/svg/svg_renderer.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {
@@ -51,6 +54,15 @@ scene::ScaledBounds sprite_bounds(float x, float y, const Bounds<DevicePixels>& 
                                   const scene::AtlasTile& tile) {
   return {{ScaledPixels(x) + ScaledPixels(raster_bounds.origin.x), ScaledPixels(y) + ScaledPixels(raster_bounds.origin.y)},
           {ScaledPixels(tile.bounds.size.width), ScaledPixels(tile.bounds.size.height)}};
+}
+
+// A raster side: rounded up, saturating, not-a-number as 0.
+DevicePixels raster_side(float scaled) {
+  if (std::isnan(scaled)) return DevicePixels(0);
+  const float side = std::ceil(scaled);
+  if (side >= 2147483647.0f) return DevicePixels(2147483647);
+  if (side <= -2147483648.0f) return DevicePixels(-2147483647 - 1);
+  return DevicePixels(static_cast<std::int32_t>(side));
 }
 
 }  // namespace
@@ -202,6 +214,69 @@ xstd::Result<void> Window::paint_emoji(Point<Pixels> origin, font::FontId font_i
       sprite_bounds(std::floor(scaled_origin.x.value), std::floor(scaled_origin.y.value), raster_bounds, tile);
   sprite.content_mask = scaled(content_mask(), s);
   sprite.tile = tile;
+  next_frame_.scene.insert_primitive(sprite);
+  return {};
+}
+
+xstd::Result<void> Window::paint_svg(const Bounds<Pixels>& bounds, xstd::SharedString path,
+                                     scene::Transformation transformation, color::Hsla color, app::App& app) {
+  const float s = scale_factor();
+  const scene::ScaledBounds scaled_bounds = bounds.scale(s);
+  const float x = scaled_bounds.origin.x.value;
+  const float y = scaled_bounds.origin.y.value;
+  const float w = scaled_bounds.size.width.value;
+  const float h = scaled_bounds.size.height.value;
+  // Rasterised at twice the device size.
+  const platform::SvgRasterParams params{std::move(path), {raster_side(2.0f * w), raster_side(2.0f * h)}};
+  const std::shared_ptr<const svg::SvgRenderer>& renderer = app.svg_renderer();
+  auto tile = sprite_atlas_->get_or_insert_with(params, [&]() -> platform::PlatformAtlas::BuildResult {
+    std::optional<svg::SvgMask> mask = XTRY(renderer->render(params));
+    if (!mask) return std::nullopt;
+    return std::optional<platform::AtlasBitmap>(platform::AtlasBitmap{mask->size, std::move(mask->alpha)});
+  });
+  if (!tile) return std::unexpected(std::move(tile.error()));
+  if (!*tile) return {};  // a missing SVG paints nothing
+
+  const float tile_width = static_cast<float>((*tile)->bounds.size.width.value);
+  const float tile_height = static_cast<float>((*tile)->bounds.size.height.value);
+  scene::MonochromeSprite sprite;
+  // Centred on the bounds, on whole device pixels (std::round: halves away from zero).
+  sprite.bounds = {{ScaledPixels(std::round(x + w / 2.0f - tile_width / 4.0f)),
+                    ScaledPixels(std::round(y + h / 2.0f - tile_height / 4.0f))},
+                   {ScaledPixels(std::ceil(tile_width / 2.0f)), ScaledPixels(std::ceil(tile_height / 2.0f))}};
+  sprite.content_mask = scaled(content_mask(), s);
+  sprite.color = color.fade(color::fade_factor_from_opacity(element_opacity_));
+  sprite.tile = **tile;
+  sprite.transformation = transformation;
+  next_frame_.scene.insert_primitive(sprite);
+  return {};
+}
+
+xstd::Result<void> Window::paint_image(const Bounds<Pixels>& bounds, const geometry::Corners<Pixels>& corner_radii,
+                                       const image::RenderImage& image, std::size_t frame_index, bool grayscale) {
+  const float s = scale_factor();
+  const scene::ScaledBounds scaled_bounds = bounds.scale(s);
+  const platform::ImageRasterParams params{image.id(), frame_index};
+  auto tile = sprite_atlas_->get_or_insert_with(params, [&]() -> platform::PlatformAtlas::BuildResult {
+    const image::Frame& frame = image.frame(frame_index);  // past the frames: stops
+    // The frame's bytes, not copied.
+    return std::optional<platform::AtlasBitmap>(platform::AtlasBitmap{
+        {DevicePixels(static_cast<std::int32_t>(frame.width)), DevicePixels(static_cast<std::int32_t>(frame.height))},
+        std::span<const std::uint8_t>(frame.bgra)});
+  });
+  if (!tile) return std::unexpected(std::move(tile.error()));
+  if (!*tile) xlog::fatal("Callback above only returns Some");
+
+  scene::PolychromeSprite sprite;
+  sprite.grayscale = grayscale;
+  sprite.opacity = element_opacity_;  // unclamped: the shader takes it as it is
+  sprite.bounds = {{ScaledPixels(std::floor(scaled_bounds.origin.x.value)),
+                    ScaledPixels(std::floor(scaled_bounds.origin.y.value))},
+                   {ScaledPixels(std::ceil(scaled_bounds.size.width.value)),
+                    ScaledPixels(std::ceil(scaled_bounds.size.height.value))}};
+  sprite.content_mask = scaled(content_mask(), s);
+  sprite.corner_radii = corner_radii.scale(s);
+  sprite.tile = **tile;
   next_frame_.scene.insert_primitive(sprite);
   return {};
 }

@@ -68,6 +68,8 @@
 #include "zuda/action/action.h"
 #include "zuda/app/effect.h"
 #include "zuda/app/weak_app.h"
+#include "zuda/asset/asset.h"
+#include "zuda/asset/http_fetcher.h"
 #include "zuda/clipboard/clipboard_item.h"
 #include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/entity/any_entity.h"
@@ -90,6 +92,10 @@
 namespace zuda::action {
 class ActionManager;
 }
+
+namespace zuda::svg {
+class SvgRenderer;
+}  // namespace zuda::svg
 
 namespace zuda::focus {
 class FocusHandleMap;
@@ -445,7 +451,23 @@ class App {
   // The application's font registry, over the platform's text system.
   const std::shared_ptr<text_system::TextSystem>& text_system() const;
   const std::shared_ptr<asset::AssetManager>& asset_manager() const { return asset_manager_; }
+  // Also replaces the SVG renderer with one over the new manager.
   void set_asset_manager(std::shared_ptr<asset::AssetManager> asset_manager);
+  // Rasterises SVG icons and images from the asset manager.
+  const std::shared_ptr<const svg::SvgRenderer>& svg_renderer() const { return svg_renderer_; }
+  // Fetches images by web address; fails every fetch until the program
+  // installs an adapter over its HTTP client.
+  const std::shared_ptr<asset::HttpFetcher>& http_fetcher() const { return http_fetcher_; }
+  void set_http_fetcher(std::shared_ptr<asset::HttpFetcher> fetcher) { http_fetcher_ = std::move(fetcher); }
+
+  // ---- Assets ------------------------------------------------------------
+
+  // The shared load of `source` as asset A (asset/asset.h), and whether this
+  // call started it. The first call for a source spawns A's load on the
+  // background executor; the load is kept, with its result, for the
+  // application's life, keyed by A and the source itself.
+  template <asset::AssetType A>
+  std::pair<future::SharedTask<typename A::Output>, bool> fetch_asset(const typename A::Source& source);
 
   void write_to_clipboard(clipboard::ClipboardItem item);
   std::optional<clipboard::ClipboardItem> read_from_clipboard();
@@ -550,6 +572,10 @@ class App {
   std::vector<bool> dispatches_;
   std::vector<layout::LayoutId> layout_id_buffer_;
   bool quitting_ = false;
+  std::shared_ptr<const svg::SvgRenderer> svg_renderer_;  // over asset_manager_
+  std::shared_ptr<asset::HttpFetcher> http_fetcher_;
+  // The loads of each asset type (fetch_asset); destroyed first.
+  std::unordered_map<xstd::TypeId, std::unique_ptr<asset::AnyAssetTasks>> loading_assets_;
 };
 
 }  // namespace zuda::app

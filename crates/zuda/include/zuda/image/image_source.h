@@ -77,6 +77,12 @@ class ImageSource {
     return uri ? &uri->uri : nullptr;
   }
 
+  // The decoded image when it is ready, none while it loads (the view that
+  // asked first draws again once it is ready). Resources and encoded images
+  // go through the application's asset cache (zuda/image/image_assets.h); a
+  // decoded image answers at once; a custom source answers for itself.
+  std::optional<ImageLoadResult> use_data(window::Window& window, app::App& app) const;
+
  private:
   template <typename T>
   static std::shared_ptr<const T> require(std::shared_ptr<const T> value) {

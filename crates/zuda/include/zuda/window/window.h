@@ -113,6 +113,7 @@
 #include "xstd/error.h"
 #include "xstd/type_id.h"
 #include "zuda/action/action.h"
+#include "zuda/asset/asset.h"
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/listener.h"
 #include "zuda/element/any_element.h"
@@ -129,6 +130,7 @@
 #include "zuda/Forward.h"
 #include "zuda/future/task.h"
 #include "zuda/gplyph/glyph_id.h"
+#include "zuda/image/render_image.h"
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/keyboard/key_event.h"
 #include "zuda/keyboard/keystroke.h"
@@ -138,6 +140,7 @@
 #include "zuda/platform/platform_atlas.h"
 #include "zuda/platform/platform_window.h"
 #include "zuda/scene/fill.h"
+#include "zuda/scene/transformation.h"
 #include "zuda/style/box_shadow.h"
 #include "zuda/style/style.h"
 #include "zuda/style/text_decoration.h"
@@ -387,6 +390,23 @@ class Window {
   // Postpones `element` until the whole tree is drawn, then lays it out and
   // paints it at `absolute_offset` (lower priorities first). Needs an active
   // dispatch node and a view being rendered; stops the program otherwise.
+  // An SVG icon from the asset manager, rasterised at twice the device size
+  // and drawn centred in `bounds` as a mask in `color`. A missing asset
+  // paints nothing and succeeds. Fails with the renderer's or the atlas's error.
+  xstd::Result<void> paint_svg(const geometry::Bounds<geometry::Pixels>& bounds, xstd::SharedString path,
+                               scene::Transformation transformation, color::Hsla color, app::App& app);
+  // One frame of a decoded image over `bounds` (origin floored, size ceiled
+  // in device pixels). A frame index past the image's frames stops the program.
+  xstd::Result<void> paint_image(const geometry::Bounds<geometry::Pixels>& bounds,
+                                 const geometry::Corners<geometry::Pixels>& corner_radii,
+                                 const image::RenderImage& image, std::size_t frame_index, bool grayscale);
+
+  // The output of asset A for `source` when its load has finished, else none
+  // (zuda/window/use_asset.h defines it). The call that starts the load has
+  // the view being drawn notified when it ends, so it draws again.
+  template <asset::AssetType A>
+  std::optional<typename A::Output> use_asset(const typename A::Source& source, app::App& app);
+
   void defer_draw(element::AnyElement element, geometry::Point<geometry::Pixels> absolute_offset,
                   std::size_t priority);
 
