@@ -13,29 +13,28 @@ namespace {
 using http_client::testing::Reply;
 using http_client::testing::TestServer;
 
+// "<status> <reason>: <body>" or "<status> <reason> failed: <error>", or the
+// fetch's own failure.
+Future<std::string> fetched(std::shared_ptr<http_client::HttpAssetFetcher> fetcher, std::string url) {
+  auto response = co_await fetcher->get(std::move(url), 20u << 20);
+  if (!response) co_return "failed: " + response.error().message();
+  const std::string head = std::to_string(response->status) + " " + response->reason;
+  if (!response->body) co_return head + " failed: " + response->body.error().message();
+  co_return head + ": " + std::string(response->body->begin(), response->body->end());
+}
+
 TEST(HttpAssetFetcher, StatusReasonAndBodyAndTheBodyLimit) {
   TestServer server;
   server.route("GET", "/cat.png", Reply::text(200, "meow"));
   server.route("GET", "/huge.png", Reply::text(200, std::string(30u << 20, 'x')));
   Harness harness;
-  http_client::HttpAssetFetcher fetcher(std::make_shared<StreamHttpClient>(StreamHttpClient::new_from_timeout(30s)));
+  const auto fetcher = std::make_shared<http_client::HttpAssetFetcher>(
+      std::make_shared<StreamHttpClient>(StreamHttpClient::new_from_timeout(30s)));
 
-  const auto cat = harness.run(fetcher.get(server.url("/cat.png"), 20u << 20));
-  ASSERT_TRUE(cat) << cat.error().message();
-  EXPECT_EQ(cat->status, 200);
-  EXPECT_EQ(cat->reason, "OK");
-  ASSERT_TRUE(cat->body);
-  EXPECT_EQ(std::string(cat->body->begin(), cat->body->end()), "meow");
-
-  const auto missing = harness.run(fetcher.get(server.url("/nothing.png"), 20u << 20));
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->status, 404);
-  EXPECT_EQ(missing->reason, "Not Found");
-
-  const auto huge = harness.run(fetcher.get(server.url("/huge.png"), 20u << 20));
-  ASSERT_TRUE(huge);
-  ASSERT_FALSE(huge->body);
-  EXPECT_EQ(huge->body.error().message(), "the reply body is larger than 20971520 bytes");
+  EXPECT_EQ(harness.run(fetched(fetcher, server.url("/cat.png"))), "200 OK: meow");
+  EXPECT_EQ(harness.run(fetched(fetcher, server.url("/nothing.png"))).substr(0, 14), "404 Not Found:");
+  EXPECT_EQ(harness.run(fetched(fetcher, server.url("/huge.png"))),
+            "200 OK failed: the reply body is larger than 20971520 bytes");
 }
 
 }  // namespace
