@@ -30,9 +30,12 @@ zuda::future::Future<xstd::Result<zuda::asset::FetchedResponse>> HttpAssetFetche
   const std::shared_ptr<HttpClient> client = client_;
   xstd::Result<Response> response = co_await client->get(uri, AsyncBody(), true);
   if (!response) co_return std::unexpected(std::move(response.error()));
-  zuda::asset::FetchedResponse fetched{
-      response->status, std::string(status::canonical_reason(response->status).value_or("<unknown status code>")),
-      co_await read_bounded(std::move(response->body), body_limit)};
+  // Filled field by field: g++ 12 mishandles a co_await or a braced temporary in a coroutine's
+  // aggregate initializer (the strings came out freed twice or pointing into a freed frame).
+  zuda::asset::FetchedResponse fetched;
+  fetched.status = response->status;
+  fetched.reason = status::canonical_reason(response->status).value_or("<unknown status code>");
+  fetched.body = co_await read_bounded(std::move(response->body), body_limit);
   co_return fetched;
 }
 
