@@ -66,10 +66,7 @@ struct AppFixture {
 
   AnyWindowHandle open_window() {
     return update([](AppManager& manager) {
-      return *manager.new_window(zuda::window::WindowBuilder::of<RootView>(
-          zuda::window::WindowOptions{}, [](Window&, zuda::App& app) {
-            return app.new_entity<RootView>([](zuda::Context<RootView>&) { return RootView{}; });
-          }));
+      return *manager.new_window(zuda::window::window_builder([](Window&, zuda::App&) { return RootView{}; }));
     });
   }
 

@@ -115,7 +115,7 @@ struct GlPixels {
 TEST(GlPixels, TestWindowsShowWhatTheyDrawWithGlRenderers) {
   zuda::testing::TestPlatform platform;
   testing::use_gl_renderers(platform);
-  zuda::platform::WindowParams params;
+  zuda::platform::PlatformWindowBuilder params;
   params.bounds = {{geometry::Pixels(0), geometry::Pixels(0)}, {geometry::Pixels(3), geometry::Pixels(2)}};
   auto window = platform.open_window(zuda::window::AnyWindowHandle{{1, 1}, xstd::TypeId::of<GlPixels>()}, params);
   ASSERT_TRUE(window) << window.error().report();

@@ -122,7 +122,7 @@ std::vector<const window::Window*> AppManager::windows() const {
 xstd::Result<window::AnyWindowHandle> AppManager::new_window(window::WindowBuilder builder) {
   XLOG_DEBUG_T(kTarget, "window_builder={}", builder.debug_text());
   const window::WindowId id = window_manager_.new_window_id();
-  const window::AnyWindowHandle handle{id, builder.root_view_type()};
+  const window::AnyWindowHandle handle{id, builder.root_view_type};
 
   auto created = window::Window::create(handle, builder, *app_);
   if (!created) {

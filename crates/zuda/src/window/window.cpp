@@ -14,31 +14,6 @@
 #include "zuda/window/window_builder.h"
 
 namespace zuda::window {
-namespace {
-
-// The size of a window opened without bounds.
-constexpr geometry::Size<geometry::Pixels> kDefaultSize{geometry::px(1024.0f), geometry::px(700.0f)};
-
-// The display a window opens on: the one asked for, else the primary one.
-std::shared_ptr<platform::PlatformDisplay> display_for(const platform::Platform& platform,
-                                                       std::optional<display::DisplayId> id) {
-  if (id) {
-    for (auto& display : platform.displays()) {
-      if (display->id() == *id) return display;
-    }
-  }
-  return platform.primary_display();
-}
-
-geometry::Bounds<geometry::Pixels> initial_bounds(const platform::Platform& platform, const WindowOptions& options) {
-  if (options.window_bounds) return options.window_bounds->bounds();
-  if (const auto display = display_for(platform, options.display_id)) {
-    return geometry::Bounds<geometry::Pixels>::centered_in(display->bounds(), kDefaultSize);
-  }
-  return {{}, kDefaultSize};
-}
-
-}  // namespace
 
 Window::Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
                std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap)
@@ -63,12 +38,10 @@ bool Window::answer_prompt(std::size_t index) {
 
 xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, const WindowBuilder& builder,
                                                      app::App& app) {
-  platform::Platform& platform = app.platform();
-  const WindowOptions& options = builder.options();
-  std::unique_ptr<platform::PlatformWindow> platform_window = XTRY(platform.open_window(
-      handle, platform::WindowParams{initial_bounds(platform, options), options.title, options.display_id}));
+  std::unique_ptr<platform::PlatformWindow> platform_window =
+      XTRY(app.platform().open_window(handle, platform::PlatformWindowBuilder::from(builder)));
   auto window = std::make_unique<Window>(xstd::Badge<Window>{}, handle, std::move(platform_window), app.keymap());
-  window->rem_size_ = options.rem_size;
+  window->rem_size_ = builder.rem_size;
   window->viewport_size_ = window->platform_window_->content_size();
   window->text_system_ = std::make_shared<text_system::WindowTextSystem>(app.text_system());
   window->sprite_atlas_ = window->platform_window_->sprite_atlas();

@@ -2,33 +2,53 @@
 
 #include <fmt/core.h>
 
-#include "xstd/shared_string.h"
+#include "zuda/platform/platform_window.h"
 
 namespace zuda::window {
 namespace {
-
-std::string debug_text(const WindowBounds& bounds) {
-  const char* kind = bounds.kind() == WindowBounds::Kind::Windowed    ? "Windowed"
-                     : bounds.kind() == WindowBounds::Kind::Maximized ? "Maximized"
-                                                                      : "Fullscreen";
-  return fmt::format("{}({:?})", kind, bounds.bounds());
-}
 
 template <typename T, typename F>
 std::string optional_text(const std::optional<T>& value, F text) {
   return value ? fmt::format("Some({})", text(*value)) : "None";
 }
 
+std::string_view bool_text(bool value) { return value ? "true" : "false"; }
+
 }  // namespace
 
 std::string WindowBuilder::debug_text() const {
   return fmt::format(
-      "WindowBuilder {{ options: WindowOptions {{ window_bounds: {}, title: {}, display_id: {} }}, "
-      "root_view_type: {} }}",
-      optional_text(options_.window_bounds, [](const WindowBounds& bounds) { return window::debug_text(bounds); }),
-      optional_text(options_.title, [](const xstd::SharedString& title) { return fmt::format("{:?}", title); }),
-      optional_text(options_.display_id, [](display::DisplayId id) { return fmt::format("{:?}", id); }),
-      xstd::debug_quoted(root_view_type_.name()));
+      "WindowBuilder {{ window_bounds: {}, is_focused: {}, is_visible: {}, window_kind: {}, is_movable: {}, "
+      "is_movable_by_window_background: {}, is_resizable: {}, is_minimizable: {}, display_id: {}, "
+      "window_background: {}, min_window_size: {}, window_decorations: {} }}",
+      optional_text(window_bounds, [](const WindowBounds& bounds) { return bounds.debug_text(); }),
+      bool_text(is_focused), bool_text(is_visible), debug_name(window_kind), bool_text(is_movable),
+      bool_text(is_movable_by_window_background), bool_text(is_resizable), bool_text(is_minimizable),
+      optional_text(display_id, [](display::DisplayId id) { return fmt::format("{:?}", id); }),
+      debug_name(window_background),
+      optional_text(min_window_size, [](geometry::Size<geometry::Pixels> size) { return fmt::format("{:?}", size); }),
+      optional_text(window_decorations, [](WindowDecorations decorations) { return debug_name(decorations); }));
 }
 
 }  // namespace zuda::window
+
+namespace zuda::platform {
+
+PlatformWindowBuilder PlatformWindowBuilder::from(const window::WindowBuilder& builder) {
+  return PlatformWindowBuilder{
+      .bounds = builder.window_bounds ? builder.window_bounds->bounds() : kDefaultBounds,
+      .title_bar = builder.title_bar,
+      .kind = builder.window_kind,
+      .is_movable = builder.is_movable,
+      .is_resizable = builder.is_resizable,
+      .is_minimizable = builder.is_minimizable,
+      .is_movable_by_window_background = builder.is_movable_by_window_background,
+      .focus = builder.is_focused,
+      .show = builder.is_visible,
+      .display_id = builder.display_id,
+      .window_min_size = builder.min_window_size,
+      .tabbing_identifier = builder.tabbing_identifier,
+  };
+}
+
+}  // namespace zuda::platform

@@ -1,8 +1,10 @@
 #include "zuda/window/window_manager.h"
 
+#include <limits>
 #include <mutex>
 #include <utility>
 
+#include "xlog/fatal.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {
@@ -13,6 +15,8 @@ WindowManager::~WindowManager() { clear(); }
 
 WindowId WindowManager::new_window_id() {
   std::unique_lock lock(registry_lock_);
+  if (ids_in_use_ + 1 == std::numeric_limits<std::uint32_t>::max()) xlog::fatal("window id space exhausted");
+  ++ids_in_use_;
   std::uint32_t index;
   if (!free_slots_.empty()) {
     index = free_slots_.back();
@@ -27,9 +31,14 @@ WindowId WindowManager::new_window_id() {
 
 void WindowManager::free_window_id(WindowId id) {
   std::unique_lock lock(registry_lock_);
-  if (id.index >= versions_.size() || versions_[id.index] != id.version) return;
+  free_locked(id);
+}
+
+void WindowManager::free_locked(WindowId id) {
+  if (id.index == 0 || id.index >= versions_.size() || versions_[id.index] != id.version) return;
   ++versions_[id.index];  // even: free
   free_slots_.push_back(id.index);
+  --ids_in_use_;
 }
 
 Window* WindowManager::window(WindowId id) {
@@ -57,6 +66,11 @@ void WindowManager::clear() {
   // Destroyed one at a time, each taken out first, so a window's destruction
   // never finds itself stored.
   for (Slot& slot : slots_) std::unique_ptr<Window> gone = std::move(slot.window);
+
+  std::unique_lock lock(registry_lock_);
+  for (std::uint32_t index = 1; index < versions_.size(); ++index) {
+    if (versions_[index] % 2 == 1) free_locked(WindowId{index, versions_[index]});
+  }
 }
 
 std::vector<WindowId> WindowManager::ids() const {

@@ -68,7 +68,7 @@ std::shared_ptr<platform::PlatformDisplay> TestPlatform::primary_display() const
 }
 
 xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_window(window::AnyWindowHandle handle,
-                                                                                   platform::WindowParams params) {
+                                                                                   platform::PlatformWindowBuilder params) {
   if (next_window_error_) return std::unexpected(*std::exchange(next_window_error_, std::nullopt));
   std::shared_ptr<platform::PlatformDisplay> display = primary_display();
   if (params.display_id) {

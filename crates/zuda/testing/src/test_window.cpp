@@ -5,7 +5,7 @@
 
 namespace zuda::testing {
 
-TestWindow::TestWindow(window::AnyWindowHandle handle, platform::WindowParams params,
+TestWindow::TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
                        std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
                        std::shared_ptr<platform::PlatformDisplay> display,
                        std::weak_ptr<std::vector<TestWindow*>> registry,

@@ -47,13 +47,10 @@ struct FrameView {
 };
 
 inline window::WindowBuilder root_window(std::string title, std::optional<Entity<Counter>> shown = std::nullopt) {
-  window::WindowOptions options;
-  options.title = xstd::SharedString(std::move(title));
-  return window::WindowBuilder::of<RootView>(
-      std::move(options),
-      [shown = std::move(shown)](window::Window&, App& app) {
-        return app.new_entity<RootView>([&](Context<RootView>&) { return RootView{shown, 0}; });
-      });
+  window::TitleBarBuilder title_bar;
+  title_bar.title = xstd::SharedString(std::move(title));
+  return window::window_builder([shown = std::move(shown)](window::Window&, App&) { return RootView{shown, 0}; })
+      .set_title_bar_builder(std::move(title_bar));
 }
 
 struct AppFixture {
@@ -82,10 +79,8 @@ struct AppFixture {
   // A window whose frames `build` describes; it runs at each draw.
   window::AnyWindowHandle open_frame_window(std::function<void(window::Window&, App&)> build) {
     return update([&](AppManager& manager) {
-      return *manager.new_window(window::WindowBuilder::of<FrameView>(
-          window::WindowOptions{}, [build = std::move(build)](window::Window&, App& app) mutable {
-            return app.new_entity<FrameView>([&](Context<FrameView>&) { return FrameView{std::move(build)}; });
-          }));
+      return *manager.new_window(window::window_builder(
+          [build = std::move(build)](window::Window&, App&) mutable { return FrameView{std::move(build)}; }));
     });
   }
 
@@ -100,7 +95,8 @@ struct AppFixture {
   }
 
   std::string title_of(const zuda::testing::TestWindow* window) const {
-    return window->params().title ? window->params().title->to_string() : std::string();
+    const auto& title_bar = window->params().title_bar;
+    return title_bar && title_bar->title ? title_bar->title->to_string() : std::string();
   }
 };
 

@@ -117,11 +117,11 @@ struct TabFixture : AppFixture {
 
 TEST(SystemWindowTabs, WindowsRecordTheirTabsAndCycleThroughThem) {
   TabFixture f;
-  f.native_groups = {{0}};
+  f.native_groups = {{1}};
   const AnyWindowHandle first = f.open_window("first");
-  f.native_groups = {{0, 1}};
+  f.native_groups = {{1, 2}};
   const AnyWindowHandle second = f.open_window("second");
-  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(0, 1)));
+  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(1, 2)));
   f.update([](AppManager& manager) {
     EXPECT_EQ(manager.app().global<app::SystemWindowTabController>().tab_bar_visible(), true);
   });
@@ -133,12 +133,12 @@ TEST(SystemWindowTabs, WindowsRecordTheirTabsAndCycleThroughThem) {
   EXPECT_EQ(f.platform->window(second)->activations(), 1);
 
   f.platform->window(second)->simulate_move_tab_to_new_window();
-  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(0), ElementsAre(1)));
+  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(1), ElementsAre(2)));
   f.platform->window(first)->simulate_merge_all_windows();
-  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(0, 1)));
+  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(1, 2)));
 
   f.platform->window(first)->simulate_close();
-  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(1)));
+  EXPECT_THAT(f.recorded(), ElementsAre(ElementsAre(2)));
 }
 
 }  // namespace

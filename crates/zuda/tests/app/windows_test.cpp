@@ -43,32 +43,30 @@ TEST(Windows, AWindowThatFailsToOpenDoesNotStopTheOthers) {
   EXPECT_THAT(opened_titles(f), ElementsAre("A"));
   EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre("no display connection"));
   EXPECT_THAT(capture.messages(xlog::Level::Debug),
-              ElementsAre(HasSubstr("window_builder=WindowBuilder { options: WindowOptions { window_bounds: None, "
-                                    "title: Some(\"B\"), display_id: None }, root_view_type: "
-                                    "\"zuda::tests::RootView\" }"),
-                          HasSubstr("title: Some(\"A\")")));
+              ElementsAre(HasSubstr("window_builder=WindowBuilder { window_bounds: None, is_focused: true"),
+                          HasSubstr("window_builder=WindowBuilder { window_bounds: None")));
 
   // The failed window's id went back: A took its slot, in the slot's next use.
-  EXPECT_EQ(f.platform->windows()[0]->handle().id, (window::WindowId{0, 3}));
+  EXPECT_EQ(f.platform->windows()[0]->handle().id, (window::WindowId{1, 3}));
 }
 
 TEST(Windows, NewWindowBuildsTheRootViewAndDrawsBeforeItIsReachable) {
   AppFixture f;
   auto handle = f.update([](AppManager& manager) {
-    return *manager.new_window(window::WindowBuilder::of<RootView>({}, [&](Window& window, App& app) {
+    return *manager.new_window(window::window_builder([&](Window& window, App& app) {
       // Not stored yet: updates of the new window fail.
       EXPECT_EQ(manager.update_window(window.handle(), [](Window&, App&) {}).error().message(), "window is released");
       EXPECT_THAT(app.window_update_stack(), ElementsAre(window.handle()));
-      return app.new_entity<RootView>([](Context<RootView>&) { return RootView{}; });
+      return RootView{};
     }));
   });
   const auto renders = f.update_window(handle, [](Window& window, App& app) {
     return window.root_view()->entity().downcast<RootView>()->read(app).renders;
   });
   EXPECT_EQ(renders, 1);
-  // Default placement: centred on the primary display at the default size.
-  const auto& bounds = f.platform->window(handle)->params().bounds;
-  EXPECT_EQ(bounds.origin, (geometry::Point<geometry::Pixels>{geometry::px(448), geometry::px(190)}));
+  // Without bounds: at the origin, 1024 by 768.
+  EXPECT_EQ(f.platform->window(handle)->params().bounds,
+            (geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1024), geometry::px(768)}}));
 }
 
 TEST(Windows, ARemovedWindowStaysUntilTheFlushThenItsObserversRunOnce) {

@@ -16,8 +16,8 @@ struct Root {
   static constexpr std::string_view type_name = "zuda::testing::Root";
 };
 
-platform::WindowParams params(float width, float height) {
-  platform::WindowParams params;
+platform::PlatformWindowBuilder params(float width, float height) {
+  platform::PlatformWindowBuilder params;
   params.bounds = {{Pixels(10), Pixels(20)}, {Pixels(width), Pixels(height)}};
   return params;
 }

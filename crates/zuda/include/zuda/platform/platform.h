@@ -87,7 +87,7 @@ class Platform {
   // The application's window that has the user's attention, if any.
   virtual std::optional<window::AnyWindowHandle> active_window() const = 0;
   virtual xstd::Result<std::unique_ptr<PlatformWindow>> open_window(window::AnyWindowHandle handle,
-                                                                    WindowParams params) = 0;
+                                                                    PlatformWindowBuilder options) = 0;
 
   // ---- Links, files and dialogs ----
   virtual void open_url(std::string_view url) = 0;

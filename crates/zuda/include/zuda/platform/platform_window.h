@@ -29,14 +29,36 @@
 #include "zuda/platform/renderer.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
+#include "zuda/window/window_options.h"
+
+namespace zuda::window {
+class WindowBuilder;
+}
 
 namespace zuda::platform {
 
-// What the platform needs to open a native window.
-struct WindowParams {
-  geometry::Bounds<geometry::Pixels> bounds;
-  std::optional<xstd::SharedString> title;
+// The native window's options, taken from a WindowBuilder (from).
+struct PlatformWindowBuilder {
+  // Where a window opens when its builder gives no bounds.
+  static constexpr geometry::Bounds<geometry::Pixels> kDefaultBounds{
+      {geometry::px(0.0f), geometry::px(0.0f)}, {geometry::px(1024.0f), geometry::px(768.0f)}};
+
+  // The builder's bounds whatever their kind, else kDefaultBounds.
+  static PlatformWindowBuilder from(const window::WindowBuilder& builder);
+
+  geometry::Bounds<geometry::Pixels> bounds = kDefaultBounds;
+  std::optional<window::TitleBarBuilder> title_bar;
+  window::WindowKind kind = window::WindowKind::Normal;
+  bool is_movable = true;
+  bool is_resizable = true;
+  bool is_minimizable = true;
+  bool is_movable_by_window_background = false;
+  // Opened in front with the keyboard (when shown).
+  bool focus = true;
+  bool show = true;
   std::optional<display::DisplayId> display_id;
+  std::optional<geometry::Size<geometry::Pixels>> window_min_size;
+  std::optional<xstd::SharedString> tabbing_identifier;
 };
 
 class PlatformWindow {

@@ -1,9 +1,13 @@
 #pragma once
 
-// Where a window sits: windowed at its bounds, or maximized or full screen
-// with the bounds it returns to. Bounds are logical pixels, top-left origin.
+// Where a window sits: windowed, maximized or full screen, with the native
+// window's frame in screen coordinates (logical pixels, top-left origin).
+// The application keeps it in its configuration file in the JSON form of
+// window_bounds_json.h. Its debug text is the variant's name with the
+// bounds in parentheses: "Maximized(Bounds { … })".
 
 #include <cstdint>
+#include <string>
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
@@ -13,6 +17,9 @@ namespace zuda::window {
 class WindowBounds {
  public:
   enum class Kind : std::uint8_t { Windowed, Maximized, Fullscreen };
+
+  // Windowed at empty bounds at the origin.
+  constexpr WindowBounds() : WindowBounds(Kind::Windowed, {}) {}
 
   static constexpr WindowBounds windowed(geometry::Bounds<geometry::Pixels> bounds) {
     return {Kind::Windowed, bounds};
@@ -26,6 +33,8 @@ class WindowBounds {
 
   constexpr Kind kind() const { return kind_; }
   constexpr const geometry::Bounds<geometry::Pixels>& bounds() const { return bounds_; }
+
+  std::string debug_text() const;
 
   friend constexpr bool operator==(const WindowBounds&, const WindowBounds&) = default;
 

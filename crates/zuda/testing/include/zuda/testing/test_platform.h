@@ -135,7 +135,7 @@ class TestPlatform final : public platform::Platform {
   std::shared_ptr<platform::PlatformDisplay> primary_display() const override;
   std::optional<window::AnyWindowHandle> active_window() const override { return active_window_; }
   xstd::Result<std::unique_ptr<platform::PlatformWindow>> open_window(window::AnyWindowHandle handle,
-                                                                      platform::WindowParams params) override;
+                                                                      platform::PlatformWindowBuilder params) override;
 
   void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
   future::Task<platform::PathPromptAnswer> prompt_for_paths(platform::PathPromptOptions options) override;

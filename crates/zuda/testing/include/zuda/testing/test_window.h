@@ -26,14 +26,14 @@ class TestWindow final : public platform::PlatformWindow {
   // `registry` is the platform's list of open windows; the window leaves it
   // when it is destroyed.
   // The renderer is told the window's content size (at scale 1) at once.
-  TestWindow(window::AnyWindowHandle handle, platform::WindowParams params,
+  TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
              std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
              std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<std::vector<TestWindow*>> registry,
              std::unique_ptr<platform::Renderer> renderer);
   ~TestWindow() override;
 
   window::AnyWindowHandle handle() const { return handle_; }
-  const platform::WindowParams& params() const { return params_; }
+  const platform::PlatformWindowBuilder& params() const { return params_; }
   int activations() const { return activations_; }
   void set_appearance(window::WindowAppearance appearance) { appearance_ = appearance; }
   platform::Renderer& renderer() { return *renderer_; }
@@ -58,7 +58,10 @@ class TestWindow final : public platform::PlatformWindow {
   std::shared_ptr<platform::PlatformDisplay> display() const override { return display_; }
   bool is_active() const override { return activations_ > 0; }
   void activate() override { ++activations_; }
-  void set_title(std::string_view title) override { params_.title = xstd::SharedString(title); }
+  void set_title(std::string_view title) override {
+    if (!params_.title_bar) params_.title_bar.emplace();
+    params_.title_bar->title = xstd::SharedString(title);
+  }
   void draw(const scene::Scene& scene) override { renderer_->draw(scene); }
   std::shared_ptr<platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
   xstd::Result<void> screenshot(const scene::Scene& scene, platform::ByteWriter writer) override {
@@ -86,7 +89,7 @@ class TestWindow final : public platform::PlatformWindow {
   }
 
   window::AnyWindowHandle handle_;
-  platform::WindowParams params_;
+  platform::PlatformWindowBuilder params_;
   std::optional<std::vector<window::SystemWindowTab>> tabs_;
   bool tab_bar_visible_;
   std::shared_ptr<platform::PlatformDisplay> display_;
