@@ -6,6 +6,7 @@
 #include "xlog/fatal.h"
 #include "xlog/result_ext.h"
 #include "xstd/overloaded.h"
+#include "zuda/app/drag.h"
 #include "zuda/util/handler_boundary.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/action/action_manager.h"
@@ -46,6 +47,8 @@ App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<pla
       http_fetcher_(std::make_shared<asset::NoHttpFetcher>()) {}
 
 App::~App() = default;
+
+void App::set_drag(Drag drag) { active_drag_ = std::make_unique<Drag>(std::move(drag)); }
 
 
 //-----------------------------------------------------------------------------

@@ -10,6 +10,14 @@
 #include "zuda/window/window.h"
 
 namespace zuda::app {
+
+void SystemWindowTabController::mark_activated(window::WindowId id, std::chrono::steady_clock::time_point at) {
+  for (auto& [key, group] : groups_) {
+    for (window::SystemWindowTab& tab : group) {
+      if (tab.id == id) tab.read_at = at;
+    }
+  }
+}
 namespace {
 
 bool holds(const SystemWindowTabController::Group& group, window::WindowId id) {

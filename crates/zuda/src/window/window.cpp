@@ -12,6 +12,7 @@
 #include "zuda/platform/platform.h"
 #include "zuda/util/handler_boundary.h"
 #include "zuda/window/window_builder.h"
+#include "xstd/time.h"
 
 namespace zuda::window {
 
@@ -41,15 +42,31 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
   std::unique_ptr<platform::PlatformWindow> platform_window =
       XTRY(app.platform().open_window(handle, platform::PlatformWindowBuilder::from(builder)));
   auto window = std::make_unique<Window>(xstd::Badge<Window>{}, handle, std::move(platform_window), app.keymap());
-  window->rem_size_ = builder.rem_size;
-  window->viewport_size_ = window->platform_window_->content_size();
-  window->text_system_ = std::make_shared<text_system::WindowTextSystem>(app.text_system());
-  window->sprite_atlas_ = window->platform_window_->sprite_atlas();
+  platform::PlatformWindow& native = *window->platform_window_;
 
-  app.global_mut<app::SystemWindowTabController>().init_tab_bar_visible(window->platform_window_->tab_bar_visible());
-  if (auto tabs = window->platform_window_->tabbed_windows()) {
-    app::SystemWindowTabController::add_tab(app, handle.id, std::move(*tabs));
+  app.global_mut<app::SystemWindowTabController>().init_tab_bar_visible(native.tab_bar_visible());
+  if (auto tabs = native.tabbed_windows()) app::SystemWindowTabController::add_tab(app, handle.id, std::move(*tabs));
+  if (const auto display = native.display()) window->display_id_ = display->id();
+
+  window->sprite_atlas_ = native.sprite_atlas();
+  window->viewport_size_ = native.content_size();
+  window->appearance_ = native.appearance();
+  window->text_system_ = std::make_shared<text_system::WindowTextSystem>(app.text_system());
+  window->invalidator_.set_dirty(true);
+  window->frame_state_->active = native.is_active();
+  window->frame_state_->last_input_at = app.background_executor().dispatcher()->now();
+  window->rem_size_ = builder.rem_size;
+
+  native.request_decorations(builder.window_decorations.value_or(WindowDecorations::Server));
+  native.set_background_appearance(builder.window_background);
+  if (builder.window_bounds) {
+    switch (builder.window_bounds->kind()) {
+      case WindowBounds::Kind::Maximized: native.zoom(); break;
+      case WindowBounds::Kind::Fullscreen: native.toggle_fullscreen(); break;
+      case WindowBounds::Kind::Windowed: break;
+    }
   }
+
   window->register_platform_callbacks(app);
   return window;
 }
@@ -57,12 +74,12 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
 void Window::register_platform_callbacks(app::App& app) {
   const app::WeakApp weak = app.downgrade();
   const AnyWindowHandle handle = handle_;
-  // Each callback enters the application on its own; a window closed in the
-  // meantime is logged.
+  // Each callback enters the application on its own and logs what fails: a
+  // window closed in the meantime is "window is released".
   const auto on_window = [weak, handle](auto step, xlog::Location where = xlog::Location::current()) {
-    return [weak, handle, step, where]() mutable {
+    return [weak, handle, step, where](auto... args) mutable {
       util::run_handler(where, [&] {
-        xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) { step(window, app); }));
+        xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) { step(window, app, args...); }));
       });
     };
   };
@@ -71,6 +88,31 @@ void Window::register_platform_callbacks(app::App& app) {
     app::SystemWindowTabController::remove_tab(app, window.window_id());
     window.remove();
   }));
+  platform_window_->on_request_frame(
+      [weak, handle, state = frame_state_, invalidator = invalidator_](bool force) mutable {
+        util::run_handler(xlog::Location::current(), [&] { request_frame(weak, handle, *state, invalidator, force); });
+      });
+  platform_window_->on_resize(on_window(
+      [](Window& window, app::App&, geometry::Size<geometry::Pixels>, float) { window.bounds_changed(); }));
+  platform_window_->on_moved(on_window([](Window& window, app::App&) { window.bounds_changed(); }));
+  platform_window_->on_appearance_changed(on_window([](Window& window, app::App&) { window.appearance_changed(); }));
+  platform_window_->on_active_status_change(on_window([](Window& window, app::App& app, bool active) {
+    window.frame_state_->active = active;
+    window.bounds_changed();
+    window.refresh();
+    app.global_mut<app::SystemWindowTabController>().mark_activated(window.window_id(),
+                                                                    app.background_executor().dispatcher()->now());
+  }));
+  platform_window_->on_input([weak, handle](platform::PlatformInput input) {
+    // A window gone meanwhile consumed nothing and prevented nothing.
+    return util::run_handler(xlog::Location::current(), [&] {
+      return weak
+          .update_window(handle, [&](Window& window, app::App& app) { return window.dispatch_event(input, app); })
+          .value_or(platform::DispatchEventResult{.propagate = false, .default_prevented = false});
+    });
+  });
+  // Window controls are answered with pointer dispatch; until then none is hit.
+  platform_window_->on_hit_test_window_control([]() -> std::optional<WindowControlArea> { return std::nullopt; });
   platform_window_->on_move_tab_to_new_window(on_window([](Window& window, app::App& app) {
     app::SystemWindowTabController::move_tab_to_new_window(app, window.window_id());
   }));
@@ -83,6 +125,71 @@ void Window::register_platform_callbacks(app::App& app) {
   platform_window_->on_select_previous_tab(on_window([](Window& window, app::App& app) {
     app::SystemWindowTabController::select_previous_tab(app, window.window_id());
   }));
+  platform_window_->on_toggle_tab_bar(on_window([](Window& window, app::App& app) {
+    app.global_mut<app::SystemWindowTabController>().set_tab_bar_visible(window.platform_window().tab_bar_visible());
+  }));
+}
+
+void Window::request_frame(const app::WeakApp& weak, AnyWindowHandle handle, FrameState& state,
+                           const WindowInvalidator& invalidator, bool force) {
+  // Taken out first, so a callback can register one for the following request.
+  std::vector<NextFrameCallback> callbacks = std::exchange(*state.next_frame_callbacks.borrow_mut(), {});
+  if (!callbacks.empty()) {
+    xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) {
+      for (NextFrameCallback& callback : callbacks) callback(window, app);
+    }));
+  }
+
+  enum class Step { Nothing, Present, DrawAndPresent };
+  const bool dirty = invalidator.is_dirty();
+  Step step = Step::Nothing;
+  if (force || state.needs_present) {
+    step = dirty ? Step::DrawAndPresent : Step::Present;
+  } else if (state.active) {
+    // Shortly after input the last frame is presented again, for the input's feedback.
+    const auto since_input = weak.background_executor().dispatcher()->now() - state.last_input_at;
+    step = dirty ? Step::DrawAndPresent : since_input < kPresentAfterInput ? Step::Present : Step::Nothing;
+  } else if (dirty) {
+    step = Step::DrawAndPresent;
+  }
+
+  switch (step) {
+    case Step::Nothing: return;
+    case Step::Present:
+      xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App&) {
+        window.platform_window_->draw(window.rendered_frame_.scene);
+        window.frame_state_->needs_present = false;
+      }));
+      return;
+    case Step::DrawAndPresent:
+      xstd::time::profile("frame duration", [&] {
+        xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) {
+          window.draw(app);
+          window.platform_window_->draw(window.rendered_frame_.scene);
+          window.frame_state_->needs_present = false;
+          arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
+        }));
+      });
+      return;
+  }
+}
+
+void Window::on_next_frame(NextFrameCallback callback) {
+  frame_state_->next_frame_callbacks.borrow_mut()->push_back(std::move(callback));
+}
+
+void Window::bounds_changed() {
+  viewport_size_ = platform_window_->content_size();
+  const auto display = platform_window_->display();
+  display_id_ = display ? std::optional(display->id()) : std::nullopt;
+  refresh();
+}
+
+WindowBounds Window::window_bounds() const {
+  const geometry::Bounds<geometry::Pixels> bounds = platform_window_->bounds();
+  if (platform_window_->is_fullscreen()) return WindowBounds::fullscreen(bounds);
+  if (platform_window_->is_maximized()) return WindowBounds::maximized(bounds);
+  return WindowBounds::windowed(bounds);
 }
 
 void Window::draw(app::App& app) {
@@ -96,7 +203,7 @@ void Window::draw(app::App& app) {
   next_frame_.dispatch_tree.push_node();
   if (root_view_) (void)root_view_->render(*this, app);
   next_frame_.dispatch_tree.pop_node();
-  next_frame_.window_active = platform_window_->is_active();
+  next_frame_.window_active = frame_state_->active;
   next_frame_.finish(rendered_frame_);
   std::swap(rendered_frame_, next_frame_);
   // What is recorded from now until the next draw belongs to that draw.
@@ -106,6 +213,7 @@ void Window::draw(app::App& app) {
   app.record_entities_accessed(window_id(), invalidator_, read);
   refreshing_ = false;
   invalidator_.set_dirty(false);
+  frame_state_->needs_present = true;
   // Nothing keeps an element past its frame.
   arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
 }

@@ -46,6 +46,7 @@ bool capture_then_bubble(const dispatch::DispatchPath& path, const app::App& app
 //-----------------------------------------------------------------------------
 
 DispatchEventResult Window::dispatch_event(keyboard::KeyInput event, app::App& app) {
+  frame_state_->last_input_at = app.background_executor().dispatcher()->now();
   default_prevented_ = false;
   if (invalidator_.is_dirty()) {
     // Dispatch against what the user sees now.

@@ -16,7 +16,9 @@ TestWindow::TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowB
       tab_bar_visible_(tab_bar_visible),
       display_(std::move(display)),
       registry_(std::move(registry)),
-      renderer_(std::move(renderer)) {
+      renderer_(std::move(renderer)),
+      // A window shown with the keyboard opens active.
+      active_(params_.focus && params_.show) {
   if (auto windows = registry_.lock()) windows->push_back(this);
   renderer_->update_drawable_size(drawable_size());
 }
@@ -29,14 +31,64 @@ TestWindow::~TestWindow() {
   if (auto windows = registry_.lock()) std::erase(*windows, this);
 }
 
+void TestWindow::set_title(std::string_view title) {
+  if (!params_.title_bar) params_.title_bar.emplace();
+  params_.title_bar->title = xstd::SharedString(title);
+}
+
+void TestWindow::draw(const scene::Scene& scene) {
+  renderer_->draw(scene);
+  presented_scenes_.push_back(scene);
+}
+
 void TestWindow::simulate_close() {
   // Closing happens once; the callback goes with it.
   if (auto close = std::exchange(close_, nullptr)) close();
+}
+
+void TestWindow::simulate_request_frame(bool force) {
+  if (request_frame_) request_frame_(force);
+}
+
+void TestWindow::simulate_resize(geometry::Size<geometry::Pixels> size, float scale_factor) {
+  params_.bounds.size = size;
+  scale_factor_ = scale_factor;
+  renderer_->update_drawable_size(drawable_size());
+  if (resize_) resize_(size, scale_factor);
+}
+
+void TestWindow::simulate_moved(geometry::Point<geometry::Pixels> origin) {
+  params_.bounds.origin = origin;
+  call(moved_);
+}
+
+void TestWindow::simulate_appearance_change(window::WindowAppearance appearance) {
+  appearance_ = appearance;
+  call(appearance_changed_);
+}
+
+void TestWindow::simulate_active_status_change(bool active) {
+  active_ = active;
+  if (active_status_change_) active_status_change_(active);
+}
+
+platform::DispatchEventResult TestWindow::simulate_input(platform::PlatformInput input) {
+  if (!input_) return {.propagate = false, .default_prevented = false};
+  return input_(std::move(input));
+}
+
+std::optional<window::WindowControlArea> TestWindow::simulate_hit_test_window_control() {
+  return hit_test_window_control_ ? hit_test_window_control_() : std::nullopt;
 }
 
 void TestWindow::simulate_move_tab_to_new_window() { call(move_tab_to_new_window_); }
 void TestWindow::simulate_merge_all_windows() { call(merge_all_windows_); }
 void TestWindow::simulate_select_next_tab() { call(select_next_tab_); }
 void TestWindow::simulate_select_previous_tab() { call(select_previous_tab_); }
+
+void TestWindow::simulate_toggle_tab_bar(bool visible) {
+  tab_bar_visible_ = visible;
+  call(toggle_tab_bar_);
+}
 
 }  // namespace zuda::testing

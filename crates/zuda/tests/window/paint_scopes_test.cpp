@@ -24,7 +24,7 @@ QuadParams solid(Bounds<Pixels> bounds) {
 TEST(ContentMasks, NestedMasksIntersectAndKeepTheirSign) {
   PaintFixture f;
   f.in_window([](Window& window, App&) {
-    EXPECT_EQ(window.content_mask(), ContentMask{rect(0, 0, 1024, 700)});  // the viewport
+    EXPECT_EQ(window.content_mask(), ContentMask{rect(0, 0, 1024, 768)});  // the viewport
     window.with_content_mask(ContentMask{rect(50, 50, 100, 100)}, [&] {
       window.with_content_mask(ContentMask{rect(0, 0, 100, 100)}, [&] {
         EXPECT_EQ(window.content_mask(), ContentMask{rect(50, 50, 50, 50)});
@@ -36,7 +36,7 @@ TEST(ContentMasks, NestedMasksIntersectAndKeepTheirSign) {
       });
       window.with_content_mask(std::nullopt, [&] { EXPECT_EQ(window.content_mask(), ContentMask{rect(50, 50, 100, 100)}); });
     });
-    EXPECT_EQ(window.content_mask(), ContentMask{rect(0, 0, 1024, 700)});
+    EXPECT_EQ(window.content_mask(), ContentMask{rect(0, 0, 1024, 768)});
     const auto quads = window.next_frame().scene.quads();
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0].content_mask.bounds, scaled_rect(50, 50, 50, 50));

@@ -117,6 +117,8 @@ class AppPeer;
 
 namespace zuda::app {
 
+struct Drag;  // drag.h: what the user drags across windows
+
 //-----------------------------------------------------------------------------
 // Callback forms of the subscriber sets
 //-----------------------------------------------------------------------------
@@ -383,6 +385,11 @@ class App {
   // it, and what it read during its last draw is forgotten.
   void window_closed(window::Window& closed, AppManager& manager);
 
+  // Replaces the active drag (drag.h); the previous one is dropped.
+  void set_drag(Drag drag);
+  // The drag in progress, if any.
+  const Drag* active_drag() const { return active_drag_.get(); }
+
   // The list a window's request_layout gathers a node's children in; it
   // keeps its allocation from one request to the next.
   std::vector<layout::LayoutId>& layout_id_buffer() { return layout_id_buffer_; }
@@ -571,6 +578,7 @@ class App {
   // The propagation flag of each dispatch in progress, innermost last.
   std::vector<bool> dispatches_;
   std::vector<layout::LayoutId> layout_id_buffer_;
+  std::unique_ptr<Drag> active_drag_;  // none: nothing is dragged
   bool quitting_ = false;
   std::shared_ptr<const svg::SvgRenderer> svg_renderer_;  // over asset_manager_
   std::shared_ptr<asset::HttpFetcher> http_fetcher_;

@@ -44,6 +44,10 @@ class SystemWindowTabController {
   void init_tab_bar_visible(bool visible) {
     if (!tab_bar_visible_) tab_bar_visible_ = visible;
   }
+  // The user showed or hid the tab bar.
+  void set_tab_bar_visible(bool visible) { tab_bar_visible_ = visible; }
+  // Every tab of the window, in every group, was last activated `at`.
+  void mark_activated(window::WindowId id, std::chrono::steady_clock::time_point at);
 
   // The group holding the window, if any.
   const Group* tabs(window::WindowId id) const;

@@ -42,6 +42,7 @@
 #include "zuda/platform/platform_display.h"
 #include "zuda/platform/platform_text_system.h"
 #include "zuda/platform/platform_window.h"
+#include "zuda/style/cursor_style.h"
 #include "zuda/window/window_id.h"
 
 namespace zuda::keymap {
@@ -112,6 +113,8 @@ class Platform {
   virtual std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() const = 0;
   // The pointer position on screen, in logical pixels.
   virtual geometry::Point<geometry::Pixels> mouse_position() const = 0;
+  // Shows `style` as the pointer; the hidden shape hides it until the mouse moves.
+  virtual void set_cursor_style(style::CursorStyle style) = 0;
 
   // ---- Text ----
   // The system's text system, the same one for the life of the platform.

@@ -21,14 +21,18 @@
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
+#include "geometry/point.h"
 #include "geometry/size.h"
 #include "xstd/shared_string.h"
 #include "zuda/display/display_id.h"
 #include "zuda/app/system_window_tab_controller.h"
+#include "zuda/keyboard/modifiers.h"
 #include "zuda/platform/platform_display.h"
+#include "zuda/platform/platform_input.h"
 #include "zuda/platform/renderer.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
+#include "zuda/window/window_control_area.h"
 #include "zuda/window/window_options.h"
 
 namespace zuda::window {
@@ -66,19 +70,37 @@ class PlatformWindow {
   virtual ~PlatformWindow() = default;
 
   // ---- Geometry and state ----
+  // The window's frame in screen coordinates.
   virtual geometry::Bounds<geometry::Pixels> bounds() const = 0;
-  virtual window::WindowBounds window_bounds() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_fullscreen() const = 0;
   virtual geometry::Size<geometry::Pixels> content_size() const = 0;
   virtual float scale_factor() const = 0;
   virtual window::WindowAppearance appearance() const = 0;
   // The display the window is on, if any.
   virtual std::shared_ptr<PlatformDisplay> display() const = 0;
   virtual bool is_active() const = 0;
+  // The pointer, in window coordinates.
+  virtual geometry::Point<geometry::Pixels> mouse_position() const = 0;
+  virtual keyboard::Modifiers modifiers() const = 0;
+  virtual bool capslock() const = 0;
+  // The top-left corner of the frame on screen.
+  virtual geometry::Point<geometry::Pixels> origin() const = 0;
 
   // ---- Changes ----
   // Brings the window to the front and gives it the keyboard, later.
   virtual void activate() = 0;
   virtual void set_title(std::string_view title) = 0;
+  virtual void set_origin(geometry::Point<geometry::Pixels> origin) = 0;
+  virtual void set_background_appearance(window::WindowBackgroundAppearance appearance) = 0;
+  // Asks for decorations drawn by the window system or by the window itself.
+  virtual void request_decorations(window::WindowDecorations decorations) = 0;
+  // Maximizes the window, or gives it back its size.
+  virtual void zoom() = 0;
+  virtual void toggle_fullscreen() = 0;
+  virtual void show_character_palette() = 0;
+  // What a double click on the title bar does on this system.
+  virtual void titlebar_double_click() = 0;
 
   // ---- Drawing (the window's renderer, renderer.h) ----
   // Draws and presents a finished scene.
@@ -90,8 +112,21 @@ class PlatformWindow {
   virtual xstd::Result<void> screenshot(const scene::Scene& scene, ByteWriter writer) = 0;
 
   // ---- Callbacks ----
-  // The user or the system closed the window.
+  // The user or the system closed the window; called once.
   virtual void on_close(std::move_only_function<void()> callback) = 0;
+  // Time for a frame; `force` asks for one drawn whatever changed.
+  virtual void on_request_frame(std::move_only_function<void(bool force)> callback) = 0;
+  // The content size or the scale factor changed.
+  virtual void on_resize(std::move_only_function<void(geometry::Size<geometry::Pixels>, float)> callback) = 0;
+  virtual void on_moved(std::move_only_function<void()> callback) = 0;
+  virtual void on_appearance_changed(std::move_only_function<void()> callback) = 0;
+  // The window became the active one (true) or stopped being it.
+  virtual void on_active_status_change(std::move_only_function<void(bool)> callback) = 0;
+  // An input event; the answer says whether the system may still handle it.
+  virtual void on_input(std::move_only_function<DispatchEventResult(PlatformInput)> callback) = 0;
+  // Which of the window's own controls is under the pointer, if any.
+  virtual void on_hit_test_window_control(
+      std::move_only_function<std::optional<window::WindowControlArea>()> callback) = 0;
 
   // ---- Native tabs ----
   // The windows of this window's tab group; none without a group.
@@ -102,6 +137,8 @@ class PlatformWindow {
   virtual void on_merge_all_windows(std::move_only_function<void()>) {}
   virtual void on_select_next_tab(std::move_only_function<void()>) {}
   virtual void on_select_previous_tab(std::move_only_function<void()>) {}
+  // The user showed or hid the tab bar.
+  virtual void on_toggle_tab_bar(std::move_only_function<void()>) {}
 };
 
 }  // namespace zuda::platform

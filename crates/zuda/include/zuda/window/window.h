@@ -147,11 +147,13 @@
 #include "zuda/style/text_style.h"
 #include "zuda/text_system/window_text_system.h"
 #include "zuda/util/any_ref.h"
+#include "zuda/util/borrow_cell.h"
 #include "zuda/util/small_vec.h"
 #include "zuda/window/element_state_key.h"
 #include "zuda/window/frame.h"
 #include "zuda/window/prompt.h"
 #include "zuda/window/window_appearance.h"
+#include "zuda/window/window_bounds.h"
 #include "zuda/window/window_id.h"
 #include "zuda/window/window_invalidator.h"
 
@@ -168,14 +170,15 @@ struct PendingInput {
   std::optional<future::Task<void>> timer;
 };
 
+// How long after input an active window presents its last frame again at
+// every frame request.
+inline constexpr std::chrono::seconds kPresentAfterInput{1};
+
 // How long the first keystrokes of a longer binding wait for the rest.
 inline constexpr std::chrono::seconds kPendingInputTimeout{1};
 
 // What dispatch_event tells the native side.
-struct DispatchEventResult {
-  bool propagate = true;  // nothing consumed the event (the system may type it)
-  bool default_prevented = false;
-};
+using DispatchEventResult = platform::DispatchEventResult;
 
 // What paint_quad draws: a box with a fill, rounded corners and a border.
 struct QuadParams {
@@ -189,6 +192,8 @@ struct QuadParams {
 
 class Window {
  public:
+  using NextFrameCallback = std::move_only_function<void(Window&, app::App&)>;
+
   // Opens the native window and registers its callbacks; the root view is
   // built and the first frame drawn by AppManager::new_window.
   static xstd::Result<std::unique_ptr<Window>> create(AnyWindowHandle handle, const WindowBuilder& builder,
@@ -204,6 +209,8 @@ class Window {
 
   // ---- Identity ----
   AnyWindowHandle handle() const { return handle_; }
+  // The display showing the window, if any.
+  std::optional<display::DisplayId> display_id() const { return display_id_; }
   WindowId window_id() const { return handle_.id; }
   platform::PlatformWindow& platform_window() { return *platform_window_; }
   const platform::PlatformWindow& platform_window() const { return *platform_window_; }
@@ -213,8 +220,18 @@ class Window {
 
   // ---- Drawing and invalidation ----
   // Renders the root view into a new frame and records what it read; clears
-  // the dirty and refresh flags, then the element arena.
+  // the dirty and refresh flags, then the element arena. The frame waits to
+  // be presented (needs_present) until the next frame request.
   void draw(app::App& app);
+  // The last drawn frame has not been handed to the platform window yet.
+  bool needs_present() const { return frame_state_->needs_present; }
+  // Whether the window is the active one, as the platform last reported.
+  bool active() const { return frame_state_->active; }
+  // Runs `callback(Window&, App&)` once, at the start of the next frame
+  // request; asks for no frame by itself.
+  void on_next_frame(NextFrameCallback callback);
+  // Takes the platform window's scale factor, size and display, refreshes.
+  void bounds_changed();
   // Takes the platform's current appearance.
   void appearance_changed();
   WindowAppearance appearance() const { return appearance_; }
@@ -541,6 +558,14 @@ class Window {
   // answers.
   bool answer_prompt(std::size_t index);
 
+  // ---- The native window ----
+  // Where the window is: full screen before maximized, with the native
+  // window's current frame.
+  WindowBounds window_bounds() const;
+  bool is_fullscreen() const { return platform_window_->is_fullscreen(); }
+  bool is_maximized() const { return platform_window_->is_maximized(); }
+  void activate_window() { platform_window_->activate(); }
+
   // ---- Removal ----
   // The window stays open and usable until the next window flush.
   void remove() { removed_ = true; }
@@ -552,6 +577,16 @@ class Window {
   struct ScopeExit {
     F f;
     ~ScopeExit() { f(); }
+  };
+
+  // What the frame-request callback reads without entering the
+  // application, shared between the window and that callback.
+  struct FrameState {
+    util::BorrowCell<std::vector<NextFrameCallback>> next_frame_callbacks;
+    bool needs_present = false;
+    bool active = false;
+    // The dispatcher's clock, so tests run on virtual time.
+    std::chrono::steady_clock::time_point last_input_at{};
   };
 
   void register_platform_callbacks(app::App& app);
@@ -571,6 +606,11 @@ class Window {
   static void notify_view_on_notify(const entity::AnyEntity& state, entity::EntityId view, app::App& app);
   // Cuts the next frame's prepaint lists back to `mark`.
   void truncate_prepaint(const PrepaintMark& mark);
+  // The frame-request callback: runs the next-frame callbacks, then draws
+  // and presents (dirty), presents the last frame again (not yet presented,
+  // forced, or active within a second of input) or does nothing.
+  static void request_frame(const app::WeakApp& weak, AnyWindowHandle handle, FrameState& state,
+                            const WindowInvalidator& invalidator, bool force);
   // The engine, which is out of the window while a root is solved.
   layout::LayoutEngine& layout_engine();
 
@@ -598,6 +638,8 @@ class Window {
 
   AnyWindowHandle handle_;
   std::unique_ptr<platform::PlatformWindow> platform_window_;
+  std::shared_ptr<FrameState> frame_state_ = std::make_shared<FrameState>();
+  std::optional<display::DisplayId> display_id_;
   std::optional<entity::AnyView> root_view_;
   WindowInvalidator invalidator_;
   WindowAppearance appearance_ = WindowAppearance::Light;

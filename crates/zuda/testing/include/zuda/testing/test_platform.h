@@ -101,6 +101,8 @@ class TestPlatform final : public platform::Platform {
   // Each restart with the path it was given.
   const std::vector<std::optional<std::filesystem::path>>& restarts() const { return restarts_; }
   int quit_requests() const { return quit_requests_; }
+  // Every cursor shown, in order.
+  const std::vector<style::CursorStyle>& cursor_styles() const { return cursor_styles_; }
   bool launched() const { return launched_; }
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
   // Serves the credential operations from `backend` (the Secret Service,
@@ -154,6 +156,7 @@ class TestPlatform final : public platform::Platform {
     return std::make_unique<TestKeyboardLayout>(keyboard_layout_id_);
   }
   geometry::Point<geometry::Pixels> mouse_position() const override { return mouse_position_; }
+  void set_cursor_style(style::CursorStyle style) override { cursor_styles_.push_back(style); }
 
   void write_to_clipboard(clipboard::ClipboardItem item) override { clipboard_ = std::move(item); }
   std::optional<clipboard::ClipboardItem> read_from_clipboard() override { return clipboard_; }
@@ -190,6 +193,7 @@ class TestPlatform final : public platform::Platform {
   int quit_requests_ = 0;
   bool launched_ = false;
   geometry::Point<geometry::Pixels> mouse_position_{};
+  std::vector<style::CursorStyle> cursor_styles_;
   std::string keyboard_layout_id_ = "us";
   std::optional<std::vector<menu::OwnedMenu>> menus_;
   std::optional<clipboard::ClipboardItem> clipboard_;

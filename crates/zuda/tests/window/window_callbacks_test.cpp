@@ -1,0 +1,264 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "../app/app_fixture.h"
+#include "xlog/testing/log_capture.h"
+#include "zuda/app/drag.h"
+#include "zuda/app/system_window_tab_controller.h"
+
+namespace zuda::tests {
+namespace {
+
+using ::testing::ElementsAre;
+using geometry::px;
+using window::AnyWindowHandle;
+using window::Window;
+using window::WindowBounds;
+
+using namespace std::chrono_literals;
+
+geometry::Bounds<geometry::Pixels> bounds(float x, float y, float width, float height) {
+  return {{px(x), px(y)}, {px(width), px(height)}};
+}
+
+struct CallbackFixture : AppFixture {
+  AnyWindowHandle open(window::WindowBuilder builder) {
+    return update([&](AppManager& manager) { return *manager.new_window(std::move(builder)); });
+  }
+  AnyWindowHandle open_default() {
+    return open(window::window_builder([](Window&, App&) { return RootView{}; }));
+  }
+  zuda::testing::TestWindow& native(AnyWindowHandle handle) { return *platform->window(handle); }
+  int renders(AnyWindowHandle handle) {
+    return *update_window(handle, [](Window& window, App& app) {
+      return window.root_view()->entity().downcast<RootView>()->read(app).renders;
+    });
+  }
+  void refresh(AnyWindowHandle handle) {
+    update_window(handle, [](Window& window, App&) { window.refresh(); }).value();
+  }
+};
+
+TEST(WindowCreation, ADefaultBuilderOpensAtTheOriginFocusedAndVisible) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  zuda::testing::TestWindow& native = f.native(handle);
+  EXPECT_EQ(native.params().bounds, bounds(0, 0, 1024, 768));
+  EXPECT_TRUE(native.params().focus);
+  EXPECT_TRUE(native.params().show);
+  EXPECT_TRUE(native.is_active());
+  EXPECT_EQ(native.requested_decorations(), window::WindowDecorations::Server);
+  EXPECT_EQ(native.background_appearance(), window::WindowBackgroundAppearance::Opaque);
+  EXPECT_FALSE(native.is_maximized());
+  EXPECT_FALSE(native.is_fullscreen());
+  EXPECT_THAT(native.callback_registrations(),
+              ElementsAre("on_close", "on_request_frame", "on_resize", "on_moved", "on_appearance_changed",
+                          "on_active_status_change", "on_input", "on_hit_test_window_control",
+                          "on_move_tab_to_new_window", "on_merge_all_windows", "on_select_next_tab",
+                          "on_select_previous_tab", "on_toggle_tab_bar"));
+  f.update_window(handle, [](Window& window, App&) {
+     EXPECT_EQ(window.display_id(), display::DisplayId{1});
+     EXPECT_EQ(window.viewport_size(), (geometry::Size<geometry::Pixels>{px(1024), px(768)}));
+     EXPECT_EQ(window.root_rem_size(), px(16));
+     EXPECT_TRUE(window.needs_present()) << "drawn while opening, not yet presented";
+   }).value();
+}
+
+TEST(WindowCreation, TheBoundsKindIsAppliedAfterOpening) {
+  CallbackFixture f;
+  const auto open = [&](WindowBounds placement) {
+    window::WindowBuilder builder = window::window_builder([](Window&, App&) { return RootView{}; })
+                                        .set_window_bounds(placement);
+    builder.window_decorations = window::WindowDecorations::Client;
+    builder.window_background = window::WindowBackgroundAppearance::Transparent;
+    return f.open(std::move(builder));
+  };
+  const AnyWindowHandle maximized = open(WindowBounds::maximized(bounds(0, 25, 1440, 875)));
+  EXPECT_EQ(f.native(maximized).params().bounds, bounds(0, 25, 1440, 875));
+  EXPECT_TRUE(f.native(maximized).is_maximized());
+  EXPECT_EQ(f.native(maximized).requested_decorations(), window::WindowDecorations::Client);
+  EXPECT_EQ(f.native(maximized).background_appearance(), window::WindowBackgroundAppearance::Transparent);
+
+  const AnyWindowHandle fullscreen = open(WindowBounds::fullscreen(bounds(10, 10, 800, 600)));
+  EXPECT_TRUE(f.native(fullscreen).is_fullscreen());
+  EXPECT_FALSE(f.native(fullscreen).is_maximized());
+  f.native(fullscreen).zoom();  // full screen wins over zoomed
+  EXPECT_EQ(*f.update_window(fullscreen, [](Window& window, App&) { return window.window_bounds(); }),
+            WindowBounds::fullscreen(bounds(10, 10, 800, 600)));
+  EXPECT_EQ(*f.update_window(maximized, [](Window& window, App&) { return window.window_bounds(); }),
+            WindowBounds::maximized(bounds(0, 25, 1440, 875)));
+}
+
+TEST(FrameRequests, DirtyWindowsDrawAndPresentActiveOrNot) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  zuda::testing::TestWindow& native = f.native(handle);
+  for (const bool active : {true, false}) {
+    native.simulate_active_status_change(active);  // refreshes: dirty
+    const int renders = f.renders(handle);
+    native.simulate_request_frame();
+    EXPECT_EQ(f.renders(handle), renders + 1) << active;
+    EXPECT_FALSE(*f.update_window(handle, [](Window& window, App&) { return window.needs_present(); }));
+  }
+  EXPECT_EQ(native.presents(), 2);
+}
+
+TEST(FrameRequests, ACleanInactiveWindowPresentsItsFirstFrameOnce) {
+  CallbackFixture f;
+  window::WindowBuilder builder = window::window_builder([](Window&, App&) { return RootView{}; });
+  builder.is_focused = false;
+  const AnyWindowHandle handle = f.open(std::move(builder));
+  zuda::testing::TestWindow& native = f.native(handle);
+  ASSERT_FALSE(native.is_active());
+  const int renders = f.renders(handle);
+  native.simulate_request_frame();
+  native.simulate_request_frame();
+  EXPECT_EQ(native.presents(), 1);
+  EXPECT_EQ(f.renders(handle), renders) << "the frame drawn while opening";
+
+  native.simulate_request_frame(/*force=*/true);
+  EXPECT_EQ(native.presents(), 2) << "a forced request presents the clean frame again";
+  EXPECT_EQ(f.renders(handle), renders);
+}
+
+TEST(FrameRequests, AnActiveCleanWindowPresentsAgainForASecondAfterInput) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  zuda::testing::TestWindow& native = f.native(handle);
+  native.simulate_request_frame();  // the first frame
+  ASSERT_EQ(native.presents(), 1);
+  native.simulate_input(keyboard::KeyDownEvent{*keyboard::Keystroke::parse("a")});
+  const int renders = f.renders(handle);
+
+  f.platform->dispatcher().advance_clock(500ms);
+  native.simulate_request_frame();
+  EXPECT_EQ(native.presents(), 2);
+  f.platform->dispatcher().advance_clock(1000ms);
+  native.simulate_request_frame();
+  EXPECT_EQ(native.presents(), 2);
+  EXPECT_EQ(f.renders(handle), renders) << "presenting draws nothing";
+  EXPECT_EQ(native.presented_scenes().size(), 2u);
+}
+
+TEST(FrameRequests, NextFrameCallbacksRunOnceAndInOrder) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  std::vector<std::string> log;
+  f.update_window(handle, [&](Window& window, App&) {
+     window.on_next_frame([&](Window& window, App&) {
+       log.push_back("first");
+       window.on_next_frame([&](Window&, App&) { log.push_back("registered by first"); });
+     });
+     window.on_next_frame([&](Window&, App&) { log.push_back("second"); });
+   }).value();
+  EXPECT_TRUE(log.empty()) << "nothing runs until a frame is requested";
+  f.native(handle).simulate_request_frame();
+  EXPECT_THAT(log, ElementsAre("first", "second"));
+  f.native(handle).simulate_request_frame();
+  EXPECT_THAT(log, ElementsAre("first", "second", "registered by first"));
+  f.native(handle).simulate_request_frame();
+  EXPECT_EQ(log.size(), 3u);
+}
+
+TEST(FrameRequests, TheDrawIsTimedUnderProfiling) {
+  ::setenv("LOMIRA_PROFILE", "1", 1);
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  f.refresh(handle);
+  ::testing::internal::CaptureStderr();
+  f.native(handle).simulate_request_frame();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(printed.starts_with("frame duration: ")) << printed;
+}
+
+TEST(FrameRequests, RefreshDuringADrawDoesNothing) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  f.update_window(handle, [](Window& window, App&) {
+     window.invalidator().set_phase(window::DrawPhase::Paint);
+     window.refresh();
+     EXPECT_FALSE(window.invalidator().is_dirty());
+     EXPECT_FALSE(window.refreshing());
+     window.invalidator().set_phase(window::DrawPhase::None);
+     window.refresh();
+     EXPECT_TRUE(window.invalidator().is_dirty());
+   }).value();
+}
+
+TEST(WindowCallbacks, ResizeActivationAppearanceAndTabBarReachTheWindow) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  zuda::testing::TestWindow& native = f.native(handle);
+  native.simulate_request_frame();
+
+  native.simulate_resize({px(800), px(600)}, 2.0f);
+  f.update_window(handle, [](Window& window, App&) {
+     EXPECT_EQ(window.viewport_size(), (geometry::Size<geometry::Pixels>{px(800), px(600)}));
+     EXPECT_EQ(window.scale_factor(), 2.0f);
+     EXPECT_TRUE(window.refreshing());
+   }).value();
+
+  native.simulate_appearance_change(window::WindowAppearance::Dark);
+  native.simulate_active_status_change(false);
+  f.update_window(handle, [](Window& window, App&) {
+     EXPECT_EQ(window.appearance(), window::WindowAppearance::Dark);
+     EXPECT_FALSE(window.active());
+   }).value();
+
+  native.simulate_toggle_tab_bar(true);
+  f.update([](AppManager& manager) {
+    EXPECT_EQ(manager.app().global<app::SystemWindowTabController>().tab_bar_visible(), true);
+  });
+}
+
+TEST(WindowCallbacks, InputForAReleasedWindowAnswersBothFlagsFalseSilently) {
+  xlog::testing::LogCapture capture;
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  zuda::testing::TestWindow& native = f.native(handle);
+  EXPECT_EQ(native.simulate_input(keyboard::KeyDownEvent{*keyboard::Keystroke::parse("a")}),
+            (platform::DispatchEventResult{.propagate = true, .default_prevented = false}));
+
+  // The window is released while its native window is still there.
+  std::unique_ptr<Window> kept = f.update([&](AppManager& manager) {
+    manager.window_manager().free_window_id(handle.id);
+    return manager.window_manager().remove(handle.id);
+  });
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(native.simulate_input(keyboard::KeyDownEvent{*keyboard::Keystroke::parse("a")}),
+            (platform::DispatchEventResult{.propagate = false, .default_prevented = false}));
+  EXPECT_TRUE(capture.messages(xlog::Level::Error).empty());
+}
+
+TEST(WindowCallbacks, AnUpdateForAReusedSlotLeavesTheNewerWindowAlone) {
+  CallbackFixture f;
+  const AnyWindowHandle old_handle = f.open_default();
+  f.update_window(old_handle, [](Window& window, App&) { window.remove(); }).value();
+  const AnyWindowHandle newer = f.open_default();
+  ASSERT_EQ(newer.id.index, old_handle.id.index);
+  bool ran = false;
+  EXPECT_EQ(f.update_window(old_handle, [&](Window&, App&) { ran = true; }).error().message(), "window is released");
+  EXPECT_FALSE(ran);
+}
+
+TEST(Platform, CursorStylesAndDragsAreKept) {
+  CallbackFixture f;
+  f.platform->set_cursor_style(style::CursorStyle::Arrow);
+  EXPECT_THAT(f.platform->cursor_styles(), ElementsAre(style::CursorStyle::Arrow));
+
+  f.update([](AppManager& manager) {
+    App& app = manager.app();
+    EXPECT_EQ(app.active_drag(), nullptr);
+    const Entity<RootView> view = app.new_entity<RootView>([](Context<RootView>&) { return RootView{}; });
+    app.set_drag(app::Drag{std::make_shared<const int>(7), xstd::TypeId::of<int>(), view, {px(3), px(4)}, {}});
+    ASSERT_NE(app.active_drag(), nullptr);
+    EXPECT_EQ(*static_cast<const int*>(app.active_drag()->value.get()), 7);
+    EXPECT_EQ(app.active_drag()->cursor_offset, (geometry::Point<geometry::Pixels>{px(3), px(4)}));
+  });
+}
+
+}  // namespace
+}  // namespace zuda::tests
