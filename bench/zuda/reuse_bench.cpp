@@ -47,10 +47,7 @@ void in_window(Body body) {
   auto platform = std::make_shared<zuda::testing::TestPlatform>();
   auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
   const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
-    return *manager.new_window(zuda::window::WindowBuilder::of<EmptyView>(
-        zuda::window::WindowOptions{}, [](Window&, App& app) {
-          return app.new_entity<EmptyView>([](zuda::entity::Context<EmptyView>&) { return EmptyView{}; });
-        }));
+    return *manager.new_window(zuda::window::window_builder([](Window&, App&) { return EmptyView{}; }));
   });
   (void)cell->borrow_mut()->update_window(handle, [&](Window& window, App& app) { body(window, app); });
 }
