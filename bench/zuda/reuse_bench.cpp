@@ -25,6 +25,8 @@
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
 
+#include "window_fixture.h"
+
 namespace {
 
 using geometry::px;
@@ -36,21 +38,7 @@ using zuda::testing::ReplayTestElement;
 using zuda::testing::StyledTestElement;
 using zuda::window::Window;
 
-struct EmptyView {
-  static constexpr std::string_view type_name = "bench::EmptyView";
-  xstd::SharedString render(Window&, zuda::entity::Context<EmptyView>&) { return ""; }
-};
-
-// Runs `body(window, app)` inside one window update of a fresh application.
-template <typename Body>
-void in_window(Body body) {
-  auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
-    return *manager.new_window(zuda::window::window_builder([](Window&, App&) { return EmptyView{}; }));
-  });
-  (void)cell->borrow_mut()->update_window(handle, [&](Window& window, App& app) { body(window, app); });
-}
+using zuda_bench::in_window;
 
 class HitboxHook {
  public:
