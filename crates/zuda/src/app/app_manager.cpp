@@ -137,7 +137,7 @@ xstd::Result<window::AnyWindowHandle> AppManager::new_window(window::WindowBuild
     window->set_root_view(builder.build_root_view(*window, *app_));
   }
 
-  window->appearance_changed();
+  window->appearance_changed(*app_);
   window->draw(*app_);
 
   window_manager_.insert(id, std::move(window));

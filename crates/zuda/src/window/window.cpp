@@ -49,6 +49,9 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
   if (const auto display = native.display()) window->display_id_ = display->id();
 
   window->sprite_atlas_ = native.sprite_atlas();
+  window->mouse_position_ = native.mouse_position();
+  window->modifiers_ = native.modifiers();
+  window->capslock_ = native.capslock();
   window->viewport_size_ = native.content_size();
   window->appearance_ = native.appearance();
   window->text_system_ = std::make_shared<text_system::WindowTextSystem>(app.text_system());
@@ -92,17 +95,14 @@ void Window::register_platform_callbacks(app::App& app) {
       [weak, handle, state = frame_state_, invalidator = invalidator_](bool force) mutable {
         util::run_handler(xlog::Location::current(), [&] { request_frame(weak, handle, *state, invalidator, force); });
       });
+  // The size and scale factor are read back from the platform window.
   platform_window_->on_resize(on_window(
-      [](Window& window, app::App&, geometry::Size<geometry::Pixels>, float) { window.bounds_changed(); }));
-  platform_window_->on_moved(on_window([](Window& window, app::App&) { window.bounds_changed(); }));
-  platform_window_->on_appearance_changed(on_window([](Window& window, app::App&) { window.appearance_changed(); }));
-  platform_window_->on_active_status_change(on_window([](Window& window, app::App& app, bool active) {
-    window.frame_state_->active = active;
-    window.bounds_changed();
-    window.refresh();
-    app.global_mut<app::SystemWindowTabController>().mark_activated(window.window_id(),
-                                                                    app.background_executor().dispatcher()->now());
-  }));
+      [](Window& window, app::App& app, geometry::Size<geometry::Pixels>, float) { window.bounds_changed(app); }));
+  platform_window_->on_moved(on_window([](Window& window, app::App& app) { window.bounds_changed(app); }));
+  platform_window_->on_appearance_changed(
+      on_window([](Window& window, app::App& app) { window.appearance_changed(app); }));
+  platform_window_->on_active_status_change(
+      on_window([](Window& window, app::App& app, bool active) { window.active_status_changed(active, app); }));
   platform_window_->on_input([weak, handle](platform::PlatformInput input) {
     // A window gone meanwhile consumed nothing and prevented nothing.
     return util::run_handler(xlog::Location::current(), [&] {
@@ -174,16 +174,66 @@ void Window::request_frame(const app::WeakApp& weak, AnyWindowHandle handle, Fra
   }
 }
 
+namespace {
+
+using WindowObservers = subscription::SubscriberSet<app::NoKey, Window::WindowObserver>;
+
+subscription::Subscription observe_at_once(WindowObservers& observers, Window::WindowObserver observer) {
+  auto [subscription, activate] = observers.insert(app::NoKey{}, std::move(observer));
+  activate();
+  return std::move(subscription);
+}
+
+// One calling pass: observers that answer false leave.
+void call_observers(WindowObservers& observers, Window& window, app::App& app) {
+  observers.retain(app::NoKey{}, [&](Window::WindowObserver& observer) { return observer(window, app); });
+}
+
+}  // namespace
+
+void Window::active_status_changed(bool active, app::App& app) {
+  frame_state_->active = active;
+  modifiers_ = platform_window_->modifiers();
+  capslock_ = platform_window_->capslock();
+  call_observers(activation_observers_, *this, app);
+  bounds_changed(app);
+  refresh();
+  app.global_mut<app::SystemWindowTabController>().mark_activated(window_id(),
+                                                                  app.background_executor().dispatcher()->now());
+}
+
 void Window::on_next_frame(NextFrameCallback callback) {
   frame_state_->next_frame_callbacks.borrow_mut()->push_back(std::move(callback));
 }
 
-void Window::bounds_changed() {
+void Window::request_animation_frame() {
+  const entity::EntityId view = current_view();
+  on_next_frame([view](Window&, app::App& app) { app.notify_entity(view); });
+}
+
+subscription::Subscription Window::on_bounds_change(WindowObserver observer) {
+  return observe_at_once(bounds_observers_, std::move(observer));
+}
+
+subscription::Subscription Window::on_window_appearance_change(WindowObserver observer) {
+  return observe_at_once(appearance_observers_, std::move(observer));
+}
+
+subscription::Subscription Window::on_window_activation(WindowObserver observer) {
+  return observe_at_once(activation_observers_, std::move(observer));
+}
+
+void Window::bounds_changed(app::App& app) {
   viewport_size_ = platform_window_->content_size();
   const auto display = platform_window_->display();
   display_id_ = display ? std::optional(display->id()) : std::nullopt;
   refresh();
+  call_observers(bounds_observers_, *this, app);
 }
+
+WeakWindow Window::downgrade(const app::App& app) const { return WeakWindow{handle_, app.downgrade()}; }
+
+void Window::root_not_window_root() { xlog::fatal("root should be window root"); }
 
 WindowBounds Window::window_bounds() const {
   const geometry::Bounds<geometry::Pixels> bounds = platform_window_->bounds();
@@ -218,7 +268,10 @@ void Window::draw(app::App& app) {
   arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
 }
 
-void Window::appearance_changed() { appearance_ = platform_window_->appearance(); }
+void Window::appearance_changed(app::App& app) {
+  appearance_ = platform_window_->appearance();
+  call_observers(appearance_observers_, *this, app);
+}
 
 void Window::refresh() {
   if (invalidator_.not_drawing()) mark_for_refresh();

@@ -3,6 +3,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "../app/app_fixture.h"
 #include "xlog/testing/log_capture.h"
@@ -258,6 +263,93 @@ TEST(Platform, CursorStylesAndDragsAreKept) {
     EXPECT_EQ(*static_cast<const int*>(app.active_drag()->value.get()), 7);
     EXPECT_EQ(app.active_drag()->cursor_offset, (geometry::Point<geometry::Pixels>{px(3), px(4)}));
   });
+}
+
+
+TEST(WindowObservers, BoundsAppearanceAndActivationObserversRunFromTheNextChange) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  zuda::testing::TestWindow& native = f.native(handle);
+  std::vector<std::string> log;
+  auto [bounds_subscription, appearance_subscription, activation_subscription] =
+      *f.update_window(handle, [&](Window& window, App&) {
+        return std::tuple(window.on_bounds_change([&](Window& window, App&) {
+                            log.push_back(fmt::format("bounds {}", window.viewport_size().width.value));
+                            return true;
+                          }),
+                          window.on_window_appearance_change([&](Window& window, App&) {
+                            log.push_back(window.appearance() == window::WindowAppearance::Dark ? "dark" : "light");
+                            return false;  // once
+                          }),
+                          window.on_window_activation([&](Window& window, App&) {
+                            log.push_back(fmt::format("active {} shift {} capslock {}", window.active(),
+                                                      window.modifiers().shift, window.capslock()));
+                            return true;
+                          }));
+      });
+
+  native.simulate_resize({px(800), px(600)}, 1.0f);
+  native.simulate_appearance_change(window::WindowAppearance::Dark);
+  native.simulate_appearance_change(window::WindowAppearance::Light);
+  native.set_modifiers({.shift = true});
+  native.set_capslock(true);
+  native.simulate_active_status_change(false);
+  EXPECT_THAT(log, ElementsAre("bounds 800", "dark", "active false shift true capslock true", "bounds 800"))
+      << "activation records the state and re-reads the keyboard first, then its bounds change follows";
+
+  log.clear();
+  { const subscription::Subscription dropped = std::move(bounds_subscription); }
+  native.simulate_moved({px(5), px(5)});
+  native.simulate_active_status_change(true);
+  EXPECT_THAT(log, ElementsAre("active true shift true capslock true")) << "a dropped subscription is not called";
+}
+
+TEST(WindowObservers, TheWindowReadsThePointerAndKeyboardOfItsNativeWindow) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  f.update_window(handle, [](Window& window, App& app) {
+     EXPECT_EQ(window.mouse_position(), (geometry::Point<geometry::Pixels>{}));
+     EXPECT_EQ(window.modifiers(), keyboard::Modifiers{});
+     EXPECT_FALSE(window.capslock());
+     EXPECT_EQ(window.vw(0.5f), geometry::Length(px(512)));
+     EXPECT_EQ(window.vh(0.25f), geometry::Length(px(192)));
+     EXPECT_EQ(window.downgrade(app).handle, window.handle());
+   }).value();
+}
+
+TEST(AnimationFrames, AViewThatRequestsAFrameDrawsAgainAtEachRequest) {
+  CallbackFixture f;
+  bool animating = true;
+  int draws = 0;
+  const AnyWindowHandle handle = f.open(window::window_builder([&](Window&, App&) {
+    return FrameView{[&](Window& window, App&) {
+      ++draws;
+      if (!animating) return;
+      window.with_rendered_view(window.root_view()->entity_id(),
+                                [](Window& window) { window.request_animation_frame(); });
+    }};
+  }));
+  zuda::testing::TestWindow& native = f.native(handle);
+  ASSERT_EQ(draws, 1);
+  native.simulate_request_frame();
+  EXPECT_EQ(draws, 2) << "the request notified the view, which drew again at once";
+  native.simulate_request_frame();
+  EXPECT_EQ(draws, 3);
+  animating = false;
+  native.simulate_request_frame();
+  native.simulate_request_frame();
+  EXPECT_EQ(draws, 4) << "without a new request nothing draws";
+  EXPECT_DEATH(f.update_window(handle, [](Window& window, App&) { window.request_animation_frame(); }),
+               "called `Option::unwrap\\(\\)` on a `None` value");
+}
+
+TEST(WindowRoot, TheRootIsTheWindowRootOrTheProgramStops) {
+  CallbackFixture f;
+  const AnyWindowHandle handle = f.open_default();
+  f.update_window(handle, [](Window& window, App&) {
+     EXPECT_EQ(window.window_root_entity<RootView>().entity_id(), window.root_view()->entity_id());
+     EXPECT_DEATH((void)window.window_root_entity<FrameView>(), "root should be window root");
+   }).value();
 }
 
 }  // namespace

@@ -112,7 +112,9 @@
 #include "xstd/badge.h"
 #include "xstd/error.h"
 #include "xstd/type_id.h"
+#include "geometry/length.h"
 #include "zuda/action/action.h"
+#include "zuda/app/app.h"
 #include "zuda/asset/asset.h"
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/listener.h"
@@ -142,6 +144,8 @@
 #include "zuda/scene/fill.h"
 #include "zuda/scene/transformation.h"
 #include "zuda/style/box_shadow.h"
+#include "zuda/subscription/subscriber_set.h"
+#include "zuda/subscription/subscription.h"
 #include "zuda/style/style.h"
 #include "zuda/style/text_decoration.h"
 #include "zuda/style/text_style.h"
@@ -152,6 +156,7 @@
 #include "zuda/window/element_state_key.h"
 #include "zuda/window/frame.h"
 #include "zuda/window/prompt.h"
+#include "zuda/window/weak_window.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
 #include "zuda/window/window_id.h"
@@ -217,6 +222,8 @@ class Window {
 
   const std::optional<entity::AnyView>& root_view() const { return root_view_; }
   void set_root_view(entity::AnyView view) { root_view_ = std::move(view); }
+  // The way back to this window for work that outlives the current update.
+  WeakWindow downgrade(const app::App& app) const;
 
   // ---- Drawing and invalidation ----
   // Renders the root view into a new frame and records what it read; clears
@@ -230,10 +237,12 @@ class Window {
   // Runs `callback(Window&, App&)` once, at the start of the next frame
   // request; asks for no frame by itself.
   void on_next_frame(NextFrameCallback callback);
-  // Takes the platform window's scale factor, size and display, refreshes.
-  void bounds_changed();
-  // Takes the platform's current appearance.
-  void appearance_changed();
+  // Takes the platform window's size and display, refreshes, then calls
+  // the bounds observers.
+  void bounds_changed(app::App& app);
+  // Takes the platform's current appearance and calls the appearance
+  // observers; it does not refresh.
+  void appearance_changed(app::App& app);
   WindowAppearance appearance() const { return appearance_; }
   // Marks the window for a full redraw, unless it is drawing.
   void refresh();
@@ -243,6 +252,19 @@ class Window {
   bool refreshing() const { return refreshing_; }
   const WindowInvalidator& invalidator() const { return invalidator_; }
   WindowInvalidator& invalidator() { return invalidator_; }
+  // Notifies the view being rendered at the next frame request, so an
+  // animating view draws again. Stops the program outside a view's render.
+  void request_animation_frame();
+
+  // ---- Observers of the window's own events ----
+  // `observer(Window&, App&)` returns whether it stays. Each is called from
+  // the next change on (it is active at once) until its subscription is
+  // dropped: bounds (size, position or display), appearance, activation
+  // (after the new state is recorded).
+  using WindowObserver = std::move_only_function<bool(Window&, app::App&)>;
+  subscription::Subscription on_bounds_change(WindowObserver observer);
+  subscription::Subscription on_window_appearance_change(WindowObserver observer);
+  subscription::Subscription on_window_activation(WindowObserver observer);
 
   // ---- Frames ----
   // The last completed draw: what input and focus questions are answered from.
@@ -327,6 +349,9 @@ class Window {
   // ---- Content masks, hitboxes and layers ----
   // The size of the window's content area.
   geometry::Size<geometry::Pixels> viewport_size() const { return viewport_size_; }
+  // `fraction` of the viewport's width (height), in pixels.
+  geometry::Length vw(float fraction) const { return viewport_size_.width * fraction; }
+  geometry::Length vh(float fraction) const { return viewport_size_.height * fraction; }
   // What may be drawn into here: the innermost mask pushed, else the whole viewport.
   hitbox::ContentMask content_mask() const {
     if (!content_mask_stack_.empty()) return content_mask_stack_.back();
@@ -480,6 +505,14 @@ class Window {
     if (!root_view_) return std::nullopt;
     return root_view_->entity().downcast<V>();
   }
+  // The root view as the application's window root R; any other root stops
+  // the program.
+  template <typename R>
+  entity::Entity<R> window_root_entity() const {
+    std::optional<entity::Entity<R>> root = this->root<R>();
+    if (!root) root_not_window_root();
+    return *std::move(root);
+  }
 
   // ---- Output reuse and rollback (frame.h: marks) ----
   // Where the next frame's prepaint (paint) lists stand now.
@@ -525,6 +558,12 @@ class Window {
   void focus_prev();
   // The key contexts along the focused node's dispatch path, root first.
   std::vector<keymap::KeyContext> context_stack() const;
+
+  // ---- Pointer and keyboard state ----
+  // As the platform window reported them at creation, then as input moves them.
+  geometry::Point<geometry::Pixels> mouse_position() const { return mouse_position_; }
+  keyboard::Modifiers modifiers() const { return modifiers_; }
+  bool capslock() const { return capslock_; }
 
   // ---- Keyboard input ----
   // The entry of every keyboard event. A window marked dirty draws first.
@@ -590,6 +629,9 @@ class Window {
   };
 
   void register_platform_callbacks(app::App& app);
+  // The body of the activation callback.
+  void active_status_changed(bool active, app::App& app);
+  [[noreturn]] static void root_not_window_root();
 
   // The untyped core of the element-state requests: records `key` as used by
   // the next frame and takes its box out of the next frame, else the
@@ -652,6 +694,14 @@ class Window {
   std::optional<focus::FocusId> focused_;
   std::optional<PendingInput> pending_input_;
   std::optional<PendingPrompt> prompt_;
+
+  using WindowObservers = subscription::SubscriberSet<app::NoKey, WindowObserver>;
+  WindowObservers activation_observers_;
+  WindowObservers appearance_observers_;
+  WindowObservers bounds_observers_;
+  geometry::Point<geometry::Pixels> mouse_position_{};
+  keyboard::Modifiers modifiers_{};
+  bool capslock_ = false;
 
   // Opens a scene layer over the visible part of `bounds`; false when none is visible.
   bool push_layer(const geometry::Bounds<geometry::Pixels>& bounds);

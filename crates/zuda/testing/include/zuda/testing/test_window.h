@@ -57,6 +57,7 @@ class TestWindow final : public platform::PlatformWindow {
   void set_scale_factor(float scale_factor) { scale_factor_ = scale_factor; }
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
   void set_modifiers(keyboard::Modifiers modifiers) { modifiers_ = modifiers; }
+  void set_capslock(bool capslock) { capslock_ = capslock; }
   void simulate_close();
   void simulate_request_frame(bool force = false);
   // The content takes `size` at `scale_factor`; the resize callback runs.
@@ -84,7 +85,7 @@ class TestWindow final : public platform::PlatformWindow {
   bool is_active() const override { return active_; }
   geometry::Point<geometry::Pixels> mouse_position() const override { return mouse_position_; }
   keyboard::Modifiers modifiers() const override { return modifiers_; }
-  bool capslock() const override { return false; }
+  bool capslock() const override { return capslock_; }
   geometry::Point<geometry::Pixels> origin() const override { return params_.bounds.origin; }
   // Activation is recorded; the native side reports it (simulate_active_status_change).
   void activate() override { ++activations_; }
@@ -168,6 +169,7 @@ class TestWindow final : public platform::PlatformWindow {
   bool fullscreen_ = false;
   geometry::Point<geometry::Pixels> mouse_position_{};
   keyboard::Modifiers modifiers_{};
+  bool capslock_ = false;
   std::optional<window::WindowDecorations> decorations_;
   std::optional<window::WindowBackgroundAppearance> background_;
   int activations_ = 0;
