@@ -16,7 +16,10 @@
 //     attachments);
 //   - the toaster, the input's text area and animators, and the content tab
 //     (which section the window shows);
-//   - the write lanes that keep the window's stored flag writes in order.
+//   - the registry of the replies running in the window, through which a
+//     reply is stopped (message_task.h);
+//   - the write lanes that keep the window's stored writes in order;
+//   - where the window's sends fetch links and search results from.
 //
 // Two listeners live as long as the state:
 //   - every text change of the input's text area becomes the transient
@@ -33,6 +36,8 @@
 #include <vector>
 
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
+#include "lomira_ai_chat/xai_chat/message_task.h"
+#include "lomira_ai_chat/xai_chat/thread.h"
 #include "lomira_ai_chat/xai_chat/toaster.h"
 #include "lomira_ai_chat/xdb/write_lanes.h"
 #include "lomira_ai_chat/xmodels/conversation.h"
@@ -71,7 +76,9 @@ struct AIChatWindowState {
   zuda::Entity<TextArea> conversation_input_text_area;
   ConversationInputAnimator conversation_input_animator;
   zuda::Entity<AIChatContentTab> content_tab;
+  zuda::Entity<MessageTaskManager> message_task_manager;
   xdb::WriteLanes write_lanes;
+  LinkSources link_sources;
   std::vector<zuda::Subscription> subscriptions;
 
   // Empty lists, no conversation open, the welcome section shown, the
