@@ -150,5 +150,24 @@ TEST(WriteLanes, AFailedWriteIsLoggedWhereItWasSubmittedAndTheNextOnesRun) {
   EXPECT_THAT(failed->file.value_or(""), ::testing::HasSubstr("write_lanes_test.cpp"));
 }
 
+TEST(WriteLanes, AnAwaitedWriteTakesItsTurnAndHandsItsOutcomeToItsCaller) {
+  xlog::testing::LogCapture capture;
+  Lanes l;
+  const WriteKey key{WriteSubject::Message, 5};
+  auto [gate, wait] = Gate::open();
+  l.submit(key, 0, std::move(wait));
+  ASSERT_EQ(l.next_started(), 0);
+  auto waiting = l.f.spawn(l.lanes.write(key, [&l] { return write(1, std::nullopt, l.start, l.done, l.overlap, true); }));
+  std::move(gate).send(true);
+  EXPECT_EQ(l.next_finished(), 0);
+  EXPECT_EQ(l.next_finished(), 1);
+  const auto outcome = l.f.app.wait(xruntime::testing::join(std::move(waiting)));
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_FALSE(outcome->has_value());
+  EXPECT_EQ(outcome->error().message(), "disk full");
+  // The caller decides what a failure means: the lane logs nothing.
+  EXPECT_THAT(capture.messages(xlog::Level::Error), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::tests

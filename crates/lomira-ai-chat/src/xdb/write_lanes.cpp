@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "xlog/result_ext.h"
+#include "xruntime/oneshot.h"
 
 namespace lomira_ai_chat::xdb {
 
@@ -18,6 +19,16 @@ struct Pending {
   WriteLanes::Write write;
   xlog::Location caller;
 };
+
+using Outcome = xruntime::Oneshot<xstd::Result<void>>;
+
+// Runs a waited-for write and hands its outcome to the waiter; the lane
+// itself has nothing to log.
+Future<xstd::Result<void>> relay(Future<xstd::Result<void>> write, Outcome::Sender waiter) {
+  auto done = co_await std::move(write);
+  std::move(waiter).send(std::move(done));
+  co_return xstd::Result<void>();
+}
 
 }  // namespace
 
@@ -66,6 +77,17 @@ void WriteLanes::submit(WriteKey key, Write write, Queued queued, xlog::Location
     // Dropping the handle detaches the lane's task.
     [[maybe_unused]] auto detached = state_->runtime.spawn(drain(state_, key));
   }
+}
+
+Future<xstd::Result<void>> WriteLanes::write(WriteKey key, Write write, xlog::Location caller) const {
+  auto [waiter, outcome] = Outcome::open();
+  submit(
+      key,
+      [write = std::move(write), waiter = std::move(waiter)]() mutable { return relay(write(), std::move(waiter)); },
+      Queued::Keep, caller);
+  auto done = co_await outcome;
+  if (!done) co_return xstd::fail("the write was dropped before it ran");
+  co_return std::move(*done);
 }
 
 }  // namespace lomira_ai_chat::xdb

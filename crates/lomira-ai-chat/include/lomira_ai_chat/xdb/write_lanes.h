@@ -21,6 +21,9 @@
 // - A lane lives while it has writes: its task ends when its queue is empty
 //   and a later submit starts a new one. Shutting the runtime down drops the
 //   writes still queued.
+// - write() is submit for a caller that waits for its write: the future
+//   yields the write's own outcome (not logged), or an error when the write
+//   was dropped unrun. Dropping that future leaves the write in its lane.
 //
 // Threads: submit from any thread. A WriteLanes is a handle; copies share
 // the lanes.
@@ -66,6 +69,8 @@ class WriteLanes {
 
   void submit(WriteKey key, Write write, Queued queued = Queued::Keep,
               xlog::Location caller = xlog::Location::current()) const;
+  zuda::future::Future<xstd::Result<void>> write(WriteKey key, Write write,
+                                                 xlog::Location caller = xlog::Location::current()) const;
 
  private:
   struct State;

@@ -1,0 +1,143 @@
+// A streamed reply of 10,000 items into one message, end to end: the local
+// server plays the chat-completions events, and each item is pulled on the
+// runtime, merged into the message on the main thread and the message's
+// whole content written to a real SQLite file before the next item is read.
+// Reported: items per second (real time) and CPU time per item (the whole
+// process: main thread, runtime, database and server). The goal is less than
+// 0.2 ms per streamed item.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "ai/provider/provider.h"
+#include "http_client/app_client.h"
+#include "http_client/testing/test_server.h"
+#include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ai_chat/xai_chat/window_state.h"
+#include "lomira_ai_chat/xdb/conversation.h"
+#include "lomira_ai_chat/xdb/main_db.h"
+#include "lomira_ai_chat/xdb/thread.h"
+#include "stream_http_client/stream_http_client.h"
+#include "xruntime/testing/loop_app.h"
+#include "zuda/app/app_templates.h"
+
+namespace {
+
+using lomira_ai_chat::testing::ChatApp;
+using zuda::future::Future;
+using zuda::future::Task;
+
+constexpr int kItems = 10'000;
+
+std::chrono::nanoseconds process_cpu_time() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Future<xstd::Result<std::int64_t>> store_thread() {
+  auto connection = co_await lomira_ai_chat::xdb::MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto conversation =
+      co_await lomira_ai_chat::xdb::create_conversation(*connection, std::nullopt, std::nullopt, std::nullopt);
+  if (!conversation) co_return std::unexpected(std::move(conversation).error());
+  // Each request carries the new message alone.
+  lomira_ai_chat::xmodels::TransientThread settings;
+  settings.message_context_limit = 0;
+  co_return co_await lomira_ai_chat::xdb::create_thread(*connection, *conversation, settings);
+}
+
+template <typename T>
+Future<void> deliver(Task<T> task, std::optional<T>* output) {
+  output->emplace(co_await std::move(task));
+}
+
+void BM_StreamTenThousandItemsIntoOneMessage(benchmark::State& state) {
+  ChatApp f;
+  http_client::testing::TestServer server;
+  std::string body;
+  for (int item = 0; item < kItems; ++item) {
+    body += fmt::format(
+        R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{"content":"word{} "}},"finish_reason":null}}]}})"
+        "\n\n",
+        item);
+  }
+  body += "data: [DONE]\n\n";
+  server.route("POST", "/v1/chat/completions", http_client::testing::Reply::event_stream({body}));
+
+  auto stored = f.update([](zuda::App& app) {
+    return app.global<xruntime::Runtime>().spawn(store_thread());
+  });
+  const auto thread_id = f.wait(xruntime::testing::join(std::move(stored)));
+  if (!thread_id || !*thread_id) {
+    state.SkipWithError("the thread could not be stored");
+    return;
+  }
+  const std::int64_t id = **thread_id;
+
+  auto client = std::make_shared<stream_http_client::StreamHttpClient>(
+      stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)));
+  ai::provider::Provider provider(ai::provider::Member::LMStudio, client);
+  provider.set_api_base_(xstd::SharedString(server.url("")));
+  const ai::api::Model model =
+      ai::api::LanguageModel{.id = xstd::SharedString("local"), .name = xstd::SharedString("Local"), .is_enabled = true};
+
+  auto [window, thread] = f.update([&](zuda::App& app) {
+    http_client::init(app, client);
+    auto window = lomira_ai_chat::xai_chat::new_window_state(app);
+    auto thread = app.new_entity<lomira_ai_chat::xmodels::Thread>([&](auto&) {
+      return lomira_ai_chat::xmodels::Thread{
+          .id = id, .message_vec_entity = zuda::entity::VecEntity<lomira_ai_chat::xmodels::Message>(app)};
+    });
+    return std::pair(std::move(window), std::move(thread));
+  });
+
+  std::chrono::nanoseconds cpu{0};
+  std::int64_t streamed = 0;
+  for (auto _ : state) {
+    const auto cpu_before = process_cpu_time();
+    std::optional<xstd::Result<std::int64_t>> outcome;
+    f.update([&](zuda::App& app) {
+      const auto& shown = window.read(app);
+      lomira_ai_chat::xai_chat::ReplyTargets targets{
+          .message_task_manager = shown.message_task_manager,
+          .thread = thread,
+          .toaster = shown.toaster,
+          .write_lanes = shown.write_lanes,
+      };
+      const auto key = shown.message_task_manager.read(app).message_task_id();
+      auto reply = lomira_ai_chat::xai_chat::send_language_model_message(
+          id, xstd::SharedString("Count"), {}, false, provider, model, key, std::move(targets), app);
+      app.spawn([&outcome, reply = std::move(reply)](zuda::WeakApp) mutable {
+           return deliver(std::move(reply), &outcome);
+         })
+          .detach();
+    });
+    if (!f.serve_until([&](zuda::App&) { return outcome.has_value(); }) || !*outcome) {
+      state.SkipWithError("the reply did not finish");
+      break;
+    }
+    cpu += process_cpu_time() - cpu_before;
+    streamed += kItems;
+  }
+  state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(streamed), benchmark::Counter::kIsRate);
+  if (streamed > 0) {
+    state.counters["cpu_ms_per_item"] =
+        std::chrono::duration<double, std::milli>(cpu).count() / static_cast<double>(streamed);
+  }
+}
+BENCHMARK(BM_StreamTenThousandItemsIntoOneMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+// Sending a message in the open conversation: every thread of it answers,
+// a language model with a streamed reply, an image model with generated
+// files.
+//
+//   send_conversation_message(text_area, window_state, app_state, app);   // the input's send action
+//
+// send_conversation_message checks the input (a text that is not blank, an
+// open conversation, at least one thread) before it empties it, so a refused
+// send keeps what the user typed and attached. It then hands the text and
+// the attachments to send_conversation_threads_message, which starts one
+// reply per thread whose model is on offer ("Please select a model" for each
+// other thread) and stores in the window's MessageTaskManager the task that
+// waits for it. That task shows a failed reply's error (its outermost
+// message) as a toast.
+//
+// One reply, in order, each step on the thread named:
+//   1. runtime   the user row (the typed text) and an empty assistant row;
+//   2. main      the assistant message is mapped to the reply's task key (from
+//                now on its stop action reaches the reply) and both messages
+//                join the thread, the reply Awaiting;
+//   3. runtime   the user content (links, search results, attachments;
+//                thread.h), stored in the user row;
+//   4. main      the content goes into the user message; a snapshot of the
+//                history builds the request; the runtime then converts the
+//                history's files (no file is read on the main thread);
+//   5. runtime   the provider's reply stream is opened;
+//   6. main      item by item: the runtime pulls the item and stores its
+//                generated files, the main thread merges it into the assistant
+//                message and notifies the thread, and the message's whole
+//                content and provider id are written through the message's
+//                write lane - awaited before the next item is pulled. The end
+//                of the stream writes the content once more;
+//   7. main      the reply is Completed, whatever step 6 ended with.
+// A request the provider refuses, or a stream that cannot be opened, is shown
+// as a toast by step 6 and the reply ends successfully (no second toast). The
+// first error item ends the reply with that error. An image reply makes one
+// request and replaces the assistant message's content with the reply's
+// files, stored once (a detached write).
+//
+// Stopping: the message's stop action sets it Ready and removes its task
+// from the registry. The reply stops where it is: the stream is dropped (the
+// connection closes), nothing more is merged or written, step 7 never runs;
+// the row keeps the last write that finished. An assistant message deleted
+// meanwhile takes nothing: the items are read and discarded.
+//
+// Every entity change runs in one update through the weak application handle;
+// when the application is gone the reply ends with "app was released". Each
+// step finds its messages again by id; the reply holds strong handles to its
+// thread, the registry and the toaster until it ends.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "ai/api/model.h"
+#include "ai/provider/provider.h"
+#include "lomira_ai_chat/xai_chat/message_task.h"
+#include "lomira_ai_chat/xai_chat/thread.h"
+#include "lomira_ai_chat/xai_chat/toaster.h"
+#include "lomira_ai_chat/xai_chat/window_state.h"
+#include "lomira_ai_chat/xapp/app_state.h"
+#include "lomira_ai_chat/xdb/write_lanes.h"
+#include "lomira_ai_chat/xmodels/thread.h"
+#include "xstd/error.h"
+#include "xstd/shared_string.h"
+#include "zuda/Forward.h"
+#include "zuda/entity/entity.h"
+#include "zuda/future/task.h"
+
+namespace lomira_ai_chat::xai_chat {
+
+// What one reply reaches in its window.
+struct ReplyTargets {
+  zuda::Entity<MessageTaskManager> message_task_manager;
+  // The answering thread.
+  zuda::Entity<xmodels::Thread> thread;
+  zuda::Entity<Toaster> toaster;
+  xdb::WriteLanes write_lanes;
+  LinkSources link_sources;
+};
+
+// A streamed reply of `model` in thread `thread_id` to `text` with `files`
+// attached; `task_id` is the key reserved for it in the registry. The task
+// ends with the thread id, or the error that stopped the reply. Nothing runs
+// before the caller's update ends; dropping the task cancels all of it.
+zuda::future::Task<xstd::Result<std::int64_t>> send_language_model_message(
+    std::int64_t thread_id, xstd::SharedString text, std::vector<std::filesystem::path> files,
+    bool is_web_search_enabled, const ai::provider::Provider& provider, const ai::api::Model& model,
+    MessageTaskId task_id, ReplyTargets targets, zuda::App& app);
+
+// An image reply: one request of size "1024x1024" for one image, with the
+// user content (no web search, no history, no settings) as its prompt.
+zuda::future::Task<xstd::Result<std::int64_t>> send_image_model_message(
+    std::int64_t thread_id, xstd::SharedString text, std::vector<std::filesystem::path> files,
+    xstd::SharedString model_id, const ai::provider::Provider& provider, MessageTaskId task_id, ReplyTargets targets,
+    zuda::App& app);
+
+// Sends `text` and `files` to every thread of the window's open conversation
+// (see above). `is_new_conversation`: the first message of a conversation
+// just started, whose first reply asks for the conversation's title.
+void send_conversation_threads_message(xstd::SharedString text, std::vector<std::filesystem::path> files,
+                                       bool is_web_search_enabled, bool is_new_conversation,
+                                       const zuda::Entity<AIChatWindowState>& window_state,
+                                       const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+
+// The conversation input's send: checks and empties the input, then sends to
+// every thread with the open conversation's web-search switch.
+void send_conversation_message(const zuda::Entity<TextArea>& text_area,
+                               const zuda::Entity<AIChatWindowState>& window_state,
+                               const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+
+}  // namespace lomira_ai_chat::xai_chat

@@ -1,0 +1,242 @@
+#include "lomira_ai_chat/xai_chat/conversation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "http_client/testing/byte_cuts.h"
+#include "lomira_ai_chat/xmodels/message_operations.h"
+#include "reply_support.h"
+#include "xlog/testing/log_capture.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using http_client::testing::split_randomly;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr std::string_view kCompleted = "response_stream completed, thread_id=";
+
+std::size_t count_of(const std::vector<std::string>& lines, std::string_view prefix) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(lines, [&](const std::string& line) { return line.starts_with(prefix); }));
+}
+
+// A chat-completions stream of `texts`, cut at random byte boundaries.
+Reply completion_stream(const std::vector<std::string>& texts, std::uint64_t seed) {
+  std::string body;
+  for (const auto& text : texts) body += completion_event(text);
+  body += kCompletionDone;
+  return Reply::event_stream(split_randomly(body, seed));
+}
+
+// The stop action of a reply's message: Ready, then its task removed.
+void stop(Replies& t, std::int64_t thread_id, std::int64_t message_id) {
+  t.f.update([&](zuda::App& app) {
+    const auto& window = t.state.read(app);
+    if (auto message = window.message_entity(thread_id, message_id, app)) {
+      message->update(app, [](Message& stopped, zuda::Context<Message>&) { stopped.async_status = AsyncStatus::Ready; });
+    }
+    window.message_task_manager.update(app, [&](xai_chat::MessageTaskManager& tasks,
+                                                zuda::Context<xai_chat::MessageTaskManager>&) {
+      tasks.remove_task(message_id);
+    });
+  });
+}
+
+using Replying = Replies;
+
+TEST_F(Replying, EveryThreadWithAModelGetsItsOwnReply) {
+  const auto threads = open({lm_studio(), std::nullopt, open_ai("gpt-4o")});
+  server.route("POST", "/v1/chat/completions", completion_stream({"From ", "the local ", "model"}, 7));
+  server.route("POST", "/v1/responses",
+               Reply::event_stream(split_randomly(response_created("resp_1") + response_delta("From OpenAI"), 11)));
+  type("Hello");
+  send();
+  EXPECT_THAT(toasts(), ElementsAre("Please select a model"));
+
+  ASSERT_TRUE(serve_until_shown(threads[0], 2));
+  ASSERT_TRUE(serve_until_shown(threads[2], 2));
+  const auto first = messages(threads[0]);
+  const auto third = messages(threads[2]);
+  ASSERT_TRUE(serve_until_completed(threads[0], first[1].id));
+  ASSERT_TRUE(serve_until_completed(threads[2], third[1].id));
+  EXPECT_THAT(messages(threads[1]), IsEmpty());
+  EXPECT_EQ(stored_json(message(threads[0], first[1].id)->content), R"("From the local model")");
+  EXPECT_EQ(stored_json(message(threads[2], third[1].id)->content), R"("From OpenAI")");
+  EXPECT_EQ(stored_json(message(threads[0], first[0].id)->content), R"("Hello")");
+  EXPECT_THAT(run(f, stored("SELECT thread_id || ' ' || role || ' ' || coalesce(content, 'NULL') || ' ' || "
+                            "coalesce(provider_message_id, 'NULL') FROM messages ORDER BY thread_id, id")),
+              ElementsAre(fmt::format(R"({} User "Hello" NULL)", threads[0]),
+                          fmt::format(R"({} Assistant "From the local model" NULL)", threads[0]),
+                          fmt::format(R"({} User "Hello" NULL)", threads[2]),
+                          fmt::format(R"({} Assistant "From OpenAI" resp_1)", threads[2])));
+  f.update([&](zuda::App& app) {
+    EXPECT_EQ(registry(app).task_count(), 2u);
+    EXPECT_TRUE(registry(app).has_task(first[1].id));
+    EXPECT_TRUE(registry(app).has_task(third[1].id));
+  });
+  EXPECT_THAT(toasts(), SizeIs(1));
+}
+
+TEST_F(Replying, EachItemIsMergedAndStoredBeforeTheNextIsRead) {
+  const auto threads = open({open_ai("gpt-4o")});
+  // One step per item; the server holds each next one until the test has
+  // seen the row.
+  const std::vector<std::string> events = {response_created("resp_1"), response_delta("Hel"),
+                                           response_delta("lo, "), response_created("resp_2"),
+                                           response_delta("world")};
+  const std::vector<std::string> rows = {"NULL | resp_1", R"("Hel" | resp_1)", R"("Hello, " | resp_1)",
+                                         R"("Hello, " | resp_2)", R"("Hello, world" | resp_2)"};
+  std::vector<Gate> gates(events.size());
+  auto reply = Reply::stream(200, "text/event-stream");
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    reply = std::move(reply).chunks(split_randomly(events[i], i + 1, 24));
+    if (i + 1 < events.size()) reply = std::move(reply).hold_until(gates[i]);
+  }
+  server.route("POST", "/v1/responses", std::move(reply));
+  xlog::testing::LogCapture log;
+  type("Hi");
+  send();
+
+  ASSERT_TRUE(serve_until_shown(threads[0], 2));
+  const std::int64_t reply_id = messages(threads[0])[1].id;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT coalesce(content, 'NULL') || ' | ' || "
+                                                       "coalesce(provider_message_id, 'NULL') FROM messages WHERE id = {}",
+                                                       reply_id),
+                                           {rows[i]})));
+    const auto in_memory = message(threads[0], reply_id);
+    ASSERT_TRUE(in_memory.has_value());
+    EXPECT_EQ(stored_json(in_memory->content) + " | " + std::string(in_memory->provider_message_id.value_or(xstd::SharedString("NULL"))),
+              rows[i]);
+    if (i + 1 < events.size()) {
+      EXPECT_EQ(in_memory->async_status, AsyncStatus::Awaiting);
+      gates[i].open();
+    }
+  }
+  ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+  EXPECT_THAT(row(reply_id), ElementsAre(R"("Hello, world" | resp_2)"));
+  EXPECT_EQ(count_of(log.messages(xlog::Level::Debug), kCompleted), 1u);
+  EXPECT_THAT(log.messages(xlog::Level::Debug), Contains(fmt::format("{}{}", kCompleted, threads[0])));
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
+TEST_F(Replying, HowAReplyEnds) {
+  const auto threads = open({open_ai("gpt-4o")});
+  struct Case {
+    std::string_view label;
+    Reply reply;
+    // The stored content and provider id.
+    std::string row;
+    std::vector<std::string> toasts;
+  };
+  const Case cases[] = {
+      {"no item at all", Reply::event_stream({}), "NULL | NULL", {}},
+      {"a refused request",
+       Reply::json(401, R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})"),
+       "NULL | NULL",
+       {"Incorrect API key provided"}},
+      {"an error item after some text",
+       Reply::event_stream({response_created("resp_e") + response_delta("Partial"), response_error("The server is overloaded"),
+                            response_delta(" never shown")}),
+       R"("Partial" | resp_e)",
+       {"The server is overloaded"}},
+      {"a file between texts",
+       Reply::event_stream({response_delta("Look: "), response_image(kPng), response_delta("a picture")}),
+       "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.route("POST", "/v1/responses", c.reply);
+    const auto shown_before = toasts().size();
+    const auto before = messages(threads[0]).size();
+    xlog::testing::LogCapture log;
+    type(std::string(c.label));
+    send();
+    ASSERT_TRUE(serve_until_shown(threads[0], before + 2));
+    const std::int64_t reply_id = messages(threads[0]).back().id;
+    ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+    const auto reply = *message(threads[0], reply_id);
+    if (c.row.empty()) {
+      ASSERT_TRUE(reply.content.has_value());
+      EXPECT_THAT(summary(*reply.content), ElementsAre("text: Look: ", "file .png Png -", "text: a picture"));
+      const auto& file = std::get<ai::api::File>(std::get<ai::api::Content::Parts>(reply.content->form())[1]);
+      const fs::path path(file.path.view());
+      EXPECT_TRUE(is_uuid_name(path));
+      EXPECT_EQ(path.parent_path(), files_dir());
+      EXPECT_EQ(read_file(path), kPng);
+      EXPECT_THAT(row(reply_id), ElementsAre(stored_json(reply.content) + " | NULL"));
+    } else {
+      EXPECT_THAT(row(reply_id), ElementsAre(c.row));
+      EXPECT_EQ(stored_json(reply.content) + " | " + std::string(reply.provider_message_id.value_or(xstd::SharedString("NULL"))), c.row);
+    }
+    // Toasts come after the reply's end: give the waiting task its turn.
+    ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return toasts(app).size() == shown_before + c.toasts.size(); }));
+    const auto shown = toasts();
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()), c.toasts);
+  }
+}
+
+TEST_F(Replying, AStoppedReplyTakesNoMoreItemsAndClosesTheConnection) {
+  const auto threads = open({open_ai("gpt-4o")});
+  Gate never;
+  server.route("POST", "/v1/responses",
+               Reply::stream(200, "text/event-stream")
+                   .chunk(response_created("resp_s") + response_delta("First"))
+                   .hold_until(never)
+                   .chunk(response_delta(" second")));
+  type("Go");
+  send();
+  ASSERT_TRUE(serve_until_shown(threads[0], 2));
+  const std::int64_t reply_id = messages(threads[0])[1].id;
+  ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
+                                         {R"("First")"})));
+  stop(*this, threads[0], reply_id);
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return server.disconnect_count() == 1; }));
+  never.open();
+  f.update([&](zuda::App& app) { EXPECT_FALSE(registry(app).has_task(reply_id)); });
+  // Whatever the main loop still had to do, nothing reaches the message.
+  ASSERT_TRUE(f.serve_until_stored(reads("SELECT 1", {"1"})));
+  const auto stopped = *message(threads[0], reply_id);
+  EXPECT_EQ(stopped.async_status, AsyncStatus::Ready);
+  EXPECT_EQ(stored_json(stopped.content), R"("First")");
+  EXPECT_THAT(row(reply_id), ElementsAre(R"("First" | resp_s)"));
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
+TEST_F(Replying, AReplyWhoseMessageWasDeletedReadsItsStreamToTheEndAndStoresNothing) {
+  const auto threads = open({open_ai("gpt-4o")});
+  Gate deleted;
+  server.route("POST", "/v1/responses",
+               Reply::stream(200, "text/event-stream")
+                   .chunk(response_delta("First"))
+                   .hold_until(deleted)
+                   .chunk(response_delta(" second"))
+                   .chunk(response_delta(" third")));
+  xlog::testing::LogCapture log;
+  type("Go");
+  send();
+  ASSERT_TRUE(serve_until_shown(threads[0], 2));
+  const std::int64_t reply_id = messages(threads[0])[1].id;
+  ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
+                                         {R"("First")"})));
+  f.update([&](zuda::App& app) { xmodels::delete_message(threads[0], reply_id, state, app); });
+  ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT count(*) FROM messages WHERE id = {}", reply_id), {"0"})));
+  deleted.open();
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return count_of(log.messages(xlog::Level::Debug), kCompleted) == 1; }));
+  EXPECT_THAT(run(f, stored("SELECT count(*) FROM messages")), ElementsAre("1"));
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::tests
