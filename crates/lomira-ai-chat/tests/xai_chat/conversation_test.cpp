@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/ranges.h>
+
 #include "http_client/testing/byte_cuts.h"
 #include "lomira_ai_chat/xmodels/message_operations.h"
 #include "reply_support.h"
@@ -236,6 +238,169 @@ TEST_F(Replying, AReplyWhoseMessageWasDeletedReadsItsStreamToTheEndAndStoresNoth
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return count_of(log.messages(xlog::Level::Debug), kCompleted) == 1; }));
   EXPECT_THAT(run(f, stored("SELECT count(*) FROM messages")), ElementsAre("1"));
   EXPECT_THAT(toasts(), IsEmpty());
+}
+
+// What the input holds: its text, the transient text, the attachments' names.
+struct Input {
+  std::string text_area;
+  std::optional<std::string> message_content;
+  std::vector<std::string> attachments;
+  bool is_web_search_enabled = false;
+
+  friend bool operator==(const Input&, const Input&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Input& input) {
+    return out << fmt::format("{:?} {:?} [{}] {}", input.text_area, input.message_content.value_or("none"),
+                              fmt::join(input.attachments, ", "), input.is_web_search_enabled);
+  }
+};
+
+Input input_of(Replies& t) {
+  return t.f.update([&](zuda::App& app) {
+    const auto& window = t.state.read(app);
+    const auto& transient = window.transient_conversation_entity.read(app);
+    Input input{.text_area = std::string(window.conversation_input_text_area.read(app).text),
+                .message_content = transient.message_content ? std::optional(std::string(*transient.message_content))
+                                                             : std::nullopt,
+                .attachments = {},
+                .is_web_search_enabled = transient.is_web_search_enabled};
+    for (const auto& file : transient.file_path_vec_entity.entities(app)) {
+      input.attachments.push_back(file.read(app).filename());
+    }
+    return input;
+  });
+}
+
+TEST_F(Replying, ARefusedSendKeepsWhatWasTypedAndAttached) {
+  const fs::path notes = put_file(f.home.temp.path() / "notes.txt", "my notes");
+  const auto refused = [&](std::string text, std::string_view toast) {
+    SCOPED_TRACE(toast);
+    const auto shown = toasts().size();
+    type(text, {notes});
+    const Input before = input_of(*this);
+    send();
+    EXPECT_EQ(input_of(*this), before);
+    const auto now = toasts();
+    ASSERT_EQ(now.size(), shown + 1);
+    EXPECT_EQ(now.back(), toast);
+    // Clear the input for the next case.
+    f.update([&](zuda::App& app) {
+      auto attachments = state.read(app).transient_conversation_entity.read(app).file_path_vec_entity;
+      attachments.clear(app);
+    });
+  };
+  refused("Hello", "Unable to find conversation");
+  // A conversation whose threads are still being read.
+  f.update([&](zuda::App& app) {
+    state.read(app).conversation_entity.update(
+        app, [](xmodels::Conversation& open, zuda::Context<xmodels::Conversation>&) { open.id = 5; });
+  });
+  refused("Hello", "Unable to proceed with empty conversation threads");
+  open({lm_studio()});
+  refused(" \t\n ", "Please enter a message");
+  EXPECT_EQ(server.request_count(), 0u);
+  EXPECT_THAT(run(f, stored("SELECT count(*) FROM messages")), ElementsAre("0"));
+}
+
+TEST_F(Replying, ASendTakesTheConversationsSearchSwitchAndGivesEveryThreadTheAttachmentsInOrder) {
+  const auto threads = open({lm_studio(), lm_studio("second-model")}, true);
+  server.route("POST", "/v1/chat/completions", completion_stream({"Done"}, 3));
+  server.route("GET", "/r1", Reply::text(200, "result one", "text/html"));
+  server.route("GET", "/html",
+               Reply::text(200, fmt::format(R"(<a class="result__a" href="{}">1</a>)", server.url("/r1")), "text/html"));
+  const fs::path first = put_file(f.home.temp.path() / "first.txt", "alpha");
+  const fs::path second = put_file(f.home.temp.path() / "second.md", "beta");
+  type("  Compare  ", {first, second});
+  f.update([&](zuda::App& app) {
+    state.read(app).transient_conversation_entity.update(
+        app, [](xai_chat::TransientConversation& transient, zuda::Context<xai_chat::TransientConversation>&) {
+          transient.is_web_search_enabled = true;
+        });
+  });
+  send();
+  // The text area's event sets the emptied text again once the update ends.
+  EXPECT_EQ(input_of(*this), (Input{.text_area = "", .message_content = "", .attachments = {}}));
+
+  for (const auto thread : threads) {
+    ASSERT_TRUE(serve_until_shown(thread, 2));
+    const auto shown = messages(thread);
+    ASSERT_TRUE(serve_until_completed(thread, shown[1].id));
+    const auto user = *message(thread, shown[0].id);
+    ASSERT_TRUE(user.content.has_value());
+    // The text as typed, the search result, then the attachments in order.
+    EXPECT_THAT(summary(*user.content),
+                ElementsAre("text:   Compare  ", "link " + server.url("/r1") + ": result one", "file .txt Txt first",
+                            "file .txt Txt second"))
+        << thread;
+    EXPECT_EQ(stored_json(message(thread, shown[1].id)->content), R"("Done")");
+  }
+  const auto requests = server.requests();
+  EXPECT_EQ(std::ranges::count_if(requests, [](const auto& request) { return request.path() == "/html"; }), 2);
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
+TEST_F(Replying, AnImageThreadStoresTheGeneratedFilesAsItsReply) {
+  const auto threads = open({open_ai("gpt-image-1")});
+  server.route("POST", "/v1/images/generations", Reply::json(200, gpt_image_reply({kPng, kJpeg})));
+  type("A cat");
+  send();
+  ASSERT_TRUE(serve_until_shown(threads[0], 2));
+  const std::int64_t reply_id = messages(threads[0])[1].id;
+  ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+  const auto reply = *message(threads[0], reply_id);
+  ASSERT_TRUE(reply.content.has_value());
+  EXPECT_THAT(summary(*reply.content), ElementsAre("file .png Png -", "file .jpg Jpg -"));
+  std::vector<std::string> written;
+  for (const auto& part : std::get<ai::api::Content::Parts>(reply.content->form())) {
+    const fs::path path(std::get<ai::api::File>(part).path.view());
+    EXPECT_TRUE(is_uuid_name(path)) << path;
+    EXPECT_EQ(path.parent_path(), files_dir());
+    written.push_back(read_file(path));
+  }
+  EXPECT_THAT(written, ElementsAre(kPng, kJpeg));
+  ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT coalesce(content, 'NULL') || ' | ' || "
+                                                     "coalesce(provider_message_id, 'NULL') FROM messages WHERE id = {}",
+                                                     reply_id),
+                                         {stored_json(reply.content) + " | NULL"})));
+  ASSERT_EQ(server.request_count(), 1u);
+  EXPECT_THAT(server.requests()[0].body, ::testing::HasSubstr(R"("n":1)"));
+  EXPECT_THAT(server.requests()[0].body, ::testing::HasSubstr(R"("size":"1024x1024")"));
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
+TEST_F(Replying, AnImageModelOfAProviderWithoutImagesIsRefusedInAToast) {
+  Offered images_elsewhere = lm_studio();
+  images_elsewhere.model = ai::api::ImageModel{.id = xstd::SharedString("pixels"), .name = xstd::SharedString("Pixels"),
+                                               .is_enabled = true};
+  const auto threads = open({images_elsewhere});
+  type("A cat");
+  send();
+  ASSERT_TRUE(serve_until_shown(threads[0], 2));
+  const std::int64_t reply_id = messages(threads[0])[1].id;
+  ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return !toasts(app).empty(); }));
+  EXPECT_THAT(toasts(), ElementsAre("LM Studio does not support image request"));
+  EXPECT_EQ(message(threads[0], reply_id)->content, std::nullopt);
+  EXPECT_THAT(row(reply_id), ElementsAre("NULL | NULL"));
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST_F(Replying, AnImageReplyStoppedDuringItsRequestWritesNoFile) {
+  const auto threads = open({open_ai("gpt-image-1")});
+  Gate never;
+  server.route("POST", "/v1/images/generations",
+               Reply::json(200, gpt_image_reply({kPng})).hold_head_until(never));
+  type("A cat");
+  send();
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return server.request_count() == 1; }));
+  const std::int64_t reply_id = messages(threads[0])[1].id;
+  stop(*this, threads[0], reply_id);
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return server.disconnect_count() == 1; }));
+  never.open();
+  ASSERT_TRUE(f.serve_until_stored(reads("SELECT 1", {"1"})));
+  EXPECT_EQ(message(threads[0], reply_id)->async_status, AsyncStatus::Ready);
+  EXPECT_EQ(message(threads[0], reply_id)->content, std::nullopt);
+  EXPECT_TRUE(fs::is_empty(files_dir()));
+  EXPECT_THAT(row(reply_id), ElementsAre("NULL | NULL"));
 }
 
 }  // namespace
