@@ -116,6 +116,7 @@ void BM_StreamTenThousandItemsIntoOneMessage(benchmark::State& state) {
           .thread = thread,
           .toaster = shown.toaster,
           .write_lanes = shown.write_lanes,
+          .link_sources = {},
       };
       const auto key = shown.message_task_manager.read(app).message_task_id();
       auto reply = lomira_ai_chat::xai_chat::send_language_model_message(
