@@ -6,6 +6,7 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "http_client/asset_fetcher.h"
+#include "xruntime/runtime.h"
 
 namespace http_client {
 namespace {
@@ -19,8 +20,8 @@ struct GlobalHttpClient {
 }  // namespace
 
 void init(zuda::App& app, std::shared_ptr<HttpClient> client) {
-  // Images fetched by web address go through the same client.
-  app.set_http_fetcher(std::make_shared<HttpAssetFetcher>(client));
+  // Images fetched by web address go through the same client, on the application's runtime.
+  app.set_http_fetcher(std::make_shared<HttpAssetFetcher>(client, app.global<xruntime::Runtime>().handle()));
   app.set_global(GlobalHttpClient{std::move(client)});
 }
 

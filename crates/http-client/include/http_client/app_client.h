@@ -18,7 +18,10 @@
 
 namespace http_client {
 
-// Installs `client` as the application's HTTP client, replacing any earlier one.
+// Installs `client` as the application's HTTP client, replacing any earlier
+// one, and the image fetcher over it, which runs its fetches on the
+// application's runtime: call it after xruntime::init (it stops the program
+// with "no global of type xruntime::runtime::Runtime exists" otherwise).
 void init(zuda::App& app, std::shared_ptr<HttpClient> client);
 
 // The application's HTTP client; long-lived users keep a copy of the

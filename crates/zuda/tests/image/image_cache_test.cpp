@@ -84,8 +84,13 @@ TEST(ImageCache, TwoElementsWithOneAddressMakeOneRequestAndOnlyTheFirstViewIsNot
   EXPECT_FALSE(f.use(source, f.second_view).has_value());
   f.run();
   EXPECT_EQ(f.fetcher->requests(), 1);
+  // The view hears of it at the window's next frame, not when the load ends.
+  EXPECT_EQ(f.first_notified, 0);
+  f.test_window().simulate_request_frame();
   EXPECT_EQ(f.first_notified, 1);
   EXPECT_EQ(f.second_notified, 0);
+  f.test_window().simulate_request_frame();
+  EXPECT_EQ(f.first_notified, 1);
 
   const auto first = f.use(source, f.first_view);
   const auto second = f.use(source, f.second_view);
@@ -95,6 +100,16 @@ TEST(ImageCache, TwoElementsWithOneAddressMakeOneRequestAndOnlyTheFirstViewIsNot
   EXPECT_EQ((**first)->frame(0).width, 2u);
   EXPECT_EQ((**first)->scale_factor(), 1.0f);
   EXPECT_EQ(f.fetcher->requests(), 1);
+}
+
+TEST(ImageCache, AWindowClosedBeforeTheLoadEndsIsToldNothing) {
+  ImageCacheFixture f;
+  f.fetcher->reply("https://images.test/cat.png", 200, "OK", image::testing::qoi(2, 3, {1, 2, 3, 255}));
+  EXPECT_FALSE(f.use(ImageSource::from_text("https://images.test/cat.png"), f.first_view).has_value());
+  f.test_window().simulate_close();
+  f.run();
+  EXPECT_EQ(f.fetcher->requests(), 1);
+  EXPECT_EQ(f.first_notified, 0);
 }
 
 TEST(ImageCache, AFailedLoadKeepsItsErrorAndIsNotFetchedAgain) {

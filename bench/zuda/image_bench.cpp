@@ -1,0 +1,199 @@
+// Image decoding and the asset cache's hit path. The images are encoded here
+// with the codec libraries, from a pattern that neither compresses to nothing
+// nor is pure noise: a gradient with a little grain, as a photograph has.
+
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+#include <stdio.h>
+#include <jpeglib.h>
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "window_fixture.h"
+#include "zuda/image/decode.h"
+#include "zuda/image/image.h"
+#include "zuda/image/image_source.h"
+
+namespace {
+
+using zuda::image::DecoderFormat;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kSide = 2000;
+
+// Straight RGBA (channels = 4) or RGB (channels = 3) pixels: a diagonal
+// gradient with grain from a fixed generator.
+std::vector<std::uint8_t> photo_pixels(std::uint32_t width, std::uint32_t height, int channels) {
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height * channels);
+  std::uint32_t state = 12345;
+  std::size_t at = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int grain = int(state >> 28) - 8;
+      pixels[at++] = std::uint8_t(std::clamp(int(x * 255 / width) + grain, 0, 255));
+      pixels[at++] = std::uint8_t(std::clamp(int(y * 255 / height) + grain, 0, 255));
+      pixels[at++] = std::uint8_t(std::clamp(int((x + y) * 255 / (width + height)) + grain, 0, 255));
+      if (channels == 4) pixels[at++] = 255;
+    }
+  }
+  return pixels;
+}
+
+Bytes png(std::uint32_t width, std::uint32_t height) {
+  const std::vector<std::uint8_t> pixels = photo_pixels(width, height, 4);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  Bytes out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) {
+    throw std::runtime_error(image.message);
+  }
+  out.resize(size);
+  return out;
+}
+
+Bytes jpeg(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> pixels = photo_pixels(width, height, 3);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < height) {
+    JSAMPROW row = pixels.data() + std::size_t{info.next_scanline} * width * 3;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// `frames` full-canvas frames of a 256-colour palette, the pattern moving one
+// step a frame, 40 ms each.
+Bytes gif(int width, int height, int frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* file = EGifOpen(&out,
+                               [](GifFileType* gif_file, const GifByteType* bytes, int size) {
+                                 auto* target = static_cast<Bytes*>(gif_file->UserData);
+                                 target->insert(target->end(), bytes, bytes + size);
+                                 return size;
+                               },
+                               &error);
+  if (!file) throw std::runtime_error("EGifOpen failed");
+  EGifSetGifVersion(file, true);
+  std::vector<GifColorType> colours(256);
+  for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
+  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  EGifPutScreenDesc(file, width, height, 8, 0, map);
+  std::vector<GifPixelType> row(static_cast<std::size_t>(width));
+  for (int frame = 0; frame < frames; ++frame) {
+    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 4, NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    const std::size_t length = EGifGCBToExtension(&control, extension);
+    EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, int(length), extension);
+    EGifPutImageDesc(file, 0, 0, width, height, false, nullptr);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[std::size_t(x)] = GifPixelType((x / 4 + y / 4 + frame) & 255);
+      EGifPutLine(file, row.data(), width);
+    }
+  }
+  GifFreeMapObject(map);
+  EGifCloseFile(file, &error);
+  return out;
+}
+
+void decode_benchmark(benchmark::State& state, DecoderFormat format, const Bytes& bytes) {
+  for (auto _ : state) {
+    auto frames = zuda::image::decode(format, bytes);
+    if (!frames) {
+      state.SkipWithError(frames.error().message().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(frames);
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+
+void BM_DecodePng2000(benchmark::State& state) {
+  static const Bytes bytes = png(kSide, kSide);
+  decode_benchmark(state, DecoderFormat::Png, bytes);
+}
+BENCHMARK(BM_DecodePng2000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJpeg2000(benchmark::State& state) {
+  static const Bytes bytes = jpeg(kSide, kSide);
+  decode_benchmark(state, DecoderFormat::Jpeg, bytes);
+}
+BENCHMARK(BM_DecodeJpeg2000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeGif100Frames(benchmark::State& state) {
+  static const Bytes bytes = gif(320, 240, 100);
+  decode_benchmark(state, DecoderFormat::Gif, bytes);
+}
+BENCHMARK(BM_DecodeGif100Frames)->Unit(benchmark::kMillisecond);
+
+// One frame in which 500 image elements ask for images that are loaded
+// already: every request finds its finished load in the cache.
+void BM_UseAssetHits500(benchmark::State& state) {
+  constexpr int kImages = 500;
+  std::vector<zuda::image::ImageSource> sources;
+  sources.reserve(kImages);
+  for (int i = 0; i < kImages; ++i) {
+    // Distinct bytes: each its own cache entry.
+    sources.emplace_back(std::make_shared<const zuda::image::Image>(
+        zuda::image::Image::from_bytes(zuda::image::ImageFormat::Png, png(8 + i % 23, 8 + i / 23))));
+  }
+  zuda_bench::BenchWindow window;
+  const auto ask_for_all = [&](zuda::window::Window& w, zuda::app::App& app) {
+    int ready = 0;
+    w.with_rendered_view(w.root_view()->entity_id(), [&](zuda::window::Window& drawn) {
+      for (const zuda::image::ImageSource& source : sources) {
+        auto result = source.use_data(drawn, app);
+        ready += result && *result;
+        benchmark::DoNotOptimize(result);
+      }
+    });
+    return ready;
+  };
+  // The first frame starts the loads; they end in the background.
+  window.update([&](zuda::window::Window& w, zuda::app::App& app) { ask_for_all(w, app); });
+  window.run_until_parked();
+  int ready = 0;
+  window.update([&](zuda::window::Window& w, zuda::app::App& app) { ready = ask_for_all(w, app); });
+  if (ready != kImages) {
+    state.SkipWithError("not every image was loaded");
+    return;
+  }
+
+  for (auto _ : state) {
+    window.update([&](zuda::window::Window& w, zuda::app::App& app) { ask_for_all(w, app); });
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * kImages);
+}
+BENCHMARK(BM_UseAssetHits500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
