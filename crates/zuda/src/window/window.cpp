@@ -242,32 +242,6 @@ WindowBounds Window::window_bounds() const {
   return WindowBounds::windowed(bounds);
 }
 
-void Window::draw(app::App& app) {
-  requested_autoscroll_.reset();
-  layout_engine().clear();
-  invalidator_.set_phase(DrawPhase::Paint);
-  invalidator_.take_views();
-  app.entity_manager().clear_accessed();
-  // The root node stands for the root element until layout and paint join
-  // the frame cycle; what the render registers hangs on it.
-  next_frame_.dispatch_tree.push_node();
-  if (root_view_) (void)root_view_->render(*this, app);
-  next_frame_.dispatch_tree.pop_node();
-  next_frame_.window_active = frame_state_->active;
-  next_frame_.finish(rendered_frame_);
-  std::swap(rendered_frame_, next_frame_);
-  // What is recorded from now until the next draw belongs to that draw.
-  next_frame_.clear();
-  const entity::EntityIdSet read = app.entity_manager().accessed_ids();
-  invalidator_.set_phase(DrawPhase::None);
-  app.record_entities_accessed(window_id(), invalidator_, read);
-  refreshing_ = false;
-  invalidator_.set_dirty(false);
-  frame_state_->needs_present = true;
-  // Nothing keeps an element past its frame.
-  arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
-}
-
 void Window::appearance_changed(app::App& app) {
   appearance_ = platform_window_->appearance();
   call_observers(appearance_observers_, *this, app);

@@ -24,4 +24,10 @@ void WindowInvalidator::set_phase(DrawPhase phase) { state_->borrow_mut()->draw_
 
 entity::EntityIdSet WindowInvalidator::take_views() { return std::exchange(state_->borrow_mut()->dirty_views, {}); }
 
+void WindowInvalidator::return_views(entity::EntityIdSet emptied) {
+  auto state = state_->borrow_mut();
+  emptied.clear();
+  if (state->dirty_views.empty()) state->dirty_views = std::move(emptied);
+}
+
 }  // namespace zuda::window

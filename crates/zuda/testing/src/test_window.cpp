@@ -38,6 +38,9 @@ void TestWindow::set_title(std::string_view title) {
 
 void TestWindow::draw(const scene::Scene& scene) {
   renderer_->draw(scene);
+  ++presents_;
+  if (scenes_kept_ && *scenes_kept_ == 0) return;
+  if (scenes_kept_ && presented_scenes_.size() == *scenes_kept_) presented_scenes_.erase(presented_scenes_.begin());
   presented_scenes_.push_back(scene);
 }
 

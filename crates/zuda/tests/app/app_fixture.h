@@ -14,6 +14,7 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/testing/styled_test_element.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
@@ -33,16 +34,25 @@ struct RootView {
   }
 };
 
-// A root view whose render describes its frame through `build` (dispatch
-// nodes, key contexts, focus handles, listeners, tab stops), as the elements
-// of a laid-out tree will once they paint.
+// A root view whose frame `build` describes (dispatch nodes, key contexts,
+// focus handles, listeners, tab stops): it renders one element that runs
+// `build` while it prepaints, with the root dispatch node (the view's own)
+// active, where key events and actions go when nothing is focused.
 struct FrameView {
   static constexpr std::string_view type_name = "zuda::tests::FrameView";
   std::function<void(window::Window&, App&)> build;
 
-  xstd::SharedString render(window::Window& window, Context<FrameView>& cx) {
-    if (build) build(window, cx);
-    return "frame";
+  zuda::testing::StyledTestElement render(window::Window&, Context<FrameView>&) {
+    return zuda::testing::StyledTestElement(style::Style{}).on_prepaint(
+        [build = build](const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+                        window::Window& window, App& app) {
+          if (!build) return;
+          dispatch::DispatchTree& tree = window.next_frame().dispatch_tree;
+          const dispatch::NodeIndex own = *tree.active_node();
+          tree.set_active_node(*tree.node(own)->parent);
+          build(window, app);
+          tree.set_active_node(own);
+        });
   }
 };
 

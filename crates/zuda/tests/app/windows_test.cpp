@@ -42,9 +42,12 @@ TEST(Windows, AWindowThatFailsToOpenDoesNotStopTheOthers) {
   });
   EXPECT_THAT(opened_titles(f), ElementsAre("A"));
   EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre("no display connection"));
-  EXPECT_THAT(capture.messages(xlog::Level::Debug),
-              ElementsAre(HasSubstr("window_builder=WindowBuilder { window_bounds: None, is_focused: true"),
-                          HasSubstr("window_builder=WindowBuilder { window_bounds: None")));
+  std::vector<std::string> builders;  // the first frame's text layout logs at debug level too
+  for (std::string& message : capture.messages(xlog::Level::Debug)) {
+    if (message.starts_with("window_builder=")) builders.push_back(std::move(message));
+  }
+  EXPECT_THAT(builders, ElementsAre(HasSubstr("window_builder=WindowBuilder { window_bounds: None, is_focused: true"),
+                                    HasSubstr("window_builder=WindowBuilder { window_bounds: None")));
 
   // The failed window's id went back: A took its slot, in the slot's next use.
   EXPECT_EQ(f.platform->windows()[0]->handle().id, (window::WindowId{1, 3}));

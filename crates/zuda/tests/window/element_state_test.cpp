@@ -297,7 +297,8 @@ TEST(StateEntity, NotifyingItNotifiesTheViewThatMadeIt) {
   for (const xlog::testing::CapturedRecord& record : capture.records()) {
     if (record.target == "zuda::window::window::element_state") lines.push_back(record.message);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"unique_element_id=UniqueElementId([Name(\"form\"), Name(\"check\")])",
+  // Under the root view, the window's first entity.
+  EXPECT_EQ(lines, (std::vector<std::string>{"unique_element_id=UniqueElementId([View(EntityId(1v1)), Name(\"form\"), Name(\"check\")])",
                                         "element_state.is_some=false"}));
   const int before = f.view_notifications;
   f.update([&](AppManager& manager) {

@@ -1,8 +1,7 @@
 #pragma once
 
 // A window whose draws build what the test gives them: each draw runs
-// `build(Window&, App&)` inside the root view's render, between the start of
-// the frame and its swap, as the element tree's phases will.
+// `build(Window&, App&)` while the root view's element prepaints (FrameView).
 
 #include <functional>
 #include <utility>

@@ -25,6 +25,7 @@
 #include "geometry/size.h"
 #include "xstd/shared_string.h"
 #include "zuda/display/display_id.h"
+#include "zuda/input/input_handler.h"
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/keyboard/modifiers.h"
 #include "zuda/platform/platform_display.h"
@@ -110,6 +111,13 @@ class PlatformWindow {
   // The scene as the window would show it, as a PNG written to `writer`;
   // what the window shows does not change.
   virtual xstd::Result<void> screenshot(const scene::Scene& scene, ByteWriter writer) = 0;
+
+  // ---- Input method ----
+  // The handler the window's text input answers the input method through:
+  // the window takes it back before each draw and gives the frame's last one
+  // after it (none when the frame registered none).
+  virtual std::optional<input::PlatformInputHandler> take_input_handler() = 0;
+  virtual void set_input_handler(input::PlatformInputHandler handler) = 0;
 
   // ---- Callbacks ----
   // The user or the system closed the window; called once.

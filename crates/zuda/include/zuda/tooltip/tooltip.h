@@ -49,4 +49,12 @@ struct TooltipRequest {
   AnyTooltip tooltip;
 };
 
+// The tooltip a window's last draw showed, and where.
+struct TooltipBounds {
+  TooltipId id;
+  geometry::Bounds<geometry::Pixels> bounds{};
+
+  friend bool operator==(const TooltipBounds&, const TooltipBounds&) = default;
+};
+
 }  // namespace zuda::tooltip

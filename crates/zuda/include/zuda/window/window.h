@@ -11,14 +11,19 @@
 // takes it out, tells the window-closed observers and destroys it. Closing
 // the native window marks it the same way.
 //
-// Drawing: draw() renders the root view into the next frame, swaps it in as
-// the rendered frame and clears the new next frame, so what is recorded
+// Drawing: draw() lays out, prepaints and paints the root view into the
+// next frame, then the deferred draws (lower priorities first, equal ones in
+// the order they were deferred), then one overlay: the prompt, else the
+// application's drag, else the last tooltip asked for that still wants to
+// show. It hit-tests the mouse against the new hitboxes, swaps the frame in
+// as the rendered frame and clears the new next frame, so what is recorded
 // between two draws (an element state asked for by an input handler) goes
-// into the following draw; every entity the render read is
-// recorded in the App, and notifying one of them later marks the window
-// dirty (WindowInvalidator). Until layout and paint join the frame cycle,
-// the root view's render stands for the whole element tree: it runs with the
-// frame's root dispatch node active.
+// into the following draw. Then it reports a change of the focus path to
+// the focus listeners, records every entity the draw read in the App
+// (notifying one later marks the window dirty, WindowInvalidator) and, in
+// the active window, sets the cursor. The invalidator's DrawPhase tells
+// which stage is running: Prepaint (layout included), Paint, Focus (the
+// swap and the focus listeners), None outside a draw.
 //
 // Frames: elements describe themselves to the next frame while it is built
 // (dispatch nodes, key contexts, focus handles, listeners, tab stops); input,
@@ -128,6 +133,7 @@
 #include "zuda/entity/entity_id.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/focus/focus_id.h"
+#include "zuda/focus/window_focus_event.h"
 #include "zuda/font/font_id.h"
 #include "zuda/Forward.h"
 #include "zuda/future/task.h"
@@ -226,10 +232,16 @@ class Window {
   WeakWindow downgrade(const app::App& app) const;
 
   // ---- Drawing and invalidation ----
-  // Renders the root view into a new frame and records what it read; clears
-  // the dirty and refresh flags, then the element arena. The frame waits to
-  // be presented (needs_present) until the next frame request.
+  // Draws a new frame of the root view (above: Drawing) and clears the
+  // element arena. The frame waits to be presented (needs_present) until the
+  // next frame request. Stops the program without a root view.
   void draw(app::App& app);
+  // Whether the draw under way rebuilds `view` (it, or a view it draws, was notified).
+  bool is_view_dirty(entity::EntityId view) const { return dirty_views_.contains(view); }
+  // The rendered frame's hitboxes under the pointer, as the last draw found them.
+  const hitbox::MouseHitTest& mouse_hit_test() const { return mouse_hit_test_; }
+  // The tooltip the last draw showed, if any.
+  const std::optional<tooltip::TooltipBounds>& shown_tooltip_bounds() const { return shown_tooltip_bounds_; }
   // The last drawn frame has not been handed to the platform window yet.
   bool needs_present() const { return frame_state_->needs_present; }
   // Whether the window is the active one, as the platform last reported.
@@ -558,6 +570,15 @@ class Window {
   void focus_prev();
   // The key contexts along the focused node's dispatch path, root first.
   std::vector<keymap::KeyContext> context_stack() const;
+  // Called after each draw whose focus path, or the window's activity,
+  // changed (an inactive window reports an empty path); a listener stays
+  // while it returns true and its subscription lives. Active at once.
+  using FocusListener = std::move_only_function<bool(const focus::WindowFocusEvent&, Window&, app::App&)>;
+  subscription::Subscription on_focus(FocusListener listener);
+  // The same, after a draw in which the focus left every element; called
+  // before the focus listeners.
+  using FocusLostListener = std::move_only_function<bool(Window&, app::App&)>;
+  subscription::Subscription on_focus_lost(FocusLostListener listener);
 
   // ---- Pointer and keyboard state ----
   // As the platform window reported them at creation, then as input moves them.
@@ -633,6 +654,17 @@ class Window {
   void active_status_changed(bool active, app::App& app);
   [[noreturn]] static void root_not_window_root();
 
+  // The steps of draw (window_draw.cpp).
+  using DeferredDrawOrder = util::SmallVec<std::size_t, 8>;
+  void invalidate_notified_views();
+  DeferredDrawOrder deferred_draw_order() const;
+  void prepaint_deferred_draws(const DeferredDrawOrder& order, app::App& app);
+  void paint_deferred_draws(const DeferredDrawOrder& order, app::App& app);
+  std::optional<element::AnyElement> prepaint_overlay(app::App& app);
+  std::optional<element::AnyElement> prepaint_tooltip(app::App& app);
+  void report_focus_change(const dispatch::FocusPath& previous_path, bool previous_active, app::App& app);
+  void set_cursor(app::App& app);
+
   // The untyped core of the element-state requests: records `key` as used by
   // the next frame and takes its box out of the next frame, else the
   // rendered one (an empty box when neither has it).
@@ -694,6 +726,11 @@ class Window {
   std::optional<focus::FocusId> focused_;
   std::optional<PendingInput> pending_input_;
   std::optional<PendingPrompt> prompt_;
+  entity::EntityIdSet dirty_views_;
+  hitbox::MouseHitTest mouse_hit_test_;
+  std::optional<tooltip::TooltipBounds> shown_tooltip_bounds_;
+  subscription::SubscriberSet<app::NoKey, FocusListener> focus_listeners_;
+  subscription::SubscriberSet<app::NoKey, FocusLostListener> focus_lost_listeners_;
 
   using WindowObservers = subscription::SubscriberSet<app::NoKey, WindowObserver>;
   WindowObservers activation_observers_;

@@ -35,6 +35,9 @@ class WindowInvalidator {
 
   // The entities changed since the last call, taken out.
   entity::EntityIdSet take_views();
+  // Hands back the set take_views gave, emptied, so that its allocation
+  // serves again; nothing changes when entities were recorded meanwhile.
+  void return_views(entity::EntityIdSet emptied);
 
  private:
   struct State {

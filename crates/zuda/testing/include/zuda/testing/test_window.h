@@ -8,10 +8,12 @@
 // renderer its platform gave it: one that draws nothing (headless_renderer.h)
 // unless the test asked for real pixels.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zuda/platform/platform_window.h"
@@ -44,9 +46,13 @@ class TestWindow final : public platform::PlatformWindow {
   geometry::Size<geometry::DevicePixels> drawable_size() const;
 
   // ---- What the application asked of it ----
-  // Every scene handed to draw, in order: one per present.
+  // The scenes handed to draw, in order: one per present (the last
+  // `scenes_kept` of them when limited).
   const std::vector<scene::Scene>& presented_scenes() const { return presented_scenes_; }
-  int presents() const { return static_cast<int>(presented_scenes_.size()); }
+  int presents() const { return presents_; }
+  // From now on keeps only the last `scenes_kept` presented scenes (a
+  // benchmark presents thousands).
+  void limit_presented_scenes(std::size_t scenes_kept) { scenes_kept_ = scenes_kept; }
   std::optional<window::WindowDecorations> requested_decorations() const { return decorations_; }
   std::optional<window::WindowBackgroundAppearance> background_appearance() const { return background_; }
   int character_palettes_shown() const { return character_palettes_; }
@@ -102,6 +108,12 @@ class TestWindow final : public platform::PlatformWindow {
   xstd::Result<void> screenshot(const scene::Scene& scene, platform::ByteWriter writer) override {
     return renderer_->screenshot(scene, std::move(writer));
   }
+  std::optional<input::PlatformInputHandler> take_input_handler() override {
+    return std::exchange(input_handler_, std::nullopt);
+  }
+  void set_input_handler(input::PlatformInputHandler handler) override { input_handler_ = std::move(handler); }
+  // The handler the window holds now (set_input_handler), if any.
+  const input::PlatformInputHandler* input_handler() const { return input_handler_ ? &*input_handler_ : nullptr; }
   void on_close(std::move_only_function<void()> callback) override { keep("on_close", close_, std::move(callback)); }
   void on_request_frame(std::move_only_function<void(bool)> callback) override {
     keep("on_request_frame", request_frame_, std::move(callback));
@@ -176,6 +188,9 @@ class TestWindow final : public platform::PlatformWindow {
   int character_palettes_ = 0;
   int titlebar_double_clicks_ = 0;
   std::vector<scene::Scene> presented_scenes_;
+  int presents_ = 0;
+  std::optional<std::size_t> scenes_kept_;
+  std::optional<input::PlatformInputHandler> input_handler_;
   std::move_only_function<void()> close_;
   std::move_only_function<void(bool)> request_frame_;
   std::move_only_function<void(geometry::Size<geometry::Pixels>, float)> resize_;
