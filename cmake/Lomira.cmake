@@ -90,6 +90,14 @@ function(lomira_test_executable TARGET)
   endif()
   # GoogleTest, GoogleMock and the common standard headers, parsed once.
   target_precompile_headers(${TARGET} REUSE_FROM lomira-test-pch)
+  # Test files are compiled eight to a translation unit: most of a test
+  # file's compile time goes to the framework headers it shares with its
+  # neighbours. So names private to a test file (its anonymous namespace)
+  # must differ from those of the other files of its executable; GCC's
+  # warning about types of an anonymous namespace inside another file's
+  # templates assumes headers, not included sources.
+  set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
   # Each test runs in its own process, so once-per-process state (the
   # installed logger, cached environment switches) never leaks between tests.
   gtest_discover_tests(${TARGET}

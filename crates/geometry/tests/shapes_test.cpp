@@ -11,12 +11,10 @@
 #include "geometry/point.h"
 #include "geometry/size.h"
 #include "print.h"
+#include "special_floats.h"
 
 namespace geometry {
 namespace {
-
-const float nan = std::bit_cast<float>(0x7fc00000u);
-const float negative_nan = std::bit_cast<float>(0xffc00000u);
 
 Bounds<Pixels> bounds_px(float x, float y, float width, float height) {
   return {{px(x), px(y)}, {px(width), px(height)}};

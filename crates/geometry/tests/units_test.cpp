@@ -23,15 +23,12 @@
 #include "geometry/rems.h"
 #include "geometry/scaled_pixels.h"
 #include "print.h"
+#include "special_floats.h"
 #include "xstd/interpolatable.h"
 #include "xstd/mixable.h"
 
 namespace geometry {
 namespace {
-
-constexpr float inf = std::numeric_limits<float>::infinity();
-const float nan = std::bit_cast<float>(0x7fc00000u);
-const float negative_nan = std::bit_cast<float>(0xffc00000u);
 
 static_assert(sizeof(Pixels) == 4 && sizeof(ScaledPixels) == 4 && sizeof(DevicePixels) == 4 && sizeof(Rems) == 4);
 static_assert(sizeof(AbsoluteLength) == 8 && sizeof(DefiniteLength) == 8 && sizeof(Length) == 8);

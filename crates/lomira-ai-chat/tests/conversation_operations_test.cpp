@@ -60,19 +60,6 @@ struct Window {
   zuda::Entity<AIChatWindowState> state;
 };
 
-// Counts the notifications of one entity from the next update on.
-struct Notifications {
-  Notifications(ChatApp& f, const zuda::AnyEntity& observed)
-      : subscription(f.update([&](zuda::App& app) {
-          return app.on_notify_entity(observed, [this](zuda::AppManager&) {
-            ++count;
-            return true;
-          });
-        })) {}
-  int count = 0;
-  zuda::Subscription subscription;
-};
-
 struct FlagCase {
   std::string_view label;
   std::string_view column;
@@ -217,14 +204,6 @@ void bookmark(ChatApp& f, const Window& window) {
     for (const auto& [id, thread] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{4, 4}}) {
       bookmarks.add_entity_object(Message{.id = id, .thread_id = thread, .is_pinned = true}, app);
     }
-  });
-}
-
-std::vector<std::int64_t> ids_of(ChatApp& f, const zuda::entity::VecEntity<Message>& list) {
-  return f.update([&](zuda::App& app) {
-    std::vector<std::int64_t> ids;
-    for (const auto& child : list.entities(app)) ids.push_back(child.read(app).id);
-    return ids;
   });
 }
 

@@ -60,11 +60,6 @@ Future<std::vector<std::string>> dump(const ::xdb::Queries* queries, std::string
   co_return lines;
 }
 
-Future<std::int64_t> count(const ::xdb::Queries* queries, std::string sql) {
-  auto row = ok(co_await queries->fetch_one(::xdb::Statement(std::move(sql))));
-  co_return ok(::xdb::decode<std::int64_t>(row.value(0)));
-}
-
 // The schema of a migrated database, as SQLite stores it.
 const std::vector<std::string> kSchema = {
     R"sql(table | _xdb_migrations | _xdb_migrations | CREATE TABLE _xdb_migrations ( version BIGINT PRIMARY KEY, description TEXT NOT NULL, installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, checksum BLOB NOT NULL, execution_time BIGINT NOT NULL ))sql",

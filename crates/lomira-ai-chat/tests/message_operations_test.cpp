@@ -74,26 +74,6 @@ struct OpenConversation {
   zuda::Entity<AIChatWindowState> state;
 };
 
-std::vector<std::int64_t> ids_of(ChatApp& f, const Messages& list) {
-  return f.update([&](zuda::App& app) {
-    std::vector<std::int64_t> ids;
-    for (const auto& child : list.entities(app)) ids.push_back(child.read(app).id);
-    return ids;
-  });
-}
-
-struct Notifications {
-  Notifications(ChatApp& f, const zuda::AnyEntity& observed)
-      : subscription(f.update([&](zuda::App& app) {
-          return app.on_notify_entity(observed, [this](zuda::AppManager&) {
-            ++count;
-            return true;
-          });
-        })) {}
-  int count = 0;
-  zuda::Subscription subscription;
-};
-
 TEST(DeleteMessage, TheRowGoesThenExactlyTheFilePartsFile) {
   ChatApp f;
   OpenConversation open(f);

@@ -86,11 +86,6 @@ TEST(Migrations, KeepTheirVersionsDescriptionsAndChecksums) {
   }
 }
 
-Future<std::int64_t> count(const ::xdb::Queries* queries, std::string sql) {
-  auto row = ok(co_await queries->fetch_one(::xdb::Statement(std::move(sql))));
-  co_return ok(::xdb::decode<std::int64_t>(row.value(0)));
-}
-
 // Opens `path` as start-up does, then runs `tamper` on it and migrates it again.
 Future<xstd::Result<::xdb::Pool>> open_and_migrate(std::filesystem::path path,
                                                    std::vector<::xdb::Migration> migrations) {

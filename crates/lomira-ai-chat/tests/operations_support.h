@@ -19,9 +19,12 @@
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xdb/main_db.h"
 #include "lomira_ai_chat/xdb/read_conversation.h"
+#include "lomira_ai_chat/xmodels/message.h"
 #include "support.h"
 #include "xruntime/runtime.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/entity/vec_entity.h"
+#include "zuda/subscription/subscription.h"
 
 namespace lomira_ai_chat::tests {
 
@@ -97,6 +100,28 @@ inline void open_conversation(ChatApp& f, const zuda::Entity<AIChatWindowState>&
     auto list = conversation.read(app).thread_vec_entity;
     list.replace(std::move(threads), app);
     conversation.update(app, [&](xmodels::Conversation& open, zuda::Context<xmodels::Conversation>&) { open.id = id; });
+  });
+}
+
+// Counts the notifications of one entity from the next update on.
+struct Notifications {
+  Notifications(ChatApp& f, const zuda::AnyEntity& observed)
+      : subscription(f.update([&](zuda::App& app) {
+          return app.on_notify_entity(observed, [this](zuda::AppManager&) {
+            ++count;
+            return true;
+          });
+        })) {}
+  int count = 0;
+  zuda::Subscription subscription;
+};
+
+// The ids of the messages `list` holds, in order.
+inline std::vector<std::int64_t> ids_of(ChatApp& f, const zuda::entity::VecEntity<xmodels::Message>& list) {
+  return f.update([&](zuda::App& app) {
+    std::vector<std::int64_t> ids;
+    for (const auto& child : list.entities(app)) ids.push_back(child.read(app).id);
+    return ids;
   });
 }
 

@@ -16,6 +16,7 @@
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xdb/main_db.h"
 #include "xdb/connection.h"
+#include "xdb/row.h"
 #include "xdirs/testing/temp_dir.h"
 #include "xlog/fatal.h"
 #include "xruntime/runtime.h"
@@ -50,6 +51,12 @@ inline Future<std::vector<std::string>> column(const ::xdb::Queries& queries, st
                                                                           : std::to_string(value.integer()));
   }
   co_return texts;
+}
+
+// The integer that `sql` selects (a count).
+inline Future<std::int64_t> count(const ::xdb::Queries* queries, std::string sql) {
+  auto row = ok(co_await queries->fetch_one(::xdb::Statement(std::move(sql))));
+  co_return ok(::xdb::decode<std::int64_t>(row.value(0)));
 }
 
 using testing::DataHome;

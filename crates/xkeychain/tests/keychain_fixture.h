@@ -20,6 +20,9 @@
 
 namespace xkeychain::tests {
 
+// The provider address every test keeps its key under.
+inline constexpr std::string_view kUrl = "https://api.example.com/v1";
+
 enum class Backend { InMemory, SecretService };
 
 inline std::string_view backend_name(Backend backend) {

@@ -21,8 +21,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::SizeIs;
 
-constexpr std::string_view kUrl = "https://api.example.com/v1";
-
 class KeychainContract : public KeychainFixture, public ::testing::WithParamInterface<Backend> {
  protected:
   KeychainContract() : KeychainFixture(GetParam()) {}

@@ -24,7 +24,6 @@ using ::testing::Pair;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 
-constexpr std::string_view kUrl = "https://api.example.com/v1";
 constexpr std::string_view kItemKey = "https://api.example.com/v1#lomira-ai-chat";
 
 class SecretServiceStore : public KeychainFixture {

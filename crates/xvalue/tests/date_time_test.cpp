@@ -4,18 +4,13 @@
 
 #include "xvalue/date_time.h"
 #include "xvalue/value_type.h"
+#include "date_times.h"
 
 namespace xvalue {
 namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-DateTime at(year_month_day date, nanoseconds time_of_day) {
-  auto value = DateTime::from(date, time_of_day);
-  EXPECT_TRUE(value.has_value());
-  return *value;
-}
 
 TEST(DateTime, Text) {
   struct Case {

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "xvalue/value.h"
+#include "date_times.h"
 
 namespace xvalue {
 namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-DateTime at(year_month_day date, nanoseconds time_of_day) {
-  return DateTime::from(date, time_of_day).value();
-}
 
 TEST(Value, AsTextTable) {
   const auto nan = std::numeric_limits<double>::quiet_NaN();

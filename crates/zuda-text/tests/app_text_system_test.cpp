@@ -11,11 +11,7 @@
 namespace zuda_text {
 namespace {
 
-using zuda::font::Font;
-
-Font font(std::string_view family) {
-  return Font{.family = xstd::SharedString(family), .features = {}, .fallbacks = {}, .weight = {}, .style = {}};
-}
+using testing::font;
 
 TEST(AppTextSystem, TheAppsTextSystemIsThePlatformsAndResolvesTheInterfaceFont) {
   auto platform = std::make_shared<zuda::testing::TestPlatform>();

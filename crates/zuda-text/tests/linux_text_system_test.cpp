@@ -29,10 +29,7 @@ using zuda::font::FontWeight;
 using zuda::gplyph::GlyphId;
 using zuda::gplyph::RenderGlyphParams;
 using zuda::line::GlyphRun;
-
-Font font(std::string_view family, float weight = 400.0f, FontStyle style = FontStyle::Normal) {
-  return Font{.family = xstd::SharedString(family), .features = {}, .fallbacks = {}, .weight = {weight}, .style = style};
-}
+using testing::font;
 
 // A text system that sees Debian's fonts, with the bundled ones added as
 // the application adds them.

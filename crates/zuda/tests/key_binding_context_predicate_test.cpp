@@ -4,6 +4,7 @@
 
 #include "xstd/overloaded.h"
 #include "zuda/keymap/key_binding_context_predicate.h"
+#include "key_contexts.h"
 
 namespace zuda::keymap {
 namespace {
@@ -31,11 +32,7 @@ Predicate parse(std::string_view text) {
   return parsed ? std::move(*parsed) : Predicate(Predicate::Identifier{"<failed>"});
 }
 
-std::vector<KeyContext> stack(std::initializer_list<std::string_view> texts) {
-  std::vector<KeyContext> contexts;
-  for (const std::string_view text : texts) contexts.push_back(*KeyContext::parse(text));
-  return contexts;
-}
+using testing::stack;
 
 TEST(KeyBindingContextPredicate, GrammarAndPrecedence) {
   const struct {

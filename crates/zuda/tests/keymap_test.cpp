@@ -5,6 +5,7 @@
 #include "zuda/keymap/key_binding_context_predicate.h"
 #include "zuda/keymap/keymap.h"
 #include "zuda/platform/keyboard_mapper.h"
+#include "key_contexts.h"
 
 namespace keymap_actions {
 ZUDA_ACTIONS(keymap_test, First, Second, Third)
@@ -26,11 +27,7 @@ std::vector<keyboard::Keystroke> typed(std::initializer_list<std::string_view> t
   return keystrokes;
 }
 
-std::vector<KeyContext> stack(std::initializer_list<std::string_view> texts) {
-  std::vector<KeyContext> contexts;
-  for (const std::string_view text : texts) contexts.push_back(*KeyContext::parse(text));
-  return contexts;
-}
+using testing::stack;
 
 std::vector<std::string_view> action_names(const BindingsForInput& result) {
   std::vector<std::string_view> names;

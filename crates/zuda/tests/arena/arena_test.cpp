@@ -10,18 +10,15 @@
 
 #include "xlog/testing/log_capture.h"
 #include "zuda/arena/arena.h"
+#include "arena_values.h"
 
 namespace zuda::arena {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// N bytes with alignment 1.
-template <std::size_t N>
-struct Bytes {
-  std::array<std::byte, N> bytes;
-};
+using testing::Bytes;
+using testing::Tracked;
 
 // Eight bytes that must sit on an 8-byte boundary.
 struct alignas(8) Word {
@@ -212,18 +209,6 @@ TEST(ArenaDeathTest, ZeroChunkSizeStops) {
 
 // Appends its id to a shared log when destroyed. Neither copyable nor
 // movable: values are built where they live.
-class Tracked {
- public:
-  Tracked(std::vector<std::string>& log, std::string id) : log_(log), id_(std::move(id)) {}
-  Tracked(const Tracked&) = delete;
-  Tracked& operator=(const Tracked&) = delete;
-  ~Tracked() { log_.push_back(id_); }
-
- private:
-  std::vector<std::string>& log_;
-  std::string id_;
-};
-
 // Another type, larger, so one frame mixes destroy functions and spans chunks.
 struct TrackedWide {
   Tracked tracked;

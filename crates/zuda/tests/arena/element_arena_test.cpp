@@ -9,17 +9,15 @@
 
 #include "xlog/testing/log_capture.h"
 #include "zuda/arena/element_arena.h"
+#include "arena_values.h"
 
 namespace zuda::arena {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-template <std::size_t N>
-struct Bytes {
-  std::array<std::byte, N> bytes;
-};
+using testing::Bytes;
+using testing::Tracked;
 
 template <typename Make>
 auto element(Make make) {
@@ -30,15 +28,9 @@ void clear_element_arena() {
   ELEMENT_ARENA.with_borrow_mut([](Arena& arena) { arena.clear(); });
 }
 
-struct Tracked {
-  std::vector<std::string>* log;
-  std::string id;
-  ~Tracked() { log->push_back(id); }
-};
-
 TEST(ElementArena, HoldsTheFrameInMebibyteChunks) {
   std::vector<std::string> log;
-  auto label = element([&] { return Tracked{&log, "label"}; });
+  auto label = element([&] { return Tracked(log, "label"); });
   ELEMENT_ARENA.with_borrow_mut([](Arena& arena) {
     EXPECT_EQ(arena.chunk_size(), 1048576u);
     EXPECT_EQ(arena.value_count(), 1u);
@@ -72,7 +64,7 @@ TEST(ElementArena, EachThreadHasItsOwnArenaDestroyedWithTheThread) {
 
   std::thread([&] {
     worker_arena = ELEMENT_ARENA.with_borrow_mut([](Arena& arena) { return &arena; });
-    element([&] { return Tracked{&log, "worker"}; });
+    element([&] { return Tracked(log, "worker"); });
   }).join();
 
   EXPECT_NE(worker_arena, main_arena);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xstd/shared_string.h"
+#include "zuda/font/font.h"
 #include "zuda/platform/platform_text_system.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda_text/linux_text_system.h"
@@ -35,5 +37,12 @@ std::shared_ptr<LinuxTextSystem> make_test_text_system(std::vector<std::filesyst
 // Gives `platform` the test text system instead of its fixed-advance fake:
 // applications made on it from now on shape and rasterise real text.
 std::shared_ptr<LinuxTextSystem> use_linux_text_system(zuda::testing::TestPlatform& platform);
+
+// A font of `family` with no features or fallbacks.
+inline zuda::font::Font font(std::string_view family, float weight = 400.0f,
+                             zuda::font::FontStyle style = zuda::font::FontStyle::Normal) {
+  return zuda::font::Font{
+      .family = xstd::SharedString(family), .features = {}, .fallbacks = {}, .weight = {weight}, .style = style};
+}
 
 }  // namespace zuda_text::testing
