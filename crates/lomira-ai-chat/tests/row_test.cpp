@@ -24,11 +24,12 @@ using xsql::get_iden;
 using xsql::get_iden_from_str;
 using xsql::try_get_iden;
 
-enum class Role { User, Assistant };
+// A role as a column reader sees it: parsed from its text.
+enum class SpeakerRole { User, Assistant };
 
-xstd::Result<Role> from_str(std::type_identity<Role>, std::string_view text) {
-  if (text == "User") return Role::User;
-  if (text == "Assistant") return Role::Assistant;
+xstd::Result<SpeakerRole> from_str(std::type_identity<SpeakerRole>, std::string_view text) {
+  if (text == "User") return SpeakerRole::User;
+  if (text == "Assistant") return SpeakerRole::Assistant;
   return xstd::fail("unknown role {}", xstd::debug_quoted(text));
 }
 
@@ -76,7 +77,7 @@ std::string shown(const std::optional<T>& value) {
   if (!value) return "none";
   if constexpr (std::is_same_v<T, std::string>) return "\"" + *value + "\"";
   if constexpr (std::is_same_v<T, bool>) return *value ? "true" : "false";
-  if constexpr (std::is_same_v<T, Role>) return *value == Role::User ? "User" : "Assistant";
+  if constexpr (std::is_same_v<T, SpeakerRole>) return *value == SpeakerRole::User ? "User" : "Assistant";
   if constexpr (std::is_same_v<T, std::int64_t>) return std::to_string(*value);
 }
 template <typename T>
@@ -114,12 +115,12 @@ TEST(RowAccess, DecodesByIdentifierWithTheStoredClassInMind) {
       {"id", [&] { return shown(get_iden<std::int64_t>(rows.written, Messages::Id)); }, "1"},
       {"NULL optional flag",
        [&] { return shown(get_iden<std::optional<bool>>(rows.conversation, Conversations::IsTemporary)); }, "none"},
-      {"role", [&] { return shown(get_iden_from_str<Role>(rows.written, Messages::Role)); }, "User"},
-      {"role in lower case", [&] { return shown(get_iden_from_str<Role>(rows.lower_case, Messages::Role)); },
+      {"role", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.written, Messages::Role)); }, "User"},
+      {"role in lower case", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.lower_case, Messages::Role)); },
        "error: unknown role \"assistant\": unknown role \"assistant\""},
-      {"empty role", [&] { return shown(get_iden_from_str<Role>(rows.empty, Messages::Role)); },
+      {"empty role", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.empty, Messages::Role)); },
        "error: unknown role \"\": unknown role \"\""},
-      {"role read from an INTEGER", [&] { return shown(get_iden_from_str<Role>(rows.written, Messages::ProviderMessageId)); },
+      {"role read from an INTEGER", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.written, Messages::ProviderMessageId)); },
        "error: reading messages.provider_message_id: INTEGER where TEXT is expected"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.read(), c.expected) << c.label;

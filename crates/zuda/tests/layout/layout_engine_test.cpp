@@ -7,6 +7,7 @@
 
 #include "app/app_fixture.h"
 #include "geometry/rems.h"
+#include "pixel_bounds.h"
 #include "zuda/layout/layout_engine.h"
 #include "zuda/style/style.h"
 
@@ -26,10 +27,6 @@ using window::Window;
 namespace engine = ::xlayout;
 
 Size<AvailableSpace> definite(float width, float height) { return {px(width), px(height)}; }
-
-Bounds<Pixels> bounds(float x, float y, float width, float height) {
-  return {{px(x), px(y)}, {px(width), px(height)}};
-}
 
 TEST(ToLayout, EachStyleRuleReachesTheEngineInDevicePixels) {
   using engine::Dimension;

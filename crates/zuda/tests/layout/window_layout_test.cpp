@@ -6,6 +6,7 @@
 
 #include "app/app_fixture.h"
 #include "geometry/rems.h"
+#include "pixel_bounds.h"
 #include "zuda/arena/element_arena.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/into_element.h"
@@ -30,10 +31,6 @@ using zuda::testing::StyledTestElement;
 using window::Window;
 
 Size<AvailableSpace> definite(float width, float height) { return {px(width), px(height)}; }
-
-Bounds<Pixels> bounds(float x, float y, float width, float height) {
-  return {{px(x), px(y)}, {px(width), px(height)}};
-}
 
 struct WindowFixture : AppFixture {
   window::AnyWindowHandle handle = open_window("layout");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../app/app_fixture.h"
+#include "pixel_bounds.h"
 #include "zuda/window/window_bounds_json.h"
 #include "zuda/window/window_manager.h"
 
@@ -11,10 +12,6 @@ namespace {
 using geometry::px;
 using window::WindowBounds;
 using window::WindowId;
-
-geometry::Bounds<geometry::Pixels> bounds(float x, float y, float width, float height) {
-  return {{px(x), px(y)}, {px(width), px(height)}};
-}
 
 WindowId open(AppFixture& f) { return f.open_window("w").id; }
 void close(AppFixture& f, WindowId id) {

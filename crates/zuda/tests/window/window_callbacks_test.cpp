@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "../app/app_fixture.h"
+#include "pixel_bounds.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/drag.h"
 #include "zuda/app/system_window_tab_controller.h"
@@ -24,10 +25,6 @@ using window::Window;
 using window::WindowBounds;
 
 using namespace std::chrono_literals;
-
-geometry::Bounds<geometry::Pixels> bounds(float x, float y, float width, float height) {
-  return {{px(x), px(y)}, {px(width), px(height)}};
-}
 
 struct CallbackFixture : AppFixture {
   AnyWindowHandle open(window::WindowBuilder builder) {
