@@ -24,6 +24,8 @@ class Tracked {
   Tracked& operator=(const Tracked&) = delete;
   ~Tracked() { log_.push_back(id_); }
 
+  const std::string& id() const { return id_; }
+
  private:
   std::vector<std::string>& log_;
   std::string id_;

@@ -35,7 +35,7 @@ TEST(ElementArena, HoldsTheFrameInMebibyteChunks) {
     EXPECT_EQ(arena.chunk_size(), 1048576u);
     EXPECT_EQ(arena.value_count(), 1u);
   });
-  EXPECT_EQ(label.get().id, "label");
+  EXPECT_EQ(label.get().id(), "label");
 
   clear_element_arena();
   EXPECT_THAT(log, ElementsAre("label"));
