@@ -20,8 +20,6 @@ using testing::rect;
 using testing::rgba;
 using testing::solid_quad;
 
-const std::filesystem::path kGoldens = ZUDA_GL_GOLDENS_DIR;
-
 TEST(GlPixels, SurfacesShowTheirFrameInRgb) {
   auto renderer = offscreen_renderer(4, 2);
   // Full-range Y'CbCr of pure red.

@@ -21,14 +21,7 @@ using testing::rect;
 using testing::rgba;
 using testing::solid_quad;
 
-const std::filesystem::path kGoldens = ZUDA_GL_GOLDENS_DIR;
-const color::Hsla kRed = rgba(1, 0, 0);
-const color::Hsla kBlue = rgba(0, 0, 1);
 const color::Hsla kWhite = rgba(1, 1, 1);
-constexpr Pixel kRedPixel{255, 0, 0, 255};
-constexpr Pixel kBluePixel{0, 0, 255, 255};
-constexpr Pixel kWhitePixel{255, 255, 255, 255};
-constexpr Pixel kClear{0, 0, 0, 0};
 
 ScaledCorners radii(float top_left, float top_right, float bottom_right, float bottom_left) {
   return {ScaledPixels(top_left), ScaledPixels(top_right), ScaledPixels(bottom_right), ScaledPixels(bottom_left)};
@@ -59,12 +52,6 @@ Fill linear_gradient(float angle, ColorSpace space, color::Hsla from, color::Hsl
 
 Fill radial_gradient(RadialGradientShape shape, color::Hsla from, color::Hsla to) {
   return Fill::from(RadialGradient{ColorSpace::Srgb, {{{0.0f, from}, {1.0f, to}}}, shape});
-}
-
-RgbaImage draw(int width, int height, std::vector<Primitive> primitives) {
-  auto renderer = offscreen_renderer(width, height);
-  renderer->draw(finished(std::move(primitives)));
-  return shown(*renderer);
 }
 
 // ---- Reference colour arithmetic -----------------------------------------------

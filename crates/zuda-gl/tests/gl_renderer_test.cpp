@@ -19,9 +19,6 @@ using testing::rect;
 using testing::rgba;
 using testing::solid_quad;
 
-const color::Hsla kRed = rgba(1, 0, 0);
-const color::Hsla kBlue = rgba(0, 0, 1);
-
 std::vector<std::uint8_t> screenshot_bytes(GlRenderer& renderer, const Scene& scene) {
   std::vector<std::uint8_t> bytes;
   const auto taken = renderer.screenshot(scene, [&](std::span<const std::uint8_t> chunk) -> xstd::Result<void> {

@@ -18,8 +18,6 @@ using testing::rect;
 using testing::rgba;
 using testing::solid_quad;
 
-const std::filesystem::path kGoldens = ZUDA_GL_GOLDENS_DIR;
-
 Shadow shadow(const ScaledBounds& element, const ScaledBounds& cast, float blur, bool inset = false,
               float radius = 0) {
   Shadow result;
@@ -43,12 +41,6 @@ Underline underline(const ScaledBounds& bounds, float thickness, bool wavy) {
   result.thickness = ScaledPixels(thickness);
   result.wavy = wavy ? 1 : 0;
   return result;
-}
-
-RgbaImage draw(int width, int height, std::vector<Primitive> primitives) {
-  auto renderer = offscreen_renderer(width, height);
-  renderer->draw(finished(std::move(primitives)));
-  return shown(*renderer);
 }
 
 std::uint8_t alpha(const RgbaImage& image, int x, int y) { return image.pixel(x, y)[3]; }

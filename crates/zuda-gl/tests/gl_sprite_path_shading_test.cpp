@@ -25,12 +25,6 @@ using testing::solid_quad;
 using zuda::platform::ImageRasterParams;
 using zuda::platform::PlatformAtlas;
 
-const std::filesystem::path kGoldens = ZUDA_GL_GOLDENS_DIR;
-const color::Hsla kRed = rgba(1, 0, 0);
-constexpr Pixel kRedPixel{255, 0, 0, 255};
-constexpr Pixel kBluePixel{0, 0, 255, 255};
-constexpr Pixel kClear{0, 0, 0, 0};
-
 // A polychrome tile of one straight colour, given as red, green, blue, alpha.
 AtlasTile solid_image(PlatformAtlas& atlas, std::size_t id, int width, int height, Pixel rgba_pixel) {
   std::vector<std::uint8_t> bytes;

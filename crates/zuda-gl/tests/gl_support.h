@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "color/hsla.h"
 #include "zuda/platform/platform_atlas.h"
 #include "zuda/scene/paint_surface.h"
 #include "zuda_gl/gl_renderer.h"
@@ -119,5 +122,21 @@ inline zuda::scene::Scene finished(std::vector<zuda::scene::Primitive> primitive
   scene.finish();
   return scene;
 }
+
+// A scene of `primitives` drawn on a fresh offscreen renderer, as read back.
+inline RgbaImage draw(int width, int height, std::vector<zuda::scene::Primitive> primitives) {
+  auto renderer = offscreen_renderer(width, height);
+  renderer->draw(finished(std::move(primitives)));
+  return shown(*renderer);
+}
+
+inline const std::filesystem::path kGoldens = ZUDA_GL_GOLDENS_DIR;
+
+inline const color::Hsla kRed = testing::rgba(1, 0, 0);
+inline const color::Hsla kBlue = testing::rgba(0, 0, 1);
+inline constexpr Pixel kRedPixel{255, 0, 0, 255};
+inline constexpr Pixel kBluePixel{0, 0, 255, 255};
+inline constexpr Pixel kWhitePixel{255, 255, 255, 255};
+inline constexpr Pixel kClear{0, 0, 0, 0};
 
 }  // namespace zuda_gl
