@@ -93,11 +93,14 @@ function(lomira_test_executable TARGET)
   # Test files are compiled eight to a translation unit: most of a test
   # file's compile time goes to the framework headers it shares with its
   # neighbours. So names private to a test file (its anonymous namespace)
-  # must differ from those of the other files of its executable; GCC's
-  # warning about types of an anonymous namespace inside another file's
-  # templates assumes headers, not included sources.
+  # must differ from those of the other files of its executable. Two GCC 12
+  # warnings are off for them: the one about types of an anonymous namespace
+  # inside another file's templates assumes headers, not included sources;
+  # and "maybe uninitialized", which meets std::expected results moved
+  # through the coroutine machinery as soon as eight files' code is inlined
+  # together (false alarms; the libraries keep the warning).
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized)
   # Each test runs in its own process, so once-per-process state (the
   # installed logger, cached environment switches) never leaks between tests.
   gtest_discover_tests(${TARGET}
