@@ -1,0 +1,52 @@
+#pragma once
+
+// The chat window's lists that come from the database: the sidebar's
+// conversation previews, the bookmarked messages, and the threads (with
+// their messages) of the open conversation.
+//
+//   read_conversation_preview_vec_entity(state, app).detach_and_log_err(app);   // the window opens
+//   read_conversation_thread_vec_entity(id, state, app)                          // a sidebar click
+//
+// Each read runs on the runtime; the main thread then replaces the list as a
+// whole in one update - one Clear event, an Add event per record (index 0,
+// 1, ...), every record a new entity - and notifies the list entity once.
+// A failed read leaves the list as it was; an empty one clears it.
+//
+// Opening a conversation copies its sidebar preview into the open
+// conversation at once and empties the thread list (Clear, notified), so
+// that nothing sent while the threads load reaches the conversation shown
+// before. When the read ends, its threads go in only if the conversation it
+// read is still the open one: of two quick clicks, the last one's threads
+// stay whatever order the reads end in. The thread-panel layout is then
+// reset, so the columns are laid out afresh.
+//
+// Each returned task holds strong handles to the entities it changes until
+// it ends; dropping it cancels the read and changes no list. A released
+// application ends it with "app was released".
+
+#include <cstdint>
+
+#include "lomira_ai_chat/xai_chat/window_state.h"
+#include "xstd/error.h"
+#include "zuda/Forward.h"
+#include "zuda/entity/entity.h"
+#include "zuda/future/task.h"
+
+namespace lomira_ai_chat::xai_chat {
+
+// The stored conversations that are not temporary, newest first (at most
+// 1000), into the preview list.
+zuda::future::Task<xstd::Result<void>> read_conversation_preview_vec_entity(
+    const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
+
+// The bookmarked messages (at most 1000) into the bookmark list.
+zuda::future::Task<xstd::Result<void>> read_bookmarked_message_vec_entity(
+    const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
+
+// Opens the conversation `conversation_id` of the preview list (see above):
+// at most 10 threads, at most 1000 messages per thread. A conversation not
+// in the preview list changes nothing (an already finished task).
+zuda::future::Task<xstd::Result<void>> read_conversation_thread_vec_entity(
+    std::int64_t conversation_id, const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
+
+}  // namespace lomira_ai_chat::xai_chat

@@ -1,0 +1,135 @@
+#include "lomira_ai_chat/xai_chat/conversation_lists.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lomira_ai_chat/xdb/conversation.h"
+#include "lomira_ai_chat/xdb/message.h"
+#include "lomira_ai_chat/xdb/read_conversation.h"
+#include "xlog/xlog.h"
+#include "xruntime/spawn_runtime.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/app/weak_app.h"
+
+namespace lomira_ai_chat::xai_chat {
+
+namespace {
+
+using xmodels::Conversation;
+using xmodels::ConversationPreview;
+using xmodels::Message;
+using xmodels::Thread;
+using zuda::WeakApp;
+using zuda::future::Future;
+using zuda::future::Task;
+
+constexpr std::string_view kPreviewsTarget =
+    "lomira_ai_chat::xai_chat::ai_chat_window_state::read_conversation_preview_vec_entity";
+constexpr std::string_view kBookmarksTarget =
+    "lomira_ai_chat::xai_chat::ai_chat_window_state::read_bookmarked_message_vec_entity";
+constexpr std::string_view kThreadsTarget =
+    "lomira_ai_chat::xai_chat::conversation::read_conversation_thread_vec_entity";
+
+// Replaces `list` with what `read` yields, then notifies it.
+template <typename T>
+void replace_and_notify(zuda::entity::VecEntity<T>& list, std::vector<T> records, zuda::App& app) {
+  list.replace(std::move(records), app);
+  app.notify_entity(list.entity().entity_id());
+}
+
+template <typename T>
+Future<xstd::Result<void>> fill_list(Task<xstd::Result<std::vector<T>>> read, zuda::entity::VecEntity<T> list,
+                                     std::string_view target, std::string_view count_label, WeakApp app) {
+  auto records = co_await std::move(read);
+  if (!records) co_return std::unexpected(std::move(records).error());
+  XLOG_DEBUG_T(target, "{}{}", count_label, records->size());
+  co_return app.update(
+      [&](zuda::AppManager& manager) { replace_and_notify(list, std::move(*records), manager.app()); });
+}
+
+template <typename T>
+Task<xstd::Result<void>> read_into(Future<xstd::Result<std::vector<T>>> query, zuda::entity::VecEntity<T> list,
+                                   std::string_view target, std::string_view count_label, zuda::App& app) {
+  auto read = xruntime::spawn_runtime(app, std::move(query));
+  return app.spawn([read = std::move(read), list = std::move(list), target, count_label](WeakApp weak) mutable {
+    return fill_list(std::move(read), std::move(list), target, count_label, std::move(weak));
+  });
+}
+
+Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> read,
+                                        zuda::Entity<Conversation> conversation,
+                                        zuda::Entity<ResizableGroupState> panels, std::int64_t conversation_id,
+                                        WeakApp app) {
+  auto threads = co_await std::move(read);
+  if (!threads) co_return std::unexpected(std::move(threads).error());
+  XLOG_DEBUG_T(kThreadsTarget, "read_conversation_thread_vec_entity, threads.len={}", threads->size());
+  auto replaced = app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    const Conversation& open = conversation.read(a);
+    // Another conversation was opened (or a new one begun) since: these
+    // threads are not the ones shown.
+    if (open.id != conversation_id) return false;
+    auto list = open.thread_vec_entity;
+    replace_and_notify(list, std::move(*threads), a);
+    return true;
+  });
+  if (!replaced) co_return std::unexpected(std::move(replaced).error());
+  if (!*replaced) {
+    XLOG_DEBUG_T(kThreadsTarget, "read_conversation_thread_vec_entity, discarded, conversation_id={}",
+                 conversation_id);
+    co_return xstd::Result<void>();
+  }
+  co_return app.update_entity(panels, [](ResizableGroupState& group, zuda::Context<ResizableGroupState>&) {
+    group.panels.clear();
+    group.sizes.clear();
+  });
+}
+
+}  // namespace
+
+Task<xstd::Result<void>> read_conversation_preview_vec_entity(const zuda::Entity<AIChatWindowState>& window_state,
+                                                               zuda::App& app) {
+  return read_into(xdb::read_conversation_previews(), window_state.read(app).conversation_preview_vec_entity,
+                   kPreviewsTarget, "read_conversation_preview_vec_entity, conversation_previews.len=", app);
+}
+
+Task<xstd::Result<void>> read_bookmarked_message_vec_entity(const zuda::Entity<AIChatWindowState>& window_state,
+                                                             zuda::App& app) {
+  return read_into(xdb::read_pinned_messages(), window_state.read(app).bookmarked_message_vec_entity,
+                   kBookmarksTarget, "read_bookmarked_message_vec_entity, pinned_messages.len=", app);
+}
+
+Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conversation_id,
+                                                              const zuda::Entity<AIChatWindowState>& window_state,
+                                                              zuda::App& app) {
+  const AIChatWindowState& window = window_state.read(app);
+  auto conversation = window.conversation_entity;
+  auto panels = window.threads_resizable_group;
+  const auto preview = window.conversation_preview_vec_entity.entity(
+      app, [&](const ConversationPreview& entry) { return entry.id == conversation_id; });
+  if (!preview) return Task<xstd::Result<void>>::ready({});
+  const ConversationPreview opened = preview->read(app);
+  conversation.update(app, [&](Conversation& open, zuda::Context<Conversation>&) {
+    open.id = opened.id;
+    open.name = opened.name;
+    open.provider_id = opened.provider_id;
+    open.is_temporary = false;
+    open.is_web_search_enabled = opened.is_web_search_enabled.value_or(false);
+  });
+  // The threads shown before leave now, not when the read ends: a send in
+  // between must not store its messages in the other conversation.
+  auto shown = conversation.read(app).thread_vec_entity;
+  shown.clear(app);
+  app.notify_entity(shown.entity().entity_id());
+  auto read = xdb::read_conversation_threads_messages(conversation_id, app);
+  return app.spawn([read = std::move(read), conversation = std::move(conversation), panels = std::move(panels),
+                    conversation_id](WeakApp weak) mutable {
+    return fill_threads(std::move(read), std::move(conversation), std::move(panels), conversation_id,
+                        std::move(weak));
+  });
+}
+
+}  // namespace lomira_ai_chat::xai_chat
