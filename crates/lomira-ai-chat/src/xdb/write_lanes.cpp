@@ -15,22 +15,22 @@ using zuda::future::Future;
 
 namespace {
 
-struct Pending {
-  WriteLanes::Write write;
-  xlog::Location caller;
-};
-
 using Outcome = xruntime::Oneshot<xstd::Result<void>>;
 
-// Runs a waited-for write and hands its outcome to the waiter; the lane
-// itself has nothing to log.
-Future<xstd::Result<void>> relay(Future<xstd::Result<void>> write, Outcome::Sender waiter) {
-  auto done = co_await std::move(write);
-  std::move(waiter).send(std::move(done));
-  co_return xstd::Result<void>();
+Future<xstd::Result<void>> wait_for(Outcome::Receiver outcome) {
+  auto done = co_await outcome;
+  if (!done) co_return xstd::fail("the write was dropped before it ran");
+  co_return std::move(*done);
 }
 
 }  // namespace
+
+struct WriteLanes::Pending {
+  Write write;
+  xlog::Location caller;
+  // The caller of write(), who gets the outcome instead of the log.
+  std::optional<Outcome::Sender> waiter;
+};
 
 struct WriteLanes::State {
   explicit State(xruntime::Handle handle) : runtime(std::move(handle)) {}
@@ -56,13 +56,21 @@ Future<void> WriteLanes::drain(std::shared_ptr<State> state, WriteKey key) {
     }
     auto write = next->write();
     auto done = co_await std::move(write);
-    if (!done) xlog::log_error_with_caller(next->caller, xlog::error_report(done.error()), xlog::Level::Error);
+    if (next->waiter) {
+      std::move(*next->waiter).send(std::move(done));
+    } else if (!done) {
+      xlog::log_error_with_caller(next->caller, xlog::error_report(done.error()), xlog::Level::Error);
+    }
   }
 }
 
 WriteLanes::WriteLanes(xruntime::Handle runtime) : state_(std::make_shared<State>(std::move(runtime))) {}
 
 void WriteLanes::submit(WriteKey key, Write write, Queued queued, xlog::Location caller) const {
+  enqueue(key, Pending{.write = std::move(write), .caller = caller, .waiter = std::nullopt}, queued);
+}
+
+void WriteLanes::enqueue(WriteKey key, Pending pending, Queued queued) const {
   std::deque<Pending> dropped;
   bool start = false;
   {
@@ -70,24 +78,23 @@ void WriteLanes::submit(WriteKey key, Write write, Queued queued, xlog::Location
     auto [lane, inserted] = state_->lanes.try_emplace(key);
     start = inserted;
     if (queued == Queued::Drop) std::swap(dropped, lane->second);
-    lane->second.push_back(Pending{std::move(write), caller});
+    lane->second.push_back(std::move(pending));
   }
-  // The dropped writes are destroyed here, after the lock.
+  // After the lock: the dropped writes are destroyed, their waiters told
+  // that the newer write stands for theirs.
+  for (Pending& superseded : dropped) {
+    if (superseded.waiter) std::move(*superseded.waiter).send(xstd::Result<void>());
+  }
   if (start) {
     // Dropping the handle detaches the lane's task.
     [[maybe_unused]] auto detached = state_->runtime.spawn(drain(state_, key));
   }
 }
 
-Future<xstd::Result<void>> WriteLanes::write(WriteKey key, Write write, xlog::Location caller) const {
+Future<xstd::Result<void>> WriteLanes::write(WriteKey key, Write write, Queued queued, xlog::Location caller) const {
   auto [waiter, outcome] = Outcome::open();
-  submit(
-      key,
-      [write = std::move(write), waiter = std::move(waiter)]() mutable { return relay(write(), std::move(waiter)); },
-      Queued::Keep, caller);
-  auto done = co_await outcome;
-  if (!done) co_return xstd::fail("the write was dropped before it ran");
-  co_return std::move(*done);
+  enqueue(key, Pending{.write = std::move(write), .caller = caller, .waiter = std::move(waiter)}, queued);
+  return wait_for(std::move(outcome));
 }
 
 }  // namespace lomira_ai_chat::xdb

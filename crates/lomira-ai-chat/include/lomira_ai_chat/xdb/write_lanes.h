@@ -21,9 +21,12 @@
 // - A lane lives while it has writes: its task ends when its queue is empty
 //   and a later submit starts a new one. Shutting the runtime down drops the
 //   writes still queued.
-// - write() is submit for a caller that waits for its write: the future
-//   yields the write's own outcome (not logged), or an error when the write
-//   was dropped unrun. Dropping that future leaves the write in its lane.
+// - write() is submit for a caller that waits for its write: the write joins
+//   its lane at the call (not when the future is first awaited), and the
+//   future yields the write's own outcome (not logged). A write dropped for
+//   a newer one (Queued::Drop) yields success: the newer write stores what it
+//   would have. One dropped at shutdown yields an error. Dropping the future
+//   leaves the write in its lane.
 //
 // Threads: submit from any thread. A WriteLanes is a handle; copies share
 // the lanes.
@@ -43,6 +46,7 @@ namespace lomira_ai_chat::xdb {
 enum class WriteSubject : std::uint8_t {
   Thread,
   Message,
+  ConversationProviderId,
   MessageIsPinned,
   ConversationIsPinned,
   ConversationIsTemporary,
@@ -69,11 +73,13 @@ class WriteLanes {
 
   void submit(WriteKey key, Write write, Queued queued = Queued::Keep,
               xlog::Location caller = xlog::Location::current()) const;
-  zuda::future::Future<xstd::Result<void>> write(WriteKey key, Write write,
+  zuda::future::Future<xstd::Result<void>> write(WriteKey key, Write write, Queued queued = Queued::Keep,
                                                  xlog::Location caller = xlog::Location::current()) const;
 
  private:
   struct State;
+  struct Pending;
+  void enqueue(WriteKey key, Pending pending, Queued queued) const;
   // A lane's task: runs the key's writes until its queue is empty.
   static zuda::future::Future<void> drain(std::shared_ptr<State> state, WriteKey key);
 
