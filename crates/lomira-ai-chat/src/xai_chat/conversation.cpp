@@ -12,6 +12,8 @@
 #include "lomira_ai_chat/xai/content.h"
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
 #include "lomira_ai_chat/xai/response/compute_response_content.h"
+#include "lomira_ai_chat/xai_chat/conversation_title.h"
+#include "lomira_ai_chat/xai_chat/create_conversation.h"
 #include "lomira_ai_chat/xdb/main_db.h"
 #include "lomira_ai_chat/xdb/message.h"
 #include "lomira_ai_chat/xmodels/provider_model.h"
@@ -43,6 +45,7 @@ constexpr std::string_view kTarget = "lomira_ai_chat::xai_chat::conversation::se
 constexpr std::string_view kLanguageTarget = "lomira_ai_chat::xai_chat::conversation::send_language_model_message";
 constexpr std::string_view kImageTarget = "lomira_ai_chat::xai_chat::conversation::send_image_model_message";
 constexpr std::string_view kThreadTarget = "lomira_ai_chat::xai_chat::thread::add_user_assistant_messages";
+constexpr std::string_view kStartTarget = "lomira_ai_chat::xai_chat::conversation::start_conversation";
 
 using Reply = Task<xstd::Result<std::int64_t>>;
 
@@ -143,17 +146,55 @@ Future<xstd::Result<void>> write_reply(const xdb::WriteLanes& lanes, std::int64_
                      [message_id, reply = std::move(reply)] { return store_reply(message_id, reply); });
 }
 
-// ---- One reply ----------------------------------------------------------------
+// ---- The opening of every reply -----------------------------------------------
 
-struct LanguageReply {
+// What both kinds of reply reach.
+struct ReplyContext {
   std::int64_t thread_id;
   UserInput input;
-  ai::provider::Provider provider;
-  ai::api::Model model;
   MessageTaskId task_id;
   ReplyTargets targets;
   xruntime::Handle runtime;
   std::shared_ptr<http_client::HttpClient> client;
+};
+
+// Steps 1 to 3: the two rows; the assistant message mapped to the reply's
+// task and both messages shown; the user content computed on the runtime and
+// put on the user message. `assistant_id` is set once the messages exist.
+Future<xstd::Result<UserAssistantMessages>> open_exchange(const ReplyContext& reply, WeakApp& app,
+                                                          std::optional<std::int64_t>& assistant_id) {
+  const auto& targets = reply.targets;
+
+  auto creating = on_runtime(reply.runtime, create_user_assistant_messages(reply.input.text, reply.thread_id));
+  auto rows = co_await std::move(creating);
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  const MessageIds ids = rows->ids;
+
+  assistant_id = ids.assistant_message_id;
+  auto mapped = app.update_entity(targets.message_task_manager,
+                                  [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
+                                    tasks.insert_message_task_id(ids.assistant_message_id, reply.task_id);
+                                  });
+  if (!mapped) co_return std::unexpected(std::move(mapped).error());
+  xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
+    add_user_assistant_messages(targets.thread.read(manager.app()), ids, std::move(rows->user_content), manager.app());
+  }));
+
+  auto computing = on_runtime(reply.runtime, user_content_task(Task<xstd::Result<MessageIds>>::ready(ids), reply.input,
+                                                               reply.client, targets.link_sources));
+  auto computed = co_await std::move(computing);
+  if (!computed) co_return std::unexpected(std::move(computed).error());
+  xlog::log_on_error(update_message(app, targets.thread, ids.user_message_id,
+                                    [&](Message& user) { user.content = computed->user_content; }));
+  co_return std::move(*computed);
+}
+
+// ---- One reply ----------------------------------------------------------------
+
+struct LanguageReply {
+  ReplyContext context;
+  ai::provider::Provider provider;
+  ai::api::Model model;
 };
 
 struct Opened {
@@ -212,11 +253,11 @@ RequestSnapshot request_snapshot(const Thread& thread, std::int64_t assistant_me
 }
 
 // Step 6: items until the end of the stream or the first error.
-Future<xstd::Result<std::int64_t>> read_stream(LanguageReply& reply, WeakApp& app, std::int64_t assistant_id,
+Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, WeakApp& app, std::int64_t assistant_id,
                                                 ResponseStream stream) {
-  const auto& thread = reply.targets.thread;
+  const auto& thread = context.targets.thread;
   for (;;) {
-    auto pulling = on_runtime(reply.runtime, pull_item(std::move(stream), reply.client));
+    auto pulling = on_runtime(context.runtime, pull_item(std::move(stream), context.client));
     auto pulled = co_await std::move(pulling);
     if (!pulled) co_return std::unexpected(std::move(pulled).error());
     stream = std::move(pulled->stream);
@@ -238,7 +279,7 @@ Future<xstd::Result<std::int64_t>> read_stream(LanguageReply& reply, WeakApp& ap
     });
     if (!merged) co_return std::unexpected(std::move(merged).error());
     if (!*merged) continue;  // the message was deleted: the item is discarded
-    auto writing = write_reply(reply.targets.write_lanes, assistant_id, std::move(**merged));
+    auto writing = write_reply(context.targets.write_lanes, assistant_id, std::move(**merged));
     auto written = co_await std::move(writing);
     if (!written) co_return std::unexpected(std::move(written).error());
   }
@@ -252,12 +293,12 @@ Future<xstd::Result<std::int64_t>> read_stream(LanguageReply& reply, WeakApp& ap
   });
   if (!final_content) co_return std::unexpected(std::move(final_content).error());
   if (*final_content) {
-    auto writing = write_reply(reply.targets.write_lanes, assistant_id, std::move(**final_content));
+    auto writing = write_reply(context.targets.write_lanes, assistant_id, std::move(**final_content));
     auto written = co_await std::move(writing);
     if (!written) co_return std::unexpected(std::move(written).error());
   }
-  XLOG_DEBUG_T(kLanguageTarget, "response_stream completed, thread_id={}", reply.thread_id);
-  co_return reply.thread_id;
+  XLOG_DEBUG_T(kLanguageTarget, "response_stream completed, thread_id={}", context.thread_id);
+  co_return context.thread_id;
 }
 
 // Steps 1 to 6; `assistant_id` is set once the messages exist. Like the
@@ -265,53 +306,37 @@ Future<xstd::Result<std::int64_t>> read_stream(LanguageReply& reply, WeakApp& ap
 // owns what the references name.
 Future<xstd::Result<std::int64_t>> language_steps(LanguageReply& reply, WeakApp& app,
                                                    std::optional<std::int64_t>& assistant_id) {
-  const auto& targets = reply.targets;
+  const ReplyContext& context = reply.context;
+  const auto& targets = context.targets;
 
-  auto creating = on_runtime(reply.runtime, create_user_assistant_messages(reply.input.text, reply.thread_id));
-  auto rows = co_await std::move(creating);
-  if (!rows) co_return std::unexpected(std::move(rows).error());
-  const MessageIds ids = rows->ids;
+  auto opening_exchange = open_exchange(reply.context, app, assistant_id);
+  auto exchange = co_await std::move(opening_exchange);
+  if (!exchange) co_return std::unexpected(std::move(exchange).error());
+  const MessageIds ids = exchange->ids;
 
-  assistant_id = ids.assistant_message_id;
-  auto mapped = app.update_entity(targets.message_task_manager,
-                                  [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
-                                    tasks.insert_message_task_id(ids.assistant_message_id, reply.task_id);
-                                  });
-  if (!mapped) co_return std::unexpected(std::move(mapped).error());
-  xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
-    add_user_assistant_messages(targets.thread.read(manager.app()), ids, std::move(rows->user_content), manager.app());
-  }));
-
-  auto computing = on_runtime(reply.runtime, user_content_task(Task<xstd::Result<MessageIds>>::ready(ids), reply.input,
-                                                               reply.client, targets.link_sources));
-  auto computed = co_await std::move(computing);
-  if (!computed) co_return std::unexpected(std::move(computed).error());
-
-  xlog::log_on_error(update_message(app, targets.thread, ids.user_message_id,
-                                    [&](Message& user) { user.content = computed->user_content; }));
   auto snapshot = app.update([&](zuda::AppManager& manager) {
     return request_snapshot(targets.thread.read(manager.app()), ids.assistant_message_id, manager.app());
   });
   if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
   ai::api::Request stored = xai::language_model::request_from_messages(
-      snapshot->history, reply.model, reply.input.is_web_search_enabled, snapshot->settings);
-  auto converting = xai::language_model::convert_request(reply.runtime, std::move(stored));
+      snapshot->history, reply.model, context.input.is_web_search_enabled, snapshot->settings);
+  auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
   auto request = co_await std::move(converting);
   if (!request) co_return std::unexpected(std::move(request).error());
   XLOG_DEBUG_T(kLanguageTarget, "request={:?}", *request);
   XLOG_DEBUG_T(kLanguageTarget, "user_message_id={}, assistant_message_id={}", ids.user_message_id,
                ids.assistant_message_id);
 
-  auto opening = on_runtime(reply.runtime, open_stream(reply.provider, std::move(*request)));
+  auto opening = on_runtime(context.runtime, open_stream(reply.provider, std::move(*request)));
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(std::move(opened).error());
   if (!opened->stream) {
     // A refused request is shown here; the reply itself succeeds.
     auto shown = toast_error(app, targets.toaster, opened->stream.error());
     if (!shown) co_return std::unexpected(std::move(shown).error());
-    co_return reply.thread_id;
+    co_return context.thread_id;
   }
-  auto reading = read_stream(reply, app, ids.assistant_message_id, std::move(*opened->stream));
+  auto reading = read_stream(context, app, ids.assistant_message_id, std::move(*opened->stream));
   co_return co_await std::move(reading);
 }
 
@@ -331,21 +356,16 @@ Future<xstd::Result<std::int64_t>> language_reply(LanguageReply reply, WeakApp a
   std::optional<std::int64_t> assistant_id;
   auto steps = language_steps(reply, app, assistant_id);
   auto outcome = co_await std::move(steps);
-  auto completing = complete(reply.targets.thread, app, assistant_id, std::move(outcome));
+  auto completing = complete(reply.context.targets.thread, app, assistant_id, std::move(outcome));
   co_return co_await std::move(completing);
 }
 
 // ---- One image reply ----------------------------------------------------------
 
 struct ImageReply {
-  std::int64_t thread_id;
-  UserInput input;
+  ReplyContext context;
   xstd::SharedString model_id;
   ai::provider::Provider provider;
-  MessageTaskId task_id;
-  ReplyTargets targets;
-  xruntime::Handle runtime;
-  std::shared_ptr<http_client::HttpClient> client;
 };
 
 // The user content as the image request's prompt and sources, converted on
@@ -368,31 +388,15 @@ Future<xstd::Result<ai::api::Response>> generate_image(ai::provider::Provider pr
 
 Future<xstd::Result<std::int64_t>> image_steps(ImageReply& reply, WeakApp& app,
                                                 std::optional<std::int64_t>& assistant_id) {
-  const auto& targets = reply.targets;
+  const ReplyContext& context = reply.context;
+  const auto& targets = context.targets;
 
-  auto creating = on_runtime(reply.runtime, create_user_assistant_messages(reply.input.text, reply.thread_id));
-  auto rows = co_await std::move(creating);
-  if (!rows) co_return std::unexpected(std::move(rows).error());
-  const MessageIds ids = rows->ids;
+  auto opening_exchange = open_exchange(reply.context, app, assistant_id);
+  auto exchange = co_await std::move(opening_exchange);
+  if (!exchange) co_return std::unexpected(std::move(exchange).error());
+  const MessageIds ids = exchange->ids;
 
-  auto mapped = app.update_entity(targets.message_task_manager,
-                                  [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
-                                    tasks.insert_message_task_id(ids.assistant_message_id, reply.task_id);
-                                  });
-  if (!mapped) co_return std::unexpected(std::move(mapped).error());
-  assistant_id = ids.assistant_message_id;
-  xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
-    add_user_assistant_messages(targets.thread.read(manager.app()), ids, std::move(rows->user_content), manager.app());
-  }));
-
-  auto computing = on_runtime(reply.runtime, user_content_task(Task<xstd::Result<MessageIds>>::ready(ids), reply.input,
-                                                               reply.client, targets.link_sources));
-  auto computed = co_await std::move(computing);
-  if (!computed) co_return std::unexpected(std::move(computed).error());
-  xlog::log_on_error(update_message(app, targets.thread, ids.user_message_id,
-                                    [&](Message& user) { user.content = computed->user_content; }));
-
-  auto converting = convert_content(reply.runtime, computed->user_content);
+  auto converting = convert_content(context.runtime, exchange->user_content);
   auto content = co_await std::move(converting);
   if (!content) co_return std::unexpected(std::move(content).error());
   ai::api::ImageRequest request;
@@ -404,7 +408,7 @@ Future<xstd::Result<std::int64_t>> image_steps(ImageReply& reply, WeakApp& app,
   XLOG_DEBUG_T(kImageTarget, "user_message_id={}, assistant_message_id={}", ids.user_message_id,
                ids.assistant_message_id);
 
-  auto generating = on_runtime(reply.runtime, generate_image(reply.provider, std::move(request), reply.client));
+  auto generating = on_runtime(context.runtime, generate_image(reply.provider, std::move(request), context.client));
   auto generated = co_await std::move(generating);
   if (!generated) co_return std::unexpected(std::move(generated).error());
 
@@ -420,29 +424,47 @@ Future<xstd::Result<std::int64_t>> image_steps(ImageReply& reply, WeakApp& app,
                        .with_provider_message_id = true};
     xruntime::spawn_runtime(a, store_reply(ids.assistant_message_id, std::move(stored))).detach_and_log_err(a);
   }));
-  co_return reply.thread_id;
+  co_return context.thread_id;
 }
 
 Future<xstd::Result<std::int64_t>> image_reply(ImageReply reply, WeakApp app) {
   std::optional<std::int64_t> assistant_id;
   auto steps = image_steps(reply, app, assistant_id);
   auto outcome = co_await std::move(steps);
-  auto completing = complete(reply.targets.thread, app, assistant_id, std::move(outcome));
+  auto completing = complete(reply.context.targets.thread, app, assistant_id, std::move(outcome));
   co_return co_await std::move(completing);
 }
 
 // ---- Waiting for a reply ------------------------------------------------------
 
-// Shows a failed reply's error. The title of a new conversation, asked for
-// after its first reply, comes with the conversation's lifecycle.
-Future<xstd::Result<void>> wait_for_reply(Reply reply, zuda::Entity<Toaster> toaster, WeakApp app) {
+// What the first reply of a conversation just started needs for its title.
+struct TitleStep {
+  std::int64_t conversation_id;
+  std::int64_t thread_id;
+  zuda::Entity<xmodels::Conversation> conversation;
+  zuda::entity::VecEntity<xmodels::ConversationPreview> previews;
+  zuda::Entity<xapp::AppState> app_state;
+};
+
+// Shows a failed reply's error; then, after the first message of a new
+// conversation, asks for its title: the task ends with that request's
+// outcome.
+Future<xstd::Result<void>> wait_for_reply(Reply reply, zuda::Entity<Toaster> toaster,
+                                          std::optional<TitleStep> title, WeakApp app) {
   const auto here = xlog::Location::current();
   auto outcome = co_await std::move(reply);
   if (!outcome) {
     auto shown = toast_error(app, toaster, outcome.error());
     if (!shown) xlog::log_error_with_caller(here, xlog::error_report(shown.error()));
   }
-  co_return xstd::Result<void>();
+  if (!title) co_return xstd::Result<void>();
+  auto summarizing = app.update([&](zuda::AppManager& manager) {
+    return summarize_conversation_name(title->conversation_id, title->thread_id, title->conversation,
+                                       title->previews, title->app_state, manager.app());
+  });
+  if (!summarizing) co_return std::unexpected(std::move(summarizing).error());
+  auto titling = std::move(*summarizing);
+  co_return co_await std::move(titling);
 }
 
 ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread> thread) {
@@ -455,6 +477,49 @@ ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread>
   };
 }
 
+ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskId task_id, ReplyTargets targets,
+                           zuda::App& app) {
+  return ReplyContext{
+      .thread_id = thread_id,
+      .input = std::move(input),
+      .task_id = task_id,
+      .targets = std::move(targets),
+      .runtime = app.global<xruntime::Runtime>().handle(),
+      .client = http_client::of(app),
+  };
+}
+
+void set_storing(const zuda::Entity<TransientConversation>& transient, bool is_storing, zuda::App& app) {
+  transient.update(app, [&](TransientConversation& input, zuda::Context<TransientConversation>&) {
+    input.is_storing = is_storing;
+  });
+}
+
+// After start_conversation's creation: the input's attachments and switch
+// as they are now go with the typed text to the new conversation.
+Future<void> send_first_message(Task<xstd::Result<std::int64_t>> creating, zuda::Entity<AIChatWindowState> window_state,
+                                zuda::Entity<xapp::AppState> app_state, xstd::SharedString text, WeakApp app) {
+  auto created = co_await std::move(creating);
+  // Gone with the application: nothing to show.
+  [[maybe_unused]] auto done = app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    const AIChatWindowState& window = window_state.read(a);
+    const auto transient_entity = window.transient_conversation_entity;
+    set_storing(transient_entity, false, a);
+    if (!created) {
+      toast(window.toaster, xstd::SharedString("Unable to create conversation"), a);
+      return;
+    }
+    const TransientConversation& transient = transient_entity.read(a);
+    std::vector<fs::path> files;
+    for (const auto& file : transient.file_path_vec_entity.entities(a)) files.push_back(file.read(a));
+    const bool is_web_search_enabled = transient.is_web_search_enabled;
+    show_stored_conversation(window, a);
+    send_conversation_threads_message(std::move(text), std::move(files), is_web_search_enabled, true, window_state,
+                                      app_state, a);
+  });
+}
+
 }  // namespace
 
 Reply send_language_model_message(std::int64_t thread_id, xstd::SharedString text, std::vector<fs::path> files,
@@ -462,17 +527,14 @@ Reply send_language_model_message(std::int64_t thread_id, xstd::SharedString tex
                                   const ai::api::Model& model, MessageTaskId task_id, ReplyTargets targets,
                                   zuda::App& app) {
   LanguageReply reply{
-      .thread_id = thread_id,
-      .input = UserInput{.text = std::move(text),
-                         .files = std::move(files),
-                         .is_web_search_enabled = is_web_search_enabled,
-                         .is_model_web_search_supported = model.is_web_search_supported()},
+      .context = reply_context(thread_id,
+                               UserInput{.text = std::move(text),
+                                         .files = std::move(files),
+                                         .is_web_search_enabled = is_web_search_enabled,
+                                         .is_model_web_search_supported = model.is_web_search_supported()},
+                               task_id, std::move(targets), app),
       .provider = provider,
       .model = model,
-      .task_id = task_id,
-      .targets = std::move(targets),
-      .runtime = app.global<xruntime::Runtime>().handle(),
-      .client = http_client::of(app),
   };
   return app.spawn([reply = std::move(reply)](WeakApp weak) mutable {
     return language_reply(std::move(reply), std::move(weak));
@@ -483,29 +545,27 @@ Reply send_image_model_message(std::int64_t thread_id, xstd::SharedString text, 
                                xstd::SharedString model_id, const ai::provider::Provider& provider,
                                MessageTaskId task_id, ReplyTargets targets, zuda::App& app) {
   ImageReply reply{
-      .thread_id = thread_id,
       // An image send never searches.
-      .input = UserInput{.text = std::move(text), .files = std::move(files)},
+      .context = reply_context(thread_id, UserInput{.text = std::move(text), .files = std::move(files)}, task_id,
+                               std::move(targets), app),
       .model_id = std::move(model_id),
       .provider = provider,
-      .task_id = task_id,
-      .targets = std::move(targets),
-      .runtime = app.global<xruntime::Runtime>().handle(),
-      .client = http_client::of(app),
   };
   return app.spawn(
       [reply = std::move(reply)](WeakApp weak) mutable { return image_reply(std::move(reply), std::move(weak)); });
 }
 
 void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::path> files,
-                                       bool is_web_search_enabled, [[maybe_unused]] bool is_new_conversation,
+                                       bool is_web_search_enabled, bool is_new_conversation,
                                        const zuda::Entity<AIChatWindowState>& window_state,
                                        const zuda::Entity<xapp::AppState>& app_state, zuda::App& app) {
   XLOG_DEBUG_T(kTarget, "message_content={:?}, is_web_search_enabled={}", text, is_web_search_enabled);
   const AIChatWindowState& window = window_state.read(app);
   const auto toaster = window.toaster;
   const auto registry = window.message_task_manager;
-  const auto threads = window.conversation_entity.read(app).thread_vec_entity.entities(app);
+  const xmodels::Conversation& conversation = window.conversation_entity.read(app);
+  const std::int64_t conversation_id = conversation.id;
+  const auto threads = conversation.thread_vec_entity.entities(app);
   if (threads.empty()) {
     toast(toaster, xstd::SharedString("Unable to proceed with empty conversation threads"), app);
     return;
@@ -530,9 +590,18 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
                                                     key, std::move(targets), app)
                       : send_image_model_message(thread_id, text, files, model.id(), provider, key,
                                                  std::move(targets), app);
-    MessageTask waiting = app.spawn([reply = std::move(reply), toaster](WeakApp weak) mutable {
-      return wait_for_reply(std::move(reply), toaster, std::move(weak));
-    });
+    std::optional<TitleStep> title;
+    if (is_new_conversation) {
+      title = TitleStep{.conversation_id = conversation_id,
+                        .thread_id = thread_id,
+                        .conversation = window.conversation_entity,
+                        .previews = window.conversation_preview_vec_entity,
+                        .app_state = app_state};
+    }
+    MessageTask waiting =
+        app.spawn([reply = std::move(reply), toaster, title = std::move(title)](WeakApp weak) mutable {
+          return wait_for_reply(std::move(reply), toaster, std::move(title), std::move(weak));
+        });
     registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
       tasks.insert_task(key, std::move(waiting));
     });
@@ -579,6 +648,36 @@ void send_conversation_message(const zuda::Entity<TextArea>& text_area,
   });
   send_conversation_threads_message(std::move(text), std::move(files), is_web_search_enabled, false, window_state,
                                     app_state, app);
+}
+
+void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
+                        const zuda::Entity<xapp::AppState>& app_state, zuda::App& app) {
+  const AIChatWindowState& window = window_state.read(app);
+  const auto toaster = window.toaster;
+  const auto transient_entity = window.transient_conversation_entity;
+  const TransientConversation& transient = transient_entity.read(app);
+  // A second press while the first is storing the conversation.
+  if (transient.is_storing) return;
+  if (!transient.message_content || xstd::trim_white_space(transient.message_content->view()).empty()) {
+    toast(toaster, xstd::SharedString("Please enter a message"), app);
+    return;
+  }
+  xstd::SharedString text = *transient.message_content;
+  const xmodels::TransientThread& thread = window.transient_thread_entity.read(app);
+  if (!thread.provider_id || !thread.model_id) {
+    toast(toaster, xstd::SharedString("Please select a model"), app);
+    return;
+  }
+  XLOG_DEBUG_T(kStartTarget, "start_conversation, provider_id={}, model_id={}", *thread.provider_id,
+               *thread.model_id);
+  set_storing(transient_entity, true, app);
+  auto creating = create_conversation_and_threads(1, window_state, app);
+  // Runs to its end whatever the window does meanwhile; no stop reaches it.
+  app.spawn([creating = std::move(creating), window_state, app_state, text = std::move(text)](WeakApp weak) mutable {
+       return send_first_message(std::move(creating), std::move(window_state), std::move(app_state), std::move(text),
+                                 std::move(weak));
+     })
+      .detach();
 }
 
 }  // namespace lomira_ai_chat::xai_chat

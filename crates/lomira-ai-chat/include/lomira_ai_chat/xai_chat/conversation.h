@@ -99,7 +99,9 @@ zuda::future::Task<xstd::Result<std::int64_t>> send_image_model_message(
 
 // Sends `text` and `files` to every thread of the window's open conversation
 // (see above). `is_new_conversation`: the first message of a conversation
-// just started, whose first reply asks for the conversation's title.
+// just started; once each reply has ended, its waiting task asks for the
+// conversation's title (conversation_title.h: only the first thread's reply
+// leads to a request) and ends with that request's outcome.
 void send_conversation_threads_message(xstd::SharedString text, std::vector<std::filesystem::path> files,
                                        bool is_web_search_enabled, bool is_new_conversation,
                                        const zuda::Entity<AIChatWindowState>& window_state,
@@ -110,5 +112,17 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<std:
 void send_conversation_message(const zuda::Entity<TextArea>& text_area,
                                const zuda::Entity<AIChatWindowState>& window_state,
                                const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+
+// The new-conversation input's send: checks the input ("Please enter a
+// message", "Please select a model"), then stores the conversation with one
+// thread (create_conversation.h). Once it is stored - in a detached task no
+// stop reaches - the transient state is reset, the conversation section
+// shown, and the typed text (untrimmed) sent with the attachments and the
+// web-search switch the input holds at that moment, as the conversation's
+// first message. A failed creation shows "Unable to create conversation" and
+// keeps the input. A press while a creation from this input runs does
+// nothing.
+void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
+                        const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
 
 }  // namespace lomira_ai_chat::xai_chat

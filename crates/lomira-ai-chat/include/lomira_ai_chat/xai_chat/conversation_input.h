@@ -80,6 +80,9 @@ struct TransientConversation {
   std::optional<xstd::SharedString> message_content{};
   bool is_web_search_enabled = false;
   bool is_temporary = false;
+  // A creation from this input is storing the conversation: another one
+  // started meanwhile would store a second.
+  bool is_storing = false;
   // The attachments, in the order added.
   zuda::entity::VecEntity<std::filesystem::path> file_path_vec_entity;
 };
