@@ -225,6 +225,35 @@ TEST_F(Creating, TwoPressesBeforeTheFirstStartEndsMakeOneConversation) {
   EXPECT_THAT(toasts(), IsEmpty());
 }
 
+TEST_F(Creating, TheTitleBarButtonStoresTwoThreadsAndShowsThemWithoutSending) {
+  choose(*this, kChosen, false, true);
+  type("Not sent");
+  // A second click while the first one stores does nothing.
+  auto clicks = f.update([&](zuda::App& app) {
+    std::vector<zuda::future::Task<xstd::Result<void>>> made;
+    made.push_back(xai_chat::create_conversation_and_threads_button_click(state, app));
+    made.push_back(xai_chat::create_conversation_and_threads_button_click(state, app));
+    return made;
+  });
+  for (auto& click : clicks) ok(finish(f, std::move(click)));
+  EXPECT_THAT(run(f, stored("SELECT count(*) FROM conversations")), ElementsAre("1"));
+  EXPECT_THAT(run(f, stored("SELECT count(*) || ' ' || count(DISTINCT temperature) FROM threads")),
+              ElementsAre("2 1"));
+  EXPECT_THAT(run(f, stored("SELECT count(*) FROM messages")), ElementsAre("0"));
+  EXPECT_EQ(thread_ids_shown(*this).size(), 2u);
+  f.update([&](zuda::App& app) {
+    const auto& window = state.read(app);
+    EXPECT_EQ(window.content_tab.read(app).value, 2);
+    const auto& input = window.transient_conversation_entity.read(app);
+    EXPECT_FALSE(input.message_content.has_value() && !input.message_content->empty());
+    EXPECT_FALSE(input.is_web_search_enabled);
+    EXPECT_FALSE(input.is_storing);
+    EXPECT_EQ(window.transient_thread_entity.read(app),
+              (TransientThread{.provider_id = kChosen.provider_id, .model_id = kChosen.model_id}));
+    EXPECT_TRUE(window.conversation_entity.read(app).is_web_search_enabled);
+  });
+}
+
 TEST_F(Creating, ANewThreadTakesTheThirdPlaceOnly) {
   const auto two = run(f, store_listed(2, 0));
   const auto racing = run(f, store_listed(2, 0));
