@@ -4,14 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <png.h>
-#include <stdio.h>
-#include <jpeglib.h>
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "zuda/image/decode.h"
 #include "zuda/image/image.h"
 #include "zuda/image/image_source.h"
+#include "zuda/testing/image_encoding.h"
 
 namespace {
 
@@ -48,47 +45,11 @@ std::vector<std::uint8_t> photo_pixels(std::uint32_t width, std::uint32_t height
 }
 
 Bytes png(std::uint32_t width, std::uint32_t height) {
-  const std::vector<std::uint8_t> pixels = photo_pixels(width, height, 4);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  Bytes out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) {
-    throw std::runtime_error(image.message);
-  }
-  out.resize(size);
-  return out;
+  return zuda::testing::encode_png(photo_pixels(width, height, 4), width, height);
 }
 
 Bytes jpeg(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> pixels = photo_pixels(width, height, 3);
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < height) {
-    JSAMPROW row = pixels.data() + std::size_t{info.next_scanline} * width * 3;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  return zuda::testing::encode_jpeg(photo_pixels(width, height, 3), width, height, 90);
 }
 
 // `frames` full-canvas frames of a 256-colour palette, the pattern moving one

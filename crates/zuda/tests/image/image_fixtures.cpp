@@ -1,8 +1,5 @@
 #include "image_fixtures.h"
 
-#include <png.h>
-#include <stdio.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 #include <avif/avif.h>
 #include <gif_lib.h>
@@ -18,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "zuda/testing/image_encoding.h"
 
 namespace zuda::image::testing {
 namespace {
@@ -72,19 +71,8 @@ Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); 
 
 Bytes png(std::uint32_t width, std::uint32_t height, Rgba first, Rgba rest) {
   const std::vector<Rgba> pixels = pixels_of(width, height, first, rest);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  Bytes out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) {
-    throw std::runtime_error(image.message);
-  }
-  out.resize(size);
-  return out;
+  return zuda::testing::encode_png({reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size() * 4}, width,
+                                   height);
 }
 
 Bytes png_header_claiming(std::uint32_t width, std::uint32_t height) {
@@ -102,31 +90,10 @@ Bytes png_header_claiming(std::uint32_t width, std::uint32_t height) {
 }
 
 Bytes jpeg(std::uint32_t width, std::uint32_t height, Rgba colour) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row;
-  for (std::uint32_t x = 0; x < width; ++x) row.insert(row.end(), {colour.r, colour.g, colour.b});
-  while (info.next_scanline < height) {
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  free(buffer);
-  return out;
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t{width} * height * 3);
+  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
+  return zuda::testing::encode_jpeg(rgb, width, height, 95);
 }
 
 Bytes tiff(std::uint32_t width, std::uint32_t height, Rgba colour) {
