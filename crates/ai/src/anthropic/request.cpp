@@ -7,6 +7,7 @@
 #include "ai/anthropic/models.h"
 #include "ai/api/catalogue.h"
 #include "api/debug_option.h"
+#include "api/wire_message.h"
 #include "xstd/json/codec.h"
 #include "xstd/overloaded.h"
 #include "xstd/truncate.h"
@@ -24,23 +25,6 @@ double clamp_unit(double value) {
   return value;
 }
 
-Content content_from(api::Content content) {
-  return std::visit(xstd::Overloaded{
-                        [](xstd::SharedString& text) { return Content(std::move(text)); },
-                        [](api::Content::Parts& parts) {
-                          std::vector<Part> converted;
-                          converted.reserve(parts.size());
-                          for (auto& part : parts) {
-                            if (auto anthropic_part = part_from_api_part(std::move(part))) {
-                              converted.push_back(std::move(*anthropic_part));
-                            }
-                          }
-                          return Content(std::move(converted));
-                        },
-                    },
-                    content.form());
-}
-
 }  // namespace
 
 bool Content::empty() const {
@@ -48,13 +32,8 @@ bool Content::empty() const {
 }
 
 Message Message::from(api::Message message) {
-  return std::visit(xstd::Overloaded{
-                        [](api::UserMessage& user) { return Message(UserMessage{content_from(std::move(user.content))}); },
-                        [](api::AssistantMessage& assistant) {
-                          return Message(AssistantMessage{content_from(std::move(assistant.content))});
-                        },
-                    },
-                    static_cast<api::Message::variant&>(message));
+  return api::detail::wire_message_from<Message, UserMessage, AssistantMessage>(std::move(message),
+                                                                               &part_from_api_part);
 }
 
 const Content& Message::content() const {

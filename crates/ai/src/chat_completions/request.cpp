@@ -5,38 +5,15 @@
 #include <utility>
 
 #include "api/debug_option.h"
+#include "api/wire_message.h"
 #include "xstd/overloaded.h"
 #include "xstd/scale.h"
 #include "xstd/truncate.h"
 
 namespace ai::chat_completions {
-namespace {
-
-MessageContent content_from(api::Content content) {
-  return std::visit(xstd::Overloaded{
-                        [](xstd::SharedString& text) { return MessageContent(std::move(text)); },
-                        [](api::Content::Parts& parts) {
-                          std::vector<Input> inputs;
-                          inputs.reserve(parts.size());
-                          for (auto& part : parts) {
-                            if (auto input = input_from_api_part(std::move(part))) inputs.push_back(std::move(*input));
-                          }
-                          return MessageContent(std::move(inputs));
-                        },
-                    },
-                    content.form());
-}
-
-}  // namespace
-
 Message Message::from(api::Message message) {
-  return std::visit(xstd::Overloaded{
-                        [](api::UserMessage& user) { return Message(UserMessage{content_from(std::move(user.content))}); },
-                        [](api::AssistantMessage& assistant) {
-                          return Message(AssistantMessage{content_from(std::move(assistant.content))});
-                        },
-                    },
-                    static_cast<api::Message::variant&>(message));
+  return api::detail::wire_message_from<Message, UserMessage, AssistantMessage>(std::move(message),
+                                                                               &input_from_api_part);
 }
 
 ReasoningEffort reasoning_effort_from(api::ReasoningEffort effort) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "api/wire_message.h"
 #include "xstd/json/codec.h"
 #include "xstd/overloaded.h"
 #include "xstd/truncate.h"
@@ -14,14 +15,7 @@ std::vector<Part> parts_from(api::Content content) {
   return std::visit(xstd::Overloaded{
                         [](xstd::SharedString& text) { return std::vector<Part>{TextPart{std::move(text)}}; },
                         [](api::Content::Parts& parts) {
-                          std::vector<Part> converted;
-                          converted.reserve(parts.size());
-                          for (auto& part : parts) {
-                            if (auto google_part = part_from_api_part(std::move(part))) {
-                              converted.push_back(std::move(*google_part));
-                            }
-                          }
-                          return converted;
+                          return api::detail::wire_parts_from(std::move(parts), &part_from_api_part);
                         },
                     },
                     content.form());

@@ -99,17 +99,27 @@ zuda::future::Future<xstd::Error> error_of(http_client::Response reply) {
   co_return xstd::Error(xstd::utf8::lossy(*body));
 }
 
-zuda::future::Future<xstd::Result<std::vector<LocalModel>>> fetch_local_models(
-    http_client::Uri address, std::shared_ptr<http_client::HttpClient> client) {
-  auto request = provider::outgoing::build(http_client::Method::GET, address.text() + "api/tags", {}, {});
-  if (!request) co_return std::unexpected(std::move(request).error());
-  auto sending = client->send(std::move(*request));
+// The reply to `request` when its status is a success; else the builder's,
+// the transport's or the failed reply's error.
+zuda::future::Future<xstd::Result<http_client::Response>> successful_reply(
+    std::shared_ptr<http_client::HttpClient> client, xstd::Result<http_client::Request> request) {
+  auto sending = provider::outgoing::send_built(std::move(client), std::move(request));
   auto reply = co_await std::move(sending);
   if (!reply) co_return std::unexpected(std::move(reply).error());
   if (!provider::is_success_status(reply->status)) {
     auto failing = error_of(std::move(*reply));
-    co_return std::unexpected(co_await std::move(failing));
+    xstd::Error error = co_await std::move(failing);
+    co_return std::unexpected(std::move(error));
   }
+  co_return std::move(*reply);
+}
+
+zuda::future::Future<xstd::Result<std::vector<LocalModel>>> fetch_local_models(
+    http_client::Uri address, std::shared_ptr<http_client::HttpClient> client) {
+  auto request = provider::outgoing::build(http_client::Method::GET, address.text() + "api/tags", {}, {});
+  auto sending = successful_reply(std::move(client), std::move(request));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
   auto reading = http_client::read_to_end(std::move(reply->body));
   auto body = co_await std::move(reading);
   if (!body) co_return std::unexpected(std::move(body).error());
@@ -124,14 +134,9 @@ zuda::future::Future<xstd::Result<provider::ResponseStream>> send_chat(
                                            {provider::outgoing::json()},
                                            http_client::AsyncBody(xstd::json::to_string(chat)),
                                            provider::outgoing::kStreamTimeouts);
-  if (!request) co_return std::unexpected(std::move(request).error());
-  auto sending = client->send(std::move(*request));
+  auto sending = successful_reply(std::move(client), std::move(request));
   auto reply = co_await std::move(sending);
   if (!reply) co_return std::unexpected(std::move(reply).error());
-  if (!provider::is_success_status(reply->status)) {
-    auto failing = error_of(std::move(*reply));
-    co_return std::unexpected(co_await std::move(failing));
-  }
   co_return chat_stream(std::move(reply->body));
 }
 

@@ -5,39 +5,14 @@
 #include <utility>
 
 #include "api/record_debug_form.h"
+#include "api/wire_message.h"
 #include "xstd/overloaded.h"
 #include "xstd/truncate.h"
 
 namespace ai::open_router {
-namespace {
-
-Content content_from(api::Content content) {
-  return std::visit(xstd::Overloaded{
-                        [](xstd::SharedString& text) { return Content(std::move(text)); },
-                        [](api::Content::Parts& parts) {
-                          std::vector<Part> converted;
-                          converted.reserve(parts.size());
-                          for (auto& part : parts) {
-                            if (auto open_router_part = part_from_api_part(std::move(part))) {
-                              converted.push_back(std::move(*open_router_part));
-                            }
-                          }
-                          return Content(std::move(converted));
-                        },
-                    },
-                    content.form());
-}
-
-}  // namespace
-
 Message Message::from(api::Message message) {
-  return std::visit(xstd::Overloaded{
-                        [](api::UserMessage& user) { return Message(UserMessage{content_from(std::move(user.content))}); },
-                        [](api::AssistantMessage& assistant) {
-                          return Message(AssistantMessage{.content = content_from(std::move(assistant.content))});
-                        },
-                    },
-                    static_cast<api::Message::variant&>(message));
+  return api::detail::wire_message_from<Message, UserMessage, AssistantMessage>(std::move(message),
+                                                                               &part_from_api_part);
 }
 
 std::optional<Part> part_from_api_part(api::Part part) {

@@ -247,7 +247,7 @@ zuda::future::Future<xstd::Result<ResponseStream>> exchange_stream_language(Prov
   }
   auto prepared = prepare_chat(provider, std::move(request));
   if (!prepared) co_return std::unexpected(std::move(prepared).error());
-  auto sending = provider.http_client()->send(std::move(prepared->request));
+  auto sending = outgoing::send_built(provider.http_client(), std::move(prepared->request));
   auto reply = co_await std::move(sending);
   if (!reply) {
     if (prepared->send_error_target) XLOG_ERROR_T(*prepared->send_error_target, "error={}", reply.error().report());

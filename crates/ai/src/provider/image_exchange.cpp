@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +108,19 @@ Future<xstd::Result<api::Response>> bytes_reply(http_client::Response reply) {
   co_return std::move(*bytes).into_response();
 }
 
+// How a member's image reply is read.
+using ReplyReader = Future<xstd::Result<api::Response>> (*)(http_client::Response);
+
+// Sends what was built and reads the reply with `read`.
+Future<xstd::Result<api::Response>> send_and_read(std::shared_ptr<http_client::HttpClient> client,
+                                                  xstd::Result<http_client::Request> built, ReplyReader read) {
+  auto sending = outgoing::send_built(std::move(client), std::move(built));
+  auto reply = co_await std::move(sending);
+  if (!reply) co_return std::unexpected(std::move(reply).error());
+  auto reading = read(std::move(*reply));
+  co_return co_await std::move(reading);
+}
+
 Future<xstd::Result<api::Response>> open_ai_image(Provider provider, api::ImageRequest neutral) {
   if (!provider.api_key()) co_return missing_key(provider);
   const xstd::SharedString key = *provider.api_key();
@@ -116,13 +130,10 @@ Future<xstd::Result<api::Response>> open_ai_image(Provider provider, api::ImageR
   const bool is_gpt_image = request->model == open_ai::ImageModel::GptImage1;
 
   auto built = open_ai_image_request(provider, key.view(), *request, sources);
-  if (!built) co_return std::unexpected(std::move(built).error());
-  auto sending = provider.http_client()->send(std::move(*built));
-  auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
-  auto reading = is_gpt_image ? image_reply<open_ai::GptImageResponse>(std::move(*reply))
-                              : image_reply<open_ai::DALLEResponse>(std::move(*reply));
-  co_return co_await std::move(reading);
+  const ReplyReader read =
+      is_gpt_image ? &image_reply<open_ai::GptImageResponse> : &image_reply<open_ai::DALLEResponse>;
+  auto exchanging = send_and_read(provider.http_client(), std::move(built), read);
+  co_return co_await std::move(exchanging);
 }
 
 Future<xstd::Result<api::Response>> x_ai_image(Provider provider, api::ImageRequest neutral) {
@@ -136,12 +147,8 @@ Future<xstd::Result<api::Response>> x_ai_image(Provider provider, api::ImageRequ
   auto built = outgoing::build(Method::POST, url_of(provider, "/v1/images/generations"),
                                {outgoing::json(), outgoing::bearer(key.view())},
                                http_client::AsyncBody(xstd::json::to_string(*request)));
-  if (!built) co_return std::unexpected(std::move(built).error());
-  auto sending = provider.http_client()->send(std::move(*built));
-  auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
-  auto reading = image_reply<x_ai::ImageResponse>(std::move(*reply));
-  co_return co_await std::move(reading);
+  auto exchanging = send_and_read(provider.http_client(), std::move(built), &image_reply<x_ai::ImageResponse>);
+  co_return co_await std::move(exchanging);
 }
 
 Future<xstd::Result<api::Response>> hugging_face_image(Provider provider, api::ImageRequest neutral) {
@@ -152,12 +159,8 @@ Future<xstd::Result<api::Response>> hugging_face_image(Provider provider, api::I
   XLOG_DEBUG_T("ai::provider::hugging_face::provider", "api_url={}, request={:?}", url, request);
   auto built = outgoing::build(Method::POST, url, {outgoing::json(), outgoing::bearer(key.view())},
                                http_client::AsyncBody(xstd::json::to_string(request)));
-  if (!built) co_return std::unexpected(std::move(built).error());
-  auto sending = provider.http_client()->send(std::move(*built));
-  auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
-  auto reading = bytes_reply(std::move(*reply));
-  co_return co_await std::move(reading);
+  auto exchanging = send_and_read(provider.http_client(), std::move(built), &bytes_reply);
+  co_return co_await std::move(exchanging);
 }
 
 Future<xstd::Result<api::Response>> stability_image(Provider provider, api::ImageRequest neutral) {
@@ -172,12 +175,8 @@ Future<xstd::Result<api::Response>> stability_image(Provider provider, api::Imag
                                 {.name = "Accept", .value = std::string(stability::kAccept)},
                                 outgoing::bearer(key.view())},
                                http_client::AsyncBody(std::move(form.bytes)));
-  if (!built) co_return std::unexpected(std::move(built).error());
-  auto sending = provider.http_client()->send(std::move(*built));
-  auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
-  auto reading = bytes_reply(std::move(*reply));
-  co_return co_await std::move(reading);
+  auto exchanging = send_and_read(provider.http_client(), std::move(built), &bytes_reply);
+  co_return co_await std::move(exchanging);
 }
 
 }  // namespace
@@ -203,8 +202,7 @@ Future<xstd::Result<api::AudioResponse>> exchange_audio(Provider provider, api::
   auto built = outgoing::build(Method::POST, url_of(provider, "/v1/audio/speech"),
                                {outgoing::json(), outgoing::bearer(key.view())},
                                http_client::AsyncBody(xstd::json::to_string(request)));
-  if (!built) co_return std::unexpected(std::move(built).error());
-  auto sending = provider.http_client()->send(std::move(*built));
+  auto sending = outgoing::send_built(provider.http_client(), std::move(built));
   auto reply = co_await std::move(sending);
   if (!reply) co_return std::unexpected(std::move(reply).error());
   auto reading = bytes_response_from_http_response(std::move(*reply));

@@ -110,8 +110,7 @@ Future<xstd::Result<std::string>> fetch_list(Provider provider, ListSource sourc
   const outgoing::Field accept{.name = "Accept", .value = "application/json"};
   auto request = authorization ? outgoing::build(http_client::Method::GET, url, {accept, *authorization}, {})
                                : outgoing::build(http_client::Method::GET, url, {accept}, {});
-  if (!request) co_return std::unexpected(std::move(request).error());
-  auto sending = provider.http_client()->send(std::move(*request));
+  auto sending = outgoing::send_built(provider.http_client(), std::move(request));
   auto reply = co_await std::move(sending);
   if (!reply) co_return std::unexpected(std::move(reply).error());
   const std::uint16_t status = reply->status;

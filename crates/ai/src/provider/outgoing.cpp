@@ -28,4 +28,11 @@ xstd::Result<http_client::Request> build(const http_client::Method& method, std:
   return std::move(builder).body(std::move(body));
 }
 
+zuda::future::Future<xstd::Result<http_client::Response>> send_built(std::shared_ptr<http_client::HttpClient> client,
+                                                                     xstd::Result<http_client::Request> request) {
+  if (!request) co_return std::unexpected(std::move(request).error());
+  auto sending = client->send(std::move(*request));
+  co_return co_await std::move(sending);
+}
+
 }  // namespace ai::provider::outgoing

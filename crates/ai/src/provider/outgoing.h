@@ -4,21 +4,27 @@
 // order each provider lists them, keys marked secret (never logged, dropped
 // on a redirect to another origin), and the first failure of any step (a URL
 // that does not parse, a key holding a line break) as the result, before
-// anything is sent.
+// anything is sent. send_built then sends what was built and awaits the
+// reply's head; reading the status and the body is each exchange's own.
 //
 //   auto request = outgoing::build(Method::POST, url, {outgoing::json(), outgoing::bearer(key)}, std::move(body));
+//   auto reply = co_await outgoing::send_built(client, std::move(request));   // any status
 
 #include <chrono>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "http_client/async_body.h"
+#include "http_client/http_client.h"
 #include "http_client/method.h"
 #include "http_client/request.h"
+#include "http_client/response.h"
 #include "http_client/timeouts.h"
 #include "xstd/error.h"
+#include "zuda/future/future.h"
 
 namespace ai::provider::outgoing {
 
@@ -52,5 +58,11 @@ inline constexpr http_client::Timeouts kStreamTimeouts{
 xstd::Result<http_client::Request> build(const http_client::Method& method, std::string_view url,
                                          std::initializer_list<Field> fields, http_client::AsyncBody body,
                                          std::optional<http_client::Timeouts> timeouts = std::nullopt);
+
+// Sends `request` through `client` and awaits the reply's head: the reply,
+// whatever its status, or the builder's failure (nothing sent) or the
+// transport's error, passed on as they are.
+zuda::future::Future<xstd::Result<http_client::Response>> send_built(std::shared_ptr<http_client::HttpClient> client,
+                                                                     xstd::Result<http_client::Request> request);
 
 }  // namespace ai::provider::outgoing
