@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "ai/provider/response_stream.h"
 #include "http_client/app_client.h"
 #include "lomira_ai_chat/paths.h"
@@ -46,6 +48,10 @@ constexpr std::string_view kLanguageTarget = "lomira_ai_chat::xai_chat::conversa
 constexpr std::string_view kImageTarget = "lomira_ai_chat::xai_chat::conversation::send_image_model_message";
 constexpr std::string_view kThreadTarget = "lomira_ai_chat::xai_chat::thread::add_user_assistant_messages";
 constexpr std::string_view kStartTarget = "lomira_ai_chat::xai_chat::conversation::start_conversation";
+constexpr std::string_view kRegenerateLanguageTarget =
+    "lomira_ai_chat::xai_chat::conversation::regenerate_language_model_message";
+constexpr std::string_view kRegenerateImageTarget =
+    "lomira_ai_chat::xai_chat::conversation::regenerate_image_model_message";
 
 using Reply = Task<xstd::Result<std::int64_t>>;
 
@@ -141,14 +147,16 @@ Future<xstd::Result<void>> store_reply(std::int64_t message_id, StoredReply repl
 }
 
 // The write of `reply` through the message's lane, awaited by the caller.
-Future<xstd::Result<void>> write_reply(const xdb::WriteLanes& lanes, std::int64_t message_id, StoredReply reply) {
+Future<xstd::Result<void>> write_reply(const xdb::WriteLanes& lanes, std::int64_t message_id, StoredReply reply,
+                                       xdb::Queued queued = xdb::Queued::Keep) {
   return lanes.write({xdb::WriteSubject::Message, message_id},
-                     [message_id, reply = std::move(reply)] { return store_reply(message_id, reply); });
+                     [message_id, reply = std::move(reply)] { return store_reply(message_id, reply); }, queued);
 }
 
 // ---- The opening of every reply -----------------------------------------------
 
-// What both kinds of reply reach.
+// What every kind of reply reaches (a regeneration has no input and no key
+// of its own: its caller maps the message).
 struct ReplyContext {
   std::int64_t thread_id;
   UserInput input;
@@ -156,6 +164,8 @@ struct ReplyContext {
   ReplyTargets targets;
   xruntime::Handle runtime;
   std::shared_ptr<http_client::HttpClient> client;
+  // Where the stream's items are logged.
+  std::string_view log_target;
 };
 
 // Steps 1 to 3: the two rows; the assistant message mapped to the reply's
@@ -230,7 +240,9 @@ struct RequestSnapshot {
   xai::language_model::RequestSettings settings;
 };
 
-RequestSnapshot request_snapshot(const Thread& thread, std::int64_t assistant_message_id, const zuda::App& app) {
+// `in_history` says which messages, in list order, go into it.
+template <typename InHistory>
+RequestSnapshot request_snapshot(const Thread& thread, InHistory in_history, const zuda::App& app) {
   RequestSnapshot snapshot{.history = {},
                            .settings = {
                                .message_context_limit = thread.message_context_limit,
@@ -243,11 +255,9 @@ RequestSnapshot request_snapshot(const Thread& thread, std::int64_t assistant_me
                                .top_p = thread.top_p,
                                .top_k = thread.top_k,
                            }};
-  // Up to the reply: a later send's messages are not this reply's history.
   for (const auto& entity : thread.message_vec_entity.entities(app)) {
     const Message& message = entity.read(app);
-    if (message.id == assistant_message_id) break;
-    snapshot.history.push_back(message);
+    if (in_history(message)) snapshot.history.push_back(message);
   }
   return snapshot;
 }
@@ -264,7 +274,7 @@ Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, Weak
     if (!pulled->item) break;
     if (!*pulled->item) co_return std::unexpected(std::move(*pulled->item).error());
     ai::api::Response& item = **pulled->item;
-    XLOG_DEBUG_T(kLanguageTarget, "response_next={:?}", item);
+    XLOG_DEBUG_T(context.log_target, "response_next={:?}", item);
 
     auto merged = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
       zuda::App& a = manager.app();
@@ -297,7 +307,6 @@ Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, Weak
     auto written = co_await std::move(writing);
     if (!written) co_return std::unexpected(std::move(written).error());
   }
-  XLOG_DEBUG_T(kLanguageTarget, "response_stream completed, thread_id={}", context.thread_id);
   co_return context.thread_id;
 }
 
@@ -314,8 +323,13 @@ Future<xstd::Result<std::int64_t>> language_steps(LanguageReply& reply, WeakApp&
   if (!exchange) co_return std::unexpected(std::move(exchange).error());
   const MessageIds ids = exchange->ids;
 
+  // Up to the reply: a later send's messages are not this reply's history.
   auto snapshot = app.update([&](zuda::AppManager& manager) {
-    return request_snapshot(targets.thread.read(manager.app()), ids.assistant_message_id, manager.app());
+    bool before_reply = true;
+    return request_snapshot(
+        targets.thread.read(manager.app()),
+        [&](const Message& message) { return before_reply = before_reply && message.id != ids.assistant_message_id; },
+        manager.app());
   });
   if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
   ai::api::Request stored = xai::language_model::request_from_messages(
@@ -337,7 +351,9 @@ Future<xstd::Result<std::int64_t>> language_steps(LanguageReply& reply, WeakApp&
     co_return context.thread_id;
   }
   auto reading = read_stream(context, app, ids.assistant_message_id, std::move(*opened->stream));
-  co_return co_await std::move(reading);
+  auto read = co_await std::move(reading);
+  if (read) XLOG_DEBUG_T(kLanguageTarget, "response_stream completed, thread_id={}", context.thread_id);
+  co_return read;
 }
 
 // Step 7, after whatever the steps before ended with.
@@ -478,7 +494,7 @@ ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread>
 }
 
 ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskId task_id, ReplyTargets targets,
-                           zuda::App& app) {
+                           std::string_view log_target, zuda::App& app) {
   return ReplyContext{
       .thread_id = thread_id,
       .input = std::move(input),
@@ -486,6 +502,7 @@ ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskI
       .targets = std::move(targets),
       .runtime = app.global<xruntime::Runtime>().handle(),
       .client = http_client::of(app),
+      .log_target = log_target,
   };
 }
 
@@ -520,6 +537,193 @@ Future<void> send_first_message(Task<xstd::Result<std::int64_t>> creating, zuda:
   });
 }
 
+// ---- Regenerating a reply ---------------------------------------------------------
+
+struct LanguageRegeneration {
+  ReplyContext context;
+  std::int64_t message_id;
+  bool is_web_search_enabled;
+  ai::provider::Provider provider;
+  ai::api::Model model;
+};
+
+xstd::Error message_not_found(std::int64_t message_id) {
+  return xstd::Error(fmt::format("Message not found, message_id={}", message_id));
+}
+
+// Clears the stored reply through the message's lane: a write of a reply
+// stopped for this regeneration that is still under way lands before it,
+// and one not yet started is dropped.
+Future<xstd::Result<void>> clear_stored_reply(const xdb::WriteLanes& lanes, std::int64_t message_id) {
+  return write_reply(lanes, message_id,
+                     StoredReply{.content = std::nullopt, .provider_message_id = std::nullopt,
+                                 .with_provider_message_id = false},
+                     xdb::Queued::Drop);
+}
+
+// The history is the messages older than the regenerated one; the message
+// is emptied in memory, then in its row, before the request is sent. The new
+// reply streams into it as a send's does (read_stream).
+Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneration& regeneration, WeakApp& app) {
+  const ReplyContext& context = regeneration.context;
+  const auto& targets = context.targets;
+  const std::int64_t message_id = regeneration.message_id;
+
+  auto cleared = app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    const auto message = targets.thread.read(a).message_entity(message_id, a);
+    if (!message) {
+      toast(targets.toaster, xstd::SharedString("Message not found"), a);
+      return false;
+    }
+    message->update(a, [](Message& emptied, zuda::Context<Message>&) { emptied.content.reset(); });
+    a.notify_entity(targets.thread.entity_id());
+    return true;
+  });
+  if (!cleared) co_return std::unexpected(std::move(cleared).error());
+  if (!*cleared) co_return std::unexpected(message_not_found(message_id));
+
+  auto snapshot = app.update([&](zuda::AppManager& manager) {
+    return request_snapshot(
+        targets.thread.read(manager.app()), [&](const Message& message) { return message.id < message_id; },
+        manager.app());
+  });
+  if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
+  ai::api::Request stored = xai::language_model::request_from_messages(
+      snapshot->history, regeneration.model, regeneration.is_web_search_enabled, snapshot->settings);
+  auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
+  auto request = co_await std::move(converting);
+  if (!request) co_return std::unexpected(std::move(request).error());
+  XLOG_DEBUG_T(kRegenerateLanguageTarget, "message_id={}, request={:?}", message_id, *request);
+
+  auto clearing = clear_stored_reply(targets.write_lanes, message_id);
+  auto row_cleared = co_await std::move(clearing);
+  if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
+
+  auto opening = on_runtime(context.runtime, open_stream(regeneration.provider, std::move(*request)));
+  auto opened = co_await std::move(opening);
+  if (!opened) co_return std::unexpected(std::move(opened).error());
+  if (!opened->stream) {
+    auto shown = toast_error(app, targets.toaster, opened->stream.error());
+    if (!shown) co_return std::unexpected(std::move(shown).error());
+    co_return context.thread_id;
+  }
+  auto reading = read_stream(context, app, message_id, std::move(*opened->stream));
+  auto read = co_await std::move(reading);
+  if (read) XLOG_DEBUG_T(kRegenerateLanguageTarget, "response_stream completed");
+  co_return read;
+}
+
+Future<xstd::Result<void>> language_regeneration(LanguageRegeneration regeneration, WeakApp app) {
+  auto steps = regenerate_language_steps(regeneration, app);
+  auto outcome = co_await std::move(steps);
+  auto completing = complete(regeneration.context.targets.thread, app, regeneration.message_id, std::move(outcome));
+  auto completed = co_await std::move(completing);
+  if (!completed) co_return std::unexpected(std::move(completed).error());
+  co_return xstd::Result<void>();
+}
+
+// ---- Regenerating an image ----------------------------------------------------------
+
+struct ImageRegeneration {
+  ReplyContext context;
+  std::int64_t message_id;
+  xstd::SharedString model_id;
+  ai::provider::Provider provider;
+};
+
+// The stored content of the nearest user message older than `message_id`,
+// if it has one.
+std::optional<ai::api::Content> earlier_prompt(const Thread& thread, std::int64_t message_id, const zuda::App& app) {
+  const auto messages = thread.message_vec_entity.entities(app);
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    const Message& message = it->read(app);
+    if (message.role == ai::api::Role::User && message.id < message_id) return message.content;
+  }
+  return std::nullopt;
+}
+
+// The prompt is the nearest earlier user message's stored content, sent as
+// it is stored; the old images' files stay where they are.
+Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration& regeneration, WeakApp& app) {
+  const ReplyContext& context = regeneration.context;
+  const auto& targets = context.targets;
+  const std::int64_t message_id = regeneration.message_id;
+
+  // The prompt is looked for before the message is emptied: without one the
+  // old reply stays as it is.
+  auto prompted = app.update([&](zuda::AppManager& manager) -> xstd::Result<ai::api::Content> {
+    zuda::App& a = manager.app();
+    const Thread& thread = targets.thread.read(a);
+    const auto message = thread.message_entity(message_id, a);
+    if (!message) {
+      toast(targets.toaster, xstd::SharedString("Message not found"), a);
+      return std::unexpected(message_not_found(message_id));
+    }
+    auto prompt = earlier_prompt(thread, message_id, a);
+    if (!prompt) {
+      toast(targets.toaster, xstd::SharedString("User message not found"), a);
+      return std::unexpected(xstd::Error(fmt::format("User message not found, message_id={}", message_id)));
+    }
+    message->update(a, [](Message& emptied, zuda::Context<Message>&) { emptied.content.reset(); });
+    a.notify_entity(targets.thread.entity_id());
+    return std::move(*prompt);
+  });
+  if (!prompted) co_return std::unexpected(std::move(prompted).error());
+  if (!*prompted) co_return std::unexpected(std::move(*prompted).error());
+  ai::api::ImageRequest request;
+  request.model_id = regeneration.model_id;
+  request.content = std::move(**prompted);
+  request.n = 1;
+  request.size = xstd::SharedString("1024x1024");
+  XLOG_DEBUG_T(kRegenerateImageTarget, "message_id={}, request={:?}", message_id, request);
+
+  auto clearing = clear_stored_reply(targets.write_lanes, message_id);
+  auto row_cleared = co_await std::move(clearing);
+  if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
+
+  auto generating =
+      on_runtime(context.runtime, generate_image(regeneration.provider, std::move(request), context.client));
+  auto generated = co_await std::move(generating);
+  if (!generated) co_return std::unexpected(std::move(generated).error());
+
+  xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    const auto message = targets.thread.read(a).message_entity(message_id, a);
+    if (!message) return;  // deleted meanwhile: neither shown nor stored
+    message->update(a, [&](Message& assistant, zuda::Context<Message>&) { assistant.content = generated->content; });
+    a.notify_entity(targets.thread.entity_id());
+    // Stored on its own (a stop from now on does not undo it), content only:
+    // the row keeps its provider message id.
+    targets.write_lanes.submit({xdb::WriteSubject::Message, message_id},
+                               [message_id, content = generated->content] {
+                                 return store_reply(message_id, StoredReply{.content = content,
+                                                                            .provider_message_id = std::nullopt,
+                                                                            .with_provider_message_id = false});
+                               });
+  }));
+  co_return context.thread_id;
+}
+
+Future<xstd::Result<void>> image_regeneration(ImageRegeneration regeneration, WeakApp app) {
+  auto steps = regenerate_image_steps(regeneration, app);
+  auto outcome = co_await std::move(steps);
+  auto completing = complete(regeneration.context.targets.thread, app, regeneration.message_id, std::move(outcome));
+  auto completed = co_await std::move(completing);
+  if (!completed) co_return std::unexpected(std::move(completed).error());
+  co_return xstd::Result<void>();
+}
+
+// The registered task of a regeneration: the chain itself (one task, so a
+// stop before its first step leaves everything as it was), its error, which
+// nobody else reads, logged once.
+Future<xstd::Result<void>> log_failure(Future<xstd::Result<void>> regeneration) {
+  const auto here = xlog::Location::current();
+  auto outcome = co_await std::move(regeneration);
+  if (!outcome) xlog::log_error_with_caller(here, xlog::error_report(outcome.error()));
+  co_return outcome;
+}
+
 }  // namespace
 
 Reply send_language_model_message(std::int64_t thread_id, xstd::SharedString text, std::vector<fs::path> files,
@@ -532,7 +736,7 @@ Reply send_language_model_message(std::int64_t thread_id, xstd::SharedString tex
                                          .files = std::move(files),
                                          .is_web_search_enabled = is_web_search_enabled,
                                          .is_model_web_search_supported = model.is_web_search_supported()},
-                               task_id, std::move(targets), app),
+                               task_id, std::move(targets), kLanguageTarget, app),
       .provider = provider,
       .model = model,
   };
@@ -547,7 +751,7 @@ Reply send_image_model_message(std::int64_t thread_id, xstd::SharedString text, 
   ImageReply reply{
       // An image send never searches.
       .context = reply_context(thread_id, UserInput{.text = std::move(text), .files = std::move(files)}, task_id,
-                               std::move(targets), app),
+                               std::move(targets), kImageTarget, app),
       .model_id = std::move(model_id),
       .provider = provider,
   };
@@ -678,6 +882,116 @@ void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
                                  std::move(weak));
      })
       .detach();
+}
+
+namespace {
+
+LanguageRegeneration language_regeneration_of(std::int64_t message_id, bool is_web_search_enabled,
+                                              const ai::provider::Provider& provider, const ai::api::Model& model,
+                                              ReplyTargets targets, zuda::App& app) {
+  const std::int64_t thread_id = targets.thread.read(app).id;
+  return LanguageRegeneration{
+      .context = reply_context(thread_id, UserInput{}, MessageTaskId{}, std::move(targets), kRegenerateLanguageTarget,
+                               app),
+      .message_id = message_id,
+      .is_web_search_enabled = is_web_search_enabled,
+      .provider = provider,
+      .model = model,
+  };
+}
+
+ImageRegeneration image_regeneration_of(std::int64_t message_id, xstd::SharedString model_id,
+                                        const ai::provider::Provider& provider, ReplyTargets targets,
+                                        zuda::App& app) {
+  const std::int64_t thread_id = targets.thread.read(app).id;
+  return ImageRegeneration{
+      .context = reply_context(thread_id, UserInput{}, MessageTaskId{}, std::move(targets), kRegenerateImageTarget,
+                               app),
+      .message_id = message_id,
+      .model_id = std::move(model_id),
+      .provider = provider,
+  };
+}
+
+}  // namespace
+
+zuda::future::Task<xstd::Result<void>> regenerate_language_model_message(std::int64_t message_id,
+                                                                         bool is_web_search_enabled,
+                                                                         const ai::provider::Provider& provider,
+                                                                         const ai::api::Model& model,
+                                                                         ReplyTargets targets, zuda::App& app) {
+  auto regeneration =
+      language_regeneration_of(message_id, is_web_search_enabled, provider, model, std::move(targets), app);
+  return app.spawn([regeneration = std::move(regeneration)](WeakApp weak) mutable {
+    return language_regeneration(std::move(regeneration), std::move(weak));
+  });
+}
+
+zuda::future::Task<xstd::Result<void>> regenerate_image_model_message(std::int64_t message_id,
+                                                                      xstd::SharedString model_id,
+                                                                      const ai::provider::Provider& provider,
+                                                                      ReplyTargets targets, zuda::App& app) {
+  auto regeneration = image_regeneration_of(message_id, std::move(model_id), provider, std::move(targets), app);
+  return app.spawn([regeneration = std::move(regeneration)](WeakApp weak) mutable {
+    return image_regeneration(std::move(regeneration), std::move(weak));
+  });
+}
+
+void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thread,
+                        const zuda::Entity<AIChatWindowState>& window_state,
+                        const zuda::Entity<xapp::AppState>& app_state, zuda::App& app) {
+  const AIChatWindowState& window = window_state.read(app);
+  const auto registry = window.message_task_manager;
+  const bool is_web_search_enabled = window.conversation_entity.read(app).is_web_search_enabled;
+  const Thread& regenerating = thread.read(app);
+  const std::int64_t thread_id = regenerating.id;
+  const auto* offered =
+      xmodels::provider_model_from_app_state_entity(regenerating.provider_id, regenerating.model_id, app_state, app);
+  if (offered == nullptr) {
+    toast(window.toaster, xstd::SharedString("Please select a model"), app);
+    return;
+  }
+  const ai::provider::Provider provider = offered->provider();
+  const ai::api::Model model = offered->model();
+  const auto message = window.message_entity(thread_id, message_id, app);
+  if (!message) {
+    toast(window.toaster, xstd::SharedString("Message not found"), app);
+    return;
+  }
+
+  // A reply (or an earlier regeneration) still running for this message is
+  // stopped first: one chain at a time writes a message.
+  registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
+    tasks.remove_task(message_id);
+  });
+  message->update(app, [](Message& awaiting, zuda::Context<Message>&) { awaiting.async_status = AsyncStatus::Awaiting; });
+
+  const MessageTaskId key = registry.read(app).message_task_id();
+  auto targets = reply_targets(window, thread);
+  MessageTask waiting =
+      model.as_language_model() != nullptr
+          ? app.spawn([regeneration = language_regeneration_of(message_id, is_web_search_enabled, provider, model,
+                                                               std::move(targets), app)](WeakApp weak) mutable {
+              return log_failure(language_regeneration(std::move(regeneration), std::move(weak)));
+            })
+          : app.spawn([regeneration = image_regeneration_of(message_id, model.id(), provider, std::move(targets), app)](
+                          WeakApp weak) mutable {
+              return log_failure(image_regeneration(std::move(regeneration), std::move(weak)));
+            });
+  registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
+    tasks.insert_message_task_id(message_id, key);
+    tasks.insert_task(key, std::move(waiting));
+  });
+}
+
+void regenerate_message_button_click(std::int64_t thread_id, std::int64_t message_id,
+                                     const zuda::Entity<AIChatWindowState>& window_state,
+                                     const zuda::Entity<xapp::AppState>& app_state, zuda::App& app) {
+  const xmodels::Conversation& conversation = window_state.read(app).conversation_entity.read(app);
+  if (conversation.id == 0) return;
+  const auto thread =
+      conversation.thread_vec_entity.entity(app, [&](const Thread& listed) { return listed.id == thread_id; });
+  if (thread) regenerate_message(message_id, *thread, window_state, app_state, app);
 }
 
 }  // namespace lomira_ai_chat::xai_chat

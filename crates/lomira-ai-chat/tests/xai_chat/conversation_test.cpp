@@ -40,20 +40,6 @@ Reply completion_stream(const std::vector<std::string>& texts, std::uint64_t see
   return Reply::event_stream(split_randomly(body, seed));
 }
 
-// The stop action of a reply's message: Ready, then its task removed.
-void stop(Replies& t, std::int64_t thread_id, std::int64_t message_id) {
-  t.f.update([&](zuda::App& app) {
-    const auto& window = t.state.read(app);
-    if (auto message = window.message_entity(thread_id, message_id, app)) {
-      message->update(app, [](Message& stopped, zuda::Context<Message>&) { stopped.async_status = AsyncStatus::Ready; });
-    }
-    window.message_task_manager.update(app, [&](xai_chat::MessageTaskManager& tasks,
-                                                zuda::Context<xai_chat::MessageTaskManager>&) {
-      tasks.remove_task(message_id);
-    });
-  });
-}
-
 using Replying = Replies;
 
 TEST_F(Replying, EveryThreadWithAModelGetsItsOwnReply) {

@@ -282,4 +282,18 @@ class Replies : public ::testing::Test {
   });
 };
 
+// The stop action of a reply's message: Ready, then its task removed.
+inline void stop(Replies& t, std::int64_t thread_id, std::int64_t message_id) {
+  t.f.update([&](zuda::App& app) {
+    const auto& window = t.state.read(app);
+    if (auto message = window.message_entity(thread_id, message_id, app)) {
+      message->update(app, [](Message& stopped, zuda::Context<Message>&) { stopped.async_status = AsyncStatus::Ready; });
+    }
+    window.message_task_manager.update(app, [&](xai_chat::MessageTaskManager& tasks,
+                                                zuda::Context<xai_chat::MessageTaskManager>&) {
+      tasks.remove_task(message_id);
+    });
+  });
+}
+
 }  // namespace lomira_ai_chat::tests

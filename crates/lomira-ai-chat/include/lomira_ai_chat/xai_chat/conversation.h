@@ -125,4 +125,64 @@ void send_conversation_message(const zuda::Entity<TextArea>& text_area,
 void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
                         const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
 
+// Regenerating: the thread's current model answers one assistant message
+// again, into the same message and row.
+//
+// regenerate_message checks that the thread has a model on offer ("Please
+// select a model") and that the message is in the open conversation
+// ("Message not found"); then it stops the message's running reply, if any
+// (a send or an earlier regeneration: one chain at a time writes a message),
+// sets the message Awaiting, and registers the new chain under a fresh key
+// mapped to the message, so its stop action reaches it. A failed chain's
+// error is logged once at error level; only the toasts named below are
+// shown.
+//
+// A language model (regenerate_language_model_message), each step on the
+// thread named:
+//   1. main      the message is emptied ("Message not found" if it was
+//                deleted since the click); the request is built from the
+//                messages with a smaller id, the thread's current settings
+//                and the conversation's web-search switch at the click;
+//   2. runtime   the row's content is cleared (NULL), through the message's
+//                write lane, so a write of the stopped reply lands before it;
+//   3. runtime   the provider's stream is opened (refused: a toast, success);
+//   4. main      items are merged, notified and stored exactly as for a send
+//                (content and provider id after every item, content at the
+//                end);
+//   5. main      the message is Completed, whatever step 4 ended with.
+//
+// An image model (regenerate_image_model_message): the prompt is the stored
+// content of the nearest earlier user message, sent as stored (no
+// conversion), n 1, size "1024x1024". Without one: "User message not found"
+// and the message keeps its content. Otherwise the message is emptied, its
+// row cleared, the image requested and its files written, the reply's
+// content put on the message and stored (content only, a write no stop
+// undoes); Completed at the end. No file of the old reply is deleted.
+//
+// A stop before the row is cleared leaves the old reply in the row (it comes
+// back when the conversation is read again); later, the row keeps the last
+// write that finished.
+
+// The Regenerate button of an assistant message: regenerates it when its
+// thread is in the open conversation, else nothing happens.
+void regenerate_message_button_click(std::int64_t thread_id, std::int64_t message_id,
+                                     const zuda::Entity<AIChatWindowState>& window_state,
+                                     const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+
+void regenerate_message(std::int64_t message_id, const zuda::Entity<xmodels::Thread>& thread,
+                        const zuda::Entity<AIChatWindowState>& window_state,
+                        const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+
+// The chains regenerate_message registers; nothing runs before the caller's
+// update ends, and dropping the task cancels all of it.
+zuda::future::Task<xstd::Result<void>> regenerate_language_model_message(std::int64_t message_id,
+                                                                         bool is_web_search_enabled,
+                                                                         const ai::provider::Provider& provider,
+                                                                         const ai::api::Model& model,
+                                                                         ReplyTargets targets, zuda::App& app);
+zuda::future::Task<xstd::Result<void>> regenerate_image_model_message(std::int64_t message_id,
+                                                                      xstd::SharedString model_id,
+                                                                      const ai::provider::Provider& provider,
+                                                                      ReplyTargets targets, zuda::App& app);
+
 }  // namespace lomira_ai_chat::xai_chat
