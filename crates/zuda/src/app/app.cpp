@@ -7,6 +7,7 @@
 #include "xlog/result_ext.h"
 #include "xstd/overloaded.h"
 #include "zuda/app/drag.h"
+#include "zuda/dispatch/keystroke_event.h"
 #include "zuda/util/handler_boundary.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/action/action_manager.h"
@@ -49,6 +50,21 @@ App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<pla
 App::~App() = default;
 
 void App::set_drag(Drag drag) { active_drag_ = std::make_unique<Drag>(std::move(drag)); }
+
+void App::clear_drag() {
+  // Dropped after the field is cleared: its view may look at the application.
+  std::unique_ptr<Drag> ended = std::move(active_drag_);
+}
+
+subscription::Subscription App::intercept_keystrokes(KeystrokeInterceptor interceptor) {
+  return insert_active(keystroke_interceptors_, std::move(interceptor));
+}
+
+void App::call_keystroke_interceptors(const dispatch::KeystrokeEvent& event, window::Window& window) {
+  keystroke_interceptors_.retain(NoKey{}, [&](KeystrokeInterceptor& interceptor) {
+    return interceptor(event, window, *this);
+  });
+}
 
 
 //-----------------------------------------------------------------------------

@@ -111,8 +111,13 @@ void Window::register_platform_callbacks(app::App& app) {
           .value_or(platform::DispatchEventResult{.propagate = false, .default_prevented = false});
     });
   });
-  // Window controls are answered with pointer dispatch; until then none is hit.
-  platform_window_->on_hit_test_window_control([]() -> std::optional<WindowControlArea> { return std::nullopt; });
+  platform_window_->on_hit_test_window_control([weak, handle]() {
+    return util::run_handler(xlog::Location::current(), [&] {
+      return xlog::log_on_error(weak.update_window(handle, [](Window& window, app::App&) {
+                               return window.hit_test_window_control();
+                             })).value_or(std::nullopt);
+    });
+  });
   platform_window_->on_move_tab_to_new_window(on_window([](Window& window, app::App& app) {
     app::SystemWindowTabController::move_tab_to_new_window(app, window.window_id());
   }));

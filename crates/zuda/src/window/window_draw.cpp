@@ -42,6 +42,7 @@ Pixels tooltip_axis(Pixels mouse, Pixels extent, Pixels viewport) {
 }  // namespace
 
 void Window::draw(app::App& app) {
+  ++draws_;
   invalidate_notified_views();
   app.entity_manager().clear_accessed();
   invalidator_.set_dirty(false);

@@ -1,7 +1,11 @@
-// The window's keyboard entry, its pending multi-keystroke input and action
+// The window's input entry: the conversion of platform events, the mouse
+// path, the key path with its pending multi-keystroke input, and action
 // dispatch along the rendered frame's dispatch tree.
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -9,6 +13,11 @@
 #include "xlog/result_ext.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/app/drag.h"
+#include "zuda/element/element.h"
+#include "zuda/element/into_element.h"
+#include "zuda/element/render.h"
+#include "zuda/platform/platform.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {
@@ -42,76 +51,333 @@ bool capture_then_bubble(const dispatch::DispatchPath& path, const app::App& app
 }  // namespace
 
 //-----------------------------------------------------------------------------
-// Keyboard input
+// The entry
 //-----------------------------------------------------------------------------
 
-DispatchEventResult Window::dispatch_event(keyboard::KeyInput event, app::App& app) {
+DispatchEventResult Window::dispatch_event(platform::PlatformInput event, app::App& app) {
   frame_state_->last_input_at = app.background_executor().dispatcher()->now();
+  last_input_keyboard_ = platform::is_keyboard_input(event);
   default_prevented_ = false;
-  if (invalidator_.is_dirty()) {
-    // Dispatch against what the user sees now.
-    draw(app);
-  }
   const app::App::DispatchScope dispatching = app.begin_dispatch();
-  const dispatch::NodeIndex node = focused_node();
-  const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
 
-  if (const auto* down = std::get_if<keyboard::KeyDownEvent>(&event)) {
-    dispatch_key_down(*down, node, path, app);
-  } else if (const auto* up = std::get_if<keyboard::KeyUpEvent>(&event)) {
-    dispatch_key_listeners(util::AnyRef::to(*up), path, app);
+  const platform::PlatformInput dispatched = convert_input(std::move(event), app);
+  if (platform::is_keyboard_input(dispatched)) {
+    dispatch_key_event(dispatched, app);
   } else {
-    const auto& changed = std::get<keyboard::ModifiersChangedEvent>(event);
-    dispatch_key_listeners(util::AnyRef::to(changed), path, app);
-    if (app.propagate_event()) dispatch_modifiers_changed(changed, path, app);
+    dispatch_mouse_event(dispatched, app);
   }
   return DispatchEventResult{.propagate = app.propagate_event(), .default_prevented = default_prevented_};
 }
 
-void Window::dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
-                               const dispatch::DispatchPath& path, app::App& app) {
-  // A sequence begun under another focus does not continue here; dropping it
-  // cancels its timer.
+namespace {
+
+// What the window shows under the pointer while files from another
+// application are dragged over it: nothing of its own.
+struct ExternalPathsDragView {
+  static constexpr std::string_view type_name = "zuda::window::ExternalPathsDragView";
+  mouse::ExternalPaths paths;
+
+  struct Empty {
+    using RequestLayoutState = element::NoState;
+    using PrepaintState = element::NoState;
+    std::optional<element::ElementId> element_id() const { return std::nullopt; }
+    element::LayoutRequest<element::NoState> request_layout(const element::UniqueElementId*, Window& window,
+                                                            app::App& app) {
+      return {window.request_layout(style::Style{}, std::nullopt, app), {}};
+    }
+    element::NoState prepaint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+                              element::NoState&, Window&, app::App&) {
+      return {};
+    }
+    void paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, element::NoState&,
+               element::NoState&, Window&, app::App&) {}
+  };
+
+  Empty render(Window&, entity::Context<ExternalPathsDragView>&) { return {}; }
+};
+
+}  // namespace
+
+platform::PlatformInput Window::convert_input(platform::PlatformInput event, app::App& app) {
+  using mouse::FileDropEvent;
+  const auto pointer = [&](const auto& pointer_event) {
+    mouse_position_ = pointer_event.position;
+    modifiers_ = pointer_event.modifiers;
+  };
+  if (const auto* changed = std::get_if<keyboard::ModifiersChangedEvent>(&event)) {
+    modifiers_ = changed->modifiers;
+    capslock_ = changed->capslock;
+  } else if (const auto* down = std::get_if<mouse::MouseDownEvent>(&event)) {
+    pointer(*down);
+  } else if (const auto* up = std::get_if<mouse::MouseUpEvent>(&event)) {
+    pointer(*up);
+  } else if (const auto* move = std::get_if<mouse::MouseMoveEvent>(&event)) {
+    pointer(*move);
+  } else if (const auto* scroll = std::get_if<mouse::ScrollWheelEvent>(&event)) {
+    pointer(*scroll);
+  } else if (const auto* exit = std::get_if<mouse::MouseExitEvent>(&event)) {
+    // The pointer is outside: the last position inside stays.
+    modifiers_ = exit->modifiers;
+  } else if (auto* drop = std::get_if<FileDropEvent>(&event)) {
+    // A file drag moves the pointer but never changes the modifiers.
+    if (auto* entered = std::get_if<FileDropEvent::Entered>(&drop->kind)) {
+      if (app.active_drag() == nullptr) {
+        // A drag begun in the application stays what it is.
+        mouse::ExternalPaths paths = entered->paths;
+        app.set_drag(app::Drag{
+            .value = std::make_shared<const mouse::ExternalPaths>(std::move(entered->paths)),
+            .value_type = xstd::TypeId::of<mouse::ExternalPaths>(),
+            .view = app.new_entity<ExternalPathsDragView>(
+                [&](entity::Context<ExternalPathsDragView>&) { return ExternalPathsDragView{std::move(paths)}; }),
+            .cursor_offset = entered->position,
+            .cursor_style = std::nullopt,
+        });
+      }
+      mouse_position_ = entered->position;
+      return mouse::MouseMoveEvent{mouse_position_, mouse::MouseButton::Left, {}};
+    }
+    if (const auto* updated = std::get_if<FileDropEvent::Updated>(&drop->kind)) {
+      mouse_position_ = updated->position;
+      return mouse::MouseMoveEvent{mouse_position_, mouse::MouseButton::Left, {}};
+    }
+    if (const auto* dropped = std::get_if<FileDropEvent::Dropped>(&drop->kind)) {
+      // The files land in this application: it comes to the front first.
+      app.platform().activate(true);
+      mouse_position_ = dropped->position;
+      return mouse::MouseUpEvent{mouse::MouseButton::Left, mouse_position_, {}, 1};
+    }
+    // Exited: the listeners see a drag that is over.
+    app.clear_drag();
+  }
+  return event;
+}
+
+//-----------------------------------------------------------------------------
+// The mouse path
+//-----------------------------------------------------------------------------
+
+void Window::dispatch_mouse_event(const platform::PlatformInput& event, app::App& app) {
+  hitbox::MouseHitTest hit_test = rendered_frame_.hit_test(mouse_position_);
+  const bool changed = hit_test.hover_hitbox_count != mouse_hit_test_.hover_hitbox_count ||
+                       !std::ranges::equal(hit_test.ids, mouse_hit_test_.ids);
+  if (changed) {
+    mouse_hit_test_ = std::move(hit_test);
+    if (frame_state_->active) set_cursor(app);
+  }
+
+  const util::AnyRef any = std::visit([](const auto& typed) { return util::AnyRef::to(typed); }, event);
+  // Out of the frame while they run: a listener may register or redraw.
+  std::vector<std::optional<dispatch::MouseListener>> listeners = std::exchange(rendered_frame_.mouse_listeners, {});
+  const std::uint64_t draws_before = draws_;
+  for (std::optional<dispatch::MouseListener>& listener : listeners) {
+    if (!listener) continue;
+    (*listener)(any, DispatchPhase::Capture, *this, app);
+    if (!app.propagate_event()) break;
+  }
+  if (app.propagate_event()) {
+    for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener) {
+      if (!*listener) continue;
+      (**listener)(any, DispatchPhase::Bubble, *this, app);
+      if (!app.propagate_event()) break;
+    }
+  }
+  // A frame drawn meanwhile has listeners of its own.
+  if (draws_ == draws_before) rendered_frame_.mouse_listeners = std::move(listeners);
+
+  if (app.active_drag() != nullptr) {
+    if (std::holds_alternative<mouse::MouseMoveEvent>(event)) {
+      // The dragged view follows the pointer.
+      refresh();
+    } else if (std::holds_alternative<mouse::MouseUpEvent>(event)) {
+      app.clear_drag();
+      refresh();
+    }
+  }
+}
+
+void Window::on_any_mouse_event(dispatch::MouseListener listener) {
+  next_frame_.mouse_listeners.emplace_back(std::move(listener));
+}
+
+void Window::set_cursor_style(style::CursorStyle style, const hitbox::Hitbox& hitbox) {
+  next_frame_.cursor_styles.push_back({hitbox.id, style});
+}
+
+void Window::set_window_cursor_style(style::CursorStyle style) {
+  next_frame_.cursor_styles.push_back({std::nullopt, style});
+}
+
+void Window::insert_window_control_hitbox(WindowControlArea area, const hitbox::Hitbox& hitbox) {
+  next_frame_.window_control_hitboxes.push_back({area, hitbox});
+}
+
+std::optional<WindowControlArea> Window::hit_test_window_control() const {
+  for (const WindowControlHitbox& control : rendered_frame_.window_control_hitboxes) {
+    if (std::ranges::find(mouse_hit_test_.ids, control.hitbox.id) != mouse_hit_test_.ids.end()) return control.area;
+  }
+  return std::nullopt;
+}
+
+tooltip::TooltipId Window::request_tooltip(tooltip::AnyTooltip tooltip) {
+  const tooltip::TooltipId id{next_tooltip_id_++};
+  next_frame_.tooltip_requests.push_back(tooltip::TooltipRequest{id, std::move(tooltip)});
+  return id;
+}
+
+//-----------------------------------------------------------------------------
+// The key path
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// The name of the one modifier set, in the order they are tested.
+std::optional<std::string_view> lone_modifier_name(const keyboard::Modifiers& modifiers) {
+  const std::pair<bool, std::string_view> flags[] = {{modifiers.shift, "shift"},
+                                                    {modifiers.control, "control"},
+                                                    {modifiers.alt, "alt"},
+                                                    {modifiers.platform, "platform"},
+                                                    {modifiers.function, "function"}};
+  std::optional<std::string_view> name;
+  for (const auto& [set, flag_name] : flags) {
+    if (!set) continue;
+    if (name) return std::nullopt;
+    name = flag_name;
+  }
+  return name;
+}
+
+bool none(const keyboard::Modifiers& modifiers) { return modifiers == keyboard::Modifiers{}; }
+
+util::AnyRef any_key_event(const platform::PlatformInput& event) {
+  if (const auto* down = std::get_if<keyboard::KeyDownEvent>(&event)) return util::AnyRef::to(*down);
+  if (const auto* up = std::get_if<keyboard::KeyUpEvent>(&event)) return util::AnyRef::to(*up);
+  return util::AnyRef::to(std::get<keyboard::ModifiersChangedEvent>(event));
+}
+
+}  // namespace
+
+std::optional<keyboard::Keystroke> Window::lone_modifier_keystroke(const keyboard::Modifiers& modifiers) {
+  std::optional<keyboard::Keystroke> keystroke;
+  if (none(modifiers) && !lone_modifier_.saw_keystroke) {
+    if (const auto name = lone_modifier_name(lone_modifier_.modifiers)) {
+      keystroke = keyboard::Keystroke{.key = std::string(*name), .key_text = std::nullopt, .modifiers = {}};
+    }
+  }
+  // A first modifier pressed starts a new chance.
+  if (none(lone_modifier_.modifiers) && lone_modifier_name(modifiers)) lone_modifier_.saw_keystroke = false;
+  lone_modifier_.modifiers = modifiers;
+  return keystroke;
+}
+
+void Window::dispatch_key_event(const platform::PlatformInput& event, app::App& app) {
+  if (invalidator_.is_dirty()) {
+    // Dispatch against what the user sees now.
+    draw(app);
+  }
+  const dispatch::NodeIndex node = focused_node();
+  const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
+  const dispatch::DispatchPath path = tree.dispatch_path(node);
+
+  std::optional<keyboard::Keystroke> keystroke;
+  const auto* down = std::get_if<keyboard::KeyDownEvent>(&event);
+  if (const auto* changed = std::get_if<keyboard::ModifiersChangedEvent>(&event)) {
+    keystroke = lone_modifier_keystroke(changed->modifiers);
+  } else if (down != nullptr) {
+    lone_modifier_.saw_keystroke = true;
+    keystroke = down->keystroke;
+  }
+  if (!keystroke) {
+    finish_dispatch_key_event(event, path, tree.context_stack_for(path), app);
+    return;
+  }
+
+  std::vector<keymap::KeyContext> context_stack = tree.context_stack_for(path);
+  if (down != nullptr) {
+    app.call_keystroke_interceptors(dispatch::KeystrokeEvent{*keystroke, nullptr, context_stack}, *this);
+    if (!app.propagate_event()) {
+      // Intercepted: no binding is matched, the listeners still hear it.
+      app.set_propagate_event(true);
+      finish_dispatch_key_event(event, path, std::move(context_stack), app);
+      return;
+    }
+  }
+
+  // A sequence begun under another focus does not continue here; dropping
+  // it cancels its timer.
   std::optional<PendingInput> pending = std::exchange(pending_input_, std::nullopt);
   if (pending && pending->focus != focused_) pending.reset();
   dispatch::PendingKeystrokes typed_before;
   if (pending) typed_before = std::move(pending->keystrokes);
 
-  dispatch::KeyDispatchResult result =
-      rendered_frame_.dispatch_tree.dispatch_key(event.keystroke, std::move(typed_before), path);
+  dispatch::KeyDispatchResult result = tree.dispatch_key(std::move(*keystroke), std::move(typed_before), path);
   if (!result.to_replay.empty()) {
     replay_pending_input(std::move(result.to_replay), app);
     app.set_propagate_event(true);
   }
   if (!result.pending.empty()) {
-    // Wait for the rest of the binding; nothing else sees the keystroke.
+    // Wait for the rest of the binding. The keystroke is held, not typed:
+    // the platform must not type its character, or the replay would type
+    // it a second time.
+    pending.reset();
     pending_input_ = PendingInput{std::move(result.pending), focused_, spawn_pending_input_timer(app)};
+    app.stop_propagation();
+    notify_pending_input_observers(app);
     return;
   }
-  dispatch_bindings_or_key(result.bindings, event, node, path, app);
+  // The first binding whose action is handled ends the dispatch.
+  for (const keymap::KeyBinding& binding : result.bindings) {
+    dispatch_action_in_current(node, binding.action(), app);
+    if (!app.propagate_event()) {
+      dispatch_keystroke_observers(event, &binding.action(), std::move(context_stack), app);
+      notify_pending_input_observers(app);
+      return;
+    }
+  }
+  finish_dispatch_key_event(event, path, std::move(context_stack), app);
+  notify_pending_input_observers(app);
+}
+
+void Window::finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
+                                       std::vector<keymap::KeyContext> context_stack, app::App& app) {
+  dispatch_key_down_up_event(any_key_event(event), path, app);
+  if (!app.propagate_event()) return;
+  if (const auto* changed = std::get_if<keyboard::ModifiersChangedEvent>(&event)) {
+    dispatch_modifiers_changed(*changed, path, app);
+    if (!app.propagate_event()) return;
+  }
+  dispatch_keystroke_observers(event, nullptr, std::move(context_stack), app);
 }
 
 void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
   const dispatch::NodeIndex node = focused_node();
   const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
   for (dispatch::Replay& replay : replays) {
-    const keyboard::KeyDownEvent event{std::move(replay.keystroke), false};
+    const platform::PlatformInput event = keyboard::KeyDownEvent{replay.keystroke, false};
     app.set_propagate_event(true);
-    dispatch_bindings_or_key(replay.bindings, event, node, path, app);
+    bool handled = false;
+    for (const keymap::KeyBinding& binding : replay.bindings) {
+      dispatch_action_in_current(node, binding.action(), app);
+      if (!app.propagate_event()) {
+        dispatch_keystroke_observers(event, &binding.action(), {}, app);
+        handled = true;
+        break;
+      }
+    }
+    if (handled) continue;
+    dispatch_key_down_up_event(any_key_event(event), path, app);
+    // A keystroke that turned out to start no binding types its character.
+    if (app.propagate_event() && replay.keystroke.key_text) type_into_input_handler(*replay.keystroke.key_text, app);
   }
 }
 
-void Window::dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindings,
-                                      const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
-                                      const dispatch::DispatchPath& path, app::App& app) {
-  for (const keymap::KeyBinding& binding : bindings) {
-    dispatch_action_in_current(node, binding.action(), app);
-    if (!app.propagate_event()) return;
-  }
-  dispatch_key_listeners(util::AnyRef::to(event), path, app);
+void Window::type_into_input_handler(std::string_view text, app::App& app) {
+  std::optional<input::PlatformInputHandler> handler = platform_window_->take_input_handler();
+  if (!handler) return;
+  handler->handler->replace_text_in_range(std::nullopt, text, *this, app);
+  platform_window_->set_input_handler(std::move(*handler));
 }
 
-void Window::dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
+void Window::dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const auto listeners_of = [&](dispatch::NodeIndex index) {
     const dispatch::DispatchNode* node = tree.node(index);
@@ -134,6 +400,40 @@ void Window::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& e
   }
 }
 
+void Window::dispatch_keystroke_observers(const platform::PlatformInput& event, const action::Action* action,
+                                          std::vector<keymap::KeyContext> context_stack, app::App& app) {
+  const auto* down = std::get_if<keyboard::KeyDownEvent>(&event);
+  if (down == nullptr) return;
+  const dispatch::KeystrokeEvent observed{down->keystroke, action != nullptr ? action->boxed_clone() : nullptr,
+                                          std::move(context_stack)};
+  keystroke_observers_.retain({}, [&](KeystrokeObserver& observer) {
+    observer(observed, *this, app);
+    return true;
+  });
+}
+
+void Window::notify_pending_input_observers(app::App& app) {
+  pending_input_observers_.retain({}, [&](PendingInputObserver& observer) { return observer(*this, app); });
+}
+
+subscription::Subscription Window::observe_keystrokes(KeystrokeObserver observer) {
+  auto [subscription, activate] = keystroke_observers_.insert({}, std::move(observer));
+  activate();
+  return std::move(subscription);
+}
+
+subscription::Subscription Window::observe_pending_input(PendingInputObserver observer) {
+  auto [subscription, activate] = pending_input_observers_.insert({}, std::move(observer));
+  activate();
+  return std::move(subscription);
+}
+
+void Window::handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
+                          const app::App& app) {
+  if (!is_focused(handle.focus_id())) return;
+  next_frame_.input_handlers.emplace_back(input::PlatformInputHandler{downgrade(app), std::move(handler)});
+}
+
 future::Future<void> Window::replay_after_timeout(app::WeakApp app, AnyWindowHandle window) {
   co_await app.background_executor().timer(kPendingInputTimeout);
   xlog::log_on_error(
@@ -150,6 +450,7 @@ void Window::replay_timed_out_input(app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   dispatch::Replays replays = tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(focused_node()));
   const app::App::DispatchScope dispatching = app.begin_dispatch();
+  notify_pending_input_observers(app);
   replay_pending_input(std::move(replays), app);
   // `pending` holds the timer task that is running this: it is cancelled
   // here and finishes harmlessly.

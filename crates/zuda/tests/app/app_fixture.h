@@ -94,8 +94,8 @@ struct AppFixture {
     });
   }
 
-  // Keyboard input from the window's native side, one event per update.
-  window::DispatchEventResult send(window::AnyWindowHandle handle, keyboard::KeyInput event) {
+  // Input from the window's native side, one event per update.
+  window::DispatchEventResult send(window::AnyWindowHandle handle, platform::PlatformInput event) {
     return *update_window(handle,
                           [&](window::Window& window, App& app) { return window.dispatch_event(event, app); });
   }

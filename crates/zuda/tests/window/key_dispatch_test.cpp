@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "zuda/dispatch/keystroke_event.h"
 #include "zuda/element/window_seam.h"
+#include "zuda/input/input_handler.h"
 #include "zuda/keymap/keymap.h"
 
 namespace key_dispatch_actions {
@@ -282,7 +284,7 @@ TEST(KeyDispatch, APendingKeystrokeIsReplayedAfterTheTimeout) {
     f.focus_editor();
 
     const window::DispatchEventResult result = f.type(f.window, "ctrl-k");
-    EXPECT_TRUE(result.propagate);
+    EXPECT_FALSE(result.propagate) << "held, so the system does not type it";
     EXPECT_THAT(f.take_log(), IsEmpty()) << "the keystroke waits for the rest of the binding";
     EXPECT_TRUE(f.pending());
 
@@ -356,6 +358,215 @@ TEST(KeyDispatch, ASequenceIsNotContinuedUnderAnotherFocus) {
     f.platform->dispatcher().advance_clock(5s);
     EXPECT_THAT(f.take_log(), ::testing::ElementsAreArray(c.log)) << c.name;
   }
+}
+
+//-----------------------------------------------------------------------------
+// Lone modifiers, interceptors and observers
+//-----------------------------------------------------------------------------
+
+platform::PlatformInput modifiers_now(keyboard::Modifiers modifiers) {
+  return keyboard::ModifiersChangedEvent{modifiers, false};
+}
+platform::PlatformInput key_down(std::string_view keystroke) {
+  return keyboard::KeyDownEvent{*keyboard::Keystroke::parse(keystroke)};
+}
+
+TEST(KeyDispatch, ALoneModifierLetGoIsAKeystrokeOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::vector<platform::PlatformInput> events;
+    std::vector<std::string> log;
+  };
+  for (const Case& c : {
+           Case{"shift pressed and let go", {modifiers_now({.shift = true}), modifiers_now({})},
+                {"root capture First", "root bubble First"}},
+           Case{"shift with a key typed meanwhile",
+                {modifiers_now({.shift = true}), key_down("shift-a"), modifiers_now({})},
+                {"root capture down a", "root bubble down a"}},
+           Case{"control and shift, shift let go first",
+                {modifiers_now({.control = true}), modifiers_now({.control = true, .shift = true}),
+                 modifiers_now({.control = true}), modifiers_now({})},
+                {"root capture Second", "root bubble Second"}},
+           Case{"two modifiers let go together", {modifiers_now({.control = true, .shift = true}), modifiers_now({})},
+                {}},
+       }) {
+    KeyFixture f;
+    f.action_types = {xstd::TypeId::of<First>(), xstd::TypeId::of<Second>()};
+    f.handler = "root";
+    f.bind({KeyBinding("shift", First{}), KeyBinding("control", Second{})});
+    f.open();
+    for (const platform::PlatformInput& event : c.events) f.send(f.window, event);
+    EXPECT_THAT(f.take_log(), ::testing::ElementsAreArray(c.log)) << c.name;
+  }
+}
+
+TEST(KeyDispatch, InterceptorsSeeKeyDownsBeforeTheBindingsAndCanKeepThemUnmatched) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>()};
+  f.bind({KeyBinding("ctrl-f", First{})});
+  f.open();
+  f.focus_editor();
+  std::vector<std::string> intercepted;
+  bool stop = false;
+  const subscription::Subscription interceptor = f.update([&](AppManager& manager) {
+    return manager.app().intercept_keystrokes(
+        [&](const dispatch::KeystrokeEvent& event, Window&, App& app) {
+          intercepted.push_back(key_text(event.keystroke) + (event.action ? " with an action" : "") + " under " +
+                                std::to_string(event.context_stack.size()) + " contexts");
+          if (stop) app.stop_propagation();
+          return true;
+        });
+  });
+
+  f.type(f.window, "ctrl-f");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture First", "editor capture First", "editor bubble First"));
+  stop = true;
+  const window::DispatchEventResult result = f.type(f.window, "ctrl-f");
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture down ctrl-f", "editor capture down ctrl-f",
+                                        "editor bubble down ctrl-f", "root bubble down ctrl-f"))
+      << "no binding matched; the key listeners still hear it";
+  EXPECT_TRUE(result.propagate);
+  f.send(f.window, keyboard::KeyUpEvent{*keyboard::Keystroke::parse("ctrl-f")});
+  EXPECT_THAT(intercepted, ElementsAre("ctrl-f under 2 contexts", "ctrl-f under 2 contexts"))
+      << "key-downs only, before any action";
+}
+
+TEST(KeyDispatch, KeystrokeObserversHearEachKeyDownThatEndsHandledOrUnstopped) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<First>()};
+  f.bind({KeyBinding("ctrl-f", First{})});
+  f.open();
+  f.focus_editor();
+  std::vector<std::string> observed;
+  const subscription::Subscription observer = *f.update_window(f.window, [&](Window& window, App&) {
+    return window.observe_keystrokes([&](const dispatch::KeystrokeEvent& event, Window&, App&) {
+      observed.push_back(key_text(event.keystroke) + " " + (event.action ? event.action->debug_text() : "none") +
+                         " " + std::to_string(event.context_stack.size()));
+    });
+  });
+
+  f.type(f.window, "ctrl-f");
+  f.type(f.window, "x");
+  f.send(f.window, keyboard::KeyUpEvent{*keyboard::Keystroke::parse("x")});
+  f.stop_keys_at = "editor capture";
+  f.type(f.window, "y");
+  EXPECT_THAT(observed, ElementsAre("ctrl-f First 2", "x none 2"))
+      << "the handled binding's action; a stopped key and a key up are not observed";
+}
+
+//-----------------------------------------------------------------------------
+// Input handlers
+//-----------------------------------------------------------------------------
+
+// Records each call as "<name> <operation>"; answers with its name's length.
+class RecordingInputHandler final : public input::InputHandler {
+ public:
+  RecordingInputHandler(std::string name, std::shared_ptr<std::vector<std::string>> log)
+      : name_(std::move(name)), log_(std::move(log)) {}
+
+  std::optional<input::Utf16Selection> selected_text_range(bool, Window&, App&) override {
+    record("selected_text_range");
+    return input::Utf16Selection{{0, name_.size()}, false};
+  }
+  std::optional<xstd::Range> marked_text_range(Window&, App&) override {
+    record("marked_text_range");
+    return xstd::Range{0, name_.size()};
+  }
+  std::optional<std::string> text_for_range(xstd::Range, std::optional<xstd::Range>&, Window&, App&) override {
+    record("text_for_range");
+    return name_;
+  }
+  void replace_text_in_range(std::optional<xstd::Range>, std::string_view text, Window&, App&) override {
+    record("replace_text_in_range " + std::string(text));
+  }
+  void replace_and_mark_text_in_range(std::optional<xstd::Range>, std::string_view text, std::optional<xstd::Range>,
+                                      Window&, App&) override {
+    record("replace_and_mark_text_in_range " + std::string(text));
+  }
+  void unmark_text(Window&, App&) override { record("unmark_text"); }
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds_for_range(xstd::Range, Window&, App&) override {
+    record("bounds_for_range");
+    return geometry::Bounds<geometry::Pixels>{};
+  }
+  std::optional<std::size_t> character_index_for_point(geometry::Point<geometry::Pixels>, Window&, App&) override {
+    record("character_index_for_point");
+    return name_.size();
+  }
+
+ private:
+  void record(std::string operation) { log_->push_back(name_ + " " + std::move(operation)); }
+
+  std::string name_;
+  std::shared_ptr<std::vector<std::string>> log_;
+};
+
+TEST(KeyDispatch, AReplayedKeystrokeTypesItsCharacterOnceIntoTheFocusedHandler) {
+  KeyFixture f;
+  f.action_types = {xstd::TypeId::of<Second>()};
+  f.bind({KeyBinding("a b", Second{})});
+  const auto typed = std::make_shared<std::vector<std::string>>();
+  f.editor_focus = f.update([](AppManager& manager) { return manager.app().new_focus_handle(); });
+  f.window = f.open_frame_window([&f, typed](Window& window, App& app) {
+    f.listen(window, "root");
+    window::push_dispatch_node(window);
+    window.set_focus_handle(*f.editor_focus);
+    f.listen(window, "editor");
+    window.handle_input(*f.editor_focus, std::make_unique<RecordingInputHandler>("editor", typed), app);
+    window::pop_dispatch_node(window);
+  });
+  f.focus_editor();
+
+  const keyboard::Keystroke a{.key = "a", .key_text = "a", .modifiers = {}};
+  const window::DispatchEventResult held = f.send(f.window, keyboard::KeyDownEvent{a, false});
+  EXPECT_FALSE(held.propagate) << "the system must not type it: the replay will";
+  EXPECT_THAT(*typed, IsEmpty());
+  f.platform->dispatcher().advance_clock(window::kPendingInputTimeout);
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture down a", "editor capture down a", "editor bubble down a",
+                                        "root bubble down a"));
+  EXPECT_THAT(*typed, ElementsAre("editor replace_text_in_range a"));
+}
+
+TEST(InputHandlers, TheLastFocusedRegistrationAnswersTheInputMethodWhileItsWindowLives) {
+  AppFixture f;
+  const auto log = std::make_shared<std::vector<std::string>>();
+  const auto [focused, other] = f.update([](AppManager& manager) {
+    return std::pair{manager.app().new_focus_handle(), manager.app().new_focus_handle()};
+  });
+  const AnyWindowHandle handle = f.open_frame_window([&, log](Window& window, App& app) {
+    window::push_dispatch_node(window);
+    window.set_focus_handle(focused);
+    window.handle_input(focused, std::make_unique<RecordingInputHandler>("first", log), app);
+    window.handle_input(other, std::make_unique<RecordingInputHandler>("unfocused", log), app);
+    window.handle_input(focused, std::make_unique<RecordingInputHandler>("last", log), app);
+    window::pop_dispatch_node(window);
+  });
+  f.update_window(handle, [&](Window& window, App& app) {
+     window.focus(focused);
+     window.draw(app);
+   }).value();
+  zuda::testing::TestWindow& native = *f.platform->window(handle);
+  std::optional<input::PlatformInputHandler> handler = native.take_input_handler();
+  ASSERT_TRUE(handler);
+
+  std::optional<xstd::Range> adjusted;
+  EXPECT_EQ(handler->selected_text_range(false), (input::Utf16Selection{{0, 4}, false}));
+  EXPECT_EQ(handler->marked_text_range(), (xstd::Range{0, 4}));
+  EXPECT_EQ(handler->text_for_range({0, 1}, adjusted), "last");
+  handler->replace_text_in_range(std::nullopt, "x");
+  handler->replace_and_mark_text_in_range(std::nullopt, "y", std::nullopt);
+  handler->unmark_text();
+  EXPECT_TRUE(handler->bounds_for_range({0, 1}));
+  EXPECT_EQ(handler->character_index_for_point({}), 4u);
+  EXPECT_THAT(*log, ElementsAre("last selected_text_range", "last marked_text_range", "last text_for_range",
+                                "last replace_text_in_range x", "last replace_and_mark_text_in_range y",
+                                "last unmark_text", "last bounds_for_range", "last character_index_for_point"));
+
+  native.simulate_close();
+  log->clear();
+  EXPECT_EQ(handler->selected_text_range(false), std::nullopt);
+  EXPECT_EQ(handler->character_index_for_point({}), std::nullopt);
+  handler->replace_text_in_range(std::nullopt, "z");
+  EXPECT_THAT(*log, IsEmpty()) << "a released window answers nothing";
 }
 
 //-----------------------------------------------------------------------------

@@ -101,6 +101,10 @@ namespace zuda::focus {
 class FocusHandleMap;
 }
 
+namespace zuda::dispatch {
+struct KeystrokeEvent;
+}
+
 namespace zuda::keymap {
 class Keymap;
 }
@@ -165,11 +169,14 @@ using QuitObserver = std::move_only_function<future::Future<void>(AppManager&)>;
 using RestartObserver = std::move_only_function<bool(App&)>;
 // Run when a window is removed, with the window before it is destroyed.
 using WindowClosedObserver = std::move_only_function<void(window::Window&, AppManager&)>;
+// Sees each key-down a window dispatches before its bindings; returns whether to stay.
+using KeystrokeInterceptor = std::move_only_function<bool(const dispatch::KeystrokeEvent&, window::Window&, App&)>;
 
 using KeyboardLayoutObservers = subscription::SubscriberSet<NoKey, KeyboardLayoutObserver>;
 using QuitObservers = subscription::SubscriberSet<NoKey, QuitObserver>;
 using RestartObservers = subscription::SubscriberSet<NoKey, RestartObserver>;
 using WindowClosedObservers = subscription::SubscriberSet<NoKey, WindowClosedObserver>;
+using KeystrokeInterceptors = subscription::SubscriberSet<NoKey, KeystrokeInterceptor>;
 
 //-----------------------------------------------------------------------------
 // App
@@ -389,6 +396,8 @@ class App {
   void set_drag(Drag drag);
   // The drag in progress, if any.
   const Drag* active_drag() const { return active_drag_.get(); }
+  // Ends the drag in progress, if any (it is dropped).
+  void clear_drag();
 
   // The list a window's request_layout gathers a node's children in; it
   // keeps its allocation from one request to the next.
@@ -416,6 +425,15 @@ class App {
   // Listeners registered during the pass join the list after it and run from
   // the next dispatch on.
   void dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase);
+
+  // `interceptor(const KeystrokeEvent&, Window&, App&)` sees every key-down
+  // a window dispatches, before the window matches it against the bindings;
+  // stopping propagation leaves the bindings unmatched (the key listeners
+  // still run). It stays while it returns true and its subscription lives.
+  // Active at once.
+  subscription::Subscription intercept_keystrokes(KeystrokeInterceptor interceptor);
+  // One pass over the interceptors, within the window's key dispatch.
+  void call_keystroke_interceptors(const dispatch::KeystrokeEvent& event, window::Window& window);
 
   // ---- Dispatch ----------------------------------------------------------
   // Each key or action dispatch owns its propagation flag, on from its start.
@@ -572,6 +590,7 @@ class App {
   RestartObservers restart_observers_;
   std::optional<std::filesystem::path> restart_path_;
   WindowClosedObservers window_closed_observers_;
+  KeystrokeInterceptors keystroke_interceptors_;
   WeakApp this_app_;  // attached by AppManager::create
   std::shared_ptr<PendingWindows> pending_windows_;
   std::vector<window::AnyWindowHandle> window_update_stack_;

@@ -67,9 +67,24 @@ class InputHandler {
   virtual bool apple_press_and_hold_enabled() { return true; }
 };
 
+// The input method's entry: each operation enters the window through the
+// application (WeakApp::update_window) and calls the handler there. A window
+// released meanwhile, or an application gone, answers nothing (and a
+// replacement changes nothing). Called by the platform outside any update.
 struct PlatformInputHandler {
   window::WeakWindow window;
   std::unique_ptr<InputHandler> handler;
+
+  std::optional<Utf16Selection> selected_text_range(bool ignore_disabled_input);
+  std::optional<xstd::Range> marked_text_range();
+  std::optional<std::string> text_for_range(xstd::Range range, std::optional<xstd::Range>& adjusted_range);
+  void replace_text_in_range(std::optional<xstd::Range> replacement_range, std::string_view text);
+  void replace_and_mark_text_in_range(std::optional<xstd::Range> range, std::string_view new_text,
+                                      std::optional<xstd::Range> new_selected_range);
+  void unmark_text();
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds_for_range(xstd::Range range);
+  std::optional<std::size_t> character_index_for_point(geometry::Point<geometry::Pixels> point);
+  bool apple_press_and_hold_enabled() { return handler->apple_press_and_hold_enabled(); }
 };
 
 }  // namespace zuda::input

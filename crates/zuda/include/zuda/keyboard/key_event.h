@@ -1,9 +1,6 @@
 #pragma once
 
-// The keyboard events a window receives from its native window, and the
-// form in which the window's key entry takes them.
-
-#include <variant>
+// The keyboard events a window receives from its native window.
 
 #include "zuda/keyboard/keystroke.h"
 #include "zuda/keyboard/modifiers.h"
@@ -32,8 +29,5 @@ struct ModifiersChangedEvent {
 
   friend bool operator==(const ModifiersChangedEvent&, const ModifiersChangedEvent&) = default;
 };
-
-// One keyboard event, as Window::dispatch_event takes it.
-using KeyInput = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent>;
 
 }  // namespace zuda::keyboard

@@ -102,6 +102,11 @@ class PlatformWindow {
   virtual void show_character_palette() = 0;
   // What a double click on the title bar does on this system.
   virtual void titlebar_double_click() = 0;
+  // A self-drawn title bar asks the window system to move the window with
+  // the pointer (from a press inside the title bar), or to show the
+  // window's menu at `position` (window coordinates). Nothing by default.
+  virtual void start_window_move() {}
+  virtual void show_window_menu(geometry::Point<geometry::Pixels> /*position*/) {}
 
   // ---- Drawing (the window's renderer, renderer.h) ----
   // Draws and presents a finished scene.

@@ -29,6 +29,10 @@ namespace zuda::tooltip {
 struct TooltipId {
   std::uint64_t value = 0;
 
+  // The window's last draw showed this request's tooltip and the mouse is
+  // on it (edges included).
+  bool is_hovered(const window::Window& window) const;
+
   friend constexpr bool operator==(TooltipId, TooltipId) = default;
 };
 

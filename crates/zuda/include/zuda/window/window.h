@@ -29,15 +29,33 @@
 // (dispatch nodes, key contexts, focus handles, listeners, tab stops); input,
 // focus queries and tab navigation read the rendered frame.
 //
-// Keyboard: dispatch_event resolves a key-down through the keymap along the
-// focused node's dispatch path. The first keystrokes of a longer binding are
-// held as PendingInput, under the focus they were typed in, for one second;
-// then they are replayed (through the bindings of their longest bound
-// prefixes, else as plain key-down events). A sequence never continues under
-// another focus; focusing an element or opening the application menu drops
-// it (AppManager's will-open handler). A completed binding's action is
-// dispatched on the focused node; a keystroke that no action handles goes to
-// the key listeners on the path, capture (root first) then bubble.
+// Input: dispatch_event is the entry of every platform event, dispatched
+// against the rendered frame. It records the time, the pointer and the
+// modifiers, turns file drags from other applications into mouse events
+// (and the application's Drag), then takes the key path or the mouse path.
+//
+// Keyboard: a window marked dirty draws first. A key-down goes to the
+// application's keystroke interceptors, then is resolved through the keymap
+// along the focused node's dispatch path; releasing a lone modifier that
+// was pressed and let go with no key between is the keystroke "shift",
+// "control", "alt", "platform" or "function". The first keystrokes of a
+// longer binding are held as PendingInput, under the focus they were typed
+// in, for one second, and reported as handled; then they are replayed
+// (through the bindings of their longest bound prefixes, else as plain
+// key-down events whose character is typed into the input handler). A
+// sequence never continues under another focus; focusing an element or
+// opening the application menu drops it (AppManager's will-open handler). A
+// completed binding's action is dispatched on the focused node, and the
+// first that handles it ends the dispatch; a keystroke that no action
+// handles goes to the key listeners on the path, capture (root first) then
+// bubble, then (a modifier change) to the modifiers-changed listeners from
+// the focused node up. Keystroke observers see each key-down that ends
+// handled or unstopped, with the action it triggered.
+//
+// Pointer: mouse events go to the mouse listeners the rendered frame
+// registered, capture in registration order, then bubble in reverse, until
+// one stops propagation. When the hitboxes under the pointer change, the
+// active window's cursor is chosen again (the same rule as after a draw).
 //
 // Actions: dispatch_action_on_node runs the application's own listeners for
 // the action's type in the capture phase, then the node listeners along the
@@ -91,11 +109,13 @@
 //     being built / layout / element offset and rem size / content masks,
 //     hitboxes and layers / element opacity / text / paint operations /
 //     stacks of the element walk / element identity and state / views
-//     being rendered / output reuse and rollback / focus / keyboard input /
-//     actions / prompts / removal
+//     being rendered / output reuse and rollback / focus / input / mouse
+//     listeners, cursors and window controls / tooltips / actions / prompts
+//     / removal
 //   - the templates of element identity and state
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +142,7 @@
 #include "zuda/app/app.h"
 #include "zuda/asset/asset.h"
 #include "zuda/dispatch/dispatch_tree.h"
+#include "zuda/dispatch/keystroke_event.h"
 #include "zuda/dispatch/listener.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element_id.h"
@@ -585,17 +606,65 @@ class Window {
   geometry::Point<geometry::Pixels> mouse_position() const { return mouse_position_; }
   keyboard::Modifiers modifiers() const { return modifiers_; }
   bool capslock() const { return capslock_; }
+  // The last input was a key down, a key up or a change of the modifiers
+  // (focus rings show for keyboard users).
+  bool last_input_keyboard() const { return last_input_keyboard_; }
 
-  // ---- Keyboard input ----
-  // The entry of every keyboard event. A window marked dirty draws first.
-  DispatchEventResult dispatch_event(keyboard::KeyInput event, app::App& app);
+  // ---- Input (above: Input, Keyboard, Pointer) ----
+  DispatchEventResult dispatch_event(platform::PlatformInput event, app::App& app);
   // Handles each replay on the focused node: its bindings' actions, else a
-  // plain key-down event.
+  // plain key-down event whose character, when nothing stopped it, is typed
+  // into the platform window's input handler.
   void replay_pending_input(dispatch::Replays replays, app::App& app);
   std::optional<PendingInput>& pending_input() { return pending_input_; }
   // Marks the event being dispatched as handled by default.
   void prevent_default() { default_prevented_ = true; }
   bool default_prevented() const { return default_prevented_; }
+  // `observer(const KeystrokeEvent&, Window&, App&)` sees every key-down
+  // this window dispatched that a binding's action handled or nothing
+  // stopped, with that action. Active at once, until its subscription goes.
+  using KeystrokeObserver = std::move_only_function<void(const dispatch::KeystrokeEvent&, Window&, app::App&)>;
+  subscription::Subscription observe_keystrokes(KeystrokeObserver observer);
+  // `observer(Window&, App&)` runs after each key-down and each timed-out
+  // sequence, when the pending input may have changed; it stays while it
+  // returns true and its subscription lives. Active at once.
+  using PendingInputObserver = std::move_only_function<bool(Window&, app::App&)>;
+  subscription::Subscription observe_pending_input(PendingInputObserver observer);
+  // While painting: registers the text input handler of the element that
+  // holds `handle`, when `handle` is focused here (else it is dropped). The
+  // last one registered in a frame receives the input method's calls.
+  void handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
+                    const app::App& app);
+
+  // ---- Mouse listeners, cursors and window controls (the frame being built) ----
+  // `listener(const E&, DispatchPhase, Window&, App&)` receives every E of
+  // the next frame's mouse events, once per phase: capture in registration
+  // order, bubble in reverse. It decides by the phase itself.
+  template <typename E, typename F>
+  void on_mouse_event(F listener) {
+    on_any_mouse_event(dispatch::typed_listener<E>(std::move(listener)));
+  }
+  // The untyped form: every mouse event, as an AnyRef.
+  void on_any_mouse_event(dispatch::MouseListener listener);
+  // Shows `style` while `hitbox` is hovered (the last hovered request wins).
+  void set_cursor_style(style::CursorStyle style, const hitbox::Hitbox& hitbox);
+  // Shows `style` anywhere in the window, over every hitbox request (the
+  // last window-wide request wins).
+  void set_window_cursor_style(style::CursorStyle style);
+  // Records that `hitbox` is the title bar's drag area or one of its buttons.
+  void insert_window_control_hitbox(WindowControlArea area, const hitbox::Hitbox& hitbox);
+  // The window control under the pointer: the first recorded whose hitbox
+  // the last hit test found (hovered or not); none without one.
+  std::optional<WindowControlArea> hit_test_window_control() const;
+  // Asks the window system to move the window with the pointer (a press in
+  // the title bar), or to show the window's menu; nothing where it has none.
+  void start_window_move() { platform_window_->start_window_move(); }
+  void show_window_menu(geometry::Point<geometry::Pixels> position) { platform_window_->show_window_menu(position); }
+
+  // ---- Tooltips ----
+  // Files a request for `tooltip` in the next frame under a new id (each
+  // request gets its own); the draw shows the last one still visible.
+  tooltip::TooltipId request_tooltip(tooltip::AnyTooltip tooltip);
 
   // ---- Actions ----
   // Dispatches the action along the rendered frame's path to `node` now, as
@@ -691,19 +760,33 @@ class Window {
   // The rendered frame's node of `focus`, else the root.
   dispatch::NodeIndex node_for_focus(std::optional<focus::FocusId> focus) const;
   dispatch::NodeIndex focused_node() const { return node_for_focus(focused_); }
-  void dispatch_key_down(const keyboard::KeyDownEvent& event, dispatch::NodeIndex node,
-                         const dispatch::DispatchPath& path, app::App& app);
-  // Runs each binding's action on `node` until one handles it; when none
-  // does (or there are none), the key-down goes to the key listeners of `path`.
-  void dispatch_bindings_or_key(std::span<const keymap::KeyBinding> bindings, const keyboard::KeyDownEvent& event,
-                                dispatch::NodeIndex node, const dispatch::DispatchPath& path, app::App& app);
+
+  // Input (window_input.cpp). The event of the key path is a key down, a
+  // key up or a change of the modifiers.
+  // Records what the event says of the pointer and modifiers, and turns a
+  // file drag into the mouse event it stands for.
+  platform::PlatformInput convert_input(platform::PlatformInput event, app::App& app);
+  void dispatch_key_event(const platform::PlatformInput& event, app::App& app);
+  // The keystroke a change of the modifiers stands for: a lone modifier let go.
+  std::optional<keyboard::Keystroke> lone_modifier_keystroke(const keyboard::Modifiers& modifiers);
+  // The key listeners, then the modifiers-changed listeners, then the observers.
+  void finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
+                                 std::vector<keymap::KeyContext> context_stack, app::App& app);
+  // The key listeners of the path: capture from the root, then bubble back.
+  void dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app);
+  void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,
+                                  app::App& app);
+  // Key-downs only.
+  void dispatch_keystroke_observers(const platform::PlatformInput& event, const action::Action* action,
+                                    std::vector<keymap::KeyContext> context_stack, app::App& app);
+  void notify_pending_input_observers(app::App& app);
+  // Types `text` into the platform window's input handler, if it has one.
+  void type_into_input_handler(std::string_view text, app::App& app);
   // dispatch_action_on_node within the dispatch in progress (a binding's
   // action is part of its key dispatch).
   void dispatch_action_in_current(dispatch::NodeIndex node, const action::Action& action, app::App& app);
-  // The key listeners of the path: capture from the root, then bubble back.
-  void dispatch_key_listeners(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app);
-  void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,
-                                  app::App& app);
+  // The mouse listeners of the rendered frame, then the end of a drag.
+  void dispatch_mouse_event(const platform::PlatformInput& event, app::App& app);
   // The pending timeout: waits, then replays what is still pending under
   // the same focus.
   future::Task<void> spawn_pending_input_timer(app::App& app);
@@ -725,6 +808,19 @@ class Window {
   bool default_prevented_ = false;
   std::optional<focus::FocusId> focused_;
   std::optional<PendingInput> pending_input_;
+  // The modifiers of the last change, and whether a key went down since a
+  // first modifier was pressed.
+  struct LoneModifierState {
+    keyboard::Modifiers modifiers;
+    bool saw_keystroke = false;
+  };
+  LoneModifierState lone_modifier_;
+  bool last_input_keyboard_ = false;
+  subscription::SubscriberSet<app::NoKey, KeystrokeObserver> keystroke_observers_;
+  subscription::SubscriberSet<app::NoKey, PendingInputObserver> pending_input_observers_;
+  std::uint64_t next_tooltip_id_ = 0;
+  // Counts the draws, so dispatch knows whether a listener redrew the window.
+  std::uint64_t draws_ = 0;
   std::optional<PendingPrompt> prompt_;
   entity::EntityIdSet dirty_views_;
   hitbox::MouseHitTest mouse_hit_test_;
