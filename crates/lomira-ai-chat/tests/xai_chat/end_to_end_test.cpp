@@ -250,5 +250,62 @@ TEST_F(EndToEnd, QuittingRightAfterAStreamEndedKeepsTheFinalContentStored) {
   EXPECT_THAT(rows, ElementsAre(R"("Quit soon")", R"("Last words")"));
 }
 
+TEST_F(EndToEnd, AnImageModelsConversationStoresTheImageAndAsksForNoTitle) {
+  const auto model = open_ai("gpt-image-1");
+  offer({model});
+  server.route("POST", "/v1/images/generations", Reply::json(200, gpt_image_reply({kPng})));
+  start(model, "A cat");
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return thread_count(app) == 1; }));
+  const auto thread = thread_ids_shown(*this)[0];
+  ASSERT_TRUE(serve_until_shown(thread, 2));
+  const auto reply_id = messages(thread)[1].id;
+  ASSERT_TRUE(serve_until_completed(thread, reply_id));
+  const auto reply = *message(thread, reply_id);
+  ASSERT_TRUE(reply.content.has_value());
+  EXPECT_THAT(summary(*reply.content), ElementsAre("file .png Png -"));
+  ASSERT_TRUE(f.serve_until_stored(
+      reads(fmt::format("SELECT coalesce(content, 'NULL') FROM messages WHERE id = {}", reply_id),
+            {stored_json(reply.content)})));
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_THAT(run(f, stored("SELECT coalesce(name, 'NULL') FROM conversations")), ElementsAre("NULL"));
+  const auto before = records();
+  reopen();
+  EXPECT_EQ(records(), before);
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
+TEST_F(EndToEnd, ARegenerationDuringTheFirstReplyReplacesItAndWritesNothingAfterTheStop) {
+  const auto model = open_ai("gpt-4o");
+  offer({model});
+  Gate never;
+  server.route("POST", "/v1/responses",
+               Reply::stream(200, "text/event-stream")
+                   .chunk(response_created("resp_old") + response_delta("Old"))
+                   .hold_until(never)
+                   .chunk(response_delta(" never stored")));
+  start(model, "Go");
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return thread_count(app) == 1; }));
+  const auto thread = thread_ids_shown(*this)[0];
+  ASSERT_TRUE(serve_until_shown(thread, 2));
+  const auto reply_id = messages(thread)[1].id;
+  ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
+                                         {R"("Old")"})));
+  server.route("POST", "/v1/responses", Reply::event_stream({response_created("resp_new") + response_delta("New")}));
+  f.update([&](zuda::App& app) {
+    xai_chat::regenerate_message_button_click(thread, reply_id, state, app_state, app);
+  });
+  ASSERT_TRUE(serve_until_completed(thread, reply_id));
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return server.disconnect_count() >= 1; }));
+  never.open();
+  ASSERT_TRUE(f.serve_until_stored(reads("SELECT 1", {"1"})));
+  EXPECT_THAT(row(reply_id), ElementsAre(R"("New" | resp_new)"));
+  // The stopped first reply's task took its title request with it.
+  EXPECT_EQ(requests_to("/v1/responses"), 2u);
+  const auto before = records();
+  reopen();
+  EXPECT_EQ(records(), before);
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::tests
