@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "zuda/future/oneshot.h"
+#include "zuda/future/task.h"
+#include "zuda/testing/test_dispatcher.h"
+
+namespace zuda::future {
+namespace {
+
+using testing::TestDispatcher;
+using Outcome = std::expected<int, Cancelled>;
+
+Future<Outcome> receive(OneshotReceiver<int> receiver) {
+  Outcome outcome = co_await std::move(receiver);
+  co_return outcome;
+}
+
+// A value that counts its drops.
+struct Probe {
+  explicit Probe(int* drops) : drops(drops) {}
+  Probe(Probe&& other) noexcept : drops(std::exchange(other.drops, nullptr)) {}
+  ~Probe() {
+    if (drops != nullptr) ++*drops;
+  }
+  int* drops;
+};
+
+TEST(Oneshot, TheReceiverGetsTheValueSentBeforeOrWhileItWaits) {
+  TestDispatcher dispatcher;
+  {
+    auto [sender, receiver] = oneshot<int>();
+    EXPECT_TRUE(std::move(sender).send(1));
+    auto task = dispatcher.background_executor().spawn(receive(std::move(receiver)));
+    dispatcher.run_until_parked();
+    EXPECT_EQ(task.poll(Waker::noop()), Outcome(1)) << "sent first";
+  }
+  {
+    auto [sender, receiver] = oneshot<int>();
+    auto task = dispatcher.background_executor().spawn(receive(std::move(receiver)));
+    dispatcher.run_until_parked();
+    EXPECT_FALSE(task.poll(Waker::noop()).has_value()) << "nothing sent yet";
+    std::thread([sender = std::move(sender)]() mutable { EXPECT_TRUE(std::move(sender).send(2)); }).join();
+    dispatcher.run_until_parked();
+    EXPECT_EQ(task.poll(Waker::noop()), Outcome(2)) << "sent from another thread while waiting";
+  }
+}
+
+TEST(Oneshot, ASenderDroppedUnsentCancelsTheWaitingReceiver) {
+  TestDispatcher dispatcher;
+  auto [sender, receiver] = oneshot<int>();
+  auto task = dispatcher.background_executor().spawn(receive(std::move(receiver)));
+  dispatcher.run_until_parked();
+  { const OneshotSender<int> dropped = std::move(sender); }
+  dispatcher.run_until_parked();
+  EXPECT_EQ(task.poll(Waker::noop()), Outcome(std::unexpected(Cancelled{})));
+}
+
+TEST(Oneshot, AValueNobodyReceivesIsDropped) {
+  int drops = 0;
+  {
+    auto [sender, receiver] = oneshot<Probe>();
+    { const OneshotReceiver<Probe> gone = std::move(receiver); }
+    EXPECT_FALSE(std::move(sender).send(Probe(&drops))) << "the receiver is gone";
+    EXPECT_EQ(drops, 1) << "dropped by the send";
+  }
+  {
+    auto [sender, receiver] = oneshot<Probe>();
+    EXPECT_TRUE(std::move(sender).send(Probe(&drops)));
+    EXPECT_EQ(drops, 1) << "kept for the receiver";
+    { const OneshotReceiver<Probe> gone = std::move(receiver); }
+    EXPECT_EQ(drops, 2) << "dropped with the receiver that never took it";
+  }
+}
+
+}  // namespace
+}  // namespace zuda::future
