@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <string_view>
+
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/keymap/key_binding.h"
+#include "zuda/prompt/prompt_button.h"
 #include "zuda/window/window.h"
 
 namespace xapp {
@@ -34,15 +38,13 @@ void with_active_window(zuda::App& app, F f) {
 void about(zuda::App& app) {
   XLOG_DEBUG_T(kLogTarget, "about");
   const AppRelease& release = app.global<AppRelease>();
-  zuda::window::PromptRequest request{
-      .level = zuda::window::PromptLevel::Info,
-      .message = about_message(release),
-      .detail = release.description.to_string(),
-      .answers = {"OK"},
-  };
-  with_active_window(app, [request = std::move(request)](zuda::window::Window& window, zuda::App& app) mutable {
+  std::string message = about_message(release);
+  std::string detail = release.description.to_string();
+  with_active_window(app, [message = std::move(message), detail = std::move(detail)](zuda::window::Window& window,
+                                                                                     zuda::App& app) {
+    constexpr std::string_view kAnswers[] = {"OK"};
     // Nothing waits for the answer.
-    std::move(window.prompt(std::move(request), app)).detach();
+    (void)window.prompt(zuda::prompt::PromptLevel::Info, message, detail, kAnswers, app);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xapp/xapp.h"
 #include "xlog/testing/log_capture.h"
@@ -86,8 +87,9 @@ struct AppFixture {
     return update([](AppManager& manager) { return manager.windows().size(); });
   }
 
-  const zuda::window::PendingPrompt* prompt_of(AnyWindowHandle window) {
-    return *cell->borrow_mut()->update_window(window, [](Window& window, zuda::App&) { return window.pending_prompt(); });
+  // The prompts the window was asked to show.
+  const std::vector<zuda::testing::TestWindow::AskedPrompt>& prompts_of(AnyWindowHandle window) {
+    return platform->window(window)->asked_prompts();
   }
 };
 
@@ -119,12 +121,13 @@ TEST(AppActions, AboutPromptsOnTheActiveWindowOnly) {
   f.platform->set_active_window(active);
   f.platform->simulate_app_menu_action(xaction::About{});
 
-  const zuda::window::PendingPrompt* prompt = f.prompt_of(active);
-  ASSERT_NE(prompt, nullptr);
-  EXPECT_EQ(prompt->request(),
-            (zuda::window::PromptRequest{zuda::window::PromptLevel::Info, "Lomira AI Chat STABLE v0.10.3",
-                                         AppRelease::current().description.to_string(), {"OK"}}));
-  EXPECT_EQ(f.prompt_of(inactive), nullptr);
+  ASSERT_EQ(f.prompts_of(active).size(), 1u);
+  const zuda::testing::TestWindow::AskedPrompt& prompt = f.prompts_of(active)[0];
+  EXPECT_EQ(prompt.level, zuda::prompt::PromptLevel::Info);
+  EXPECT_EQ(prompt.message, "Lomira AI Chat STABLE v0.10.3");
+  EXPECT_EQ(prompt.detail, AppRelease::current().description.to_string());
+  EXPECT_THAT(prompt.answers, ElementsAre(zuda::prompt::PromptButton{zuda::prompt::PromptButton::Kind::Ok, "Ok"}));
+  EXPECT_TRUE(f.prompts_of(inactive).empty());
 }
 
 TEST(AppActions, AboutWithoutAnActiveWindowOnlyLogsItsLine) {
@@ -134,7 +137,7 @@ TEST(AppActions, AboutWithoutAnActiveWindowOnlyLogsItsLine) {
   f.platform->set_active_window(std::nullopt);
   capture.clear();
   f.platform->simulate_app_menu_action(xaction::About{});
-  EXPECT_EQ(f.prompt_of(window), nullptr);
+  EXPECT_TRUE(f.prompts_of(window).empty());
   EXPECT_THAT(capture.messages(), ElementsAre("about"));
 }
 

@@ -17,6 +17,7 @@
 #include "zuda/focus/focus_handle_map.h"
 #include "zuda/keymap/keymap.h"
 #include "zuda/platform/platform.h"
+#include "zuda/prompt/prompt_builder.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
 
@@ -31,6 +32,7 @@ App::App(std::shared_ptr<PendingWindows> pending_windows)
       focus_handles_(std::make_shared<focus::FocusHandleMap>()),
       keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
       pending_windows_(std::move(pending_windows)),
+      prompt_builder_(std::make_unique<prompt::PromptBuilder>(prompt::PromptBuilder::default_builder())),
       svg_renderer_(std::make_shared<const svg::SvgRenderer>(asset_manager_)),
       http_fetcher_(std::make_shared<asset::NoHttpFetcher>()) {}
 
@@ -44,10 +46,17 @@ App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<pla
       platform_(std::move(platform)),
       text_system_(std::make_shared<text_system::TextSystem>(platform_->text_system())),
       pending_windows_(std::move(pending_windows)),
+      prompt_builder_(std::make_unique<prompt::PromptBuilder>(prompt::PromptBuilder::default_builder())),
       svg_renderer_(std::make_shared<const svg::SvgRenderer>(asset_manager_)),
       http_fetcher_(std::make_shared<asset::NoHttpFetcher>()) {}
 
 App::~App() = default;
+
+std::unique_ptr<prompt::PromptBuilder> App::take_prompt_builder() { return std::move(prompt_builder_); }
+
+void App::set_prompt_builder(prompt::PromptBuilder builder) {
+  prompt_builder_ = std::make_unique<prompt::PromptBuilder>(std::move(builder));
+}
 
 void App::set_drag(Drag drag) { active_drag_ = std::make_unique<Drag>(std::move(drag)); }
 

@@ -17,6 +17,9 @@ char32_t first_char(std::string_view text);
 
 void append_utf8(std::string& out, char32_t c);
 
+// The character's lowercase form in Unicode (itself when it has none).
+char32_t to_lowercase(char32_t c);
+
 // Alphabetic or numeric in Unicode (letters, letter numbers, digits, other numbers).
 bool is_alphanumeric(char32_t c);
 

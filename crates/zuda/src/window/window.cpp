@@ -5,11 +5,13 @@
 
 #include "xlog/fatal.h"
 #include "xlog/result_ext.h"
+#include "xlog/xlog.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/arena/element_arena.h"
 #include "zuda/platform/platform.h"
+#include "zuda/prompt/prompt_builder.h"
 #include "zuda/util/handler_boundary.h"
 #include "zuda/window/window_builder.h"
 #include "xstd/time.h"
@@ -25,16 +27,45 @@ Window::Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<plat
 
 Window::~Window() = default;
 
-future::Task<std::optional<std::size_t>> Window::prompt(PromptRequest request, app::App& app) {
-  auto [pending, answer] = PendingPrompt::open(std::move(request));
-  prompt_ = std::move(pending);
-  return app.foreground_executor().spawn(std::move(answer));
+future::OneshotReceiver<std::size_t> Window::prompt(prompt::PromptLevel level, std::string_view message,
+                                                    std::optional<std::string_view> detail,
+                                                    std::span<const std::string_view> answers, app::App& app) {
+  std::unique_ptr<prompt::PromptBuilder> builder = app.take_prompt_builder();
+  if (!builder) {
+    xlog::fatal("internal error: entered unreachable code: Re-entrant window prompting is not supported by ZORO");
+  }
+  std::vector<prompt::PromptButton> buttons;
+  buttons.reserve(answers.size());
+  for (const std::string_view answer : answers) buttons.push_back(prompt::PromptButton::from(answer));
+
+  std::optional<future::OneshotReceiver<std::size_t>> receiver;
+  if (builder->is_default()) receiver = platform_window_->prompt(level, message, detail, buttons);
+  if (!receiver) receiver = build_custom_prompt(*builder, level, message, detail, buttons, app);
+  // Whatever builder was set meanwhile gives way to this one.
+  app.set_prompt_builder(std::move(*builder));
+  return *std::move(receiver);
 }
 
-bool Window::answer_prompt(std::size_t index) {
-  if (!prompt_ || !prompt_->answer(index)) return false;
-  prompt_.reset();
-  return true;
+future::OneshotReceiver<std::size_t> Window::build_custom_prompt(prompt::PromptBuilder& builder,
+                                                                 prompt::PromptLevel level, std::string_view message,
+                                                                 std::optional<std::string_view> detail,
+                                                                 std::span<const prompt::PromptButton> answers,
+                                                                 app::App& app) {
+  auto [sender, receiver] = future::oneshot<std::size_t>();
+  prompt::PromptHandle handle(std::move(sender));
+  if (prompt::CustomPromptBuilder* build = builder.custom()) {
+    prompt_ = (*build)(level, message, detail, answers, std::move(handle), *this, app);
+  } else {
+    // The framework's own prompt view is not there yet: the prompt is
+    // cancelled (its handle dropped) rather than left waiting unseen.
+    prompt_.reset();
+    XLOG_ERROR_T("zuda::window::window", "no prompt view to show {:?}", message);
+  }
+  return std::move(receiver);
+}
+
+void Window::dismiss_prompt(entity::EntityId view) {
+  if (prompt_ && prompt_->view().entity_id() == view) prompt_.reset();
 }
 
 xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, const WindowBuilder& builder,

@@ -44,6 +44,24 @@ void TestWindow::draw(const scene::Scene& scene) {
   presented_scenes_.push_back(scene);
 }
 
+std::optional<future::OneshotReceiver<std::size_t>> TestWindow::prompt(prompt::PromptLevel level,
+                                                                      std::string_view message,
+                                                                      std::optional<std::string_view> detail,
+                                                                      std::span<const prompt::PromptButton> answers) {
+  asked_prompts_.push_back({level, std::string(message), detail ? std::optional<std::string>(*detail) : std::nullopt,
+                            std::vector(answers.begin(), answers.end())});
+  if (!shows_prompts_) return std::nullopt;
+  auto [sender, receiver] = future::oneshot<std::size_t>();
+  open_prompt_.emplace(std::move(sender));
+  return std::move(receiver);
+}
+
+bool TestWindow::answer_prompt(std::size_t index) {
+  if (!open_prompt_) return false;
+  future::OneshotSender<std::size_t> sender = *std::exchange(open_prompt_, std::nullopt);
+  return std::move(sender).send(index);
+}
+
 void TestWindow::simulate_close() {
   // Closing happens once; the callback goes with it.
   if (auto close = std::exchange(close_, nullptr)) close();

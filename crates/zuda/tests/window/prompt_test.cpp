@@ -1,66 +1,209 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <expected>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/app_fixture.h"
+#include "xlog/testing/log_capture.h"
+#include "zuda/future/oneshot.h"
 #include "zuda/future/waker.h"
-#include "zuda/window/prompt.h"
+#include "zuda/prompt/prompt_builder.h"
+#include "zuda/prompt/prompt_handle.h"
 
 namespace zuda::tests {
 namespace {
 
-using window::PromptLevel;
-using window::PromptRequest;
+using ::testing::ElementsAre;
+using prompt::PromptButton;
+using prompt::PromptLevel;
+using prompt::PromptResponse;
 using window::Window;
-using Answer = std::optional<std::optional<std::size_t>>;  // none: still waiting
-const Answer kUnanswered{std::in_place, std::nullopt};
+using Outcome = std::expected<std::size_t, future::Cancelled>;
 
-const PromptRequest kQuit{PromptLevel::Warning, "Quit?", "Unsaved work is lost.", {"Quit", "Cancel"}};
+const Outcome kCancelled = std::unexpected(future::Cancelled{});
+constexpr std::array<std::string_view, 2> kAnswers{"Quit", "cancel"};
+
+// A prompt view of the tests' own: it keeps what it was asked and answers
+// when the test makes it emit.
+struct TestPrompt {
+  static constexpr std::string_view type_name = "zuda::tests::TestPrompt";
+  using Events = event::Emits<PromptResponse>;
+
+  std::string message;
+  std::vector<PromptButton> answers;
+  focus::FocusHandle focus;
+
+  const focus::FocusHandle& focus_handle() const { return focus; }
+  xstd::SharedString render(Window&, Context<TestPrompt>&) { return "prompt"; }
+};
+
+future::Future<Outcome> receive(future::OneshotReceiver<std::size_t> receiver) {
+  Outcome outcome = co_await std::move(receiver);
+  co_return outcome;
+}
 
 struct PromptFixture : AppFixture {
   window::AnyWindowHandle window = open_window("main");
+  int built = 0;
 
-  future::Task<std::optional<std::size_t>> ask(PromptRequest request) {
-    return *update_window(window, [&](Window& window, App& app) { return window.prompt(std::move(request), app); });
-  }
-  const PromptRequest* shown() {
-    return *update_window(window, [](Window& window, App&) {
-      return window.pending_prompt() ? &window.pending_prompt()->request() : nullptr;
+  void use_test_prompts() {
+    update([&](AppManager& manager) {
+      manager.app().set_prompt_builder(prompt::PromptBuilder::custom(
+          [this](PromptLevel, std::string_view message, std::optional<std::string_view>,
+                 std::span<const PromptButton> answers, prompt::PromptHandle handle, Window& window, App& app) {
+            ++built;
+            const Entity<TestPrompt> view = app.new_entity<TestPrompt>([&](Context<TestPrompt>&) {
+              return TestPrompt{std::string(message), {answers.begin(), answers.end()}, app.new_focus_handle()};
+            });
+            return std::move(handle).with_view(view, window, app);
+          }));
     });
   }
-  bool answer(std::size_t index) {
-    return *update_window(window, [&](Window& window, App&) { return window.answer_prompt(index); });
+  future::Task<Outcome> ask(std::string_view message) {
+    return *update_window(window, [&](Window& window, App& app) {
+      auto receiver = window.prompt(PromptLevel::Warning, message, "Unsaved work is lost.", kAnswers, app);
+      return app.foreground_executor().spawn(receive(std::move(receiver)));
+    });
   }
-  Answer poll(future::Task<std::optional<std::size_t>>& task) {
+  std::optional<Outcome> poll(future::Task<Outcome>& task) {
     platform->dispatcher().run_until_parked();
     return task.poll(future::Waker::noop());
   }
+  // The test prompt the window shows, if any.
+  std::optional<Entity<TestPrompt>> shown() {
+    return *update_window(window, [](Window& window, App&) -> std::optional<Entity<TestPrompt>> {
+      if (window.pending_prompt() == nullptr) return std::nullopt;
+      return window.pending_prompt()->view().entity().downcast<TestPrompt>();
+    });
+  }
+  void respond(const Entity<TestPrompt>& view, std::size_t index) {
+    update([&](AppManager& manager) {
+      manager.app().update_entity(view, [&](TestPrompt&, Context<TestPrompt>& cx) { cx.emit(PromptResponse{index}); });
+    });
+  }
+  std::optional<focus::FocusId> focused() {
+    return *update_window(window, [](Window& window, App&) { return window.focused(); });
+  }
+  focus::FocusHandle focus_new_handle() {
+    return *update_window(window, [](Window& window, App& app) {
+      focus::FocusHandle handle = app.new_focus_handle();
+      window.focus(handle);
+      return handle;
+    });
+  }
+  zuda::testing::TestWindow& native() { return *platform->window(window); }
 };
 
-TEST(WindowPrompt, TheWindowKeepsTheRequestUntilItIsAnswered) {
-  PromptFixture f;
-  auto task = f.ask(kQuit);
-  ASSERT_NE(f.shown(), nullptr);
-  EXPECT_EQ(*f.shown(), kQuit);
-  EXPECT_EQ(f.poll(task), std::nullopt) << "the task waits for the answer";
-
-  EXPECT_FALSE(f.answer(2)) << "an index past the answers sends nothing";
-  EXPECT_TRUE(f.answer(1));
-  EXPECT_EQ(f.shown(), nullptr);
-  EXPECT_EQ(f.poll(task), Answer(1u));
-  EXPECT_FALSE(f.answer(0)) << "a prompt is answered once";
+TEST(PromptButton, OkAndCancelInAnyCaseAreTheStandardAnswers) {
+  struct Case {
+    std::string_view label;
+    PromptButton::Kind kind;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"OK", PromptButton::Kind::Ok, "Ok"},
+      {"ok", PromptButton::Kind::Ok, "Ok"},
+      {"o\u212A", PromptButton::Kind::Ok, "Ok"},  // the Kelvin sign lowercases to k
+      {"CANCEL", PromptButton::Kind::Cancel, "Cancel"},
+      {"Save", PromptButton::Kind::Other, "Save"},
+      {"okay", PromptButton::Kind::Other, "okay"},
+      {"", PromptButton::Kind::Other, ""},
+  };
+  for (const Case& c : cases) {
+    const PromptButton button = PromptButton::from(c.label);
+    EXPECT_EQ(button.kind, c.kind) << c.label;
+    EXPECT_EQ(button.label.view(), c.shown) << c.label;
+  }
 }
 
-TEST(WindowPrompt, AnUnansweredPromptEndsWithNone) {
+TEST(WindowPrompt, TheViewAnswersOnceAndGivesTheFocusBack) {
   PromptFixture f;
-  auto replaced = f.ask(kQuit);
-  auto second = f.ask({PromptLevel::Info, "About", std::nullopt, {"OK"}});
-  EXPECT_EQ(f.poll(replaced), kUnanswered) << "replaced by the second prompt";
-  EXPECT_EQ(f.shown()->message, "About");
+  f.use_test_prompts();
+  const focus::FocusHandle before = f.focus_new_handle();
+  auto task = f.ask("Quit?");
+
+  const std::optional<Entity<TestPrompt>> view = f.shown();
+  ASSERT_TRUE(view);
+  f.update([&](AppManager& manager) {
+    const TestPrompt& shown = view->read(manager.app());
+    EXPECT_EQ(shown.message, "Quit?");
+    EXPECT_THAT(shown.answers, ElementsAre(PromptButton{PromptButton::Kind::Other, "Quit"},
+                                           PromptButton{PromptButton::Kind::Cancel, "Cancel"}));
+    EXPECT_EQ(f.focused(), shown.focus.focus_id()) << "the prompt takes the focus";
+  });
+  EXPECT_FALSE(f.poll(task).has_value()) << "waiting for the answer";
+
+  f.respond(*view, 1);
+  EXPECT_EQ(f.poll(task), Outcome(1));
+  EXPECT_FALSE(f.shown().has_value()) << "an answered prompt is taken down";
+  EXPECT_EQ(f.focused(), before.focus_id());
+
+  const focus::FocusHandle elsewhere = f.focus_new_handle();
+  f.respond(*view, 0);
+  EXPECT_EQ(f.focused(), elsewhere.focus_id()) << "a second answer changes nothing";
+}
+
+TEST(WindowPrompt, APromptThatGoesAwayUnansweredIsCancelled) {
+  PromptFixture f;
+  f.use_test_prompts();
+  auto replaced = f.ask("Quit?");
+  auto second = f.ask("Close?");
+  EXPECT_EQ(f.poll(replaced), kCancelled) << "replaced by the second prompt";
+  f.update([&](AppManager& manager) { EXPECT_EQ(f.shown()->read(manager.app()).message, "Close?"); });
 
   f.update_window(f.window, [](Window& window, App&) { window.remove(); }).value();
-  EXPECT_EQ(f.poll(second), kUnanswered) << "its window closed";
+  EXPECT_EQ(f.poll(second), kCancelled) << "its window closed";
+}
+
+TEST(WindowPrompt, TheDefaultBuilderAsksThePlatformFirst) {
+  xlog::testing::LogCapture capture;
+  PromptFixture f;
+  f.native().set_shows_prompts(true);
+  auto task = f.ask("Quit?");
+  ASSERT_EQ(f.native().asked_prompts().size(), 1u);
+  const auto& asked = f.native().asked_prompts()[0];
+  EXPECT_EQ(asked.level, PromptLevel::Warning);
+  EXPECT_EQ(asked.message, "Quit?");
+  EXPECT_EQ(asked.detail, "Unsaved work is lost.");
+  EXPECT_THAT(asked.answers, ElementsAre(PromptButton{PromptButton::Kind::Other, "Quit"},
+                                         PromptButton{PromptButton::Kind::Cancel, "Cancel"}));
+  EXPECT_FALSE(f.shown().has_value()) << "nothing shown over the window";
+  EXPECT_TRUE(f.native().answer_prompt(0));
+  EXPECT_EQ(f.poll(task), Outcome(0));
+
+  f.native().set_shows_prompts(false);
+  auto unshown = f.ask("Quit?");
+  EXPECT_EQ(f.poll(unshown), kCancelled) << "no prompt view of the framework's own yet";
+  EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre("no prompt view to show \"Quit?\""));
+
+  f.native().set_shows_prompts(true);
+  f.use_test_prompts();
+  auto custom = f.ask("Quit?");
+  EXPECT_TRUE(f.shown());
+  EXPECT_EQ(f.native().asked_prompts().size(), 2u) << "a custom builder does not ask the platform";
+  EXPECT_EQ(f.built, 1);
+}
+
+TEST(WindowPrompt, PromptingWhileAPromptIsBuiltStops) {
+  PromptFixture f;
+  f.update([&](AppManager& manager) {
+    manager.app().set_prompt_builder(prompt::PromptBuilder::custom(
+        [](PromptLevel level, std::string_view message, std::optional<std::string_view> detail,
+           std::span<const PromptButton>, prompt::PromptHandle, Window& window, App& app)
+            -> prompt::RenderablePromptHandle {
+          (void)window.prompt(level, message, detail, {}, app);
+          std::abort();
+        }));
+  });
+  EXPECT_DEATH((void)f.ask("Quit?"),
+               "internal error: entered unreachable code: Re-entrant window prompting is not supported by ZORO");
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ struct PathPromptOptions;
 struct Credentials;
 }  // namespace zuda::platform
 
+namespace zuda::prompt {
+class PromptBuilder;
+}
+
 namespace zuda::testing {
 class AppPeer;
 }
@@ -403,6 +407,12 @@ class App {
   // keeps its allocation from one request to the next.
   std::vector<layout::LayoutId>& layout_id_buffer() { return layout_id_buffer_; }
 
+  // The builder of in-window prompts (zuda/prompt/prompt_builder.h), the
+  // default one unless replaced. Window::prompt takes it out while it builds
+  // a prompt (none: one is being built) and puts it back.
+  void set_prompt_builder(prompt::PromptBuilder builder);
+  std::unique_ptr<prompt::PromptBuilder> take_prompt_builder();
+
   // ---- Actions and key bindings ------------------------------------------
 
   const action::ActionManager& action_manager() const { return *action_manager_; }
@@ -598,6 +608,7 @@ class App {
   std::vector<bool> dispatches_;
   std::vector<layout::LayoutId> layout_id_buffer_;
   std::unique_ptr<Drag> active_drag_;  // none: nothing is dragged
+  std::unique_ptr<prompt::PromptBuilder> prompt_builder_;  // none while a prompt is built
   bool quitting_ = false;
   std::shared_ptr<const svg::SvgRenderer> svg_renderer_;  // over asset_manager_
   std::shared_ptr<asset::HttpFetcher> http_fetcher_;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "geometry/bounds.h"
@@ -26,11 +28,13 @@
 #include "xstd/shared_string.h"
 #include "zuda/display/display_id.h"
 #include "zuda/input/input_handler.h"
+#include "zuda/future/oneshot.h"
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/keyboard/modifiers.h"
 #include "zuda/platform/platform_display.h"
 #include "zuda/platform/platform_input.h"
 #include "zuda/platform/renderer.h"
+#include "zuda/prompt/prompt_button.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
 #include "zuda/window/window_control_area.h"
@@ -107,6 +111,13 @@ class PlatformWindow {
   // window's menu at `position` (window coordinates). Nothing by default.
   virtual void start_window_move() {}
   virtual void show_window_menu(geometry::Point<geometry::Pixels> /*position*/) {}
+  // The system's own prompt over the window, when it has one: the receiver
+  // yields the chosen answer's index. None: the window shows a prompt view.
+  virtual std::optional<future::OneshotReceiver<std::size_t>> prompt(prompt::PromptLevel, std::string_view,
+                                                                     std::optional<std::string_view>,
+                                                                     std::span<const prompt::PromptButton>) {
+    return std::nullopt;
+  }
 
   // ---- Drawing (the window's renderer, renderer.h) ----
   // Draws and presents a finished scene.

@@ -157,6 +157,7 @@
 #include "zuda/focus/window_focus_event.h"
 #include "zuda/font/font_id.h"
 #include "zuda/Forward.h"
+#include "zuda/future/oneshot.h"
 #include "zuda/future/task.h"
 #include "zuda/gplyph/glyph_id.h"
 #include "zuda/image/render_image.h"
@@ -168,6 +169,8 @@
 #include "zuda/layout/layout_id.h"
 #include "zuda/platform/platform_atlas.h"
 #include "zuda/platform/platform_window.h"
+#include "zuda/prompt/prompt_button.h"
+#include "zuda/prompt/prompt_handle.h"
 #include "zuda/scene/fill.h"
 #include "zuda/scene/transformation.h"
 #include "zuda/style/box_shadow.h"
@@ -182,12 +185,15 @@
 #include "zuda/util/small_vec.h"
 #include "zuda/window/element_state_key.h"
 #include "zuda/window/frame.h"
-#include "zuda/window/prompt.h"
 #include "zuda/window/weak_window.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
 #include "zuda/window/window_id.h"
 #include "zuda/window/window_invalidator.h"
+
+namespace zuda::prompt {
+class PromptBuilder;  // prompt_builder.h
+}
 
 namespace zuda::window {
 
@@ -675,17 +681,20 @@ class Window {
   // Whether a listener on the focused node's path handles the action.
   bool action_available(const action::Action& action) const;
 
-  // ---- Prompts ----
-  // Shows `request` over the window in place of an unanswered prompt (whose
-  // task then yields none). The task, on the main thread, yields the index
-  // of the chosen answer, or none when the prompt goes unanswered.
-  future::Task<std::optional<std::size_t>> prompt(PromptRequest request, app::App& app);
-  // The prompt the window shows, if any.
-  const PendingPrompt* pending_prompt() const { return prompt_ ? &*prompt_ : nullptr; }
-  // Answers the shown prompt with the answer at `index` and takes it down;
-  // false (and nothing changes) without a prompt or for an index past its
-  // answers.
-  bool answer_prompt(std::size_t index);
+  // ---- Prompts (zuda/prompt/prompt_handle.h) ----
+  // Asks `message` (and `detail`) with one answer per label; the receiver
+  // yields the chosen answer's index, or Cancelled when the prompt goes away
+  // unanswered. With the application's default prompt builder the platform
+  // shows its own prompt when it has one; otherwise the builder's view is
+  // shown over the window, in place of an open one (which is dropped
+  // unanswered). Prompting while a prompt is being built stops the program.
+  future::OneshotReceiver<std::size_t> prompt(prompt::PromptLevel level, std::string_view message,
+                                              std::optional<std::string_view> detail,
+                                              std::span<const std::string_view> answers, app::App& app);
+  // The prompt view shown over the window, if any.
+  const prompt::RenderablePromptHandle* pending_prompt() const { return prompt_ ? &*prompt_ : nullptr; }
+  // Takes the prompt down when it shows `view` (an answered prompt).
+  void dismiss_prompt(entity::EntityId view);
 
   // ---- The native window ----
   // Where the window is: full screen before maximized, with the native
@@ -722,6 +731,12 @@ class Window {
   // The body of the activation callback.
   void active_status_changed(bool active, app::App& app);
   [[noreturn]] static void root_not_window_root();
+  // Shows the builder's view for the prompt and keeps it.
+  future::OneshotReceiver<std::size_t> build_custom_prompt(prompt::PromptBuilder& builder, prompt::PromptLevel level,
+                                                           std::string_view message,
+                                                           std::optional<std::string_view> detail,
+                                                           std::span<const prompt::PromptButton> answers,
+                                                           app::App& app);
 
   // The steps of draw (window_draw.cpp).
   using DeferredDrawOrder = util::SmallVec<std::size_t, 8>;
@@ -821,7 +836,7 @@ class Window {
   std::uint64_t next_tooltip_id_ = 0;
   // Counts the draws, so dispatch knows whether a listener redrew the window.
   std::uint64_t draws_ = 0;
-  std::optional<PendingPrompt> prompt_;
+  std::optional<prompt::RenderablePromptHandle> prompt_;
   entity::EntityIdSet dirty_views_;
   hitbox::MouseHitTest mouse_hit_test_;
   std::optional<tooltip::TooltipBounds> shown_tooltip_bounds_;

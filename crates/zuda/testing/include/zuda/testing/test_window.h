@@ -57,6 +57,15 @@ class TestWindow final : public platform::PlatformWindow {
   std::optional<window::WindowBackgroundAppearance> background_appearance() const { return background_; }
   int character_palettes_shown() const { return character_palettes_; }
   int titlebar_double_clicks() const { return titlebar_double_clicks_; }
+  // A prompt the window was asked to show itself.
+  struct AskedPrompt {
+    prompt::PromptLevel level;
+    std::string message;
+    std::optional<std::string> detail;
+    std::vector<prompt::PromptButton> answers;
+  };
+  // Every prompt asked of it, in order, whether it showed it or not.
+  const std::vector<AskedPrompt>& asked_prompts() const { return asked_prompts_; }
 
   // ---- The native side ----
   // The window moved to a display of another density.
@@ -64,6 +73,12 @@ class TestWindow final : public platform::PlatformWindow {
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
   void set_modifiers(keyboard::Modifiers modifiers) { modifiers_ = modifiers; }
   void set_capslock(bool capslock) { capslock_ = capslock; }
+  // Whether the window shows prompts itself, as a system with its own alert
+  // dialogs does (it does not unless told).
+  void set_shows_prompts(bool shows) { shows_prompts_ = shows; }
+  // The user answers the last prompt the window showed; false when there is
+  // none open or its asker is gone.
+  bool answer_prompt(std::size_t index);
   void simulate_close();
   void simulate_request_frame(bool force = false);
   // The content takes `size` at `scale_factor`; the resize callback runs.
@@ -103,6 +118,9 @@ class TestWindow final : public platform::PlatformWindow {
   void toggle_fullscreen() override { fullscreen_ = !fullscreen_; }
   void show_character_palette() override { ++character_palettes_; }
   void titlebar_double_click() override { ++titlebar_double_clicks_; }
+  std::optional<future::OneshotReceiver<std::size_t>> prompt(prompt::PromptLevel level, std::string_view message,
+                                                             std::optional<std::string_view> detail,
+                                                             std::span<const prompt::PromptButton> answers) override;
   void draw(const scene::Scene& scene) override;
   std::shared_ptr<platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
   xstd::Result<void> screenshot(const scene::Scene& scene, platform::ByteWriter writer) override {
@@ -191,6 +209,9 @@ class TestWindow final : public platform::PlatformWindow {
   int presents_ = 0;
   std::optional<std::size_t> scenes_kept_;
   std::optional<input::PlatformInputHandler> input_handler_;
+  bool shows_prompts_ = false;
+  std::vector<AskedPrompt> asked_prompts_;
+  std::optional<future::OneshotSender<std::size_t>> open_prompt_;
   std::move_only_function<void()> close_;
   std::move_only_function<void(bool)> request_frame_;
   std::move_only_function<void(geometry::Size<geometry::Pixels>, float)> resize_;
