@@ -131,13 +131,11 @@ TEST(WindowPrompt, TheViewAnswersOnceAndGivesTheFocusBack) {
 
   const std::optional<Entity<TestPrompt>> view = f.shown();
   ASSERT_TRUE(view);
-  f.update([&](AppManager& manager) {
-    const TestPrompt& shown = view->read(manager.app());
-    EXPECT_EQ(shown.message, "Quit?");
-    EXPECT_THAT(shown.answers, ElementsAre(PromptButton{PromptButton::Kind::Other, "Quit"},
-                                           PromptButton{PromptButton::Kind::Cancel, "Cancel"}));
-    EXPECT_EQ(f.focused(), shown.focus.focus_id()) << "the prompt takes the focus";
-  });
+  const TestPrompt shown = f.update([&](AppManager& manager) { return view->read(manager.app()); });
+  EXPECT_EQ(shown.message, "Quit?");
+  EXPECT_THAT(shown.answers, ElementsAre(PromptButton{PromptButton::Kind::Other, "Quit"},
+                                         PromptButton{PromptButton::Kind::Cancel, "Cancel"}));
+  EXPECT_EQ(f.focused(), shown.focus.focus_id()) << "the prompt takes the focus";
   EXPECT_FALSE(f.poll(task).has_value()) << "waiting for the answer";
 
   f.respond(*view, 1);
@@ -156,7 +154,9 @@ TEST(WindowPrompt, APromptThatGoesAwayUnansweredIsCancelled) {
   auto replaced = f.ask("Quit?");
   auto second = f.ask("Close?");
   EXPECT_EQ(f.poll(replaced), kCancelled) << "replaced by the second prompt";
-  f.update([&](AppManager& manager) { EXPECT_EQ(f.shown()->read(manager.app()).message, "Close?"); });
+  const std::optional<Entity<TestPrompt>> shown = f.shown();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(f.update([&](AppManager& manager) { return shown->read(manager.app()).message; }), "Close?");
 
   f.update_window(f.window, [](Window& window, App&) { window.remove(); }).value();
   EXPECT_EQ(f.poll(second), kCancelled) << "its window closed";
