@@ -151,13 +151,18 @@ void AppManager::flush_windows() {
     xlog::log_on_error(new_window(std::move(builder)));
   }
 
+  bool closed_any = false;
   for (const window::WindowId id : window_manager_.ids()) {
     window::Window* stored = window_manager_.window(id);
     if (stored == nullptr || !stored->removed()) continue;
     window_manager_.free_window_id(id);
     std::unique_ptr<window::Window> closed = window_manager_.remove(id);
     app_->window_closed(*closed, *this);
+    closed_any = true;
   }
+  // The entities only a closed window held (its views, a prompt still waiting
+  // for its answer) go now, not whenever the next update comes.
+  if (closed_any) app_->release_dropped_entities(*this);
 }
 
 //-----------------------------------------------------------------------------

@@ -83,6 +83,14 @@ struct PromptFixture : AppFixture {
       return window.pending_prompt()->view().entity().downcast<TestPrompt>();
     });
   }
+  // The message of the test prompt the window shows, read without keeping a
+  // handle of its view (which would keep the prompt alive).
+  std::optional<std::string> shown_message() {
+    return *update_window(window, [](Window& window, App& app) -> std::optional<std::string> {
+      if (window.pending_prompt() == nullptr) return std::nullopt;
+      return window.pending_prompt()->view().entity().downcast<TestPrompt>()->read(app).message;
+    });
+  }
   void respond(const Entity<TestPrompt>& view, std::size_t index) {
     update([&](AppManager& manager) {
       manager.app().update_entity(view, [&](TestPrompt&, Context<TestPrompt>& cx) { cx.emit(PromptResponse{index}); });
@@ -154,9 +162,7 @@ TEST(WindowPrompt, APromptThatGoesAwayUnansweredIsCancelled) {
   auto replaced = f.ask("Quit?");
   auto second = f.ask("Close?");
   EXPECT_EQ(f.poll(replaced), kCancelled) << "replaced by the second prompt";
-  const std::optional<Entity<TestPrompt>> shown = f.shown();
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(f.update([&](AppManager& manager) { return shown->read(manager.app()).message; }), "Close?");
+  EXPECT_EQ(f.shown_message(), "Close?");
 
   f.update_window(f.window, [](Window& window, App&) { window.remove(); }).value();
   EXPECT_EQ(f.poll(second), kCancelled) << "its window closed";

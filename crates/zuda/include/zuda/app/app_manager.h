@@ -10,8 +10,8 @@
 // then flush the effects (AppManager::flush_effects) and then the windows
 // (AppManager::flush_windows): queued windows open, last queued first, and
 // windows marked removed are taken out, the window-closed observers told and
-// the windows destroyed. Effects queued by the window flush wait for the next
-// update.
+// the windows destroyed, and the entities that only they held released.
+// Effects queued by the window flush wait for the next update.
 //
 // Platform handlers registered by create, in this order: will-open
 // application menu, validate menu command, menu action, keyboard layout
@@ -115,7 +115,8 @@ class AppManager {
   void flush_effects();
 
   // Opens the queued windows (last queued first), then takes out the
-  // windows marked removed and tells the window-closed observers.
+  // windows marked removed, tells the window-closed observers and releases
+  // the entities the closed windows alone held.
   void flush_windows();
 
   // ---- Windows -----------------------------------------------------------

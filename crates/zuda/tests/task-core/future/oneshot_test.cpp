@@ -13,18 +13,18 @@ namespace zuda::future {
 namespace {
 
 using testing::TestDispatcher;
-using Outcome = std::expected<int, Cancelled>;
+using Received = std::expected<int, Cancelled>;
 
-Future<Outcome> receive(OneshotReceiver<int> receiver) {
-  Outcome outcome = co_await std::move(receiver);
+Future<Received> receive_int(OneshotReceiver<int> receiver) {
+  Received outcome = co_await std::move(receiver);
   co_return outcome;
 }
 
 // A value that counts its drops.
-struct Probe {
-  explicit Probe(int* drops) : drops(drops) {}
-  Probe(Probe&& other) noexcept : drops(std::exchange(other.drops, nullptr)) {}
-  ~Probe() {
+struct DropCounter {
+  explicit DropCounter(int* drops) : drops(drops) {}
+  DropCounter(DropCounter&& other) noexcept : drops(std::exchange(other.drops, nullptr)) {}
+  ~DropCounter() {
     if (drops != nullptr) ++*drops;
   }
   int* drops;
@@ -35,44 +35,44 @@ TEST(Oneshot, TheReceiverGetsTheValueSentBeforeOrWhileItWaits) {
   {
     auto [sender, receiver] = oneshot<int>();
     EXPECT_TRUE(std::move(sender).send(1));
-    auto task = dispatcher.background_executor().spawn(receive(std::move(receiver)));
+    auto task = dispatcher.background_executor().spawn(receive_int(std::move(receiver)));
     dispatcher.run_until_parked();
-    EXPECT_EQ(task.poll(Waker::noop()), Outcome(1)) << "sent first";
+    EXPECT_EQ(task.poll(Waker::noop()), Received(1)) << "sent first";
   }
   {
     auto [sender, receiver] = oneshot<int>();
-    auto task = dispatcher.background_executor().spawn(receive(std::move(receiver)));
+    auto task = dispatcher.background_executor().spawn(receive_int(std::move(receiver)));
     dispatcher.run_until_parked();
     EXPECT_FALSE(task.poll(Waker::noop()).has_value()) << "nothing sent yet";
     std::thread([sender = std::move(sender)]() mutable { EXPECT_TRUE(std::move(sender).send(2)); }).join();
     dispatcher.run_until_parked();
-    EXPECT_EQ(task.poll(Waker::noop()), Outcome(2)) << "sent from another thread while waiting";
+    EXPECT_EQ(task.poll(Waker::noop()), Received(2)) << "sent from another thread while waiting";
   }
 }
 
 TEST(Oneshot, ASenderDroppedUnsentCancelsTheWaitingReceiver) {
   TestDispatcher dispatcher;
   auto [sender, receiver] = oneshot<int>();
-  auto task = dispatcher.background_executor().spawn(receive(std::move(receiver)));
+  auto task = dispatcher.background_executor().spawn(receive_int(std::move(receiver)));
   dispatcher.run_until_parked();
   { const OneshotSender<int> dropped = std::move(sender); }
   dispatcher.run_until_parked();
-  EXPECT_EQ(task.poll(Waker::noop()), Outcome(std::unexpected(Cancelled{})));
+  EXPECT_EQ(task.poll(Waker::noop()), Received(std::unexpected(Cancelled{})));
 }
 
 TEST(Oneshot, AValueNobodyReceivesIsDropped) {
   int drops = 0;
   {
-    auto [sender, receiver] = oneshot<Probe>();
-    { const OneshotReceiver<Probe> gone = std::move(receiver); }
-    EXPECT_FALSE(std::move(sender).send(Probe(&drops))) << "the receiver is gone";
+    auto [sender, receiver] = oneshot<DropCounter>();
+    { const OneshotReceiver<DropCounter> gone = std::move(receiver); }
+    EXPECT_FALSE(std::move(sender).send(DropCounter(&drops))) << "the receiver is gone";
     EXPECT_EQ(drops, 1) << "dropped by the send";
   }
   {
-    auto [sender, receiver] = oneshot<Probe>();
-    EXPECT_TRUE(std::move(sender).send(Probe(&drops)));
+    auto [sender, receiver] = oneshot<DropCounter>();
+    EXPECT_TRUE(std::move(sender).send(DropCounter(&drops)));
     EXPECT_EQ(drops, 1) << "kept for the receiver";
-    { const OneshotReceiver<Probe> gone = std::move(receiver); }
+    { const OneshotReceiver<DropCounter> gone = std::move(receiver); }
     EXPECT_EQ(drops, 2) << "dropped with the receiver that never took it";
   }
 }
