@@ -1,6 +1,7 @@
 // The draw of a frame: the root view, the deferred draws and one overlay
-// laid out, prepainted and painted into the next frame, the hit test, the
-// swap, the focus events, the entities read and the cursor.
+// (the prompt, else the drag, else a tooltip) laid out, prepainted and
+// painted into the next frame, the hit test, the swap, the focus events, the
+// entities read and the cursor.
 
 #include <algorithm>
 #include <numeric>
@@ -165,6 +166,13 @@ void Window::paint_deferred_draws(const DeferredDrawOrder& order, app::App& app)
 }
 
 std::optional<element::AnyElement> Window::prepaint_overlay(app::App& app) {
+  if (prompt_) {
+    // The prompt covers the window: laid out as the root is.
+    element::AnyElement element = element::into_any_element(prompt_->view());
+    (void)element.layout_as_root(AvailableSpace::definite_size(viewport_size_), *this, app);
+    (void)element.prepaint_at({}, *this, app);
+    return element;
+  }
   if (const app::Drag* drag = app.active_drag()) {
     // Copied out: the drag may be replaced while its view draws.
     const Point<Pixels> origin{mouse_position_.x - drag->cursor_offset.x, mouse_position_.y - drag->cursor_offset.y};

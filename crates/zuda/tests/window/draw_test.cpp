@@ -15,6 +15,8 @@
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/drag.h"
 #include "zuda/element/into_element.h"
+#include "zuda/prompt/prompt_builder.h"
+#include "zuda/prompt/prompt_handle.h"
 #include "zuda/scene/scene.h"
 #include "zuda/testing/styled_test_element.h"
 
@@ -29,6 +31,7 @@ using geometry::Bounds;
 using geometry::Pixels;
 using geometry::Point;
 using geometry::px;
+using geometry::relative;
 using hitbox::HitboxBehavior;
 using style::CursorStyle;
 using style::Style;
@@ -50,14 +53,18 @@ std::string at(const Bounds<Pixels>& bounds) {
                      bounds.size.height.value);
 }
 
-// A box of a fixed size that logs "<phase> <name> <bounds>" as it prepaints and paints.
-StyledTestElement logged_box(std::string name, float width, float height, Log log) {
+// An element that logs "<phase> <name> <bounds>" as it prepaints and paints.
+StyledTestElement logged(std::string name, Style style, Log log) {
   const auto hook = [name, log](const char* phase) {
     return [name, log, phase](const UniqueElementId*, const Bounds<Pixels>& bounds, Window&, App&) {
       log->push_back(fmt::format("{} {} {}", phase, name, at(bounds)));
     };
   };
-  return StyledTestElement(sized(width, height)).on_prepaint(hook("prepaint")).on_paint(hook("paint"));
+  return StyledTestElement(std::move(style)).on_prepaint(hook("prepaint")).on_paint(hook("paint"));
+}
+
+StyledTestElement logged_box(std::string name, float width, float height, Log log) {
+  return logged(std::move(name), sized(width, height), std::move(log));
 }
 
 // A view drawn as a logged box: tooltips, drags.
@@ -69,6 +76,21 @@ struct BoxView {
   Log log;
 
   StyledTestElement render(Window&, Context<BoxView>&) { return logged_box(name, width, height, log); }
+};
+
+// A prompt view drawn as a logged box as large as the space it is given.
+struct PromptBox {
+  static constexpr std::string_view type_name = "zuda::tests::PromptBox";
+  using Events = event::Emits<prompt::PromptResponse>;
+  FocusHandle focus;
+  Log log;
+
+  const FocusHandle& focus_handle() const { return focus; }
+  StyledTestElement render(Window&, Context<PromptBox>&) {
+    Style style;
+    style.size = {relative(1.0f), relative(1.0f)};
+    return logged("prompt", std::move(style), log);
+  }
 };
 
 struct DrawFixture : WindowFixture {
@@ -84,6 +106,22 @@ struct DrawFixture : WindowFixture {
   void resize(float width, float height) { native().simulate_resize({px(width), px(height)}, 1.0f); }
   std::optional<tooltip::TooltipBounds> shown_tooltip() {
     return in_window([](Window& window, App&) { return window.shown_tooltip_bounds(); });
+  }
+  // Shows a PromptBox over the window; its answer goes unread.
+  Entity<PromptBox> show_prompt() {
+    update([&](AppManager& manager) {
+      manager.app().set_prompt_builder(prompt::PromptBuilder::custom(
+          [log = log](prompt::PromptLevel, std::string_view, std::optional<std::string_view>,
+                      std::span<const prompt::PromptButton>, prompt::PromptHandle handle, Window& window, App& app) {
+            const Entity<PromptBox> view =
+                app.new_entity<PromptBox>([&](Context<PromptBox>&) { return PromptBox{app.new_focus_handle(), log}; });
+            return std::move(handle).with_view(view, window, app);
+          }));
+    });
+    return in_window([](Window& window, App& app) {
+      (void)window.prompt(prompt::PromptLevel::Info, "Quit?", std::nullopt, {}, app);
+      return *window.pending_prompt()->view().entity().downcast<PromptBox>();
+    });
   }
 };
 
@@ -233,6 +271,34 @@ TEST(DragOverlay, IsLaidOutAtItsContentSizeUnderThePointerAndSuppressesTooltips)
   // The test window's pointer is at its origin.
   EXPECT_THAT(*f.log, ElementsAre("prepaint dragged (-3, -4) 30x12", "paint dragged (-3, -4) 30x12"));
   EXPECT_EQ(f.shown_tooltip(), std::nullopt);
+}
+
+TEST(PromptOverlay, CoversTheWindowOverEverythingDrawnAndSuppressesTheDragAndTooltips) {
+  DrawFixture f;
+  f.resize(300, 200);
+  const entity::AnyView dragged = f.box_view("dragged", 30, 12);
+  const entity::AnyView tip = f.box_view("tip", 10, 10);
+  f.update([&](AppManager& manager) {
+    manager.app().set_drag(app::Drag{std::make_shared<const int>(7), xstd::TypeId::of<int>(), dragged, {}, {}});
+  });
+  const Entity<PromptBox> prompt = f.show_prompt();
+  const WindowFixture::Build frame = [&](Window& window, App&) {
+    window.defer_draw(element::into_any_element(logged_box("deferred", 10, 10, f.log)), {}, 0);
+    window.next_frame().tooltip_requests.push_back(tooltip_request(1, tip, {}, true, f.log));
+  };
+  f.draw(frame);
+  EXPECT_THAT(*f.log, ElementsAre("prepaint deferred (0, 0) 10x10", "prepaint prompt (0, 0) 300x200",
+                                  "paint deferred (0, 0) 10x10", "paint prompt (0, 0) 300x200"));
+  EXPECT_EQ(f.shown_tooltip(), std::nullopt);
+
+  f.update([&](AppManager& manager) {
+    manager.app().update_entity(prompt, [](PromptBox&, Context<PromptBox>& cx) { cx.emit(prompt::PromptResponse{0}); });
+  });
+  f.log->clear();
+  f.draw(frame);
+  EXPECT_THAT(*f.log, ElementsAre("prepaint deferred (0, 0) 10x10", "prepaint dragged (0, 0) 30x12",
+                                  "paint deferred (0, 0) 10x10", "paint dragged (0, 0) 30x12"))
+      << "an answered prompt is taken down";
 }
 
 //-----------------------------------------------------------------------------
