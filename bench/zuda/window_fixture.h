@@ -1,17 +1,24 @@
 #pragma once
 
 // One window of a fresh application on the test platform, for the benchmarks
-// that need a Window to paint or lay out into.
+// that need a Window to paint or lay out into; and a document window that
+// draws itself, for the frame cycle's benchmarks (the offscreen renderer's
+// benchmarks include this header too).
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "xstd/shared_string.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/element/parental.h"
 #include "zuda/entity/context.h"
+#include "zuda/testing/styled_test_element.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
@@ -56,6 +63,79 @@ class BenchWindow {
 template <typename Body>
 void in_window(Body body) {
   BenchWindow().update(std::move(body));
+}
+
+// ---- A document window: about 1,500 elements and 60 lines of text ----
+
+// The last line of the document, which grows by a word each time it is
+// notified, as a streamed reply does.
+struct StreamingLine {
+  static constexpr std::string_view type_name = "bench::StreamingLine";
+  std::string text = "Streaming:";
+
+  zuda::testing::StyledTestElement render(zuda::window::Window&, zuda::entity::Context<StreamingLine>&) {
+    return zuda::testing::StyledTestElement(zuda::style::Style{}).child(xstd::SharedString(text));
+  }
+};
+
+// 59 rows of 24 small boxes and a line of text each, then the streaming line:
+// 59 × 26 + 4 elements.
+struct DocumentView {
+  static constexpr std::string_view type_name = "bench::DocumentView";
+  zuda::entity::Entity<StreamingLine> streaming;
+
+  zuda::testing::StyledTestElement render(zuda::window::Window&, zuda::entity::Context<DocumentView>&) {
+    using geometry::px;
+    zuda::style::Style page;
+    page.display = zuda::style::Display::Flex;
+    page.flex_direction = zuda::style::FlexDirection::Column;
+    page.background = color::white();
+    zuda::style::Style row;
+    row.display = zuda::style::Display::Flex;
+    row.gap = {px(2), px(2)};
+    zuda::style::Style cell;
+    cell.size = {px(6), px(6)};
+    cell.background = color::Hsla{0.6f, 0.5f, 0.5f, 1.0f};
+    cell.corner_radii = geometry::Corners<geometry::AbsoluteLength>::all(px(1));
+    zuda::testing::StyledTestElement document(page);
+    for (int line = 0; line < 59; ++line) {
+      zuda::testing::StyledTestElement cells(row);
+      for (int box = 0; box < 24; ++box) cells = std::move(cells).child(zuda::testing::StyledTestElement(cell));
+      document = std::move(document).child(std::move(cells).child(
+          xstd::SharedString(fmt::format("Line {} of the document, with a few words of ordinary text", line))));
+    }
+    return std::move(document).child(streaming);
+  }
+};
+
+struct DocumentWindow {
+  zuda::window::AnyWindowHandle handle;
+  zuda::entity::Entity<StreamingLine> streaming;
+};
+
+// Opens the document window, its first frame drawn (not presented).
+inline DocumentWindow open_document(zuda::app::AppCell& cell) {
+  return cell.borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
+    zuda::entity::Entity<StreamingLine> line =
+        manager.app().new_entity<StreamingLine>([](auto&) { return StreamingLine{}; });
+    const zuda::window::AnyWindowHandle handle = *manager.new_window(zuda::window::window_builder(
+        [line](zuda::window::Window&, zuda::app::App&) { return DocumentView{line}; }));
+    return DocumentWindow{handle, line};
+  });
+}
+
+// Appends a word to the streaming line and notifies it.
+inline void stream_word(zuda::app::AppCell& cell, const zuda::entity::Entity<StreamingLine>& streaming) {
+  cell.borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
+    streaming.update(manager.app(), [](StreamingLine& line, zuda::entity::Context<StreamingLine>& cx) {
+      if (line.text.size() > 120) {
+        line.text = "Streaming:";
+      } else {
+        line.text += " word";
+      }
+      cx.notify();
+    });
+  });
 }
 
 }  // namespace zuda_bench

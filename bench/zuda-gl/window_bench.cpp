@@ -1,0 +1,223 @@
+// A document window (about 1,500 elements and 60 lines of text, from
+// bench/zuda/window_fixture.h) on the test platform with the offscreen
+// renderer on llvmpipe and the real text system.
+//
+// - BM_WindowFirstFrame: in a fresh process each time, from making the
+//   application to the first present, with the split as counters (ms):
+//   the application and its text system, opening the window (the GL device,
+//   context and programs come with its renderer) with its first draw, and
+//   the first present. Goal: under 300 ms from start to first frame.
+// - BM_WindowStreamingFrame: the last line grows by a word and is notified,
+//   then the frame request draws and presents through llvmpipe (waiting for
+//   the rasteriser); p50 and p99 as counters (goal: p99 under 8 ms).
+// - BM_WindowIdleMemory: in a fresh process, the resident memory after the
+//   first frame and after 1,000 idle frame requests, in MB: VmRSS, RssAnon
+//   and RssFile apart (llvmpipe alone maps about 50 MB of files).
+//
+// The fresh processes are this executable started again with a filter that
+// runs only a hidden "window_child/<case>" benchmark, which hands its
+// figures back through a pipe (a forked copy would inherit the GPU state of
+// the other benchmarks).
+
+#include <benchmark/benchmark.h>
+
+#include <EGL/egl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zuda/testing/test_platform.h"
+#include "zuda/testing/test_window.h"
+#include "zuda_gl/testing/gl_windows.h"
+#include "zuda_text/testing/test_fonts.h"
+
+#include "../zuda/window_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kChildPipe = "ZUDA_GL_WINDOW_CHILD_FD";
+constexpr std::size_t kFigures = 6;
+using Figures = std::array<double, kFigures>;
+
+double milliseconds_since(Clock::time_point& start) {
+  const auto now = Clock::now();
+  const double elapsed = std::chrono::duration<double, std::milli>(now - start).count();
+  start = now;
+  return elapsed;
+}
+
+// An application on the test platform with GL renderers and real text.
+struct GlApp {
+  std::shared_ptr<zuda::testing::TestPlatform> platform = make_platform();
+  std::shared_ptr<zuda::app::AppCell> cell =
+      zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
+
+  static std::shared_ptr<zuda::testing::TestPlatform> make_platform() {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    zuda_gl::testing::use_gl_renderers(*platform);
+    zuda_text::testing::use_linux_text_system(*platform);
+    return platform;
+  }
+};
+
+// VmRSS, RssAnon and RssFile of this process, in MB.
+std::array<double, 3> resident_memory() {
+  std::array<double, 3> megabytes{};
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kilobytes = 0;
+  std::string unit;
+  while (status >> key) {
+    const int slot = key == "VmRSS:" ? 0 : key == "RssAnon:" ? 1 : key == "RssFile:" ? 2 : -1;
+    if (slot < 0) continue;
+    status >> kilobytes >> unit;
+    megabytes[static_cast<std::size_t>(slot)] = kilobytes / 1024.0;
+  }
+  return megabytes;
+}
+
+// The first frame: app, window (renderer and first draw), present; the total last.
+Figures first_frame() {
+  Figures figures{};
+  auto start = Clock::now();
+  const auto began = start;
+  GlApp app;
+  figures[0] = milliseconds_since(start);
+  const zuda_bench::DocumentWindow document = zuda_bench::open_document(*app.cell);
+  figures[1] = milliseconds_since(start);
+  app.platform->window(document.handle)->simulate_request_frame();
+  eglWaitClient();
+  figures[2] = milliseconds_since(start);
+  figures[3] = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  return figures;
+}
+
+// Resident memory after the first frame, then after 1,000 idle requests.
+Figures idle_memory() {
+  GlApp app;
+  const zuda_bench::DocumentWindow document = zuda_bench::open_document(*app.cell);
+  zuda::testing::TestWindow& window = *app.platform->window(document.handle);
+  window.limit_presented_scenes(1);
+  window.simulate_request_frame();
+  eglWaitClient();
+  const auto after_first = resident_memory();
+  // Clean and more than a second after input: each request does nothing.
+  app.platform->dispatcher().advance_clock(std::chrono::seconds(2));
+  for (int request = 0; request < 1000; ++request) window.simulate_request_frame();
+  const auto after_idle = resident_memory();
+  return {after_first[0], after_first[1], after_first[2], after_idle[0], after_idle[1], after_idle[2]};
+}
+
+void window_child(benchmark::State& state) {
+  const Figures figures = state.range(0) == 0 ? first_frame() : idle_memory();
+  const int pipe = std::atoi(std::getenv(kChildPipe));
+  [[maybe_unused]] const auto written = ::write(pipe, figures.data(), sizeof figures);
+  ::_exit(0);
+}
+const bool kChildRegistered = std::getenv(kChildPipe) != nullptr &&
+                              benchmark::RegisterBenchmark("window_child", window_child)
+                                      ->Arg(0)
+                                      ->Arg(1)
+                                      ->Iterations(1) != nullptr;
+
+// Runs one child case; its figures, or nothing when it failed.
+std::optional<Figures> run_child(int which) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return std::nullopt;
+  std::string pipe_variable = std::string(kChildPipe) + "=" + std::to_string(pipe_ends[1]);
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  environment.push_back(pipe_variable.data());
+  environment.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  // Iterations(1) puts "/iterations:1" after the argument.
+  std::string filter = "--benchmark_filter=^window_child/" + std::to_string(which) + "/";
+  char* arguments[] = {program.data(), filter.data(), nullptr};
+
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data());
+  ::close(pipe_ends[1]);
+  Figures figures{};
+  const auto read = spawned == 0 ? ::read(pipe_ends[0], figures.data(), sizeof figures) : -1;
+  ::close(pipe_ends[0]);
+  if (spawned == 0) ::waitpid(child, nullptr, 0);
+  if (read != static_cast<ssize_t>(sizeof figures) || figures[0] == 0) return std::nullopt;
+  return figures;
+}
+
+void BM_WindowFirstFrame(benchmark::State& state) {
+  Figures totals{};
+  for (auto _ : state) {
+    const auto figures = run_child(0);
+    if (!figures) {
+      state.SkipWithError("the child process could not draw");
+      return;
+    }
+    state.SetIterationTime((*figures)[3] / 1000.0);
+    for (std::size_t ix = 0; ix < kFigures; ++ix) totals[ix] += (*figures)[ix];
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["app_ms"] = totals[0] / iterations;
+  state.counters["window_and_draw_ms"] = totals[1] / iterations;
+  state.counters["present_ms"] = totals[2] / iterations;
+}
+BENCHMARK(BM_WindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WindowIdleMemory(benchmark::State& state) {
+  std::optional<Figures> figures;
+  for (auto _ : state) {
+    figures = run_child(1);
+    if (!figures) {
+      state.SkipWithError("the child process could not draw");
+      return;
+    }
+  }
+  state.counters["first_VmRSS_MB"] = (*figures)[0];
+  state.counters["first_RssAnon_MB"] = (*figures)[1];
+  state.counters["first_RssFile_MB"] = (*figures)[2];
+  state.counters["idle_VmRSS_MB"] = (*figures)[3];
+  state.counters["idle_RssAnon_MB"] = (*figures)[4];
+  state.counters["idle_RssFile_MB"] = (*figures)[5];
+}
+BENCHMARK(BM_WindowIdleMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WindowStreamingFrame(benchmark::State& state) {
+  GlApp app;
+  const zuda_bench::DocumentWindow document = zuda_bench::open_document(*app.cell);
+  zuda::testing::TestWindow& window = *app.platform->window(document.handle);
+  window.limit_presented_scenes(0);
+  std::vector<double> frames_ms;
+  for (auto _ : state) {
+    zuda_bench::stream_word(*app.cell, document.streaming);
+    const auto started = Clock::now();
+    window.simulate_request_frame();
+    eglWaitClient();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    state.SetIterationTime(elapsed);
+    frames_ms.push_back(elapsed * 1000.0);
+  }
+  std::sort(frames_ms.begin(), frames_ms.end());
+  if (frames_ms.empty()) return;
+  const auto at = [&](double fraction) {
+    return frames_ms[std::min(frames_ms.size() - 1, static_cast<std::size_t>(fraction * frames_ms.size()))];
+  };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p99_ms"] = at(0.99);
+}
+BENCHMARK(BM_WindowStreamingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
