@@ -30,7 +30,7 @@ using zuda::testing::BoundsProbe;
 using zuda::testing::StyledTestElement;
 using window::Window;
 
-Size<AvailableSpace> definite(float width, float height) { return {px(width), px(height)}; }
+Size<AvailableSpace> definite_space(float width, float height) { return {px(width), px(height)}; }
 
 struct WindowFixture : AppFixture {
   window::AnyWindowHandle handle = open_window("layout");
@@ -45,7 +45,7 @@ struct WindowFixture : AppFixture {
 Bounds<Pixels> laid_out(Window& window, App& app, const Style& style) {
   const LayoutId node = window.request_layout(style, std::optional<LayoutId>(), app);
   const LayoutId root = window.request_layout(Style{}, std::optional(node), app);
-  window.compute_layout(root, definite(500, 500), app);
+  window.compute_layout(root, definite_space(500, 500), app);
   return window.layout_bounds(node);
 }
 
@@ -76,7 +76,7 @@ TEST(WindowLayout, BoundsMoveWithTheElementOffset) {
     placed.margin.top = px(4);
     const LayoutId node = window.request_layout(placed, std::optional<LayoutId>(), app);
     const LayoutId root = window.request_layout(Style{}, std::optional(node), app);
-    window.compute_layout(root, definite(500, 500), app);
+    window.compute_layout(root, definite_space(500, 500), app);
     EXPECT_EQ(window.layout_bounds(node), bounds(3, 4, 30, 20));
 
     window.with_element_offset({px(100), px(100)}, [&] {
@@ -133,7 +133,7 @@ TEST(WindowLayout, AStyledElementTreeLaysOutThroughTheElementProtocol) {
                        .child(StyledTestElement(Style{}).report_bounds(probes[2]))
                        .child(StyledTestElement(Style{}).report_bounds(probes[3]))));
 
-    EXPECT_EQ(root.layout_as_root(definite(800, 600), window, app), (Size<Pixels>{px(300), px(100)}));
+    EXPECT_EQ(root.layout_as_root(definite_space(800, 600), window, app), (Size<Pixels>{px(300), px(100)}));
     (void)root.prepaint_at({px(5), px(5)}, window, app);
     const std::vector<std::optional<Bounds<Pixels>>> expected = {
         bounds(5, 5, 300, 100), bounds(15, 15, 50, 80), bounds(75, 15, 110, 80), bounds(185, 15, 110, 80)};
@@ -155,7 +155,7 @@ TEST(WindowLayout, AFiftyThousandDeepChainLaysOutOnTheInterfaceThread) {
       StyledTestElement chain = StyledTestElement(leaf).report_bounds(probe);
       for (int level = 1; level < kDepth; ++level) chain = StyledTestElement(padded).child(std::move(chain));
       AnyElement root = element::into_any_element(std::move(chain));
-      (void)root.layout_as_root(definite(60'000, 100), window, app);
+      (void)root.layout_as_root(definite_space(60'000, 100), window, app);
       (void)root.prepaint_at({}, window, app);
       clear_element_arena();
       return *probe;
@@ -168,7 +168,7 @@ TEST(WindowLayoutDeathTest, LayoutOnAThreadWithASmallStackStopsWithAMessage) {
   WindowFixture f;
   EXPECT_DEATH(f.in_window([](Window& window, App& app) {
     const LayoutId root = window.request_layout(Style{}, std::optional<LayoutId>(), app);
-    util::run_with_stack(std::size_t{96} << 10, [&] { window.compute_layout(root, definite(10, 10), app); });
+    util::run_with_stack(std::size_t{96} << 10, [&] { window.compute_layout(root, definite_space(10, 10), app); });
   }),
                "layout needs at least 131072 bytes of stack and only [0-9]+ remain on this thread");
 }

@@ -21,7 +21,7 @@ using zuda::testing::StyledTestElement;
 using window::Window;
 
 constexpr color::Hsla kWhite{0.0f, 0.0f, 1.0f, 1.0f};
-constexpr color::Hsla kRed{0.0f, 1.0f, 0.5f, 1.0f};
+constexpr color::Hsla kTreeRed{0.0f, 1.0f, 0.5f, 1.0f};
 
 // A white page with 10 px of padding holding a red 100 × 20 box and, below
 // it, the text "Hi" in 16 px type (8 px advances, 26 px lines, baseline
@@ -31,10 +31,10 @@ element::AnyElement page() {
   page_style.background = kWhite;
   page_style.padding = {px(10), px(10), px(10), px(10)};
   Style box_style;
-  box_style.background = kRed;
+  box_style.background = kTreeRed;
   box_style.size = {px(100), px(20)};
   Style text_style;
-  text_style.text.color = kRed;
+  text_style.text.color = kTreeRed;
   return element::into_any_element(StyledTestElement(page_style)
                                        .child(StyledTestElement(box_style))
                                        .child(StyledTestElement(text_style).child("Hi")));
@@ -72,7 +72,7 @@ TEST(PaintTree, BoxesAndTextLandOnTheirDevicePixels) {
         const float x = (10 + 8 * i) * s;  // whole device pixels at both scales
         EXPECT_EQ(sprites[i].bounds.origin.x, ScaledPixels(x) + ScaledPixels(raster.origin.x)) << s << " " << i;
         EXPECT_EQ(sprites[i].bounds.origin.y, ScaledPixels(c.baseline) + ScaledPixels(raster.origin.y)) << s;
-        EXPECT_EQ(sprites[i].color, kRed);
+        EXPECT_EQ(sprites[i].color, kTreeRed);
         // The tile is in the window's atlas (a hit, nothing rasterised again).
         const auto tile = window.sprite_atlas()->get_or_insert_with(
             params, []() -> platform::PlatformAtlas::BuildResult { return std::unexpected(xstd::Error("not in the atlas")); });
