@@ -14,7 +14,8 @@
 // It paints its box with Style::paint around its children, and its style's
 // text refinement applies to the children's layout and paint. It keeps no
 // state between frames; given an id (id(...)), it has an identity its hooks
-// can keep state under. Hooks run in prepaint and paint before the
+// can keep state under. Its style() can be refined in place, so an
+// animation can move it. Hooks run in prepaint and paint before the
 // children, with the element's unique id (null without an id) and bounds:
 //
 //   StyledTestElement(style).id("row").on_prepaint([](auto* id, auto& bounds, Window& window, App&) {
@@ -73,6 +74,9 @@ class StyledTestElement : public element::Parental<StyledTestElement> {
     on_paint_ = std::move(hook);
     return std::move(*this);
   }
+
+  // The style, to refine in place (an animation does).
+  style::Style& style() { return style_; }
 
   template <typename Children>
   void extend(Children&& children) {

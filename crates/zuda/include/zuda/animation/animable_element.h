@@ -1,0 +1,156 @@
+#pragma once
+
+// AnimableElement<E>: an element E played through an Animation.
+//
+//   AnimableElement(card, "card", Animation().set_duration_millis(200))
+//       .styles(StyleRefinement().opacity(0), StyleRefinement().opacity(1));
+//
+// Its start instant is element state under its id (which it must have), so
+// the animation begins the first time the element is laid out under that id
+// and runs on while the element keeps appearing; an element that misses a
+// frame starts over. At every layout:
+//   - without a duration the element is laid out as it is (no easing, no
+//     callbacks, no frame request);
+//   - otherwise the eased progress goes to on_animate, which returns the
+//     element to lay out, or else, with styles, the refinement between them
+//     is merged into the element's style (text merged field by field);
+//   - a complete animation calls on_complete, a running one asks the window
+//     for an animation frame.
+// The start instant is never reset and nothing records completion, so a
+// finished animation calls on_complete again at every later layout: the
+// element is rebuilt each frame and that is where its final state is applied.
+// Callbacks must therefore be idempotent.
+//
+// The element is laid out once: laying it out again stops the program
+// ("take, backtrace="). Prepaint and paint go to the wrapped element.
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "zuda/animation/animation.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/element.h"
+#include "zuda/element/into_element.h"
+#include "zuda/style/style.h"
+#include "zuda/style/style_interpolation.h"
+#include "zuda/window/window.h"
+
+namespace zuda::animation {
+
+namespace detail {
+
+[[noreturn]] void missing_animation_id();
+[[noreturn]] void element_already_taken();
+void log_animate();
+void log_complete();
+
+// An element whose style an animation can refine (rule 2: text merged).
+template <typename E>
+concept StyledElement = requires(E& element, const style::StyleRefinement& refinement) {
+  element.style().refine_style_(refinement);
+};
+
+}  // namespace detail
+
+template <element::Element E>
+class AnimableElement {
+ public:
+  using RequestLayoutState = element::AnyElement;  // the element as laid out this frame
+  using PrepaintState = element::NoState;
+  using OnAnimate = std::move_only_function<E(E, window::Window&, app::App&, float)>;
+  using OnComplete = std::move_only_function<void(E&, window::Window&, app::App&)>;
+
+  AnimableElement(E element, element::ElementId id, Animation animation)
+      : element_(std::move(element)), animation_(std::move(animation)), id_(std::move(id)) {}
+
+  // The refinements the eased progress moves between (without on_animate).
+  AnimableElement styles(style::StyleRefinement from, style::StyleRefinement to) &&
+    requires detail::StyledElement<E>
+  {
+    styles_.emplace(std::move(from), std::move(to));
+    return std::move(*this);
+  }
+  // `f(E, Window&, App&, float eased) -> E`; replaces a previous one.
+  template <typename F>
+  AnimableElement on_animate(F f) && {
+    on_animate_ = OnAnimate(std::move(f));
+    return std::move(*this);
+  }
+  // `f(E&, Window&, App&)`; replaces a previous one.
+  template <typename F>
+  AnimableElement on_complete(F f) && {
+    on_complete_ = OnComplete(std::move(f));
+    return std::move(*this);
+  }
+
+  std::optional<element::ElementId> element_id() const { return id_; }
+
+  element::LayoutRequest<element::AnyElement> request_layout(const element::UniqueElementId* id,
+                                                             window::Window& window, app::App& app) {
+    if (id == nullptr) detail::missing_animation_id();
+    return window.with_element_state<AnimationState>(
+        *id, [&](std::optional<AnimationState> stored, window::Window& window) {
+          const platform::Instant now = detail::current_instant(app);
+          const AnimationState state = stored.value_or(AnimationState{now});
+          const std::optional<AnimationProgress> progress = animation_.progress(state.start, now);
+          element::AnyElement laid_out =
+              element::into_any_element(progress ? animate(*progress, window, app) : take_element());
+          const layout::LayoutId layout_id = laid_out.request_layout(window, app);
+          return std::pair<element::LayoutRequest<element::AnyElement>, AnimationState>(
+              element::LayoutRequest<element::AnyElement>{layout_id, std::move(laid_out)}, state);
+        });
+  }
+
+  element::NoState prepaint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+                            element::AnyElement& laid_out, window::Window& window, app::App& app) {
+    (void)laid_out.prepaint(window, app);
+    return {};
+  }
+
+  void paint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+             element::AnyElement& laid_out, element::NoState&, window::Window& window, app::App& app) {
+    laid_out.paint(window, app);
+  }
+
+ private:
+  E take_element() {
+    if (!element_) detail::element_already_taken();
+    E element = std::move(*element_);
+    element_.reset();
+    return element;
+  }
+
+  // This frame's element: animated, completed or asking for the next frame.
+  E animate(AnimationProgress progress, window::Window& window, app::App& app) {
+    const float eased = (*animation_.easing())(progress.progress);
+    E element = on_animate_ ? animated(eased, window, app) : take_element();
+    if constexpr (detail::StyledElement<E>) {
+      if (!on_animate_ && styles_) element.style().refine_style_(style::interpolate(styles_->first, styles_->second, eased));
+    }
+    if (!progress.complete) {
+      window.request_animation_frame();
+    } else if (on_complete_) {
+      detail::log_complete();
+      on_complete_(element, window, app);
+    }
+    return element;
+  }
+
+  E animated(float eased, window::Window& window, app::App& app) {
+    detail::log_animate();
+    return on_animate_(take_element(), window, app, eased);
+  }
+
+  std::optional<E> element_;
+  std::optional<std::pair<style::StyleRefinement, style::StyleRefinement>> styles_;
+  Animation animation_;
+  element::ElementId id_;
+  OnAnimate on_animate_;
+  OnComplete on_complete_;
+};
+
+}  // namespace zuda::animation

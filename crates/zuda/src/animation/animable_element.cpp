@@ -1,0 +1,22 @@
+#include "zuda/animation/animable_element.h"
+
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+#include "zuda/app/app.h"
+
+namespace zuda::animation::detail {
+
+namespace {
+constexpr std::string_view kLogTarget = "zuda::animation::animable_element::animable_element";
+}  // namespace
+
+void missing_animation_id() { xlog::fatal("element id should be set for animation element"); }
+
+// xlog::fatal writes the call stack right after the message.
+void element_already_taken() { xlog::fatal("take, backtrace="); }
+
+void log_animate() { XLOG_DEBUG_T(kLogTarget, "animate"); }
+
+void log_complete() { XLOG_DEBUG_T(kLogTarget, "complete"); }
+
+}  // namespace zuda::animation::detail
