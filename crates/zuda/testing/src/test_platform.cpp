@@ -81,8 +81,19 @@ xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_windo
   if (renderer_factory_) {
     renderer = XTRY(renderer_factory_(params.bounds.size.to_device_pixels(TestWindow::kScaleFactor)));
   }
-  return std::make_unique<TestWindow>(handle, std::move(params), std::move(tabs), tab_bar_visible_,
-                                      std::move(display), windows_, std::move(renderer));
+  auto window = std::make_unique<TestWindow>(handle, std::move(params), std::move(tabs), tab_bar_visible_,
+                                             std::move(display), windows_, std::move(renderer));
+  if (frame_period_) window->run_frame_ticker(ticker_dispatcher(), *frame_period_);
+  return window;
+}
+
+void TestPlatform::run_frame_tickers(std::optional<float> refresh_rate) {
+  frame_period_ = platform::FrameTicker::period_for(refresh_rate);
+  for (TestWindow* window : *windows_) window->run_frame_ticker(ticker_dispatcher(), *frame_period_);
+}
+
+std::shared_ptr<platform::PlatformDispatcher> TestPlatform::ticker_dispatcher() const {
+  return executors_ ? executors_ : dispatcher_.dispatcher();
 }
 
 future::Task<platform::PathPromptAnswer> TestPlatform::prompt_for_paths(platform::PathPromptOptions options) {

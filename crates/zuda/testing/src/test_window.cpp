@@ -18,7 +18,8 @@ TestWindow::TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowB
       registry_(std::move(registry)),
       renderer_(std::move(renderer)),
       // A window shown with the keyboard opens active.
-      active_(params_.focus && params_.show) {
+      active_(params_.focus && params_.show),
+      visible_(params_.show) {
   if (auto windows = registry_.lock()) windows->push_back(this);
   renderer_->update_drawable_size(drawable_size());
 }
@@ -106,6 +107,24 @@ void TestWindow::simulate_move_tab_to_new_window() { call(move_tab_to_new_window
 void TestWindow::simulate_merge_all_windows() { call(merge_all_windows_); }
 void TestWindow::simulate_select_next_tab() { call(select_next_tab_); }
 void TestWindow::simulate_select_previous_tab() { call(select_previous_tab_); }
+
+void TestWindow::simulate_visibility(bool visible) {
+  visible_ = visible;
+  if (!ticker_) return;
+  if (visible) {
+    ticker_->start();
+  } else {
+    ticker_->stop();
+  }
+}
+
+void TestWindow::run_frame_ticker(std::shared_ptr<platform::PlatformDispatcher> dispatcher,
+                                  std::chrono::nanoseconds period) {
+  // The display link's step never forces a frame.
+  ticker_ = std::make_unique<platform::FrameTicker>(std::move(dispatcher), period,
+                                                    [this] { simulate_request_frame(false); });
+  if (visible_) ticker_->start();
+}
 
 void TestWindow::simulate_toggle_tab_bar(bool visible) {
   tab_bar_visible_ = visible;

@@ -17,6 +17,7 @@
 // The simulate_* calls play the system: they call the registered handlers as
 // the loop would, so call them from the test body, outside any update.
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -85,6 +86,10 @@ class TestPlatform final : public platform::Platform {
   using RendererFactory = std::function<xstd::Result<std::unique_ptr<platform::Renderer>>(
       geometry::Size<geometry::DevicePixels> drawable_size)>;
   void set_renderer_factory(RendererFactory factory) { renderer_factory_ = std::move(factory); }
+  // Every visible window, open now or opened later, gets a frame ticker at
+  // `refresh_rate` (60 Hz when none) on the platform's clock: the test's
+  // virtual one, or the real dispatcher it was given.
+  void run_frame_tickers(std::optional<float> refresh_rate = std::nullopt);
   // The open windows, in the order they were opened.
   std::vector<TestWindow*> windows() const { return *windows_; }
   TestWindow* window(window::AnyWindowHandle handle) const;
@@ -167,6 +172,9 @@ class TestPlatform final : public platform::Platform {
   future::Task<xstd::Result<void>> delete_credentials(std::string url) override;
 
  private:
+  // Where the windows' frame tickers run: the executors' dispatcher.
+  std::shared_ptr<platform::PlatformDispatcher> ticker_dispatcher() const;
+
   TestDispatcher dispatcher_;
   std::shared_ptr<platform::PlatformDispatcher> executors_;  // none: dispatcher_ serves
   std::vector<std::string> handler_registrations_;
@@ -182,6 +190,7 @@ class TestPlatform final : public platform::Platform {
   std::function<std::optional<std::vector<window::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups_;
   bool tab_bar_visible_ = false;
   RendererFactory renderer_factory_;  // none: HeadlessRenderer
+  std::optional<std::chrono::nanoseconds> frame_period_;  // none: windows get no ticker
   std::shared_ptr<std::vector<TestWindow*>> windows_ = std::make_shared<std::vector<TestWindow*>>();
 
   std::deque<platform::PathPromptAnswer> path_answers_;

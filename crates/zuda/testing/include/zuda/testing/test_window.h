@@ -8,6 +8,7 @@
 // renderer its platform gave it: one that draws nothing (headless_renderer.h)
 // unless the test asked for real pixels.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "zuda/platform/frame_ticker.h"
 #include "zuda/platform/platform_window.h"
 #include "zuda/platform/renderer.h"
 #include "zuda/scene/scene.h"
@@ -94,6 +96,16 @@ class TestWindow final : public platform::PlatformWindow {
   void simulate_select_next_tab();
   void simulate_select_previous_tab();
   void simulate_toggle_tab_bar(bool visible);
+  // The window is unmapped (hidden) or mapped again; its frame ticker, if it
+  // has one, stops or starts with it.
+  void simulate_visibility(bool visible);
+  bool visible() const { return visible_; }
+
+  // ---- Frame pacing ----
+  // From now on a ticker at `period` over `dispatcher` asks the window for a
+  // frame, as a display would, while the window is visible.
+  void run_frame_ticker(std::shared_ptr<platform::PlatformDispatcher> dispatcher, std::chrono::nanoseconds period);
+  bool frame_ticker_running() const { return ticker_ && ticker_->running(); }
 
   // PlatformWindow
   geometry::Bounds<geometry::Pixels> bounds() const override { return params_.bounds; }
@@ -226,6 +238,9 @@ class TestWindow final : public platform::PlatformWindow {
   std::move_only_function<void()> select_previous_tab_;
   std::move_only_function<void()> toggle_tab_bar_;
   std::vector<std::string> callback_registrations_;
+  bool visible_;
+  // Last: destroyed first, so no tick outlives the callbacks.
+  std::unique_ptr<platform::FrameTicker> ticker_;
 };
 
 }  // namespace zuda::testing
