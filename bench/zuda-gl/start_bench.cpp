@@ -16,8 +16,6 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -31,7 +29,7 @@
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_gl/testing/scene_builders.h"
 
-extern char** environ;
+#include "child_process.h"
 
 namespace {
 
@@ -84,37 +82,17 @@ Timings start_and_draw() {
 
 // In a child: renders, writes the timings to the parent's pipe and ends.
 void start_child(benchmark::State&) {
-  const Timings timings = start_and_draw();
-  const int pipe = std::atoi(std::getenv(kChildPipe));
-  [[maybe_unused]] const auto written = ::write(pipe, timings.data(), sizeof timings);
-  ::_exit(0);
+  bench_child::report(kChildPipe, start_and_draw());
 }
 const bool kChildRegistered = std::getenv(kChildPipe) != nullptr &&
                               benchmark::RegisterBenchmark("start_child", start_child)->Iterations(1) != nullptr;
 
 // Runs one child; its timings, or nothing when it could not render.
 std::optional<Timings> run_child(bool shader_cache) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return std::nullopt;
-  std::string pipe_variable = std::string(kChildPipe) + "=" + std::to_string(pipe_ends[1]);
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
-  environment.push_back(pipe_variable.data());
-  std::string no_cache = "MESA_SHADER_CACHE_DISABLE=true";
-  if (!shader_cache) environment.push_back(no_cache.data());
-  environment.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = "--benchmark_filter=^start_child/";
-  char* arguments[] = {program.data(), filter.data(), nullptr};
-
-  pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data());
-  ::close(pipe_ends[1]);
-  Timings timings{};
-  const auto read = spawned == 0 ? ::read(pipe_ends[0], timings.data(), sizeof timings) : -1;
-  ::close(pipe_ends[0]);
-  if (spawned == 0) ::waitpid(child, nullptr, 0);
-  if (read != static_cast<ssize_t>(sizeof timings) || timings[kFirstDraw] == 0) return std::nullopt;
+  std::vector<std::string> extra_environment;
+  if (!shader_cache) extra_environment.push_back("MESA_SHADER_CACHE_DISABLE=true");
+  auto timings = bench_child::run<kPhases>(kChildPipe, "^start_child/", std::move(extra_environment));
+  if (!timings || (*timings)[kFirstDraw] == 0) return std::nullopt;
   return timings;
 }
 

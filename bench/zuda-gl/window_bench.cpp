@@ -22,8 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,8 +40,7 @@
 #include "zuda_text/testing/test_fonts.h"
 
 #include "../zuda/window_fixture.h"
-
-extern char** environ;
+#include "child_process.h"
 
 namespace {
 
@@ -123,10 +120,7 @@ Figures idle_memory() {
 }
 
 void window_child(benchmark::State& state) {
-  const Figures figures = state.range(0) == 0 ? first_frame() : idle_memory();
-  const int pipe = std::atoi(std::getenv(kChildPipe));
-  [[maybe_unused]] const auto written = ::write(pipe, figures.data(), sizeof figures);
-  ::_exit(0);
+  bench_child::report(kChildPipe, state.range(0) == 0 ? first_frame() : idle_memory());
 }
 const bool kChildRegistered = std::getenv(kChildPipe) != nullptr &&
                               benchmark::RegisterBenchmark("window_child", window_child)
@@ -136,26 +130,9 @@ const bool kChildRegistered = std::getenv(kChildPipe) != nullptr &&
 
 // Runs one child case; its figures, or nothing when it failed.
 std::optional<Figures> run_child(int which) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return std::nullopt;
-  std::string pipe_variable = std::string(kChildPipe) + "=" + std::to_string(pipe_ends[1]);
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
-  environment.push_back(pipe_variable.data());
-  environment.push_back(nullptr);
-  std::string program = "/proc/self/exe";
   // Iterations(1) puts "/iterations:1" after the argument.
-  std::string filter = "--benchmark_filter=^window_child/" + std::to_string(which) + "/";
-  char* arguments[] = {program.data(), filter.data(), nullptr};
-
-  pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data());
-  ::close(pipe_ends[1]);
-  Figures figures{};
-  const auto read = spawned == 0 ? ::read(pipe_ends[0], figures.data(), sizeof figures) : -1;
-  ::close(pipe_ends[0]);
-  if (spawned == 0) ::waitpid(child, nullptr, 0);
-  if (read != static_cast<ssize_t>(sizeof figures) || figures[0] == 0) return std::nullopt;
+  auto figures = bench_child::run<kFigures>(kChildPipe, "^window_child/" + std::to_string(which) + "/");
+  if (!figures || (*figures)[0] == 0) return std::nullopt;
   return figures;
 }
 
