@@ -78,6 +78,31 @@ class EndToEnd : public Replies {
     open_listed(*this, id);
   }
 
+  struct HeldReply {
+    std::int64_t thread;
+    std::int64_t reply_id;
+  };
+  // Starts a conversation whose reply streams `first_text`, stored, then
+  // holds on `gate` before `held_text`.
+  HeldReply start_held_reply(Gate& gate, std::string_view response_id, std::string_view first_text,
+                             std::string_view held_text) {
+    const auto model = open_ai("gpt-4o");
+    offer({model});
+    server.route("POST", "/v1/responses",
+                 Reply::stream(200, "text/event-stream")
+                     .chunk(response_created(response_id) + response_delta(first_text))
+                     .hold_until(gate)
+                     .chunk(response_delta(held_text)));
+    start(model, "Go");
+    EXPECT_TRUE(f.serve_until([&](zuda::App& app) { return thread_count(app) == 1; }));
+    const auto thread = thread_ids_shown(*this).at(0);
+    EXPECT_TRUE(serve_until_shown(thread, 2));
+    const auto reply_id = messages(thread).at(1).id;
+    EXPECT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
+                                           {fmt::format(R"("{}")", first_text)})));
+    return {thread, reply_id};
+  }
+
   std::size_t requests_to(std::string_view path) {
     const auto all = server.requests();
     return static_cast<std::size_t>(std::ranges::count_if(all, [&](const auto& request) { return request.path() == path; }));
@@ -171,21 +196,9 @@ TEST_F(EndToEnd, HowAStartedConversationEnds) {
 }
 
 TEST_F(EndToEnd, AStopMidStreamLeavesTheLastWriteAndNoTitle) {
-  const auto model = open_ai("gpt-4o");
-  offer({model});
   Gate never;
-  server.route("POST", "/v1/responses",
-               Reply::stream(200, "text/event-stream")
-                   .chunk(response_created("resp_s") + response_delta("Half"))
-                   .hold_until(never)
-                   .chunk(response_delta(" more")));
-  start(model, "Go");
-  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return thread_count(app) == 1; }));
-  const auto thread = thread_ids_shown(*this)[0];
-  ASSERT_TRUE(serve_until_shown(thread, 2));
-  const auto reply_id = messages(thread)[1].id;
-  ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
-                                         {R"("Half")"})));
+  const auto [thread, reply_id] = start_held_reply(never, "resp_s", "Half", " more");
+  ASSERT_FALSE(HasFailure());
   stop(*this, thread, reply_id);
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return server.disconnect_count() == 1; }));
   never.open();
@@ -275,21 +288,9 @@ TEST_F(EndToEnd, AnImageModelsConversationStoresTheImageAndAsksForNoTitle) {
 }
 
 TEST_F(EndToEnd, ARegenerationDuringTheFirstReplyReplacesItAndWritesNothingAfterTheStop) {
-  const auto model = open_ai("gpt-4o");
-  offer({model});
   Gate never;
-  server.route("POST", "/v1/responses",
-               Reply::stream(200, "text/event-stream")
-                   .chunk(response_created("resp_old") + response_delta("Old"))
-                   .hold_until(never)
-                   .chunk(response_delta(" never stored")));
-  start(model, "Go");
-  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return thread_count(app) == 1; }));
-  const auto thread = thread_ids_shown(*this)[0];
-  ASSERT_TRUE(serve_until_shown(thread, 2));
-  const auto reply_id = messages(thread)[1].id;
-  ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
-                                         {R"("Old")"})));
+  const auto [thread, reply_id] = start_held_reply(never, "resp_old", "Old", " never stored");
+  ASSERT_FALSE(HasFailure());
   server.route("POST", "/v1/responses", Reply::event_stream({response_created("resp_new") + response_delta("New")}));
   f.update([&](zuda::App& app) {
     xai_chat::regenerate_message_button_click(thread, reply_id, state, app_state, app);
