@@ -1,0 +1,97 @@
+#include "zuda/components/div.h"
+
+#include <limits>
+#include <vector>
+
+#include "interactive_phase.h"
+#include "zuda/window/window.h"
+
+namespace zuda::components {
+
+namespace {
+
+using geometry::Bounds;
+using geometry::Pixels;
+using geometry::Point;
+
+using detail::text_to_push;
+
+Pixels smaller(Pixels a, Pixels b) { return a.value < b.value ? a : b; }
+Pixels larger(Pixels a, Pixels b) { return a.value > b.value ? a : b; }
+
+}  // namespace
+
+element::LayoutRequest<Div::RequestLayoutState> Div::request_layout(const element::UniqueElementId* id,
+                                                                    window::Window& window, app::App& app) {
+  RequestLayoutState state;
+  const layout::LayoutId layout_id = interactivity_.request_layout(
+      id, window, app, [&](const style::Style& style, window::Window& window, app::App& app) {
+        window.with_text_style(text_to_push(style), [&] {
+          for (element::AnyElement& child : children_) state.child_layout_ids.push_back(child.request_layout(window, app));
+        });
+        return window.request_layout(style, std::span<const layout::LayoutId>(state.child_layout_ids.begin(),
+                                                                              state.child_layout_ids.size()),
+                                     app);
+      });
+  return {layout_id, std::move(state)};
+}
+
+Div::PrepaintState Div::prepaint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds,
+                                 RequestLayoutState& layout_state, window::Window& window, app::App& app) {
+  std::vector<Bounds<Pixels>> children_bounds;
+  if (prepaint_listener_) children_bounds.reserve(children_.size());
+
+  if (interactivity_.scroll_anchor) {
+    const Point<Pixels> offset = window.element_offset();
+    *interactivity_.scroll_anchor->last_origin->borrow_mut() = {bounds.origin.x - offset.x,
+                                                                bounds.origin.y - offset.y};
+  }
+
+  geometry::Size<Pixels> content_size = bounds.size;
+  if (!layout_state.child_layout_ids.empty()) {
+    constexpr float kFar = std::numeric_limits<float>::max();
+    Point<Pixels> lowest{Pixels(kFar), Pixels(kFar)};
+    Point<Pixels> highest{};
+    std::optional<util::BorrowCell<ScrollHandleState>::RefMut> handle_state;
+    if (interactivity_.scroll_handle) {
+      handle_state.emplace(interactivity_.scroll_handle->state().borrow_mut());
+      (*handle_state)->child_bounds.clear();
+    }
+    for (const layout::LayoutId child : layout_state.child_layout_ids) {
+      const Bounds<Pixels> child_bounds = window.layout_bounds(child);
+      lowest = {smaller(lowest.x, child_bounds.origin.x), smaller(lowest.y, child_bounds.origin.y)};
+      highest = {larger(highest.x, child_bounds.origin.x + child_bounds.size.width),
+                 larger(highest.y, child_bounds.origin.y + child_bounds.size.height)};
+      if (handle_state) {
+        (*handle_state)->child_bounds.push_back(child_bounds);
+      } else if (prepaint_listener_) {
+        children_bounds.push_back(child_bounds);
+      }
+    }
+    content_size = {highest.x - lowest.x, highest.y - lowest.y};
+  }
+  if (interactivity_.scroll_handle) interactivity_.scroll_handle->scroll_to_active_item();
+
+  return interactivity_.prepaint(
+      id, bounds, content_size, window, app,
+      [&](const style::Style& style, Point<Pixels> scroll_offset, const std::optional<hitbox::Hitbox>& hitbox,
+          window::Window& window, app::App& app) {
+        if (style.display == style::Display::None) return hitbox;
+        window.with_element_offset(scroll_offset, [&] {
+          for (element::AnyElement& child : children_) (void)child.prepaint(window, app);
+        });
+        if (prepaint_listener_) (*prepaint_listener_)(children_bounds, window, app);
+        return hitbox;
+      });
+}
+
+void Div::paint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds, RequestLayoutState&,
+                PrepaintState& hitbox, window::Window& window, app::App& app) {
+  interactivity_.paint(id, bounds, hitbox, window, app,
+                       [&](const style::Style& style, window::Window& window, app::App& app) {
+                         if (style.display == style::Display::None) return;
+                         for (element::AnyElement& child : children_) child.paint(window, app);
+                       });
+}
+
+}  // namespace zuda::components
