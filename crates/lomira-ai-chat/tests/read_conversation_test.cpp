@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "support.h"
 #include "xdb/connection.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/testing/app_peer.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -72,22 +74,58 @@ T finish_on_main(Fixture& f, Task<T> task) {
   return std::move(*output);
 }
 
+// Counts the notifications of every message list made while it lives. The
+// read makes its lists itself, so they are observed from their creation on.
+class ListNotifications {
+ public:
+  explicit ListNotifications(Fixture& f)
+      : created_(f.app.update([this](zuda::App& app) {
+          auto [subscription, activate] = zuda::testing::AppPeer::new_entity_observers(app).insert(
+              xstd::TypeId::of<zuda::entity::VecEntityList<Message>>(),
+              [this](zuda::AnyEntity list, zuda::window::Window*, zuda::App& a) { observe(list, a); });
+          activate();
+          return std::move(subscription);
+        })) {}
+
+  int of(const zuda::entity::VecEntity<Message>& list) const {
+    const auto found = counts_.find(list.entity().entity_id().as_u64());
+    return found == counts_.end() ? 0 : found->second;
+  }
+
+ private:
+  void observe(const zuda::AnyEntity& list, zuda::App& app) {
+    const auto id = list.entity_id().as_u64();
+    observers_.push_back(app.on_notify_entity(list, [this, id](zuda::AppManager&) {
+      ++counts_[id];
+      return true;
+    }));
+  }
+
+  std::map<std::uint64_t, int> counts_;
+  std::vector<zuda::Subscription> observers_;
+  zuda::Subscription created_;
+};
+
 struct Opened {
   std::vector<std::int64_t> thread_ids;
   // Per thread, the ids in its list.
   std::vector<std::vector<std::int64_t>> message_ids;
   // Per thread, the messages whose text is not their thread's id.
   int strays = 0;
+  // Per thread, how often its list was notified.
+  std::vector<int> notifications;
 };
 
 // Runs the four-stage read of conversation `id` and looks at the lists it filled.
 Opened open_conversation(Fixture& f, std::int64_t id) {
+  const ListNotifications notified(f);
   auto task = f.app.update([&](zuda::App& app) { return xdb::read_conversation_threads_messages(id, app); });
   auto threads = ok(finish_on_main(f, std::move(task)));
   return f.app.update([&](zuda::App& app) {
     Opened opened;
     for (const Thread& thread : threads) {
       opened.thread_ids.push_back(thread.id);
+      opened.notifications.push_back(notified.of(thread.message_vec_entity));
       auto& ids = opened.message_ids.emplace_back();
       for (const auto& child : thread.message_vec_entity.entities(app)) {
         const Message& message = child.read(app);
@@ -109,6 +147,7 @@ TEST(ReadConversation, EachThreadGetsItsOwnMessagesInIdOrder) {
   EXPECT_THAT(opened.thread_ids, ElementsAre(1, 2));
   EXPECT_THAT(opened.message_ids, ElementsAre(ElementsAre(1, 3, 5), ElementsAre(2, 4)));
   EXPECT_EQ(opened.strays, 0);
+  EXPECT_THAT(opened.notifications, ElementsAre(1, 1));
 }
 
 TEST(ReadConversation, TheMessageLimitIsSharedByTheThreadsOldestFirst) {
@@ -123,6 +162,8 @@ TEST(ReadConversation, TheMessageLimitIsSharedByTheThreadsOldestFirst) {
   EXPECT_TRUE(ascending(opened.message_ids[0]));
   EXPECT_TRUE(ascending(opened.message_ids[1]));
   EXPECT_EQ(opened.strays, 0);
+  // A list left empty is notified all the same.
+  EXPECT_THAT(opened.notifications, ElementsAre(1, 1, 1));
 }
 
 TEST(ReadConversation, AConversationWithoutThreadsOrUnknownReadsEmpty) {
