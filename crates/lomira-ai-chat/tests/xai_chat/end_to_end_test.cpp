@@ -59,10 +59,30 @@ class EndToEnd : public Replies {
     return lines;
   }
 
-  std::string open_name(zuda::App& app) const {
-    const auto& name = state.read(app).conversation_entity.read(app).name;
-    return name ? std::string(*name) : std::string("none");
+  // The open conversation as the window holds it: the conversation, each
+  // thread's model, then the messages as records.
+  std::vector<std::string> conversation_lines() {
+    auto lines = f.update([&](zuda::App& app) {
+      const auto& now = state.read(app).conversation_entity.read(app);
+      std::vector<std::string> held{fmt::format("conversation {} {} {} web search {} temporary {}", now.id,
+                                                or_none(now.name), or_none(now.provider_id),
+                                                now.is_web_search_enabled, now.is_temporary)};
+      for (const auto& entity : now.thread_vec_entity.entities(app)) {
+        const auto& thread = entity.read(app);
+        held.push_back(
+            fmt::format("thread {} {} {}", thread.id, or_none(thread.provider_id), or_none(thread.model_id)));
+      }
+      return held;
+    });
+    const auto message_lines = records();
+    lines.insert(lines.end(), message_lines.begin(), message_lines.end());
+    return lines;
   }
+
+  static std::string or_none(const std::optional<xstd::SharedString>& text) {
+    return text ? std::string(*text) : std::string("none");
+  }
+  std::string open_name(zuda::App& app) const { return or_none(state.read(app).conversation_entity.read(app).name); }
   std::string open_name() {
     return f.update([&](zuda::App& app) { return open_name(app); });
   }
@@ -76,6 +96,13 @@ class EndToEnd : public Replies {
     const auto id = f.update([&](zuda::App& app) { return state.read(app).conversation_entity.read(app).id; });
     list_previews(*this);
     open_listed(*this, id);
+  }
+
+  // Reopens the conversation: it must read back as the window held it.
+  void expect_reopened_alike() {
+    const auto before = conversation_lines();
+    reopen();
+    EXPECT_EQ(conversation_lines(), before);
   }
 
   struct HeldReply {
@@ -141,11 +168,48 @@ TEST_F(EndToEnd, AStartedConversationIsStoredNamedAndReadBackTheSame) {
   EXPECT_EQ(requests_to("/v1/responses"), 2u);
   EXPECT_THAT(toasts(), IsEmpty());
 
-  const auto before = records();
-  EXPECT_THAT(before, SizeIs(2));
-  reopen();
-  EXPECT_EQ(records(), before);
+  EXPECT_THAT(records(), SizeIs(2));
+  expect_reopened_alike();
   EXPECT_EQ(open_name(), "Hello there");
+}
+
+TEST_F(EndToEnd, AConversationOfThreeThreadsStoresEveryReplyAndIsNamedOnceFromTheFirst) {
+  // Three threads, each on its own model, and the first message sent to them
+  // as a started conversation's is.
+  const auto threads = open({open_ai("gpt-4o"), lm_studio("local-a"), lm_studio("local-b")});
+  list_previews(*this);
+  server.route("POST", "/v1/responses",
+               Reply::event_stream({response_created("resp_1") + response_delta("Hello"), response_delta(" there")}));
+  server.route("POST", "/v1/chat/completions",
+               Reply::event_stream({completion_event("Lane"), completion_event(" reply"), kCompletionDone}));
+  f.update([&](zuda::App& app) {
+    xai_chat::send_conversation_threads_message(xstd::SharedString("Say hello"), {}, false, true, state, app_state,
+                                                app);
+  });
+  ASSERT_TRUE(f.serve_until_stored(reads("SELECT coalesce(name, 'NULL') FROM conversations", {"Hello there"})));
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return open_name(app) == "Hello there"; }));
+  std::vector<std::int64_t> replies;
+  for (const auto thread : threads) {
+    ASSERT_TRUE(serve_until_shown(thread, 2));
+    replies.push_back(messages(thread)[1].id);
+    ASSERT_TRUE(serve_until_completed(thread, replies.back()));
+  }
+  ASSERT_TRUE(f.serve_until_stored(reads(
+      "SELECT role || ' ' || coalesce(content, 'NULL') || ' ' || coalesce(provider_message_id, 'NULL') FROM messages "
+      "ORDER BY thread_id, id",
+      {R"(User "Say hello" NULL)", R"(Assistant "Hello there" resp_1)", R"(User "Say hello" NULL)",
+       R"(Assistant "Lane reply" NULL)", R"(User "Say hello" NULL)", R"(Assistant "Lane reply" NULL)"})));
+  f.update([&](zuda::App& app) {
+    EXPECT_EQ(state.read(app).conversation_preview_vec_entity.entities(app).front().read(app).name,
+              xstd::SharedString("Hello there"));
+    EXPECT_EQ(registry(app).task_count(), 3u);
+    for (const auto reply : replies) EXPECT_TRUE(registry(app).has_task(reply));
+  });
+  // One reply of each model, and the title asked of the first thread's alone.
+  EXPECT_EQ(requests_to("/v1/responses"), 2u);
+  EXPECT_EQ(requests_to("/v1/chat/completions"), 2u);
+  EXPECT_THAT(toasts(), IsEmpty());
+  expect_reopened_alike();
 }
 
 TEST_F(EndToEnd, HowAStartedConversationEnds) {
@@ -189,9 +253,7 @@ TEST_F(EndToEnd, HowAStartedConversationEnds) {
     const auto shown = toasts();
     EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
               c.toasts);
-    const auto before = records();
-    reopen();
-    EXPECT_EQ(records(), before);
+    expect_reopened_alike();
   }
 }
 
@@ -208,9 +270,7 @@ TEST_F(EndToEnd, AStopMidStreamLeavesTheLastWriteAndNoTitle) {
   // The stopped reply's task asks for no title.
   EXPECT_EQ(requests_to("/v1/responses"), 1u);
   EXPECT_THAT(run(f, stored("SELECT coalesce(name, 'NULL') FROM conversations")), ElementsAre("NULL"));
-  const auto before = records();
-  reopen();
-  EXPECT_EQ(records(), before);
+  expect_reopened_alike();
 }
 
 TEST_F(EndToEnd, ARegenerationAfterReopeningReplacesTheReplyAndKeepsTheName) {
@@ -232,9 +292,7 @@ TEST_F(EndToEnd, ARegenerationAfterReopeningReplacesTheReplyAndKeepsTheName) {
   // No second title.
   EXPECT_EQ(requests_to("/v1/responses"), 3u);
   EXPECT_THAT(run(f, stored("SELECT coalesce(name, 'NULL') FROM conversations")), ElementsAre("First"));
-  const auto before = records();
-  reopen();
-  EXPECT_EQ(records(), before);
+  expect_reopened_alike();
   EXPECT_THAT(toasts(), IsEmpty());
 }
 
@@ -281,9 +339,7 @@ TEST_F(EndToEnd, AnImageModelsConversationStoresTheImageAndAsksForNoTitle) {
             {stored_json(reply.content)})));
   EXPECT_EQ(server.request_count(), 1u);
   EXPECT_THAT(run(f, stored("SELECT coalesce(name, 'NULL') FROM conversations")), ElementsAre("NULL"));
-  const auto before = records();
-  reopen();
-  EXPECT_EQ(records(), before);
+  expect_reopened_alike();
   EXPECT_THAT(toasts(), IsEmpty());
 }
 
@@ -302,9 +358,7 @@ TEST_F(EndToEnd, ARegenerationDuringTheFirstReplyReplacesItAndWritesNothingAfter
   EXPECT_THAT(row(reply_id), ElementsAre(R"("New" | resp_new)"));
   // The stopped first reply's task took its title request with it.
   EXPECT_EQ(requests_to("/v1/responses"), 2u);
-  const auto before = records();
-  reopen();
-  EXPECT_EQ(records(), before);
+  expect_reopened_alike();
   EXPECT_THAT(toasts(), IsEmpty());
 }
 
