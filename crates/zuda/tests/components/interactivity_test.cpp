@@ -146,6 +146,48 @@ TEST(InteractivityStyle, HoverMergesTheTextAndActiveReplacesIt) {
   });
 }
 
+// Puts `state` under `id` in the frame being built, runs `phase`, and
+// returns the state the phase left there.
+ElementState across_phase(Window& window, const element::UniqueElementId& id, ElementState state,
+                          const std::function<void()>& phase) {
+  window.with_element_state<ElementState>(id, [&](std::optional<ElementState>, Window&) {
+    return std::pair<int, ElementState>(0, std::move(state));
+  });
+  phase();
+  return window.with_element_state<ElementState>(id, [](std::optional<ElementState> kept, Window&) {
+    return std::pair<ElementState, ElementState>(*kept, *kept);
+  });
+}
+
+TEST(InteractivityPhases, ADragCancelsThePressAndAMissingBuilderDropsTheTooltip) {
+  BoxFixture f;
+  f.update([](AppManager& manager) { manager.app().set_drag(drag_of<int>(manager.app())); });
+  f.in_window([](Window& window, App& app) {
+    const element::UniqueElementId id({element::ElementId("pressed")});
+    ElementState pressed;
+    pressed.clicked_state = util::make_shared_cell<ClickedState>(ClickedState{true, true});
+    pressed.pending_mouse_down = util::make_shared_cell<std::optional<mouse::MouseDownEvent>>(mouse::MouseDownEvent{});
+    pressed.active_tooltip = std::make_shared<tooltip::ActiveTooltipCell>();
+    Interactivity interactivity;
+    interactivity.active_style = components::StyleBox(style::StyleRefinement{}.bg(kRed));
+    const ElementState after = across_phase(window, id, pressed, [&] {
+      (void)interactivity.request_layout(&id, window, app, [](const style::Style& style, Window& window, App& app) {
+        EXPECT_FALSE(style.background.has_value()) << "no pressed look";
+        return window.request_layout(style, std::nullopt, app);
+      });
+      interactivity.prepaint(&id, {}, {}, window, app, [](auto&&...) {});
+    });
+    EXPECT_EQ(*after.clicked_state->borrow(), ClickedState{});
+    EXPECT_FALSE(after.pending_mouse_down->borrow()->has_value());
+    EXPECT_EQ(after.active_tooltip, nullptr) << "no tooltip builder any more";
+    EXPECT_EQ(interactivity.active, false);
+    EXPECT_FALSE(interactivity.tooltip_id.has_value());
+
+    // Without an id there is no state, so never a pressed look.
+    EXPECT_FALSE(interactivity.compute_style(nullptr, nullptr, window, app).background.has_value());
+  });
+}
+
 TEST(InteractivityStyle, HoverShowsWhileHoveredAndNotDuringADrag) {
   BoxFixture f;
   f.move_to(300, 300);
