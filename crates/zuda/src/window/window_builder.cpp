@@ -36,18 +36,18 @@ namespace zuda::platform {
 
 PlatformWindowBuilder PlatformWindowBuilder::from(const window::WindowBuilder& builder) {
   return PlatformWindowBuilder{
-      .bounds = builder.window_bounds ? builder.window_bounds->bounds() : kDefaultBounds,
       .title_bar = builder.title_bar,
-      .kind = builder.window_kind,
+      .tabbing_identifier = builder.tabbing_identifier,
+      .display_id = builder.display_id,
+      .bounds = builder.window_bounds ? builder.window_bounds->bounds() : kDefaultBounds,
+      .min_window_size = builder.min_window_size,
       .is_movable = builder.is_movable,
       .is_resizable = builder.is_resizable,
       .is_minimizable = builder.is_minimizable,
       .is_movable_by_window_background = builder.is_movable_by_window_background,
-      .focus = builder.is_focused,
-      .show = builder.is_visible,
-      .display_id = builder.display_id,
-      .window_min_size = builder.min_window_size,
-      .tabbing_identifier = builder.tabbing_identifier,
+      .is_focused = builder.is_focused,
+      .is_visible = builder.is_visible,
+      .window_kind = builder.window_kind,
   };
 }
 

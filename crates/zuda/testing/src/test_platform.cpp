@@ -6,6 +6,7 @@
 #include "zuda/testing/headless_renderer.h"
 #include "zuda/menu/menu.h"
 #include "zuda/keymap/keymap.h"
+#include "zuda/platform/openable_url.h"
 
 namespace zuda::testing {
 namespace {
@@ -81,8 +82,8 @@ xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_windo
   if (renderer_factory_) {
     renderer = XTRY(renderer_factory_(params.bounds.size.to_device_pixels(TestWindow::kScaleFactor)));
   }
-  auto window = std::make_unique<TestWindow>(handle, std::move(params), std::move(tabs), tab_bar_visible_,
-                                             std::move(display), windows_, std::move(renderer));
+  auto window = std::make_unique<TestWindow>(handle, std::move(params), foreground_executor(), std::move(tabs),
+                                             tab_bar_visible_, std::move(display), windows_, std::move(renderer));
   if (frame_period_) window->run_frame_ticker(ticker_dispatcher(), *frame_period_);
   return window;
 }
@@ -102,6 +103,41 @@ future::Task<platform::PathPromptAnswer> TestPlatform::prompt_for_paths(platform
   auto task = future::Task<platform::PathPromptAnswer>::ready(std::move(path_answers_.front()));
   path_answers_.pop_front();
   return task;
+}
+
+std::vector<window::AnyWindowHandle> TestPlatform::window_stack() const {
+  std::vector<window::AnyWindowHandle> stack;
+  for (auto it = windows_->rbegin(); it != windows_->rend(); ++it) stack.push_back((*it)->handle());
+  return stack;
+}
+
+void TestPlatform::open_url(std::string_view url) {
+  (platform::openable_url(url) ? opened_urls_ : refused_urls_).emplace_back(url);
+}
+
+void TestPlatform::on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) {
+  handler_registrations_.emplace_back("on_open_urls");
+  open_urls_handler_ = std::move(handler);
+}
+
+future::Task<xstd::Result<void>> TestPlatform::register_url_scheme(std::string scheme) {
+  registered_url_schemes_.push_back(std::move(scheme));
+  return future::Task<xstd::Result<void>>::ready(xstd::Result<void>{});
+}
+
+future::Task<xstd::Result<std::optional<std::filesystem::path>>> TestPlatform::prompt_for_new_path(
+    std::filesystem::path directory, std::optional<std::string> suggested_name) {
+  using Answer = xstd::Result<std::optional<std::filesystem::path>>;
+  new_path_prompts_.push_back({std::move(directory), std::move(suggested_name)});
+  if (new_path_answers_.empty()) return future::Task<Answer>::ready(std::nullopt);
+  auto task = future::Task<Answer>::ready(std::move(new_path_answers_.front()));
+  new_path_answers_.pop_front();
+  return task;
+}
+
+void TestPlatform::on_reopen(std::move_only_function<void()> handler) {
+  handler_registrations_.emplace_back("on_reopen");
+  reopen_handler_ = std::move(handler);
 }
 
 void TestPlatform::set_menus(std::vector<menu::Menu> menus, const keymap::Keymap&) {

@@ -6,6 +6,7 @@
 namespace zuda::testing {
 
 TestWindow::TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
+                       executor::ForegroundExecutor executor,
                        std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
                        std::shared_ptr<platform::PlatformDisplay> display,
                        std::weak_ptr<std::vector<TestWindow*>> registry,
@@ -18,8 +19,9 @@ TestWindow::TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowB
       registry_(std::move(registry)),
       renderer_(std::move(renderer)),
       // A window shown with the keyboard opens active.
-      active_(params_.focus && params_.show),
-      visible_(params_.show) {
+      active_(params_.is_focused && params_.is_visible),
+      visible_(params_.is_visible),
+      deferred_(std::move(executor)) {
   if (auto windows = registry_.lock()) windows->push_back(this);
   renderer_->update_drawable_size(drawable_size());
 }
@@ -35,6 +37,21 @@ TestWindow::~TestWindow() {
 void TestWindow::set_title(std::string_view title) {
   if (!params_.title_bar) params_.title_bar.emplace();
   params_.title_bar->title = xstd::SharedString(title);
+}
+
+window::WindowBounds TestWindow::window_bounds() const {
+  if (fullscreen_) return window::WindowBounds::fullscreen(params_.bounds);
+  if (maximized_) return window::WindowBounds::maximized(params_.bounds);
+  return window::WindowBounds::windowed(params_.bounds);
+}
+
+void TestWindow::resize(geometry::Size<geometry::Pixels> size) {
+  deferred_.defer([this, size] { simulate_resize(size, scale_factor_); });
+}
+
+std::string TestWindow::get_title() const {
+  if (!params_.title_bar || !params_.title_bar->title) return {};
+  return std::string(params_.title_bar->title->view());
 }
 
 void TestWindow::draw(const scene::Scene& scene) {

@@ -49,8 +49,8 @@ TEST(WindowCreation, ADefaultBuilderOpensAtTheOriginFocusedAndVisible) {
   const AnyWindowHandle handle = f.open_default();
   zuda::testing::TestWindow& native = f.native(handle);
   EXPECT_EQ(native.params().bounds, bounds(0, 0, 1024, 768));
-  EXPECT_TRUE(native.params().focus);
-  EXPECT_TRUE(native.params().show);
+  EXPECT_TRUE(native.params().is_focused);
+  EXPECT_TRUE(native.params().is_visible);
   EXPECT_TRUE(native.is_active());
   EXPECT_EQ(native.requested_decorations(), window::WindowDecorations::Server);
   EXPECT_EQ(native.background_appearance(), window::WindowBackgroundAppearance::Opaque);

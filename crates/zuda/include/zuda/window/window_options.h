@@ -43,6 +43,46 @@ enum class WindowBackgroundAppearance : std::uint8_t { Opaque, Transparent, Blur
 // Who draws the frame around the window: the window system, or the window itself.
 enum class WindowDecorations : std::uint8_t { Server, Client };
 
+// The edges of a window that lie against a neighbour or the screen's edge
+// (the window manager tiled it there): a self-drawn frame leaves them square
+// and without a resize border.
+struct Tiling {
+  bool top = false;
+  bool left = false;
+  bool right = false;
+  bool bottom = false;
+
+  static constexpr Tiling tiled() { return {true, true, true, true}; }
+  constexpr bool is_tiled() const { return top || left || right || bottom; }
+
+  friend constexpr bool operator==(const Tiling&, const Tiling&) = default;
+};
+
+// The decorations a window has now: the window system's, or its own with the
+// tiling of its edges (the tiling means nothing for the window system's).
+struct Decorations {
+  WindowDecorations kind = WindowDecorations::Server;
+  Tiling tiling{};
+
+  static constexpr Decorations server() { return {}; }
+  static constexpr Decorations client(Tiling tiling) { return {WindowDecorations::Client, tiling}; }
+
+  friend constexpr bool operator==(const Decorations&, const Decorations&) = default;
+};
+
+// Which of the window system's controls a self-drawn title bar should offer.
+struct WindowControls {
+  bool fullscreen = true;
+  bool maximize = true;
+  bool minimize = true;
+  bool window_menu = true;
+
+  friend constexpr bool operator==(const WindowControls&, const WindowControls&) = default;
+};
+
+// The edge or corner a resize started from the window's own frame pulls.
+enum class ResizeEdge : std::uint8_t { Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, TopLeft };
+
 std::string_view debug_name(WindowKind kind);
 std::string_view debug_name(WindowBackgroundAppearance appearance);
 std::string_view debug_name(WindowDecorations decorations);

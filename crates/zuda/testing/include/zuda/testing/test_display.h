@@ -1,6 +1,7 @@
 #pragma once
 
-// A display of given bounds, for the test platform and placement tests.
+// A display of given bounds, for the test platform and placement tests. Its
+// UUID is its id in the last four bytes.
 
 #include "zuda/platform/platform_display.h"
 
@@ -11,6 +12,11 @@ class TestDisplay final : public platform::PlatformDisplay {
   TestDisplay(display::DisplayId id, geometry::Bounds<geometry::Pixels> bounds) : id_(id), bounds_(bounds) {}
 
   display::DisplayId id() const override { return id_; }
+  xstd::Result<platform::DisplayUuid> uuid() const override {
+    platform::DisplayUuid uuid{};
+    for (int byte = 0; byte < 4; ++byte) uuid[15 - byte] = static_cast<std::uint8_t>(id_.value >> (8 * byte));
+    return uuid;
+  }
   geometry::Bounds<geometry::Pixels> bounds() const override { return bounds_; }
 
  private:

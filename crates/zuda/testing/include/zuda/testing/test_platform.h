@@ -102,6 +102,25 @@ class TestPlatform final : public platform::Platform {
   void set_app_path(std::filesystem::path path) { app_path_ = std::move(path); }
 
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+  // The links open_url refused, in order.
+  const std::vector<std::string>& refused_urls() const { return refused_urls_; }
+  const std::vector<std::string>& registered_url_schemes() const { return registered_url_schemes_; }
+  // The answer of the next save prompt; without one a prompt is cancelled.
+  void answer_next_new_path_prompt(xstd::Result<std::optional<std::filesystem::path>> answer) {
+    new_path_answers_.push_back(std::move(answer));
+  }
+  struct NewPathPrompt {
+    std::filesystem::path directory;
+    std::optional<std::string> suggested_name;
+  };
+  const std::vector<NewPathPrompt>& new_path_prompts() const { return new_path_prompts_; }
+  const std::vector<std::filesystem::path>& revealed_paths() const { return revealed_paths_; }
+  const std::vector<std::filesystem::path>& opened_paths() const { return opened_paths_; }
+  const std::vector<std::filesystem::path>& recent_documents() const { return recent_documents_; }
+  int hides() const { return hides_; }
+  int other_apps_hidden() const { return other_apps_hidden_; }
+  int other_apps_shown() const { return other_apps_shown_; }
+  void set_auto_hide_scrollbars(bool auto_hide) { auto_hide_scrollbars_ = auto_hide; }
   const std::vector<bool>& activations() const { return activations_; }
   // Each restart with the path it was given.
   const std::vector<std::optional<std::filesystem::path>>& restarts() const { return restarts_; }
@@ -123,13 +142,13 @@ class TestPlatform final : public platform::Platform {
   }
 
   // ---- Platform ----
-  std::shared_ptr<platform::PlatformTextSystem> text_system() const override { return text_system_; }
   executor::BackgroundExecutor background_executor() const override {
     return executors_ ? executor::BackgroundExecutor(executors_) : dispatcher_.background_executor();
   }
   executor::ForegroundExecutor foreground_executor() const override {
     return executors_ ? executor::ForegroundExecutor(executors_) : dispatcher_.foreground_executor();
   }
+  std::shared_ptr<platform::PlatformTextSystem> text_system() const override { return text_system_; }
 
   // Calls `on_finish_launching` and returns: the test drives the loop.
   void run(std::move_only_function<void()> on_finish_launching) override;
@@ -137,31 +156,52 @@ class TestPlatform final : public platform::Platform {
   void quit() override { ++quit_requests_; }
   void restart(std::optional<std::filesystem::path> binary_path) override { restarts_.push_back(binary_path); }
   void activate(bool ignoring_other_apps) override { activations_.push_back(ignoring_other_apps); }
+  void hide() override { ++hides_; }
+  void hide_other_apps() override { ++other_apps_hidden_; }
+  void unhide_other_apps() override { ++other_apps_shown_; }
 
   std::vector<std::shared_ptr<platform::PlatformDisplay>> displays() const override;
   std::shared_ptr<platform::PlatformDisplay> primary_display() const override;
   std::optional<window::AnyWindowHandle> active_window() const override { return active_window_; }
+  // The open windows, the latest opened first.
+  std::vector<window::AnyWindowHandle> window_stack() const override;
   xstd::Result<std::unique_ptr<platform::PlatformWindow>> open_window(window::AnyWindowHandle handle,
                                                                       platform::PlatformWindowBuilder params) override;
+  window::WindowAppearance window_appearance() const override { return appearance_; }
 
-  void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
+  // Records the link when openable_url allows it, else the refusal.
+  void open_url(std::string_view url) override;
+  void on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) override;
+  // Records the scheme and succeeds.
+  future::Task<xstd::Result<void>> register_url_scheme(std::string scheme) override;
   future::Task<platform::PathPromptAnswer> prompt_for_paths(platform::PathPromptOptions options) override;
-  xstd::Result<std::filesystem::path> app_path() const override { return app_path_; }
+  future::Task<xstd::Result<std::optional<std::filesystem::path>>> prompt_for_new_path(
+      std::filesystem::path directory, std::optional<std::string> suggested_name) override;
+  // As on Linux, whose dialogs choose files or folders.
+  bool can_select_mixed_files_and_dirs() const override { return false; }
+  void reveal_path(const std::filesystem::path& path) override { revealed_paths_.push_back(path); }
+  void open_with_system(const std::filesystem::path& path) override { opened_paths_.push_back(path); }
+
+  void on_quit(std::move_only_function<void()> handler) override;
+  void on_reopen(std::move_only_function<void()> handler) override;
 
   void set_menus(std::vector<menu::Menu> menus, const keymap::Keymap& keymap) override;
   std::optional<std::vector<menu::OwnedMenu>> get_menus() const override { return menus_; }
-
-  void on_quit(std::move_only_function<void()> handler) override;
+  // As on Linux: no dock, nothing kept.
+  void set_dock_menu(std::vector<menu::MenuItem>, const keymap::Keymap&) override {}
+  void add_recent_document(const std::filesystem::path& path) override { recent_documents_.push_back(path); }
   void on_app_menu_action(std::move_only_function<void(const action::Action&)> handler) override;
   void on_will_open_app_menu(std::move_only_function<void()> handler) override;
   void on_validate_app_menu_command(std::move_only_function<bool(const action::Action&)> handler) override;
-  void on_keyboard_layout_change(std::move_only_function<void()> handler) override;
 
-  std::unique_ptr<platform::PlatformKeyboardLayout> keyboard_layout() const override {
-    return std::make_unique<TestKeyboardLayout>(keyboard_layout_id_);
+  xstd::Result<std::filesystem::path> app_path() const override { return app_path_; }
+  // The program of that name beside the application.
+  xstd::Result<std::filesystem::path> path_for_auxiliary_executable(std::string_view name) const override {
+    return app_path_ / name;
   }
-  geometry::Point<geometry::Pixels> mouse_position() const override { return mouse_position_; }
+
   void set_cursor_style(style::CursorStyle style) override { cursor_styles_.push_back(style); }
+  bool should_auto_hide_scrollbars() const override { return auto_hide_scrollbars_; }
 
   void write_to_clipboard(clipboard::ClipboardItem item) override { clipboard_ = std::move(item); }
   std::optional<clipboard::ClipboardItem> read_from_clipboard() override { return clipboard_; }
@@ -171,6 +211,13 @@ class TestPlatform final : public platform::Platform {
   future::Task<xstd::Result<std::optional<platform::Credentials>>> read_credentials(std::string url) override;
   future::Task<xstd::Result<void>> delete_credentials(std::string url) override;
 
+  std::unique_ptr<platform::PlatformKeyboardLayout> keyboard_layout() const override {
+    return std::make_unique<TestKeyboardLayout>(keyboard_layout_id_);
+  }
+  std::shared_ptr<platform::PlatformKeyboardMapper> keyboard_mapper() const override { return keyboard_mapper_; }
+  void on_keyboard_layout_change(std::move_only_function<void()> handler) override;
+  geometry::Point<geometry::Pixels> mouse_position() const override { return mouse_position_; }
+
  private:
   // Where the windows' frame tickers run: the executors' dispatcher.
   std::shared_ptr<platform::PlatformDispatcher> ticker_dispatcher() const;
@@ -179,6 +226,8 @@ class TestPlatform final : public platform::Platform {
   std::shared_ptr<platform::PlatformDispatcher> executors_;  // none: dispatcher_ serves
   std::vector<std::string> handler_registrations_;
   std::move_only_function<void()> quit_handler_;
+  std::move_only_function<void()> reopen_handler_;
+  std::move_only_function<void(std::vector<std::string>)> open_urls_handler_;
   std::move_only_function<void(const action::Action&)> menu_action_handler_;
   std::move_only_function<void()> will_open_menu_handler_;
   std::move_only_function<bool(const action::Action&)> validate_handler_;
@@ -196,6 +245,20 @@ class TestPlatform final : public platform::Platform {
   std::deque<platform::PathPromptAnswer> path_answers_;
   std::vector<platform::PathPromptOptions> path_prompts_;
   std::vector<std::string> opened_urls_;
+  std::vector<std::string> refused_urls_;
+  std::vector<std::string> registered_url_schemes_;
+  std::deque<xstd::Result<std::optional<std::filesystem::path>>> new_path_answers_;
+  std::vector<NewPathPrompt> new_path_prompts_;
+  std::vector<std::filesystem::path> revealed_paths_;
+  std::vector<std::filesystem::path> opened_paths_;
+  std::vector<std::filesystem::path> recent_documents_;
+  int hides_ = 0;
+  int other_apps_hidden_ = 0;
+  int other_apps_shown_ = 0;
+  bool auto_hide_scrollbars_ = false;
+  window::WindowAppearance appearance_ = window::WindowAppearance::Light;
+  std::shared_ptr<platform::PlatformKeyboardMapper> keyboard_mapper_ =
+      std::make_shared<platform::DummyKeyboardMapper>();
   std::filesystem::path app_path_ = "/opt/lomira";
   std::vector<bool> activations_;
   std::vector<std::optional<std::filesystem::path>> restarts_;

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "zuda/executor/foreground_executor.h"
+#include "zuda/platform/deferred_steps.h"
 #include "zuda/platform/frame_ticker.h"
 #include "zuda/platform/platform_window.h"
 #include "zuda/platform/renderer.h"
@@ -34,7 +36,8 @@ class TestWindow final : public platform::PlatformWindow {
   // when it is destroyed.
   // The renderer is told the window's content size (at scale 1) at once.
   TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
-             std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
+             executor::ForegroundExecutor executor, std::optional<std::vector<window::SystemWindowTab>> tabs,
+             bool tab_bar_visible,
              std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<std::vector<TestWindow*>> registry,
              std::unique_ptr<platform::Renderer> renderer);
   ~TestWindow() override;
@@ -110,6 +113,21 @@ class TestWindow final : public platform::PlatformWindow {
   // PlatformWindow
   geometry::Bounds<geometry::Pixels> bounds() const override { return params_.bounds; }
   bool is_maximized() const override { return maximized_; }
+  window::WindowBounds window_bounds() const override;
+  void resize(geometry::Size<geometry::Pixels> size) override;
+  bool is_hovered() const override { return hovered_; }
+  void minimize() override { ++minimizations_; }
+  void on_hover_status_change(std::move_only_function<void(bool)> callback) override {
+    keep("on_hover_status_change", hover_status_change_, std::move(callback));
+  }
+  void on_should_close(std::move_only_function<bool()> callback) override {
+    keep("on_should_close", should_close_, std::move(callback));
+  }
+  std::optional<platform::GpuSpecs> gpu_specs() const override { return std::nullopt; }
+  void update_ime_position() override { ++ime_position_updates_; }
+  void set_edited(bool edited) override { edited_ = edited; }
+  std::string get_title() const override;
+  void set_app_id(std::string_view app_id) override { app_id_ = app_id; }
   bool is_fullscreen() const override { return fullscreen_; }
   geometry::Size<geometry::Pixels> content_size() const override { return params_.bounds.size; }
   float scale_factor() const override { return scale_factor_; }
@@ -224,6 +242,13 @@ class TestWindow final : public platform::PlatformWindow {
   bool shows_prompts_ = false;
   std::vector<AskedPrompt> asked_prompts_;
   std::optional<future::OneshotSender<std::size_t>> open_prompt_;
+  bool hovered_ = false;
+  int minimizations_ = 0;
+  int ime_position_updates_ = 0;
+  bool edited_ = false;
+  std::string app_id_;
+  std::move_only_function<void(bool)> hover_status_change_;
+  std::move_only_function<bool()> should_close_;
   std::move_only_function<void()> close_;
   std::move_only_function<void(bool)> request_frame_;
   std::move_only_function<void(geometry::Size<geometry::Pixels>, float)> resize_;
@@ -239,6 +264,8 @@ class TestWindow final : public platform::PlatformWindow {
   std::move_only_function<void()> toggle_tab_bar_;
   std::vector<std::string> callback_registrations_;
   bool visible_;
+  // Steps deferred to a later loop turn; none runs once the window is gone.
+  platform::DeferredSteps deferred_;
   // Last: destroyed first, so no tick outlives the callbacks.
   std::unique_ptr<platform::FrameTicker> ticker_;
 };
