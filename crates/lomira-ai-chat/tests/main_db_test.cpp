@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/xdb/main_db.h"
 #include "lomira_ai_chat/xdb/migrate.h"
+#include "lomira_ai_chat/xdb/write_lanes.h"
 #include "support.h"
 #include "xdb/init.h"
 #include "xdb/migrate.h"
 #include "xlog/testing/log_capture.h"
+#include "xruntime/oneshot.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -249,6 +252,47 @@ TEST(MainDb, ClosingServesWhatWasAskedAndRefusesWhatComesAfter) {
     co_return co_await dump(&connection, R"(SELECT "name" FROM "conversations")");
   }));
   EXPECT_THAT(stored, ElementsAre("last words"));
+}
+
+using LaneGate = xruntime::Oneshot<bool>;
+
+// A lane's write: a conversation named `name`, inserted once `gate` (if any)
+// opens, on a connection taken before.
+Future<xstd::Result<void>> insert_named(std::string name, std::optional<LaneGate::Receiver> gate) {
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  if (gate) co_await *gate;
+  auto inserted = co_await connection->execute(
+      ::xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind(std::move(name)));
+  if (!inserted) co_return std::unexpected(std::move(inserted).error());
+  co_return xstd::Result<void>();
+}
+
+TEST(MainDb, ClosingWaitsForTheWritesAlreadyInTheLanes) {
+  Fixture f;
+  f.init_main_db();
+  EXPECT_EQ(f.run(count_prompts()), 218);
+  const xdb::WriteLanes lanes(f.app.update([](zuda::App& app) { return app.global<xruntime::Runtime>().handle(); }));
+  // A reply's writes at quit: one running, the last still queued behind it.
+  auto opened = LaneGate::open();
+  LaneGate::Sender gate = std::move(opened.first);
+  const xdb::WriteKey key{xdb::WriteSubject::Message, 1};
+  lanes.submit(key, [waiting = std::optional(std::move(opened.second))]() mutable {
+    return insert_named("running", std::move(waiting));
+  });
+  lanes.submit(key, [] { return insert_named("queued", std::nullopt); });
+
+  auto closing = f.app.background.block_with_timeout(std::chrono::nanoseconds(1), xdb::close_main_db());
+  ASSERT_FALSE(closing.has_value()) << "closing should wait for the lanes";
+  std::move(gate).send(true);
+  f.app.wait(std::move(closing).error());
+
+  const auto stored = f.run(call_owned([]() -> Future<std::vector<std::string>> {
+    const ::xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
+    auto connection = ok(co_await ::xdb::Connection::open(options));
+    co_return co_await dump(&connection, R"(SELECT "name" FROM "conversations" ORDER BY "id")");
+  }));
+  EXPECT_THAT(stored, ElementsAre("running", "queued"));
 }
 
 }  // namespace

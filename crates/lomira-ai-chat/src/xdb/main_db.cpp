@@ -4,6 +4,7 @@
 
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/xdb/migrate.h"
+#include "lomira_ai_chat/xdb/write_lanes.h"
 #include "xdb/init.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
@@ -63,6 +64,9 @@ void init(zuda::App& app) {
 
 Future<void> close_main_db() {
   if (!MAIN_DB.opening_started()) co_return;
+  // A write handed to its lane before the quit may not have asked the pool
+  // for a connection yet; it still gets one.
+  co_await WriteLanes::every_lane_emptied();
   auto pool = co_await MAIN_DB;
   if (pool) co_await pool->close();
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "xlog/result_ext.h"
 #include "xruntime/oneshot.h"
@@ -16,6 +17,7 @@ using zuda::future::Future;
 namespace {
 
 using Outcome = xruntime::Oneshot<xstd::Result<void>>;
+using Emptied = xruntime::Oneshot<bool>;
 
 Future<xstd::Result<void>> wait_for(Outcome::Receiver outcome) {
   auto done = co_await outcome;
@@ -23,7 +25,45 @@ Future<xstd::Result<void>> wait_for(Outcome::Receiver outcome) {
   co_return std::move(*done);
 }
 
+// The lanes with writes, of every WriteLanes of the process, and who waits
+// for there to be none.
+struct Tally {
+  std::mutex lock;
+  // Guarded by lock.
+  std::size_t running = 0;
+  std::vector<Emptied::Sender> waiting;
+};
+
+Tally& tally() {
+  static Tally lanes;
+  return lanes;
+}
+
 }  // namespace
+
+// One lane counted as having writes, for as long as this lives.
+class WriteLanes::Running {
+ public:
+  Running() {
+    const std::lock_guard guard(tally().lock);
+    ++tally().running;
+  }
+  Running(Running&& other) noexcept : counted_(std::exchange(other.counted_, false)) {}
+  Running& operator=(Running&&) = delete;
+  ~Running() {
+    if (!counted_) return;
+    std::vector<Emptied::Sender> woken;
+    {
+      const std::lock_guard guard(tally().lock);
+      if (--tally().running == 0) std::swap(woken, tally().waiting);
+    }
+    // After the lock: the waiters resume elsewhere.
+    for (Emptied::Sender& waiter : woken) std::move(waiter).send(true);
+  }
+
+ private:
+  bool counted_ = true;
+};
 
 struct WriteLanes::Pending {
   Write write;
@@ -41,7 +81,7 @@ struct WriteLanes::State {
   std::map<WriteKey, std::deque<Pending>> lanes;
 };
 
-Future<void> WriteLanes::drain(std::shared_ptr<State> state, WriteKey key) {
+Future<void> WriteLanes::drain(std::shared_ptr<State> state, WriteKey key, Running) {
   for (;;) {
     std::optional<Pending> next;
     {
@@ -87,7 +127,7 @@ void WriteLanes::enqueue(WriteKey key, Pending pending, Queued queued) const {
   }
   if (start) {
     // Dropping the handle detaches the lane's task.
-    [[maybe_unused]] auto detached = state_->runtime.spawn(drain(state_, key));
+    [[maybe_unused]] auto detached = state_->runtime.spawn(drain(state_, key, Running()));
   }
 }
 
@@ -95,6 +135,18 @@ Future<xstd::Result<void>> WriteLanes::write(WriteKey key, Write write, Queued q
   auto [waiter, outcome] = Outcome::open();
   enqueue(key, Pending{.write = std::move(write), .caller = caller, .waiter = std::move(waiter)}, queued);
   return wait_for(std::move(outcome));
+}
+
+Future<void> WriteLanes::every_lane_emptied() {
+  std::optional<Emptied::Receiver> emptied;
+  {
+    const std::lock_guard guard(tally().lock);
+    if (tally().running == 0) co_return;
+    auto [waiter, receiver] = Emptied::open();
+    tally().waiting.push_back(std::move(waiter));
+    emptied.emplace(std::move(receiver));
+  }
+  co_await *emptied;
 }
 
 }  // namespace lomira_ai_chat::xdb

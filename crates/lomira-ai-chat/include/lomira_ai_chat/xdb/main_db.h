@@ -13,8 +13,9 @@
 //   they start before the opening does), then get the pool, or the error
 //   "database is not available" over the opening's error. acquire() and
 //   begin() go on to a connection or a transaction.
-// - At quit, close_main_db() waits for an opening in progress and closes the
-//   pool: queued requests are served, statements in flight finish, later
+// - At quit, close_main_db() waits for an opening in progress and for the
+//   writes already handed to the write lanes (write_lanes.h), then closes
+//   the pool: queued requests are served, statements in flight finish, later
 //   requests are refused. After a failed opening, or none, it returns at
 //   once.
 //

@@ -21,6 +21,9 @@
 // - A lane lives while it has writes: its task ends when its queue is empty
 //   and a later submit starts a new one. Shutting the runtime down drops the
 //   writes still queued.
+// - every_lane_emptied() completes once no lane of any WriteLanes has a
+//   write left: quitting waits for it before the database closes, so a
+//   write submitted before the quit still finds the pool open.
 // - write() is submit for a caller that waits for its write: the write joins
 //   its lane at the call (not when the future is first awaited), and the
 //   future yields the write's own outcome (not logged). A write dropped for
@@ -76,12 +79,17 @@ class WriteLanes {
   zuda::future::Future<xstd::Result<void>> write(WriteKey key, Write write, Queued queued = Queued::Keep,
                                                  xlog::Location caller = xlog::Location::current()) const;
 
+  // See above; complete at once when no lane has writes.
+  static zuda::future::Future<void> every_lane_emptied();
+
  private:
   struct State;
   struct Pending;
+  class Running;
   void enqueue(WriteKey key, Pending pending, Queued queued) const;
-  // A lane's task: runs the key's writes until its queue is empty.
-  static zuda::future::Future<void> drain(std::shared_ptr<State> state, WriteKey key);
+  // A lane's task: runs the key's writes until its queue is empty. `running`
+  // counts it among the lanes with writes until the task is gone.
+  static zuda::future::Future<void> drain(std::shared_ptr<State> state, WriteKey key, Running running);
 
   std::shared_ptr<State> state_;
 };
