@@ -111,9 +111,19 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
         }
       }
       run_main_queue();
+      if (before_wait_ && !stop_requested_.load(std::memory_order_acquire)) {
+        // Shared, so the hook may replace itself while it runs.
+        const auto hook = before_wait_;
+        (*hook)();
+      }
     }
     stop_requested_.store(false, std::memory_order_release);
     running_ = false;
+  }
+
+  void before_wait(std::move_only_function<void()> hook) {
+    require_main_thread("before_wait");
+    before_wait_ = hook ? std::make_shared<std::move_only_function<void()>>(std::move(hook)) : nullptr;
   }
 
   void stop() {
@@ -132,6 +142,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
       main.swap(main_queue_);
     }
     watches_.clear();
+    before_wait_.reset();
     // The runnables are dropped here; jobs they cancel are dropped at once.
   }
 
@@ -201,6 +212,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
   std::atomic<bool> stop_requested_ = false;
   bool running_ = false;                               // main thread only
   std::unordered_map<std::uint64_t, Watch> watches_;  // main thread only
+  std::shared_ptr<std::move_only_function<void()>> before_wait_;  // main thread only
   std::uint64_t next_watch_ = kWakeEvent + 1;
 
   ThreadPool pool_;
@@ -243,6 +255,8 @@ xstd::Result<LinuxDispatcher::WatchId> LinuxDispatcher::watch(int fd, Interest i
 }
 
 void LinuxDispatcher::unwatch(WatchId id) { core_->unwatch(id); }
+
+void LinuxDispatcher::before_wait(std::move_only_function<void()> hook) { core_->before_wait(std::move(hook)); }
 
 void LinuxDispatcher::run() { core_->run(); }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,28 @@ TEST(LinuxDispatcher, WatchedDescriptorsWakeTheLoop) {
   EXPECT_TRUE(on_main);
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
+}
+
+Future<void> note_on_main(std::vector<std::string>* seen, std::string what) {
+  seen->push_back(std::move(what));
+  co_return;
+}
+
+TEST(LinuxDispatcher, TheBeforeWaitHookRunsAfterEachTurnsWorkOnTheMainThread) {
+  Fixture f;
+  std::vector<std::string> seen;
+  f.foreground.spawn(note_on_main(&seen, "job")).detach();
+  f.loop.before_wait([&] {
+    seen.push_back(f.dispatcher->is_main_thread() ? "hook on main" : "hook off main");
+    // A hook may replace itself; the new one runs from the next turn on.
+    f.loop.before_wait([&] {
+      seen.push_back("replacement");
+      f.loop.stop();
+    });
+    f.foreground.spawn(note_on_main(&seen, "next job")).detach();
+  });
+  f.loop.run();
+  EXPECT_THAT(seen, ::testing::ElementsAre("job", "hook on main", "next job", "replacement"));
 }
 
 TEST(LinuxDispatcher, WatchingABadDescriptorFails) {

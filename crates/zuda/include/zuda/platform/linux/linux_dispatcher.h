@@ -65,6 +65,14 @@ class LinuxDispatcher {
                               xlog::Location caller = xlog::Location::current());
   void unwatch(WatchId id);
 
+  // Main thread only. `hook` runs on the main thread on every turn of run(),
+  // after the turn's work and before the loop waits again, replacing the
+  // one set before; empty removes it. For a connection whose client library
+  // buffers (Xlib): requests made during the turn are flushed, and events
+  // it read from its descriptor meanwhile, which would not wake the loop,
+  // are handled.
+  void before_wait(std::move_only_function<void()> hook);
+
   // Main thread only. Serves the main queue and the watched descriptors until
   // stop() is called; a stop requested before run() makes it return at once.
   void run();

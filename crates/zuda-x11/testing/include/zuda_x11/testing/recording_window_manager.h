@@ -1,0 +1,66 @@
+#pragma once
+
+// RecordingWindowManager: the smallest window manager the platform's tests
+// need, on a connection and a thread of its own, against the process's
+// private X server (x_server.h). A test that wants one makes one; without it
+// windows meet a bare server.
+//
+// What it does, as a window manager would:
+//   - redirects the root's substructure: maps the windows clients ask to
+//     map (giving the keyboard to those whose WM_HINTS do not refuse it) and
+//     applies configure requests as asked; it draws no frames;
+//   - advertises itself (_NET_SUPPORTING_WM_CHECK, _NET_SUPPORTED) and keeps
+//     _NET_CLIENT_LIST_STACKING and _NET_ACTIVE_WINDOW on the root;
+//   - answers _NET_ACTIVE_WINDOW (raise and focus), _NET_WM_STATE for the
+//     maximized and full-screen states (the window fills the screen, then
+//     gets its earlier geometry back) and WM_CHANGE_STATE to iconic (unmap).
+// And records every client message it receives, in order.
+//
+// Threads: the recordings may be read from any thread; the manager stops
+// and disconnects when it is destroyed.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zuda_x11::testing {
+
+class RecordingWindowManager {
+ public:
+  struct ClientMessage {
+    std::uint32_t window = 0;
+    std::string type;  // the message type's atom name
+    std::array<std::uint32_t, 5> data{};
+  };
+  using Messages = std::vector<ClientMessage>;
+
+  RecordingWindowManager();
+  ~RecordingWindowManager();
+  RecordingWindowManager(const RecordingWindowManager&) = delete;
+  RecordingWindowManager& operator=(const RecordingWindowManager&) = delete;
+
+  Messages client_messages() const;
+  // Waits at most `bound` until `done` holds for the messages received so
+  // far; true when it does.
+  bool wait_for_messages(const std::function<bool(const Messages&)>& done, std::chrono::milliseconds bound) const;
+  // The windows clients asked to map, in order.
+  std::vector<std::uint32_t> map_requests() const;
+
+  // The name of an atom, for reading message data.
+  std::string atom_name(std::uint32_t atom) const;
+
+  // Asks `window` for a _NET_WM_PING answer carrying `serial`: a client
+  // message of type WM_PROTOCOLS to the root, recorded like the others.
+  void ping(std::uint32_t window, std::uint32_t serial);
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zuda_x11::testing
