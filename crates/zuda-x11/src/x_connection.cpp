@@ -2,6 +2,7 @@
 
 #include <X11/Xlib-xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -92,6 +93,21 @@ std::optional<std::vector<std::uint32_t>> XConnection::cardinal_property(xcb_win
   }
   std::free(reply);
   return items;
+}
+
+bool XConnection::window_manager_supports(xcb_atom_t atom) const {
+  const auto check = cardinal_property(root(), atoms_.net_supporting_wm_check);
+  if (!check || check->empty() || (*check)[0] == XCB_WINDOW_NONE) return false;
+  const auto supported = cardinal_property(root(), atoms_.net_supported);
+  return supported && std::ranges::find(*supported, atom) != supported->end();
+}
+
+bool XConnection::compositor_running() const {
+  const auto cookie = xcb_get_selection_owner(xcb_, atoms_.net_wm_cm_s0);
+  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(xcb_, cookie, nullptr);
+  const bool owned = reply != nullptr && reply->owner != XCB_WINDOW_NONE;
+  std::free(reply);
+  return owned;
 }
 
 }  // namespace zuda_x11

@@ -64,6 +64,11 @@ class XConnection {
   void flush();
   bool lost() const { return lost_; }
 
+  // Whether a window manager runs and lists `atom` in _NET_SUPPORTED.
+  bool window_manager_supports(xcb_atom_t atom) const;
+  // Whether a compositing manager runs on the screen.
+  bool compositor_running() const;
+
   // A window property of 32-bit items (atoms, windows, cardinals): none when
   // the window lacks it or it has another format.
   std::optional<std::vector<std::uint32_t>> cardinal_property(xcb_window_t window, xcb_atom_t property) const;

@@ -201,7 +201,7 @@ class RecordingWindowManager::Impl {
   }
 
   void record(const xcb_client_message_event_t& message) {
-    ClientMessage recorded{.window = message.window, .type = atom_name(message.type), .data = {}};
+    ReceivedMessage recorded{.window = message.window, .type = atom_name(message.type), .data = {}};
     std::copy_n(message.data.data32, 5, recorded.data.begin());
     {
       std::lock_guard lock(mutex_);

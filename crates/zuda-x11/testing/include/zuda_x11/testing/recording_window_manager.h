@@ -31,12 +31,12 @@ namespace zuda_x11::testing {
 
 class RecordingWindowManager {
  public:
-  struct ClientMessage {
+  struct ReceivedMessage {
     std::uint32_t window = 0;
     std::string type;  // the message type's atom name
     std::array<std::uint32_t, 5> data{};
   };
-  using Messages = std::vector<ClientMessage>;
+  using Messages = std::vector<ReceivedMessage>;
 
   RecordingWindowManager();
   ~RecordingWindowManager();

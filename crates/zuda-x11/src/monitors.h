@@ -1,0 +1,43 @@
+#pragma once
+
+// The monitors of the X screen, as RandR reports them (physical outputs and
+// monitors set up by hand alike), in root-window device pixels. A screen
+// without RandR monitors is one monitor covering the screen.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zuda_x11 {
+
+class XConnection;
+
+struct Monitor {
+  // The monitor's name atom: stable while the server runs, and what a
+  // display id carries.
+  std::uint32_t id = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool primary = false;
+
+  bool contains(std::int32_t px, std::int32_t py) const {
+    return px >= x && py >= y && px < x + static_cast<std::int32_t>(width) && py < y + static_cast<std::int32_t>(height);
+  }
+  friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
+// The active monitors; never empty.
+std::vector<Monitor> read_monitors(const XConnection& connection);
+
+// The monitor `id` names, else the primary one (the first when none is
+// marked primary).
+const Monitor& monitor_or_primary(const std::vector<Monitor>& monitors, std::optional<std::uint32_t> id);
+
+// The monitor holding the point, else the primary one.
+const Monitor& monitor_at(const std::vector<Monitor>& monitors, std::int32_t x, std::int32_t y);
+
+}  // namespace zuda_x11

@@ -1,0 +1,32 @@
+#include "monitors.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "x11_test_support.h"
+
+namespace zuda_x11 {
+namespace {
+
+TEST(Monitors, ReportsEveryActiveMonitorWithItsOriginAndFallsBackToThePrimary) {
+  auto connection = open_test_connection();
+  ASSERT_TRUE(connection);
+  ASSERT_EQ(testing::run_x_tool({"xrandr", "--setmonitor", "left", "960/254x1080/286+0+0", "none"}), 0);
+  ASSERT_EQ(testing::run_x_tool({"xrandr", "--setmonitor", "right", "960/254x1080/286+960+0", "none"}), 0);
+  const std::vector<Monitor> monitors = read_monitors(*connection);
+  const auto right = std::ranges::find_if(monitors, [](const Monitor& each) { return each.x == 960; });
+  ASSERT_NE(right, monitors.end());
+  EXPECT_EQ(right->y, 0);
+  EXPECT_EQ(right->width, 960u);
+  EXPECT_EQ(right->height, 1080u);
+  EXPECT_EQ(right->id, XInternAtom(connection->display(), "right", True));
+
+  EXPECT_EQ(monitor_or_primary(monitors, right->id), *right);
+  const Monitor& fallback = monitor_or_primary(monitors, 0xdead);
+  EXPECT_TRUE(fallback.primary || fallback == monitors.front());
+  EXPECT_EQ(monitor_at(monitors, 1500, 500), *right);
+  EXPECT_EQ(monitor_at(monitors, 5000, 5000), fallback);
+}
+
+}  // namespace
+}  // namespace zuda_x11
