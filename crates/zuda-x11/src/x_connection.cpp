@@ -1,6 +1,7 @@
 #include "x_connection.h"
 
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -19,7 +19,6 @@
 //
 // Threads: the main thread only.
 
-#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -32,11 +31,16 @@
 #include "atoms.h"
 #include "xstd/error.h"
 
+// Xlib's display and event, declared here so that its macros (None, Status,
+// Success…) stay out of every header that includes this one.
+struct _XDisplay;
+union _XEvent;
+
 namespace zuda_x11 {
 
 class XConnection {
  public:
-  using EventHandler = std::move_only_function<void(XEvent&)>;
+  using EventHandler = std::function<void(_XEvent&)>;
 
   // Opens the display DISPLAY names. The error says why it failed ("DISPLAY
   // is not set", or that nothing answers at that display).
@@ -46,7 +50,7 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
   ~XConnection();
 
-  Display* display() const { return display_; }
+  _XDisplay* display() const { return display_; }
   xcb_connection_t* xcb() const { return xcb_; }
   int fd() const { return xcb_get_file_descriptor(xcb_); }
   xcb_screen_t* screen() const { return screen_; }
@@ -77,12 +81,12 @@ class XConnection {
   struct Private {};
 
  public:
-  XConnection(Private, Display* display);
+  XConnection(Private, _XDisplay* display);
 
  private:
-  static void on_lost(Display* display, void* self);
+  static void on_lost(_XDisplay* display, void* self);
 
-  Display* display_;
+  _XDisplay* display_;
   xcb_connection_t* xcb_;
   xcb_screen_t* screen_ = nullptr;
   Atoms atoms_;

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "x_connection.h"
+// Last: its macros must not meet the headers above.
+#include <X11/Xlib.h>
 #include "zuda_x11/testing/x_server.h"
 
 namespace zuda_x11 {

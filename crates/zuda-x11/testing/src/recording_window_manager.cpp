@@ -191,8 +191,11 @@ class RecordingWindowManager::Impl {
       }
       case XCB_CLIENT_MESSAGE: {
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        record(message);
+        // Acted on and sent before it is recorded: a test that sees the
+        // message sees its effect on the server too.
         act_on(message);
+        xcb_flush(connection_);
+        record(message);
         break;
       }
       default:
