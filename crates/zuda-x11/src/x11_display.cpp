@@ -1,0 +1,31 @@
+#include "x11_display.h"
+
+#include <cstdint>
+
+namespace zuda_x11 {
+
+X11Display::X11Display(Monitor monitor, std::string name, float scale_factor)
+    : monitor_(monitor), name_(std::move(name)), scale_factor_(scale_factor) {}
+
+xstd::Result<zuda::platform::DisplayUuid> X11Display::uuid() const {
+  if (name_.empty()) return xstd::fail("the monitor has no name to make a UUID from");
+  // Two 64-bit FNV-1a hashes of the name with different offsets.
+  zuda::platform::DisplayUuid uuid{};
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t hash = half == 0 ? 0xcbf29ce484222325ull : 0x84222325cbf29ce4ull;
+    for (const char c : name_) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3ull;
+    }
+    for (int byte = 0; byte < 8; ++byte) uuid[half * 8 + byte] = static_cast<std::uint8_t>(hash >> (byte * 8));
+  }
+  return uuid;
+}
+
+geometry::Bounds<geometry::Pixels> X11Display::bounds() const {
+  return {{geometry::px(0.0f), geometry::px(0.0f)},
+          {geometry::px(static_cast<float>(monitor_.width) / scale_factor_),
+           geometry::px(static_cast<float>(monitor_.height) / scale_factor_)}};
+}
+
+}  // namespace zuda_x11

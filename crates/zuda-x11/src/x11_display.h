@@ -1,0 +1,30 @@
+#pragma once
+
+// X11Display: a monitor as the framework sees it (zuda/platform/
+// platform_display.h), in logical pixels. Its id is the monitor's name atom;
+// its UUID is made from the monitor's name, so it stays the same across runs.
+
+#include <string>
+
+#include "monitors.h"
+#include "zuda/platform/platform_display.h"
+
+namespace zuda_x11 {
+
+class X11Display final : public zuda::platform::PlatformDisplay {
+ public:
+  X11Display(Monitor monitor, std::string name, float scale_factor);
+
+  zuda::display::DisplayId id() const override { return {monitor_.id}; }
+  xstd::Result<zuda::platform::DisplayUuid> uuid() const override;
+  geometry::Bounds<geometry::Pixels> bounds() const override;
+
+  const Monitor& monitor() const { return monitor_; }
+
+ private:
+  Monitor monitor_;
+  std::string name_;
+  float scale_factor_;
+};
+
+}  // namespace zuda_x11

@@ -1,0 +1,53 @@
+#include "x11_session.h"
+
+#include <X11/Xlib.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdlib>
+
+#include "x11_display.h"
+#include "x11_window.h"
+#include "x_resources.h"
+
+namespace zuda_x11 {
+
+xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
+    std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
+    std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher) {
+  auto session = std::make_shared<X11Session>(std::move(connection), std::move(foreground), std::move(dispatcher));
+  session->device_ = XTRY(zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, session->connection_->display()));
+  session->store_ = zuda_gl::create_instance_buffer_store(session->device_);
+  session->visual_ = XTRY(visual_of(session->device_->display(), session->device_->config(), *session->connection_->screen()));
+  session->scale_factor_ = scale_factor_from_resources(resource_manager(*session->connection_));
+  // Raw: the session owns the connection, and with it the handler.
+  session->connection_->set_event_handler([raw = session.get()](XEvent& event) { raw->route(event); });
+  return session;
+}
+
+X11Session::X11Session(std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
+                       std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher)
+    : connection_(std::move(connection)), foreground_(std::move(foreground)), dispatcher_(std::move(dispatcher)) {}
+
+std::shared_ptr<X11Display> X11Session::display_for(const Monitor& monitor) const {
+  std::string name;
+  xcb_connection_t* xcb = connection_->xcb();
+  if (monitor.id != 0) {
+    if (xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(xcb, xcb_get_atom_name(xcb, monitor.id), nullptr)) {
+      name.assign(xcb_get_atom_name_name(reply), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
+      std::free(reply);
+    }
+  }
+  return std::make_shared<X11Display>(monitor, std::move(name), scale_factor_);
+}
+
+X11Window* X11Session::window(xcb_window_t id) const {
+  const auto found = windows_.find(id);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+void X11Session::route(XEvent& event) {
+  if (X11Window* target = window(static_cast<xcb_window_t>(event.xany.window))) target->handle(event);
+}
+
+}  // namespace zuda_x11

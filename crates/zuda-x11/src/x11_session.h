@@ -1,0 +1,78 @@
+#pragma once
+
+// X11Session: what the Linux platform and its windows share once the display
+// is open: the connection, the renderer's device on it (one EGL display made
+// with EGL_PLATFORM_X11_KHR on the Xlib display) and the instance buffers
+// every window's renderer shares, the visual windows are made with, the
+// scale factor, and the open windows by X id, to which it routes events.
+//
+// Life cycle: the platform opens it in run(); every window holds it, so it
+// goes once the platform and the last window have gone. Members are
+// destroyed in reverse order: the device before the connection it lives on.
+//
+// Threads: the main thread only.
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <string>
+#include <map>
+#include <vector>
+
+#include "monitors.h"
+#include "window_surface.h"
+#include "x_connection.h"
+#include "xstd/error.h"
+#include "zuda/executor/foreground_executor.h"
+#include "zuda/platform/dispatcher.h"
+#include "zuda_gl/device.h"
+#include "zuda_gl/instance_buffer_store.h"
+
+namespace zuda_x11 {
+
+class X11Display;
+class X11Window;
+
+class X11Session {
+ public:
+  // Makes the device on an open connection; the error says why none could
+  // be made.
+  static xstd::Result<std::shared_ptr<X11Session>> open(std::unique_ptr<XConnection> connection,
+                                                        zuda::executor::ForegroundExecutor foreground,
+                                                        std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher);
+
+  XConnection& connection() const { return *connection_; }
+  const std::shared_ptr<zuda_gl::Device>& device() const { return device_; }
+  const std::shared_ptr<zuda_gl::InstanceBufferStore>& store() const { return store_; }
+  const WindowVisual& visual() const { return visual_; }
+  float scale_factor() const { return scale_factor_; }
+  const zuda::executor::ForegroundExecutor& foreground() const { return foreground_; }
+  const std::shared_ptr<zuda::platform::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
+
+  std::vector<Monitor> monitors() const { return read_monitors(*connection_); }
+  std::shared_ptr<X11Display> display_for(const Monitor& monitor) const;
+
+  // The windows open now, for the events that concern them; X hands out
+  // increasing ids, so in the order they were opened.
+  void add_window(xcb_window_t id, X11Window* window) { windows_[id] = window; }
+  void remove_window(xcb_window_t id) { windows_.erase(id); }
+  X11Window* window(xcb_window_t id) const;
+  const std::map<xcb_window_t, X11Window*>& windows() const { return windows_; }
+
+  X11Session(std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
+             std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher);
+
+ private:
+  void route(_XEvent& event);
+
+  std::unique_ptr<XConnection> connection_;
+  std::shared_ptr<zuda_gl::Device> device_;
+  std::shared_ptr<zuda_gl::InstanceBufferStore> store_;
+  WindowVisual visual_;
+  float scale_factor_ = 1.0f;
+  zuda::executor::ForegroundExecutor foreground_;
+  std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher_;
+  std::map<xcb_window_t, X11Window*> windows_;
+};
+
+}  // namespace zuda_x11

@@ -1,0 +1,314 @@
+#include "x11_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "x11_display.h"
+#include "xlog/xlog.h"
+#include "zuda/future/future.h"
+#include "zuda/window/window_options.h"
+// Last: Xlib's macros must not meet the headers above.
+#include <X11/Xlib.h>
+
+namespace zuda_x11 {
+namespace {
+
+using geometry::Pixels;
+
+// A dropped window's X window, with the session that holds its connection:
+// members go in reverse order, so the window before the connection, also
+// when the loop ends before the step has run.
+struct ClosingWindow {
+  std::shared_ptr<X11Session> session;
+  NativeWindow native;
+};
+
+// Unmaps and destroys the X window on a later turn than its drop.
+zuda::future::Future<void> destroy_later(ClosingWindow closing) {
+  closing.native.unmap();
+  co_return;
+}
+
+std::uint32_t device_length(float logical, float scale) {
+  return static_cast<std::uint32_t>(std::max(1.0f, std::round(logical * scale)));
+}
+
+}  // namespace
+
+xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Session> session,
+                                                         zuda::window::AnyWindowHandle handle,
+                                                         const zuda::platform::PlatformWindowBuilder& options) {
+  const float scale = session->scale_factor();
+  const std::vector<Monitor> monitors = session->monitors();
+  std::optional<std::uint32_t> asked_display;
+  if (options.display_id) asked_display = options.display_id->value;
+  const Monitor& monitor = monitor_or_primary(monitors, asked_display);
+
+  NativeWindowOptions native_options;
+  native_options.x = monitor.x + static_cast<std::int32_t>(std::round(options.bounds.origin.x.value * scale));
+  native_options.y = monitor.y + static_cast<std::int32_t>(std::round(options.bounds.origin.y.value * scale));
+  native_options.width = device_length(options.bounds.size.width.value, scale);
+  native_options.height = device_length(options.bounds.size.height.value, scale);
+  native_options.visual = session->visual();
+  native_options.popup = options.window_kind == zuda::window::WindowKind::PopUp;
+  native_options.resizable = options.is_resizable;
+  if (options.min_window_size) {
+    native_options.min_size = std::pair{device_length(options.min_window_size->width.value, scale),
+                                        device_length(options.min_window_size->height.value, scale)};
+  }
+  auto native = XTRY(NativeWindow::create(session->connection(), native_options));
+  if (options.title_bar && options.title_bar->title) native.set_title(options.title_bar->title->view());
+
+  const zuda_gl::RendererOptions renderer_options{
+      .drawable_size = {geometry::DevicePixels(static_cast<std::int32_t>(native_options.width)),
+                        geometry::DevicePixels(static_cast<std::int32_t>(native_options.height))},
+      .opaque = true,
+  };
+  auto renderer = zuda_gl::GlRenderer::for_window(session->device(), session->store(), window_surface(native.id()),
+                                                  renderer_options);
+  if (!renderer) return std::unexpected(std::move(renderer.error()).context("opening a window"));
+
+  auto window = std::make_unique<X11Window>(session, handle, std::move(native), *std::move(renderer));
+  window->configured_ = {native_options.x, native_options.y, native_options.width, native_options.height};
+  session->add_window(window->id(), window.get());
+  // A hidden window is placed but not mapped.
+  if (options.is_visible) {
+    window->native_.map();
+    if (options.is_focused && !native_options.popup) window->activate();
+  }
+  session->connection().flush();
+  return window;
+}
+
+X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindowHandle handle, NativeWindow native,
+                     std::unique_ptr<zuda_gl::GlRenderer> renderer)
+    : session_(std::move(session)),
+      handle_(handle),
+      native_(std::move(native)),
+      renderer_(std::move(renderer)),
+      ticker_(session_->dispatcher(), zuda::platform::FrameTicker::period_for(std::nullopt),
+              [this] { request_frame_.call(false); }),
+      deferred_(session_->foreground()) {}
+
+X11Window::~X11Window() {
+  session_->remove_window(native_.id());
+  ticker_.stop();
+  // The surface goes before its window.
+  renderer_.reset();
+  session_->foreground().spawn(destroy_later(ClosingWindow{session_, std::move(native_)})).detach();
+}
+
+Pixels X11Window::logical(std::int64_t device) const {
+  return geometry::px(static_cast<float>(device) / session_->scale_factor());
+}
+
+std::int64_t X11Window::device(Pixels logical) const {
+  return static_cast<std::int64_t>(std::round(logical.value * session_->scale_factor()));
+}
+
+Monitor X11Window::monitor_of(const NativeWindow::Geometry& geometry) const {
+  return monitor_at(session_->monitors(), geometry.x + static_cast<std::int32_t>(geometry.width / 2),
+                    geometry.y + static_cast<std::int32_t>(geometry.height / 2));
+}
+
+geometry::Bounds<Pixels> X11Window::bounds_of(const NativeWindow::Geometry& geometry) const {
+  const Monitor monitor = monitor_of(geometry);
+  return {{logical(geometry.x - monitor.x), logical(geometry.y - monitor.y)},
+          {logical(geometry.width), logical(geometry.height)}};
+}
+
+geometry::Bounds<Pixels> X11Window::bounds() const { return bounds_of(native_.geometry()); }
+
+bool X11Window::is_maximized() const {
+  const Atoms& atoms = session_->connection().atoms();
+  const std::vector<xcb_atom_t> states = native_.states();
+  const auto has = [&](xcb_atom_t state) { return std::ranges::find(states, state) != states.end(); };
+  return has(atoms.net_wm_state_maximized_vert) && has(atoms.net_wm_state_maximized_horz);
+}
+
+bool X11Window::is_fullscreen() const { return native_.has_state(session_->connection().atoms().net_wm_state_fullscreen); }
+
+zuda::window::WindowBounds X11Window::window_bounds() const {
+  if (is_fullscreen()) return zuda::window::WindowBounds::fullscreen(restore_bounds_.value_or(bounds()));
+  return zuda::window::WindowBounds::windowed(bounds());
+}
+
+geometry::Size<Pixels> X11Window::content_size() const {
+  const NativeWindow::Geometry geometry = native_.geometry();
+  return {logical(geometry.width), logical(geometry.height)};
+}
+
+void X11Window::resize(geometry::Size<Pixels> size) {
+  const auto width = static_cast<std::uint32_t>(std::max<std::int64_t>(1, device(size.width)));
+  const auto height = static_cast<std::uint32_t>(std::max<std::int64_t>(1, device(size.height)));
+  deferred_.defer([this, width, height] {
+    native_.resize(width, height);
+    session_->connection().flush();
+  });
+}
+
+std::shared_ptr<zuda::platform::PlatformDisplay> X11Window::display() const {
+  return session_->display_for(monitor_of(native_.geometry()));
+}
+
+namespace {
+
+struct Pointer {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::uint16_t mask = 0;
+};
+
+Pointer query_pointer(const XConnection& connection, xcb_window_t window) {
+  xcb_query_pointer_reply_t* reply =
+      xcb_query_pointer_reply(connection.xcb(), xcb_query_pointer(connection.xcb(), window), nullptr);
+  if (reply == nullptr) return {};
+  const Pointer pointer{reply->win_x, reply->win_y, reply->mask};
+  std::free(reply);
+  return pointer;
+}
+
+}  // namespace
+
+geometry::Point<Pixels> X11Window::mouse_position() const {
+  const Pointer pointer = query_pointer(session_->connection(), native_.id());
+  return {logical(pointer.x), logical(pointer.y)};
+}
+
+zuda::keyboard::Modifiers X11Window::modifiers() const {
+  const std::uint16_t mask = query_pointer(session_->connection(), native_.id()).mask;
+  return {.control = (mask & XCB_MOD_MASK_CONTROL) != 0,
+          .alt = (mask & XCB_MOD_MASK_1) != 0,
+          .shift = (mask & XCB_MOD_MASK_SHIFT) != 0,
+          .platform = (mask & XCB_MOD_MASK_4) != 0,
+          .function = false};
+}
+
+bool X11Window::capslock() const {
+  return (query_pointer(session_->connection(), native_.id()).mask & XCB_MOD_MASK_LOCK) != 0;
+}
+
+void X11Window::activate() {
+  deferred_.defer([this] {
+    native_.activate();
+    session_->connection().flush();
+  });
+}
+
+bool X11Window::is_active() const {
+  xcb_connection_t* xcb = session_->connection().xcb();
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
+  const bool active = reply != nullptr && reply->focus == native_.id();
+  std::free(reply);
+  return active;
+}
+
+void X11Window::set_background_appearance(zuda::window::WindowBackgroundAppearance appearance) {
+  // The window's visual comes from the renderer's configuration, which has
+  // no alpha channel to show through on this server; a blurred background
+  // has no X11 form at all.
+  if (appearance != zuda::window::WindowBackgroundAppearance::Opaque &&
+      (session_->visual().depth != 32 || !session_->connection().compositor_running())) {
+    XLOG_DEBUG("a see-through window background needs a 32-bit visual and a compositor; staying opaque");
+  }
+}
+
+void X11Window::zoom() {
+  deferred_.defer([this] {
+    const Atoms& atoms = session_->connection().atoms();
+    native_.change_states(StateChange::Toggle, atoms.net_wm_state_maximized_vert, atoms.net_wm_state_maximized_horz);
+    session_->connection().flush();
+  });
+}
+
+void X11Window::toggle_fullscreen() {
+  deferred_.defer([this] {
+    if (!is_fullscreen()) restore_bounds_ = bounds();
+    native_.change_states(StateChange::Toggle, session_->connection().atoms().net_wm_state_fullscreen);
+    session_->connection().flush();
+  });
+}
+
+geometry::Point<Pixels> X11Window::origin() const { return bounds().origin; }
+
+void X11Window::set_origin(geometry::Point<Pixels> origin) {
+  const auto x = static_cast<std::int32_t>(device(origin.x));
+  const auto y = static_cast<std::int32_t>(device(origin.y));
+  deferred_.defer([this, x, y] {
+    // On the monitor the window is on now.
+    const NativeWindow::Geometry geometry = native_.geometry();
+    const Monitor& monitor = monitor_of(geometry);
+    native_.move(monitor.x + x, monitor.y + y);
+    session_->connection().flush();
+  });
+}
+
+void X11Window::handle(XEvent& event) {
+  const Atoms& atoms = session_->connection().atoms();
+  switch (event.type) {
+    case ClientMessage: {
+      if (event.xclient.message_type != atoms.wm_protocols || event.xclient.format != 32) return;
+      const auto protocol = static_cast<xcb_atom_t>(event.xclient.data.l[0]);
+      if (protocol == atoms.net_wm_ping) {
+        NativeWindow::Message ping{};
+        for (std::size_t i = 0; i < ping.size(); ++i) ping[i] = static_cast<std::uint32_t>(event.xclient.data.l[i]);
+        native_.answer_ping(ping);
+        session_->connection().flush();
+      } else if (protocol == atoms.wm_delete_window) {
+        close_asked();  // may destroy this window: nothing after it
+      }
+      return;
+    }
+    case ConfigureNotify: {
+      const XConfigureEvent& configure = event.xconfigure;
+      configured(configure.x, configure.y, static_cast<std::uint32_t>(configure.width),
+                 static_cast<std::uint32_t>(configure.height));
+      return;
+    }
+    case Expose:
+      if (event.xexpose.count == 0) request_frame_.call(true);
+      return;
+    case MapNotify:
+      ticker_.start();
+      request_frame_.call(true);
+      return;
+    case UnmapNotify:
+      ticker_.stop();
+      return;
+    case FocusIn:
+    case FocusOut: {
+      // Focus moving between our own sub-windows or a pointer-root detail
+      // says nothing about this window's activity.
+      if (event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer) return;
+      const bool focused = event.type == FocusIn;
+      if (focused == focused_) return;
+      focused_ = focused;
+      // Reported a turn later than the change, as on every platform.
+      deferred_.defer([this, focused] { active_status_.call(focused); });
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void X11Window::configured(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
+  const NativeWindow::Geometry before = configured_;
+  configured_ = {x, y, width, height};
+  if (width != before.width || height != before.height) {
+    renderer_->update_drawable_size({geometry::DevicePixels(static_cast<std::int32_t>(width)),
+                                     geometry::DevicePixels(static_cast<std::int32_t>(height))});
+    resized_.call(geometry::Size<Pixels>{logical(width), logical(height)}, session_->scale_factor());
+  }
+  if (x != before.x || y != before.y) moved_.call();
+}
+
+void X11Window::close_asked() {
+  // With no should-close callback the window closes.
+  if (should_close_.call().value_or(true) == false) return;
+  auto close = close_.take();
+  if (close) close();
+}
+
+}  // namespace zuda_x11

@@ -1,0 +1,157 @@
+#pragma once
+
+// X11Window: a PlatformWindow over one top-level X window (native_window.h)
+// with an OpenGL renderer drawing into its EGL surface.
+//
+// Events reach it from the session (x11_session.h) while it is open: the
+// close button (WM_DELETE_WINDOW, asking the should-close callback first),
+// pings (answered), size and position changes (the renderer follows the
+// size), focus, exposure, and mapping, which starts and stops the frame
+// ticker that asks for frames at the display's rate.
+//
+// Geometry is in logical pixels: X device pixels divided by the session's
+// scale factor, top-left origin, y down. Bounds, origin() and set_origin()
+// are relative to the monitor the window is on (the one holding its centre).
+//
+// Drop: the window leaves the session at once, so no callback runs after
+// it; the X window is unmapped and destroyed on a later turn of the loop.
+//
+// Threads: the main thread only.
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <optional>
+
+#include "native_window.h"
+#include "x11_session.h"
+#include "zuda/platform/callback_slot.h"
+#include "zuda/platform/deferred_steps.h"
+#include "zuda/platform/frame_ticker.h"
+#include "zuda/platform/platform_window.h"
+#include "zuda_gl/gl_renderer.h"
+
+namespace zuda_x11 {
+
+class X11Window final : public zuda::platform::PlatformWindow {
+ public:
+  static xstd::Result<std::unique_ptr<X11Window>> open(std::shared_ptr<X11Session> session,
+                                                       zuda::window::AnyWindowHandle handle,
+                                                       const zuda::platform::PlatformWindowBuilder& options);
+  ~X11Window() override;
+
+  zuda::window::AnyWindowHandle handle() const { return handle_; }
+  xcb_window_t id() const { return native_.id(); }
+  // An event of this window, from the session.
+  void handle(_XEvent& event);
+
+  // ---- PlatformWindow ----
+  geometry::Bounds<geometry::Pixels> bounds() const override;
+  bool is_maximized() const override;
+  zuda::window::WindowBounds window_bounds() const override;
+  geometry::Size<geometry::Pixels> content_size() const override;
+  void resize(geometry::Size<geometry::Pixels> size) override;
+  float scale_factor() const override { return session_->scale_factor(); }
+  zuda::window::WindowAppearance appearance() const override { return zuda::window::WindowAppearance::Light; }
+  std::shared_ptr<zuda::platform::PlatformDisplay> display() const override;
+  geometry::Point<geometry::Pixels> mouse_position() const override;
+  zuda::keyboard::Modifiers modifiers() const override;
+  bool capslock() const override;
+
+  void set_input_handler(zuda::input::PlatformInputHandler handler) override { input_handler_ = std::move(handler); }
+  std::optional<zuda::input::PlatformInputHandler> take_input_handler() override {
+    return std::exchange(input_handler_, std::nullopt);
+  }
+
+  std::optional<zuda::future::OneshotReceiver<std::size_t>> prompt(
+      zuda::prompt::PromptLevel, std::string_view, std::optional<std::string_view>,
+      std::span<const zuda::prompt::PromptButton>) override {
+    return std::nullopt;  // the window shows its own prompt
+  }
+  void activate() override;
+  bool is_active() const override;
+  bool is_hovered() const override { return false; }
+  void set_title(std::string_view title) override { native_.set_title(title); }
+  void set_background_appearance(zuda::window::WindowBackgroundAppearance appearance) override;
+  void minimize() override { native_.iconify(); }
+  void zoom() override;
+  void toggle_fullscreen() override;
+  bool is_fullscreen() const override;
+
+  void on_request_frame(std::move_only_function<void(bool)> callback) override {
+    request_frame_.set(std::move(callback));
+  }
+  void on_input(std::move_only_function<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> callback)
+      override {
+    input_.set(std::move(callback));
+  }
+  void on_active_status_change(std::move_only_function<void(bool)> callback) override {
+    active_status_.set(std::move(callback));
+  }
+  void on_resize(std::move_only_function<void(geometry::Size<geometry::Pixels>, float)> callback) override {
+    resized_.set(std::move(callback));
+  }
+  void on_moved(std::move_only_function<void()> callback) override { moved_.set(std::move(callback)); }
+  void on_should_close(std::move_only_function<bool()> callback) override { should_close_.set(std::move(callback)); }
+  void on_close(std::move_only_function<void()> callback) override { close_.set(std::move(callback)); }
+  void on_appearance_changed(std::move_only_function<void()> callback) override {
+    appearance_changed_.set(std::move(callback));
+  }
+
+  void draw(const zuda::scene::Scene& scene) override { renderer_->draw(scene); }
+  std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
+  std::optional<zuda::platform::GpuSpecs> gpu_specs() const override { return std::nullopt; }
+
+  // No input method window yet, no edited flag or character palette on X11.
+  void update_ime_position() override {}
+  void set_edited(bool) override {}
+  void show_character_palette() override {}
+  void titlebar_double_click() override { zoom(); }
+  std::string get_title() const override { return native_.title(); }
+
+  void set_app_id(std::string_view app_id) override { native_.set_app_id(app_id); }
+
+  geometry::Point<geometry::Pixels> origin() const override;
+  void set_origin(geometry::Point<geometry::Pixels> origin) override;
+  xstd::Result<void> screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter writer) override {
+    return renderer_->screenshot(scene, std::move(writer));
+  }
+
+  X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindowHandle handle, NativeWindow native,
+            std::unique_ptr<zuda_gl::GlRenderer> renderer);
+
+ private:
+  geometry::Pixels logical(std::int64_t device) const;
+  std::int64_t device(geometry::Pixels logical) const;
+  // The monitor holding the window's centre, else the primary one.
+  Monitor monitor_of(const NativeWindow::Geometry& geometry) const;
+  geometry::Bounds<geometry::Pixels> bounds_of(const NativeWindow::Geometry& geometry) const;
+  void close_asked();
+  void configured(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
+
+  std::shared_ptr<X11Session> session_;
+  zuda::window::AnyWindowHandle handle_;
+  NativeWindow native_;
+  std::unique_ptr<zuda_gl::GlRenderer> renderer_;
+  zuda::platform::FrameTicker ticker_;
+  zuda::platform::DeferredSteps deferred_;
+
+  // What the last ConfigureNotify said (device pixels, root coordinates for
+  // the position as far as the window manager reports it).
+  NativeWindow::Geometry configured_;
+  // The bounds before full screen, while it lasts.
+  std::optional<geometry::Bounds<geometry::Pixels>> restore_bounds_;
+  bool focused_ = false;
+
+  std::optional<zuda::input::PlatformInputHandler> input_handler_;
+  zuda::platform::WindowCallback<void(bool)> request_frame_;
+  zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> input_;
+  zuda::platform::WindowCallback<void(bool)> active_status_;
+  zuda::platform::WindowCallback<void(geometry::Size<geometry::Pixels>, float)> resized_;
+  zuda::platform::WindowCallback<void()> moved_;
+  zuda::platform::WindowCallback<bool()> should_close_;
+  zuda::platform::WindowCallback<void()> close_;
+  zuda::platform::WindowCallback<void()> appearance_changed_;
+};
+
+}  // namespace zuda_x11

@@ -1,0 +1,369 @@
+#include "zuda_x11/linux_platform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "x11_test_support.h"
+#include "x11_window.h"
+#include "xdirs/testing/temp_dir.h"
+#include "xlog/line_logger.h"
+#include "xlog/testing/log_capture.h"
+#include "zuda/future/future.h"
+#include "zuda_gl/testing/gl_test_device.h"
+#include "zuda_x11/testing/recording_window_manager.h"
+
+namespace zuda_x11 {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using zuda::future::Future;
+using zuda::platform::PlatformWindowBuilder;
+using Messages = testing::RecordingWindowManager::Messages;
+
+// A platform on the test's X server, with a data folder of its own.
+struct PlatformFixture {
+  xdirs::testing::TempDir temp;
+  fs::path data = temp.path() / "data";
+  std::unique_ptr<LinuxPlatform> platform;
+
+  PlatformFixture() {
+    testing::x_server();
+    zuda_gl::testing::set_up_test_rendering();
+    fs::create_directories(data);
+    platform = std::make_unique<LinuxPlatform>(LinuxPlatform::Options{data});
+  }
+};
+
+struct X11TestRoot {
+  static constexpr std::string_view type_name = "zuda_x11::X11TestRoot";
+};
+
+zuda::window::AnyWindowHandle window_handle(std::uint32_t index) {
+  return {{index, 1}, xstd::TypeId::of<X11TestRoot>()};
+}
+
+PlatformWindowBuilder window_at(float x, float y, float width, float height) {
+  PlatformWindowBuilder builder;
+  builder.bounds = {{geometry::px(x), geometry::px(y)}, {geometry::px(width), geometry::px(height)}};
+  return builder;
+}
+
+X11Window& x11(const std::unique_ptr<zuda::platform::PlatformWindow>& window) {
+  return dynamic_cast<X11Window&>(*window);
+}
+
+struct RootPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// Where `window` is on the root, as another client sees it.
+RootPosition root_position(const XConnection& probe, xcb_window_t window) {
+  xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+      probe.xcb(), xcb_translate_coordinates(probe.xcb(), window, probe.root(), 0, 0), nullptr);
+  if (reply == nullptr) return {};
+  const RootPosition position{reply->dst_x, reply->dst_y};
+  std::free(reply);
+  return position;
+}
+
+// The messages of `type`, in order.
+Messages of_type(const Messages& messages, std::string_view type) {
+  Messages kept;
+  std::ranges::copy_if(messages, std::back_inserter(kept), [&](const auto& message) { return message.type == type; });
+  return kept;
+}
+
+// Blocks a background thread until the manager has seen `count` messages of `type`.
+Future<bool> manager_saw(const testing::RecordingWindowManager* manager, std::string type, std::size_t count) {
+  co_return manager->wait_for_messages(
+      [&](const Messages& messages) { return of_type(messages, type).size() >= count; }, kXBound);
+}
+
+// Blocks a background thread until the manager was asked to map `window`.
+Future<bool> manager_mapped(const testing::RecordingWindowManager* manager, xcb_window_t window) {
+  const auto deadline = std::chrono::steady_clock::now() + kXBound;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto mapped = manager->map_requests();
+    if (std::ranges::find(mapped, window) != mapped.end()) co_return true;
+    manager->wait_for_messages([](const Messages&) { return false; }, std::chrono::milliseconds(20));
+  }
+  co_return false;
+}
+
+TEST(LinuxPlatform, LaunchesOnceAndQuitsOnALaterTurn) {
+  PlatformFixture f;
+  std::vector<std::string> events;
+  f.platform->on_quit([&] { events.push_back("will quit"); });
+  f.platform->run([&] {
+    events.push_back("launched");
+    f.platform->quit();
+    events.push_back("quit returned");
+  });
+  EXPECT_THAT(events, ElementsAre("launched", "quit returned", "will quit"));
+}
+
+TEST(LinuxPlatformDeathTest, WithoutADisplayItSaysSoAndExitsWithAnError) {
+  EXPECT_EXIT(
+      {
+        ::unsetenv("DISPLAY");
+        xlog::install_line_logger(xlog::WallClock::now());
+        LinuxPlatform platform({});
+        platform.run([] { std::fputs("launched\n", stderr); });
+      },
+      ::testing::ExitedWithCode(1), "cannot open X display: DISPLAY is not set");
+}
+
+struct PlacementRun {
+  LinuxPlatform* platform;
+  const testing::RecordingWindowManager* manager;
+  std::vector<std::unique_ptr<zuda::platform::PlatformWindow>> windows;
+  bool hidden_mapped = true;
+  bool visible_mapped = false;
+};
+
+Future<void> wait_for_the_visible_window(PlacementRun* run) {
+  const xcb_window_t visible = x11(run->windows[3]).id();
+  run->visible_mapped = co_await run->platform->background_executor().spawn(manager_mapped(run->manager, visible));
+  const auto mapped = run->manager->map_requests();
+  run->hidden_mapped = std::ranges::find(mapped, x11(run->windows[2]).id()) != mapped.end();
+  run->windows.clear();
+  run->platform->quit();
+}
+
+TEST(LinuxPlatform, PlacesWindowsOnTheirMonitorAndMapsOnlyVisibleOnes) {
+  PlatformFixture f;
+  testing::RecordingWindowManager manager;
+  ASSERT_EQ(testing::run_x_tool({"xrandr", "--setmonitor", "right", "960/254x1080/286+960+0", "none"}), 0);
+  auto probe = open_test_connection();
+  ASSERT_TRUE(probe);
+  const std::vector<Monitor> monitors = read_monitors(*probe);
+  const auto right = std::ranges::find_if(monitors, [](const Monitor& each) { return each.x == 960; });
+  ASSERT_NE(right, monitors.end());
+  const Monitor& primary = monitor_or_primary(monitors, std::nullopt);
+
+  PlacementRun run{f.platform.get(), &manager, {}, true, false};
+  f.platform->run([&] {
+    PlatformWindowBuilder on_right = window_at(100, 50, 800, 600);
+    on_right.display_id = zuda::display::DisplayId{right->id};
+    on_right.title_bar = zuda::window::TitleBarBuilder{};
+    on_right.title_bar->title = xstd::SharedString("Чат — 💬");
+    PlatformWindowBuilder unknown_display = window_at(10, 20, 300, 200);
+    unknown_display.display_id = zuda::display::DisplayId{0xdead};
+    PlatformWindowBuilder hidden = window_at(30, 30, 100, 100);
+    hidden.is_visible = false;
+    for (auto builder : {on_right, unknown_display, hidden, window_at(40, 40, 100, 100)}) {
+      auto opened = f.platform->open_window(window_handle(static_cast<std::uint32_t>(run.windows.size())), builder);
+      ASSERT_TRUE(opened) << opened.error().report();
+      run.windows.push_back(*std::move(opened));
+    }
+    const auto& placed = run.windows[0];
+    const auto on_root = root_position(*probe, x11(placed).id());
+    EXPECT_EQ(on_root.x, 960 + 100);
+    EXPECT_EQ(on_root.y, 50);
+    EXPECT_EQ(placed->bounds(), on_right.bounds);
+    EXPECT_EQ(placed->origin(), on_right.bounds.origin);
+    EXPECT_EQ(placed->content_size(), on_right.bounds.size);
+    EXPECT_EQ(placed->display()->id(), on_right.display_id);
+    EXPECT_EQ(placed->get_title(), "Чат — 💬");
+    const auto on_primary = root_position(*probe, x11(run.windows[1]).id());
+    EXPECT_EQ(on_primary.x, primary.x + 10);
+    EXPECT_EQ(on_primary.y, primary.y + 20);
+    f.platform->foreground_executor().spawn(wait_for_the_visible_window(&run)).detach();
+  });
+  EXPECT_TRUE(run.visible_mapped);
+  EXPECT_FALSE(run.hidden_mapped);
+}
+
+struct StateRun {
+  LinuxPlatform* platform;
+  const testing::RecordingWindowManager* manager;
+  std::unique_ptr<zuda::platform::PlatformWindow> window;
+  bool changed_inside_update = true;
+  bool manager_saw_both = false;
+  std::optional<zuda::window::WindowBounds> full_screen_bounds;
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds_in_full_screen;
+};
+
+Future<void> zoom_then_full_screen(StateRun* run) {
+  run->window->zoom();
+  run->window->toggle_fullscreen();
+  run->changed_inside_update = run->window->is_maximized() || run->window->is_fullscreen();
+  run->manager_saw_both = co_await run->platform->background_executor().spawn(manager_saw(run->manager, "_NET_WM_STATE", 2));
+  run->window.reset();
+  run->platform->quit();
+}
+
+TEST(LinuxPlatform, ZoomAndFullScreenReachTheWindowManagerAfterTheUpdateInOrder) {
+  PlatformFixture f;
+  testing::RecordingWindowManager manager;
+  StateRun run{f.platform.get(), &manager, nullptr, true, false, std::nullopt, std::nullopt};
+  const PlatformWindowBuilder builder = window_at(100, 50, 800, 600);
+  xcb_window_t id = 0;
+  f.platform->run([&] {
+    auto opened = f.platform->open_window(window_handle(1), builder);
+    ASSERT_TRUE(opened) << opened.error().report();
+    run.window = *std::move(opened);
+    id = x11(run.window).id();
+    f.platform->foreground_executor().spawn(zoom_then_full_screen(&run)).detach();
+  });
+  EXPECT_FALSE(run.changed_inside_update);
+  ASSERT_TRUE(run.manager_saw_both);
+  const Messages messages = of_type(manager.client_messages(), "_NET_WM_STATE");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].type, "_NET_WM_STATE");
+  EXPECT_EQ(messages[0].window, id);
+  EXPECT_EQ(manager.atom_name(messages[0].data[1]), "_NET_WM_STATE_MAXIMIZED_VERT");
+  EXPECT_EQ(manager.atom_name(messages[0].data[2]), "_NET_WM_STATE_MAXIMIZED_HORZ");
+  EXPECT_EQ(messages[1].type, "_NET_WM_STATE");
+  EXPECT_EQ(manager.atom_name(messages[1].data[1]), "_NET_WM_STATE_FULLSCREEN");
+}
+
+Future<void> full_screen(StateRun* run) {
+  run->window->toggle_fullscreen();
+  run->manager_saw_both = co_await run->platform->background_executor().spawn(manager_saw(run->manager, "_NET_WM_STATE", 1));
+  run->full_screen_bounds = run->window->window_bounds();
+  run->bounds_in_full_screen = run->window->bounds();
+  run->window.reset();
+  run->platform->quit();
+}
+
+TEST(LinuxPlatform, InFullScreenTheWindowBoundsCarryTheBoundsFromBefore) {
+  PlatformFixture f;
+  testing::RecordingWindowManager manager;
+  StateRun run{f.platform.get(), &manager, nullptr, true, false, std::nullopt, std::nullopt};
+  const PlatformWindowBuilder builder = window_at(100, 50, 800, 600);
+  f.platform->run([&] {
+    auto opened = f.platform->open_window(window_handle(1), builder);
+    ASSERT_TRUE(opened) << opened.error().report();
+    run.window = *std::move(opened);
+    f.platform->foreground_executor().spawn(full_screen(&run)).detach();
+  });
+  ASSERT_TRUE(run.manager_saw_both);
+  EXPECT_EQ(run.full_screen_bounds, zuda::window::WindowBounds::fullscreen(builder.bounds));
+  EXPECT_EQ(run.bounds_in_full_screen,
+            (geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}}));
+}
+
+std::string recorded(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// An xdg-open that writes its arguments, one per line, to a file of its own
+// in $RECORD_DIR, then says so through the fifo $RECORD_DIR/done.
+constexpr const char* kRecordingOpener =
+    "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > \"$RECORD_DIR/opened.$$\"\n"
+    "printf x > \"$RECORD_DIR/done\"\n";
+
+Future<void> open_things(LinuxPlatform* platform, fs::path data) {
+  platform->open_url("javascript:alert(1)");
+  platform->open_url("-x");
+  platform->open_with_system(data / ".." / "secret");
+  platform->reveal_path("/etc/passwd");
+  platform->open_url("https://x.org/a?c=$(id)&d;e");
+  platform->open_with_system(data / "notes.txt");
+  platform->reveal_path(data / "attachments" / "a.png");
+  platform->quit();
+  co_return;
+}
+
+TEST(LinuxPlatform, OpensAllowedLinksAndDataFilesWithTheOpenerAndNothingElse) {
+  PlatformFixture f;
+  write_stub(f.temp.path() / "xdg-open", kRecordingOpener);
+  ::setenv("PATH", (f.temp.path().string() + ":/usr/bin:/bin").c_str(), 1);
+  const fs::path records = f.temp.path() / "records";
+  fs::create_directories(records);
+  ::setenv("RECORD_DIR", records.c_str(), 1);
+  ASSERT_EQ(::mkfifo((records / "done").c_str(), 0600), 0);
+  // Read and write, so the fifo never reports a hang-up between openers.
+  const int done = ::open((records / "done").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(done, 0);
+  std::ofstream(f.temp.path() / "secret") << "secret";
+  std::ofstream(f.data / "notes.txt") << "notes";
+  fs::create_directories(f.data / "attachments");
+  std::ofstream(f.data / "attachments" / "a.png") << "png";
+
+  xlog::testing::LogCapture capture;
+  f.platform->run([&] { f.platform->foreground_executor().spawn(open_things(f.platform.get(), f.data)).detach(); });
+
+  // Three openers, each says it is done once.
+  std::size_t finished = 0;
+  while (finished < 3) {
+    pollfd readable{.fd = done, .events = POLLIN, .revents = 0};
+    ASSERT_EQ(::poll(&readable, 1, static_cast<int>(kXBound.count())), 1) << finished << " openers finished";
+    char bytes[8];
+    const ssize_t read = ::read(done, bytes, sizeof bytes);
+    if (read > 0) finished += static_cast<std::size_t>(read);
+  }
+  ::close(done);
+  std::vector<std::string> opened;
+  for (const auto& entry : fs::directory_iterator(records)) {
+    if (entry.path().filename() == "done") continue;
+    opened.push_back(recorded(entry.path()));
+  }
+  const std::string data = fs::canonical(f.data).string();
+  EXPECT_THAT(opened, ::testing::UnorderedElementsAre("https://x.org/a?c=$(id)&d;e\n", data + "/notes.txt\n",
+                                                      data + "/attachments\n"));
+  EXPECT_THAT(capture.messages(xlog::Level::Warn), ::testing::Contains(HasSubstr("outside the data folder")));
+}
+
+TEST(LinuxPlatform, ARestartThatCannotStartIsLoggedAndDoesNotQuit) {
+  PlatformFixture f;
+  xlog::testing::LogCapture capture;
+  bool quit = false;
+  f.platform->on_quit([&] { quit = true; });
+  f.platform->run([&] {
+    f.platform->restart(f.temp.path() / "missing");
+    f.platform->foreground_executor().spawn([](LinuxPlatform* platform) -> Future<void> {
+      platform->quit();
+      co_return;
+    }(f.platform.get())).detach();
+  });
+  EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre(HasSubstr("failed to spawn restart script: ")));
+  // Only the test's own quit, a turn later.
+  EXPECT_TRUE(quit);
+}
+
+TEST(LinuxPlatform, FindsAuxiliaryExecutablesOnlyBesideItsOwn) {
+  PlatformFixture f;
+  const auto folder = f.platform->app_path();
+  ASSERT_TRUE(folder) << folder.error().report();
+  const fs::path own = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(*folder, own.parent_path());
+  const struct {
+    std::string name;
+    bool found;
+  } cases[] = {
+      {own.filename().string(), true},
+      {"no-such-helper", false},
+      {"../" + own.parent_path().filename().string() + "/" + own.filename().string(), false},
+      {"", false},
+      {".", false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const auto found = f.platform->path_for_auxiliary_executable(each.name);
+    EXPECT_EQ(found.has_value(), each.found);
+    if (found) {
+      EXPECT_EQ(*found, own);
+    } else {
+      EXPECT_EQ(found.error().report(), "resource not found");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zuda_x11
