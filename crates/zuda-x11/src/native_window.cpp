@@ -121,15 +121,7 @@ void NativeWindow::set_title(std::string_view title) {
 }
 
 std::string NativeWindow::title() const {
-  const Atoms& atoms = connection_->atoms();
-  xcb_connection_t* xcb = connection_->xcb();
-  const auto cookie = xcb_get_property(xcb, 0, window_, atoms.net_wm_name, atoms.utf8_string, 0, 1 << 16);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(xcb, cookie, nullptr);
-  if (reply == nullptr) return {};
-  std::string title(static_cast<const char*>(xcb_get_property_value(reply)),
-                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-  std::free(reply);
-  return title;
+  return connection_->text_property(window_, connection_->atoms().net_wm_name, connection_->atoms().utf8_string);
 }
 
 void NativeWindow::set_app_id(std::string_view app_id) {

@@ -82,6 +82,16 @@ void XConnection::flush() {
   xcb_flush(xcb_);
 }
 
+std::string XConnection::text_property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
+  const auto cookie = xcb_get_property(xcb_, 0, window, property, type, 0, 1 << 20);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(xcb_, cookie, nullptr);
+  if (reply == nullptr) return {};
+  std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                   static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  std::free(reply);
+  return text;
+}
+
 std::optional<std::vector<std::uint32_t>> XConnection::cardinal_property(xcb_window_t window,
                                                                          xcb_atom_t property) const {
   const auto cookie = xcb_get_property(xcb_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);

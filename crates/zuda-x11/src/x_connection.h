@@ -73,6 +73,9 @@ class XConnection {
   // Whether a compositing manager runs on the screen.
   bool compositor_running() const;
 
+  // A window property of 8-bit items of `type` (text): empty when the
+  // window lacks it.
+  std::string text_property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
   // A window property of 32-bit items (atoms, windows, cardinals): none when
   // the window lacks it or it has another format.
   std::optional<std::vector<std::uint32_t>> cardinal_property(xcb_window_t window, xcb_atom_t property) const;

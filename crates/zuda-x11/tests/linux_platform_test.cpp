@@ -189,11 +189,24 @@ struct StateRun {
   LinuxPlatform* platform;
   const testing::RecordingWindowManager* manager;
   std::unique_ptr<zuda::platform::PlatformWindow> window;
+  xcb_window_t id = 0;
   bool changed_inside_update = true;
   bool manager_saw_both = false;
   std::optional<zuda::window::WindowBounds> full_screen_bounds;
   std::optional<geometry::Bounds<geometry::Pixels>> bounds_in_full_screen;
 };
+
+// Runs the platform with one window open at `builder` and `script` on its loop.
+void run_with_window(LinuxPlatform& platform, StateRun& run, const PlatformWindowBuilder& builder,
+                     Future<void> (*script)(StateRun*)) {
+  platform.run([&] {
+    auto opened = platform.open_window(window_handle(1), builder);
+    ASSERT_TRUE(opened) << opened.error().report();
+    run.window = *std::move(opened);
+    run.id = x11(run.window).id();
+    platform.foreground_executor().spawn(script(&run)).detach();
+  });
+}
 
 Future<void> zoom_then_full_screen(StateRun* run) {
   run->window->zoom();
@@ -207,22 +220,14 @@ Future<void> zoom_then_full_screen(StateRun* run) {
 TEST(LinuxPlatform, ZoomAndFullScreenReachTheWindowManagerAfterTheUpdateInOrder) {
   PlatformFixture f;
   testing::RecordingWindowManager manager;
-  StateRun run{f.platform.get(), &manager, nullptr, true, false, std::nullopt, std::nullopt};
-  const PlatformWindowBuilder builder = window_at(100, 50, 800, 600);
-  xcb_window_t id = 0;
-  f.platform->run([&] {
-    auto opened = f.platform->open_window(window_handle(1), builder);
-    ASSERT_TRUE(opened) << opened.error().report();
-    run.window = *std::move(opened);
-    id = x11(run.window).id();
-    f.platform->foreground_executor().spawn(zoom_then_full_screen(&run)).detach();
-  });
+  StateRun run{f.platform.get(), &manager, nullptr, 0, true, false, std::nullopt, std::nullopt};
+  run_with_window(*f.platform, run, window_at(100, 50, 800, 600), zoom_then_full_screen);
   EXPECT_FALSE(run.changed_inside_update);
   ASSERT_TRUE(run.manager_saw_both);
   const Messages messages = of_type(manager.client_messages(), "_NET_WM_STATE");
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].type, "_NET_WM_STATE");
-  EXPECT_EQ(messages[0].window, id);
+  EXPECT_EQ(messages[0].window, run.id);
   EXPECT_EQ(manager.atom_name(messages[0].data[1]), "_NET_WM_STATE_MAXIMIZED_VERT");
   EXPECT_EQ(manager.atom_name(messages[0].data[2]), "_NET_WM_STATE_MAXIMIZED_HORZ");
   EXPECT_EQ(messages[1].type, "_NET_WM_STATE");
@@ -241,14 +246,9 @@ Future<void> full_screen(StateRun* run) {
 TEST(LinuxPlatform, InFullScreenTheWindowBoundsCarryTheBoundsFromBefore) {
   PlatformFixture f;
   testing::RecordingWindowManager manager;
-  StateRun run{f.platform.get(), &manager, nullptr, true, false, std::nullopt, std::nullopt};
+  StateRun run{f.platform.get(), &manager, nullptr, 0, true, false, std::nullopt, std::nullopt};
   const PlatformWindowBuilder builder = window_at(100, 50, 800, 600);
-  f.platform->run([&] {
-    auto opened = f.platform->open_window(window_handle(1), builder);
-    ASSERT_TRUE(opened) << opened.error().report();
-    run.window = *std::move(opened);
-    f.platform->foreground_executor().spawn(full_screen(&run)).detach();
-  });
+  run_with_window(*f.platform, run, builder, full_screen);
   ASSERT_TRUE(run.manager_saw_both);
   EXPECT_EQ(run.full_screen_bounds, zuda::window::WindowBounds::fullscreen(builder.bounds));
   EXPECT_EQ(run.bounds_in_full_screen,
