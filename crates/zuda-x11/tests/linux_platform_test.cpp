@@ -17,6 +17,7 @@
 #include "xlog/line_logger.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/future/future.h"
+#include "zuda/future/oneshot.h"
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 
@@ -363,6 +364,99 @@ TEST(LinuxPlatform, FindsAuxiliaryExecutablesOnlyBesideItsOwn) {
       EXPECT_EQ(found.error().report(), "resource not found");
     }
   }
+}
+
+// Sends the window manager's close request (WM_DELETE_WINDOW) to `window`
+// from another client, as a window manager does.
+void ask_to_close(const XConnection& probe, xcb_window_t window) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = probe.atoms().wm_protocols;
+  event.data.data32[0] = probe.atoms().wm_delete_window;
+  xcb_send_event(probe.xcb(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(probe.xcb());
+}
+
+bool window_exists(const XConnection& probe, xcb_window_t window) {
+  xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(probe.xcb(), xcb_get_geometry(probe.xcb(), window), nullptr);
+  std::free(reply);
+  return reply != nullptr;
+}
+
+struct CloseRun {
+  LinuxPlatform* platform;
+  const XConnection* probe;
+  std::unique_ptr<zuda::platform::PlatformWindow> window;
+  xcb_window_t id = 0;
+  std::vector<std::string> events;
+  std::optional<zuda::future::OneshotReceiver<bool>> closed;
+  bool existed_after_drop = false;
+};
+
+Future<void> close_twice(CloseRun* run) {
+  ask_to_close(*run->probe, run->id);  // refused by should-close
+  ask_to_close(*run->probe, run->id);  // accepted
+  [[maybe_unused]] const auto closed = co_await std::move(*run->closed);
+  run->window.reset();
+  run->platform->quit();
+}
+
+TEST(LinuxPlatform, TheCloseButtonAsksShouldCloseAndClosesOnce) {
+  PlatformFixture f;
+  auto probe = open_test_connection();
+  ASSERT_TRUE(probe);
+  CloseRun run{f.platform.get(), probe.get(), nullptr, 0, {}, std::nullopt, false};
+  f.platform->run([&] {
+    auto opened = f.platform->open_window(window_handle(1), window_at(0, 0, 200, 100));
+    ASSERT_TRUE(opened) << opened.error().report();
+    run.window = *std::move(opened);
+    run.id = x11(run.window).id();
+    auto [sender, receiver] = zuda::future::oneshot<bool>();
+    run.closed.emplace(std::move(receiver));
+    run.window->on_should_close([&run, answers = 0]() mutable {
+      run.events.push_back("should close?");
+      return ++answers > 1;
+    });
+    run.window->on_close([&run, sender = std::move(sender)]() mutable {
+      run.events.push_back("closed");
+      std::move(sender).send(true);
+    });
+    f.platform->foreground_executor().spawn(close_twice(&run)).detach();
+  });
+  EXPECT_THAT(run.events, ElementsAre("should close?", "should close?", "closed"));
+}
+
+Future<void> drop_then_ask_to_close(CloseRun* run) {
+  run->window.reset();
+  run->existed_after_drop = window_exists(*run->probe, run->id);
+  ask_to_close(*run->probe, run->id);
+  // The window goes on the next turn; the quit comes after it.
+  run->platform->quit();
+  co_return;
+}
+
+TEST(LinuxPlatform, ADroppedWindowGoesOnALaterTurnAndCallsNothingAfter) {
+  PlatformFixture f;
+  auto probe = open_test_connection();
+  ASSERT_TRUE(probe);
+  CloseRun run{f.platform.get(), probe.get(), nullptr, 0, {}, std::nullopt, false};
+  f.platform->run([&] {
+    auto opened = f.platform->open_window(window_handle(1), window_at(0, 0, 200, 100));
+    ASSERT_TRUE(opened) << opened.error().report();
+    run.window = *std::move(opened);
+    run.id = x11(run.window).id();
+    run.window->on_should_close([&run] {
+      run.events.push_back("should close?");
+      return true;
+    });
+    run.window->on_close([&run] { run.events.push_back("closed"); });
+    f.platform->foreground_executor().spawn(drop_then_ask_to_close(&run)).detach();
+  });
+  EXPECT_TRUE(run.existed_after_drop);
+  EXPECT_FALSE(window_exists(*probe, run.id));
+  EXPECT_THAT(run.events, ::testing::IsEmpty());
 }
 
 }  // namespace
