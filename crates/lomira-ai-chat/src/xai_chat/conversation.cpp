@@ -153,6 +153,13 @@ Future<xstd::Result<void>> write_reply(const xdb::WriteLanes& lanes, std::int64_
                      [message_id, reply = std::move(reply)] { return store_reply(message_id, reply); }, queued);
 }
 
+// As write_reply, for a store nobody waits for (a failure is logged): still
+// in the message's lane, so a later regeneration's clear lands after it.
+void submit_reply(const xdb::WriteLanes& lanes, std::int64_t message_id, StoredReply reply) {
+  lanes.submit({xdb::WriteSubject::Message, message_id},
+               [message_id, reply = std::move(reply)] { return store_reply(message_id, reply); });
+}
+
 // ---- The opening of every reply -----------------------------------------------
 
 // What every kind of reply reaches (a regeneration has no input and no key
@@ -435,10 +442,10 @@ Future<xstd::Result<std::int64_t>> image_steps(ImageReply& reply, WeakApp& app,
     message->update(a, [&](Message& assistant, zuda::Context<Message>&) { assistant.content = generated->content; });
     a.notify_entity(targets.thread.entity_id());
     // Stored on its own: a stop from now on does not undo it.
-    StoredReply stored{.content = generated->content,
-                       .provider_message_id = generated->provider_message_id,
-                       .with_provider_message_id = true};
-    xruntime::spawn_runtime(a, store_reply(ids.assistant_message_id, std::move(stored))).detach_and_log_err(a);
+    submit_reply(targets.write_lanes, ids.assistant_message_id,
+                 StoredReply{.content = generated->content,
+                             .provider_message_id = generated->provider_message_id,
+                             .with_provider_message_id = true});
   }));
   co_return context.thread_id;
 }
@@ -695,12 +702,10 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration& reg
     a.notify_entity(targets.thread.entity_id());
     // Stored on its own (a stop from now on does not undo it), content only:
     // the row keeps its provider message id.
-    targets.write_lanes.submit({xdb::WriteSubject::Message, message_id},
-                               [message_id, content = generated->content] {
-                                 return store_reply(message_id, StoredReply{.content = content,
-                                                                            .provider_message_id = std::nullopt,
-                                                                            .with_provider_message_id = false});
-                               });
+    submit_reply(targets.write_lanes, message_id,
+                 StoredReply{.content = generated->content,
+                             .provider_message_id = std::nullopt,
+                             .with_provider_message_id = false});
   }));
   co_return context.thread_id;
 }
