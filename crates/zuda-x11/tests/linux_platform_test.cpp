@@ -459,5 +459,41 @@ TEST(LinuxPlatform, ADroppedWindowGoesOnALaterTurnAndCallsNothingAfter) {
   EXPECT_THAT(run.events, ::testing::IsEmpty());
 }
 
+struct StackRun {
+  LinuxPlatform* platform;
+  const testing::RecordingWindowManager* manager;
+  std::vector<std::unique_ptr<zuda::platform::PlatformWindow>> windows;
+  bool both_activated = false;
+  std::vector<zuda::window::AnyWindowHandle> stack;
+  std::optional<zuda::window::AnyWindowHandle> active;
+};
+
+Future<void> read_the_stack(StackRun* run) {
+  // Each window asks for the keyboard as it opens, the second last.
+  run->both_activated =
+      co_await run->platform->background_executor().spawn(manager_saw(run->manager, "_NET_ACTIVE_WINDOW", 2));
+  run->stack = run->platform->window_stack();
+  run->active = run->platform->active_window();
+  run->windows.clear();
+  run->platform->quit();
+}
+
+TEST(LinuxPlatform, TheWindowStackAndTheActiveWindowComeFromTheWindowManager) {
+  PlatformFixture f;
+  testing::RecordingWindowManager manager;
+  StackRun run{f.platform.get(), &manager, {}, false, {}, std::nullopt};
+  f.platform->run([&] {
+    for (std::uint32_t index : {1u, 2u}) {
+      auto opened = f.platform->open_window(window_handle(index), window_at(10, 10, 200, 100));
+      ASSERT_TRUE(opened) << opened.error().report();
+      run.windows.push_back(*std::move(opened));
+    }
+    f.platform->foreground_executor().spawn(read_the_stack(&run)).detach();
+  });
+  ASSERT_TRUE(run.both_activated);
+  EXPECT_THAT(run.stack, ElementsAre(window_handle(2), window_handle(1)));
+  EXPECT_EQ(run.active, window_handle(2));
+}
+
 }  // namespace
 }  // namespace zuda_x11

@@ -167,15 +167,16 @@ class RecordingWindowManager::Impl {
     switch (event.response_type & 0x7f) {
       case XCB_MAP_REQUEST: {
         const auto& request = reinterpret_cast<const xcb_map_request_event_t&>(event);
+        xcb_map_window(connection_, request.window);
+        if (std::ranges::find(stacking_, request.window) == stacking_.end()) stacking_.push_back(request.window);
+        set_windows(root_, "_NET_CLIENT_LIST_STACKING", stacking_);
+        if (takes_focus(request.window)) focus(request.window);
+        xcb_flush(connection_);
         {
           std::lock_guard lock(mutex_);
           map_requests_.push_back(request.window);
         }
         changed_.notify_all();
-        xcb_map_window(connection_, request.window);
-        if (std::ranges::find(stacking_, request.window) == stacking_.end()) stacking_.push_back(request.window);
-        set_windows(root_, "_NET_CLIENT_LIST_STACKING", stacking_);
-        if (takes_focus(request.window)) focus(request.window);
         break;
       }
       case XCB_CONFIGURE_REQUEST: {

@@ -14,7 +14,8 @@
 //   - answers _NET_ACTIVE_WINDOW (raise and focus), _NET_WM_STATE for the
 //     maximized and full-screen states (the window fills the screen, then
 //     gets its earlier geometry back) and WM_CHANGE_STATE to iconic (unmap).
-// And records every client message it receives, in order.
+// And records every client message and map request it receives, in order,
+// once it has acted on it.
 //
 // Threads: the recordings may be read from any thread; the manager stops
 // and disconnects when it is destroyed.
