@@ -452,10 +452,18 @@ TEST(LinuxPlatform, ADroppedWindowGoesOnALaterTurnAndCallsNothingAfter) {
       return true;
     });
     run.window->on_close([&run] { run.events.push_back("closed"); });
+    // The probe hears of the window's end.
+    const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(probe->xcb(), run.id, XCB_CW_EVENT_MASK, &structure);
+    xcb_flush(probe->xcb());
     f.platform->foreground_executor().spawn(drop_then_ask_to_close(&run)).detach();
   });
   EXPECT_TRUE(run.existed_after_drop);
-  EXPECT_FALSE(window_exists(*probe, run.id));
+  bool destroyed = false;
+  probe->set_event_handler([&](XEvent& event) {
+    destroyed = destroyed || (event.type == DestroyNotify && event.xdestroywindow.window == run.id);
+  });
+  EXPECT_TRUE(drain_until(*probe, [&] { return destroyed; }));
   EXPECT_THAT(run.events, ::testing::IsEmpty());
 }
 

@@ -72,8 +72,8 @@ TEST(SpawnProgram, RunDetachedLogsAFailureToStartWithItsContext) {
 // when it is gone.
 constexpr const char* kRecordHelperState =
     "#!/bin/sh\n"
-    "state=X\n"
-    "if [ -r /proc/$HELPER_PID/stat ]; then state=$(cut -d' ' -f3 /proc/$HELPER_PID/stat); fi\n"
+    "state=$(cut -d' ' -f3 /proc/$HELPER_PID/stat 2>/dev/null)\n"
+    "[ -n \"$state\" ] || state=X\n"
     "{ echo \"$state\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > \"$RECORD.partial\"\n"
     "mv \"$RECORD.partial\" \"$RECORD\"\n"
     "printf x > \"$RECORD.fifo\"\n";
