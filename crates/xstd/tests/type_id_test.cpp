@@ -12,6 +12,14 @@ struct Named {
 };
 struct Unnamed {};
 
+template <typename A, typename B>
+struct Pair {
+  static constexpr std::string_view type_name = template_type_name<"xstd::pair::Pair", A, B>();
+};
+
+static_assert(DeclaresTypeName<Named>);
+static_assert(!DeclaresTypeName<Unnamed>);
+
 }  // namespace
 }  // namespace xstd
 
@@ -27,6 +35,11 @@ TEST(TypeId, DeclaredNamesWinOverTheCompilersSpelling) {
   EXPECT_EQ(TypeId::of<Named>().name(), "lomira_ai_chat::app_state::AppState");
   EXPECT_EQ(TypeId::of<int>().name(), "i32");
   EXPECT_EQ(TypeId::of<Unnamed>().name(), "xstd::{anonymous}::Unnamed");
+}
+
+TEST(TypeId, TemplateNamesShowTheirArgumentsNames) {
+  EXPECT_EQ((TypeId::of<Pair<Named, int>>().name()), "xstd::pair::Pair<lomira_ai_chat::app_state::AppState,i32>");
+  EXPECT_EQ((template_type_name<"Outer", Pair<int, int>>()), "Outer<xstd::pair::Pair<i32,i32>>");
 }
 
 TEST(TypeId, IdentityIgnoresQualifiersAndSeparatesTypes) {

@@ -10,10 +10,20 @@
 //   };
 //
 // or, when it can't be edited, through a specialisation of xstd::TypeName<T>.
-// Types that declare nothing get the compiler's spelling of their C++ name.
+// Types that declare nothing get the compiler's spelling of their C++ name;
+// where a readable name is required, DeclaresTypeName<T> checks for the member.
+// A template's name shows its arguments' names, joined at compile time:
+//
+//   template <typename Step, typename E>
+//   struct Animator {
+//     static constexpr std::string_view type_name =
+//         xstd::template_type_name<"zuda::animation::animator::animator::Animator", Step, E>();
+//   };
+//   // "zuda::animation::animator::animator::Animator<app::Step,app::Card>"
 //
 // Each type has exactly one TypeInfo object, so identity compares addresses.
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <functional>
@@ -46,6 +56,49 @@ struct TypeName {
 template <typename T>
 constexpr std::string_view type_name() {
   return TypeName<T>::value;
+}
+
+template <typename T>
+concept DeclaresTypeName = requires {
+  { T::type_name } -> std::convertible_to<std::string_view>;
+};
+
+// A string literal as a template argument.
+template <std::size_t N>
+struct FixedString {
+  constexpr FixedString(const char (&text)[N]) {  // NOLINT: made from literals
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+  char chars[N];
+};
+
+namespace detail {
+template <FixedString Base, typename... Args>
+struct TemplateTypeName {
+  static constexpr std::size_t size =
+      Base.view().size() + 2 + (TypeName<Args>::value.size() + ... + 0) + (sizeof...(Args) - 1);
+  static constexpr std::array<char, size> chars = [] {
+    std::array<char, size> out{};
+    std::size_t at = 0;
+    const auto append = [&](std::string_view part) {
+      for (const char c : part) out[at++] = c;
+    };
+    append(Base.view());
+    out[at++] = '<';
+    bool first = true;
+    ((append(first ? std::string_view{} : std::string_view{","}), append(TypeName<Args>::value), first = false), ...);
+    out[at++] = '>';
+    return out;
+  }();
+};
+}  // namespace detail
+
+// "Base<Arg1,Arg2,...>" with each argument's readable name.
+template <FixedString Base, typename... Args>
+  requires(sizeof...(Args) > 0)
+constexpr std::string_view template_type_name() {
+  return {detail::TemplateTypeName<Base, Args...>::chars.data(), detail::TemplateTypeName<Base, Args...>::size};
 }
 
 struct TypeInfo {

@@ -10,8 +10,6 @@ namespace {
 constexpr std::string_view kLogTarget = "zuda::animation::animable_element::animable_element";
 }  // namespace
 
-void missing_animation_id() { xlog::fatal("element id should be set for animation element"); }
-
 // xlog::fatal writes the call stack right after the message.
 void element_already_taken() { xlog::fatal("take, backtrace="); }
 

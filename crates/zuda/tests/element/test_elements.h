@@ -48,6 +48,7 @@ class Box : public Parental<Box>, public util::FluentBuilder<Box> {
 
 // A one-shot component that renders into a box.
 struct Badge {
+  static constexpr std::string_view type_name = "zuda::element::tests::Badge";
   std::string label;
   Box render(window::Window&, app::App&) && { return Box(std::move(label)); }
 };

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -37,13 +38,13 @@
 #include "zuda/element/into_element.h"
 #include "zuda/style/style.h"
 #include "zuda/style/style_interpolation.h"
+#include "zuda/window/required_element_state.h"
 #include "zuda/window/window.h"
 
 namespace zuda::animation {
 
 namespace detail {
 
-[[noreturn]] void missing_animation_id();
 [[noreturn]] void element_already_taken();
 void log_animate();
 void log_complete();
@@ -63,6 +64,8 @@ class AnimableElement {
   using PrepaintState = element::NoState;
   using OnAnimate = std::move_only_function<E(E, window::Window&, app::App&, float)>;
   using OnComplete = std::move_only_function<void(E&, window::Window&, app::App&)>;
+
+  static constexpr std::string_view missing_id_message = "element id should be set for animation element";
 
   AnimableElement(E element, element::ElementId id, Animation animation)
       : element_(std::move(element)), animation_(std::move(animation)), id_(std::move(id)) {}
@@ -91,9 +94,8 @@ class AnimableElement {
 
   element::LayoutRequest<element::AnyElement> request_layout(const element::UniqueElementId* id,
                                                              window::Window& window, app::App& app) {
-    if (id == nullptr) detail::missing_animation_id();
-    return window.with_element_state<AnimationState>(
-        *id, [&](std::optional<AnimationState> stored, window::Window& window) {
+    return window::with_required_element_state<AnimationState, AnimableElement>(
+        id, window, [&](std::optional<AnimationState> stored, window::Window& window) {
           const platform::Instant now = detail::current_instant(app);
           const AnimationState state = stored.value_or(AnimationState{now});
           const std::optional<AnimationProgress> progress = animation_.progress(state.start, now);

@@ -39,6 +39,8 @@
 
 #include <fmt/format.h>
 
+#include "xstd/type_id.h"
+
 #include "zuda/animation/animation.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/empty.h"
@@ -133,7 +135,8 @@ concept AnimatorStep = std::equality_comparable<Step> && std::copy_constructible
 template <AnimatorStep Step, element::Element E>
 class Animator {
  public:
-  static constexpr std::string_view type_name = "zuda::animation::animator::Animator";
+  static constexpr std::string_view type_name =
+      xstd::template_type_name<"zuda::animation::animator::animator::Animator", Step, E>();
 
   using StepFn = std::move_only_function<std::optional<Step>(const Step&, app::App&)>;
 

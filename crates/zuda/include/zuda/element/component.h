@@ -4,9 +4,10 @@
 // rendered when it is laid out, exactly once, and adds no layout node of its
 // own: its layout node is that of what it rendered.
 //
-// Its phases run under the id Name(<type name of C>) on the window's
+// Its phases run under the id Name(<readable name of C>) on the window's
 // element-id stack, so every element it renders has C's type path in its
-// UniqueElementId. Two components of one type side by side under the same
+// UniqueElementId. C names itself (static type_name); the wrapper pushes no
+// id of its own and prepaint gives it one dispatch node with nothing on it. Two components of one type side by side under the same
 // ids give equal ids to their equal children; nothing checks for this.
 
 #include <optional>
@@ -28,6 +29,7 @@ namespace zuda::element {
 template <typename C>
 class Component {
   static_assert(RenderComponent<C>);
+  static_assert(xstd::DeclaresTypeName<C>, "a component type declares its readable name: static type_name");
 
  public:
   using RequestLayoutState = AnyElement;  // what the component rendered
@@ -54,6 +56,7 @@ class Component {
 
   NoState prepaint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, AnyElement& rendered,
                    window::Window& window, app::App& app) {
+    // The focus handle the subtree may report is of no use to the component.
     window::element_id_stack(window).with_id(type_id(), [&] { rendered.prepaint(window, app); });
     return {};
   }

@@ -19,11 +19,24 @@
 // An element with an id has it pushed on the window's element-id stack
 // around each of its phases, so everything beneath it sees it; request_layout
 // records the whole stack as the element's UniqueElementId, which the later
-// phases hand to the element unchanged. layout_as_root runs outside the
-// element's id and computes again only when the available space changed.
+// phases hand to the element unchanged. Each phase pushes what element_id()
+// answers then, and pops by the recorded id, so an element's answer must not
+// change within a frame: builds with assertions stop the program when it
+// does ("element id changed between phases: " and the element's type).
+//
+// Paint makes the element's own dispatch node active before the element
+// paints and leaves whatever node its last child made active: listeners that
+// belong on the element's node are registered before its children paint.
+// The phase's states are released after the wrapper shows Painted.
+//
+// layout_as_root runs outside the element's id and computes again only when
+// the available space changed (per axis the kind, and for definite spaces
+// the pixels compared as floats: NaN always differs, +0 equals -0); the new
+// space is kept either way.
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -32,12 +45,19 @@
 #include "geometry/pixels.h"
 #include "geometry/size.h"
 #include "xlog/fatal.h"
+#include "xstd/type_id.h"
 #include "zuda/element/element.h"
 #include "zuda/element/element_object.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/util/any_ref.h"
 
 namespace zuda::element {
+
+namespace detail {
+// Whether `answer` is the id a phase recorded (both absent, or `answer` last in it).
+bool is_recorded_id(const std::optional<ElementId>& answer, const std::optional<UniqueElementId>& recorded);
+[[noreturn]] void element_id_changed(std::string_view type_name);
+}  // namespace detail
 
 template <typename E>
 class Drawable final : public ElementObject {
@@ -117,9 +137,7 @@ class Drawable final : public ElementObject {
   void prepaint(window::Window& window, app::App& app) override {
     std::optional<LayoutRequested> laid_out = take_layout(std::exchange(phase_, Start{}));
     if (!laid_out) xlog::fatal("must call request_layout before prepaint");
-    if (std::optional<ElementId> id = std::as_const(element_).element_id()) {
-      window::element_id_stack(window).push(std::move(*id));
-    }
+    push_element_id(laid_out->global_id, window);
     const geometry::Bounds<geometry::Pixels> bounds = window::layout_bounds(window, laid_out->layout_id);
     const std::size_t node = window::push_dispatch_node(window);
     PaintState prepaint_state =
@@ -134,9 +152,7 @@ class Drawable final : public ElementObject {
     Phase taken = std::exchange(phase_, Start{});
     auto* prepainted = std::get_if<Prepainted>(&taken);
     if (prepainted == nullptr) xlog::fatal("must call prepaint before paint");
-    if (std::optional<ElementId> id = std::as_const(element_).element_id()) {
-      window::element_id_stack(window).push(std::move(*id));
-    }
+    push_element_id(prepainted->global_id, window);
     window::set_active_dispatch_node(window, prepainted->dispatch_node);
     element_.paint(pointer_to(prepainted->global_id), prepainted->bounds, prepainted->request_layout_state,
                    prepainted->prepaint_state, window, app);
@@ -146,6 +162,15 @@ class Drawable final : public ElementObject {
   }
 
  private:
+  // Pushes the element's id as it answers now; the phase pops by `recorded`.
+  void push_element_id([[maybe_unused]] const std::optional<UniqueElementId>& recorded, window::Window& window) {
+    std::optional<ElementId> id = std::as_const(element_).element_id();
+#ifndef NDEBUG
+    if (!detail::is_recorded_id(id, recorded)) detail::element_id_changed(xstd::type_name<E>());
+#endif
+    if (id) window::element_id_stack(window).push(std::move(*id));
+  }
+
   static const UniqueElementId* pointer_to(const std::optional<UniqueElementId>& id) noexcept {
     return id ? &*id : nullptr;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Render and RenderComponent: the two ways state becomes an element tree.
+// Render, RenderComponent and RenderStateComponent: the ways state becomes
+// an element tree.
 //
 // - Render is implemented by view state held in an entity. Each frame that
 //   lays the view out calls it once, inside an update of the entity:
@@ -17,7 +18,16 @@
 //       Div render(window::Window& window, app::App& app) &&;
 //     };
 //
-// Both return anything IntoElement.
+// - RenderStateComponent is implemented by elements that carry their state
+//   (StateComponent<Self>, state_component.h): render takes the state out of
+//   the element, once, when it is laid out:
+//
+//     class Button : public StateComponent<Button> {
+//      public:
+//       Div render(window::Window& window, app::App& app);
+//     };
+//
+// All return anything IntoElement.
 
 #include <concepts>
 
@@ -38,5 +48,10 @@ concept RenderComponent =
     std::move_constructible<C> && requires(C&& component, window::Window& window, app::App& app) {
       { std::move(component).render(window, app) } -> IntoElement;
     };
+
+template <typename S>
+concept RenderStateComponent = requires(S& component, window::Window& window, app::App& app) {
+  { component.render(window, app) } -> IntoElement;
+};
 
 }  // namespace zuda::element

@@ -10,10 +10,14 @@
 //   and turns the result into an AnyElement, which the later phases use; they
 //   never render again. The view is therefore rendered once per frame that
 //   lays it out, and recorded as read by that frame.
-// - Each phase runs with the view's id pushed on the window's rendered-view
-//   stack, whose top is the current view: while V::render runs, and while
-//   the rendered element lays out, prepaints and paints, the current view
-//   is this one (the view that state entities made in its render notify).
+// - What the view rendered lays out, prepaints and paints with the view on
+//   the window's rendered-view stack, whose top is the current view. The
+//   render itself runs under the view around this one: the current view is
+//   the one whose tree reached this handle. Prepaint also records the view
+//   on its dispatch node, unless the view is already the innermost there.
+// - Rendering leases the entity: a view laid out during an update of its own
+//   entity stops the program ("cannot lease " + V's readable name + " while
+//   it is already being updated"). V names itself (static type_name).
 // - The element holds the handle strongly: a tree that contains a view keeps
 //   it alive until the frame arena is cleared.
 
@@ -22,6 +26,7 @@
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
+#include "xstd/type_id.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/element/any_element.h"
@@ -37,6 +42,7 @@ namespace zuda::element {
 template <typename V>
 class ViewElement {
   static_assert(Render<V>);
+  static_assert(xstd::DeclaresTypeName<V>, "a view type declares its readable name: static type_name");
 
  public:
   using RequestLayoutState = AnyElement;  // what the view rendered this frame
@@ -49,11 +55,10 @@ class ViewElement {
   std::optional<ElementId> element_id() const { return ElementId(view_.entity_id()); }
 
   LayoutRequest<AnyElement> request_layout(const UniqueElementId*, window::Window& window, app::App& app) {
-    return window::rendered_view_stack(window).with_view(view_.entity_id(), [&] {
-      AnyElement rendered = render(window, app);
-      const layout::LayoutId layout_id = rendered.request_layout(window, app);
-      return LayoutRequest<AnyElement>{layout_id, std::move(rendered)};
-    });
+    AnyElement rendered = render(window, app);
+    const layout::LayoutId layout_id = window::rendered_view_stack(window).with_view(
+        view_.entity_id(), [&] { return rendered.request_layout(window, app); });
+    return {layout_id, std::move(rendered)};
   }
 
   NoState prepaint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, AnyElement& rendered,

@@ -25,7 +25,9 @@ class AnyView {
  public:
   template <element::Render V>
   AnyView(Entity<V> view)  // NOLINT: a view entity is a view
-      : entity_(std::move(view)), render_(&render_typed<V>) {}
+      : entity_(std::move(view)), render_(&render_typed<V>) {
+    static_assert(xstd::DeclaresTypeName<V>, "a view type declares its readable name: static type_name");
+  }
 
   const AnyEntity& entity() const { return entity_; }
   EntityId entity_id() const { return entity_.entity_id(); }
