@@ -8,6 +8,8 @@
 #include "xstd/default_option.h"
 #include "zuda/components/div.h"
 #include "zuda/components/interactive.h"
+#include "zuda/components/scroll_handle.h"
+#include "zuda/element/stateful_element.h"
 #include "zuda/element/parental.h"
 #include "zuda/window/window.h"
 
@@ -62,6 +64,36 @@ TEST(InteractiveBuilders, FocusableTracksTheLatestHandle) {
     EXPECT_EQ(box.interactivity().focus_handle->focus_id(), second.focus_id());
     EXPECT_FALSE(app::focus_handle_for_id(app, first_id).has_value()) << "the first handle's last holder is gone";
   });
+}
+
+TEST(StatefulBuilders, StatefulGivesTheIdAndStatefulElementThenKeepsIt) {
+  using element::ElementId;
+  EXPECT_EQ(div().set_element_id(1).stateful("row").element_id(), ElementId("row"));
+  EXPECT_EQ(div().stateful_then("a", [](auto row) { return row.element_id(); }), ElementId("a"));
+  EXPECT_EQ(div().set_element_id(4).stateful_element_then([](auto row) { return row.element_id(); }),
+            ElementId(std::size_t{4}));
+  EXPECT_EQ(div().stateful_element_then([](auto row) { return row.element_id(); }), std::nullopt);
+}
+
+TEST(StatefulBuilders, TheStatefulFormsBuildersReachTheBoxsRecord) {
+  const components::ScrollHandle handle;
+  auto row = div()
+                 .stateful("row")
+                 .track_scroll(handle)
+                 .on_click([](const mouse::ClickEvent&, window::Window&, App&) {})
+                 .active([](StyleRefinement s) { return std::move(s).bg(kGreen); })
+                 .tooltip([](window::Window&, App& app) {
+                   return entity::AnyView(app.new_entity<RootView>([](Context<RootView>&) { return RootView{}; }));
+                 })
+                 .hover([](StyleRefinement s) { return s; });
+  const components::Interactivity& record = row.element().interactivity();
+  EXPECT_EQ(record.scroll_handle, handle);
+  EXPECT_EQ(record.click_listeners.size(), 1u);
+  ASSERT_TRUE(record.active_style);
+  EXPECT_EQ(*record.active_style, StyleRefinement{}.bg(kGreen));
+  ASSERT_TRUE(record.tooltip_builder.has_value());
+  EXPECT_FALSE(record.tooltip_builder->hoverable);
+  EXPECT_TRUE(record.hover_style);
 }
 
 // A component that keeps its record in its state, as skinned buttons do.

@@ -52,6 +52,10 @@ class Div : public element::Parental<Div>,
   struct RequestLayoutState {
     util::SmallVec<layout::LayoutId, 2> child_layout_ids;
   };
+  // What its stateful form, element::StatefulElement<Div>, offers.
+  template <typename Self>
+  using StatefulBuilders = StatefulInteractiveBuilders<Self>;
+
   // The hitbox prepaint inserted, if any.
   using PrepaintState = std::optional<hitbox::Hitbox>;
   // Told the children's bounds after they prepainted.

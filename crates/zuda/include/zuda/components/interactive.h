@@ -4,10 +4,15 @@
 // behaviour to their Interactivity (zuda/components/interactivity.h):
 //
 //   Interactive<Self>          key context, hover and group-hover styles,
-//                              focus, an integer id, two pointer listeners
+//                              focus, an integer id, two pointer listeners,
+//                              and the way to the stateful form (stateful,
+//                              stateful_then, stateful_element_then)
 //   StatefulInteractive<Self>  tracked scrolling, tooltip, click listener,
-//                              pressed style: only for an element that has
-//                              an id, its stateful form
+//                              pressed style: only on the stateful form,
+//                              element::StatefulElement<E>, which an element
+//                              reaches by being given an id
+//
+//   div().stateful("row").on_click(open).active([](StyleRefinement s) { return std::move(s).bg(pressed); })
 //
 //   div().key_context("Menu").hover([](StyleRefinement s) { return std::move(s).bg(accent); })
 //
@@ -32,6 +37,8 @@
 #include "xstd/shared_string.h"
 #include "zuda/components/interactivity.h"
 #include "zuda/components/scroll_handle.h"
+#include "zuda/element/element_id.h"
+#include "zuda/element/stateful_element.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/keymap/key_context.h"
 #include "zuda/style/style.h"
@@ -99,6 +106,29 @@ class Interactive {
     return std::move(self());
   }
 
+  // ---- The stateful form ----
+  // Gives the element `id` (replacing any) and wraps it. A name may be a
+  // literal: stateful("row").
+  auto stateful(element::ElementId id) && {
+    record().element_id = std::move(id);
+    return element::StatefulElement<Self>(std::move(self()));
+  }
+  auto stateful(xstd::SharedString name) && { return std::move(*this).stateful(element::ElementId(std::move(name))); }
+  // `then(stateful(id))`.
+  template <typename F>
+  auto stateful_then(element::ElementId id, F&& then) && {
+    return std::invoke(std::forward<F>(then), std::move(*this).stateful(std::move(id)));
+  }
+  template <typename F>
+  auto stateful_then(xstd::SharedString name, F&& then) && {
+    return std::move(*this).stateful_then(element::ElementId(std::move(name)), std::forward<F>(then));
+  }
+  // `then(the element wrapped)`, its id as it is, none included.
+  template <typename F>
+  auto stateful_element_then(F&& then) && {
+    return std::invoke(std::forward<F>(then), element::StatefulElement<Self>(std::move(self())));
+  }
+
  protected:
   Self& self() noexcept {
     static_assert(std::derived_from<Self, Interactive>, "Self must derive from Interactive<Self>");
@@ -142,6 +172,15 @@ class StatefulInteractive {
     return static_cast<Self&>(*this);
   }
   Interactivity& record() { return self().interactivity(); }
+};
+
+// The builders of element::StatefulElement<E> for an interactive E (E
+// names them as its StatefulBuilders): all of Interactive and
+// StatefulInteractive, on the wrapped element's record.
+template <typename Self>
+class StatefulInteractiveBuilders : public Interactive<Self>, public StatefulInteractive<Self> {
+ public:
+  Interactivity& interactivity() { return static_cast<Self&>(*this).element().interactivity(); }
 };
 
 }  // namespace zuda::components

@@ -8,6 +8,10 @@
 // marks, in the type, that the id has been given.
 //
 // Typed access answers StatefulElement<E>, not E.
+//
+// Builders: an E that names `template <typename Self> StatefulBuilders`
+// gives its stateful form those builders as a base (the box gives the
+// behaviour builders that need an id); any other E gives none.
 
 #include <optional>
 #include <type_traits>
@@ -19,8 +23,16 @@
 
 namespace zuda::element {
 
+namespace detail {
+template <typename E, typename Self>
+struct StatefulBuildersOf {};
+template <typename E, typename Self>
+  requires requires { typename E::template StatefulBuilders<Self>; }
+struct StatefulBuildersOf<E, Self> : E::template StatefulBuilders<Self> {};
+}  // namespace detail
+
 template <Element E>
-class StatefulElement {
+class StatefulElement : public detail::StatefulBuildersOf<E, StatefulElement<E>> {
  public:
   using RequestLayoutState = typename E::RequestLayoutState;
   using PrepaintState = typename E::PrepaintState;
