@@ -157,5 +157,30 @@ TEST(Div, ItsActiveItemWaitsForTheChild) {
   EXPECT_FALSE(handle.state().borrow()->active_item.has_value());
 }
 
+TEST(Div, FromAnInteractivityKeepsItAndPushesOnlyATextThatSetsSomething) {
+  BoxFixture f;
+  f.in_window([](Window& window, App& app) {
+    components::Interactivity record;
+    record.on_click([](auto&&...) {});
+    record.group = xstd::SharedString("row");
+    record.style().text.emplace().color = kBoxRed;
+    const components::Div kept = components::div_from_interactivity(record);
+    EXPECT_EQ(kept.interactivity().click_listeners, record.click_listeners);
+    EXPECT_EQ(kept.interactivity().group, record.group);
+
+    std::vector<std::size_t> depths;
+    const auto probe = [&depths](const element::UniqueElementId*, const Bounds<Pixels>&, Window& window, App&) {
+      depths.push_back(window.text_style_stack().size());
+    };
+    Div coloured = sized_box(10, 10).child(StyledTestElement(style::Style{}).on_paint(probe));
+    coloured.style().text.emplace().color = kBoxRed;
+    Div empty_text = sized_box(10, 10).child(StyledTestElement(style::Style{}).on_paint(probe));
+    empty_text.style().text.emplace();
+    std::optional<element::AnyElement> root;
+    (void)draw_box(sized_box(100, 100).child(std::move(coloured)).child(std::move(empty_text)), window, app, root);
+    EXPECT_EQ(depths, (std::vector<std::size_t>{1, 0}));
+  });
+}
+
 }  // namespace
 }  // namespace zuda::tests
