@@ -1,5 +1,6 @@
 #include "zuda/testing/test_platform.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "xlog/fatal.h"
@@ -11,21 +12,21 @@
 namespace zuda::testing {
 namespace {
 
-template <typename Handler, typename... Args>
-decltype(auto) call_handler(Handler& handler, std::string_view name, Args&&... args) {
-  if (!handler) xlog::fatal(std::string("the application registered no ") + std::string(name) + " handler");
-  return handler(std::forward<Args>(args)...);
+// Runs the handler in `slot`; a test that plays an event nobody handles is wrong.
+template <typename Slot, typename... Args>
+auto call_handler(Slot& slot, std::string_view name, Args&&... args) {
+  auto outcome = slot.call(std::forward<Args>(args)...);
+  if (!outcome) xlog::fatal(std::string("the application registered no ") + std::string(name) + " handler");
+  if constexpr (!std::is_same_v<decltype(outcome), bool>) return *std::move(outcome);
 }
 
 }  // namespace
 
-TestPlatform::TestPlatform()
-    : displays_{std::make_shared<TestDisplay>(
-          display::DisplayId{1}, geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}})} {}
-
-TestPlatform::TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors) : TestPlatform() {
-  executors_ = std::move(executors);
-}
+TestPlatform::TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors)
+    : executors_(std::move(executors)),
+      displays_{std::make_shared<TestDisplay>(
+          display::DisplayId{1}, geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}})},
+      windows_(std::make_shared<TestWindowList>(foreground_executor())) {}
 
 TestPlatform::~TestPlatform() = default;
 
@@ -39,15 +40,26 @@ void TestPlatform::simulate_app_menu_action(const action::Action& action) {
   call_handler(menu_action_handler_, "menu-action", action);
 }
 
-void TestPlatform::simulate_keyboard_layout_change(std::string layout_id) {
+void TestPlatform::simulate_keyboard_layout_change(std::string layout_id,
+                                                   std::shared_ptr<platform::PlatformKeyboardMapper> mapper) {
   keyboard_layout_id_ = std::move(layout_id);
+  if (mapper) keyboard_mapper_ = std::move(mapper);
   call_handler(keyboard_layout_handler_, "keyboard-layout");
 }
 
 void TestPlatform::simulate_quit() { call_handler(quit_handler_, "quit"); }
 
+void TestPlatform::simulate_reopen() { reopen_handler_.call(); }
+
+void TestPlatform::simulate_open_urls(std::vector<std::string> urls) { open_urls_handler_.call(std::move(urls)); }
+
+void TestPlatform::simulate_appearance_change(window::WindowAppearance appearance) {
+  appearance_ = appearance;
+  for (TestWindow* window : windows()) window->simulate_appearance_change(appearance);
+}
+
 TestWindow* TestPlatform::window(window::AnyWindowHandle handle) const {
-  for (TestWindow* window : *windows_) {
+  for (TestWindow* window : windows_->opened) {
     if (window->handle() == handle) return window;
   }
   return nullptr;
@@ -90,7 +102,7 @@ xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_windo
 
 void TestPlatform::run_frame_tickers(std::optional<float> refresh_rate) {
   frame_period_ = platform::FrameTicker::period_for(refresh_rate);
-  for (TestWindow* window : *windows_) window->run_frame_ticker(ticker_dispatcher(), *frame_period_);
+  for (TestWindow* window : windows_->opened) window->run_frame_ticker(ticker_dispatcher(), *frame_period_);
 }
 
 std::shared_ptr<platform::PlatformDispatcher> TestPlatform::ticker_dispatcher() const {
@@ -107,7 +119,7 @@ future::Task<platform::PathPromptAnswer> TestPlatform::prompt_for_paths(platform
 
 std::vector<window::AnyWindowHandle> TestPlatform::window_stack() const {
   std::vector<window::AnyWindowHandle> stack;
-  for (auto it = windows_->rbegin(); it != windows_->rend(); ++it) stack.push_back((*it)->handle());
+  for (const TestWindow* window : windows_->stack) stack.push_back(window->handle());
   return stack;
 }
 
@@ -117,7 +129,7 @@ void TestPlatform::open_url(std::string_view url) {
 
 void TestPlatform::on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) {
   handler_registrations_.emplace_back("on_open_urls");
-  open_urls_handler_ = std::move(handler);
+  open_urls_handler_.set(std::move(handler));
 }
 
 future::Task<xstd::Result<void>> TestPlatform::register_url_scheme(std::string scheme) {
@@ -137,7 +149,7 @@ future::Task<xstd::Result<std::optional<std::filesystem::path>>> TestPlatform::p
 
 void TestPlatform::on_reopen(std::move_only_function<void()> handler) {
   handler_registrations_.emplace_back("on_reopen");
-  reopen_handler_ = std::move(handler);
+  reopen_handler_.set(std::move(handler));
 }
 
 void TestPlatform::set_menus(std::vector<menu::Menu> menus, const keymap::Keymap&) {
@@ -148,50 +160,27 @@ void TestPlatform::set_menus(std::vector<menu::Menu> menus, const keymap::Keymap
 
 void TestPlatform::on_quit(std::move_only_function<void()> handler) {
   handler_registrations_.emplace_back("on_quit");
-  quit_handler_ = std::move(handler);
+  quit_handler_.set(std::move(handler));
 }
 
 void TestPlatform::on_app_menu_action(std::move_only_function<void(const action::Action&)> handler) {
   handler_registrations_.emplace_back("on_app_menu_action");
-  menu_action_handler_ = std::move(handler);
+  menu_action_handler_.set(std::move(handler));
 }
 
 void TestPlatform::on_will_open_app_menu(std::move_only_function<void()> handler) {
   handler_registrations_.emplace_back("on_will_open_app_menu");
-  will_open_menu_handler_ = std::move(handler);
+  will_open_menu_handler_.set(std::move(handler));
 }
 
 void TestPlatform::on_validate_app_menu_command(std::move_only_function<bool(const action::Action&)> handler) {
   handler_registrations_.emplace_back("on_validate_app_menu_command");
-  validate_handler_ = std::move(handler);
+  validate_handler_.set(std::move(handler));
 }
 
 void TestPlatform::on_keyboard_layout_change(std::move_only_function<void()> handler) {
   handler_registrations_.emplace_back("on_keyboard_layout_change");
-  keyboard_layout_handler_ = std::move(handler);
-}
-
-future::Task<xstd::Result<void>> TestPlatform::write_credentials(std::string url, std::string username,
-                                                                 std::vector<std::uint8_t> password) {
-  if (credential_backend_) {
-    return credential_backend_->write_credentials(std::move(url), std::move(username), std::move(password));
-  }
-  credentials_.insert_or_assign(std::move(url), platform::Credentials{std::move(username), std::move(password)});
-  return future::Task<xstd::Result<void>>::ready(xstd::Result<void>{});
-}
-
-future::Task<xstd::Result<std::optional<platform::Credentials>>> TestPlatform::read_credentials(std::string url) {
-  if (credential_backend_) return credential_backend_->read_credentials(std::move(url));
-  std::optional<platform::Credentials> found;
-  if (const auto it = credentials_.find(url); it != credentials_.end()) found = it->second;
-  return future::Task<xstd::Result<std::optional<platform::Credentials>>>::ready(std::move(found));
-}
-
-future::Task<xstd::Result<void>> TestPlatform::delete_credentials(std::string url) {
-  if (credential_backend_) return credential_backend_->delete_credentials(std::move(url));
-  xstd::Result<void> deleted;
-  if (credentials_.erase(url) == 0) deleted = std::unexpected(platform::credentials_not_found());
-  return future::Task<xstd::Result<void>>::ready(std::move(deleted));
+  keyboard_layout_handler_.set(std::move(handler));
 }
 
 }  // namespace zuda::testing

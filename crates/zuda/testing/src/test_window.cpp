@@ -3,40 +3,73 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/core.h>
+
 namespace zuda::testing {
+namespace {
+
+std::string_view edge_name(window::ResizeEdge edge) {
+  switch (edge) {
+    case window::ResizeEdge::Top: return "Top";
+    case window::ResizeEdge::TopRight: return "TopRight";
+    case window::ResizeEdge::Right: return "Right";
+    case window::ResizeEdge::BottomRight: return "BottomRight";
+    case window::ResizeEdge::Bottom: return "Bottom";
+    case window::ResizeEdge::BottomLeft: return "BottomLeft";
+    case window::ResizeEdge::Left: return "Left";
+    case window::ResizeEdge::TopLeft: return "TopLeft";
+  }
+  return "?";
+}
+
+}  // namespace
 
 TestWindow::TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
                        executor::ForegroundExecutor executor,
                        std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
-                       std::shared_ptr<platform::PlatformDisplay> display,
-                       std::weak_ptr<std::vector<TestWindow*>> registry,
+                       std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<TestWindowList> windows,
                        std::unique_ptr<platform::Renderer> renderer)
     : handle_(handle),
       params_(std::move(params)),
       tabs_(std::move(tabs)),
       tab_bar_visible_(tab_bar_visible),
       display_(std::move(display)),
-      registry_(std::move(registry)),
+      windows_(std::move(windows)),
       renderer_(std::move(renderer)),
       // A window shown with the keyboard opens active.
       active_(params_.is_focused && params_.is_visible),
       visible_(params_.is_visible),
       deferred_(std::move(executor)) {
-  if (auto windows = registry_.lock()) windows->push_back(this);
+  if (auto list = windows_.lock()) {
+    list->opened.push_back(this);
+    list->stack.insert(list->stack.begin(), this);
+  }
   renderer_->update_drawable_size(drawable_size());
+}
+
+TestWindow::~TestWindow() {
+  auto list = windows_.lock();
+  if (!list) return;
+  std::erase(list->opened, this);
+  std::erase(list->stack, this);
+  // The native window goes on a later turn, as a real one does.
+  list->later.defer([list = list.get(), handle = handle_] { list->closed.push_back(handle); });
 }
 
 geometry::Size<geometry::DevicePixels> TestWindow::drawable_size() const {
   return params_.bounds.size.to_device_pixels(scale_factor_);
 }
 
-TestWindow::~TestWindow() {
-  if (auto windows = registry_.lock()) std::erase(*windows, this);
+void TestWindow::set_bounds(geometry::Bounds<geometry::Pixels> bounds) {
+  params_.bounds = bounds;
+  renderer_->update_drawable_size(drawable_size());
 }
 
-void TestWindow::set_title(std::string_view title) {
-  if (!params_.title_bar) params_.title_bar.emplace();
-  params_.title_bar->title = xstd::SharedString(title);
+void TestWindow::defer(std::string request, std::move_only_function<void()> step) {
+  deferred_.defer([this, request = std::move(request), step = std::move(step)]() mutable {
+    native_requests_.push_back(std::move(request));
+    step();
+  });
 }
 
 window::WindowBounds TestWindow::window_bounds() const {
@@ -46,12 +79,75 @@ window::WindowBounds TestWindow::window_bounds() const {
 }
 
 void TestWindow::resize(geometry::Size<geometry::Pixels> size) {
-  deferred_.defer([this, size] { simulate_resize(size, scale_factor_); });
+  defer(fmt::format("resize({}, {})", size.width.value, size.height.value),
+        [this, size] { simulate_resize(size, scale_factor_); });
+}
+
+void TestWindow::set_origin(geometry::Point<geometry::Pixels> origin) {
+  defer(fmt::format("set_origin({}, {})", origin.x.value, origin.y.value), [this, origin] { simulate_moved(origin); });
+}
+
+void TestWindow::activate() {
+  defer("activate", [this] {
+    ++activations_;
+    take_focus();
+  });
+}
+
+void TestWindow::take_focus() {
+  const auto list = windows_.lock();
+  if (list) {
+    std::erase(list->stack, this);
+    list->stack.insert(list->stack.begin(), this);
+    for (TestWindow* other : list->opened) {
+      if (other != this && other->active_) other->simulate_active_status_change(false);
+    }
+  }
+  if (!active_) simulate_active_status_change(true);
+}
+
+void TestWindow::zoom() {
+  defer("zoom", [this] { maximized_ = !maximized_; });
+}
+
+void TestWindow::toggle_fullscreen() {
+  defer("toggle_fullscreen", [this] { fullscreen_ = !fullscreen_; });
+}
+
+void TestWindow::update_ime_position() {
+  defer("update_ime_position", [] {});
+}
+
+void TestWindow::show_character_palette() {
+  defer("show_character_palette", [this] { ++character_palettes_; });
+}
+
+void TestWindow::titlebar_double_click() {
+  defer("titlebar_double_click", [this] { ++titlebar_double_clicks_; });
+}
+
+void TestWindow::set_title(std::string_view title) {
+  if (!params_.title_bar) params_.title_bar.emplace();
+  params_.title_bar->title = xstd::SharedString(title);
 }
 
 std::string TestWindow::get_title() const {
   if (!params_.title_bar || !params_.title_bar->title) return {};
-  return std::string(params_.title_bar->title->view());
+  return params_.title_bar->title->to_string();
+}
+
+void TestWindow::request_decorations(window::WindowDecorations decorations) {
+  requested_decorations_ = decorations;
+  decorations_ = decorations == window::WindowDecorations::Client ? window::Decorations::client(decorations_.tiling)
+                                                                  : window::Decorations::server();
+}
+
+void TestWindow::show_window_menu(geometry::Point<geometry::Pixels> position) {
+  native_requests_.push_back(fmt::format("show_window_menu({}, {})", position.x.value, position.y.value));
+}
+
+void TestWindow::start_window_resize(window::ResizeEdge edge) {
+  native_requests_.push_back(fmt::format("start_window_resize({})", edge_name(edge)));
 }
 
 void TestWindow::draw(const scene::Scene& scene) {
@@ -70,7 +166,8 @@ std::optional<future::OneshotReceiver<std::size_t>> TestWindow::prompt(prompt::P
                             std::vector(answers.begin(), answers.end())});
   if (!shows_prompts_) return std::nullopt;
   auto [sender, receiver] = future::oneshot<std::size_t>();
-  open_prompt_.emplace(std::move(sender));
+  // Shown on a later turn; a window gone by then cancels it (the sender goes).
+  defer("prompt", [this, sender = std::move(sender)]() mutable { open_prompt_.emplace(std::move(sender)); });
   return std::move(receiver);
 }
 
@@ -82,48 +179,58 @@ bool TestWindow::answer_prompt(std::size_t index) {
 
 void TestWindow::simulate_close() {
   // Closing happens once; the callback goes with it.
-  if (auto close = std::exchange(close_, nullptr)) close();
+  if (auto close = close_.take()) close();
 }
 
-void TestWindow::simulate_request_frame(bool force) {
-  if (request_frame_) request_frame_(force);
-}
+void TestWindow::simulate_request_frame(bool force) { request_frame_.call(force); }
 
 void TestWindow::simulate_resize(geometry::Size<geometry::Pixels> size, float scale_factor) {
   params_.bounds.size = size;
   scale_factor_ = scale_factor;
   renderer_->update_drawable_size(drawable_size());
-  if (resize_) resize_(size, scale_factor);
+  resize_.call(size, scale_factor);
 }
 
 void TestWindow::simulate_moved(geometry::Point<geometry::Pixels> origin) {
   params_.bounds.origin = origin;
-  call(moved_);
+  moved_.call();
 }
 
 void TestWindow::simulate_appearance_change(window::WindowAppearance appearance) {
   appearance_ = appearance;
-  call(appearance_changed_);
+  appearance_changed_.call();
 }
 
 void TestWindow::simulate_active_status_change(bool active) {
   active_ = active;
-  if (active_status_change_) active_status_change_(active);
+  deferred_.defer([this, active] { active_status_change_.call(active); });
+}
+
+void TestWindow::simulate_hover_status_change(bool hovered) {
+  hovered_ = hovered;
+  hover_status_change_.call(hovered);
 }
 
 platform::DispatchEventResult TestWindow::simulate_input(platform::PlatformInput input) {
-  if (!input_) return {.propagate = false, .default_prevented = false};
-  return input_(std::move(input));
+  return input_.call(std::move(input)).value_or(platform::DispatchEventResult{.propagate = false,
+                                                                              .default_prevented = false});
 }
+
+bool TestWindow::simulate_should_close() { return should_close_.call().value_or(true); }
 
 std::optional<window::WindowControlArea> TestWindow::simulate_hit_test_window_control() {
-  return hit_test_window_control_ ? hit_test_window_control_() : std::nullopt;
+  return hit_test_window_control_.call().value_or(std::nullopt);
 }
 
-void TestWindow::simulate_move_tab_to_new_window() { call(move_tab_to_new_window_); }
-void TestWindow::simulate_merge_all_windows() { call(merge_all_windows_); }
-void TestWindow::simulate_select_next_tab() { call(select_next_tab_); }
-void TestWindow::simulate_select_previous_tab() { call(select_previous_tab_); }
+void TestWindow::simulate_move_tab_to_new_window() { move_tab_to_new_window_.call(); }
+void TestWindow::simulate_merge_all_windows() { merge_all_windows_.call(); }
+void TestWindow::simulate_select_next_tab() { select_next_tab_.call(); }
+void TestWindow::simulate_select_previous_tab() { select_previous_tab_.call(); }
+
+void TestWindow::simulate_toggle_tab_bar(bool visible) {
+  tab_bar_visible_ = visible;
+  toggle_tab_bar_.call();
+}
 
 void TestWindow::simulate_visibility(bool visible) {
   visible_ = visible;
@@ -137,15 +244,10 @@ void TestWindow::simulate_visibility(bool visible) {
 
 void TestWindow::run_frame_ticker(std::shared_ptr<platform::PlatformDispatcher> dispatcher,
                                   std::chrono::nanoseconds period) {
-  // The display link's step never forces a frame.
+  // The display's tick never forces a frame.
   ticker_ = std::make_unique<platform::FrameTicker>(std::move(dispatcher), period,
                                                     [this] { simulate_request_frame(false); });
   if (visible_) ticker_->start();
-}
-
-void TestWindow::simulate_toggle_tab_bar(bool visible) {
-  tab_bar_visible_ = visible;
-  call(toggle_tab_bar_);
 }
 
 }  // namespace zuda::testing

@@ -128,8 +128,10 @@ TEST(SystemWindowTabs, WindowsRecordTheirTabsAndCycleThroughThem) {
 
   // Selecting the next tab of the last activates the first, from a deferred effect.
   f.platform->window(second)->simulate_select_next_tab();
+  f.platform->dispatcher().run_until_parked();
   EXPECT_EQ(f.platform->window(first)->activations(), 1);
   f.platform->window(first)->simulate_select_previous_tab();
+  f.platform->dispatcher().run_until_parked();
   EXPECT_EQ(f.platform->window(second)->activations(), 1);
 
   f.platform->window(second)->simulate_move_tab_to_new_window();

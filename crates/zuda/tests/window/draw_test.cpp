@@ -519,10 +519,12 @@ TEST(FocusEvents, AnInactiveWindowReportsEmptyPaths) {
   (void)f.step([&](Window& window) { window.focus(f.inner); });
 
   f.native().simulate_active_status_change(false);
+  f.platform->dispatcher().run_until_parked();  // reported a loop turn later
   EXPECT_THAT(f.step([](Window&) {}), ElementsAre("[outer inner] -> []")) << "deactivated";
   EXPECT_THAT(f.step([&](Window& window) { window.focus(f.outer); }), ElementsAre("[] -> []"))
       << "a focus change while inactive";
   f.native().simulate_active_status_change(true);
+  f.platform->dispatcher().run_until_parked();
   EXPECT_THAT(f.step([](Window&) {}), ElementsAre("[] -> [outer]")) << "activated without a focus change";
 }
 
@@ -578,6 +580,7 @@ TEST(Cursor, AWindowWideRequestWinsOverHoveredOnesAndTheLastOfEachKindCounts) {
 TEST(Cursor, AnInactiveWindowLeavesTheCursorAlone) {
   DrawFixture f;
   f.native().simulate_active_status_change(false);
+  f.platform->dispatcher().run_until_parked();
   const std::size_t before = f.platform->cursor_styles().size();
   f.draw([](Window& window, App&) { window.next_frame().cursor_styles.push_back({std::nullopt, CursorStyle::IBeam}); });
   EXPECT_EQ(f.platform->cursor_styles().size(), before);

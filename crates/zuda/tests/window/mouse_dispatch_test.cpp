@@ -160,6 +160,7 @@ TEST(MouseCursor, OnlyAChangeOfTheHoveredHitboxesInTheActiveWindowSetsTheCursor)
   EXPECT_EQ(f.platform->cursor_styles().size(), after_draw + 3);
 
   f.platform->window(f.handle)->simulate_active_status_change(false);
+  f.platform->dispatcher().run_until_parked();
   const std::size_t inactive = f.platform->cursor_styles().size();
   move(10);
   move(70);

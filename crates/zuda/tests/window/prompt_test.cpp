@@ -181,6 +181,8 @@ TEST(WindowPrompt, TheDefaultBuilderAsksThePlatformFirst) {
   EXPECT_THAT(asked.answers, ElementsAre(PromptButton{PromptButton::Kind::Other, "Quit"},
                                          PromptButton{PromptButton::Kind::Cancel, "Cancel"}));
   EXPECT_FALSE(f.shown().has_value()) << "nothing shown over the window";
+  EXPECT_FALSE(f.native().answer_prompt(0)) << "the system shows it on a later loop turn";
+  f.platform->dispatcher().run_until_parked();
   EXPECT_TRUE(f.native().answer_prompt(0));
   EXPECT_EQ(f.poll(task), Outcome(0));
 

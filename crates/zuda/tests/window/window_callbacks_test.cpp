@@ -79,15 +79,18 @@ TEST(WindowCreation, TheBoundsKindIsAppliedAfterOpening) {
     return f.open(std::move(builder));
   };
   const AnyWindowHandle maximized = open(WindowBounds::maximized(bounds(0, 25, 1440, 875)));
+  f.platform->dispatcher().run_until_parked();  // the zoom reaches the native side after the opening
   EXPECT_EQ(f.native(maximized).params().bounds, bounds(0, 25, 1440, 875));
   EXPECT_TRUE(f.native(maximized).is_maximized());
   EXPECT_EQ(f.native(maximized).requested_decorations(), window::WindowDecorations::Client);
   EXPECT_EQ(f.native(maximized).background_appearance(), window::WindowBackgroundAppearance::Transparent);
 
   const AnyWindowHandle fullscreen = open(WindowBounds::fullscreen(bounds(10, 10, 800, 600)));
+  f.platform->dispatcher().run_until_parked();
   EXPECT_TRUE(f.native(fullscreen).is_fullscreen());
   EXPECT_FALSE(f.native(fullscreen).is_maximized());
   f.native(fullscreen).zoom();  // full screen wins over zoomed
+  f.platform->dispatcher().run_until_parked();
   EXPECT_EQ(*f.update_window(fullscreen, [](Window& window, App&) { return window.window_bounds(); }),
             WindowBounds::fullscreen(bounds(10, 10, 800, 600)));
   EXPECT_EQ(*f.update_window(maximized, [](Window& window, App&) { return window.window_bounds(); }),
@@ -100,6 +103,7 @@ TEST(FrameRequests, DirtyWindowsDrawAndPresentActiveOrNot) {
   zuda::testing::TestWindow& native = f.native(handle);
   for (const bool active : {true, false}) {
     native.simulate_active_status_change(active);  // refreshes: dirty
+    f.platform->dispatcher().run_until_parked();
     const int renders = f.renders(handle);
     native.simulate_request_frame();
     EXPECT_EQ(f.renders(handle), renders + 1) << active;
@@ -205,6 +209,7 @@ TEST(WindowCallbacks, ResizeActivationAppearanceAndTabBarReachTheWindow) {
 
   native.simulate_appearance_change(window::WindowAppearance::Dark);
   native.simulate_active_status_change(false);
+  f.platform->dispatcher().run_until_parked();
   f.update_window(handle, [](Window& window, App&) {
      EXPECT_EQ(window.appearance(), window::WindowAppearance::Dark);
      EXPECT_FALSE(window.active());
@@ -291,6 +296,7 @@ TEST(WindowObservers, BoundsAppearanceAndActivationObserversRunFromTheNextChange
   native.set_modifiers({.shift = true});
   native.set_capslock(true);
   native.simulate_active_status_change(false);
+  f.platform->dispatcher().run_until_parked();
   EXPECT_THAT(log, ElementsAre("bounds 800", "dark", "active false shift true capslock true", "bounds 800"))
       << "activation records the state and re-reads the keyboard first, then its bounds change follows";
 
@@ -298,6 +304,7 @@ TEST(WindowObservers, BoundsAppearanceAndActivationObserversRunFromTheNextChange
   { const subscription::Subscription dropped = std::move(bounds_subscription); }
   native.simulate_moved({px(5), px(5)});
   native.simulate_active_status_change(true);
+  f.platform->dispatcher().run_until_parked();
   EXPECT_THAT(log, ElementsAre("active true shift true capslock true")) << "a dropped subscription is not called";
 }
 

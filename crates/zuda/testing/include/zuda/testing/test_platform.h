@@ -16,6 +16,13 @@
 //
 // The simulate_* calls play the system: they call the registered handlers as
 // the loop would, so call them from the test body, outside any update.
+//
+// It answers as the Linux platform does where a system differs (no dock, no
+// jump list, no screen capture, dialogs that choose files or folders), and
+// keeps the rules of a real platform: handlers sit in PlatformCallback slots
+// and links go through openable_url. Its windows are TestWindows
+// (test_window.h), which defer what a real window defers. The active window
+// is what the test sets (none unless set).
 
 #include <chrono>
 #include <deque>
@@ -27,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "zuda/platform/callback_slot.h"
 #include "zuda/platform/platform.h"
 #include "zuda/testing/fake_text_system.h"
 #include "zuda/testing/test_dispatcher.h"
@@ -48,10 +56,10 @@ class TestKeyboardLayout final : public platform::PlatformKeyboardLayout {
 class TestPlatform final : public platform::Platform {
  public:
   // One display, 1920 by 1080 at the origin, id 1.
-  TestPlatform();
+  TestPlatform() : TestPlatform(nullptr) {}
   // The same, with its executors over `executors` - a real main loop and
   // thread pool, for tests of work that crosses threads - instead of over its
-  // own TestDispatcher, which then stays idle.
+  // own TestDispatcher, which then stays idle. None: its own.
   explicit TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors);
   ~TestPlatform() override;
 
@@ -61,9 +69,18 @@ class TestPlatform final : public platform::Platform {
   void simulate_will_open_app_menu();
   bool simulate_validate_app_menu_command(const action::Action& action);
   void simulate_app_menu_action(const action::Action& action);
-  void simulate_keyboard_layout_change(std::string layout_id);
+  // The layout changes to `layout_id`, and the key equivalents to `mapper`
+  // when given; the layout handler runs.
+  void simulate_keyboard_layout_change(std::string layout_id,
+                                       std::shared_ptr<platform::PlatformKeyboardMapper> mapper = nullptr);
   // The system terminates the application: the quit handler runs.
   void simulate_quit();
+  // The user asks for the application again; the reopen handler runs, if any.
+  void simulate_reopen();
+  // The system hands over links of the program's schemes; dropped without a handler.
+  void simulate_open_urls(std::vector<std::string> urls);
+  // The system's appearance changes: every window takes it and reports it.
+  void simulate_appearance_change(window::WindowAppearance appearance);
 
   // The registrations of handlers, in order: "on_quit", "on_app_menu_action", …
   const std::vector<std::string>& handler_registrations() const { return handler_registrations_; }
@@ -91,7 +108,9 @@ class TestPlatform final : public platform::Platform {
   // virtual one, or the real dispatcher it was given.
   void run_frame_tickers(std::optional<float> refresh_rate = std::nullopt);
   // The open windows, in the order they were opened.
-  std::vector<TestWindow*> windows() const { return *windows_; }
+  std::vector<TestWindow*> windows() const { return windows_->opened; }
+  // Each window dropped, a loop turn after it was.
+  const std::vector<window::AnyWindowHandle>& closed_windows() const { return windows_->closed; }
   TestWindow* window(window::AnyWindowHandle handle) const;
 
   // The answer of the next path prompt; without one a prompt is cancelled.
@@ -121,6 +140,8 @@ class TestPlatform final : public platform::Platform {
   int other_apps_hidden() const { return other_apps_hidden_; }
   int other_apps_shown() const { return other_apps_shown_; }
   void set_auto_hide_scrollbars(bool auto_hide) { auto_hide_scrollbars_ = auto_hide; }
+  // The appearance new windows open with (no window hears of it).
+  void set_window_appearance(window::WindowAppearance appearance) { appearance_ = appearance; }
   const std::vector<bool>& activations() const { return activations_; }
   // Each restart with the path it was given.
   const std::vector<std::optional<std::filesystem::path>>& restarts() const { return restarts_; }
@@ -163,7 +184,7 @@ class TestPlatform final : public platform::Platform {
   std::vector<std::shared_ptr<platform::PlatformDisplay>> displays() const override;
   std::shared_ptr<platform::PlatformDisplay> primary_display() const override;
   std::optional<window::AnyWindowHandle> active_window() const override { return active_window_; }
-  // The open windows, the latest opened first.
+  // The open windows, front to back: the latest opened or activated first.
   std::vector<window::AnyWindowHandle> window_stack() const override;
   xstd::Result<std::unique_ptr<platform::PlatformWindow>> open_window(window::AnyWindowHandle handle,
                                                                       platform::PlatformWindowBuilder params) override;
@@ -225,13 +246,13 @@ class TestPlatform final : public platform::Platform {
   TestDispatcher dispatcher_;
   std::shared_ptr<platform::PlatformDispatcher> executors_;  // none: dispatcher_ serves
   std::vector<std::string> handler_registrations_;
-  std::move_only_function<void()> quit_handler_;
-  std::move_only_function<void()> reopen_handler_;
-  std::move_only_function<void(std::vector<std::string>)> open_urls_handler_;
-  std::move_only_function<void(const action::Action&)> menu_action_handler_;
-  std::move_only_function<void()> will_open_menu_handler_;
-  std::move_only_function<bool(const action::Action&)> validate_handler_;
-  std::move_only_function<void()> keyboard_layout_handler_;
+  platform::PlatformCallback<void()> quit_handler_;
+  platform::PlatformCallback<void()> reopen_handler_;
+  platform::PlatformCallback<void(std::vector<std::string>)> open_urls_handler_;
+  platform::PlatformCallback<void(const action::Action&)> menu_action_handler_;
+  platform::PlatformCallback<void()> will_open_menu_handler_;
+  platform::PlatformCallback<bool(const action::Action&)> validate_handler_;
+  platform::PlatformCallback<void()> keyboard_layout_handler_;
 
   std::vector<std::shared_ptr<TestDisplay>> displays_;
   std::optional<window::AnyWindowHandle> active_window_;
@@ -240,7 +261,7 @@ class TestPlatform final : public platform::Platform {
   bool tab_bar_visible_ = false;
   RendererFactory renderer_factory_;  // none: HeadlessRenderer
   std::optional<std::chrono::nanoseconds> frame_period_;  // none: windows get no ticker
-  std::shared_ptr<std::vector<TestWindow*>> windows_ = std::make_shared<std::vector<TestWindow*>>();
+  std::shared_ptr<TestWindowList> windows_;
 
   std::deque<platform::PathPromptAnswer> path_answers_;
   std::vector<platform::PathPromptOptions> path_prompts_;

@@ -7,6 +7,20 @@
 // application update, as a real event loop would). It draws with the
 // renderer its platform gave it: one that draws nothing (headless_renderer.h)
 // unless the test asked for real pixels.
+//
+// It keeps the rules of a real platform window, so code tested on it behaves
+// as on X11:
+// - callbacks sit in WindowCallback slots (the one that ran is put back; a
+//   nested call of the same callback runs nothing); close runs once;
+// - resize, prompt, activate, zoom, toggle_fullscreen, update_ime_position,
+//   show_character_palette, titlebar_double_click and set_origin reach the
+//   "native side" on a later loop turn (dispatcher().run_until_parked()),
+//   where they are recorded in native_requests() and take effect: a resize
+//   or a move reports itself through its callback, activation takes the
+//   focus from the platform's other windows;
+// - a change of active status is reported a loop turn after it happened;
+// - once the window is dropped nothing of it runs, and the platform records
+//   it closed a loop turn later (TestPlatform::closed_windows).
 
 #include <chrono>
 #include <cstddef>
@@ -18,6 +32,7 @@
 #include <vector>
 
 #include "zuda/executor/foreground_executor.h"
+#include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
 #include "zuda/platform/frame_ticker.h"
 #include "zuda/platform/platform_window.h"
@@ -27,25 +42,38 @@
 
 namespace zuda::testing {
 
+class TestWindow;
+
+// What the test platform knows of its windows, shared with each of them.
+struct TestWindowList {
+  explicit TestWindowList(executor::ForegroundExecutor executor) : later(std::move(executor)) {}
+
+  // In the order they were opened.
+  std::vector<TestWindow*> opened;
+  // Front to back: the latest opened or activated first.
+  std::vector<TestWindow*> stack;
+  // Each window dropped, a loop turn after it was.
+  std::vector<window::AnyWindowHandle> closed;
+  // Steps of windows that outlive them (the closing).
+  platform::DeferredSteps later;
+};
+
 class TestWindow final : public platform::PlatformWindow {
  public:
   // The scale factor a window opens with.
   static constexpr float kScaleFactor = 1.0f;
 
-  // `registry` is the platform's list of open windows; the window leaves it
-  // when it is destroyed.
-  // The renderer is told the window's content size (at scale 1) at once.
+  // `windows` is the platform's list; the window joins it here and leaves it
+  // when it is destroyed. The renderer is told the window's content size at
+  // once.
   TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
              executor::ForegroundExecutor executor, std::optional<std::vector<window::SystemWindowTab>> tabs,
-             bool tab_bar_visible,
-             std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<std::vector<TestWindow*>> registry,
-             std::unique_ptr<platform::Renderer> renderer);
+             bool tab_bar_visible, std::shared_ptr<platform::PlatformDisplay> display,
+             std::weak_ptr<TestWindowList> windows, std::unique_ptr<platform::Renderer> renderer);
   ~TestWindow() override;
 
   window::AnyWindowHandle handle() const { return handle_; }
   const platform::PlatformWindowBuilder& params() const { return params_; }
-  int activations() const { return activations_; }
-  void set_appearance(window::WindowAppearance appearance) { appearance_ = appearance; }
   platform::Renderer& renderer() { return *renderer_; }
   // The content size in device pixels, what the renderer draws into.
   geometry::Size<geometry::DevicePixels> drawable_size() const;
@@ -58,10 +86,21 @@ class TestWindow final : public platform::PlatformWindow {
   // From now on keeps only the last `scenes_kept` presented scenes (a
   // benchmark presents thousands).
   void limit_presented_scenes(std::size_t scenes_kept) { scenes_kept_ = scenes_kept; }
-  std::optional<window::WindowDecorations> requested_decorations() const { return decorations_; }
-  std::optional<window::WindowBackgroundAppearance> background_appearance() const { return background_; }
+  // The requests that reached the native side, in order: the deferred ones
+  // when their step ran ("resize(800, 600)", "set_origin(10, 20)",
+  // "activate", "zoom", "toggle_fullscreen", "update_ime_position",
+  // "show_character_palette", "titlebar_double_click", "prompt"), the others
+  // when made ("minimize", "start_window_move", "show_window_menu(5, 6)",
+  // "start_window_resize(TopLeft)").
+  const std::vector<std::string>& native_requests() const { return native_requests_; }
+  int activations() const { return activations_; }
   int character_palettes_shown() const { return character_palettes_; }
   int titlebar_double_clicks() const { return titlebar_double_clicks_; }
+  std::optional<window::WindowDecorations> requested_decorations() const { return requested_decorations_; }
+  std::optional<window::WindowBackgroundAppearance> background_appearance() const { return background_; }
+  bool edited() const { return edited_; }
+  const std::string& app_id() const { return app_id_; }
+  std::optional<geometry::Pixels> client_inset() const { return client_inset_; }
   // A prompt the window was asked to show itself.
   struct AskedPrompt {
     prompt::PromptLevel level;
@@ -71,28 +110,44 @@ class TestWindow final : public platform::PlatformWindow {
   };
   // Every prompt asked of it, in order, whether it showed it or not.
   const std::vector<AskedPrompt>& asked_prompts() const { return asked_prompts_; }
+  // The callbacks registered, in order of registration: "on_close", "on_request_frame", …
+  const std::vector<std::string>& callback_registrations() const { return callback_registrations_; }
 
-  // ---- The native side ----
+  // ---- The native side's state (no callback runs) ----
+  void set_bounds(geometry::Bounds<geometry::Pixels> bounds);
   // The window moved to a display of another density.
   void set_scale_factor(float scale_factor) { scale_factor_ = scale_factor; }
+  void set_appearance(window::WindowAppearance appearance) { appearance_ = appearance; }
+  void set_active(bool active) { active_ = active; }
+  void set_hovered(bool hovered) { hovered_ = hovered; }
+  void set_maximized(bool maximized) { maximized_ = maximized; }
+  void set_fullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
+  void set_decorations(window::Decorations decorations) { decorations_ = decorations; }
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
   void set_modifiers(keyboard::Modifiers modifiers) { modifiers_ = modifiers; }
   void set_capslock(bool capslock) { capslock_ = capslock; }
   // Whether the window shows prompts itself, as a system with its own alert
-  // dialogs does (it does not unless told).
+  // dialogs does (it does not unless told): the script of prompt().
   void set_shows_prompts(bool shows) { shows_prompts_ = shows; }
-  // The user answers the last prompt the window showed; false when there is
-  // none open or its asker is gone.
+  // The user answers the prompt the window shows; false when none is shown
+  // (yet) or its asker is gone.
   bool answer_prompt(std::size_t index);
+
+  // ---- Events of the native side ----
   void simulate_close();
   void simulate_request_frame(bool force = false);
   // The content takes `size` at `scale_factor`; the resize callback runs.
   void simulate_resize(geometry::Size<geometry::Pixels> size, float scale_factor);
   void simulate_moved(geometry::Point<geometry::Pixels> origin);
   void simulate_appearance_change(window::WindowAppearance appearance);
+  // The window gained or lost the focus now; its callback hears of it on
+  // the next loop turn.
   void simulate_active_status_change(bool active);
+  void simulate_hover_status_change(bool hovered);
   // The input callback's answer; both flags false without a callback.
   platform::DispatchEventResult simulate_input(platform::PlatformInput input);
+  // The user asks to close: the should-close callback's answer, true without one.
+  bool simulate_should_close();
   std::optional<window::WindowControlArea> simulate_hit_test_window_control();
   void simulate_move_tab_to_new_window();
   void simulate_merge_all_windows();
@@ -103,6 +158,15 @@ class TestWindow final : public platform::PlatformWindow {
   // has one, stops or starts with it.
   void simulate_visibility(bool visible);
   bool visible() const { return visible_; }
+  // The input method calls the installed input handler: `op` runs on it
+  // with the handler taken out meanwhile (with_input_handler); none when no
+  // handler is installed.
+  template <typename Op>
+  auto simulate_input_method(Op&& op) {
+    return platform::with_input_handler(input_handler_, std::forward<Op>(op));
+  }
+  // The handler the window holds now (set_input_handler), if any.
+  const input::PlatformInputHandler* input_handler() const { return input_handler_ ? &*input_handler_ : nullptr; }
 
   // ---- Frame pacing ----
   // From now on a ticker at `period` over `dispatcher` asks the window for a
@@ -110,79 +174,69 @@ class TestWindow final : public platform::PlatformWindow {
   void run_frame_ticker(std::shared_ptr<platform::PlatformDispatcher> dispatcher, std::chrono::nanoseconds period);
   bool frame_ticker_running() const { return ticker_ && ticker_->running(); }
 
-  // PlatformWindow
+  // ---- PlatformWindow ----
   geometry::Bounds<geometry::Pixels> bounds() const override { return params_.bounds; }
   bool is_maximized() const override { return maximized_; }
   window::WindowBounds window_bounds() const override;
-  void resize(geometry::Size<geometry::Pixels> size) override;
-  bool is_hovered() const override { return hovered_; }
-  void minimize() override { ++minimizations_; }
-  void on_hover_status_change(std::move_only_function<void(bool)> callback) override {
-    keep("on_hover_status_change", hover_status_change_, std::move(callback));
-  }
-  void on_should_close(std::move_only_function<bool()> callback) override {
-    keep("on_should_close", should_close_, std::move(callback));
-  }
-  std::optional<platform::GpuSpecs> gpu_specs() const override { return std::nullopt; }
-  void update_ime_position() override { ++ime_position_updates_; }
-  void set_edited(bool edited) override { edited_ = edited; }
-  std::string get_title() const override;
-  void set_app_id(std::string_view app_id) override { app_id_ = app_id; }
-  bool is_fullscreen() const override { return fullscreen_; }
   geometry::Size<geometry::Pixels> content_size() const override { return params_.bounds.size; }
+  void resize(geometry::Size<geometry::Pixels> size) override;
   float scale_factor() const override { return scale_factor_; }
   window::WindowAppearance appearance() const override { return appearance_; }
   std::shared_ptr<platform::PlatformDisplay> display() const override { return display_; }
-  bool is_active() const override { return active_; }
   geometry::Point<geometry::Pixels> mouse_position() const override { return mouse_position_; }
   keyboard::Modifiers modifiers() const override { return modifiers_; }
   bool capslock() const override { return capslock_; }
-  geometry::Point<geometry::Pixels> origin() const override { return params_.bounds.origin; }
-  // Activation is recorded; the native side reports it (simulate_active_status_change).
-  void activate() override { ++activations_; }
-  void set_title(std::string_view title) override;
-  void set_origin(geometry::Point<geometry::Pixels> origin) override { params_.bounds.origin = origin; }
-  void set_background_appearance(window::WindowBackgroundAppearance appearance) override { background_ = appearance; }
-  void request_decorations(window::WindowDecorations decorations) override { decorations_ = decorations; }
-  void zoom() override { maximized_ = !maximized_; }
-  void toggle_fullscreen() override { fullscreen_ = !fullscreen_; }
-  void show_character_palette() override { ++character_palettes_; }
-  void titlebar_double_click() override { ++titlebar_double_clicks_; }
-  std::optional<future::OneshotReceiver<std::size_t>> prompt(prompt::PromptLevel level, std::string_view message,
-                                                             std::optional<std::string_view> detail,
-                                                             std::span<const prompt::PromptButton> answers) override;
-  void draw(const scene::Scene& scene) override;
-  std::shared_ptr<platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
-  xstd::Result<void> screenshot(const scene::Scene& scene, platform::ByteWriter writer) override {
-    return renderer_->screenshot(scene, std::move(writer));
-  }
+  void set_input_handler(input::PlatformInputHandler handler) override { input_handler_ = std::move(handler); }
   std::optional<input::PlatformInputHandler> take_input_handler() override {
     return std::exchange(input_handler_, std::nullopt);
   }
-  void set_input_handler(input::PlatformInputHandler handler) override { input_handler_ = std::move(handler); }
-  // The handler the window holds now (set_input_handler), if any.
-  const input::PlatformInputHandler* input_handler() const { return input_handler_ ? &*input_handler_ : nullptr; }
-  void on_close(std::move_only_function<void()> callback) override { keep("on_close", close_, std::move(callback)); }
+  std::optional<future::OneshotReceiver<std::size_t>> prompt(prompt::PromptLevel level, std::string_view message,
+                                                             std::optional<std::string_view> detail,
+                                                             std::span<const prompt::PromptButton> answers) override;
+  void activate() override;
+  bool is_active() const override { return active_; }
+  bool is_hovered() const override { return hovered_; }
+  void set_title(std::string_view title) override;
+  void set_background_appearance(window::WindowBackgroundAppearance appearance) override { background_ = appearance; }
+  void minimize() override { native_requests_.emplace_back("minimize"); }
+  void zoom() override;
+  void toggle_fullscreen() override;
+  bool is_fullscreen() const override { return fullscreen_; }
   void on_request_frame(std::move_only_function<void(bool)> callback) override {
     keep("on_request_frame", request_frame_, std::move(callback));
+  }
+  void on_input(std::move_only_function<platform::DispatchEventResult(platform::PlatformInput)> callback) override {
+    keep("on_input", input_, std::move(callback));
+  }
+  void on_active_status_change(std::move_only_function<void(bool)> callback) override {
+    keep("on_active_status_change", active_status_change_, std::move(callback));
+  }
+  void on_hover_status_change(std::move_only_function<void(bool)> callback) override {
+    keep("on_hover_status_change", hover_status_change_, std::move(callback));
   }
   void on_resize(std::move_only_function<void(geometry::Size<geometry::Pixels>, float)> callback) override {
     keep("on_resize", resize_, std::move(callback));
   }
   void on_moved(std::move_only_function<void()> callback) override { keep("on_moved", moved_, std::move(callback)); }
-  void on_appearance_changed(std::move_only_function<void()> callback) override {
-    keep("on_appearance_changed", appearance_changed_, std::move(callback));
-  }
-  void on_active_status_change(std::move_only_function<void(bool)> callback) override {
-    keep("on_active_status_change", active_status_change_, std::move(callback));
-  }
-  void on_input(std::move_only_function<platform::DispatchEventResult(platform::PlatformInput)> callback) override {
-    keep("on_input", input_, std::move(callback));
+  void on_should_close(std::move_only_function<bool()> callback) override {
+    keep("on_should_close", should_close_, std::move(callback));
   }
   void on_hit_test_window_control(
       std::move_only_function<std::optional<window::WindowControlArea>()> callback) override {
     keep("on_hit_test_window_control", hit_test_window_control_, std::move(callback));
   }
+  void on_close(std::move_only_function<void()> callback) override { keep("on_close", close_, std::move(callback)); }
+  void on_appearance_changed(std::move_only_function<void()> callback) override {
+    keep("on_appearance_changed", appearance_changed_, std::move(callback));
+  }
+  void draw(const scene::Scene& scene) override;
+  std::shared_ptr<platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
+  std::optional<platform::GpuSpecs> gpu_specs() const override { return std::nullopt; }
+  void update_ime_position() override;
+  void set_edited(bool edited) override { edited_ = edited; }
+  void show_character_palette() override;
+  void titlebar_double_click() override;
+  std::string get_title() const override;
   std::optional<std::vector<window::SystemWindowTab>> tabbed_windows() const override { return tabs_; }
   bool tab_bar_visible() const override { return tab_bar_visible_; }
   void on_move_tab_to_new_window(std::move_only_function<void()> callback) override {
@@ -191,47 +245,64 @@ class TestWindow final : public platform::PlatformWindow {
   void on_merge_all_windows(std::move_only_function<void()> callback) override {
     keep("on_merge_all_windows", merge_all_windows_, std::move(callback));
   }
-  void on_select_next_tab(std::move_only_function<void()> callback) override {
-    keep("on_select_next_tab", select_next_tab_, std::move(callback));
-  }
   void on_select_previous_tab(std::move_only_function<void()> callback) override {
     keep("on_select_previous_tab", select_previous_tab_, std::move(callback));
+  }
+  void on_select_next_tab(std::move_only_function<void()> callback) override {
+    keep("on_select_next_tab", select_next_tab_, std::move(callback));
   }
   void on_toggle_tab_bar(std::move_only_function<void()> callback) override {
     keep("on_toggle_tab_bar", toggle_tab_bar_, std::move(callback));
   }
-
-  // The callbacks registered, in order of registration: "on_close", "on_request_frame", …
-  const std::vector<std::string>& callback_registrations() const { return callback_registrations_; }
+  // Records the request; the decorations follow it (client ones keep the tiling set).
+  void request_decorations(window::WindowDecorations decorations) override;
+  void show_window_menu(geometry::Point<geometry::Pixels> position) override;
+  void start_window_move() override { native_requests_.emplace_back("start_window_move"); }
+  void start_window_resize(window::ResizeEdge edge) override;
+  window::Decorations window_decorations() const override { return decorations_; }
+  void set_app_id(std::string_view app_id) override { app_id_ = app_id; }
+  void set_client_inset(geometry::Pixels inset) override { client_inset_ = inset; }
+  geometry::Point<geometry::Pixels> origin() const override { return params_.bounds.origin; }
+  void set_origin(geometry::Point<geometry::Pixels> origin) override;
+  xstd::Result<void> screenshot(const scene::Scene& scene, platform::ByteWriter writer) override {
+    return renderer_->screenshot(scene, std::move(writer));
+  }
 
  private:
   // Stores a callback, recording its registration.
-  template <typename Callback>
-  void keep(const char* name, Callback& slot, Callback callback) {
+  template <typename Slot, typename Callback>
+  void keep(const char* name, Slot& slot, Callback callback) {
     callback_registrations_.emplace_back(name);
-    slot = std::move(callback);
+    slot.set(std::move(callback));
   }
-  static void call(std::move_only_function<void()>& callback) {
-    if (callback) callback();
-  }
+  // Runs `step` on a later loop turn, recording `request` when it does.
+  void defer(std::string request, std::move_only_function<void()> step);
+  // The activation's native effect: this window in front with the focus.
+  void take_focus();
 
   window::AnyWindowHandle handle_;
   platform::PlatformWindowBuilder params_;
   std::optional<std::vector<window::SystemWindowTab>> tabs_;
   bool tab_bar_visible_;
   std::shared_ptr<platform::PlatformDisplay> display_;
-  std::weak_ptr<std::vector<TestWindow*>> registry_;
+  std::weak_ptr<TestWindowList> windows_;
   std::unique_ptr<platform::Renderer> renderer_;
   window::WindowAppearance appearance_ = window::WindowAppearance::Light;
   float scale_factor_ = kScaleFactor;
   bool active_ = false;
+  bool hovered_ = false;
   bool maximized_ = false;
   bool fullscreen_ = false;
+  window::Decorations decorations_ = window::Decorations::server();
   geometry::Point<geometry::Pixels> mouse_position_{};
   keyboard::Modifiers modifiers_{};
   bool capslock_ = false;
-  std::optional<window::WindowDecorations> decorations_;
+  std::optional<window::WindowDecorations> requested_decorations_;
   std::optional<window::WindowBackgroundAppearance> background_;
+  bool edited_ = false;
+  std::string app_id_;
+  std::optional<geometry::Pixels> client_inset_;
+  std::vector<std::string> native_requests_;
   int activations_ = 0;
   int character_palettes_ = 0;
   int titlebar_double_clicks_ = 0;
@@ -242,29 +313,24 @@ class TestWindow final : public platform::PlatformWindow {
   bool shows_prompts_ = false;
   std::vector<AskedPrompt> asked_prompts_;
   std::optional<future::OneshotSender<std::size_t>> open_prompt_;
-  bool hovered_ = false;
-  int minimizations_ = 0;
-  int ime_position_updates_ = 0;
-  bool edited_ = false;
-  std::string app_id_;
-  std::move_only_function<void(bool)> hover_status_change_;
-  std::move_only_function<bool()> should_close_;
-  std::move_only_function<void()> close_;
-  std::move_only_function<void(bool)> request_frame_;
-  std::move_only_function<void(geometry::Size<geometry::Pixels>, float)> resize_;
-  std::move_only_function<void()> moved_;
-  std::move_only_function<void()> appearance_changed_;
-  std::move_only_function<void(bool)> active_status_change_;
-  std::move_only_function<platform::DispatchEventResult(platform::PlatformInput)> input_;
-  std::move_only_function<std::optional<window::WindowControlArea>()> hit_test_window_control_;
-  std::move_only_function<void()> move_tab_to_new_window_;
-  std::move_only_function<void()> merge_all_windows_;
-  std::move_only_function<void()> select_next_tab_;
-  std::move_only_function<void()> select_previous_tab_;
-  std::move_only_function<void()> toggle_tab_bar_;
+  platform::WindowCallback<void(bool)> request_frame_;
+  platform::WindowCallback<platform::DispatchEventResult(platform::PlatformInput)> input_;
+  platform::WindowCallback<void(bool)> active_status_change_;
+  platform::WindowCallback<void(bool)> hover_status_change_;
+  platform::WindowCallback<void(geometry::Size<geometry::Pixels>, float)> resize_;
+  platform::WindowCallback<void()> moved_;
+  platform::WindowCallback<bool()> should_close_;
+  platform::WindowCallback<std::optional<window::WindowControlArea>()> hit_test_window_control_;
+  platform::WindowCallback<void()> close_;
+  platform::WindowCallback<void()> appearance_changed_;
+  platform::WindowCallback<void()> move_tab_to_new_window_;
+  platform::WindowCallback<void()> merge_all_windows_;
+  platform::WindowCallback<void()> select_next_tab_;
+  platform::WindowCallback<void()> select_previous_tab_;
+  platform::WindowCallback<void()> toggle_tab_bar_;
   std::vector<std::string> callback_registrations_;
   bool visible_;
-  // Steps deferred to a later loop turn; none runs once the window is gone.
+  // Steps for later loop turns; none runs once the window is gone.
   platform::DeferredSteps deferred_;
   // Last: destroyed first, so no tick outlives the callbacks.
   std::unique_ptr<platform::FrameTicker> ticker_;
