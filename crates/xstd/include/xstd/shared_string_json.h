@@ -10,6 +10,7 @@
 
 template <>
 struct xstd::json::Codec<xstd::SharedString> {
+  static constexpr bool accepts(Kind kind) { return kind == Kind::String; }
   static Status read(Node node, SharedString& out) {
     if (!node.is_string()) return std::unexpected(node.invalid_type("a string"));
     out = SharedString(node.string());

@@ -12,6 +12,13 @@
 //     static void write(Writer& out, const T& value);
 //   };
 //
+// A codec that reads only one kind of JSON value may also say so:
+//
+//     static constexpr bool accepts(Kind kind);      // false: read fails at once
+//
+// An untagged union then skips that alternative for other kinds without
+// building the error message it would throw away.
+//
 // This header gives the codecs of the plain types; records, string
 // enumerations and unions declare themselves with xstd/json/schema.h, and
 // free-form values are xstd/json/value.h's.
@@ -61,6 +68,17 @@ concept Readable = requires(Node node, T& out) {
 template <typename T>
 concept Writable = requires(Writer& writer, const T& value) { Codec<T>::write(writer, value); };
 
+// Whether T's codec can read a value of this kind: false only when the codec
+// declares the one kind it reads and this is another.
+template <typename T>
+constexpr bool may_read(Kind kind) {
+  if constexpr (requires { Codec<T>::accepts(kind); }) {
+    return Codec<T>::accepts(kind);
+  } else {
+    return true;
+  }
+}
+
 template <Readable T>
 Status read(Node node, T& out) {
   return Codec<T>::read(node, out);
@@ -96,6 +114,7 @@ std::string to_string(const T& value) {
 
 template <>
 struct Codec<bool> {
+  static constexpr bool accepts(Kind kind) { return kind == Kind::Boolean; }
   static Status read(Node node, bool& out) {
     if (node.kind() != Kind::Boolean) return std::unexpected(node.invalid_type("a boolean"));
     out = node.boolean();
@@ -178,6 +197,7 @@ struct Codec<T> {
 
 template <>
 struct Codec<std::string> {
+  static constexpr bool accepts(Kind kind) { return kind == Kind::String; }
   static Status read(Node node, std::string& out) {
     if (!node.is_string()) return std::unexpected(node.invalid_type("a string"));
     out.assign(node.string());
@@ -206,6 +226,7 @@ struct Codec<std::optional<T>> {
 
 template <typename T>
 struct Codec<std::vector<T>> {
+  static constexpr bool accepts(Kind kind) { return kind == Kind::Array; }
   static Status read(Node node, std::vector<T>& out) {
     if (!node.is_array()) return std::unexpected(node.invalid_type("a sequence"));
     out.clear();

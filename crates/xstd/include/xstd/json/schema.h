@@ -524,6 +524,7 @@ struct Codec<T> {
   template <std::size_t I>
   static bool try_alternative(Node node, T& out) {
     using A = std::variant_alternative_t<I, Variant>;
+    if (!may_read<A>(node.kind())) return false;
     return Codec<A>::read(node, out.template emplace<I>()).has_value();
   }
 };
