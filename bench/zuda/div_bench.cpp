@@ -9,13 +9,10 @@
 #include <string_view>
 
 #include "zuda/app/app.h"
-#include "zuda/app/app_manager.h"
-#include "zuda/asset/asset_manager.h"
 #include "zuda/components/div.h"
 #include "zuda/entity/context.h"
-#include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
-#include "zuda/window/window_builder.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -60,12 +57,7 @@ struct BoxesView {
 };
 
 void BM_FrameOfInteractiveBoxes(benchmark::State& state) {
-  auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
-    return *manager.new_window(zuda::window::window_builder([](Window&, App&) { return BoxesView{}; }));
-  });
-  (void)cell->borrow_mut()->update_window(handle, [&](Window& window, App& app) {
+  zuda_bench::BenchWindow([](Window&, App&) { return BoxesView{}; }).update([&](Window& window, App& app) {
     for (auto _ : state) {
       window.refresh();
       window.draw(app);

@@ -13,13 +13,10 @@
 #include <vector>
 
 #include "zuda/app/app.h"
-#include "zuda/app/app_manager.h"
-#include "zuda/asset/asset_manager.h"
 #include "zuda/entity/context.h"
 #include "zuda/style/style.h"
-#include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
-#include "zuda/window/window_builder.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -32,21 +29,11 @@ using zuda::layout::LayoutId;
 using zuda::style::Style;
 using zuda::window::Window;
 
-struct EmptyView {
-  static constexpr std::string_view type_name = "bench::EmptyView";
-  xstd::SharedString render(Window&, zuda::entity::Context<EmptyView>&) { return ""; }
-};
-
 // Runs `frame(window, app)` once per iteration inside a window update; the
 // window's draw starts each frame (it clears the layout engine).
 template <typename Frame>
 void run_frames(benchmark::State& state, Frame frame) {
-  auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
-    return *manager.new_window(zuda::window::window_builder([](Window&, App&) { return EmptyView{}; }));
-  });
-  (void)cell->borrow_mut()->update_window(handle, [&](Window& window, App& app) {
+  zuda_bench::BenchWindow().update([&](Window& window, App& app) {
     for (auto _ : state) {
       window.draw(app);
       frame(window, app);

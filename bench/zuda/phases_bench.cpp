@@ -19,15 +19,12 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "zuda/app/app.h"
-#include "zuda/app/app_manager.h"
-#include "zuda/asset/asset_manager.h"
 #include "zuda/element/parental.h"
 #include "zuda/entity/context.h"
 #include "zuda/style/style.h"
 #include "zuda/testing/styled_test_element.h"
-#include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
-#include "zuda/window/window_builder.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -79,15 +76,10 @@ struct LeavesView {
 
 void BM_FrameOfLeaves(benchmark::State& state) {
   const bool with_ids = state.range(0) != 0;
-  auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
-    return *manager.new_window(zuda::window::window_builder(
-        [with_ids](zuda::window::Window&, zuda::app::App&) { return LeavesView{with_ids}; }));
-  });
+  zuda_bench::BenchWindow window(
+      [with_ids](zuda::window::Window&, zuda::app::App&) { return LeavesView{with_ids}; });
   for (auto _ : state) {
-    (void)cell->borrow_mut()->update_window(
-        handle, [](zuda::window::Window& window, zuda::app::App& app) { window.draw(app); });
+    window.update([](zuda::window::Window& window, zuda::app::App& app) { window.draw(app); });
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLeaves));
 }

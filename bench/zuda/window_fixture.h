@@ -32,15 +32,18 @@ struct EmptyView {
 };
 
 // One window of a fresh application, kept open across updates, so work
-// queued by one update (background loads) can run before the next.
+// queued by one update (background loads) can run before the next. Its root
+// view is an EmptyView, or what `make_root(window, app)` builds.
 class BenchWindow {
  public:
-  BenchWindow()
+  BenchWindow() : BenchWindow([](zuda::window::Window&, zuda::app::App&) { return EmptyView{}; }) {}
+
+  template <typename MakeRoot>
+  explicit BenchWindow(MakeRoot make_root)
       : platform_(std::make_shared<zuda::testing::TestPlatform>()),
         cell_(zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform_)),
-        handle_(cell_->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
-          return *manager.new_window(
-              zuda::window::window_builder([](zuda::window::Window&, zuda::app::App&) { return EmptyView{}; }));
+        handle_(cell_->borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
+          return *manager.new_window(zuda::window::window_builder(std::move(make_root)));
         })) {}
 
   // Runs `body(window, app)` inside one window update.
