@@ -5,6 +5,9 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
 #include "zuda/app/drag.h"
@@ -22,6 +25,25 @@ constexpr std::string_view kLogTarget = "zuda::components::interactive::interact
 bool group_hovered(const xstd::SharedString& group, const window::Window& window, app::App& app) {
   const std::optional<hitbox::HitboxId> id = GroupHitboxes::get(group, app);
   return id && hitbox::Hitbox{.id = *id}.is_hovered(window.mouse_hit_test());
+}
+
+using dispatch::DispatchPhase;
+using dispatch::is_bubble;
+using dispatch::is_capture;
+
+template <typename Event>
+using MouseSignature =
+    void(const Event&, DispatchPhase, const hitbox::Hitbox&, window::Window&, app::App&);
+
+// The stored form of a pointer handler: `handler(event, window, app)` runs
+// when `runs(event, phase, hitbox, window)` says so.
+template <typename Event, typename Runs>
+MouseListener<Event> filtered_listener(Interactivity::Handler<Event> handler, Runs runs) {
+  return share_listener<MouseSignature<Event>>(
+      [handler = std::move(handler), runs](const Event& event, DispatchPhase phase, const hitbox::Hitbox& hitbox,
+                                           window::Window& window, app::App& app) mutable {
+        if (runs(event, phase, hitbox, window)) handler(event, window, app);
+      });
 }
 
 // Empties a list, releasing its listeners now but keeping its storage.
@@ -80,28 +102,97 @@ Interactivity& Interactivity::on_hover_reset_() {
 // Registration
 //-----------------------------------------------------------------------------
 
-void Interactivity::on_any_mouse_down(
-    std::move_only_function<void(const mouse::MouseDownEvent&, window::Window&, app::App&)> handler) {
-  mouse_down_listeners.push_back(share_listener<void(const mouse::MouseDownEvent&, dispatch::DispatchPhase,
-                                                     const hitbox::Hitbox&, window::Window&, app::App&)>(
-      [handler = std::move(handler)](const mouse::MouseDownEvent& event, dispatch::DispatchPhase phase,
-                                     const hitbox::Hitbox& hitbox, window::Window& window, app::App& app) mutable {
-        if (dispatch::is_bubble(phase) && hitbox.is_hovered(window.mouse_hit_test())) handler(event, window, app);
+void Interactivity::on_mouse_down(mouse::MouseButton button, Handler<mouse::MouseDownEvent> handler) {
+  mouse_down_listeners.push_back(
+      filtered_listener(std::move(handler), [button](const mouse::MouseDownEvent& event, DispatchPhase phase,
+                                                     const hitbox::Hitbox& hitbox, const window::Window& window) {
+        return is_bubble(phase) && event.button == button && hitbox.is_hovered(window.mouse_hit_test());
       }));
 }
 
-void Interactivity::on_mouse_move(
-    std::move_only_function<void(const mouse::MouseMoveEvent&, window::Window&, app::App&)> handler) {
-  mouse_move_listeners.push_back(share_listener<void(const mouse::MouseMoveEvent&, dispatch::DispatchPhase,
-                                                     const hitbox::Hitbox&, window::Window&, app::App&)>(
-      [handler = std::move(handler)](const mouse::MouseMoveEvent& event, dispatch::DispatchPhase phase,
-                                     const hitbox::Hitbox& hitbox, window::Window& window, app::App& app) mutable {
-        if (dispatch::is_bubble(phase) && hitbox.is_hovered(window.mouse_hit_test())) handler(event, window, app);
+void Interactivity::on_any_mouse_down(Handler<mouse::MouseDownEvent> handler) {
+  mouse_down_listeners.push_back(
+      filtered_listener(std::move(handler), [](const mouse::MouseDownEvent&, DispatchPhase phase,
+                                               const hitbox::Hitbox& hitbox, const window::Window& window) {
+        return is_bubble(phase) && hitbox.is_hovered(window.mouse_hit_test());
       }));
 }
 
-void Interactivity::on_click(
-    std::move_only_function<void(const mouse::ClickEvent&, window::Window&, app::App&)> handler) {
+void Interactivity::on_mouse_up(mouse::MouseButton button, Handler<mouse::MouseUpEvent> handler) {
+  mouse_up_listeners.push_back(
+      filtered_listener(std::move(handler), [button](const mouse::MouseUpEvent& event, DispatchPhase phase,
+                                                     const hitbox::Hitbox& hitbox, const window::Window& window) {
+        return is_bubble(phase) && event.button == button && hitbox.is_hovered(window.mouse_hit_test());
+      }));
+}
+
+void Interactivity::on_mouse_up_out(mouse::MouseButton button, Handler<mouse::MouseUpEvent> handler) {
+  mouse_up_listeners.push_back(
+      filtered_listener(std::move(handler), [button](const mouse::MouseUpEvent& event, DispatchPhase phase,
+                                                     const hitbox::Hitbox& hitbox, const window::Window& window) {
+        return is_capture(phase) && event.button == button && !hitbox.is_hovered(window.mouse_hit_test());
+      }));
+}
+
+void Interactivity::on_mouse_move(Handler<mouse::MouseMoveEvent> handler) {
+  mouse_move_listeners.push_back(
+      filtered_listener(std::move(handler), [](const mouse::MouseMoveEvent&, DispatchPhase phase,
+                                               const hitbox::Hitbox& hitbox, const window::Window& window) {
+        return is_bubble(phase) && hitbox.is_hovered(window.mouse_hit_test());
+      }));
+}
+
+void Interactivity::on_drag_move_of(
+    xstd::TypeId value_type,
+    std::move_only_function<void(const mouse::MouseMoveEvent&, const geometry::Bounds<geometry::Pixels>&,
+                                 const DraggedValue&, window::Window&, app::App&)>
+        handler) {
+  mouse_move_listeners.push_back(share_listener<MouseSignature<mouse::MouseMoveEvent>>(
+      [value_type, handler = std::move(handler)](const mouse::MouseMoveEvent& event, DispatchPhase phase,
+                                                 const hitbox::Hitbox& hitbox, window::Window& window,
+                                                 app::App& app) mutable {
+        if (!is_capture(phase)) return;
+        const app::Drag* drag = app.active_drag();
+        if (drag == nullptr || drag->value_type != value_type) return;
+        // A reference of its own: the handler may end the drag.
+        const DraggedValue value = drag->value;
+        handler(event, hitbox.bounds, value, window, app);
+      }));
+}
+
+void Interactivity::on_scroll_wheel(Handler<mouse::ScrollWheelEvent> handler) {
+  scroll_wheel_listeners.push_back(
+      filtered_listener(std::move(handler), [](const mouse::ScrollWheelEvent&, DispatchPhase phase,
+                                               const hitbox::Hitbox& hitbox, const window::Window& window) {
+        return is_bubble(phase) && hitbox.should_handle_scroll(window.mouse_hit_test());
+      }));
+}
+
+void Interactivity::on_action_of(xstd::TypeId action_type, Handler<action::Action> handler) {
+  action_listeners.push_back(ActionListener{
+      action_type,
+      share_listener<void(const action::Action&, DispatchPhase, window::Window&, app::App&)>(
+          [action_type, handler = std::move(handler)](const action::Action& action, DispatchPhase phase,
+                                                      window::Window& window, app::App& app) mutable {
+            if (action.type_id() != action_type) {
+              xlog::fatal(fmt::format("an action listener of {} was called with {}", action_type.name(),
+                                      action.name()));
+            }
+            if (is_bubble(phase)) handler(action, window, app);
+          }),
+  });
+}
+
+void Interactivity::on_key_down(Handler<keyboard::KeyDownEvent> handler) {
+  key_down_listeners.push_back(
+      share_listener<void(const keyboard::KeyDownEvent&, DispatchPhase, window::Window&, app::App&)>(
+          [handler = std::move(handler)](const keyboard::KeyDownEvent& event, DispatchPhase phase,
+                                         window::Window& window, app::App& app) mutable {
+            if (is_bubble(phase)) handler(event, window, app);
+          }));
+}
+
+void Interactivity::on_click(Handler<mouse::ClickEvent> handler) {
   click_listeners.push_back(
       share_listener<void(const mouse::ClickEvent&, window::Window&, app::App&)>(std::move(handler)));
 }

@@ -28,12 +28,15 @@ constexpr color::Hsla kBoxRed{0.0f, 1.0f, 0.5f, 1.0f};
 Bounds<Pixels> rect_px(float x, float y, float width, float height) { return {{px(x), px(y)}, {px(width), px(height)}}; }
 
 // Lays `root` out in a 400 × 300 window area, prepaints it at (0, 0) and
-// paints it into the frame being built; returns the box as it was left.
+// paints it into the frame being built, as the window's root view would;
+// returns the box as it was left.
 const Div& draw_box(Div box, Window& window, App& app, std::optional<element::AnyElement>& root) {
   root.emplace(element::into_any_element(std::move(box)));
-  (void)root->layout_as_root(AvailableSpace::definite_size({px(400), px(300)}), window, app);
-  (void)root->prepaint_at({}, window, app);
-  root->paint(window, app);
+  window.with_rendered_view(window.root_view()->entity_id(), [&](Window& window) {
+    (void)root->layout_as_root(AvailableSpace::definite_size({px(400), px(300)}), window, app);
+    (void)root->prepaint_at({}, window, app);
+    root->paint(window, app);
+  });
   return *root->downcast<Div>();
 }
 

@@ -38,6 +38,7 @@
 //
 // Main thread only. The record's listener lists are consumed by paint.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,7 @@
 #include "xstd/function_ref.h"
 #include "xstd/shared_string.h"
 #include "xstd/type_id.h"
+#include "zuda/action/action.h"
 #include "zuda/components/scroll_handle.h"
 #include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/element/element_id.h"
@@ -64,16 +66,14 @@
 #include "zuda/keymap/key_context.h"
 #include "zuda/layout/layout_id.h"
 #include "zuda/mouse/click_event.h"
+#include "zuda/mouse/drag_move_event.h"
+#include "zuda/mouse/mouse_button.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/style/style.h"
 #include "zuda/tooltip/active_tooltip.h"
 #include "zuda/tooltip/tooltip.h"
 #include "zuda/util/shared_cell.h"
 #include "zuda/window/window_control_area.h"
-
-namespace zuda::action {
-class Action;
-}
 
 namespace zuda::components {
 
@@ -293,14 +293,85 @@ struct Interactivity {
   Interactivity& on_hover_reset_();
 
   // ---- Listener registration ----
-  // Any button pressed over the element (bubble phase, hitbox hovered).
-  void on_any_mouse_down(std::move_only_function<void(const mouse::MouseDownEvent&, window::Window&, app::App&)> handler);
-  // The pointer moving over the element (bubble phase, hitbox hovered).
-  void on_mouse_move(std::move_only_function<void(const mouse::MouseMoveEvent&, window::Window&, app::App&)> handler);
-  // A click; needs an element id to ever fire.
-  void on_click(std::move_only_function<void(const mouse::ClickEvent&, window::Window&, app::App&)> handler);
-  // Replaces the tooltip; not hoverable.
+  // Each operation wraps the handler in a shared listener whose wrapper
+  // decides whether it runs (phase first, then button, then hover) and
+  // appends it: a handler registered twice runs twice, in order. "Hovered"
+  // is the element's hitbox in the hovered part of the hit test. Handlers
+  // that change a component hold its entity weakly
+  // (Context::new_action_callback), so they do nothing once it is gone.
+  template <typename Event>
+  using Handler = std::move_only_function<void(const Event& event, window::Window& window, app::App& app)>;
+
+  // `button` pressed over the element (bubble phase).
+  void on_mouse_down(mouse::MouseButton button, Handler<mouse::MouseDownEvent> handler);
+  // Any button pressed over the element (bubble phase).
+  void on_any_mouse_down(Handler<mouse::MouseDownEvent> handler);
+  // `button` released over the element (bubble phase).
+  void on_mouse_up(mouse::MouseButton button, Handler<mouse::MouseUpEvent> handler);
+  // `button` released anywhere but over the element, a covering element
+  // included (capture phase: before any bubble listener can stop it).
+  void on_mouse_up_out(mouse::MouseButton button, Handler<mouse::MouseUpEvent> handler);
+  // The pointer moving over the element (bubble phase).
+  void on_mouse_move(Handler<mouse::MouseMoveEvent> handler);
+  // Every pointer move, wherever it is, while a drag of a T is active
+  // (capture phase); the event carries this element's hitbox bounds.
+  template <typename T>
+  void on_drag_move(Handler<mouse::DragMoveEvent<T>> handler) {
+    on_drag_move_of(xstd::TypeId::of<T>(),
+                    [handler = std::move(handler)](const mouse::MouseMoveEvent& event,
+                                                   const geometry::Bounds<geometry::Pixels>& bounds,
+                                                   const DraggedValue& value, window::Window& window,
+                                                   app::App& app) mutable {
+                      handler(mouse::DragMoveEvent<T>{event, bounds, std::static_pointer_cast<const T>(value)},
+                              window, app);
+                    });
+  }
+  // The wheel with the pointer over the element, also where a hitbox that
+  // blocks hovering covers it (bubble phase).
+  void on_scroll_wheel(Handler<mouse::ScrollWheelEvent> handler);
+  // An action of type A on the element's dispatch path (bubble phase).
+  template <typename A>
+    requires std::derived_from<A, action::Action>
+  void on_action(Handler<A> handler) {
+    on_action_of(xstd::TypeId::of<A>(),
+                 [handler = std::move(handler)](const action::Action& action, window::Window& window,
+                                                app::App& app) mutable {
+                   handler(static_cast<const A&>(action), window, app);
+                 });
+  }
+  // A key pressed with the focus on or inside the element (bubble phase).
+  void on_key_down(Handler<keyboard::KeyDownEvent> handler);
+  // A click: a left press and its release over the element, or Enter or
+  // Space released on it while it is focused. Needs an element id to fire.
+  void on_click(Handler<mouse::ClickEvent> handler);
+  // Replaces the drag source: a press moved more than 2 px starts a drag of
+  // `value`, shown under the pointer as the entity
+  // `build(const T&, Point<Pixels> cursor_offset, Window&, App&)` returns.
+  // Needs an element id to start.
+  template <typename T, typename Build>
+  void on_drag(T value, Build build) {
+    drag_listener = DragSource{
+        .value = std::make_shared<const T>(std::move(value)),
+        .value_type = xstd::TypeId::of<T>(),
+        .build_view = share_listener<entity::AnyView(const DraggedValue&, geometry::Point<geometry::Pixels>,
+                                                     window::Window&, app::App&)>(
+            [build = std::move(build)](const DraggedValue& value, geometry::Point<geometry::Pixels> offset,
+                                       window::Window& window, app::App& app) mutable {
+              return entity::AnyView(build(*static_cast<const T*>(value.get()), offset, window, app));
+            }),
+    };
+  }
+  // Replaces the tooltip; not hoverable. Needs an element id to show.
   void tooltip(std::move_only_function<entity::AnyView(window::Window&, app::App&)> build);
+
+  // The untyped cores of the templates above.
+  void on_drag_move_of(xstd::TypeId value_type,
+                       std::move_only_function<void(const mouse::MouseMoveEvent& event,
+                                                    const geometry::Bounds<geometry::Pixels>& bounds,
+                                                    const DraggedValue& value, window::Window& window, app::App& app)>
+                           handler);
+  // Stops the program when called with an action of another type.
+  void on_action_of(xstd::TypeId action_type, Handler<action::Action> handler);
 
   // ---- Hitbox rule ----
   // Whether the element needs a hitbox this frame: a focus handle, mouse
@@ -365,11 +436,18 @@ struct Interactivity {
   // Redraws the current view when the group of the group-hover style
   // changes its hover state.
   void paint_hover_group_handler(window::Window& window, app::App& app);
-  // The pointer listeners of the element's hitbox: the element's own mouse
-  // and wheel listeners, each told the hitbox. The built-in pointer
-  // behaviour (focus on press, clicks, drags, drops, hover and pressed
-  // state, tooltips, wheel scrolling) joins here.
+  // The pointer listeners of the element's hitbox, in this order: focus on
+  // press, the element's own mouse and wheel listeners, hover redraw, drop;
+  // then, with an element state only: press record, drag start, keyboard
+  // click, click, hover listener, tooltip, and the pressed state's press or
+  // release. Without a state the click listeners and drag source are
+  // released unused.
   void paint_mouse_listeners(const hitbox::Hitbox& hitbox, ElementState* state, window::Window& window,
+                             app::App& app);
+  // Wheel scrolling of the element's scroll offset (with an offset cell
+  // only), after the mouse listeners. It never stops the event, so
+  // enclosing scroll containers scroll too; the next prepaint clamps.
+  void paint_scroll_listener(const hitbox::Hitbox& hitbox, const style::Style& style, window::Window& window,
                              app::App& app);
 };
 
