@@ -151,7 +151,7 @@ std::optional<Keystroke> translate_key(xkb_keymap* keymap, xkb_state* state, xkb
     return Keystroke{.key = *std::move(name), .key_text = std::nullopt, .modifiers = modifiers};
   }
 
-  const auto active_layout = static_cast<xkb_layout_index_t>(xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
+  const xkb_layout_index_t active_layout = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
   std::string plain = characters(keymap, keycode, active_layout, false);
   std::string shifted = characters(keymap, keycode, active_layout, true);
   const xkb_layout_index_t naming = command_layout(keymap, active_layout);

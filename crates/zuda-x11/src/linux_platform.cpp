@@ -57,8 +57,12 @@ std::vector<std::string> own_arguments() {
 
 class X11KeyboardLayout final : public zuda::platform::PlatformKeyboardLayout {
  public:
-  std::string id() const override { return "us"; }
-  std::string name() const override { return "English (US)"; }
+  explicit X11KeyboardLayout(KeyboardLayoutNames names) : names_(std::move(names)) {}
+  std::string id() const override { return names_.id; }
+  std::string name() const override { return names_.name; }
+
+ private:
+  KeyboardLayoutNames names_;
 };
 
 }  // namespace
@@ -112,6 +116,7 @@ void LinuxPlatform::run(std::move_only_function<void()> on_finish_launching) {
     std::exit(1);
   }
   connection_watch_ = *watch;
+  session_->keyboard().on_layout_change([this] { keyboard_layout_change_.call(); });
   // Events Xlib read during the turn's round trips leave the socket quiet.
   loop_.before_wait([this] { serve_connection(); });
   on_finish_launching();
@@ -289,7 +294,13 @@ Task<xstd::Result<void>> LinuxPlatform::delete_credentials(std::string url) {
 }
 
 std::unique_ptr<zuda::platform::PlatformKeyboardLayout> LinuxPlatform::keyboard_layout() const {
-  return std::make_unique<X11KeyboardLayout>();
+  // Before the display is open: the layout every X server starts with.
+  return std::make_unique<X11KeyboardLayout>(session_ ? session_->keyboard().layout()
+                                                      : KeyboardLayoutNames{"us", "English (US)"});
+}
+
+std::shared_ptr<zuda::platform::PlatformKeyboardMapper> LinuxPlatform::keyboard_mapper() const {
+  return session_ ? session_->keyboard().mapper() : keyboard_mapper_;
 }
 
 geometry::Point<geometry::Pixels> LinuxPlatform::mouse_position() const {

@@ -20,6 +20,8 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
   session->store_ = zuda_gl::create_instance_buffer_store(session->device_);
   session->visual_ = XTRY(visual_of(session->device_->display(), session->device_->config(), *session->connection_->screen()));
   session->scale_factor_ = scale_factor_from_resources(resource_manager(*session->connection_));
+  session->keyboard_ = XTRY(Keyboard::open(*session->connection_));
+  session->input_method_ = std::make_unique<InputMethod>(session->connection_->display());
   // Raw: the session owns the connection, and with it the handler.
   session->connection_->set_event_handler([raw = session.get()](XEvent& event) { raw->route(event); });
   return session;
@@ -47,6 +49,7 @@ X11Window* X11Session::window(xcb_window_t id) const {
 }
 
 void X11Session::route(XEvent& event) {
+  if (keyboard_->handle(event)) return;
   if (X11Window* target = window(static_cast<xcb_window_t>(event.xany.window))) target->handle(event);
 }
 

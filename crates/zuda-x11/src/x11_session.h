@@ -19,6 +19,8 @@
 #include <map>
 #include <vector>
 
+#include "input_method.h"
+#include "keyboard.h"
 #include "monitors.h"
 #include "window_surface.h"
 #include "x_connection.h"
@@ -48,6 +50,8 @@ class X11Session {
   float scale_factor() const { return scale_factor_; }
   const zuda::executor::ForegroundExecutor& foreground() const { return foreground_; }
   const std::shared_ptr<zuda::platform::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
+  Keyboard& keyboard() const { return *keyboard_; }
+  InputMethod& input_method() const { return *input_method_; }
 
   std::vector<Monitor> monitors() const { return read_monitors(*connection_); }
   std::shared_ptr<X11Display> display_for(const Monitor& monitor) const;
@@ -66,6 +70,8 @@ class X11Session {
   void route(_XEvent& event);
 
   std::unique_ptr<XConnection> connection_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<InputMethod> input_method_;
   std::shared_ptr<zuda_gl::Device> device_;
   std::shared_ptr<zuda_gl::InstanceBufferStore> store_;
   WindowVisual visual_;

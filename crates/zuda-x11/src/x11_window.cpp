@@ -89,7 +89,8 @@ X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindo
       renderer_(std::move(renderer)),
       ticker_(session_->dispatcher(), zuda::platform::FrameTicker::period_for(std::nullopt),
               [this] { request_frame_.call(false); }),
-      deferred_(session_->foreground()) {}
+      deferred_(session_->foreground()),
+      keyboard_(*session_, native_.id(), input_) {}
 
 X11Window::~X11Window() {
   session_->remove_window(native_.id());
@@ -176,18 +177,9 @@ geometry::Point<Pixels> X11Window::mouse_position() const {
   return {logical(pointer.x), logical(pointer.y)};
 }
 
-zuda::keyboard::Modifiers X11Window::modifiers() const {
-  const std::uint16_t mask = query_pointer(session_->connection(), native_.id()).mask;
-  return {.control = (mask & XCB_MOD_MASK_CONTROL) != 0,
-          .alt = (mask & XCB_MOD_MASK_1) != 0,
-          .shift = (mask & XCB_MOD_MASK_SHIFT) != 0,
-          .platform = (mask & XCB_MOD_MASK_4) != 0,
-          .function = false};
-}
+zuda::keyboard::Modifiers X11Window::modifiers() const { return session_->keyboard().modifiers().modifiers; }
 
-bool X11Window::capslock() const {
-  return (query_pointer(session_->connection(), native_.id()).mask & XCB_MOD_MASK_LOCK) != 0;
-}
+bool X11Window::capslock() const { return session_->keyboard().modifiers().capslock; }
 
 void X11Window::activate() {
   deferred_.defer([this] {
@@ -245,6 +237,7 @@ void X11Window::set_origin(geometry::Point<Pixels> origin) {
 }
 
 void X11Window::handle(XEvent& event) {
+  if (keyboard_.handle(event)) return;
   const Atoms& atoms = session_->connection().atoms();
   switch (event.type) {
     case ClientMessage: {

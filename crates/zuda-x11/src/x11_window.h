@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "native_window.h"
+#include "window_keyboard.h"
 #include "x11_session.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
@@ -44,6 +45,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   xcb_window_t id() const { return native_.id(); }
   // An event of this window, from the session.
   void handle(_XEvent& event);
+  // Its keys, input context and input handler.
+  WindowKeyboard& keyboard() { return keyboard_; }
 
   // ---- PlatformWindow ----
   geometry::Bounds<geometry::Pixels> bounds() const override;
@@ -58,9 +61,11 @@ class X11Window final : public zuda::platform::PlatformWindow {
   zuda::keyboard::Modifiers modifiers() const override;
   bool capslock() const override;
 
-  void set_input_handler(zuda::input::PlatformInputHandler handler) override { input_handler_ = std::move(handler); }
+  void set_input_handler(zuda::input::PlatformInputHandler handler) override {
+    keyboard_.set_input_handler(std::move(handler));
+  }
   std::optional<zuda::input::PlatformInputHandler> take_input_handler() override {
-    return std::exchange(input_handler_, std::nullopt);
+    return keyboard_.take_input_handler();
   }
 
   std::optional<zuda::future::OneshotReceiver<std::size_t>> prompt(
@@ -102,8 +107,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
   std::optional<zuda::platform::GpuSpecs> gpu_specs() const override { return std::nullopt; }
 
-  // No input method window yet, no edited flag or character palette on X11.
-  void update_ime_position() override {}
+  void update_ime_position() override { keyboard_.update_ime_position(); }
+  // No edited flag or character palette on X11.
   void set_edited(bool) override {}
   void show_character_palette() override {}
   void titlebar_double_click() override { zoom(); }
@@ -143,7 +148,6 @@ class X11Window final : public zuda::platform::PlatformWindow {
   std::optional<geometry::Bounds<geometry::Pixels>> restore_bounds_;
   bool focused_ = false;
 
-  std::optional<zuda::input::PlatformInputHandler> input_handler_;
   zuda::platform::WindowCallback<void(bool)> request_frame_;
   zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> input_;
   zuda::platform::WindowCallback<void(bool)> active_status_;
@@ -152,6 +156,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   zuda::platform::WindowCallback<bool()> should_close_;
   zuda::platform::WindowCallback<void()> close_;
   zuda::platform::WindowCallback<void()> appearance_changed_;
+  // Keys, the input method and the input handler; after the slots it calls.
+  WindowKeyboard keyboard_;
 };
 
 }  // namespace zuda_x11

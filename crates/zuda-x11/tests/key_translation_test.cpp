@@ -29,7 +29,8 @@ TEST(KeyTranslation, KeysAreNamedAsBindingsWriteThem) {
   const Modifiers control{.control = true};
   const Modifiers platform{.platform = true};
   const auto keystroke = [](std::string key, Modifiers modifiers, std::optional<std::string> text) {
-    return std::optional<Keystroke>(Keystroke{.key = std::move(key), .key_text = std::move(text), .modifiers = modifiers});
+    return std::optional<Keystroke>(
+        Keystroke{.key = std::move(key), .key_text = std::move(text), .modifiers = modifiers});
   };
   const std::vector<TranslationCase> cases{
       {"a", "us", 0, {}, "AC01", keystroke("a", none, "a")},
@@ -76,7 +77,8 @@ TEST(KeyTranslation, ModifiersAndCapsLockComeFromTheState) {
   const TestKeymap keymap = TestKeymap::from_names("us");
   const auto state = keymap.state({XKB_MOD_NAME_CTRL, XKB_MOD_NAME_LOGO, XKB_MOD_NAME_CAPS}, 0);
   EXPECT_EQ(modifiers_of(state.get()),
-            (zuda::keyboard::ModifiersChangedEvent{.modifiers = {.control = true, .platform = true}, .capslock = true}));
+            (zuda::keyboard::ModifiersChangedEvent{.modifiers = {.control = true, .platform = true},
+                                                   .capslock = true}));
   EXPECT_EQ(modifiers_of(keymap.state({}, 0).get()), zuda::keyboard::ModifiersChangedEvent{});
 }
 

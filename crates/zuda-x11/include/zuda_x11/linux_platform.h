@@ -118,7 +118,7 @@ class LinuxPlatform final : public zuda::platform::Platform {
   zuda::future::Task<xstd::Result<void>> delete_credentials(std::string url) override;
 
   std::unique_ptr<zuda::platform::PlatformKeyboardLayout> keyboard_layout() const override;
-  std::shared_ptr<zuda::platform::PlatformKeyboardMapper> keyboard_mapper() const override { return keyboard_mapper_; }
+  std::shared_ptr<zuda::platform::PlatformKeyboardMapper> keyboard_mapper() const override;
   void on_keyboard_layout_change(std::move_only_function<void()> handler) override {
     keyboard_layout_change_.set(std::move(handler));
   }

@@ -1,0 +1,117 @@
+#pragma once
+
+// WindowKeyboard: the keyboard side of one X11 window: its key events, its
+// input context with the display's input method, and the text input handler
+// the window installs each frame.
+//
+// Keys. Every key event has passed the input method first (XConnection::
+// drain filters it), so what arrives here is what the method left:
+//   - a press goes to the window as a KeyDown, marked held when its key is
+//     already down (auto-repeat). When the window leaves it unhandled and it
+//     types text, the text (as the input method looks it up) goes to the
+//     input handler: replace_text_in_range without a range. A key reaches
+//     the window at most once; keys that type nothing, or only a control
+//     character, go to the window only;
+//   - a press without a key (the input method committing composed text)
+//     goes straight to the handler;
+//   - a release goes to the window as a KeyUp;
+//   - the keyboard's modifier changes, while the window has the focus, go
+//     to it as ModifiersChanged; the same state twice in a row goes once.
+//
+// Composition. An input method that draws its composition through the
+// window (preedit callbacks) has it shown as marked text in the handler
+// (replace_and_mark_text_in_range, offsets in UTF-16 units); the handler
+// unmarks it when the composition is done. Other methods draw it themselves
+// at a spot the window places under the caret (update_ime_position, a turn
+// later).
+//
+// Life cycle: a member of its X11Window, made and gone with it; it gives up
+// the keyboard focus and its input context when it goes. Threads: the main
+// thread only.
+
+#include <xcb/xcb.h>
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "input_method.h"
+#include "keyboard.h"
+#include "zuda/input/input_handler.h"
+#include "zuda/platform/callback_slot.h"
+#include "zuda/platform/deferred_steps.h"
+#include "zuda/platform/platform_input.h"
+
+struct _XIC;
+union _XEvent;
+
+namespace zuda_x11 {
+
+class X11Session;
+
+class WindowKeyboard final : public ModifiersListener, public InputMethodClient {
+ public:
+  using InputSlot = zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)>;
+
+  // `input` is the window's input callback slot, which outlives this.
+  WindowKeyboard(X11Session& session, xcb_window_t window, InputSlot& input);
+  ~WindowKeyboard();
+  WindowKeyboard(const WindowKeyboard&) = delete;
+  WindowKeyboard& operator=(const WindowKeyboard&) = delete;
+
+  // Takes key presses and releases (true); notes focus changes and leaves
+  // them, like every other event, to the window (false).
+  bool handle(_XEvent& event);
+
+  void set_input_handler(zuda::input::PlatformInputHandler handler) { handler_ = std::move(handler); }
+  std::optional<zuda::input::PlatformInputHandler> take_input_handler() {
+    return std::exchange(handler_, std::nullopt);
+  }
+  // Places the input method's spot under the caret, on a later turn.
+  void update_ime_position();
+
+  // The input method's composition, as its preedit callbacks report it
+  // (positions in characters): started, changed (`length` characters at
+  // `first` replaced by `text`, the caret moved), caret moved, done.
+  void preedit_started();
+  void preedit_changed(int caret, int first, int length, std::u32string_view text);
+  void preedit_caret_moved(int caret);
+  void preedit_done();
+  int preedit_caret() const { return caret_; }
+  int preedit_length() const { return static_cast<int>(preedit_.size()); }
+
+  // ModifiersListener
+  void modifiers_changed(const zuda::keyboard::ModifiersChangedEvent& event) override;
+  // InputMethodClient
+  void input_method_opened(_XIM* method) override;
+  void input_method_closed() override;
+
+ private:
+  void key_pressed(_XEvent& event);
+  void key_released(_XEvent& event);
+  void focus_changed(bool focused);
+  // The text the input method looks up for a press; none when it types none.
+  std::optional<std::string> looked_up_text(_XEvent& event);
+  void insert_text(std::string_view text);
+  void mark_preedit();
+  void place_spot();
+
+  X11Session& session_;
+  xcb_window_t window_;
+  InputSlot& input_;
+  _XIC* context_ = nullptr;
+  bool preedit_callbacks_ = false;
+  bool focused_ = false;
+  // Keys down now, by key code: a press of one of them is a repeat.
+  std::bitset<256> down_;
+  std::optional<zuda::keyboard::ModifiersChangedEvent> last_modifiers_;
+  std::optional<zuda::input::PlatformInputHandler> handler_;
+  // The composition the input method draws through the window.
+  std::u32string preedit_;
+  int caret_ = 0;
+  bool marked_ = false;
+  zuda::platform::DeferredSteps deferred_;
+};
+
+}  // namespace zuda_x11
