@@ -127,4 +127,12 @@ void FrameTicker::stop() {
   signal_.reset();
 }
 
+void FrameTicker::set_period(std::chrono::nanoseconds period) {
+  if (period == period_) return;
+  period_ = period;
+  if (!running()) return;
+  stop();
+  start();
+}
+
 }  // namespace zuda::platform

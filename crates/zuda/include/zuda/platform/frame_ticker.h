@@ -56,6 +56,10 @@ class FrameTicker {
   void start();
   // No tick reaches the callback from now on; nothing when stopped.
   void stop();
+  // Ticks every `period` from now on (the window moved to a display of
+  // another rate); a running ticker starts over, its first tick one new
+  // period from now.
+  void set_period(std::chrono::nanoseconds period);
   bool running() const { return pacing_.has_value(); }
   std::chrono::nanoseconds period() const { return period_; }
 
