@@ -31,6 +31,9 @@ struct Atoms {
   xcb_atom_t net_supported = XCB_ATOM_NONE;
   xcb_atom_t net_supporting_wm_check = XCB_ATOM_NONE;
   xcb_atom_t motif_wm_hints = XCB_ATOM_NONE;
+  xcb_atom_t net_wm_moveresize = XCB_ATOM_NONE;
+  // A RandR output's EDID block.
+  xcb_atom_t edid = XCB_ATOM_NONE;
   // Whether a compositing manager runs on screen 0.
   xcb_atom_t net_wm_cm_s0 = XCB_ATOM_NONE;
   // The X resources (Xft.dpi) on the root window.

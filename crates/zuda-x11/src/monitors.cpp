@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "x_connection.h"
 
@@ -17,17 +18,59 @@ std::vector<Monitor> read_monitors(const XConnection& connection) {
     for (auto each = xcb_randr_get_monitors_monitors_iterator(reply); each.rem > 0;
          xcb_randr_monitor_info_next(&each)) {
       const xcb_randr_monitor_info_t& info = *each.data;
+      const std::uint32_t first_output =
+          xcb_randr_monitor_info_outputs_length(&info) > 0 ? xcb_randr_monitor_info_outputs(&info)[0] : 0;
       monitors.push_back({.id = info.name, .x = info.x, .y = info.y, .width = info.width, .height = info.height,
-                          .primary = info.primary != 0});
+                          .primary = info.primary != 0, .first_output = first_output});
     }
     std::free(reply);
   }
+  std::ranges::stable_partition(monitors, &Monitor::primary);
+  if (monitors.size() > kMaxMonitors) monitors.resize(kMaxMonitors);
   if (monitors.empty()) {
     const xcb_screen_t& screen = *connection.screen();
     monitors.push_back(
         {.id = 0, .x = 0, .y = 0, .width = screen.width_in_pixels, .height = screen.height_in_pixels, .primary = true});
   }
   return monitors;
+}
+
+std::optional<float> refresh_rate(const XConnection& connection, const Monitor& monitor) {
+  if (monitor.first_output == 0) return std::nullopt;
+  xcb_connection_t* xcb = connection.xcb();
+  const auto resources_cookie = xcb_randr_get_screen_resources_current(xcb, connection.root());
+  const auto output_cookie = xcb_randr_get_output_info(xcb, monitor.first_output, XCB_CURRENT_TIME);
+  std::unique_ptr<xcb_randr_get_screen_resources_current_reply_t, decltype(&std::free)> resources(
+      xcb_randr_get_screen_resources_current_reply(xcb, resources_cookie, nullptr), &std::free);
+  std::unique_ptr<xcb_randr_get_output_info_reply_t, decltype(&std::free)> output(
+      xcb_randr_get_output_info_reply(xcb, output_cookie, nullptr), &std::free);
+  if (!resources || !output || output->crtc == XCB_NONE) return std::nullopt;
+  std::unique_ptr<xcb_randr_get_crtc_info_reply_t, decltype(&std::free)> crtc(
+      xcb_randr_get_crtc_info_reply(xcb, xcb_randr_get_crtc_info(xcb, output->crtc, XCB_CURRENT_TIME), nullptr),
+      &std::free);
+  if (!crtc || crtc->mode == XCB_NONE) return std::nullopt;
+  const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(resources.get());
+  const int count = xcb_randr_get_screen_resources_current_modes_length(resources.get());
+  for (int i = 0; i < count; ++i) {
+    const xcb_randr_mode_info_t& mode = modes[i];
+    if (mode.id != crtc->mode) continue;
+    const double frame = static_cast<double>(mode.htotal) * static_cast<double>(mode.vtotal);
+    if (mode.dot_clock == 0 || frame == 0) return std::nullopt;
+    return static_cast<float>(mode.dot_clock / frame);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> edid(const XConnection& connection, const Monitor& monitor) {
+  if (monitor.first_output == 0) return {};
+  xcb_connection_t* xcb = connection.xcb();
+  const auto cookie = xcb_randr_get_output_property(xcb, monitor.first_output, connection.atoms().edid,
+                                                    XCB_ATOM_ANY, 0, 256, 0, 0);
+  std::unique_ptr<xcb_randr_get_output_property_reply_t, decltype(&std::free)> reply(
+      xcb_randr_get_output_property_reply(xcb, cookie, nullptr), &std::free);
+  if (!reply || reply->format != 8) return {};
+  const std::uint8_t* data = xcb_randr_get_output_property_data(reply.get());
+  return {data, data + xcb_randr_get_output_property_data_length(reply.get())};
 }
 
 const Monitor& monitor_or_primary(const std::vector<Monitor>& monitors, std::optional<std::uint32_t> id) {

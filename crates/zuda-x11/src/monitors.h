@@ -1,11 +1,13 @@
 #pragma once
 
 // The monitors of the X screen, as RandR reports them (physical outputs and
-// monitors set up by hand alike), in root-window device pixels. A screen
-// without RandR monitors is one monitor covering the screen.
+// monitors set up by hand alike), in root-window device pixels: the primary
+// one first, at most kMaxMonitors. A screen without RandR monitors is one
+// monitor covering the screen.
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -23,6 +25,8 @@ struct Monitor {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool primary = false;
+  // The first output showing it; none for a monitor without outputs.
+  std::uint32_t first_output = 0;
 
   bool contains(std::int32_t px, std::int32_t py) const {
     return px >= x && py >= y && px < x + static_cast<std::int32_t>(width) && py < y + static_cast<std::int32_t>(height);
@@ -30,8 +34,17 @@ struct Monitor {
   friend bool operator==(const Monitor&, const Monitor&) = default;
 };
 
+inline constexpr std::size_t kMaxMonitors = 32;
+
 // The active monitors; never empty.
 std::vector<Monitor> read_monitors(const XConnection& connection);
+
+// The refresh rate of the mode the monitor's first output shows, in frames a
+// second; none when it has no output, no mode, or a mode without timings.
+std::optional<float> refresh_rate(const XConnection& connection, const Monitor& monitor);
+
+// The EDID block of the monitor's first output; empty when there is none.
+std::vector<std::uint8_t> edid(const XConnection& connection, const Monitor& monitor);
 
 // The monitor `id` names, else the primary one (the first when none is
 // marked primary).

@@ -73,9 +73,7 @@ xstd::Result<NativeWindow> NativeWindow::create(XConnection& connection, const N
                               {static_cast<std::uint32_t>(::getpid())});
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) == 0) set_text(xcb, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
-  // flags, functions, decorations, input mode, status
-  set_property<std::uint32_t>(xcb, window, atoms.motif_wm_hints, atoms.motif_wm_hints,
-                              {kMotifDecorationsFlag, 0, 0, 0, 0});
+  made.set_decorated(options.decorated);
   set_property<xcb_atom_t>(xcb, window, atoms.net_wm_window_type, XCB_ATOM_ATOM,
                            {options.popup ? atoms.net_wm_window_type_popup_menu : atoms.net_wm_window_type_normal});
   // flags, input, initial state, then six unused items
@@ -187,6 +185,18 @@ void NativeWindow::activate() {
 
 void NativeWindow::iconify() {
   send_to_root(window_, connection_->atoms().wm_change_state, {kIconicState, 0, 0, 0, 0});
+}
+
+void NativeWindow::set_decorated(bool decorated) {
+  const Atoms& atoms = connection_->atoms();
+  // flags, functions, decorations (all or none), input mode, status
+  set_property<std::uint32_t>(connection_->xcb(), window_, atoms.motif_wm_hints, atoms.motif_wm_hints,
+                              {kMotifDecorationsFlag, 0, decorated ? 1u : 0u, 0, 0});
+}
+
+void NativeWindow::move_resize(std::int32_t x, std::int32_t y, std::uint32_t direction, std::uint32_t button) {
+  send_to_root(window_, connection_->atoms().net_wm_moveresize,
+               {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), direction, button, kApplicationSource});
 }
 
 void NativeWindow::answer_ping(const Message& ping) { send_to_root(connection_->root(), connection_->atoms().wm_protocols, ping); }

@@ -9,7 +9,7 @@
 //   - WM_PROTOCOLS: WM_DELETE_WINDOW (the close button) and _NET_WM_PING
 //     (answered by answer_ping, so the manager does not think us hung);
 //   - _NET_WM_PID, and WM_CLIENT_MACHINE which gives it meaning;
-//   - no decorations (_MOTIF_WM_HINTS): the application draws its own frame;
+//   - whether it draws the frame (_MOTIF_WM_HINTS), or the application does;
 //   - _NET_WM_WINDOW_TYPE: normal, or popup menu for pop-ups, which also
 //     refuse the keyboard (WM_HINTS input false);
 //   - WM_NORMAL_HINTS: the asked-for position, the minimum size, and a
@@ -42,6 +42,8 @@ struct NativeWindowOptions {
   WindowVisual visual;
   bool popup = false;
   bool resizable = true;
+  // The window manager draws the frame and the title bar.
+  bool decorated = false;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> min_size;
 };
 
@@ -96,6 +98,14 @@ class NativeWindow {
   void activate();
   // Asks the window manager to iconify the window.
   void iconify();
+  // Tells the window manager whether to draw the window's frame
+  // (_MOTIF_WM_HINTS); without, the application draws its own.
+  void set_decorated(bool decorated);
+  // Hands a move (direction 8) or a resize from an edge (0 top-left, then
+  // clockwise to 7 left) over to the window manager, which follows the
+  // pointer from the root position (x, y) while `button` stays held
+  // (_NET_WM_MOVERESIZE). The caller releases its pointer grab first.
+  void move_resize(std::int32_t x, std::int32_t y, std::uint32_t direction, std::uint32_t button);
 
   // Sends a _NET_WM_PING back to the root, as the manager expects.
   void answer_ping(const Message& ping);

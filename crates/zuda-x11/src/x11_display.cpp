@@ -1,19 +1,23 @@
 #include "x11_display.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace zuda_x11 {
 
-X11Display::X11Display(Monitor monitor, std::string name, float scale_factor)
-    : monitor_(monitor), name_(std::move(name)), scale_factor_(scale_factor) {}
+X11Display::X11Display(Monitor monitor, std::string name, std::vector<std::uint8_t> edid, float scale_factor)
+    : monitor_(monitor), name_(std::move(name)), edid_(std::move(edid)), scale_factor_(scale_factor) {}
 
 xstd::Result<zuda::platform::DisplayUuid> X11Display::uuid() const {
-  if (name_.empty()) return xstd::fail("the monitor has no name to make a UUID from");
-  // Two 64-bit FNV-1a hashes of the name with different offsets.
+  const std::string_view source = edid_.empty()
+                                      ? std::string_view(name_)
+                                      : std::string_view(reinterpret_cast<const char*>(edid_.data()), edid_.size());
+  if (source.empty()) return xstd::fail("the monitor has no EDID and no name to make a UUID from");
+  // Two 64-bit FNV-1a hashes with different offsets.
   zuda::platform::DisplayUuid uuid{};
   for (int half = 0; half < 2; ++half) {
     std::uint64_t hash = half == 0 ? 0xcbf29ce484222325ull : 0x84222325cbf29ce4ull;
-    for (const char c : name_) {
+    for (const char c : source) {
       hash ^= static_cast<unsigned char>(c);
       hash *= 0x100000001b3ull;
     }

@@ -24,6 +24,10 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
   session->input_method_ = std::make_unique<InputMethod>(session->connection_->display());
   // Raw: the session owns the connection, and with it the handler.
   session->connection_->set_event_handler([raw = session.get()](XEvent& event) { raw->route(event); });
+  // The root's property changes carry the X resources.
+  const std::uint32_t root_events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(session->connection_->xcb(), session->connection_->root(), XCB_CW_EVENT_MASK,
+                               &root_events);
   return session;
 }
 
@@ -40,7 +44,7 @@ std::shared_ptr<X11Display> X11Session::display_for(const Monitor& monitor) cons
       std::free(reply);
     }
   }
-  return std::make_shared<X11Display>(monitor, std::move(name), scale_factor_);
+  return std::make_shared<X11Display>(monitor, std::move(name), edid(*connection_, monitor), scale_factor_);
 }
 
 X11Window* X11Session::window(xcb_window_t id) const {
@@ -50,7 +54,24 @@ X11Window* X11Session::window(xcb_window_t id) const {
 
 void X11Session::route(XEvent& event) {
   if (keyboard_->handle(event)) return;
+  if (event.xany.window == connection_->root()) {
+    root_event(event);
+    return;
+  }
   if (X11Window* target = window(static_cast<xcb_window_t>(event.xany.window))) target->handle(event);
+}
+
+void X11Session::root_event(XEvent& event) {
+  if (event.type != PropertyNotify || event.xproperty.atom != connection_->atoms().resource_manager) return;
+  const float scale = scale_factor_from_resources(resource_manager(*connection_));
+  if (scale == scale_factor_) return;
+  scale_factor_ = scale;
+  // A window the application closes meanwhile leaves the table.
+  std::vector<xcb_window_t> ids;
+  for (const auto& [id, open] : windows_) ids.push_back(id);
+  for (const xcb_window_t id : ids) {
+    if (X11Window* open = window(id)) open->scale_changed();
+  }
 }
 
 }  // namespace zuda_x11

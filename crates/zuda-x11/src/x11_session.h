@@ -14,9 +14,10 @@
 
 #include <xcb/xcb.h>
 
-#include <memory>
-#include <string>
 #include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "input_method.h"
@@ -55,6 +56,7 @@ class X11Session {
 
   std::vector<Monitor> monitors() const { return read_monitors(*connection_); }
   std::shared_ptr<X11Display> display_for(const Monitor& monitor) const;
+  std::optional<float> refresh_rate(const Monitor& monitor) const { return zuda_x11::refresh_rate(*connection_, monitor); }
 
   // The windows open now, for the events that concern them; X hands out
   // increasing ids, so in the order they were opened.
@@ -68,6 +70,8 @@ class X11Session {
 
  private:
   void route(_XEvent& event);
+  // An event of the root window: the X resources (Xft.dpi) changed.
+  void root_event(_XEvent& event);
 
   std::unique_ptr<XConnection> connection_;
   std::unique_ptr<Keyboard> keyboard_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pointer_events.h"
 #include "x11_display.h"
 #include "xlog/xlog.h"
 #include "zuda/future/future.h"
@@ -53,6 +54,9 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   native_options.visual = session->visual();
   native_options.popup = options.window_kind == zuda::window::WindowKind::PopUp;
   native_options.resizable = options.is_resizable;
+  // Without a title bar, or with one the content runs under, the window draws its own frame.
+  const bool own_title_bar = !options.title_bar || options.title_bar->transparent;
+  native_options.decorated = !own_title_bar;
   if (options.min_window_size) {
     native_options.min_size = std::pair{device_length(options.min_window_size->width.value, scale),
                                         device_length(options.min_window_size->height.value, scale)};
@@ -71,6 +75,8 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
 
   auto window = std::make_unique<X11Window>(session, handle, std::move(native), *std::move(renderer));
   window->configured_ = {native_options.x, native_options.y, native_options.width, native_options.height};
+  window->own_title_bar_ = own_title_bar;
+  window->client_decorations_ = own_title_bar;
   session->add_window(window->id(), window.get());
   // A hidden window is placed but not mapped.
   if (options.is_visible) {
@@ -90,9 +96,12 @@ X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindo
       ticker_(session_->dispatcher(), zuda::platform::FrameTicker::period_for(std::nullopt),
               [this] { request_frame_.call(false); }),
       deferred_(session_->foreground()),
-      keyboard_(*session_, native_.id(), input_) {}
+      repeater_(session_->foreground(),
+                [this](const zuda::mouse::MouseMoveEvent& move) { deliver(zuda::platform::PlatformInput(move)); }),
+      keyboard_(*session_, native_.id(), lifeline_->input) {}
 
 X11Window::~X11Window() {
+  lifeline_->alive = false;
   session_->remove_window(native_.id());
   ticker_.stop();
   // The surface goes before its window.
@@ -254,7 +263,12 @@ void X11Window::handle(XEvent& event) {
       return;
     }
     case ConfigureNotify: {
-      const XConfigureEvent& configure = event.xconfigure;
+      // A burst of them is one change: only the latest queued counts.
+      XEvent latest = event;
+      while (XCheckTypedWindowEvent(session_->connection().display(), event.xconfigure.window, ConfigureNotify,
+                                    &latest) == True) {
+      }
+      const XConfigureEvent& configure = latest.xconfigure;
       configured(configure.x, configure.y, static_cast<std::uint32_t>(configure.width),
                  static_cast<std::uint32_t>(configure.height));
       return;
@@ -263,11 +277,22 @@ void X11Window::handle(XEvent& event) {
       if (event.xexpose.count == 0) request_frame_.call(true);
       return;
     case MapNotify:
-      ticker_.start();
+      mapped_ = true;
+      update_pacing();
       request_frame_.call(true);
       return;
     case UnmapNotify:
-      ticker_.stop();
+      mapped_ = false;
+      update_pacing();
+      return;
+    case PropertyNotify:
+      property_changed(event);
+      return;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case LeaveNotify:
+      pointer_event(event);  // may destroy this window: nothing after it
       return;
     case FocusIn:
     case FocusOut: {
@@ -277,6 +302,9 @@ void X11Window::handle(XEvent& event) {
       const bool focused = event.type == FocusIn;
       if (focused == focused_) return;
       focused_ = focused;
+      // The first activation draws nothing extra; later ones show the window
+      // at once, before the application hears of it.
+      if (focused && std::exchange(activated_before_, true)) request_frame_.call(false);
       // Reported a turn later than the change, as on every platform.
       deferred_.defer([this, focused] { active_status_.call(focused); });
       return;
@@ -294,7 +322,31 @@ void X11Window::configured(std::int32_t x, std::int32_t y, std::uint32_t width, 
                                      geometry::DevicePixels(static_cast<std::int32_t>(height))});
     resized_.call(geometry::Size<Pixels>{logical(width), logical(height)}, session_->scale_factor());
   }
-  if (x != before.x || y != before.y) moved_.call();
+  if (x != before.x || y != before.y) {
+    update_pacing();  // perhaps on a display of another rate now
+    moved_.call();
+  }
+}
+
+void X11Window::scale_changed() {
+  resized_.call(content_size(), session_->scale_factor());
+}
+
+void X11Window::update_pacing() {
+  if (!mapped_ || hidden_) {
+    ticker_.stop();
+    return;
+  }
+  ticker_.set_period(zuda::platform::FrameTicker::period_for(session_->refresh_rate(monitor_of(configured_))));
+  ticker_.start();
+}
+
+void X11Window::property_changed(const XEvent& event) {
+  if (event.xproperty.atom != session_->connection().atoms().net_wm_state) return;
+  const bool hidden = native_.has_state(session_->connection().atoms().net_wm_state_hidden);
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  update_pacing();
 }
 
 void X11Window::close_asked() {

@@ -5,9 +5,13 @@
 //
 // Events reach it from the session (x11_session.h) while it is open: the
 // close button (WM_DELETE_WINDOW, asking the should-close callback first),
-// pings (answered), size and position changes (the renderer follows the
-// size), focus, exposure, and mapping, which starts and stops the frame
-// ticker that asks for frames at the display's rate.
+// pings (answered), size and position changes (a burst of them handled as
+// one; the renderer follows the size), focus (reported a turn later; every
+// activation after the first draws a frame first), exposure, and mapping and
+// the hidden state, which start and stop the frame ticker that asks for
+// frames at the rate of the display the window is on. Pointer events are
+// x11_pointer.h's; decorations and the window manager's moves and resizes
+// x11_decorations.cpp's.
 //
 // Geometry is in logical pixels: X device pixels divided by the session's
 // scale factor, top-left origin, y down. Bounds, origin() and set_origin()
@@ -25,10 +29,12 @@
 
 #include "native_window.h"
 #include "window_keyboard.h"
+#include "x11_pointer.h"
 #include "x11_session.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
 #include "zuda/platform/frame_ticker.h"
+#include "zuda/platform/held_button_repeater.h"
 #include "zuda/platform/platform_window.h"
 #include "zuda_gl/gl_renderer.h"
 
@@ -47,6 +53,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   void handle(_XEvent& event);
   // Its keys, input context and input handler.
   WindowKeyboard& keyboard() { return keyboard_; }
+  // The session's scale factor changed (Xft.dpi).
+  void scale_changed();
 
   // ---- PlatformWindow ----
   geometry::Bounds<geometry::Pixels> bounds() const override;
@@ -88,7 +96,7 @@ class X11Window final : public zuda::platform::PlatformWindow {
   }
   void on_input(std::move_only_function<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> callback)
       override {
-    input_.set(std::move(callback));
+    lifeline_->input.set(std::move(callback));
   }
   void on_active_status_change(std::move_only_function<void(bool)> callback) override {
     active_status_.set(std::move(callback));
@@ -101,6 +109,10 @@ class X11Window final : public zuda::platform::PlatformWindow {
   void on_close(std::move_only_function<void()> callback) override { close_.set(std::move(callback)); }
   void on_appearance_changed(std::move_only_function<void()> callback) override {
     appearance_changed_.set(std::move(callback));
+  }
+  void on_hit_test_window_control(
+      std::move_only_function<std::optional<zuda::window::WindowControlArea>()> callback) override {
+    hit_test_.set(std::move(callback));
   }
 
   void draw(const zuda::scene::Scene& scene) override { renderer_->draw(scene); }
@@ -115,6 +127,12 @@ class X11Window final : public zuda::platform::PlatformWindow {
   std::string get_title() const override { return native_.title(); }
 
   void set_app_id(std::string_view app_id) override { native_.set_app_id(app_id); }
+
+  // Decorations and the window manager's move and resize (x11_decorations.cpp).
+  void request_decorations(zuda::window::WindowDecorations decorations) override;
+  zuda::window::Decorations window_decorations() const override;
+  void start_window_move() override;
+  void start_window_resize(zuda::window::ResizeEdge edge) override;
 
   geometry::Point<geometry::Pixels> origin() const override;
   void set_origin(geometry::Point<geometry::Pixels> origin) override;
@@ -133,6 +151,23 @@ class X11Window final : public zuda::platform::PlatformWindow {
   geometry::Bounds<geometry::Pixels> bounds_of(const NativeWindow::Geometry& geometry) const;
   void close_asked();
   void configured(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
+  // Frames are asked for while the window is mapped and not hidden, at the
+  // rate of the display it is on.
+  void update_pacing();
+  void property_changed(const _XEvent& event);
+
+  // Pointer events (x11_pointer.cpp).
+  void pointer_event(_XEvent& event);
+  void button_pressed(const _XEvent& event);
+  void button_released(const _XEvent& event);
+  // Hands `input` to the input callback; false when the window went during
+  // the call (the application closed it): the caller touches nothing after.
+  bool deliver(zuda::platform::PlatformInput input);
+  // The window control under the pointer, as the window's hit test names it.
+  std::optional<zuda::window::WindowControlArea> window_control_under_pointer();
+  // The window manager moves or resizes the window (_NET_WM_MOVERESIZE's
+  // direction) with the held button, when it can.
+  void hand_pointer_to_window_manager(std::uint32_t direction);
 
   std::shared_ptr<X11Session> session_;
   zuda::window::AnyWindowHandle handle_;
@@ -147,15 +182,33 @@ class X11Window final : public zuda::platform::PlatformWindow {
   // The bounds before full screen, while it lasts.
   std::optional<geometry::Bounds<geometry::Pixels>> restore_bounds_;
   bool focused_ = false;
+  // The window was active once: later activations draw a frame first.
+  bool activated_before_ = false;
+  bool mapped_ = false;
+  bool hidden_ = false;
+  // The application draws the frame: asked for, or the title bar is its own.
+  bool client_decorations_ = false;
+  bool own_title_bar_ = false;
+  PointerState pointer_;
+  zuda::platform::HeldButtonRepeater repeater_;
+
+  // What an input event may outlive: the application may close the window
+  // while it handles one, and the slot must still be there to put the
+  // callback back into.
+  struct Lifeline {
+    zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> input;
+    bool alive = true;
+  };
+  std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
 
   zuda::platform::WindowCallback<void(bool)> request_frame_;
-  zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> input_;
   zuda::platform::WindowCallback<void(bool)> active_status_;
   zuda::platform::WindowCallback<void(geometry::Size<geometry::Pixels>, float)> resized_;
   zuda::platform::WindowCallback<void()> moved_;
   zuda::platform::WindowCallback<bool()> should_close_;
   zuda::platform::WindowCallback<void()> close_;
   zuda::platform::WindowCallback<void()> appearance_changed_;
+  zuda::platform::WindowCallback<std::optional<zuda::window::WindowControlArea>()> hit_test_;
   // Keys, the input method and the input handler; after the slots it calls.
   WindowKeyboard keyboard_;
 };

@@ -11,9 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "x11_test_support.h"
-#include "x11_window.h"
-#include "xdirs/testing/temp_dir.h"
+#include "x11_platform_support.h"
 #include "xlog/line_logger.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/future/future.h"
@@ -30,38 +28,6 @@ using ::testing::HasSubstr;
 using zuda::future::Future;
 using zuda::platform::PlatformWindowBuilder;
 using Messages = testing::RecordingWindowManager::Messages;
-
-// A platform on the test's X server, with a data folder of its own.
-struct PlatformFixture {
-  xdirs::testing::TempDir temp;
-  fs::path data = temp.path() / "data";
-  std::unique_ptr<LinuxPlatform> platform;
-
-  PlatformFixture() {
-    testing::x_server();
-    zuda_gl::testing::set_up_test_rendering();
-    fs::create_directories(data);
-    platform = std::make_unique<LinuxPlatform>(LinuxPlatform::Options{data});
-  }
-};
-
-struct X11TestRoot {
-  static constexpr std::string_view type_name = "zuda_x11::X11TestRoot";
-};
-
-zuda::window::AnyWindowHandle window_handle(std::uint32_t index) {
-  return {{index, 1}, xstd::TypeId::of<X11TestRoot>()};
-}
-
-PlatformWindowBuilder window_at(float x, float y, float width, float height) {
-  PlatformWindowBuilder builder;
-  builder.bounds = {{geometry::px(x), geometry::px(y)}, {geometry::px(width), geometry::px(height)}};
-  return builder;
-}
-
-X11Window& x11(const std::unique_ptr<zuda::platform::PlatformWindow>& window) {
-  return dynamic_cast<X11Window&>(*window);
-}
 
 struct RootPosition {
   std::int32_t x = 0;
