@@ -231,6 +231,12 @@ void X11Window::toggle_fullscreen() {
   });
 }
 
+xstd::Result<void> X11Window::map_window() {
+  native_.map();
+  session_->connection().flush();
+  return {};
+}
+
 geometry::Point<Pixels> X11Window::origin() const { return bounds().origin; }
 
 void X11Window::set_origin(geometry::Point<Pixels> origin) {

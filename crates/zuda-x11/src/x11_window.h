@@ -127,6 +127,7 @@ class X11Window final : public zuda::platform::PlatformWindow {
   std::string get_title() const override { return native_.title(); }
 
   void set_app_id(std::string_view app_id) override { native_.set_app_id(app_id); }
+  xstd::Result<void> map_window() override;
 
   // Decorations and the window manager's move and resize (x11_decorations.cpp).
   void request_decorations(zuda::window::WindowDecorations decorations) override;

@@ -5,6 +5,9 @@
 
 #include "x11_test_support.h"
 
+// Last: Xlib's macros must not meet the headers above.
+#include <X11/Xlib.h>
+
 namespace zuda_x11 {
 namespace {
 

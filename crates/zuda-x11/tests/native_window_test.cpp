@@ -10,6 +10,9 @@
 #include "xlog/fatal.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 
+// Last: Xlib's macros must not meet the headers above.
+#include <X11/Xlib.h>
+
 namespace zuda_x11 {
 namespace {
 

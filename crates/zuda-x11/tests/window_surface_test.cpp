@@ -11,6 +11,9 @@
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_gl/testing/scene_builders.h"
 
+// Last: Xlib's macros must not meet the headers above.
+#include <X11/Xlib.h>
+
 namespace zuda_x11 {
 namespace {
 

@@ -25,14 +25,16 @@ using zuda::platform::PlatformInput;
 struct InputRecording {
   PlatformFixture fixture;
   testing::XTestInput input;
+  std::unique_ptr<XConnection> probe = open_test_connection();
   std::unique_ptr<zuda::platform::PlatformWindow> window;
   std::vector<PlatformInput> inputs;
+  // Called after each event recorded, and with each active status.
+  std::function<void(const PlatformInput&)> after_each = [](const PlatformInput&) {};
+  std::function<void(bool)> on_active = [](bool) {};
 
-  // Runs the platform: `script` once the window is mapped, `after_each`
-  // after every event recorded; ends once `count` events have arrived, or
-  // when the bound has passed.
-  void run(zuda::platform::PlatformWindowBuilder builder, std::size_t count, std::function<void()> script,
-           std::function<void()> after_each = [] {}) {
+  // Runs the platform: `script` once the window is mapped; ends once `done`
+  // holds after an event, or when the bound has passed.
+  void run(zuda::platform::PlatformWindowBuilder builder, std::function<bool()> done, std::function<void()> script) {
     LinuxPlatform& platform = *fixture.platform;
     std::optional<zuda::future::Task<void>> bound;
     platform.run([&] {
@@ -42,10 +44,11 @@ struct InputRecording {
       window->on_request_frame([&, started = false](bool force) mutable {
         if (force && !std::exchange(started, true)) script();
       });
+      window->on_active_status_change([&](bool active) { on_active(active); });
       window->on_input([&](PlatformInput event) {
         inputs.push_back(std::move(event));
-        after_each();
-        if (inputs.size() == count) platform.quit();
+        after_each(inputs.back());
+        if (done()) platform.quit();
         return zuda::platform::DispatchEventResult{};
       });
       bound.emplace(platform.foreground_executor().spawn(
@@ -57,6 +60,23 @@ struct InputRecording {
     });
     bound.reset();
     window.reset();
+  }
+  void run(zuda::platform::PlatformWindowBuilder builder, std::size_t count, std::function<void()> script) {
+    run(std::move(builder), [this, count] { return inputs.size() == count; }, std::move(script));
+  }
+
+  void focus_window() {
+    xcb_set_input_focus(probe->xcb(), XCB_INPUT_FOCUS_POINTER_ROOT, x11(window).id(), XCB_CURRENT_TIME);
+    xcb_flush(probe->xcb());
+  }
+
+  template <typename Event>
+  std::vector<Event> all_of() const {
+    std::vector<Event> found;
+    for (const PlatformInput& each : inputs) {
+      if (const auto* event = std::get_if<Event>(&each)) found.push_back(*event);
+    }
+    return found;
   }
 };
 
@@ -107,6 +127,107 @@ TEST(X11Pointer, ButtonsAndWheelClicksBecomeTheirEvents) {
     recording.input.release_key("Control_L");
   });
   EXPECT_THAT(recording.inputs, ElementsAreArray(expected));
+}
+
+TEST(X11Pointer, PressesCountAsClicksOfOneButtonCloseTogetherAndReleasesCarryTheirCount) {
+  InputRecording recording;
+  recording.on_active = [&](bool active) {
+    if (!active) return;
+    recording.input.move_pointer(50, 40);
+    for (int i = 0; i < 3; ++i) recording.input.click(1);
+    recording.input.move_pointer(60, 40);  // too far for a fourth click
+    recording.input.click(1);
+    recording.input.click(3);  // another button starts again
+  };
+  recording.run(window_at(0, 0, 200, 100), [&] { return recording.all_of<MouseUpEvent>().size() == 5; }, [] {});
+  const auto counts = [](const auto& events) {
+    std::vector<std::size_t> counts;
+    for (const auto& event : events) counts.push_back(event.click_count);
+    return counts;
+  };
+  EXPECT_THAT(counts(recording.all_of<MouseDownEvent>()), ::testing::ElementsAre(1, 2, 3, 1, 1));
+  EXPECT_THAT(counts(recording.all_of<MouseUpEvent>()), ::testing::ElementsAre(1, 2, 3, 1, 1));
+  for (const MouseDownEvent& down : recording.all_of<MouseDownEvent>()) EXPECT_FALSE(down.first_mouse);
+}
+
+TEST(X11Pointer, OnlyTheLeftPressThatFindsTheWindowInactiveCarriesFirstMouse) {
+  InputRecording recording;
+  auto builder = window_at(0, 0, 200, 100);
+  builder.is_focused = false;
+  recording.on_active = [&](bool active) {
+    if (active) recording.input.click(1);
+  };
+  recording.run(builder, [&] { return recording.all_of<MouseUpEvent>().size() == 3; }, [&] {
+    recording.input.move_pointer(50, 40);
+    recording.input.click(3);
+    recording.input.click(1);
+    recording.focus_window();
+  });
+  std::vector<std::pair<MouseButton, bool>> first_mouse;
+  for (const MouseDownEvent& down : recording.all_of<MouseDownEvent>()) first_mouse.emplace_back(down.button, down.first_mouse);
+  EXPECT_THAT(first_mouse, ::testing::ElementsAre(std::pair{MouseButton::Right, false},
+                                                  std::pair{MouseButton::Left, true},
+                                                  std::pair{MouseButton::Left, false}));
+}
+
+TEST(X11Pointer, AHeldMoveRepeatsWhileThePointerRestsAndStopsAtTheRelease) {
+  InputRecording recording;
+  const MouseMoveEvent held{at(60, 40), MouseButton::Left, {}};
+  recording.after_each = [&](const PlatformInput& event) {
+    const auto moves = recording.all_of<MouseMoveEvent>();
+    if (event == PlatformInput(held) && std::ranges::count(moves, held) == 3) {
+      recording.input.release_button(1);
+      recording.input.move_pointer(70, 40);
+    }
+  };
+  recording.run(window_at(0, 0, 200, 100),
+                [&] { return recording.inputs.back() == PlatformInput(MouseMoveEvent{at(70, 40), std::nullopt, {}}); },
+                [&] {
+                  recording.input.move_pointer(50, 40);
+                  recording.input.press_button(1);
+                  recording.input.move_pointer(60, 40);
+                });
+  const auto release = std::ranges::find_if(
+      recording.inputs, [](const PlatformInput& event) { return std::holds_alternative<MouseUpEvent>(event); });
+  ASSERT_NE(release, recording.inputs.end());
+  const std::vector<PlatformInput> before(recording.inputs.begin(), release);
+  EXPECT_GE(std::ranges::count(before, PlatformInput(held)), 3) << "the move and its repeats";
+  EXPECT_EQ(before.back(), PlatformInput(held));
+  EXPECT_THAT(std::vector<PlatformInput>(release + 1, recording.inputs.end()),
+              ElementsAreArray({PlatformInput(MouseMoveEvent{at(70, 40), std::nullopt, {}})}));
+}
+
+TEST(X11Pointer, ABurstOfDragMovesEndsWhereThePointerStopped) {
+  InputRecording recording;
+  constexpr int kBurst = 10'000;
+  recording.run(window_at(0, 0, 200, 100),
+                [&] { return std::holds_alternative<MouseUpEvent>(recording.inputs.back()); },
+                [&] {
+                  recording.input.move_pointer(20, 20);
+                  recording.input.press_button(1);
+                  for (int i = 0; i < kBurst; ++i) recording.input.move_pointer(20 + i % 150, 20 + i % 70);
+                  recording.input.move_pointer(123, 45);
+                  recording.input.release_button(1);
+                });
+  const auto moves = recording.all_of<MouseMoveEvent>();
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), (MouseMoveEvent{at(123, 45), MouseButton::Left, {}}));
+  EXPECT_EQ(recording.all_of<MouseUpEvent>().back().position, at(123, 45));
+}
+
+TEST(X11Pointer, EveryWheelClickOfABurstCountsOneLine) {
+  InputRecording recording;
+  constexpr int kBurst = 10'000;
+  float lines = 0;
+  recording.after_each = [&](const PlatformInput& event) {
+    if (const auto* scroll = std::get_if<ScrollWheelEvent>(&event)) lines += scroll->delta.lines()->y;
+  };
+  recording.run(window_at(0, 0, 200, 100), [&] { return lines >= kBurst; }, [&] {
+    recording.input.move_pointer(50, 40);
+    for (int i = 0; i < kBurst; ++i) recording.input.click(4);
+  });
+  EXPECT_EQ(lines, static_cast<float>(kBurst));
+  EXPECT_EQ(recording.all_of<ScrollWheelEvent>().size(), static_cast<std::size_t>(kBurst));
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 #include <string>
 
 #include "x_connection.h"
-// Last: its macros must not meet the headers above.
-#include <X11/Xlib.h>
 #include "zuda_x11/testing/x_server.h"
 
 namespace zuda_x11 {

@@ -112,11 +112,11 @@ class RecordingWindowManager::Impl {
   xcb_atom_t atom(std::string_view name) const { return atoms_.at(std::string(name)); }
 
   void intern_atoms() {
-    static constexpr std::array<std::string_view, 14> kNames = {
+    static constexpr std::array<std::string_view, 15> kNames = {
         "WM_PROTOCOLS", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING", "_NET_WM_STATE",
         "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN",
         "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED",
-        "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME"};
+        "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "_NET_WM_MOVERESIZE"};
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (std::string_view name : kNames) {
       cookies.push_back(xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()));
@@ -143,7 +143,7 @@ class RecordingWindowManager::Impl {
     set_windows(root_, "_NET_SUPPORTED",
                 {atom("_NET_WM_STATE"), atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
                  atom("_NET_WM_STATE_FULLSCREEN"), atom("_NET_WM_STATE_HIDDEN"), atom("_NET_ACTIVE_WINDOW"),
-                 atom("_NET_CLIENT_LIST_STACKING"), atom("_NET_WM_PING")},
+                 atom("_NET_CLIENT_LIST_STACKING"), atom("_NET_WM_PING"), atom("_NET_WM_MOVERESIZE")},
                 XCB_ATOM_ATOM);
     set_windows(root_, "_NET_CLIENT_LIST_STACKING", {});
   }

@@ -13,7 +13,8 @@
 //     _NET_CLIENT_LIST_STACKING and _NET_ACTIVE_WINDOW on the root;
 //   - answers _NET_ACTIVE_WINDOW (raise and focus), _NET_WM_STATE for the
 //     maximized and full-screen states (the window fills the screen, then
-//     gets its earlier geometry back) and WM_CHANGE_STATE to iconic (unmap).
+//     gets its earlier geometry back) and WM_CHANGE_STATE to iconic (unmap);
+//   - says it supports _NET_WM_MOVERESIZE, and only records those requests.
 // And records every client message and map request it receives, in order,
 // once it has acted on it.
 //

@@ -1,0 +1,210 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "x11_platform_support.h"
+#include "x11_display.h"
+#include "zuda/executor/background_executor.h"
+#include "zuda_x11/testing/xtest_input.h"
+
+namespace zuda_x11 {
+namespace {
+
+using ::testing::ElementsAre;
+using geometry::px;
+
+// Runs the platform until `done` is called, or fails once the bound has passed.
+void run_until_done(LinuxPlatform& platform, const std::function<void()>& launch) {
+  std::optional<zuda::future::Task<void>> bound;
+  platform.run([&] {
+    launch();
+    bound.emplace(platform.foreground_executor().spawn([](LinuxPlatform* platform) -> zuda::future::Future<void> {
+      co_await platform->background_executor().timer(kXBound);
+      ADD_FAILURE() << "the events did not arrive in time";
+      platform->quit();
+    }(&platform)));
+  });
+}
+
+std::unique_ptr<zuda::platform::PlatformWindow> open_window(LinuxPlatform& platform,
+                                                            const zuda::platform::PlatformWindowBuilder& builder,
+                                                            std::uint32_t index = 1) {
+  auto opened = platform.open_window(window_handle(index), builder);
+  if (!opened) ADD_FAILURE() << opened.error().report();
+  return opened ? *std::move(opened) : nullptr;
+}
+
+void configure_size(const XConnection& probe, xcb_window_t window, std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t size[] = {width, height};
+  xcb_configure_window(probe.xcb(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+}
+
+void set_root_resources(const XConnection& probe, std::string_view resources) {
+  xcb_change_property(probe.xcb(), XCB_PROP_MODE_REPLACE, probe.root(), probe.atoms().resource_manager,
+                      XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()), resources.data());
+  xcb_flush(probe.xcb());
+}
+
+struct Resized {
+  geometry::Size<geometry::Pixels> size;
+  float scale = 0;
+  friend bool operator==(const Resized&, const Resized&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Resized& resized) {
+    return out << resized.size.width.value << "x" << resized.size.height.value << " @" << resized.scale;
+  }
+};
+
+TEST(X11WindowEvents, ResizesArriveOncePerChangeTheLastOfABurstAndWithTheNewScaleOfXftDpi) {
+  PlatformFixture f;
+  auto probe = open_test_connection();
+  ASSERT_TRUE(probe);
+  testing::XTestInput input;
+  std::unique_ptr<zuda::platform::PlatformWindow> window;
+  std::vector<Resized> resizes;
+  std::vector<zuda::mouse::Position> moves;
+  constexpr int kBurst = 10'000;
+  run_until_done(*f.platform, [&] {
+    window = open_window(*f.platform, window_at(0, 0, 200, 100));
+    const xcb_window_t id = x11(window).id();
+    window->on_request_frame([&, id, started = false](bool force) mutable {
+      if (!force || std::exchange(started, true)) return;
+      configure_size(*probe, id, 200, 100);  // the size it has
+      for (int i = 0; i < kBurst; ++i) configure_size(*probe, id, 300 + i % 300, 200 + i % 200);
+      configure_size(*probe, id, 640, 480);
+      xcb_flush(probe->xcb());
+    });
+    window->on_resize([&](geometry::Size<geometry::Pixels> size, float scale) {
+      resizes.push_back({size, scale});
+      if (resizes.back() == Resized{{px(640), px(480)}, 1.0f}) set_root_resources(*probe, "Xft.dpi:\t192\n");
+      if (scale == 2.0f) input.move_pointer(100, 60);
+    });
+    window->on_input([&](zuda::platform::PlatformInput event) {
+      if (const auto* move = std::get_if<zuda::mouse::MouseMoveEvent>(&event)) moves.push_back(move->position);
+      if (!moves.empty() && moves.back() == zuda::mouse::Position{px(50), px(30)}) f.platform->quit();
+      return zuda::platform::DispatchEventResult{};
+    });
+  });
+  ASSERT_GE(resizes.size(), 2u);
+  EXPECT_LT(resizes.size(), static_cast<std::size_t>(kBurst)) << "a burst is handled as one change";
+  EXPECT_NE(resizes.front(), (Resized{{px(200), px(100)}, 1.0f})) << "the same size is no change";
+  EXPECT_EQ(resizes[resizes.size() - 2], (Resized{{px(640), px(480)}, 1.0f}));
+  EXPECT_EQ(resizes.back(), (Resized{{px(320), px(240)}, 2.0f}));
+  EXPECT_EQ(window ? window->content_size() : geometry::Size<geometry::Pixels>{},
+            (geometry::Size<geometry::Pixels>{px(320), px(240)}));
+  EXPECT_EQ(moves.back(), (zuda::mouse::Position{px(50), px(30)}));
+  window.reset();
+}
+
+void set_focus(const XConnection& probe, xcb_window_t window) {
+  xcb_set_input_focus(probe.xcb(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  xcb_flush(probe.xcb());
+}
+
+void set_hidden(const XConnection& probe, xcb_window_t window) {
+  const xcb_atom_t hidden = probe.atoms().net_wm_state_hidden;
+  xcb_change_property(probe.xcb(), XCB_PROP_MODE_REPLACE, window, probe.atoms().net_wm_state, XCB_ATOM_ATOM, 32, 1,
+                      &hidden);
+}
+
+void send_expose(const XConnection& probe, xcb_window_t window) {
+  xcb_expose_event_t expose{};
+  expose.response_type = XCB_EXPOSE;
+  expose.window = window;
+  expose.width = 1;
+  expose.height = 1;
+  xcb_send_event(probe.xcb(), 0, window, XCB_EVENT_MASK_EXPOSURE, reinterpret_cast<const char*>(&expose));
+}
+
+TEST(X11WindowEvents, EveryActivationButTheFirstDrawsAFrameBeforeTheActiveStatusArrives) {
+  PlatformFixture f;
+  auto probe = open_test_connection();
+  ASSERT_TRUE(probe);
+  std::unique_ptr<zuda::platform::PlatformWindow> window;
+  std::vector<std::string> events;
+  run_until_done(*f.platform, [&] {
+    auto builder = window_at(0, 0, 200, 100);
+    builder.is_focused = false;
+    window = open_window(*f.platform, builder);
+    const xcb_window_t id = x11(window).id();
+    window->on_request_frame([&, id, started = false](bool force) mutable {
+      events.push_back(force ? "forced frame" : "frame");
+      if (!force || std::exchange(started, true)) return;
+      // Hidden, so no paced frame comes between; a forced frame marks the start.
+      set_hidden(*probe, id);
+      send_expose(*probe, id);
+      set_focus(*probe, id);
+    });
+    window->on_active_status_change([&, id, activations = 0](bool active) mutable {
+      events.push_back(active ? "active" : "inactive");
+      if (!active) {
+        set_focus(*probe, id);
+      } else if (++activations == 1) {
+        set_focus(*probe, probe->root());
+      } else {
+        f.platform->quit();
+      }
+    });
+  });
+  const auto first_status = std::ranges::find_if(events, [](const std::string& e) { return e.find("active") != std::string::npos; });
+  const auto marker = std::find(std::make_reverse_iterator(first_status), events.rend(), "forced frame");
+  ASSERT_NE(marker, events.rend());
+  EXPECT_THAT(std::vector<std::string>(marker.base(), events.end()),
+              ElementsAre("active", "inactive", "frame", "active"));
+  window.reset();
+}
+
+TEST(X11WindowEvents, OnlyAMappedWindowIsAskedForFrames) {
+  PlatformFixture f;
+  auto probe = open_test_connection();
+  ASSERT_TRUE(probe);
+  std::unique_ptr<zuda::platform::PlatformWindow> shown;
+  std::unique_ptr<zuda::platform::PlatformWindow> hidden;
+  int shown_frames = 0;
+  int hidden_frames = 0;
+  int hidden_frames_before_map = -1;
+  int shown_frames_at_unmap = 0;
+  int hidden_frames_once_unmapped = 0;
+  int hidden_frames_at_end = 0;
+  run_until_done(*f.platform, [&] {
+    shown = open_window(*f.platform, window_at(0, 0, 200, 100), 1);
+    auto builder = window_at(300, 0, 200, 100);
+    builder.is_visible = false;
+    hidden = open_window(*f.platform, builder, 2);
+    // The shown window's paced frames are the clock.
+    shown->on_request_frame([&](bool force) {
+      if (force) return;
+      ++shown_frames;
+      if (shown_frames == 10) {
+        hidden_frames_before_map = hidden_frames;
+        ASSERT_TRUE(hidden->map_window());
+      }
+      if (shown_frames_at_unmap == 0) return;
+      // A few frames for the unmap to arrive, then the hidden window must stay quiet.
+      if (shown_frames == shown_frames_at_unmap + 5) hidden_frames_once_unmapped = hidden_frames;
+      if (shown_frames == shown_frames_at_unmap + 25) {
+        hidden_frames_at_end = hidden_frames;
+        f.platform->quit();
+      }
+    });
+    hidden->on_request_frame([&](bool force) {
+      if (force) return;
+      if (++hidden_frames == 10) {
+        xcb_unmap_window(probe->xcb(), x11(hidden).id());
+        xcb_flush(probe->xcb());
+        shown_frames_at_unmap = shown_frames;
+      }
+    });
+  });
+  EXPECT_EQ(hidden_frames_before_map, 0);
+  EXPECT_GE(hidden_frames_once_unmapped, 10);
+  EXPECT_EQ(hidden_frames_at_end, hidden_frames_once_unmapped);
+  shown.reset();
+  hidden.reset();
+}
+
+}  // namespace
+}  // namespace zuda_x11
