@@ -45,5 +45,12 @@ TEST(Utf8, ValidationSaysWhereTheBytesGoWrong) {
   EXPECT_EQ(valid_up_to("abc\xC3"), 3u);
 }
 
+TEST(Utf8, AppendsEachScalarInItsShortestForm) {
+  std::string out;
+  for (const char32_t code : {U'A', U'\u00e9', U'\u20ac', U'\U0001d11e'}) append(out, code);
+  EXPECT_EQ(out, "A\u00e9\u20ac\U0001d11e");
+  EXPECT_TRUE(is_valid(out));
+}
+
 }  // namespace
 }  // namespace xstd::utf8

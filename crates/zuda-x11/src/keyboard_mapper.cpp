@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "xstd/utf8.h"
+
 namespace zuda_x11 {
 namespace {
 
@@ -100,26 +102,6 @@ std::optional<char32_t> single_character(std::string_view text) {
   return value;
 }
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-  return out;
-}
-
 }  // namespace
 
 X11KeyboardMapper::X11KeyboardMapper(std::string_view layout_id) {
@@ -135,7 +117,8 @@ zuda::keyboard::KeybindingKeystroke X11KeyboardMapper::map_key_equivalent(zuda::
   if (use_key_equivalents && key_equivalents_) {
     if (const std::optional<char32_t> key = single_character(keystroke.key)) {
       if (const auto found = key_equivalents_->find(*key); found != key_equivalents_->end()) {
-        keystroke.key = utf8(found->second);
+        keystroke.key.clear();
+        xstd::utf8::append(keystroke.key, found->second);
       }
     }
   }

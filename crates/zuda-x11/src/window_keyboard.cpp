@@ -8,6 +8,7 @@
 
 #include "x11_session.h"
 #include "xstd/string_utf.h"
+#include "xstd/utf8.h"
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,23 +20,7 @@ using zuda::platform::with_input_handler;
 
 std::string utf8(std::u32string_view text) {
   std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xe0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
+  for (const char32_t c : text) xstd::utf8::append(out, c);
   return out;
 }
 

@@ -216,6 +216,33 @@ TEST(X11Keyboard, SwitchingTheLayoutReportsItOnceWithItsMapperInPlace) {
   EXPECT_EQ(downs[0].keystroke.key, "z") << "typed on the German keymap";
 }
 
+TEST(X11Keyboard, TheActiveGroupNamesTheLayoutAndTheLatinLayerNamesItsKeys) {
+  xdirs::testing::TempDir temp;
+  EventRun run(keyboard_test_platform(temp.path()));
+  run.platform->on_keyboard_layout_change([&run] {
+    const auto layout = run.platform->keyboard_layout();
+    run.notes.push_back(layout->id() + " " + layout->name());
+  });
+  run.script = [](EventRun& run) -> Future<void> {
+    EXPECT_EQ(testing::run_x_tool({"setxkbmap", "-layout", "us,ru", "-option", "grp:caps_toggle"}), 0);
+    // The first group is still the US one: nothing to report.
+    run.keys.type_key("Caps_Lock");
+    const bool switched =
+        co_await eventually(run.platform->background_executor(), [&] { return !run.notes.empty(); });
+    EXPECT_TRUE(switched);
+    run.keys.type_key("a");
+    const bool typed = co_await eventually(run.platform->background_executor(),
+                                           [&] { return !events_of<KeyUpEvent>(run.events).empty(); });
+    EXPECT_TRUE(typed);
+  };
+  with_event_window(run);
+
+  EXPECT_THAT(run.notes, ElementsAre("ru Russian"));
+  const std::vector<KeyDownEvent> downs = events_of<KeyDownEvent>(run.events);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].keystroke, (zuda::keyboard::Keystroke{.key = "a", .key_text = "\u0444", .modifiers = {}}));
+}
+
 //-----------------------------------------------------------------------------
 // Text into a focused input
 //-----------------------------------------------------------------------------
@@ -412,13 +439,20 @@ TEST(X11Keyboard, ADeadKeyComposesItsLetterThroughTheInputMethodOnce) {
   // A German keyboard, before the test's keys read its keymap.
   ASSERT_EQ(testing::run_x_tool({"setxkbmap", "de"}), 0);
   // The dead key alone, were it to reach the window, would run this.
-  TypingRun run(std::move(platform), {zuda::keymap::KeyBinding("\u00b4", Bound{})});
+  TypingRun run(std::move(platform),
+                {zuda::keymap::KeyBinding("\u00b4", Bound{}), zuda::keymap::KeyBinding("enter", Bound{})});
   run.script = [](TypingRun& run) -> Future<void> {
     EXPECT_EQ(run.platform->keyboard_layout()->id(), "de");
     Log keys{"dead_acute", "e"};
     const bool typed = co_await run.type(std::move(keys));
     EXPECT_TRUE(typed);
     EXPECT_EQ(run.take_log(), (Log{"insert \u00e9", "insert 0"}));
+    EXPECT_EQ(run.bound, 0);
+    // While it composes, the input method sees enter first, and keeps it.
+    Log abandoned{"dead_acute", "Return"};
+    const bool typed_abandoned = co_await run.type(std::move(abandoned));
+    EXPECT_TRUE(typed_abandoned);
+    EXPECT_EQ(run.take_log(), (Log{"insert 0"}));
     EXPECT_EQ(run.bound, 0);
   };
   with_focused_input(run);

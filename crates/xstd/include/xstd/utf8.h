@@ -28,6 +28,9 @@ inline bool is_valid(std::string_view bytes) { return valid_up_to(bytes) == byte
 // "incomplete utf-8 byte sequence from index 5" when they end inside a character.
 Result<std::string_view> validate(std::string_view bytes);
 
+// Appends the UTF-8 form of one Unicode scalar value.
+void append(std::string& out, char32_t code);
+
 // The bytes with every maximal invalid subsequence replaced by U+FFFD.
 std::string lossy(std::string_view bytes);
 void append_lossy(std::string& out, std::string_view bytes);

@@ -12,6 +12,7 @@
 #include "xstd/number_text.h"
 #include "xstd/shared_string.h"
 #include "xstd/utf8.h"
+#include "xstd/utf8.h"
 
 namespace xstd::json {
 namespace {
@@ -461,23 +462,7 @@ class PlainReader {
     return true;
   }
 
-  void append_utf8(char32_t code) {
-    if (code < 0x80) {
-      scratch_ += static_cast<char>(code);
-    } else if (code < 0x800) {
-      scratch_ += static_cast<char>(0xC0 | (code >> 6));
-      scratch_ += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      scratch_ += static_cast<char>(0xE0 | (code >> 12));
-      scratch_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      scratch_ += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      scratch_ += static_cast<char>(0xF0 | (code >> 18));
-      scratch_ += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      scratch_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      scratch_ += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
+  void append_utf8(char32_t code) { xstd::utf8::append(scratch_, code); }
 
   void skip_white_space() {
     while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
