@@ -77,14 +77,21 @@ struct StateDeleter {
   void operator()(xkb_state* state) const { xkb_state_unref(state); }
 };
 
+xkb_mod_mask_t mask_of(xkb_keymap* keymap, const char* modifier) {
+  const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, modifier);
+  return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
+}
+
 // What `keycode` types in layout `layout` with nothing held but, perhaps,
-// shift; a dead key gives its accent. Empty when it types nothing.
-std::string characters(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t layout, bool shift) {
+// shift, and num lock as it is; a dead key gives its accent. Empty when it
+// types nothing.
+std::string characters(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t layout, bool shift,
+                       bool num_lock) {
   const std::unique_ptr<xkb_state, StateDeleter> state(xkb_state_new(keymap));
   if (!state) return {};
-  const xkb_mod_index_t shift_index = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
-  const xkb_mod_mask_t mods = shift && shift_index != XKB_MOD_INVALID ? xkb_mod_mask_t{1} << shift_index : 0;
-  xkb_state_update_mask(state.get(), mods, 0, 0, 0, 0, layout);
+  const xkb_mod_mask_t held = shift ? mask_of(keymap, XKB_MOD_NAME_SHIFT) : 0;
+  const xkb_mod_mask_t locked = num_lock ? mask_of(keymap, XKB_MOD_NAME_NUM) : 0;
+  xkb_state_update_mask(state.get(), held, 0, locked, 0, 0, layout);
   char text[64] = {};
   const int length = xkb_state_key_get_utf8(state.get(), keycode, text, sizeof text);
   if (length > 0 && static_cast<std::size_t>(length) < sizeof text) return std::string(text, length);
@@ -100,10 +107,10 @@ std::string characters(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_ind
 xkb_layout_index_t command_layout(xkb_keymap* keymap, xkb_layout_index_t active_layout) {
   const xkb_keycode_t a_key = xkb_keymap_key_by_name(keymap, "AC01");
   if (a_key == XKB_KEYCODE_INVALID) return active_layout;
-  if (is_ascii(characters(keymap, a_key, active_layout, false))) return active_layout;
+  if (is_ascii(characters(keymap, a_key, active_layout, false, false))) return active_layout;
   const xkb_layout_index_t layouts = xkb_keymap_num_layouts(keymap);
   for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
-    if (is_ascii(characters(keymap, a_key, layout, false))) return layout;
+    if (is_ascii(characters(keymap, a_key, layout, false, false))) return layout;
   }
   return active_layout;
 }
@@ -152,12 +159,13 @@ std::optional<Keystroke> translate_key(xkb_keymap* keymap, xkb_state* state, xkb
   }
 
   const xkb_layout_index_t active_layout = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
-  std::string plain = characters(keymap, keycode, active_layout, false);
-  std::string shifted = characters(keymap, keycode, active_layout, true);
+  const bool num_lock = active(state, XKB_MOD_NAME_NUM);
+  std::string plain = characters(keymap, keycode, active_layout, false, num_lock);
+  std::string shifted = characters(keymap, keycode, active_layout, true, num_lock);
   const xkb_layout_index_t naming = command_layout(keymap, active_layout);
   if (modifiers.platform || naming != active_layout) {
-    std::string with_command = characters(keymap, keycode, naming, false);
-    std::string with_command_shift = characters(keymap, keycode, naming, true);
+    std::string with_command = characters(keymap, keycode, naming, false, num_lock);
+    std::string with_command_shift = characters(keymap, keycode, naming, true, num_lock);
     if (with_command != with_command_shift) {
       plain = std::move(with_command);
       shifted = std::move(with_command_shift);

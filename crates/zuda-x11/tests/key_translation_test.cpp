@@ -41,6 +41,8 @@ TEST(KeyTranslation, KeysAreNamedAsBindingsWriteThem) {
       {"alt-a still types", "us", 0, {XKB_MOD_NAME_ALT}, "AC01", keystroke("a", Modifiers{.alt = true}, "a")},
       {"ctrl-enter keeps its newline", "us", 0, {XKB_MOD_NAME_CTRL}, "RTRN", keystroke("enter", control, "\n")},
       {"keypad enter", "us", 0, {}, "KPEN", keystroke("enter", none, "\n")},
+      {"keypad 1 with num lock", "us", 0, {XKB_MOD_NAME_NUM}, "KP1", keystroke("1", none, "1")},
+      {"keypad 1 without num lock is end", "us", 0, {}, "KP1", keystroke("end", none, std::nullopt)},
       {"tab", "us", 0, {}, "TAB", keystroke("tab", none, "\t")},
       {"shift-tab (left tab)", "us", 0, {XKB_MOD_NAME_SHIFT}, "TAB", keystroke("tab", shift, std::nullopt)},
       {"space", "us", 0, {}, "SPCE", keystroke("space", none, " ")},

@@ -31,7 +31,7 @@ struct TestKeymap {
     return made;
   }
 
-  // A state with the named modifiers held (caps lock locked) in `layout`.
+  // A state with the named modifiers held (caps and num lock locked) in `layout`.
   std::unique_ptr<xkb_state, XkbUnref> state(const std::vector<const char*>& held, xkb_layout_index_t layout) const {
     std::unique_ptr<xkb_state, XkbUnref> made(xkb_state_new(keymap.get()));
     xkb_mod_mask_t depressed = 0;
@@ -39,7 +39,8 @@ struct TestKeymap {
     for (const char* name : held) {
       const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap.get(), name);
       EXPECT_NE(index, XKB_MOD_INVALID) << name;
-      (std::string_view(name) == XKB_MOD_NAME_CAPS ? locked : depressed) |= xkb_mod_mask_t{1} << index;
+      const bool lock = std::string_view(name) == XKB_MOD_NAME_CAPS || std::string_view(name) == XKB_MOD_NAME_NUM;
+      (lock ? locked : depressed) |= xkb_mod_mask_t{1} << index;
     }
     xkb_state_update_mask(made.get(), depressed, 0, locked, 0, 0, layout);
     return made;

@@ -17,6 +17,11 @@
 // Secret Service. restart() starts a relauncher that waits, through a pidfd,
 // until this process has ended, then runs the program again.
 //
+// Keys are named by the X server's keyboard map (XKB) and typed through the
+// display's input method (XIM), which composes dead keys and scripts; the
+// keyboard layout and its key-equivalent mapper follow the server's layout
+// and are reported when it changes.
+//
 // What X11 has no place for is answered as the interface's defaults or not
 // at all: no menu bar or dock menu (the menus are kept as given), no hiding
 // of other applications, no URL-scheme registration, and handlers for
