@@ -118,6 +118,8 @@ TEST(X11Pointer, ButtonsAndWheelClicksBecomeTheirEvents) {
       // Button 10 gives nothing; a control-click stays a left click.
       down(MouseButton::Left, {.control = true}, true),
       up(MouseButton::Left, {.control = true}),
+      // Leaving the window.
+      zuda::mouse::MouseExitEvent{at(500, 300), std::nullopt, {}},
   };
   recording.run(builder, expected.size(), [&] {
     recording.input.move_pointer(50, 40);
@@ -125,6 +127,7 @@ TEST(X11Pointer, ButtonsAndWheelClicksBecomeTheirEvents) {
     recording.input.press_key("Control_L");
     recording.input.click(1);
     recording.input.release_key("Control_L");
+    recording.input.move_pointer(500, 300);
   });
   EXPECT_THAT(recording.inputs, ElementsAreArray(expected));
 }
