@@ -96,8 +96,7 @@ TEST(X11Decorations, TheTitleBarMovesResizesClosesAndMaximizesThroughTheWindowMa
   std::unique_ptr<zuda::platform::PlatformWindow> window;
   std::optional<zuda::mouse::Position> pointer;
   std::vector<std::string> closing;
-  std::optional<zuda::future::Task<void>> bound;
-  f.platform->run([&] {
+  run_until_quit(*f.platform, [&] {
     auto builder = window_at(0, 0, 200, 100);
     builder.title_bar = std::nullopt;
     window = *f.platform->open_window(window_handle(1), builder);
@@ -148,13 +147,7 @@ TEST(X11Decorations, TheTitleBarMovesResizesClosesAndMaximizesThroughTheWindowMa
       input.move_pointer(180, 10);
       input.click(1);
     });
-    bound.emplace(f.platform->foreground_executor().spawn([](LinuxPlatform* platform) -> zuda::future::Future<void> {
-      co_await platform->background_executor().timer(kXBound);
-      ADD_FAILURE() << "the window did not close in time";
-      platform->quit();
-    }(f.platform.get())));
   });
-  bound.reset();
   EXPECT_THAT(closing, ::testing::ElementsAre("should close?", "closed"));
   ASSERT_TRUE(manager.wait_for_messages(
       [](const WmMessages& messages) {

@@ -4,10 +4,14 @@
 // test's private X server, and windows opened on it.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string_view>
 
 #include "x11_test_support.h"
+#include "zuda/executor/background_executor.h"
+#include "zuda/future/task.h"
 #include "x11_window.h"
 #include "xdirs/testing/temp_dir.h"
 #include "zuda/future/future.h"
@@ -46,6 +50,26 @@ inline zuda::platform::PlatformWindowBuilder window_at(float x, float y, float w
 
 inline X11Window& x11(const std::unique_ptr<zuda::platform::PlatformWindow>& window) {
   return dynamic_cast<X11Window&>(*window);
+}
+
+// Fails the test and quits the platform once the bound has passed, unless
+// the task it returns is dropped first: a run waiting for X events that
+// never come ends.
+inline zuda::future::Task<void> quit_at_the_bound(LinuxPlatform& platform) {
+  return platform.foreground_executor().spawn([](LinuxPlatform* platform) -> zuda::future::Future<void> {
+    co_await platform->background_executor().timer(kXBound);
+    ADD_FAILURE() << "the X events did not arrive in time";
+    platform->quit();
+  }(&platform));
+}
+
+// Runs the platform, `launch` first, until the test quits it or the bound has passed.
+inline void run_until_quit(LinuxPlatform& platform, const std::function<void()>& launch) {
+  std::optional<zuda::future::Task<void>> bound;
+  platform.run([&] {
+    launch();
+    bound.emplace(quit_at_the_bound(platform));
+  });
 }
 
 }  // namespace zuda_x11

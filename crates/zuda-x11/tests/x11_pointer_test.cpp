@@ -51,12 +51,7 @@ struct InputRecording {
         if (done()) platform.quit();
         return zuda::platform::DispatchEventResult{};
       });
-      bound.emplace(platform.foreground_executor().spawn(
-          [](LinuxPlatform* platform) -> zuda::future::Future<void> {
-            co_await platform->background_executor().timer(kXBound);
-            ADD_FAILURE() << "the input did not arrive in time";
-            platform->quit();
-          }(&platform)));
+      bound.emplace(quit_at_the_bound(platform));
     });
     bound.reset();
     window.reset();

@@ -17,19 +17,6 @@ namespace {
 using ::testing::ElementsAre;
 using geometry::px;
 
-// Runs the platform until `done` is called, or fails once the bound has passed.
-void run_until_done(LinuxPlatform& platform, const std::function<void()>& launch) {
-  std::optional<zuda::future::Task<void>> bound;
-  platform.run([&] {
-    launch();
-    bound.emplace(platform.foreground_executor().spawn([](LinuxPlatform* platform) -> zuda::future::Future<void> {
-      co_await platform->background_executor().timer(kXBound);
-      ADD_FAILURE() << "the events did not arrive in time";
-      platform->quit();
-    }(&platform)));
-  });
-}
-
 std::unique_ptr<zuda::platform::PlatformWindow> open_window(LinuxPlatform& platform,
                                                             const zuda::platform::PlatformWindowBuilder& builder,
                                                             std::uint32_t index = 1) {
@@ -67,7 +54,7 @@ TEST(X11WindowEvents, ResizesArriveOncePerChangeTheLastOfABurstAndWithTheNewScal
   std::vector<Resized> resizes;
   std::vector<zuda::mouse::Position> moves;
   constexpr int kBurst = 10'000;
-  run_until_done(*f.platform, [&] {
+  run_until_quit(*f.platform, [&] {
     window = open_window(*f.platform, window_at(0, 0, 200, 100));
     const xcb_window_t id = x11(window).id();
     window->on_request_frame([&, id, started = false](bool force) mutable {
@@ -125,7 +112,7 @@ TEST(X11WindowEvents, EveryActivationButTheFirstDrawsAFrameBeforeTheActiveStatus
   ASSERT_TRUE(probe);
   std::unique_ptr<zuda::platform::PlatformWindow> window;
   std::vector<std::string> events;
-  run_until_done(*f.platform, [&] {
+  run_until_quit(*f.platform, [&] {
     auto builder = window_at(0, 0, 200, 100);
     builder.is_focused = false;
     window = open_window(*f.platform, builder);
@@ -169,7 +156,7 @@ TEST(X11WindowEvents, OnlyAMappedWindowIsAskedForFrames) {
   int shown_frames_at_unmap = 0;
   int hidden_frames_once_unmapped = 0;
   int hidden_frames_at_end = 0;
-  run_until_done(*f.platform, [&] {
+  run_until_quit(*f.platform, [&] {
     shown = open_window(*f.platform, window_at(0, 0, 200, 100), 1);
     auto builder = window_at(300, 0, 200, 100);
     builder.is_visible = false;
