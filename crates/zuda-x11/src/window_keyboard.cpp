@@ -52,45 +52,6 @@ std::u32string characters_of(const XIMText& text) {
   return characters;
 }
 
-// Xlib declares the preedit callbacks, bar the first, with the method's
-// handle first; it passes the context there.
-WindowKeyboard& owner(XPointer client) { return *reinterpret_cast<WindowKeyboard*>(client); }
-
-int on_preedit_start(XIC /*context*/, XPointer client, XPointer /*data*/) {
-  owner(client).preedit_started();
-  return -1;  // no limit on its length
-}
-
-void on_preedit_done(XIM /*context*/, XPointer client, XPointer /*data*/) { owner(client).preedit_done(); }
-
-void on_preedit_draw(XIM /*context*/, XPointer client, XPointer data) {
-  const auto& draw = *reinterpret_cast<XIMPreeditDrawCallbackStruct*>(data);
-  WindowKeyboard& keyboard = owner(client);
-  if (draw.text != nullptr && draw.text->string.multi_byte == nullptr) {
-    // Only the looks of the text changed.
-    keyboard.preedit_caret_moved(draw.caret);
-    return;
-  }
-  const std::u32string text = draw.text != nullptr ? characters_of(*draw.text) : std::u32string();
-  keyboard.preedit_changed(draw.caret, draw.chg_first, draw.chg_length, text);
-}
-
-void on_preedit_caret(XIM /*context*/, XPointer client, XPointer data) {
-  auto& caret = *reinterpret_cast<XIMPreeditCaretCallbackStruct*>(data);
-  WindowKeyboard& keyboard = owner(client);
-  int position = keyboard.preedit_caret();
-  switch (caret.direction) {
-    case XIMAbsolutePosition: position = caret.position; break;
-    case XIMForwardChar: ++position; break;
-    case XIMBackwardChar: --position; break;
-    case XIMLineStart: position = 0; break;
-    case XIMLineEnd: position = keyboard.preedit_length(); break;
-    default: break;
-  }
-  keyboard.preedit_caret_moved(position);
-  caret.position = keyboard.preedit_caret();
-}
-
 // The style to ask for: the composition drawn through the window when the
 // method offers it, else drawn by the method at a spot, else anywhere.
 std::optional<XIMStyle> choose_style(XIM method) {
@@ -105,7 +66,49 @@ std::optional<XIMStyle> choose_style(XIM method) {
   return std::nullopt;
 }
 
+WindowKeyboard& owner(XPointer client) { return *reinterpret_cast<WindowKeyboard*>(client); }
+
 }  // namespace
+
+namespace xim_preedit {
+
+
+int start(XIC /*context*/, XPointer client, XPointer /*data*/) {
+  owner(client).preedit_started();
+  return -1;  // no limit on its length
+}
+
+void done(XIM /*context*/, XPointer client, XPointer /*data*/) { owner(client).preedit_done(); }
+
+void draw(XIM /*context*/, XPointer client, XPointer data) {
+  const auto& call = *reinterpret_cast<XIMPreeditDrawCallbackStruct*>(data);
+  WindowKeyboard& keyboard = owner(client);
+  if (call.text != nullptr && call.text->string.multi_byte == nullptr) {
+    // Only the looks of the text changed.
+    keyboard.preedit_caret_moved(call.caret);
+    return;
+  }
+  const std::u32string text = call.text != nullptr ? characters_of(*call.text) : std::u32string();
+  keyboard.preedit_changed(call.caret, call.chg_first, call.chg_length, text);
+}
+
+void caret(XIM /*context*/, XPointer client, XPointer data) {
+  auto& call = *reinterpret_cast<XIMPreeditCaretCallbackStruct*>(data);
+  WindowKeyboard& keyboard = owner(client);
+  int position = keyboard.preedit_caret();
+  switch (call.direction) {
+    case XIMAbsolutePosition: position = call.position; break;
+    case XIMForwardChar: ++position; break;
+    case XIMBackwardChar: --position; break;
+    case XIMLineStart: position = 0; break;
+    case XIMLineEnd: position = keyboard.preedit_length(); break;
+    default: break;
+  }
+  keyboard.preedit_caret_moved(position);
+  call.position = keyboard.preedit_caret();
+}
+
+}  // namespace xim_preedit
 
 WindowKeyboard::WindowKeyboard(X11Session& session, xcb_window_t window, InputSlot& input)
     : session_(session), window_(window), input_(input), deferred_(session.foreground()) {
@@ -125,10 +128,10 @@ void WindowKeyboard::input_method_opened(XIM method) {
   preedit_callbacks_ = (*style & XIMPreeditCallbacks) != 0;
   const auto window = static_cast<Window>(window_);
   if (preedit_callbacks_) {
-    XICCallback start{reinterpret_cast<XPointer>(this), &on_preedit_start};
-    XIMCallback done{reinterpret_cast<XPointer>(this), &on_preedit_done};
-    XIMCallback draw{reinterpret_cast<XPointer>(this), &on_preedit_draw};
-    XIMCallback caret{reinterpret_cast<XPointer>(this), &on_preedit_caret};
+    XICCallback start{reinterpret_cast<XPointer>(this), &xim_preedit::start};
+    XIMCallback done{reinterpret_cast<XPointer>(this), &xim_preedit::done};
+    XIMCallback draw{reinterpret_cast<XPointer>(this), &xim_preedit::draw};
+    XIMCallback caret{reinterpret_cast<XPointer>(this), &xim_preedit::caret};
     XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done,
                                                 XNPreeditDrawCallback, &draw, XNPreeditCaretCallback, &caret, nullptr);
     context_ = XCreateIC(method, XNInputStyle, *style, XNClientWindow, window, XNFocusWindow, window,

@@ -50,6 +50,18 @@ namespace zuda_x11 {
 
 class X11Session;
 
+// The preedit callbacks a window's input context is made with (Xlib's
+// XICProc for the start, XIMProc for the rest, which it declares with the
+// method's handle first): `client` is the WindowKeyboard, `data` what the
+// method passes with the call. Text arrives as wide characters or in the
+// locale's multibyte encoding.
+namespace xim_preedit {
+int start(_XIC* context, char* client, char* data);
+void done(_XIM* context, char* client, char* data);
+void draw(_XIM* context, char* client, char* data);
+void caret(_XIM* context, char* client, char* data);
+}  // namespace xim_preedit
+
 class WindowKeyboard final : public ModifiersListener, public InputMethodClient {
  public:
   using InputSlot = zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)>;

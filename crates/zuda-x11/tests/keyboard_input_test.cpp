@@ -27,6 +27,8 @@
 #include "zuda_x11/linux_platform.h"
 #include "zuda_x11/testing/x_server.h"
 #include "zuda_x11/testing/xtest_input.h"
+// Last: Xlib's macros must not meet the headers above.
+#include <X11/Xlib.h>
 
 namespace keyboard_input_test_actions {
 ZUDA_ACTIONS(keyboard_input_test, Bound)
@@ -458,35 +460,70 @@ TEST(X11Keyboard, ADeadKeyComposesItsLetterThroughTheInputMethodOnce) {
   with_focused_input(run);
 }
 
+// What an input method passes to the preedit callbacks.
+struct PreeditCalls {
+  WindowKeyboard* keyboard;
+
+  char* client() const { return reinterpret_cast<char*>(keyboard); }
+  void start() const { xim_preedit::start(nullptr, client(), nullptr); }
+  void done() const { xim_preedit::done(nullptr, client(), nullptr); }
+  // Replaces `length` characters at `first` by UTF-8 `text` (none: deletes).
+  void draw(int caret, int first, int length, const char* text) const {
+    std::string bytes = text != nullptr ? text : "";
+    XIMText drawn{};
+    drawn.length = static_cast<unsigned short>(std::mbstowcs(nullptr, bytes.c_str(), 0));
+    drawn.encoding_is_wchar = False;
+    drawn.string.multi_byte = bytes.data();
+    XIMPreeditDrawCallbackStruct call{caret, first, length, text != nullptr ? &drawn : nullptr};
+    xim_preedit::draw(nullptr, client(), reinterpret_cast<char*>(&call));
+  }
+  void draw_wide(int caret, int first, int length, std::wstring text) const {
+    XIMText drawn{};
+    drawn.length = static_cast<unsigned short>(text.size());
+    drawn.encoding_is_wchar = True;
+    drawn.string.wide_char = text.data();
+    XIMPreeditDrawCallbackStruct call{caret, first, length, &drawn};
+    xim_preedit::draw(nullptr, client(), reinterpret_cast<char*>(&call));
+  }
+  int move_caret(XIMCaretDirection direction, int position = 0) const {
+    XIMPreeditCaretCallbackStruct call{position, direction, XIMIsPrimary};
+    xim_preedit::caret(nullptr, client(), reinterpret_cast<char*>(&call));
+    return call.position;
+  }
+};
+
 TEST(X11Keyboard, TheCompositionIsMarkedInUtf16UnitsAndACommitReplacesIt) {
   xdirs::testing::TempDir temp;
   TypingRun run(keyboard_test_platform(temp.path()), {});
   run.script = [](TypingRun& run) -> Future<void> {
-    WindowKeyboard& keyboard = run.native().keyboard();
-    keyboard.preedit_started();
-    keyboard.preedit_changed(2, 0, 0, U"\u306b\u307b");
-    keyboard.preedit_changed(1, 0, 2, U"\U0001d11ex");
-    keyboard.preedit_caret_moved(2);
-    keyboard.preedit_caret_moved(7);
+    const PreeditCalls method{&run.native().keyboard()};
+    method.start();
+    method.draw(2, 0, 0, "\u306b\u307b");
+    method.draw(1, 0, 2, "\U0001d11ex");
+    EXPECT_EQ(method.move_caret(XIMForwardChar), 2);
+    EXPECT_EQ(method.move_caret(XIMAbsolutePosition, 7), 2) << "the caret stays inside the composition";
+    EXPECT_EQ(method.move_caret(XIMLineStart), 0);
+    method.draw_wide(3, 2, 0, L"\u3042");
     EXPECT_EQ(run.take_log(), (Log{"mark \u306b\u307b 2..2", "mark \U0001d11ex 2..2", "mark \U0001d11ex 3..3",
-                                   "mark \U0001d11ex 3..3"}))
-        << "offsets count UTF-16 units; the caret stays inside the composition";
+                                   "mark \U0001d11ex 3..3", "mark \U0001d11ex 0..0",
+                                   "mark \U0001d11ex\u3042 4..4"}))
+        << "offsets count UTF-16 units";
 
     // Committed text takes the composition's place; nothing is left to unmark.
     const bool committed = co_await run.type(Log{});
     EXPECT_TRUE(committed);
-    keyboard.preedit_done();
+    method.done();
     EXPECT_EQ(run.take_log(), (Log{"insert 0"}));
 
     // A composition left when the method is done stays as typed.
-    keyboard.preedit_started();
-    keyboard.preedit_changed(1, 0, 0, U"\u304b");
-    keyboard.preedit_done();
+    method.start();
+    method.draw(1, 0, 0, "\u304b");
+    method.done();
     // An erased composition erases its marked text.
-    keyboard.preedit_started();
-    keyboard.preedit_changed(1, 0, 0, U"\u304b");
-    keyboard.preedit_changed(0, 0, 1, U"");
-    keyboard.preedit_done();
+    method.start();
+    method.draw(1, 0, 0, "\u304b");
+    method.draw(0, 0, 1, nullptr);
+    method.done();
     EXPECT_EQ(run.take_log(), (Log{"mark \u304b 1..1", "unmark", "mark \u304b 1..1", "insert "}));
   };
   with_focused_input(run);
