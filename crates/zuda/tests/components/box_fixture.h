@@ -2,7 +2,7 @@
 
 // A window whose root view renders one box that the test builds, drawn in
 // full (layout, prepaint, paint, swap) on request, with the pointer moved
-// by real input; and small builders for boxes at fixed places.
+// by real input; and the small builders for boxes at fixed places.
 
 #include <functional>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "zuda/components/div.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/scene/scene.h"
+#include "zuda/testing/pointer_scenario.h"
 #include "zuda/window/window.h"
 
 namespace zuda::tests {
@@ -31,25 +32,8 @@ struct BoxView {
   components::Div render(window::Window& window, Context<BoxView>& cx) { return (*build)(window, cx.app()); }
 };
 
-// A box `width` × `height` pixels, placed absolutely at (`x`, `y`) in its parent.
-inline components::Div box_at(float x, float y, float width, float height) {
-  components::Div box;
-  style::StyleRefinement& style = box.style();
-  style.position = style::Position::Absolute;
-  style.inset.left = geometry::Length(geometry::px(x));
-  style.inset.top = geometry::Length(geometry::px(y));
-  style.size.width = geometry::Length(geometry::px(width));
-  style.size.height = geometry::Length(geometry::px(height));
-  return box;
-}
-
-// A box `width` × `height` pixels in the flow.
-inline components::Div sized_box(float width, float height) {
-  components::Div box;
-  box.style().size.width = geometry::Length(geometry::px(width));
-  box.style().size.height = geometry::Length(geometry::px(height));
-  return box;
-}
+using zuda::testing::box_at;
+using zuda::testing::sized_box;
 
 struct BoxFixture : AppFixture {
   BuildBox build = [](window::Window&, App&) { return components::div(); };
