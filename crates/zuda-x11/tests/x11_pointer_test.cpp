@@ -228,5 +228,18 @@ TEST(X11Pointer, EveryWheelClickOfABurstCountsOneLine) {
   EXPECT_EQ(recording.all_of<ScrollWheelEvent>().size(), static_cast<std::size_t>(kBurst));
 }
 
+TEST(X11Pointer, TheApplicationMayCloseTheWindowWhileItHandlesAPress) {
+  InputRecording recording;
+  recording.after_each = [&](const PlatformInput& event) {
+    if (std::holds_alternative<MouseDownEvent>(event)) recording.window.reset();
+  };
+  recording.run(window_at(0, 0, 200, 100), [&] { return recording.window == nullptr; }, [&] {
+    recording.input.move_pointer(50, 40);
+    recording.input.click(1);
+  });
+  EXPECT_EQ(recording.all_of<MouseDownEvent>().size(), 1u);
+  EXPECT_TRUE(recording.all_of<MouseUpEvent>().empty());
+}
+
 }  // namespace
 }  // namespace zuda_x11

@@ -13,6 +13,8 @@ struct HeldButtonRepeater::State {
   Deliver deliver;
   mouse::MouseMoveEvent event;
   Instant due;
+  // The repeater is gone (perhaps from inside the callback).
+  bool ended = false;
 };
 
 namespace {
@@ -26,20 +28,26 @@ future::Future<void> repeat(std::shared_ptr<HeldButtonRepeater::State> state,
       co_await timers.timer(wait);
       continue;  // a move may have pushed the deadline on meanwhile
     }
-    if (!state->deliver) co_return;
+    if (state->ended) co_return;
     state->due = deadline_after(clock->now(), HeldButtonRepeater::kPeriod);
-    state->deliver(state->event);
+    // Out of the state while it runs: the window it reaches may close, and
+    // the repeater with it.
+    HeldButtonRepeater::Deliver running = std::exchange(state->deliver, nullptr);
+    running(state->event);
+    if (state->ended) co_return;
+    state->deliver = std::move(running);
   }
 }
 
 }  // namespace
 
 HeldButtonRepeater::HeldButtonRepeater(executor::ForegroundExecutor foreground, Deliver deliver)
-    : foreground_(std::move(foreground)), state_(std::make_shared<State>(State{std::move(deliver), {}, {}})) {}
+    : foreground_(std::move(foreground)), state_(std::make_shared<State>(State{std::move(deliver), {}, {}, false})) {}
 
 HeldButtonRepeater::~HeldButtonRepeater() {
   stop();
   // The callback captured the window; a job still winding down must not reach it.
+  state_->ended = true;
   Deliver released = std::exchange(state_->deliver, nullptr);
 }
 

@@ -87,5 +87,19 @@ TEST(HeldButtonRepeater, ItsEndStopsTheRepeatWithoutAnotherDelivery) {
   EXPECT_EQ(f.dispatcher.pending_timers(), 0u);
 }
 
+TEST(HeldButtonRepeater, AWindowClosedByTheRepeatedMoveEndsItsRepeater) {
+  TestDispatcher dispatcher;
+  int delivered = 0;
+  std::unique_ptr<HeldButtonRepeater> repeater;
+  repeater = std::make_unique<HeldButtonRepeater>(dispatcher.foreground_executor(), [&](const MouseMoveEvent&) {
+    ++delivered;
+    repeater.reset();  // the application closes the window while it handles the move
+  });
+  repeater->moved(held_at(5, 5));
+  dispatcher.advance_clock(100ms);
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(dispatcher.pending_timers(), 0u);
+}
+
 }  // namespace
 }  // namespace zuda::platform
