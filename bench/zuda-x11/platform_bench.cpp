@@ -57,13 +57,13 @@ Timings start_and_draw() {
   zuda_gl::testing::set_up_test_rendering();
   const auto start = Clock::now();
   Timings timings{};
-  zuda_x11::LinuxPlatform platform({});
+  const auto platform = zuda_x11::LinuxPlatform::open_or_exit({});
   std::unique_ptr<zuda::platform::PlatformWindow> window;
-  platform.run([&] {
+  platform->run([&] {
     timings[kDisplay] = milliseconds_since(start);
-    auto opened = platform.open_window(kHandle, window_builder());
+    auto opened = platform->open_window(kHandle, window_builder());
     if (!opened) {
-      platform.quit();
+      platform->quit();
       return;
     }
     window = *std::move(opened);
@@ -76,7 +76,7 @@ Timings start_and_draw() {
       scene.finish();
       window->draw(scene);
       timings[kFirstFrame] = milliseconds_since(start);
-      platform.quit();
+      platform->quit();
     });
   });
   window.reset();
@@ -110,17 +110,17 @@ BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_OpenAndCloseWindow(benchmark::State& state) {
   zuda_x11::testing::x_server();
   zuda_gl::testing::set_up_test_rendering();
-  zuda_x11::LinuxPlatform platform({});
-  platform.run([&] {
+  const auto platform = zuda_x11::LinuxPlatform::open_or_exit({});
+  platform->run([&] {
     for (auto _ : state) {
-      auto window = platform.open_window(kHandle, window_builder());
+      auto window = platform->open_window(kHandle, window_builder());
       if (!window) {
         state.SkipWithError(window.error().report().c_str());
         break;
       }
       window->reset();
     }
-    platform.quit();
+    platform->quit();
   });
 }
 BENCHMARK(BM_OpenAndCloseWindow)->Unit(benchmark::kMillisecond);

@@ -93,7 +93,8 @@ zuda::future::Future<void> run_bursts(BurstRun* run) {
 void BM_MotionBurst(benchmark::State& state) {
   zuda_x11::testing::x_server();
   zuda_gl::testing::set_up_test_rendering();
-  zuda_x11::LinuxPlatform platform({});
+  const auto opened = zuda_x11::LinuxPlatform::open_or_exit({});
+  zuda_x11::LinuxPlatform& platform = *opened;
   BurstRun run{&state, &platform, {}, 0, std::nullopt, 0};
   std::unique_ptr<zuda::platform::PlatformWindow> window;
   platform.run([&] {

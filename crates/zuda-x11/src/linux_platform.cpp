@@ -76,7 +76,22 @@ struct LinuxPlatformSteps {
   }
 };
 
-LinuxPlatform::LinuxPlatform(Options options)
+xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::open(Options options) {
+  auto platform = std::make_unique<LinuxPlatform>(Private{}, std::move(options));
+  XTRY(platform->connect());
+  return platform;
+}
+
+std::unique_ptr<LinuxPlatform> LinuxPlatform::open_or_exit(Options options) {
+  auto platform = open(std::move(options));
+  if (!platform) {
+    XLOG_ERROR("{}", platform.error().report());
+    std::exit(1);
+  }
+  return *std::move(platform);
+}
+
+LinuxPlatform::LinuxPlatform(Private, Options options)
     : options_(std::move(options)),
       loop_(make_loop()),
       text_system_(std::make_shared<zuda_text::LinuxTextSystem>()),
@@ -96,37 +111,29 @@ zuda::executor::ForegroundExecutor LinuxPlatform::foreground_executor() const {
   return zuda::executor::ForegroundExecutor(loop_.dispatcher());
 }
 
-void LinuxPlatform::run(std::move_only_function<void()> on_finish_launching) {
+xstd::Result<void> LinuxPlatform::connect() {
   auto connection = XConnection::open();
-  if (!connection) {
-    XLOG_ERROR("cannot open X display: {}", connection.error().report());
-    std::exit(1);
-  }
+  if (!connection) return xstd::fail("cannot open X display: {}", connection.error().report());
   auto session = X11Session::open(*std::move(connection), foreground_executor(), loop_.dispatcher());
-  if (!session) {
-    XLOG_ERROR("{}", session.error().report());
-    XLOG_ERROR("unable to access a compatible graphics device");
-    std::exit(1);
-  }
+  if (!session) return std::unexpected(std::move(session.error()).context("unable to access a compatible graphics device"));
   session_ = *std::move(session);
   auto watch = loop_.watch(session_->connection().fd(), {.readable = true, .writable = false},
                            [this](zuda::platform::LinuxDispatcher::Readiness) { serve_connection(); });
-  if (!watch) {
-    XLOG_ERROR("cannot watch the X connection: {}", watch.error().report());
-    std::exit(1);
-  }
+  if (!watch) return std::unexpected(std::move(watch.error()).context("watching the X connection"));
   connection_watch_ = *watch;
   session_->keyboard().on_layout_change([this] { keyboard_layout_change_.call(); });
   // Events Xlib read during the turn's round trips leave the socket quiet.
   loop_.before_wait([this] { serve_connection(); });
+  return {};
+}
+
+void LinuxPlatform::run(std::move_only_function<void()> on_finish_launching) {
   on_finish_launching();
   loop_.run();
-  loop_.before_wait({});
-  if (connection_watch_) loop_.unwatch(*std::exchange(connection_watch_, std::nullopt));
 }
 
 void LinuxPlatform::serve_connection() {
-  if (!session_ || session_->connection().lost()) return;
+  if (session_->connection().lost()) return;
   if (auto drained = session_->connection().drain(); !drained) {
     XLOG_ERROR("the X server went away: {}", drained.error().report());
     loop_.stop();
@@ -154,7 +161,7 @@ void LinuxPlatform::restart(std::optional<std::filesystem::path> binary_path) {
 
 void LinuxPlatform::activate(bool /*ignoring_other_apps*/) {
   const std::vector<zuda::window::AnyWindowHandle> stack = window_stack();
-  if (stack.empty() || !session_) return;
+  if (stack.empty()) return;
   for (const auto& [id, window] : session_->windows()) {
     if (window->handle() == stack.front()) {
       window->activate();
@@ -164,25 +171,21 @@ void LinuxPlatform::activate(bool /*ignoring_other_apps*/) {
 }
 
 void LinuxPlatform::hide() {
-  if (!session_) return;
   for (const auto& [id, window] : session_->windows()) window->minimize();
   session_->connection().flush();
 }
 
 std::vector<std::shared_ptr<zuda::platform::PlatformDisplay>> LinuxPlatform::displays() const {
   std::vector<std::shared_ptr<zuda::platform::PlatformDisplay>> displays;
-  if (!session_) return displays;
   for (const Monitor& monitor : session_->monitors()) displays.push_back(session_->display_for(monitor));
   return displays;
 }
 
 std::shared_ptr<zuda::platform::PlatformDisplay> LinuxPlatform::primary_display() const {
-  if (!session_) return nullptr;
   return session_->display_for(monitor_or_primary(session_->monitors(), std::nullopt));
 }
 
 std::optional<zuda::window::AnyWindowHandle> LinuxPlatform::active_window() const {
-  if (!session_) return std::nullopt;
   xcb_connection_t* xcb = session_->connection().xcb();
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
   if (reply == nullptr) return std::nullopt;
@@ -194,7 +197,6 @@ std::optional<zuda::window::AnyWindowHandle> LinuxPlatform::active_window() cons
 
 std::vector<zuda::window::AnyWindowHandle> LinuxPlatform::window_stack() const {
   std::vector<zuda::window::AnyWindowHandle> stack;
-  if (!session_) return stack;
   const XConnection& connection = session_->connection();
   // Bottom to top as the window manager keeps it; front first here.
   const auto stacking = connection.cardinal_property(connection.root(), connection.atoms().net_client_list_stacking);
@@ -213,7 +215,6 @@ std::vector<zuda::window::AnyWindowHandle> LinuxPlatform::window_stack() const {
 
 xstd::Result<std::unique_ptr<zuda::platform::PlatformWindow>> LinuxPlatform::open_window(
     zuda::window::AnyWindowHandle handle, zuda::platform::PlatformWindowBuilder options) {
-  if (!session_) return xstd::fail("windows open once the platform runs");
   auto window = XTRY(X11Window::open(session_, handle, options));
   return std::unique_ptr<zuda::platform::PlatformWindow>(std::move(window));
 }
@@ -304,7 +305,6 @@ std::shared_ptr<zuda::platform::PlatformKeyboardMapper> LinuxPlatform::keyboard_
 }
 
 geometry::Point<geometry::Pixels> LinuxPlatform::mouse_position() const {
-  if (!session_) return {};
   const XConnection& connection = session_->connection();
   xcb_query_pointer_reply_t* reply =
       xcb_query_pointer_reply(connection.xcb(), xcb_query_pointer(connection.xcb(), connection.root()), nullptr);

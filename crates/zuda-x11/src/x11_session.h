@@ -6,7 +6,7 @@
 // every window's renderer shares, the visual windows are made with, the
 // scale factor, and the open windows by X id, to which it routes events.
 //
-// Life cycle: the platform opens it in run(); every window holds it, so it
+// Life cycle: the platform opens it as it is made; every window holds it, so it
 // goes once the platform and the last window have gone. Members are
 // destroyed in reverse order: the device before the connection it lives on.
 //

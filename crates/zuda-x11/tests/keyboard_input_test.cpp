@@ -62,7 +62,12 @@ std::shared_ptr<LinuxPlatform> keyboard_test_platform(const std::filesystem::pat
   ::setenv("LC_ALL", "C.UTF-8", 1);
   testing::x_server();
   zuda_gl::testing::set_up_test_rendering();
-  return std::make_shared<LinuxPlatform>(LinuxPlatform::Options{data});
+  auto platform = LinuxPlatform::open(LinuxPlatform::Options{data});
+  if (!platform) {
+    ADD_FAILURE() << platform.error().report();
+    return nullptr;
+  }
+  return *std::move(platform);
 }
 
 //-----------------------------------------------------------------------------

@@ -88,8 +88,7 @@ TEST(LinuxPlatformDeathTest, WithoutADisplayItSaysSoAndExitsWithAnError) {
       {
         ::unsetenv("DISPLAY");
         xlog::install_line_logger(xlog::WallClock::now());
-        LinuxPlatform platform({});
-        platform.run([] { std::fputs("launched\n", stderr); });
+        LinuxPlatform::open_or_exit({})->run([] { std::fputs("launched\n", stderr); });
       },
       ::testing::ExitedWithCode(1), "cannot open X display: DISPLAY is not set");
 }

@@ -30,7 +30,9 @@ struct PlatformFixture {
     testing::x_server();
     zuda_gl::testing::set_up_test_rendering();
     std::filesystem::create_directories(data);
-    platform = std::make_unique<LinuxPlatform>(LinuxPlatform::Options{data});
+    auto opened = LinuxPlatform::open(LinuxPlatform::Options{data});
+    if (!opened) ADD_FAILURE() << opened.error().report();
+    else platform = *std::move(opened);
   }
 };
 

@@ -2,13 +2,15 @@
 
 // LinuxPlatform: the Platform of an X11 desktop (zuda/platform/platform.h).
 //
-// The main loop is the LinuxDispatcher it owns, made on the thread that makes
-// the platform (the main thread). run() opens the X display (DISPLAY): on
-// failure it logs "cannot open X display: " with the reason and ends the
-// process with status 1; otherwise it calls the launch callback once and
-// serves the loop, the X connection among its descriptors, until quit()
-// (the quit handler runs on a later turn, then the loop ends) or until the
-// X server goes away (logged as an error).
+// Life cycle: open() makes the main loop (the LinuxDispatcher it owns, on
+// the calling thread, which becomes the main thread), opens the X display
+// (DISPLAY) and the graphics device on it, and watches the connection; a
+// platform exists only with its display open, so every operation works from
+// the start. run() calls the launch callback once and serves the loop until
+// quit() (the quit handler runs on a later turn, then the loop ends) or
+// until the X server goes away (logged as an error). A program's entry calls
+// open_or_exit(): without a display it logs "cannot open X display: " with
+// the reason and ends the process with status 1.
 //
 // Windows are X11 windows drawn by the OpenGL renderer. Links open with the
 // desktop's opener (xdg-open) started without a shell, once the shared link
@@ -51,8 +53,12 @@ class LinuxPlatform final : public zuda::platform::Platform {
     std::filesystem::path data_folder;
   };
 
+  // Errors: "cannot open X display: " and the reason; no usable graphics
+  // device ("unable to access a compatible graphics device", with the reason).
   // Stops the program when the main loop cannot be made.
-  explicit LinuxPlatform(Options options);
+  static xstd::Result<std::unique_ptr<LinuxPlatform>> open(Options options);
+  // open(), or the error logged and the process ended with status 1.
+  static std::unique_ptr<LinuxPlatform> open_or_exit(Options options);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -129,7 +135,18 @@ class LinuxPlatform final : public zuda::platform::Platform {
   }
   geometry::Point<geometry::Pixels> mouse_position() const override;
 
+  // The main loop run() serves; a caller that keeps the thread between turns
+  // serves it with run_once().
+  zuda::platform::LinuxDispatcher& main_loop() { return loop_; }
+
  private:
+  struct Private {};
+
+ public:
+  LinuxPlatform(Private, Options options);
+
+ private:
+  xstd::Result<void> connect();
   void serve_connection();
   friend struct LinuxPlatformSteps;
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -95,30 +96,20 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
     require_main_thread("run");
     if (running_) xlog::fatal("the main loop is already running");
     running_ = true;
-    std::array<epoll_event, 32> events{};
-    while (!stop_requested_.load(std::memory_order_acquire)) {
-      const int timeout = main_queue_empty() ? -1 : 0;
-      const int count = ::epoll_wait(epoll_.get(), events.data(), static_cast<int>(events.size()), timeout);
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        xlog::fatal(fmt::format("waiting for main loop events: {}", errno_text(errno)));
-      }
-      for (int i = 0; i < count && !stop_requested_.load(std::memory_order_acquire); ++i) {
-        if (events[i].data.u64 == kWakeEvent) {
-          drain_wake();
-        } else {
-          notify_watch(events[i]);
-        }
-      }
-      run_main_queue();
-      if (before_wait_ && !stop_requested_.load(std::memory_order_acquire)) {
-        // Shared, so the hook may replace itself while it runs.
-        const auto hook = before_wait_;
-        (*hook)();
-      }
-    }
+    while (!stop_requested_.load(std::memory_order_acquire)) turn(-1);
     stop_requested_.store(false, std::memory_order_release);
     running_ = false;
+  }
+
+  bool run_once(std::chrono::milliseconds max_wait) noexcept {
+    require_main_thread("run_once");
+    if (running_) xlog::fatal("run_once called while the main loop is running");
+    if (stop_requested_.load(std::memory_order_acquire)) return false;
+    running_ = true;
+    const bool served = turn(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+        max_wait.count(), 0, std::numeric_limits<int>::max())));
+    running_ = false;
+    return served;
   }
 
   void before_wait(std::move_only_function<void()> hook) {
@@ -153,6 +144,34 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
     std::shared_ptr<WatchCallback> on_ready;
     xlog::Location registered_at;
   };
+
+  // One turn: waits up to `idle_timeout_ms` (-1: without end) unless the main
+  // queue already holds work, serves the ready descriptors and what the queue
+  // held, then the before-wait hook. Answers whether anything was served.
+  bool turn(int idle_timeout_ms) {
+    std::array<epoll_event, 32> events{};
+    const bool queued = !main_queue_empty();
+    const int timeout = queued ? 0 : idle_timeout_ms;
+    int count = ::epoll_wait(epoll_.get(), events.data(), static_cast<int>(events.size()), timeout);
+    if (count < 0) {
+      if (errno != EINTR) xlog::fatal(fmt::format("waiting for main loop events: {}", errno_text(errno)));
+      count = 0;
+    }
+    for (int i = 0; i < count && !stop_requested_.load(std::memory_order_acquire); ++i) {
+      if (events[i].data.u64 == kWakeEvent) {
+        drain_wake();
+      } else {
+        notify_watch(events[i]);
+      }
+    }
+    run_main_queue();
+    if (before_wait_ && !stop_requested_.load(std::memory_order_acquire)) {
+      // Shared, so the hook may replace itself while it runs.
+      const auto hook = before_wait_;
+      (*hook)();
+    }
+    return queued || count > 0;
+  }
 
   void require_main_thread(std::string_view operation) const {
     if (!is_main_thread()) xlog::fatal(fmt::format("main loop {} called off the main thread", operation));
@@ -259,6 +278,8 @@ void LinuxDispatcher::unwatch(WatchId id) { core_->unwatch(id); }
 void LinuxDispatcher::before_wait(std::move_only_function<void()> hook) { core_->before_wait(std::move(hook)); }
 
 void LinuxDispatcher::run() { core_->run(); }
+
+bool LinuxDispatcher::run_once(std::chrono::milliseconds max_wait) { return core_->run_once(max_wait); }
 
 void LinuxDispatcher::stop() { core_->stop(); }
 

@@ -164,6 +164,49 @@ TEST(LinuxDispatcher, TheBeforeWaitHookRunsAfterEachTurnsWorkOnTheMainThread) {
   EXPECT_THAT(seen, ::testing::ElementsAre("job", "hook on main", "next job", "replacement"));
 }
 
+TEST(LinuxDispatcher, RunOnceServesOneTurnAndLeavesAStopForRun) {
+  Fixture f;
+  std::vector<std::string> seen;
+  f.loop.before_wait([&] { seen.push_back("hook"); });
+  EXPECT_FALSE(f.loop.run_once(0ms)) << "nothing to serve, no wait";
+  EXPECT_THAT(seen, ::testing::ElementsAre("hook"));
+
+  // What a job queues waits for the next turn.
+  seen.clear();
+  f.foreground.spawn([](Fixture* f, std::vector<std::string>* seen) -> Future<void> {
+    seen->push_back("job");
+    f->foreground.spawn(note_on_main(seen, "queued by the job")).detach();
+    co_return;
+  }(&f, &seen)).detach();
+  EXPECT_TRUE(f.loop.run_once(0ms));
+  EXPECT_THAT(seen, ::testing::ElementsAre("job", "hook"));
+  EXPECT_TRUE(f.loop.run_once(0ms));
+  EXPECT_THAT(seen, ::testing::ElementsAre("job", "hook", "queued by the job", "hook"));
+
+  // The wait ends when a watched descriptor becomes ready.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  char received = 0;
+  const auto id = f.loop
+                      .watch(pipe_ends[0], {.readable = true},
+                             [&](LinuxDispatcher::Readiness) { EXPECT_EQ(::read(pipe_ends[0], &received, 1), 1); })
+                      .value();
+  std::thread writer([&] { EXPECT_EQ(::write(pipe_ends[1], "x", 1), 1); });
+  while (received == 0) ASSERT_TRUE(f.loop.run_once(10s)) << "the write did not wake the turn";
+  writer.join();
+  f.loop.unwatch(id);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+
+  // A stop requested serves nothing more and still ends the next run() at once.
+  seen.clear();
+  f.loop.stop();
+  f.foreground.spawn(note_on_main(&seen, "after the stop")).detach();
+  EXPECT_FALSE(f.loop.run_once(0ms));
+  f.loop.run();
+  EXPECT_THAT(seen, ::testing::IsEmpty());
+}
+
 TEST(LinuxDispatcher, WatchingABadDescriptorFails) {
   Fixture f;
   const auto watched = f.loop.watch(-1, {}, [](LinuxDispatcher::Readiness) {});

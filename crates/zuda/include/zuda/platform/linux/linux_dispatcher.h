@@ -17,6 +17,7 @@
 // queued; later dispatches drop their runnable at once. Stop any other thread
 // that may wake main-thread jobs (a runtime's workers) before that.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,12 @@ class LinuxDispatcher {
   // Main thread only. Serves the main queue and the watched descriptors until
   // stop() is called; a stop requested before run() makes it return at once.
   void run();
+  // Main thread only, never inside run(). Serves one turn of the loop: waits
+  // up to `max_wait` for the main queue or a watched descriptor, serves what
+  // is ready, then the before-wait hook. For a caller that keeps the thread
+  // between turns (a test waiting on a condition); answers whether anything
+  // was served. A stop requested is left for run().
+  bool run_once(std::chrono::milliseconds max_wait);
   // Any thread. run() returns after the runnable or callback in progress.
   void stop();
 
