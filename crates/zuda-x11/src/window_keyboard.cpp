@@ -41,7 +41,8 @@ std::u32string characters_of(const XIMText& text) {
   std::mbstate_t state{};
   const char* next = text.string.multi_byte;
   std::size_t left = std::strlen(next);
-  while (left > 0) {
+  // `length` counts characters; the bytes end there or at their terminator.
+  while (left > 0 && characters.size() < text.length) {
     wchar_t c = 0;
     const std::size_t used = std::mbrtowc(&c, next, left, &state);
     if (used == 0 || used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) break;
@@ -71,7 +72,6 @@ WindowKeyboard& owner(XPointer client) { return *reinterpret_cast<WindowKeyboard
 }  // namespace
 
 namespace xim_preedit {
-
 
 int start(XIC /*context*/, XPointer client, XPointer /*data*/) {
   owner(client).preedit_started();
@@ -125,9 +125,8 @@ void WindowKeyboard::input_method_opened(XIM method) {
   if (context_ != nullptr) return;
   const std::optional<XIMStyle> style = choose_style(method);
   if (!style) return;
-  preedit_callbacks_ = (*style & XIMPreeditCallbacks) != 0;
   const auto window = static_cast<Window>(window_);
-  if (preedit_callbacks_) {
+  if ((*style & XIMPreeditCallbacks) != 0) {
     XICCallback start{reinterpret_cast<XPointer>(this), &xim_preedit::start};
     XIMCallback done{reinterpret_cast<XPointer>(this), &xim_preedit::done};
     XIMCallback draw{reinterpret_cast<XPointer>(this), &xim_preedit::draw};
@@ -155,10 +154,10 @@ void WindowKeyboard::input_method_opened(XIM method) {
 }
 
 void WindowKeyboard::input_method_closed() {
-  // The method destroyed its contexts as it went.
+  // The method destroyed its contexts as it went; what it was composing
+  // stays as typed.
   context_ = nullptr;
-  preedit_.clear();
-  caret_ = 0;
+  preedit_done();
 }
 
 bool WindowKeyboard::handle(XEvent& event) {

@@ -113,7 +113,6 @@ class WindowKeyboard final : public ModifiersListener, public InputMethodClient 
   xcb_window_t window_;
   InputSlot& input_;
   _XIC* context_ = nullptr;
-  bool preedit_callbacks_ = false;
   bool focused_ = false;
   // Keys down now, by key code: a press of one of them is a repeat.
   std::bitset<256> down_;
