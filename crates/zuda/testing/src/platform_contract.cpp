@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
 #include "xlog/testing/log_capture.h"
+#include "zuda/clipboard/clipboard_item.h"
 #include "zuda/future/waker.h"
+#include "zuda/image/image.h"
 
 namespace zuda::testing {
 namespace {
@@ -85,11 +88,30 @@ void screen_capture_is_unsupported(const PlatformUnderTest&, platform::Platform&
   EXPECT_EQ(outcome->error().message(), platform::kNoScreenCapture);
 }
 
+// Each write replaces the whole clipboard: metadata goes with the text it
+// came with, and nothing of an earlier write is read back.
 void the_clipboard_keeps_what_was_written(const PlatformUnderTest&, platform::Platform& platform) {
-  platform.write_to_clipboard(clipboard::ClipboardItem::new_string("copied text"));
-  const auto read = platform.read_from_clipboard();
-  ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(read->text(), "copied text");
+  using clipboard::ClipboardItem;
+  using clipboard::ClipboardString;
+  const auto png = image::Image::from_bytes(image::ImageFormat::Png, {0x89, 'P', 'N', 'G'});
+  struct Case {
+    const char* name;
+    ClipboardItem written;
+    std::optional<ClipboardItem> read;
+  };
+  const Case cases[] = {
+      {"text with metadata", ClipboardItem({ClipboardString{"copied", "{\"m\":1}"}}),
+       ClipboardItem({ClipboardString{"copied", "{\"m\":1}"}})},
+      {"text alone", ClipboardItem::new_string("copied text"), ClipboardItem::new_string("copied text")},
+      {"an image", ClipboardItem({png}), ClipboardItem({png})},
+      {"texts joined", ClipboardItem({ClipboardString{"ab", "m"}, png, ClipboardString{"cd", std::nullopt}}),
+       ClipboardItem::new_string("abcd")},
+      {"nothing", ClipboardItem(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    platform.write_to_clipboard(c.written);
+    EXPECT_EQ(platform.read_from_clipboard(), c.read) << c.name;
+  }
 }
 
 void a_window_opens_as_asked(const PlatformUnderTest&, platform::Platform& platform) {

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "../app/app_fixture.h"
+#include "zuda/app/drag.h"
+#include "zuda/clipboard/pasteboard.h"
+#include "zuda/mouse/mouse_event.h"
 #include "zuda/keymap/keymap.h"
 #include "zuda/testing/platform_contract.h"
 
@@ -201,6 +206,18 @@ TEST(TestPlatform, RecordsWhatTheSystemWasAskedAndPlaysItsChanges) {
   EXPECT_FALSE(platform.can_select_mixed_files_and_dirs());
 }
 
+TEST(TestPlatform, TheClipboardHoldsBytesThatAnotherProgramMayReplace) {
+  TestPlatform platform;
+  platform.write_to_clipboard(clipboard::ClipboardItem({clipboard::ClipboardString{"copied", "{}"}}));
+  EXPECT_THAT(platform.pasteboard(), ElementsAre(::testing::Key("ruz-metadata"), ::testing::Key("ruz-text-hash"),
+                                                 ::testing::Key("text/plain;charset=utf-8")));
+  // Another program writes only the text: the metadata left beside it is stale.
+  clipboard::PasteboardContents replaced = platform.pasteboard();
+  replaced[std::string(clipboard::kTextType)] = {'n', 'e', 'w'};
+  platform.simulate_pasteboard_write(replaced);
+  EXPECT_EQ(platform.read_from_clipboard(), clipboard::ClipboardItem::new_string("new"));
+}
+
 TEST(TestPlatform, SaveDialogsAnswerFromTheScriptAndCancelWithout) {
   TestPlatform platform;
   platform.answer_next_new_path_prompt(std::optional<std::filesystem::path>("/tmp/notes.md"));
@@ -261,6 +278,41 @@ TEST(HeadlessEndToEnd, ADroppedWindowClosesALoopTurnLaterAndCallsNothingBack) {
   EXPECT_THAT(f.platform->closed_windows(), IsEmpty());
   f.platform->dispatcher().run_until_parked();
   EXPECT_THAT(f.platform->closed_windows(), ElementsAre(handle));
+}
+
+// A file drag from the system, as a platform reports it: the paths enter,
+// the pointer moves, the files are dropped, the drag ends.
+TEST(HeadlessEndToEnd, AFileDragFromTheSystemIsADragOfItsPathsThatTheReleaseEnds) {
+  tests::AppFixture f;
+  std::vector<std::string> log;
+  const window::AnyWindowHandle handle = f.open_frame_window([&](window::Window& window, app::App&) {
+    window.on_any_mouse_event([&](util::AnyRef event, dispatch::DispatchPhase phase, window::Window&, app::App& app) {
+      if (phase != dispatch::DispatchPhase::Capture) return;
+      std::string paths;
+      if (const app::Drag* drag = app.active_drag(); drag && drag->value_type == xstd::TypeId::of<mouse::ExternalPaths>()) {
+        for (const auto& path : static_cast<const mouse::ExternalPaths*>(drag->value.get())->paths) {
+          paths += " " + path.string();
+        }
+      }
+      if (const auto* move = event.downcast<mouse::MouseMoveEvent>()) {
+        log.push_back(fmt::format("move {} {}{}", move->position.x.value, move->pressed_button.has_value(), paths));
+      } else if (const auto* up = event.downcast<mouse::MouseUpEvent>()) {
+        log.push_back(fmt::format("up {} {}{}", up->position.x.value, up->click_count, paths));
+      }
+    });
+  });
+  TestWindow& native = *f.platform->window(handle);
+  native.simulate_request_frame(true);  // drawn: the listeners are in place
+  using mouse::FileDropEvent;
+  const mouse::ExternalPaths paths{{"/tmp/a b.txt", "/tmp/\u00fc.txt"}};
+  native.simulate_input(FileDropEvent{FileDropEvent::Entered{{px(10), px(20)}, paths}});
+  native.simulate_input(FileDropEvent{FileDropEvent::Updated{{px(11), px(21)}}});
+  native.simulate_input(FileDropEvent{FileDropEvent::Dropped{{px(12), px(22)}}});
+  native.simulate_input(FileDropEvent{FileDropEvent::Exited{}});
+  EXPECT_THAT(log, ElementsAre("move 10 true /tmp/a b.txt /tmp/\u00fc.txt", "move 11 true /tmp/a b.txt /tmp/\u00fc.txt",
+                               "up 12 1 /tmp/a b.txt /tmp/\u00fc.txt"));
+  EXPECT_TRUE(f.update([](app::AppManager& manager) { return manager.app().active_drag() == nullptr; }))
+      << "the release ended the drag";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "zuda/clipboard/pasteboard.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/platform.h"
 #include "zuda/testing/fake_text_system.h"
@@ -119,6 +120,10 @@ class TestPlatform final : public platform::Platform {
 
   // Where the application reports itself installed; "/opt/lomira" unless set.
   void set_app_path(std::filesystem::path path) { app_path_ = std::move(path); }
+
+  // The clipboard's bytes by type, and another program replacing them.
+  const clipboard::PasteboardContents& pasteboard() const { return pasteboard_; }
+  void simulate_pasteboard_write(clipboard::PasteboardContents contents) { pasteboard_ = std::move(contents); }
 
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
   // The links open_url refused, in order.
@@ -224,8 +229,14 @@ class TestPlatform final : public platform::Platform {
   void set_cursor_style(style::CursorStyle style) override { cursor_styles_.push_back(style); }
   bool should_auto_hide_scrollbars() const override { return auto_hide_scrollbars_; }
 
-  void write_to_clipboard(clipboard::ClipboardItem item) override { clipboard_ = std::move(item); }
-  std::optional<clipboard::ClipboardItem> read_from_clipboard() override { return clipboard_; }
+  // The clipboard holds the item's byte form (clipboard/pasteboard.h), as
+  // a system clipboard does.
+  void write_to_clipboard(clipboard::ClipboardItem item) override {
+    pasteboard_ = clipboard::write_pasteboard(item);
+  }
+  std::optional<clipboard::ClipboardItem> read_from_clipboard() override {
+    return clipboard::read_pasteboard(pasteboard_);
+  }
 
   future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
                                                      std::vector<std::uint8_t> password) override;
@@ -289,7 +300,7 @@ class TestPlatform final : public platform::Platform {
   std::vector<style::CursorStyle> cursor_styles_;
   std::string keyboard_layout_id_ = "us";
   std::optional<std::vector<menu::OwnedMenu>> menus_;
-  std::optional<clipboard::ClipboardItem> clipboard_;
+  clipboard::PasteboardContents pasteboard_;
   std::map<std::string, platform::Credentials> credentials_;
   std::unique_ptr<platform::CredentialBackend> credential_backend_;  // none: credentials_ serves
   std::shared_ptr<platform::PlatformTextSystem> text_system_ = std::make_shared<FakeTextSystem>();
