@@ -38,24 +38,34 @@ constexpr std::array<std::pair<xcb_atom_t Atoms::*, std::string_view>, 25> kName
 
 }  // namespace
 
-xstd::Result<Atoms> Atoms::intern(xcb_connection_t* connection) {
-  std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    const std::string_view name = kNames[i].second;
-    cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+xstd::Result<std::vector<xcb_atom_t>> intern_atoms(xcb_connection_t* connection,
+                                                   std::span<const std::string_view> names) {
+  std::vector<xcb_intern_atom_cookie_t> cookies;
+  cookies.reserve(names.size());
+  for (const std::string_view name : names) {
+    cookies.push_back(xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()));
   }
-  Atoms atoms;
+  std::vector<xcb_atom_t> atoms(names.size(), XCB_ATOM_NONE);
   std::string_view failed;
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
     if (reply == nullptr) {
-      if (failed.empty()) failed = kNames[i].second;
+      if (failed.empty()) failed = names[i];
       continue;
     }
-    atoms.*kNames[i].first = reply->atom;
+    atoms[i] = reply->atom;
     std::free(reply);
   }
   if (!failed.empty()) return xstd::fail("interning the atom {} failed", failed);
+  return atoms;
+}
+
+xstd::Result<Atoms> Atoms::intern(xcb_connection_t* connection) {
+  std::array<std::string_view, kNames.size()> names{};
+  for (std::size_t i = 0; i < kNames.size(); ++i) names[i] = kNames[i].second;
+  const std::vector<xcb_atom_t> interned = XTRY(intern_atoms(connection, names));
+  Atoms atoms;
+  for (std::size_t i = 0; i < kNames.size(); ++i) atoms.*kNames[i].first = interned[i];
   return atoms;
 }
 

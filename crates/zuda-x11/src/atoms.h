@@ -4,6 +4,10 @@
 
 #include <xcb/xcb.h>
 
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "xstd/error.h"
 
 namespace zuda_x11 {
@@ -42,5 +46,9 @@ struct Atoms {
   // Interns every atom above in one round of requests.
   static xstd::Result<Atoms> intern(xcb_connection_t* connection);
 };
+
+// Interns `names` in one round of requests: their atoms, in order.
+xstd::Result<std::vector<xcb_atom_t>> intern_atoms(xcb_connection_t* connection,
+                                                   std::span<const std::string_view> names);
 
 }  // namespace zuda_x11

@@ -277,9 +277,13 @@ xstd::Result<std::filesystem::path> LinuxPlatform::path_for_auxiliary_executable
   return candidate;
 }
 
-void LinuxPlatform::write_to_clipboard(zuda::clipboard::ClipboardItem item) { clipboard_ = std::move(item); }
+void LinuxPlatform::write_to_clipboard(zuda::clipboard::ClipboardItem item) {
+  session_->selections().write_clipboard(item);
+}
 
-std::optional<zuda::clipboard::ClipboardItem> LinuxPlatform::read_from_clipboard() { return clipboard_; }
+std::optional<zuda::clipboard::ClipboardItem> LinuxPlatform::read_from_clipboard() {
+  return session_->selections().read_clipboard();
+}
 
 Task<xstd::Result<void>> LinuxPlatform::write_credentials(std::string url, std::string username,
                                                           std::vector<std::uint8_t> password) {

@@ -51,7 +51,8 @@ void X11Window::pointer_event(XEvent& event) {
                                              .pressed_button = held_button(motion.state),
                                              .modifiers = modifiers_of(motion.state)};
       if (!deliver(PlatformInput(move))) return;
-      repeater_.moved(move);
+      // Files dragged over the window: the drag's own positions keep it alive.
+      if (!file_drag_active()) repeater_.moved(move);
       return;
     }
     case LeaveNotify: {

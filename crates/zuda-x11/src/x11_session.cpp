@@ -22,6 +22,7 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
   session->scale_factor_ = scale_factor_from_resources(resource_manager(*session->connection_));
   session->keyboard_ = XTRY(Keyboard::open(*session->connection_));
   session->input_method_ = std::make_unique<InputMethod>(session->connection_->display());
+  session->selections_ = XTRY(Selections::open(*session->connection_, {}));
   // Raw: the session owns the connection, and with it the handler.
   session->connection_->set_event_handler([raw = session.get()](XEvent& event) { raw->route(event); });
   // The root's property changes carry the X resources.
@@ -54,6 +55,7 @@ X11Window* X11Session::window(xcb_window_t id) const {
 
 void X11Session::route(XEvent& event) {
   if (keyboard_->handle(event)) return;
+  if (selections_->handle(event)) return;
   if (event.xany.window == connection_->root()) {
     root_event(event);
     return;

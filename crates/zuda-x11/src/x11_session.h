@@ -23,6 +23,7 @@
 #include "input_method.h"
 #include "keyboard.h"
 #include "monitors.h"
+#include "selection.h"
 #include "window_surface.h"
 #include "x_connection.h"
 #include "xstd/error.h"
@@ -53,6 +54,8 @@ class X11Session {
   const std::shared_ptr<zuda::platform::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
   Keyboard& keyboard() const { return *keyboard_; }
   InputMethod& input_method() const { return *input_method_; }
+  // The clipboard, and the reader of drag-and-drop data.
+  Selections& selections() const { return *selections_; }
 
   std::vector<Monitor> monitors() const { return read_monitors(*connection_); }
   std::shared_ptr<X11Display> display_for(const Monitor& monitor) const;
@@ -76,6 +79,7 @@ class X11Session {
   std::unique_ptr<XConnection> connection_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<InputMethod> input_method_;
+  std::unique_ptr<Selections> selections_;
   std::shared_ptr<zuda_gl::Device> device_;
   std::shared_ptr<zuda_gl::InstanceBufferStore> store_;
   WindowVisual visual_;

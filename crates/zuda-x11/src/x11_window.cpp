@@ -78,6 +78,7 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   window->own_title_bar_ = own_title_bar;
   window->client_decorations_ = own_title_bar;
   session->add_window(window->id(), window.get());
+  window->xdnd_.advertise();
   // A hidden window is placed but not mapped.
   if (options.is_visible) {
     window->native_.map();
@@ -98,7 +99,17 @@ X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindo
       deferred_(session_->foreground()),
       repeater_(session_->foreground(),
                 [this](const zuda::mouse::MouseMoveEvent& move) { deliver(zuda::platform::PlatformInput(move)); }),
-      keyboard_(*session_, native_.id(), lifeline_->input) {}
+      keyboard_(*session_, native_.id(), lifeline_->input),
+      xdnd_(*session_, native_.id(), [this](zuda::platform::PlatformInput input) -> std::optional<bool> {
+        // A held button is not repeated while files are dragged over.
+        if (const auto* drop = std::get_if<zuda::mouse::FileDropEvent>(&input);
+            drop != nullptr && std::holds_alternative<zuda::mouse::FileDropEvent::Entered>(drop->kind)) {
+          repeater_.stop();
+        }
+        const bool taken = lifeline_->input.has_value();
+        if (!deliver(std::move(input))) return std::nullopt;
+        return taken;
+      }) {}
 
 X11Window::~X11Window() {
   lifeline_->alive = false;
@@ -256,6 +267,7 @@ void X11Window::handle(XEvent& event) {
   const Atoms& atoms = session_->connection().atoms();
   switch (event.type) {
     case ClientMessage: {
+      if (xdnd_.handle(event)) return;
       if (event.xclient.message_type != atoms.wm_protocols || event.xclient.format != 32) return;
       const auto protocol = static_cast<xcb_atom_t>(event.xclient.data.l[0]);
       if (protocol == atoms.net_wm_ping) {

@@ -31,6 +31,7 @@
 #include "window_keyboard.h"
 #include "x11_pointer.h"
 #include "x11_session.h"
+#include "xdnd.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
 #include "zuda/platform/frame_ticker.h"
@@ -51,6 +52,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   xcb_window_t id() const { return native_.id(); }
   // An event of this window, from the session.
   void handle(_XEvent& event);
+  // Files from another program are being dragged over the window.
+  bool file_drag_active() const { return xdnd_.active(); }
   // Its keys, input context and input handler.
   WindowKeyboard& keyboard() { return keyboard_; }
   // The session's scale factor changed (Xft.dpi).
@@ -212,6 +215,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   zuda::platform::WindowCallback<std::optional<zuda::window::WindowControlArea>()> hit_test_;
   // Keys, the input method and the input handler; after the slots it calls.
   WindowKeyboard keyboard_;
+  // Files dragged in; last, as it calls the input slot and the repeater.
+  XdndTarget xdnd_;
 };
 
 }  // namespace zuda_x11

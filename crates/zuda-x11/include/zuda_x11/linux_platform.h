@@ -16,7 +16,9 @@
 // desktop's opener (xdg-open) started without a shell, once the shared link
 // check allows them; files open, or are shown in their folder, only when
 // they lie inside the application's data folder. Credentials live in the
-// Secret Service. restart() starts a relauncher that waits, through a pidfd,
+// Secret Service. The clipboard is the X CLIPBOARD selection, shared with
+// every other X program; files dragged in from other programs arrive through
+// the XDND protocol. restart() starts a relauncher that waits, through a pidfd,
 // until this process has ended, then runs the program again.
 //
 // Keys are named by the X server's keyboard map (XKB) and typed through the
@@ -158,7 +160,6 @@ class LinuxPlatform final : public zuda::platform::Platform {
   std::shared_ptr<X11Session> session_;
   std::optional<zuda::platform::LinuxDispatcher::WatchId> connection_watch_;
   std::optional<std::vector<zuda::menu::OwnedMenu>> menus_;
-  std::optional<zuda::clipboard::ClipboardItem> clipboard_;
 
   zuda::platform::PlatformCallback<void()> quit_;
   zuda::platform::PlatformCallback<void()> reopen_;

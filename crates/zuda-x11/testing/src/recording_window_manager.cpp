@@ -1,19 +1,17 @@
 #include "zuda_x11/testing/recording_window_manager.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
+#include "serving_thread.h"
 #include "xlog/fatal.h"
 #include "zuda_x11/testing/x_server.h"
 
@@ -60,15 +58,11 @@ class RecordingWindowManager::Impl {
     }
     advertise();
     xcb_flush(connection_);
-    stop_ = eventfd(0, EFD_CLOEXEC);
-    thread_ = std::thread([this] { serve(); });
+    serving_ = std::make_unique<ServingThread>(connection_, [this](const xcb_generic_event_t& event) { handle(event); });
   }
 
   ~Impl() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(stop_, &one, sizeof one);
-    thread_.join();
-    ::close(stop_);
+    serving_.reset();
     xcb_disconnect(connection_);
   }
 
@@ -146,21 +140,6 @@ class RecordingWindowManager::Impl {
                  atom("_NET_CLIENT_LIST_STACKING"), atom("_NET_WM_PING"), atom("_NET_WM_MOVERESIZE")},
                 XCB_ATOM_ATOM);
     set_windows(root_, "_NET_CLIENT_LIST_STACKING", {});
-  }
-
-  void serve() {
-    pollfd watched[2] = {{.fd = xcb_get_file_descriptor(connection_), .events = POLLIN, .revents = 0},
-                         {.fd = stop_, .events = POLLIN, .revents = 0}};
-    while (true) {
-      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        handle(*event);
-        std::free(event);
-      }
-      xcb_flush(connection_);
-      if (xcb_connection_has_error(connection_) != 0) return;
-      if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
-      if (watched[1].revents != 0) return;
-    }
   }
 
   void handle(const xcb_generic_event_t& event) {
@@ -316,8 +295,7 @@ class RecordingWindowManager::Impl {
   xcb_window_t root_ = 0;
   xcb_window_t check_window_ = 0;
   std::map<std::string, xcb_atom_t> atoms_;  // written before the thread starts
-  int stop_ = -1;
-  std::thread thread_;
+  std::unique_ptr<ServingThread> serving_;
 
   // The manager's thread only.
   std::vector<xcb_window_t> stacking_;  // bottom to top
