@@ -1,7 +1,6 @@
 // The window operations of zuda/element/window_seam.h: the stacks, layout
 // and the element offset, which are the window's own. The operations on the
-// frame being built are in src/window/frame_seam.cpp, text in
-// src/element/text_seam.cpp.
+// frame being built are in src/window/frame_seam.cpp.
 
 #include "zuda/element/window_seam.h"
 

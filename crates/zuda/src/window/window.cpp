@@ -278,6 +278,12 @@ WindowBounds Window::window_bounds() const {
   return WindowBounds::windowed(bounds);
 }
 
+void Window::set_client_inset(geometry::Pixels inset) {
+  if (client_inset_ && client_inset_->value == inset.value) return;
+  client_inset_ = inset;
+  platform_window_->set_client_inset(inset);
+}
+
 void Window::appearance_changed(app::App& app) {
   appearance_ = platform_window_->appearance();
   call_observers(appearance_observers_, *this, app);

@@ -1,12 +1,24 @@
 #pragma once
 
 // AnyViewElement: a view whose type is erased (entity::AnyView) standing in
-// an element tree: the window's root view, and the views it draws over it
-// (a tooltip, a dragged value, a prompt). It behaves as ViewElement<V> does
-// (view.h): its id is View(entity id); laying it out renders the view once,
-// inside an update of its entity, and the later phases use what it
-// rendered; each phase runs with the view as the current view, and prepaint
-// records the view on its dispatch node.
+// an element tree: the window's root view, the content views it hosts, and
+// the views drawn over them (a tooltip, a dragged value, a prompt). Its id
+// is View(entity id), and every phase runs with the view as the current
+// view; prepaint records the view on its dispatch node.
+//
+// An uncached view renders in every frame: laying it out renders it inside
+// an update of its entity, and prepaint and paint go to what it rendered.
+//
+// A cached view (AnyView::cached) stands in the layout as one leaf of its
+// style and renders at prepaint, and only when it must. It keeps, as its
+// element state, the key it last rendered under (its bounds, the content
+// mask and the text style in force), the entities that rendering read first
+// and where its prepaint and paint output lie in that frame. While the key
+// is equal, its entity was not notified and the window is not refreshing,
+// it replays that output instead (Window::reuse_prepaint, reuse_paint) and
+// reports the same entities read. Otherwise it renders, lays out as a root
+// at its bounds and prepaints with the window's refreshing flag on, so every
+// cached view inside it renders again too.
 
 #include <optional>
 #include <utility>
@@ -22,19 +34,21 @@ namespace zuda::element {
 
 class AnyViewElement {
  public:
-  using RequestLayoutState = AnyElement;  // what the view rendered this frame
-  using PrepaintState = NoState;
+  // What the view rendered this frame: at request layout (uncached) or at
+  // prepaint (cached, when it could not replay).
+  using RequestLayoutState = std::optional<AnyElement>;
+  using PrepaintState = std::optional<AnyElement>;
 
   explicit AnyViewElement(entity::AnyView view) noexcept : view_(std::move(view)) {}
 
   const entity::AnyView& view() const noexcept { return view_; }
 
   std::optional<ElementId> element_id() const { return ElementId(view_.entity_id()); }
-  LayoutRequest<AnyElement> request_layout(const UniqueElementId*, window::Window& window, app::App& app);
-  NoState prepaint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, AnyElement& rendered,
-                   window::Window& window, app::App& app);
-  void paint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, AnyElement& rendered, NoState&,
-             window::Window& window, app::App& app);
+  LayoutRequest<RequestLayoutState> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
+  PrepaintState prepaint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds,
+                         RequestLayoutState& rendered, window::Window& window, app::App& app);
+  void paint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, RequestLayoutState& rendered,
+             PrepaintState& rendered_at_prepaint, window::Window& window, app::App& app);
 
  private:
   entity::AnyView view_;

@@ -8,7 +8,6 @@
 // A string literal passed where a child is expected goes through
 // SharedString, so it stays static (Parental::child).
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,17 +18,15 @@
 #include "xstd/shared_string.h"
 #include "zuda/element/element.h"
 #include "zuda/element/into_element.h"
-
-namespace zuda::window {
-struct TextLayout;  // the lines of a text element (element/window_seam.h)
-}
+#include "zuda/element/span.h"
 
 namespace zuda::element {
 
+// A string child: laying it out builds a span over the text, and prepaint
+// and paint go to that span.
 class Text {
  public:
-  // The lines the layout measured.
-  using RequestLayoutState = std::shared_ptr<window::TextLayout>;
+  using RequestLayoutState = Span;
   using PrepaintState = NoState;
 
   explicit Text(xstd::SharedString text) noexcept : text_(std::move(text)) {}
@@ -37,13 +34,11 @@ class Text {
   const xstd::SharedString& text() const noexcept { return text_; }
 
   std::optional<ElementId> element_id() const { return std::nullopt; }
-  LayoutRequest<RequestLayoutState> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
-  NoState prepaint(const UniqueElementId*, const geometry::Bounds<geometry::Pixels>&, RequestLayoutState&,
-                   window::Window&, app::App&) {
-    return {};
-  }
-  void paint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, RequestLayoutState& lines,
-             NoState&, window::Window& window, app::App& app);
+  LayoutRequest<Span> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
+  NoState prepaint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, Span& span,
+                   window::Window& window, app::App& app);
+  void paint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, Span& span, NoState&,
+             window::Window& window, app::App& app);
 
  private:
   xstd::SharedString text_;

@@ -11,11 +11,9 @@
 //   - Layout
 //   - Dispatch tree of the frame being built
 //   - Focus and element offset during prepaint
-//   - Text
 //   - Of the App: focus handles by id
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 
 #include "geometry/available_space.h"
@@ -23,7 +21,6 @@
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "geometry/size.h"
-#include "xstd/shared_string.h"
 #include "zuda/element/window_stacks.h"
 #include "zuda/entity/entity_id.h"
 #include "zuda/focus/focus_handle.h"
@@ -80,25 +77,6 @@ std::optional<focus::FocusId> next_frame_focus(const Window& window);
 // Sets the element offset to an absolute window position until the matching pop.
 void push_absolute_element_offset(Window& window, geometry::Point<geometry::Pixels> origin);
 void pop_element_offset(Window& window);
-
-//-----------------------------------------------------------------------------
-// Text
-//-----------------------------------------------------------------------------
-
-// A text as a measured leaf: shaped in the text style in force when it was
-// requested, wrapped at the width its layout offers, its lines kept for paint.
-struct TextLayout;
-
-struct TextLayoutRequest {
-  layout::LayoutId layout_id;
-  std::shared_ptr<TextLayout> text_layout;
-};
-
-// A measured leaf for a run of text in the window's current text style.
-TextLayoutRequest request_text_layout(Window& window, const xstd::SharedString& text, app::App& app);
-// Paints the lines the layout measured, one line box under the other from the top of `bounds`.
-void paint_text(Window& window, const TextLayout& text_layout, const geometry::Bounds<geometry::Pixels>& bounds,
-                app::App& app);
 
 }  // namespace zuda::window
 

@@ -6,6 +6,7 @@
 // so everything the render reads is recorded as read by the window that
 // draws it, and yields the view's element tree in the frame arena.
 
+#include <memory>
 #include <utility>
 
 #include "xstd/type_id.h"
@@ -18,6 +19,10 @@
 #include "zuda/entity/any_entity.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
+
+namespace zuda::style {
+class StyleRefinement;
+}
 
 namespace zuda::entity {
 
@@ -35,6 +40,15 @@ class AnyView {
 
   element::AnyElement render(window::Window& window, app::App& app) const { return render_(entity_, window, app); }
 
+  // A cached view stands in the layout as one leaf of `style` and replays
+  // its last frame's output while nothing it depends on changed
+  // (element/any_view_element.h). Copies share the style.
+  AnyView cached(std::shared_ptr<const style::StyleRefinement> style) && {
+    cached_style_ = std::move(style);
+    return std::move(*this);
+  }
+  const std::shared_ptr<const style::StyleRefinement>& cached_style() const { return cached_style_; }
+
  private:
   using RenderFn = element::AnyElement (*)(const AnyEntity&, window::Window&, app::App&);
 
@@ -43,6 +57,7 @@ class AnyView {
 
   AnyEntity entity_;
   RenderFn render_;
+  std::shared_ptr<const style::StyleRefinement> cached_style_;
 };
 
 template <typename V>

@@ -289,6 +289,9 @@ class Window {
   void mark_for_refresh();
   // The next draw rebuilds every view.
   bool refreshing() const { return refreshing_; }
+  // A cached view that renders again switches it on for what it draws, so
+  // the cached views inside render again too, and puts it back after.
+  void set_refreshing(bool refreshing) { refreshing_ = refreshing; }
   const WindowInvalidator& invalidator() const { return invalidator_; }
   WindowInvalidator& invalidator() { return invalidator_; }
   // Notifies the view being rendered at the next frame request, so an
@@ -701,6 +704,11 @@ class Window {
   // window's current frame.
   WindowBounds window_bounds() const;
   bool is_fullscreen() const { return platform_window_->is_fullscreen(); }
+  // How far the window's own frame reaches outside its content, once the
+  // window border set it (none before); floating content keeps that far
+  // from the window's edges. Setting it tells the platform window of a change.
+  std::optional<geometry::Pixels> client_inset() const { return client_inset_; }
+  void set_client_inset(geometry::Pixels inset);
   bool is_maximized() const { return platform_window_->is_maximized(); }
   void activate_window() { platform_window_->activate(); }
 
@@ -818,6 +826,7 @@ class Window {
   Frame rendered_frame_;
   Frame next_frame_;
   bool refreshing_ = false;
+  std::optional<geometry::Pixels> client_inset_;
   bool removed_ = false;
   bool focus_enabled_ = true;
   bool default_prevented_ = false;

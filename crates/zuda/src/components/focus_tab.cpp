@@ -1,0 +1,35 @@
+#include "zuda/components/focus_tab.h"
+
+#include <string_view>
+
+#include "xlog/xlog.h"
+#include "zuda/app/app.h"
+#include "zuda/window/window.h"
+
+namespace zuda::components::focus_tab {
+namespace {
+
+constexpr std::string_view kTarget = "zuda::components::focus_tab::focus_tab";
+
+}  // namespace
+
+std::vector<keymap::KeyBinding> key_bindings() {
+  std::vector<keymap::KeyBinding> bindings;
+  bindings.emplace_back("tab", Tab{});
+  bindings.emplace_back("shift-tab", ShiftTab{});
+  return bindings;
+}
+
+void init_focus_tab(app::App& app) { app.add_key_bindings(key_bindings()); }
+
+void tab(window::Window& window) {
+  XLOG_DEBUG_T(kTarget, "tab");
+  window.focus_next();
+}
+
+void shift_tab(window::Window& window) {
+  XLOG_DEBUG_T(kTarget, "shift_tab");
+  window.focus_prev();
+}
+
+}  // namespace zuda::components::focus_tab

@@ -1,0 +1,67 @@
+#include "zuda/components/window_root.h"
+
+#include <algorithm>
+
+#include "geometry/length.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/components/focus_tab.h"
+#include "zuda/window/window.h"
+
+namespace zuda::components {
+namespace {
+
+void size_full(style::StyleRefinement& style) {
+  style.size.width = geometry::Length(geometry::relative(1.0f));
+  style.size.height = geometry::Length(geometry::relative(1.0f));
+}
+
+// Runs `step(window)` on a bubbling `A` while the root still exists.
+template <typename A>
+ActionListener focus_tab_listener(entity::WeakEntity<WindowRoot> root, void (*step)(window::Window&)) {
+  return ActionListener{
+      xstd::TypeId::of<A>(),
+      share_listener<void(const action::Action&, dispatch::DispatchPhase, window::Window&, app::App&)>(
+          [root = std::move(root), step](const action::Action&, dispatch::DispatchPhase phase, window::Window& window,
+                                         app::App& app) {
+            if (!dispatch::is_bubble(phase)) return;
+            const std::optional<entity::Entity<WindowRoot>> strong = root.upgrade();
+            if (!strong) return;
+            strong->update(app, [&](WindowRoot&, entity::Context<WindowRoot>&) { step(window); });
+          })};
+}
+
+}  // namespace
+
+void WindowRoot::add_popper_content(element::UniqueElementId id, entity::AnyView view) {
+  popper_contents_.push_back(PopperContent{std::move(id), std::move(view)});
+}
+
+void WindowRoot::remove_popper_content(const element::UniqueElementId& id) {
+  std::erase_if(popper_contents_, [&](const PopperContent& content) { return content.id == id; });
+}
+
+WindowBorder WindowRoot::render(window::Window& window, entity::Context<WindowRoot>& cx) {
+  WindowBorder border;
+  size_full(border.style());
+  border.interactivity().action_listeners.push_back(focus_tab_listener<focus_tab::Tab>(cx.weak_entity(), &focus_tab::tab));
+  border.interactivity().action_listeners.push_back(
+      focus_tab_listener<focus_tab::ShiftTab>(cx.weak_entity(), &focus_tab::shift_tab));
+
+  Div root = div();
+  size_full(root.style());
+  if (on_render_) root = on_render_(std::move(root), window, cx);
+  root.child_(view_);
+  for (const PopperContent& content : popper_contents_) root.child_(content.view);
+  border.child_(std::move(root));
+  return border;
+}
+
+entity::Entity<WindowRoot> window_root_entity(entity::AnyView view, window::Window&, app::App& app) {
+  return app.new_entity<WindowRoot>([&](entity::Context<WindowRoot>&) { return WindowRoot(std::move(view)); });
+}
+
+entity::Entity<WindowRoot> window_root_of(const window::Window& window) {
+  return window.window_root_entity<WindowRoot>();
+}
+
+}  // namespace zuda::components

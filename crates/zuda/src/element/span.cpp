@@ -1,0 +1,229 @@
+#include "zuda/element/span.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+#include "zuda/element/span_layout_state.h"
+#include "zuda/line/line_box.h"
+#include "zuda/text_system/line_run.h"
+#include "zuda/window/window.h"
+
+namespace zuda::element {
+namespace {
+
+using geometry::AvailableSpace;
+using geometry::Bounds;
+using geometry::Pixels;
+using geometry::Point;
+using geometry::Size;
+
+constexpr std::string_view kSpanTarget = "zuda::components::span::span";
+constexpr std::string_view kLayoutTarget = "zuda::components::span::span_layout";
+
+std::string debug_line_runs(std::span<const text_system::LineRun> runs) {
+  std::string out = "[";
+  for (const text_system::LineRun& run : runs) {
+    if (out.size() > 1) out += ", ";
+    fmt::format_to(std::back_inserter(out), "LineRun {{ len: {}, font_id: {}, font_size: {}, line_height: {} }}",
+                   run.len, run.font_id.value, run.font_size, run.line_height);
+  }
+  return out + "]";
+}
+
+bool same_wrap_width(const std::optional<Pixels>& a, const std::optional<Pixels>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || a->value == b->value;
+}
+
+// The measure of one span for one layout pass: what it needs of the text
+// style, the text and its runs, and the layout it writes.
+struct SpanMeasure {
+  xstd::SharedString text;
+  std::vector<text_system::LineRun> line_runs;
+  SpanLayout span_layout;
+  std::shared_ptr<text_system::WindowTextSystem> text_system;
+  Pixels line_height;
+  std::optional<std::size_t> line_clamp;
+  std::optional<style::TextOverflow> text_overflow;
+  style::WhiteSpace white_space;
+  style::TextAlign text_align;
+  std::optional<style::OverflowWrap> overflow_wrap;
+
+  Size<Pixels> operator()(Size<std::optional<Pixels>> known, Size<AvailableSpace> available, window::Window&,
+                          app::App&) {
+    const bool wraps = line_clamp.has_value() || white_space == style::WhiteSpace::Normal;
+    std::optional<Pixels> wrap_width;
+    if (wraps && available.width.kind() != AvailableSpace::Kind::MaxContent) {
+      wrap_width = known.width.value_or(available.width.definite().value_or(Pixels{}));
+    }
+    const util::SharedCell<SpanLayoutState>& cell = span_layout.state();
+
+    // A text that wraps or truncates asks for no width of its own.
+    if (available.width.kind() == AvailableSpace::Kind::MinContent && (wrap_width || text_overflow)) {
+      SpanLayoutState shortcut;
+      shortcut.wrap_width = wrap_width;
+      shortcut.size = Size<Pixels>{Pixels{}, line_height};
+      *cell->borrow_mut() = std::move(shortcut);
+      return {Pixels{}, line_height};
+    }
+
+    {
+      const auto last = cell->borrow();
+      if (last->size && same_wrap_width(last->wrap_width, wrap_width) && last->text_overflow == text_overflow) {
+        return *last->size;
+      }
+    }
+
+    text_system::TextShaper::LineBoxes line_boxes = text_system->text_shaper()->shape(
+        text, line_runs, std::nullopt, line_height, wrap_width, line_clamp, overflow_wrap);
+    Size<Pixels> size{};
+    for (const line::LineBox& line_box : line_boxes) {
+      size.width = std::max(size.width, line_box.size().width);
+      size.height = size.height + line_box.size().height;
+    }
+    size.width = size.width.ceil();
+
+    SpanLayoutState measured;
+    measured.line_boxes = std::move(line_boxes);
+    measured.text_overflow = text_overflow;
+    measured.wrap_width = wrap_width;
+    measured.size = size;
+    measured.line_height = line_height;
+    measured.text_align = text_align;
+    *cell->borrow_mut() = std::move(measured);
+    return size;
+  }
+};
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// SpanLayout
+//-----------------------------------------------------------------------------
+
+SpanLayout::SpanLayout() : state_(util::make_shared_cell<SpanLayoutState>()) {}
+
+std::optional<Bounds<Pixels>> SpanLayout::bounds() const { return state_->borrow()->bounds; }
+
+line::PositionHeight SpanLayout::position_height_from_utf8_ix(std::size_t utf8_ix) const {
+  const auto state = state_->borrow();
+  const Bounds<Pixels> bounds = state->bounds.value_or(Bounds<Pixels>{});
+  Pixels top = bounds.origin.y;
+  for (const line::LineBox& line_box : state->line_boxes) {
+    const std::size_t start = line_box.utf8_ix;
+    const std::size_t end = start + line_box.len();
+    XLOG_DEBUG_T(kLayoutTarget, "utf8_ix={}, start_utf8_ix={}, end_utf8_ix={}, span_position={}", utf8_ix, start, end,
+                 Point<Pixels>{bounds.origin.x, top});
+    if (utf8_ix < start) break;
+    if (utf8_ix <= end) {
+      const line::PositionHeight found =
+          line_box.position_height_from_utf8_ix(utf8_ix - start).offset({bounds.origin.x, top});
+      XLOG_DEBUG_T(kLayoutTarget, "line_box, position_height={}", found);
+      return found;
+    }
+    top = top + line_box.size().height;
+  }
+  const line::PositionHeight corner{
+      {bounds.origin.x + bounds.size.width, bounds.origin.y + bounds.size.height}, state->line_height};
+  XLOG_DEBUG_T(kLayoutTarget, "position_height={}", corner);
+  return corner;
+}
+
+std::optional<std::size_t> SpanLayout::utf8_ix_from_position(Point<Pixels> position) const {
+  const auto state = state_->borrow();
+  const Point<Pixels> origin = state->bounds ? state->bounds->origin : Point<Pixels>{};
+  if (position.y < origin.y) return std::nullopt;
+  Pixels top = origin.y;
+  std::size_t start = 0;
+  for (const line::LineBox& line_box : state->line_boxes) {
+    const Pixels bottom = top + line_box.size().height;
+    if (position.y <= bottom) {
+      const std::optional<std::size_t> in_line =
+          line_box.utf8_ix_from_position({position.x - origin.x, position.y - top});
+      if (!in_line) return std::nullopt;
+      return *in_line + start;
+    }
+    start += line_box.len() + 1;
+    top = bottom;
+  }
+  // Below every line: the bytes the lines cover, their last line break
+  // excluded. Without lines nothing is covered.
+  return start == 0 ? 0 : start - 1;
+}
+
+//-----------------------------------------------------------------------------
+// Span
+//-----------------------------------------------------------------------------
+
+Span::Span(xstd::SharedString text) : text_(std::move(text)) {}
+
+Span span(xstd::SharedString text) {
+  XLOG_DEBUG_T(kSpanTarget, "text={}", text);
+  return Span(std::move(text));
+}
+
+LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Window& window, app::App&) {
+  const std::vector<style::SpanStyleRun> runs = std::exchange(span_style_runs_, std::nullopt).value_or(std::vector<style::SpanStyleRun>{});
+  const style::TextStyle text_style = window.text_style();
+  const Pixels rem_size = window.rem_size();
+  const Pixels line_height = text_style.line_height_in_pixels(rem_size);
+  std::shared_ptr<text_system::WindowTextSystem> text_system = window.text_system();
+  std::vector<text_system::LineRun> line_runs =
+      text_system->text_system().line_runs_from_span_style_runs(runs, text_style, text_.size(), rem_size);
+  XLOG_DEBUG_T(kSpanTarget, "text_style={}, span_style_runs=[{}], line_runs={}", text_style, fmt::join(runs, ", "),
+               debug_line_runs(line_runs));
+
+  const layout::LayoutId layout_id = window.request_measured_layout(
+      style::Style{}, SpanMeasure{.text = text_,
+                                  .line_runs = std::move(line_runs),
+                                  .span_layout = span_layout_,
+                                  .text_system = std::move(text_system),
+                                  .line_height = line_height,
+                                  .line_clamp = text_style.line_clamp,
+                                  .text_overflow = text_style.text_overflow,
+                                  .white_space = text_style.white_space,
+                                  .text_align = text_style.text_align,
+                                  .overflow_wrap = text_style.overflow_wrap});
+  return {layout_id, {}};
+}
+
+NoState Span::prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, window::Window&, app::App&) {
+  span_layout_.state()->borrow_mut()->bounds = bounds;
+  return {};
+}
+
+void Span::paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, window::Window& window,
+                 app::App&) {
+  const auto state = span_layout_.state()->borrow();
+  if (!state->bounds) xlog::fatal("prepaint should be completed for span layout");
+  const Bounds<Pixels>& bounds = *state->bounds;
+  std::optional<xstd::SharedString> ellipsis;
+  if (state->text_overflow) ellipsis = state->text_overflow->ellipsis;
+  Point<Pixels> origin = bounds.origin;
+  for (const line::LineBox& line_box : state->line_boxes) {
+    XLOG_DEBUG_T(kSpanTarget, "line_box={}", line_box);
+    if (xstd::Result<void> painted =
+            line_box.paint(state->text_align, ellipsis, std::nullopt, window, origin, bounds.size.width);
+        !painted) {
+      xlog::log_error_with_caller(xlog::Location::current(), fmt::format("{}", painted.error()));
+    }
+    origin.y = origin.y + line_box.size().height;
+  }
+}
+
+}  // namespace zuda::element
+
+fmt::format_context::iterator fmt::formatter<zuda::element::SpanLayout>::format(const zuda::element::SpanLayout& layout,
+                                                                                 fmt::format_context& ctx) const {
+  const auto state = layout.state()->borrow();
+  if (!state->bounds) return fmt::format_to(ctx.out(), "SpanLayout {{ bounds: None, line_box_count: {} }}",
+                                            state->line_boxes.size());
+  return fmt::format_to(ctx.out(), "SpanLayout {{ bounds: Some({}), line_box_count: {} }}", *state->bounds,
+                        state->line_boxes.size());
+}

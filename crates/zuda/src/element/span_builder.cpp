@@ -1,0 +1,80 @@
+#include "zuda/element/span_builder.h"
+
+#include <fmt/format.h>
+
+#include "xlog/xlog.h"
+
+namespace zuda::element {
+namespace {
+
+constexpr std::string_view kTarget = "zuda::components::span::span_builder";
+
+}  // namespace
+
+style::SpanStyle span_style_from_refinement(const style::TextStyleRefinement& refinement) {
+  return style::SpanStyle{.font_family = refinement.font_family,
+                          .font_size = refinement.font_size,
+                          .font_weight = refinement.font_weight,
+                          .font_style = refinement.font_style,
+                          .line_height = refinement.line_height,
+                          .color = refinement.color,
+                          .background_color = refinement.background_color,
+                          .underline = refinement.underline,
+                          .strikethrough = refinement.strikethrough,
+                          .fade_out = std::nullopt};
+}
+
+SpanBuilder& SpanBuilder::add_text_style_(const style::TextStyleRefinement& style) {
+  XLOG_DEBUG_T(kTarget, "text_style={}", style);
+  if (text_styles_.empty()) {
+    text_styles_.push_back(style);
+  } else {
+    style::TextStyleRefinement refined = text_styles_.back();
+    refined.refine(style);
+    text_styles_.push_back(std::move(refined));
+  }
+  return *this;
+}
+
+SpanBuilder& SpanBuilder::remove_text_style_() {
+  if (!text_styles_.empty()) text_styles_.pop_back();
+  return *this;
+}
+
+SpanBuilder& SpanBuilder::add_text_(std::string_view text) {
+  text_ += text;
+  style::SpanStyleRun run{.span_style = std::nullopt, .len = text.size()};
+  if (!text_styles_.empty()) run.span_style = span_style_from_refinement(text_styles_.back());
+  XLOG_DEBUG_T(kTarget, "text={}, span_style_run={}", text, run);
+  span_style_runs_.push_back(std::move(run));
+  return *this;
+}
+
+SpanBuilder& SpanBuilder::add_text_and_span_style_(std::string_view text, style::SpanStyle span_style) {
+  text_ += text;
+  span_style_runs_.push_back(style::SpanStyleRun{.span_style = std::move(span_style), .len = text.size()});
+  return *this;
+}
+
+SpanBuilder& SpanBuilder::add_span_link_(SpanLink link) {
+  span_links_.push_back(std::move(link));
+  return *this;
+}
+
+Span SpanBuilder::build_span() && {
+  XLOG_DEBUG_T(kTarget, "text={}", text_);
+  Span built = span(xstd::SharedString(std::move(text_)));
+  built.set_span_style_runs_(std::move(span_style_runs_));
+  return built;
+}
+
+std::optional<SpanAndLinks> SpanBuilder::build_span_and_span_links() && {
+  if (text_.empty()) {
+    XLOG_DEBUG_T(kTarget, "text={}", text_);
+    return std::nullopt;
+  }
+  std::vector<SpanLink> links = std::move(span_links_);
+  return SpanAndLinks{std::move(*this).build_span(), std::move(links)};
+}
+
+}  // namespace zuda::element

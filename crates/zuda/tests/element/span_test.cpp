@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry/pixels.h"
+#include "zuda/element/span.h"
+#include "zuda/element/span_builder.h"
+#include "zuda/element/span_layout_state.h"
+#include "zuda/testing/fake_text_system.h"
+#include "zuda/text_system/line_run.h"
+#include "zuda/text_system/text_shaper.h"
+
+namespace zuda::tests {
+namespace {
+
+using element::SpanBuilder;
+using element::SpanLayout;
+using element::SpanLink;
+using geometry::Pixels;
+using geometry::px;
+using style::SpanStyle;
+using style::SpanStyleRun;
+using style::TextStyleRefinement;
+
+//-----------------------------------------------------------------------------
+// Builder
+//-----------------------------------------------------------------------------
+
+TextStyleRefinement weight(float value) {
+  TextStyleRefinement style;
+  style.font_weight = font::FontWeight{value};
+  return style;
+}
+
+TextStyleRefinement colour(color::Hsla value) {
+  TextStyleRefinement style;
+  style.color = value;
+  return style;
+}
+
+TEST(SpanBuilder, NestedStylesRefineAndPoppingRestoresTheEnclosingOne) {
+  const color::Hsla red{0.0f, 1.0f, 0.5f, 1.0f};
+  SpanBuilder builder;
+  builder.add_text_style_(weight(700)).add_text_("P1").add_text_style_(colour(red)).add_text_("P2");
+  builder.remove_text_style_().add_text_("P3").remove_text_style_();
+  builder.remove_text_style_().add_text_("P4").add_text_("");
+
+  SpanStyle a;
+  a.font_weight = font::FontWeight{700};
+  SpanStyle a_and_b = a;
+  a_and_b.color = red;
+  const std::vector<SpanStyleRun> expected{{a, 2}, {a_and_b, 2}, {a, 2}, {std::nullopt, 2}, {std::nullopt, 0}};
+  EXPECT_EQ(builder.span_style_runs(), expected);
+  EXPECT_EQ(builder.text(), "P1P2P3P4");
+
+  const element::Span built = std::move(builder).build_span();
+  EXPECT_EQ(built.text(), "P1P2P3P4");
+  EXPECT_EQ(built.span_style_runs(), expected);
+}
+
+TEST(SpanBuilder, OnlyTheSpanStyleFieldsOfARefinementReachTheRun) {
+  TextStyleRefinement layout_only;
+  layout_only.white_space = style::WhiteSpace::Nowrap;
+  layout_only.line_clamp = 2;
+  layout_only.text_align = style::TextAlign::Center;
+  SpanBuilder builder;
+  builder.add_text_style_(layout_only).add_text_("x");
+  EXPECT_EQ(builder.span_style_runs(), (std::vector<SpanStyleRun>{{SpanStyle{}, 1}}));
+
+  SpanStyle explicit_style;
+  explicit_style.fade_out = 0.5f;
+  builder.add_text_and_span_style_("yz", explicit_style);
+  EXPECT_EQ(builder.span_style_runs().back(), (SpanStyleRun{explicit_style, 2}));
+}
+
+TEST(SpanBuilder, EmptyTextBuildsNoSpanWithLinksButAnEmptySpan) {
+  SpanBuilder empty;
+  empty.add_text_("").add_text_("").add_span_link_({"https://a", {0, 0}});
+  EXPECT_FALSE(SpanBuilder(empty).build_span_and_span_links().has_value());
+  EXPECT_FALSE(SpanBuilder().build_span_and_span_links().has_value());
+  const element::Span span = std::move(empty).build_span();
+  EXPECT_EQ(span.text(), "");
+  EXPECT_EQ(span.span_style_runs(), (std::vector<SpanStyleRun>{{std::nullopt, 0}, {std::nullopt, 0}}));
+
+  SpanBuilder linked;
+  linked.add_text_("see ").add_span_link_({"https://b", {4, 9}}).add_text_("there").add_span_link_({"https://a", {0, 3}});
+  std::optional<element::SpanAndLinks> built = std::move(linked).build_span_and_span_links();
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(built->span.text(), "see there");
+  EXPECT_EQ(built->span_links, (std::vector<SpanLink>{{"https://b", {4, 9}}, {"https://a", {0, 3}}}));
+}
+
+//-----------------------------------------------------------------------------
+// Layout queries
+//-----------------------------------------------------------------------------
+
+// Three hard lines "aa", "bb", "cc", 10 px a character, 20, 30 and 20 px
+// tall, the span's top at 200.
+struct SpanQueries : ::testing::Test {
+  SpanLayout layout;
+
+  SpanQueries() {
+    text_system::TextShaper shaper(std::make_shared<zuda::testing::FakeTextSystem>());
+    const auto run = [](std::size_t len, float line_height) {
+      text_system::LineRun line_run;
+      line_run.len = len;
+      line_run.font_size = px(20);
+      line_run.line_height = px(line_height);
+      return line_run;
+    };
+    const std::vector<text_system::LineRun> runs{run(3, 20), run(3, 30), run(2, 20)};
+    auto state = layout.state()->borrow_mut();
+    state->line_boxes = shaper.shape("aa\nbb\ncc", runs, std::nullopt, px(20), std::nullopt, std::nullopt, std::nullopt);
+    state->line_height = px(20);
+  }
+
+  void place() { layout.state()->borrow_mut()->bounds = geometry::Bounds<Pixels>{{px(100), px(200)}, {px(60), px(70)}}; }
+};
+
+TEST_F(SpanQueries, ThePointUnderALineBoxAnswersItsByte) {
+  place();
+  ASSERT_EQ(layout.state()->borrow()->line_boxes.size(), 3u);
+  struct Case {
+    const char* name;
+    float x, y;
+    std::optional<std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"above the span", 100, 199.5f, std::nullopt},
+      {"the top of the first line", 100, 200, 0},
+      {"the bottom edge of the second line belongs to it", 110, 250, 4},
+      {"just below it, the third line", 100, 250.5f, 6},
+      {"below every line: the bytes the lines cover", 100, 400, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(layout.utf8_ix_from_position({px(c.x), px(c.y)}), c.expected);
+  }
+}
+
+TEST_F(SpanQueries, ACaretStaysOnItsLineAndPastTheEndGoesToTheCorner) {
+  place();
+  EXPECT_EQ(layout.position_height_from_utf8_ix(0), (line::PositionHeight{{px(100), px(200)}, px(20)}));
+  // "aa" ends at 2: the caret before the line break is still on the first line.
+  EXPECT_EQ(layout.position_height_from_utf8_ix(2).position, (geometry::Point<Pixels>{px(120), px(200)}));
+  EXPECT_EQ(layout.position_height_from_utf8_ix(3).position, (geometry::Point<Pixels>{px(100), px(220)}));
+  EXPECT_EQ(layout.position_height_from_utf8_ix(8).position, (geometry::Point<Pixels>{px(120), px(250)}));
+  EXPECT_EQ(layout.position_height_from_utf8_ix(9), (line::PositionHeight{{px(160), px(270)}, px(20)}));
+}
+
+TEST_F(SpanQueries, BeforePrepaintTheAnswersAreRelativeToTheOrigin) {
+  EXPECT_EQ(layout.bounds(), std::nullopt);
+  EXPECT_EQ(layout.position_height_from_utf8_ix(3).position, (geometry::Point<Pixels>{px(0), px(20)}));
+  EXPECT_EQ(layout.utf8_ix_from_position({px(0), px(-1)}), std::nullopt);
+  EXPECT_EQ(fmt::format("{}", layout), "SpanLayout { bounds: None, line_box_count: 3 }");
+}
+
+TEST(SpanLayoutWithoutLines, AnswersZeroBelowItsTop) {
+  const SpanLayout layout;
+  EXPECT_EQ(layout.utf8_ix_from_position({px(0), px(0)}), 0u);
+  EXPECT_EQ(layout.utf8_ix_from_position({px(5), px(100)}), 0u);
+  EXPECT_EQ(layout.position_height_from_utf8_ix(4), line::PositionHeight{});
+}
+
+}  // namespace
+}  // namespace zuda::tests
