@@ -12,13 +12,12 @@ namespace {
 using components::ScrollActiveItem;
 using components::ScrollHandle;
 using components::ScrollStrategy;
-using geometry::Bounds;
 using geometry::Pixels;
 using geometry::Point;
 using geometry::px;
 using xlayout::Overflow;
 
-Bounds<Pixels> bounds(float x, float y, float width, float height) { return {{px(x), px(y)}, {px(width), px(height)}}; }
+geometry::Bounds<Pixels> bounds(float x, float y, float width, float height) { return {{px(x), px(y)}, {px(width), px(height)}}; }
 Point<Pixels> at(float x, float y) { return {px(x), px(y)}; }
 
 TEST(ScrollHandle, AFreshHandleIsAtRestAndCopiesShareOneOffset) {
