@@ -110,8 +110,8 @@ void caret(XIM /*context*/, XPointer client, XPointer data) {
 
 }  // namespace xim_preedit
 
-WindowKeyboard::WindowKeyboard(X11Session& session, xcb_window_t window, InputSlot& input)
-    : session_(session), window_(window), input_(input), deferred_(session.foreground()) {
+WindowKeyboard::WindowKeyboard(X11Session& session, xcb_window_t window, std::shared_ptr<WindowLifeline> lifeline)
+    : session_(session), window_(window), lifeline_(std::move(lifeline)), deferred_(session.foreground()) {
   session_.input_method().add_client(this);
 }
 
@@ -219,8 +219,10 @@ void WindowKeyboard::key_pressed(XEvent& event) {
   if (!keystroke) return;
   const bool held = keycode < down_.size() && down_.test(keycode);
   if (keycode < down_.size()) down_.set(keycode);
-  const auto answer = input_.call(zuda::keyboard::KeyDownEvent{*keystroke, held});
-  if (answer && !answer->propagate) return;
+  const InputDelivered delivered = deliver_input(lifeline_, zuda::keyboard::KeyDownEvent{*keystroke, held});
+  // A binding may close the window: then this keyboard is gone too.
+  if (!delivered.window_alive) return;
+  if (delivered.answer && !delivered.answer->propagate) return;
   // Keys that type nothing (control and Super held, named keys) stop at the window.
   if (!keystroke->key_text) return;
   if (!text && context_ == nullptr) text = keystroke->key_text;
@@ -232,14 +234,14 @@ void WindowKeyboard::key_released(XEvent& event) {
   if (keycode == 0) return;
   if (keycode < down_.size()) down_.reset(keycode);
   if (std::optional<zuda::keyboard::Keystroke> keystroke = session_.keyboard().translate(keycode)) {
-    input_.call(zuda::keyboard::KeyUpEvent{*std::move(keystroke)});
+    deliver_input(lifeline_, zuda::keyboard::KeyUpEvent{*std::move(keystroke)});
   }
 }
 
 void WindowKeyboard::modifiers_changed(const zuda::keyboard::ModifiersChangedEvent& event) {
   if (last_modifiers_ == event) return;
   last_modifiers_ = event;
-  input_.call(event);
+  deliver_input(lifeline_, event);
 }
 
 void WindowKeyboard::insert_text(std::string_view text) {

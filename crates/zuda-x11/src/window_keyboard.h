@@ -32,12 +32,14 @@
 #include <xcb/xcb.h>
 
 #include <bitset>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "input_method.h"
 #include "keyboard.h"
+#include "window_lifeline.h"
 #include "zuda/input/input_handler.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
@@ -64,10 +66,8 @@ void caret(_XIM* context, char* client, char* data);
 
 class WindowKeyboard final : public ModifiersListener, public InputMethodClient {
  public:
-  using InputSlot = zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)>;
-
-  // `input` is the window's input callback slot, which outlives this.
-  WindowKeyboard(X11Session& session, xcb_window_t window, InputSlot& input);
+  // Key events reach the window through `lifeline`'s input slot.
+  WindowKeyboard(X11Session& session, xcb_window_t window, std::shared_ptr<WindowLifeline> lifeline);
   ~WindowKeyboard();
   WindowKeyboard(const WindowKeyboard&) = delete;
   WindowKeyboard& operator=(const WindowKeyboard&) = delete;
@@ -111,7 +111,7 @@ class WindowKeyboard final : public ModifiersListener, public InputMethodClient 
 
   X11Session& session_;
   xcb_window_t window_;
-  InputSlot& input_;
+  std::shared_ptr<WindowLifeline> lifeline_;
   _XIC* context_ = nullptr;
   bool focused_ = false;
   // Keys down now, by key code: a press of one of them is a repeat.

@@ -23,12 +23,7 @@ bool superseded(Display* display, const XEvent& move) {
 
 }  // namespace
 
-bool X11Window::deliver(PlatformInput input) {
-  // Held for the call: the application may close the window from inside it.
-  const std::shared_ptr<Lifeline> lifeline = lifeline_;
-  lifeline->input.call(std::move(input));
-  return lifeline->alive;
-}
+bool X11Window::deliver(PlatformInput input) { return deliver_input(lifeline_, std::move(input)).window_alive; }
 
 std::optional<WindowControlArea> X11Window::window_control_under_pointer() {
   return hit_test_.call().value_or(std::nullopt);

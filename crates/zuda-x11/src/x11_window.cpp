@@ -99,7 +99,7 @@ X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindo
       deferred_(session_->foreground()),
       repeater_(session_->foreground(),
                 [this](const zuda::mouse::MouseMoveEvent& move) { deliver(zuda::platform::PlatformInput(move)); }),
-      keyboard_(*session_, native_.id(), lifeline_->input),
+      keyboard_(*session_, native_.id(), lifeline_),
       xdnd_(*session_, native_.id(), [this](zuda::platform::PlatformInput input) -> std::optional<bool> {
         // A held button is not repeated while files are dragged over.
         if (const auto* drop = std::get_if<zuda::mouse::FileDropEvent>(&input);

@@ -29,6 +29,7 @@
 
 #include "native_window.h"
 #include "window_keyboard.h"
+#include "window_lifeline.h"
 #include "x11_pointer.h"
 #include "x11_session.h"
 #include "xdnd.h"
@@ -196,14 +197,7 @@ class X11Window final : public zuda::platform::PlatformWindow {
   PointerState pointer_;
   zuda::platform::HeldButtonRepeater repeater_;
 
-  // What an input event may outlive: the application may close the window
-  // while it handles one, and the slot must still be there to put the
-  // callback back into.
-  struct Lifeline {
-    zuda::platform::WindowCallback<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> input;
-    bool alive = true;
-  };
-  std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
+  std::shared_ptr<WindowLifeline> lifeline_ = std::make_shared<WindowLifeline>();
 
   zuda::platform::WindowCallback<void(bool)> request_frame_;
   zuda::platform::WindowCallback<void(bool)> active_status_;

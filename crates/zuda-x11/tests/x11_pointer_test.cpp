@@ -241,5 +241,20 @@ TEST(X11Pointer, TheApplicationMayCloseTheWindowWhileItHandlesAPress) {
   EXPECT_TRUE(recording.all_of<MouseUpEvent>().empty());
 }
 
+// A key binding that closes the window (the usual way out) ends the key's
+// handling there: nothing of the window is touched after.
+TEST(X11Input, TheApplicationMayCloseTheWindowWhileItHandlesAKey) {
+  InputRecording recording;
+  recording.after_each = [&](const PlatformInput& event) {
+    if (std::holds_alternative<zuda::keyboard::KeyDownEvent>(event)) recording.window.reset();
+  };
+  recording.run(window_at(0, 0, 200, 100), [&] { return recording.window == nullptr; }, [&] {
+    recording.focus_window();
+    recording.input.type_key("a");
+  });
+  EXPECT_EQ(recording.all_of<zuda::keyboard::KeyDownEvent>().size(), 1u);
+  EXPECT_TRUE(recording.all_of<zuda::keyboard::KeyUpEvent>().empty());
+}
+
 }  // namespace
 }  // namespace zuda_x11
