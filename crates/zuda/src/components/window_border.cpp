@@ -109,9 +109,8 @@ Div WindowBorder::render(window::Window& window, app::App&) && {
     if (!tiling.bottom) style.padding.bottom = px(0);
     if (!tiling.left) style.padding.left = px(0);
     if (!tiling.right) style.padding.right = px(0);
-    outer.interactivity().on_any_mouse_down(
-        [tiling](const mouse::MouseDownEvent& event, window::Window& window, app::App&) {
-          if (event.button != mouse::MouseButton::Left) return;
+    outer.interactivity().on_mouse_down(
+        mouse::MouseButton::Left, [tiling](const mouse::MouseDownEvent& event, window::Window& window, app::App&) {
           const std::optional<ResizeEdge> edge =
               compute_resize_edge(event.position, resize_insets(tiling), window_size(window));
           if (edge) window.platform_window().start_window_resize(*edge);

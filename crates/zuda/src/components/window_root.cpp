@@ -15,19 +15,14 @@ void size_full(style::StyleRefinement& style) {
   style.size.height = geometry::Length(geometry::relative(1.0f));
 }
 
-// Runs `step(window)` on a bubbling `A` while the root still exists.
+// Runs `step(window)` on an `A` reaching the border while the root still exists.
 template <typename A>
-ActionListener focus_tab_listener(entity::WeakEntity<WindowRoot> root, void (*step)(window::Window&)) {
-  return ActionListener{
-      xstd::TypeId::of<A>(),
-      share_listener<void(const action::Action&, dispatch::DispatchPhase, window::Window&, app::App&)>(
-          [root = std::move(root), step](const action::Action&, dispatch::DispatchPhase phase, window::Window& window,
-                                         app::App& app) {
-            if (!dispatch::is_bubble(phase)) return;
-            const std::optional<entity::Entity<WindowRoot>> strong = root.upgrade();
-            if (!strong) return;
-            strong->update(app, [&](WindowRoot&, entity::Context<WindowRoot>&) { step(window); });
-          })};
+Interactivity::Handler<A> focus_tab_handler(entity::WeakEntity<WindowRoot> root, void (*step)(window::Window&)) {
+  return [root = std::move(root), step](const A&, window::Window& window, app::App& app) {
+    const std::optional<entity::Entity<WindowRoot>> strong = root.upgrade();
+    if (!strong) return;
+    strong->update(app, [&](WindowRoot&, entity::Context<WindowRoot>&) { step(window); });
+  };
 }
 
 }  // namespace
@@ -43,9 +38,9 @@ void WindowRoot::remove_popper_content(const element::UniqueElementId& id) {
 WindowBorder WindowRoot::render(window::Window& window, entity::Context<WindowRoot>& cx) {
   WindowBorder border;
   size_full(border.style());
-  border.interactivity().action_listeners.push_back(focus_tab_listener<focus_tab::Tab>(cx.weak_entity(), &focus_tab::tab));
-  border.interactivity().action_listeners.push_back(
-      focus_tab_listener<focus_tab::ShiftTab>(cx.weak_entity(), &focus_tab::shift_tab));
+  border.interactivity().on_action<focus_tab::Tab>(focus_tab_handler<focus_tab::Tab>(cx.weak_entity(), &focus_tab::tab));
+  border.interactivity().on_action<focus_tab::ShiftTab>(
+      focus_tab_handler<focus_tab::ShiftTab>(cx.weak_entity(), &focus_tab::shift_tab));
 
   Div root = div();
   size_full(root.style());
