@@ -261,10 +261,11 @@ void LinuxPlatform::open_with_system(const std::filesystem::path& path) {
   run_detached({kOpener, inside->string()}, background_executor(), "invoking xdg-open");
 }
 
-void LinuxPlatform::set_menus(std::vector<zuda::menu::Menu> menus, const zuda::keymap::Keymap& /*keymap*/) {
-  std::vector<zuda::menu::OwnedMenu> owned;
-  for (zuda::menu::Menu& menu : menus) owned.push_back(std::move(menu).owned());
-  menus_ = std::move(owned);
+void LinuxPlatform::set_cursor_style(zuda::style::CursorStyle style) {
+  if (!session_) return;
+  std::vector<xcb_window_t> windows;
+  for (const auto& [id, window] : session_->windows()) windows.push_back(id);
+  session_->cursors().show(style, windows);
 }
 
 xstd::Result<std::filesystem::path> LinuxPlatform::app_path() const { return zuda::platform::executable_folder(); }

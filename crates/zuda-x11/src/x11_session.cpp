@@ -34,7 +34,10 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
 
 X11Session::X11Session(std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
                        std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher)
-    : connection_(std::move(connection)), foreground_(std::move(foreground)), dispatcher_(std::move(dispatcher)) {}
+    : connection_(std::move(connection)),
+      cursors_(*connection_),
+      foreground_(std::move(foreground)),
+      dispatcher_(std::move(dispatcher)) {}
 
 std::shared_ptr<X11Display> X11Session::display_for(const Monitor& monitor) const {
   std::string name;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cursors.h"
 #include "input_method.h"
 #include "keyboard.h"
 #include "monitors.h"
@@ -67,6 +68,8 @@ class X11Session {
   void remove_window(xcb_window_t id) { windows_.erase(id); }
   X11Window* window(xcb_window_t id) const;
   const std::map<xcb_window_t, X11Window*>& windows() const { return windows_; }
+  // The pointer's shape over the windows.
+  Cursors& cursors() { return cursors_; }
 
   X11Session(std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
              std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher);
@@ -80,6 +83,7 @@ class X11Session {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<InputMethod> input_method_;
   std::unique_ptr<Selections> selections_;
+  Cursors cursors_;
   std::shared_ptr<zuda_gl::Device> device_;
   std::shared_ptr<zuda_gl::InstanceBufferStore> store_;
   WindowVisual visual_;

@@ -79,6 +79,7 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   window->client_decorations_ = own_title_bar;
   session->add_window(window->id(), window.get());
   window->xdnd_.advertise();
+  session->cursors().attach(window->id());
   // A hidden window is placed but not mapped.
   if (options.is_visible) {
     window->native_.map();

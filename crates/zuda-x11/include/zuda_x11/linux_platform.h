@@ -27,7 +27,8 @@
 // and are reported when it changes.
 //
 // What X11 has no place for is answered as the interface's defaults or not
-// at all: no menu bar or dock menu (the menus are kept as given), no hiding
+// at all: no menu bar or dock menu (the menus are kept as a model, AppMenus,
+// for a menu the window draws), no recent documents, no hiding
 // of other applications, no URL-scheme registration, and handlers for
 // reopening and opened URLs that are kept but never called.
 //
@@ -39,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "zuda/menu/app_menus.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/linux/linux_dispatcher.h"
 #include "zuda/platform/platform.h"
@@ -101,25 +103,28 @@ class LinuxPlatform final : public zuda::platform::Platform {
   void on_quit(std::move_only_function<void()> handler) override { quit_.set(std::move(handler)); }
   void on_reopen(std::move_only_function<void()> handler) override { reopen_.set(std::move(handler)); }
 
-  void set_menus(std::vector<zuda::menu::Menu> menus, const zuda::keymap::Keymap& keymap) override;
-  std::optional<std::vector<zuda::menu::OwnedMenu>> get_menus() const override { return menus_; }
+  void set_menus(std::vector<zuda::menu::Menu> menus, const zuda::keymap::Keymap& keymap) override {
+    menus_.set_menus(std::move(menus), keymap);
+  }
+  std::optional<std::vector<zuda::menu::OwnedMenu>> get_menus() const override { return menus_.menus(); }
   void set_dock_menu(std::vector<zuda::menu::MenuItem>, const zuda::keymap::Keymap&) override {}
   void add_recent_document(const std::filesystem::path&) override {}
   void on_app_menu_action(std::move_only_function<void(const zuda::action::Action&)> handler) override {
-    menu_action_.set(std::move(handler));
+    menus_.on_action(std::move(handler));
   }
   void on_will_open_app_menu(std::move_only_function<void()> handler) override {
-    will_open_menu_.set(std::move(handler));
+    menus_.on_will_open(std::move(handler));
   }
   void on_validate_app_menu_command(std::move_only_function<bool(const zuda::action::Action&)> handler) override {
-    validate_menu_command_.set(std::move(handler));
+    menus_.on_validate(std::move(handler));
   }
 
   xstd::Result<std::filesystem::path> app_path() const override;
   xstd::Result<std::filesystem::path> path_for_auxiliary_executable(std::string_view name) const override;
 
-  void set_cursor_style(zuda::style::CursorStyle) override {}
-  bool should_auto_hide_scrollbars() const override { return false; }
+  void set_cursor_style(zuda::style::CursorStyle style) override;
+  // Overlay scrollbars; no desktop setting is read.
+  bool should_auto_hide_scrollbars() const override { return true; }
 
   void write_to_clipboard(zuda::clipboard::ClipboardItem item) override;
   std::optional<zuda::clipboard::ClipboardItem> read_from_clipboard() override;
@@ -159,14 +164,11 @@ class LinuxPlatform final : public zuda::platform::Platform {
   std::unique_ptr<zuda::platform::CredentialBackend> credentials_;
   std::shared_ptr<X11Session> session_;
   std::optional<zuda::platform::LinuxDispatcher::WatchId> connection_watch_;
-  std::optional<std::vector<zuda::menu::OwnedMenu>> menus_;
+  zuda::menu::AppMenus menus_;
 
   zuda::platform::PlatformCallback<void()> quit_;
   zuda::platform::PlatformCallback<void()> reopen_;
   zuda::platform::PlatformCallback<void(std::vector<std::string>)> open_urls_;
-  zuda::platform::PlatformCallback<void(const zuda::action::Action&)> menu_action_;
-  zuda::platform::PlatformCallback<void()> will_open_menu_;
-  zuda::platform::PlatformCallback<bool(const zuda::action::Action&)> validate_menu_command_;
   zuda::platform::PlatformCallback<void()> keyboard_layout_change_;
 };
 
