@@ -1,21 +1,17 @@
 #pragma once
 
-// Owners of the GLib and libsecret values this crate handles, each released
-// by its own function.
+// Owners of the libsecret values this crate handles, each released by its
+// own function; the GLib ones are shared (zuda_secret/glib_ptr.h).
 
 #include <libsecret/secret.h>
 
 #include <memory>
 #include <vector>
 
+#include "zuda_secret/glib_ptr.h"
+
 namespace zuda_secret {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 struct HashTableUnref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
@@ -23,9 +19,6 @@ struct SecretValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
 
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 using ItemList = std::vector<GObjectPtr<SecretItem>>;

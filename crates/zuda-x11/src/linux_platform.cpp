@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <fmt/core.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "appearance.h"
+#include "file_dialogs.h"
 #include "inside_folder.h"
+#include "portal.h"
 #include "process_spawn.h"
 #include "x11_display.h"
 #include "x11_session.h"
@@ -96,7 +101,10 @@ LinuxPlatform::LinuxPlatform(Private, Options options)
       loop_(make_loop()),
       text_system_(std::make_shared<zuda_text::LinuxTextSystem>()),
       keyboard_mapper_(std::make_shared<zuda::platform::DummyKeyboardMapper>()),
-      credentials_(std::make_unique<zuda_secret::SecretService>()) {}
+      credentials_(std::make_unique<zuda_secret::SecretService>()),
+      portal_(std::make_shared<DesktopPortal>()),
+      file_dialogs_(std::make_unique<FileDialogs>(portal_, foreground_executor(), background_executor())),
+      color_schemes_(std::make_shared<ColorSchemeMailbox>()) {}
 
 LinuxPlatform::~LinuxPlatform() {
   if (connection_watch_) loop_.unwatch(*connection_watch_);
@@ -124,6 +132,8 @@ xstd::Result<void> LinuxPlatform::connect() {
   session_->keyboard().on_layout_change([this] { keyboard_layout_change_.call(); });
   // Events Xlib read during the turn's round trips leave the socket quiet.
   loop_.before_wait([this] { serve_connection(); });
+  appearance_follower_.emplace(foreground_executor().spawn(follow_appearance(color_schemes_, session_)));
+  portal_->follow_color_scheme([mailbox = color_schemes_](std::uint32_t color_scheme) { mailbox->put(color_scheme); });
   return {};
 }
 
@@ -185,14 +195,28 @@ std::shared_ptr<zuda::platform::PlatformDisplay> LinuxPlatform::primary_display(
   return session_->display_for(monitor_or_primary(session_->monitors(), std::nullopt));
 }
 
-std::optional<zuda::window::AnyWindowHandle> LinuxPlatform::active_window() const {
+const X11Window* LinuxPlatform::focused_window() const {
   xcb_connection_t* xcb = session_->connection().xcb();
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
-  if (reply == nullptr) return std::nullopt;
+  if (reply == nullptr) return nullptr;
   const X11Window* focused = session_->window(reply->focus);
   std::free(reply);
+  return focused;
+}
+
+std::optional<zuda::window::AnyWindowHandle> LinuxPlatform::active_window() const {
+  const X11Window* focused = focused_window();
   if (focused == nullptr) return std::nullopt;
   return focused->handle();
+}
+
+zuda::window::WindowAppearance LinuxPlatform::window_appearance() const {
+  return session_->appearance();
+}
+
+std::string LinuxPlatform::dialog_parent() const {
+  const X11Window* focused = focused_window();
+  return focused == nullptr ? std::string() : fmt::format("x11:{:x}", focused->id());
 }
 
 std::vector<zuda::window::AnyWindowHandle> LinuxPlatform::window_stack() const {
@@ -229,15 +253,13 @@ Task<xstd::Result<void>> LinuxPlatform::register_url_scheme(std::string /*scheme
       ready<xstd::Result<void>>(xstd::fail("registering URL schemes is not supported on Linux")));
 }
 
-Task<zuda::platform::PathPromptAnswer> LinuxPlatform::prompt_for_paths(zuda::platform::PathPromptOptions /*options*/) {
-  return foreground_executor().spawn(
-      ready<zuda::platform::PathPromptAnswer>(xstd::fail("file dialogs are not available on this platform yet")));
+Task<zuda::platform::PathPromptAnswer> LinuxPlatform::prompt_for_paths(zuda::platform::PathPromptOptions options) {
+  return file_dialogs_->prompt_for_paths(std::move(options), dialog_parent());
 }
 
 Task<xstd::Result<std::optional<std::filesystem::path>>> LinuxPlatform::prompt_for_new_path(
-    std::filesystem::path /*directory*/, std::optional<std::string> /*suggested_name*/) {
-  return foreground_executor().spawn(ready<xstd::Result<std::optional<std::filesystem::path>>>(
-      xstd::fail("file dialogs are not available on this platform yet")));
+    std::filesystem::path directory, std::optional<std::string> suggested_name) {
+  return file_dialogs_->prompt_for_new_path(std::move(directory), std::move(suggested_name), dialog_parent());
 }
 
 void LinuxPlatform::reveal_path(const std::filesystem::path& path) {
@@ -262,7 +284,6 @@ void LinuxPlatform::open_with_system(const std::filesystem::path& path) {
 }
 
 void LinuxPlatform::set_cursor_style(zuda::style::CursorStyle style) {
-  if (!session_) return;
   std::vector<xcb_window_t> windows;
   for (const auto& [id, window] : session_->windows()) windows.push_back(id);
   session_->cursors().show(style, windows);

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <system_error>
 
 #include "xlog/xlog.h"
@@ -39,12 +42,13 @@ zuda::future::Future<void> reap(pid_t pid, std::string what) {
   co_return;
 }
 
-}  // namespace
-
-xstd::Result<pid_t> spawn_program(const std::vector<std::string>& argv) {
+// Starts argv[0] with no descriptor of ours beyond the standard three; with
+// `output`, that descriptor becomes its standard output.
+xstd::Result<pid_t> spawn_with(const std::vector<std::string>& argv, std::optional<int> output) {
   if (argv.empty()) return xstd::fail("no program to start");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (output) posix_spawn_file_actions_adddup2(&actions, *output, STDOUT_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::vector<char*> arguments = exec_arguments(argv);
   pid_t pid = -1;
@@ -52,6 +56,38 @@ xstd::Result<pid_t> spawn_program(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return xstd::fail("starting {} failed: {}", argv[0], errno_text(error));
   return pid;
+}
+
+}  // namespace
+
+xstd::Result<pid_t> spawn_program(const std::vector<std::string>& argv) { return spawn_with(argv, std::nullopt); }
+
+xstd::Result<ProgramOutput> run_for_output(const std::vector<std::string>& argv) {
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return xstd::fail("making a pipe failed: {}", errno_text(errno));
+  auto pid = spawn_with(argv, pipe_ends[1]);
+  ::close(pipe_ends[1]);
+  if (!pid) {
+    ::close(pipe_ends[0]);
+    return std::unexpected(std::move(pid.error()));
+  }
+  ProgramOutput output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t read = ::read(pipe_ends[0], buffer, sizeof buffer);
+    if (read > 0) {
+      output.standard_output.append(buffer, static_cast<std::size_t>(read));
+    } else if (read == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  while (::waitpid(*pid, &status, 0) < 0) {
+    if (errno != EINTR) return xstd::fail("waiting for {} failed: {}", argv[0], errno_text(errno));
+  }
+  if (WIFEXITED(status)) output.status = WEXITSTATUS(status);
+  return output;
 }
 
 void run_detached(const std::vector<std::string>& argv, const zuda::executor::BackgroundExecutor& background,

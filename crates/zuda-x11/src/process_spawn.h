@@ -19,6 +19,18 @@ namespace zuda_x11 {
 // Starts argv[0], looked up on PATH, with `argv`.
 xstd::Result<pid_t> spawn_program(const std::vector<std::string>& argv);
 
+// How a program ended and what it wrote to its standard output.
+struct ProgramOutput {
+  // The exit status; -1 when a signal ended it.
+  int status = -1;
+  std::string standard_output;
+};
+
+// Runs argv[0] as spawn_program does, its standard output read into memory,
+// and waits for its end: blocks the calling thread meanwhile. Fails when it
+// cannot be started.
+xstd::Result<ProgramOutput> run_for_output(const std::vector<std::string>& argv);
+
 // Starts argv[0] as spawn_program does and collects its exit on a thread of
 // `background` (the wait blocks). A failure to start or a failed wait is
 // logged with `what` as its context.

@@ -30,6 +30,7 @@
 #include "xstd/error.h"
 #include "zuda/executor/foreground_executor.h"
 #include "zuda/platform/dispatcher.h"
+#include "zuda/window/window_appearance.h"
 #include "zuda_gl/device.h"
 #include "zuda_gl/instance_buffer_store.h"
 
@@ -70,6 +71,9 @@ class X11Session {
   const std::map<xcb_window_t, X11Window*>& windows() const { return windows_; }
   // The pointer's shape over the windows.
   Cursors& cursors() { return cursors_; }
+  // The desktop's appearance (appearance.h keeps it).
+  zuda::window::WindowAppearance appearance() const { return appearance_; }
+  void set_appearance(zuda::window::WindowAppearance appearance) { appearance_ = appearance; }
 
   X11Session(std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
              std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher);
@@ -91,6 +95,7 @@ class X11Session {
   zuda::executor::ForegroundExecutor foreground_;
   std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher_;
   std::map<xcb_window_t, X11Window*> windows_;
+  zuda::window::WindowAppearance appearance_ = zuda::window::WindowAppearance::Light;
 };
 
 }  // namespace zuda_x11

@@ -59,6 +59,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   WindowKeyboard& keyboard() { return keyboard_; }
   // The session's scale factor changed (Xft.dpi).
   void scale_changed();
+  // The desktop's appearance changed (appearance.h).
+  void appearance_changed() { appearance_changed_.call(); }
 
   // ---- PlatformWindow ----
   geometry::Bounds<geometry::Pixels> bounds() const override;
@@ -67,7 +69,7 @@ class X11Window final : public zuda::platform::PlatformWindow {
   geometry::Size<geometry::Pixels> content_size() const override;
   void resize(geometry::Size<geometry::Pixels> size) override;
   float scale_factor() const override { return session_->scale_factor(); }
-  zuda::window::WindowAppearance appearance() const override { return zuda::window::WindowAppearance::Light; }
+  zuda::window::WindowAppearance appearance() const override { return session_->appearance(); }
   std::shared_ptr<zuda::platform::PlatformDisplay> display() const override;
   geometry::Point<geometry::Pixels> mouse_position() const override;
   zuda::keyboard::Modifiers modifiers() const override;

@@ -12,7 +12,9 @@
 // open_or_exit(): without a display it logs "cannot open X display: " with
 // the reason and ends the process with status 1.
 //
-// Windows are X11 windows drawn by the OpenGL renderer. Links open with the
+// Windows are X11 windows drawn by the OpenGL renderer; they follow the
+// desktop's light or dark appearance (appearance.h). File dialogs are the
+// desktop portal's, else zenity's (file_dialogs.h). Links open with the
 // desktop's opener (xdg-open) started without a shell, once the shared link
 // check allows them; files open, or are shown in their folder, only when
 // they lie inside the application's data folder. Credentials live in the
@@ -47,7 +49,11 @@
 
 namespace zuda_x11 {
 
+class ColorSchemeMailbox;
+class DesktopPortal;
+class FileDialogs;
 class X11Session;
+class X11Window;
 
 class LinuxPlatform final : public zuda::platform::Platform {
  public:
@@ -85,7 +91,7 @@ class LinuxPlatform final : public zuda::platform::Platform {
   std::vector<zuda::window::AnyWindowHandle> window_stack() const override;
   xstd::Result<std::unique_ptr<zuda::platform::PlatformWindow>> open_window(
       zuda::window::AnyWindowHandle handle, zuda::platform::PlatformWindowBuilder options) override;
-  zuda::window::WindowAppearance window_appearance() const override { return zuda::window::WindowAppearance::Light; }
+  zuda::window::WindowAppearance window_appearance() const override;
 
   void open_url(std::string_view url) override;
   void on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) override {
@@ -155,6 +161,10 @@ class LinuxPlatform final : public zuda::platform::Platform {
  private:
   xstd::Result<void> connect();
   void serve_connection();
+  // Our window with the input focus, if any.
+  const X11Window* focused_window() const;
+  // How a dialog names the window it belongs to: "x11:" and its id in hex.
+  std::string dialog_parent() const;
   friend struct LinuxPlatformSteps;
 
   Options options_;
@@ -163,6 +173,10 @@ class LinuxPlatform final : public zuda::platform::Platform {
   std::shared_ptr<zuda::platform::PlatformKeyboardMapper> keyboard_mapper_;
   std::unique_ptr<zuda::platform::CredentialBackend> credentials_;
   std::shared_ptr<X11Session> session_;
+  std::shared_ptr<DesktopPortal> portal_;
+  std::unique_ptr<FileDialogs> file_dialogs_;
+  std::shared_ptr<ColorSchemeMailbox> color_schemes_;
+  std::optional<zuda::future::Task<void>> appearance_follower_;
   std::optional<zuda::platform::LinuxDispatcher::WatchId> connection_watch_;
   zuda::menu::AppMenus menus_;
 

@@ -1,0 +1,52 @@
+#include "glib_thread.h"
+
+#include <glib.h>
+#include <pthread.h>
+
+#include <memory>
+
+namespace zuda_x11 {
+namespace {
+
+using Work = std::move_only_function<void()>;
+
+gboolean run_work(gpointer data) {
+  (*static_cast<Work*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void drop_work(gpointer data) { std::unique_ptr<Work>(static_cast<Work*>(data)); }
+
+}  // namespace
+
+GLibThread::GLibThread(std::string name) : context_(g_main_context_new()) {
+  GMainLoop* loop = g_main_loop_new(context_, FALSE);
+  thread_ = std::jthread([context = context_, loop, name = std::move(name)] {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    g_main_context_push_thread_default(context);
+    g_main_loop_run(loop);
+    g_main_context_pop_thread_default(context);
+    g_main_loop_unref(loop);
+  });
+  // The loop ends through work of its own, after the work posted before it.
+  quit_ = [loop] { g_main_loop_quit(loop); };
+}
+
+GLibThread::~GLibThread() {
+  post(std::move(quit_));
+  thread_.join();
+  // Work posted after the end is dropped here, unrun.
+  g_main_context_unref(context_);
+}
+
+void GLibThread::post(std::move_only_function<void()> work) {
+  // An idle source, never a direct call: work posted from the thread itself
+  // runs after the work in hand too.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, &run_work, std::make_unique<Work>(std::move(work)).release(), &drop_work);
+  g_source_attach(source, context_);
+  g_source_unref(source);
+}
+
+}  // namespace zuda_x11
