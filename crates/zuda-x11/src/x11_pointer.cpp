@@ -38,6 +38,7 @@ void X11Window::pointer_event(XEvent& event) {
       button_released(event);
       return;
     case MotionNotify: {
+      session_->cursors().pointer_moved();  // a pointer hidden until it moves comes back
       if (superseded(session_->connection().display(), event)) return;
       const XMotionEvent& motion = event.xmotion;
       pointer_.root_x = motion.x_root;
@@ -51,6 +52,7 @@ void X11Window::pointer_event(XEvent& event) {
       return;
     }
     case LeaveNotify: {
+      session_->cursors().pointer_moved();
       const XCrossingEvent& crossing = event.xcrossing;
       // Into a window of our own inside this one: the pointer is still here.
       if (crossing.detail == NotifyInferior) return;
