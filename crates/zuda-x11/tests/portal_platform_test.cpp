@@ -98,8 +98,8 @@ Future<void> follow_the_portal(AppearanceRun* run) {
 }
 
 TEST(DesktopAppearance, FollowsThePortalsColorSchemeAndTellsEachWindowOnce) {
+  testing::FakePortal portal(1);  // there when the platform opens and reads the setting
   DesktopFixture f;
-  testing::FakePortal portal(1);
   AppearanceRun run{f.platform.get(), &portal, &f, {}, {}, std::nullopt, 0, {}, {}};
   f.platform->run([&] {
     run.windows.push_back(f.open(1));  // opened before the portal answers: light, then dark
@@ -126,8 +126,8 @@ Future<void> prompt_from_the_window(ParentRun* run) {
 }
 
 TEST(DesktopDialogs, NameTheFocusedWindowAsTheirParent) {
-  DesktopFixture f;
   testing::FakePortal portal;
+  DesktopFixture f;
   portal.answer_next({1, {}, false});
   ParentRun run{f.platform.get(), nullptr, std::nullopt};
   std::string expected;
