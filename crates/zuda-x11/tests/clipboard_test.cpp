@@ -160,10 +160,12 @@ TEST(X11Clipboard, MetadataTravelsToAnotherProcessOfTheApplication) {
     ::close(ready[0]);
     auto connection = XConnection::open();
     if (!connection) ::_exit(2);
-    auto selections = Selections::open(**connection, {});
+    auto selections = Selections::open(**connection, {.wait = kXBound});
     if (!selections) ::_exit(3);
     (*connection)->set_event_handler([&](XEvent& event) { (*selections)->handle(event); });
     (*selections)->write_clipboard(copied);
+    // A round trip: the server owns up to the new owner before the reader asks.
+    std::free(xcb_get_input_focus_reply((*connection)->xcb(), xcb_get_input_focus((*connection)->xcb()), nullptr));
     if (::write(ready[1], "x", 1) != 1) ::_exit(4);
     const xcb_atom_t clipboard = (*selections)->atoms().clipboard;
     const bool lost = drain_until(**connection, [&] {
@@ -183,7 +185,8 @@ TEST(X11Clipboard, MetadataTravelsToAnotherProcessOfTheApplication) {
 
   auto connection = open_test_connection();
   ASSERT_TRUE(connection);
-  auto selections = Selections::open(*connection, {});
+  // The writer is another process on a loaded machine: its answers may take longer than a user would wait.
+  auto selections = Selections::open(*connection, {.wait = kXBound});
   ASSERT_TRUE(selections) << selections.error().report();
   connection->set_event_handler([&](XEvent& event) { (*selections)->handle(event); });
   EXPECT_EQ((*selections)->read_clipboard(), copied);

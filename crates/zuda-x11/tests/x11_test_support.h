@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,8 +44,10 @@ inline bool drain_until(XConnection& connection, const std::function<bool()>& do
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
+    // In slices: a round trip made by `done` may have read the awaited event
+    // into Xlib's queue, and then the socket stays quiet.
     pollfd readable{.fd = connection.fd(), .events = POLLIN, .revents = 0};
-    ::poll(&readable, 1, static_cast<int>(left.count()));
+    ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 50)));
   }
 }
 

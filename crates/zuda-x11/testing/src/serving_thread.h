@@ -3,14 +3,15 @@
 // ServingThread: the thread of a test helper that plays another X client
 // (the window manager, a drag source). It hands every event of the helper's
 // xcb connection to `handle`, flushing the requests made meanwhile after each
-// batch, until it is destroyed (it stops and joins) or the connection breaks.
+// event, until it is destroyed (it stops and joins) or the connection breaks.
 //
-// The helper's other threads may send requests on the connection, but must
-// not wait for replies once it serves: xcb would read events during such a
-// wait, where this thread, waiting on the socket, does not see them.
+// The helper's other threads may make requests on the connection and wait
+// for their replies: events read off the socket during such a wait go to
+// xcb's queue, where this thread waits.
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -30,7 +31,8 @@ class ServingThread {
 
   xcb_connection_t* connection_;
   Handler handle_;
-  int stop_ = -1;
+  xcb_window_t wake_window_;
+  std::atomic<bool> stopping_ = false;
   std::thread thread_;
 };
 

@@ -56,8 +56,6 @@ class XdndSource::Impl {
     message.data.data32[3] = d3;
     message.data.data32[4] = d4;
     xcb_send_event(connection_, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    // Only a flush: a reply awaited here would let xcb read the serving
-    // thread's events on this thread, where no one handles them.
     xcb_flush(connection_);
   }
 
