@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@
 #include "zuda/testing/styled_test_element.h"
 #include "zuda/window/window.h"
 
+namespace pointer_dispatch_actions {
+ZUDA_ACTIONS(pointer_dispatch_test, Confirm, Dismiss)
+}
+
 namespace zuda::tests {
 namespace {
 
@@ -20,6 +25,8 @@ using components::Div;
 using geometry::Pixels;
 using geometry::px;
 using mouse::MouseButton;
+using pointer_dispatch_actions::Confirm;
+using pointer_dispatch_actions::Dismiss;
 using window::Window;
 using zuda::testing::box_at;
 using zuda::testing::PointerScenario;
@@ -422,6 +429,40 @@ TEST(PointerRegistration, HandlersOfAReleasedComponentDoNothingAndSayNothing) {
   scenario.click(50, 50);
   EXPECT_TRUE(capture.messages(xlog::Level::Error).empty());
   EXPECT_TRUE(capture.messages(xlog::Level::Warn).empty());
+}
+
+TEST(PointerRegistration, ActionAndKeyHandlersRunOnceInTheBubblePhaseForTheirOwnType) {
+  std::vector<std::string> heard;
+  std::optional<focus::FocusHandle> focus;
+  PointerScenario scenario([&](Window&, App&) {
+    if (!focus) return page();
+    Div box = box_at(10, 10, 50, 50).focusable(*focus);
+    box.interactivity().on_action<Confirm>([&heard](const Confirm&, Window&, App&) { heard.emplace_back("confirm"); });
+    box.interactivity().on_key_down(
+        [&heard](const keyboard::KeyDownEvent& event, Window&, App&) { heard.push_back(event.keystroke.key); });
+    return page().child(std::move(box));
+  });
+  scenario.update([&](Window& window, App& app) {
+    focus = app.new_focus_handle();
+    window.focus(*focus);
+  });
+  scenario.frame();
+  scenario.update([](Window& window, App& app) {
+    window.dispatch_action(std::make_unique<Dismiss>(), app);
+    window.dispatch_action(std::make_unique<Confirm>(), app);
+  });
+  scenario.key_down("x");
+  EXPECT_EQ(heard, (std::vector<std::string>{"confirm", "x"}));
+}
+
+TEST(PointerRegistrationDeathTest, AnActionListenerCalledWithAnotherTypeStops) {
+  PointerScenario scenario([](Window&, App&) { return page(); });
+  components::Interactivity record;
+  record.on_action<Confirm>([](auto&&...) {});
+  EXPECT_DEATH(scenario.update([&](Window& window, App& app) {
+    (*record.action_listeners.front().listener)(Dismiss{}, dispatch::DispatchPhase::Bubble, window, app);
+  }),
+               "an action listener of .*Confirm was called with pointer_dispatch_test::Dismiss");
 }
 
 //-----------------------------------------------------------------------------
