@@ -48,6 +48,7 @@ PlatformWindowBuilder PlatformWindowBuilder::from(const window::WindowBuilder& b
       .is_focused = builder.is_focused,
       .is_visible = builder.is_visible,
       .window_kind = builder.window_kind,
+      .window_background = builder.window_background,
   };
 }
 

@@ -104,6 +104,15 @@ TEST(WindowBuilder, TransparentTitleBarPutsTheTrafficLightsAtNine) {
   EXPECT_EQ(moved.traffic_light_position, (geometry::Point<geometry::Pixels>{px(12), px(20)}));
 }
 
+TEST(WindowBuilder, ThePlatformsOptionsCarryTheBackgroundTheWindowIsMadeWith) {
+  window::WindowBuilder builder = window::window_builder([](window::Window&, App&) { return RootView{}; });
+  EXPECT_EQ(platform::PlatformWindowBuilder::from(builder).window_background,
+            window::WindowBackgroundAppearance::Opaque);
+  builder.window_background = window::WindowBackgroundAppearance::Transparent;
+  EXPECT_EQ(platform::PlatformWindowBuilder::from(builder).window_background,
+            window::WindowBackgroundAppearance::Transparent);
+}
+
 TEST(WindowBoundsJson, WritesTheTypeFirstAndReadsBack) {
   struct Case {
     WindowBounds bounds;

@@ -64,7 +64,9 @@ class WindowBuilder;
 namespace zuda::platform {
 
 // The native window's options, taken from a WindowBuilder (from). The
-// builder's background and decorations are applied once the window is open.
+// builder's background and decorations are applied once the window is open;
+// the background is also given here, for a platform whose see-through
+// windows must be made so (an X window's visual is fixed at its creation).
 struct PlatformWindowBuilder {
   // Where a window opens when its builder gives no bounds.
   static constexpr geometry::Bounds<geometry::Pixels> kDefaultBounds{
@@ -90,6 +92,7 @@ struct PlatformWindowBuilder {
   // Shown at once.
   bool is_visible = true;
   window::WindowKind window_kind = window::WindowKind::Normal;
+  window::WindowBackgroundAppearance window_background = window::WindowBackgroundAppearance::Opaque;
 };
 
 // What the renderer runs on, for bug reports.
