@@ -235,7 +235,7 @@ xstd::Result<void> Window::paint_svg(const Bounds<Pixels>& bounds, xstd::SharedS
     return std::optional<platform::AtlasBitmap>(platform::AtlasBitmap{mask->size, std::move(mask->alpha)});
   });
   if (!tile) return std::unexpected(std::move(tile.error()));
-  if (!*tile) return {};  // a missing SVG paints nothing
+  if (!*tile) return xstd::fail("no SVG asset at {}", params.path.view());
 
   const float tile_width = static_cast<float>((*tile)->bounds.size.width.value);
   const float tile_height = static_cast<float>((*tile)->bounds.size.height.value);

@@ -31,8 +31,11 @@ TEST(PaintSvg, RasterisesAtTwiceTheDeviceSizeAndDrawsCentred) {
     EXPECT_EQ(sprites[0].tile.bounds.size.height.value, 64);
     EXPECT_EQ(sprites[0].bounds, scaled_rect(20, 40, 32, 32));
 
-    // A missing SVG paints nothing and succeeds.
-    ASSERT_TRUE(window.paint_svg(rect(0, 0, 16, 16), "icons/missing.svg", scene::Transformation{}, color::Hsla{0, 0, 0, 1}, app));
+    // A missing SVG paints nothing and says so.
+    const auto missing =
+        window.paint_svg(rect(0, 0, 16, 16), "icons/missing.svg", scene::Transformation{}, color::Hsla{0, 0, 0, 1}, app);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "no SVG asset at icons/missing.svg");
     EXPECT_EQ(window.next_frame().scene.monochrome_sprites().size(), 1u);
   });
 }

@@ -475,8 +475,9 @@ class Window {
   // paints it at `absolute_offset` (lower priorities first). Needs an active
   // dispatch node and a view being rendered; stops the program otherwise.
   // An SVG icon from the asset manager, rasterised at twice the device size
-  // and drawn centred in `bounds` as a mask in `color`. A missing asset
-  // paints nothing and succeeds. Fails with the renderer's or the atlas's error.
+  // and drawn centred in `bounds` as a mask in `color`. Fails, painting
+  // nothing, when no asset has that path, and with the renderer's or the
+  // atlas's error.
   xstd::Result<void> paint_svg(const geometry::Bounds<geometry::Pixels>& bounds, xstd::SharedString path,
                                scene::Transformation transformation, color::Hsla color, app::App& app);
   // One frame of a decoded image over `bounds` (origin floored, size ceiled
