@@ -169,8 +169,8 @@ Device::~Device() {
   eglReleaseThread();
 }
 
-xstd::Result<EGLContext> Device::create_context() {
-  const EGLContext context = eglCreateContext(display_, config_, root_, kContextAttributes.data());
+xstd::Result<EGLContext> Device::create_context(EGLConfig config) {
+  const EGLContext context = eglCreateContext(display_, config, root_, kContextAttributes.data());
   if (context == EGL_NO_CONTEXT) {
     return std::unexpected(egl_failure("eglCreateContext").context("creating an OpenGL 3.3 core context"));
   }

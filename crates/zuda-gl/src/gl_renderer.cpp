@@ -407,10 +407,11 @@ xstd::Result<std::unique_ptr<GlRenderer::Impl>> make_impl(std::shared_ptr<Device
                                                           std::shared_ptr<InstanceBufferStore> store,
                                                           WindowSurfaceFactory* make_surface,
                                                           RendererOptions options) {
-  const EGLContext context = XTRY(device->create_context());
+  const EGLConfig config = options.window_config != nullptr ? options.window_config : device->config();
+  const EGLContext context = XTRY(device->create_context(config));
   EGLSurface surface = EGL_NO_SURFACE;
   if (make_surface != nullptr) {
-    auto made = (*make_surface)(device->display(), device->config());
+    auto made = (*make_surface)(device->display(), config);
     if (!made) {
       device->destroy_context(context);
       return std::unexpected(std::move(made.error()).context("creating the window's surface"));

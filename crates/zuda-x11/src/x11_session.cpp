@@ -19,6 +19,8 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
   session->device_ = XTRY(zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, session->connection_->display()));
   session->store_ = zuda_gl::create_instance_buffer_store(session->device_);
   session->visual_ = XTRY(visual_of(session->device_->display(), session->device_->config(), *session->connection_->screen()));
+  session->see_through_ =
+      see_through_target(offered_window_configs(session->device_->display(), *session->connection_->screen()));
   session->scale_factor_ = scale_factor_from_resources(resource_manager(*session->connection_));
   session->keyboard_ = XTRY(Keyboard::open(*session->connection_));
   session->input_method_ = std::make_unique<InputMethod>(session->connection_->display());

@@ -51,6 +51,9 @@ class X11Session {
   const std::shared_ptr<zuda_gl::Device>& device() const { return device_; }
   const std::shared_ptr<zuda_gl::InstanceBufferStore>& store() const { return store_; }
   const WindowVisual& visual() const { return visual_; }
+  // What a window whose background shows through is made with, when the
+  // server offers an ARGB visual for OpenGL (a compositor must also run).
+  const std::optional<WindowTarget>& see_through() const { return see_through_; }
   float scale_factor() const { return scale_factor_; }
   const zuda::executor::ForegroundExecutor& foreground() const { return foreground_; }
   const std::shared_ptr<zuda::platform::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
@@ -91,6 +94,7 @@ class X11Session {
   std::shared_ptr<zuda_gl::Device> device_;
   std::shared_ptr<zuda_gl::InstanceBufferStore> store_;
   WindowVisual visual_;
+  std::optional<WindowTarget> see_through_;
   float scale_factor_ = 1.0f;
   zuda::executor::ForegroundExecutor foreground_;
   std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher_;

@@ -51,7 +51,14 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   native_options.y = monitor.y + static_cast<std::int32_t>(std::round(options.bounds.origin.y.value * scale));
   native_options.width = device_length(options.bounds.size.width.value, scale);
   native_options.height = device_length(options.bounds.size.height.value, scale);
-  native_options.visual = session->visual();
+  // A background that shows through needs an ARGB visual, fixed when the X
+  // window is made, and a compositor to blend it with what lies behind.
+  const std::optional<WindowTarget> see_through =
+      options.window_background != zuda::window::WindowBackgroundAppearance::Opaque &&
+              session->connection().compositor_running()
+          ? session->see_through()
+          : std::nullopt;
+  native_options.visual = see_through ? see_through->visual : session->visual();
   native_options.popup = options.window_kind == zuda::window::WindowKind::PopUp;
   native_options.resizable = options.is_resizable;
   // Without a title bar, or with one the content runs under, the window draws its own frame.
@@ -67,7 +74,8 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   const zuda_gl::RendererOptions renderer_options{
       .drawable_size = {geometry::DevicePixels(static_cast<std::int32_t>(native_options.width)),
                         geometry::DevicePixels(static_cast<std::int32_t>(native_options.height))},
-      .opaque = true,
+      .opaque = !see_through,
+      .window_config = see_through ? see_through->config : nullptr,
   };
   auto renderer = zuda_gl::GlRenderer::for_window(session->device(), session->store(), window_surface(native.id()),
                                                   renderer_options);
@@ -77,6 +85,7 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   window->configured_ = {native_options.x, native_options.y, native_options.width, native_options.height};
   window->own_title_bar_ = own_title_bar;
   window->client_decorations_ = own_title_bar;
+  window->see_through_ = see_through.has_value();
   session->add_window(window->id(), window.get());
   window->xdnd_.advertise();
   session->cursors().attach(window->id());
@@ -218,12 +227,15 @@ bool X11Window::is_active() const {
 }
 
 void X11Window::set_background_appearance(zuda::window::WindowBackgroundAppearance appearance) {
-  // The window's visual comes from the renderer's configuration, which has
-  // no alpha channel to show through on this server; a blurred background
-  // has no X11 form at all.
-  if (appearance != zuda::window::WindowBackgroundAppearance::Opaque &&
-      (session_->visual().depth != 32 || !session_->connection().compositor_running())) {
+  // The visual, and with it whether the background can show through, was
+  // fixed when the window was made from the same appearance; a blurred
+  // background has no X11 form, so it shows through unblurred.
+  using zuda::window::WindowBackgroundAppearance;
+  if (appearance == WindowBackgroundAppearance::Opaque) return;
+  if (!see_through_) {
     XLOG_DEBUG("a see-through window background needs a 32-bit visual and a compositor; staying opaque");
+  } else if (appearance == WindowBackgroundAppearance::Blurred) {
+    XLOG_DEBUG("X11 windows cannot blur what lies behind them; the background shows through unblurred");
   }
 }
 

@@ -200,6 +200,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   zuda::platform::HeldButtonRepeater repeater_;
 
   std::shared_ptr<WindowLifeline> lifeline_ = std::make_shared<WindowLifeline>();
+  // Made with an ARGB visual, its background showing through.
+  bool see_through_ = false;
 
   zuda::platform::WindowCallback<void(bool)> request_frame_;
   zuda::platform::WindowCallback<void(bool)> active_status_;

@@ -25,22 +25,58 @@ struct Rgb {
   }
 };
 
-// One pixel of `window` as the server holds it (a 24-bit visual: blue,
-// green, red, pad in memory).
-Rgb pixel_of(XConnection& connection, xcb_window_t window, int x, int y) {
+struct Pixel {
+  Rgb rgb;
+  // Alpha on a 32-bit visual, padding on a 24-bit one.
+  std::uint8_t fourth = 0;
+};
+
+// One pixel of `window` as the server holds it (blue, green, red, then the
+// fourth byte in memory).
+Pixel pixel_of(XConnection& connection, xcb_window_t window, int x, int y) {
   const auto cookie = xcb_get_image(connection.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
                                     static_cast<std::int16_t>(y), 1, 1, ~0u);
   xcb_get_image_reply_t* reply = xcb_get_image_reply(connection.xcb(), cookie, nullptr);
-  if (reply == nullptr || xcb_get_image_data_length(reply) < 3) {
+  if (reply == nullptr || xcb_get_image_data_length(reply) < 4) {
     std::free(reply);
     ADD_FAILURE() << "no image of the window";
     return {};
   }
   const std::uint8_t* bytes = xcb_get_image_data(reply);
-  const Rgb rgb{bytes[2], bytes[1], bytes[0]};
+  const Pixel pixel{{bytes[2], bytes[1], bytes[0]}, bytes[3]};
   std::free(reply);
-  return rgb;
+  return pixel;
 }
+
+// A 64x48 window of `visual` at (10, 10), mapped.
+xcb_window_t mapped_window(XConnection& connection, const WindowVisual& visual) {
+  xcb_connection_t* xcb = connection.xcb();
+  const xcb_colormap_t colormap = xcb_generate_id(xcb);
+  xcb_create_colormap(xcb, XCB_COLORMAP_ALLOC_NONE, colormap, connection.root(), visual.id);
+  const xcb_window_t window = xcb_generate_id(xcb);
+  const std::uint32_t values[] = {0, XCB_EVENT_MASK_STRUCTURE_NOTIFY, colormap};
+  xcb_create_window(xcb, visual.depth, window, connection.root(), 10, 10, 64, 48, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    visual.id, XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+  xcb_map_window(xcb, window);
+  connection.flush();
+  bool mapped = false;
+  connection.set_event_handler([&](XEvent& event) { mapped = mapped || event.type == MapNotify; });
+  EXPECT_TRUE(drain_until(connection, [&] { return mapped; }));
+  connection.set_event_handler({});
+  return window;
+}
+
+// A red quad at (16, 8) 32x24 on a transparent background.
+zuda::scene::Scene red_quad_scene() {
+  zuda::scene::Scene scene;
+  scene.insert_primitive(zuda_gl::testing::solid_quad(zuda_gl::testing::rect(16, 8, 32, 24),
+                                                      zuda_gl::testing::rgba(1, 0, 0)));
+  scene.finish();
+  return scene;
+}
+
+constexpr zuda_gl::RendererOptions kWindowRendering{
+    .drawable_size = {geometry::DevicePixels(64), geometry::DevicePixels(48)}, .opaque = true};
 
 TEST(WindowSurface, AFrameDrawnThroughTheWindowSurfaceReachesTheWindow) {
   auto connection = open_test_connection();
@@ -50,32 +86,68 @@ TEST(WindowSurface, AFrameDrawnThroughTheWindowSurfaceReachesTheWindow) {
   ASSERT_TRUE(device) << device.error().report();
   const auto visual = visual_of((*device)->display(), (*device)->config(), *connection->screen());
   ASSERT_TRUE(visual) << visual.error().report();
+  const xcb_window_t window = mapped_window(*connection, *visual);
 
-  xcb_connection_t* xcb = connection->xcb();
-  const xcb_colormap_t colormap = xcb_generate_id(xcb);
-  xcb_create_colormap(xcb, XCB_COLORMAP_ALLOC_NONE, colormap, connection->root(), visual->id);
-  const xcb_window_t window = xcb_generate_id(xcb);
-  const std::uint32_t values[] = {0, XCB_EVENT_MASK_STRUCTURE_NOTIFY, colormap};
-  xcb_create_window(xcb, visual->depth, window, connection->root(), 10, 10, 64, 48, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    visual->id, XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
-  xcb_map_window(xcb, window);
-  connection->flush();
-  bool mapped = false;
-  connection->set_event_handler([&](XEvent& event) { mapped = mapped || event.type == MapNotify; });
-  ASSERT_TRUE(drain_until(*connection, [&] { return mapped; }));
-
-  auto renderer = zuda_gl::GlRenderer::for_window(
-      *device, zuda_gl::create_instance_buffer_store(*device), window_surface(window),
-      {.drawable_size = {geometry::DevicePixels(64), geometry::DevicePixels(48)}, .opaque = true});
+  auto renderer = zuda_gl::GlRenderer::for_window(*device, zuda_gl::create_instance_buffer_store(*device),
+                                                  window_surface(window), kWindowRendering);
   ASSERT_TRUE(renderer) << renderer.error().report();
-  zuda::scene::Scene scene;
-  scene.insert_primitive(zuda_gl::testing::solid_quad(zuda_gl::testing::rect(16, 8, 32, 24),
-                                                      zuda_gl::testing::rgba(1, 0, 0)));
-  scene.finish();
-  (*renderer)->draw(scene);
+  (*renderer)->draw(red_quad_scene());
 
-  EXPECT_EQ(pixel_of(*connection, window, 32, 20), (Rgb{255, 0, 0}));
-  EXPECT_EQ(pixel_of(*connection, window, 4, 4), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pixel_of(*connection, window, 32, 20).rgb, (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixel_of(*connection, window, 4, 4).rgb, (Rgb{0, 0, 0}));
+}
+
+TEST(WindowSurface, ASeeThroughWindowKeepsItsAlphaOnTheArgbVisual) {
+  auto connection = open_test_connection();
+  ASSERT_TRUE(connection);
+  zuda_gl::testing::set_up_test_rendering();
+  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
+  ASSERT_TRUE(device) << device.error().report();
+  const auto target = see_through_target(offered_window_configs((*device)->display(), *connection->screen()));
+  if (!target) GTEST_SKIP() << "this server offers no ARGB visual for OpenGL";
+  const xcb_window_t window = mapped_window(*connection, target->visual);
+
+  zuda_gl::RendererOptions options = kWindowRendering;
+  options.opaque = false;
+  options.window_config = target->config;
+  auto renderer = zuda_gl::GlRenderer::for_window(*device, zuda_gl::create_instance_buffer_store(*device),
+                                                  window_surface(window), options);
+  ASSERT_TRUE(renderer) << renderer.error().report() << " (its context shares the device's group, of another configuration)";
+  (*renderer)->draw(red_quad_scene());
+
+  const Pixel inside = pixel_of(*connection, window, 32, 20);
+  EXPECT_EQ(inside.rgb, (Rgb{255, 0, 0}));
+  EXPECT_EQ(inside.fourth, 255);
+  EXPECT_EQ(pixel_of(*connection, window, 4, 4).fourth, 0) << "the background shows through";
+}
+
+TEST(WindowSurface, ABackgroundShowsThroughOnlyWithEightBitsOfAlphaOnAnArgbVisual) {
+  int storage[3] = {};
+  const EGLConfig first = &storage[0];
+  const EGLConfig second = &storage[1];
+  const EGLConfig third = &storage[2];
+  const WindowVisual rgb{0x21, 24};
+  const WindowVisual argb{0x38a, 32};
+  struct Case {
+    const char* label;
+    std::vector<OfferedConfig> offered;
+    std::optional<EGLConfig> chosen;
+  };
+  const Case cases[] = {
+      {"nothing offered", {}, std::nullopt},
+      {"only 24-bit visuals", {{first, 8, rgb}, {second, 8, rgb}}, std::nullopt},
+      {"a 32-bit visual without alpha bits", {{first, 0, argb}}, std::nullopt},
+      {"a visual the screen lacks", {{first, 8, {}}}, std::nullopt},
+      {"the first ARGB one in EGL's order", {{first, 8, rgb}, {second, 8, argb}, {third, 8, argb}}, second},
+  };
+  for (const Case& each : cases) {
+    const std::optional<WindowTarget> target = see_through_target(each.offered);
+    ASSERT_EQ(target.has_value(), each.chosen.has_value()) << each.label;
+    if (!target) continue;
+    EXPECT_EQ(target->config, *each.chosen) << each.label;
+    EXPECT_EQ(target->visual.depth, 32) << each.label;
+    EXPECT_EQ(target->visual.id, argb.id) << each.label;
+  }
 }
 
 }  // namespace

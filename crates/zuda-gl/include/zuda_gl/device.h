@@ -56,8 +56,10 @@ class Device {
   // surfaceless platform, which has none).
   EGLConfig config() const { return config_; }
 
-  // A new context in the share group; destroy it with destroy_context.
-  xstd::Result<EGLContext> create_context();
+  // A new context in the share group, for surfaces of `config` (the device's
+  // own by default); destroy it with destroy_context.
+  xstd::Result<EGLContext> create_context() { return create_context(config_); }
+  xstd::Result<EGLContext> create_context(EGLConfig config);
   void destroy_context(EGLContext context);
 
   // Makes the root context current, unless a context of the group already is:

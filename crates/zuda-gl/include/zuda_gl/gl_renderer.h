@@ -52,6 +52,10 @@ struct RendererOptions {
   geometry::Size<geometry::DevicePixels> drawable_size{};
   // An opaque target clears to opaque black, another to transparent black.
   bool opaque = false;
+  // A window's configuration, for its surface and the renderer's context:
+  // null for the device's (Device::config). A platform picks another for
+  // windows whose background shows through.
+  EGLConfig window_config = nullptr;
 };
 
 // The store every renderer of the process shares, its buffers GL buffers of
