@@ -225,6 +225,58 @@ TEST(SumTree, UpdateLastRefreshesTheSummariesAbove) {
   EXPECT_EQ(cursor.item(), nullptr);
 }
 
+TEST(SumTree, SplitCutsBeforeTheItemThatHoldsTheTarget) {
+  const auto items = spans(1000);  // widths 3
+  const Tree tree = Tree::from_items(items);
+  const struct {
+    const char* name;
+    std::size_t count;  // where to cut, in items (Count) or width 3 × count (Width)
+    std::size_t width_target;
+    Bias bias;
+    std::size_t cut;  // items in the first half
+  } cases[] = {
+      {"at the start", 0, 0, Bias::Right, 0},
+      {"inside the first leaf", 5, 15, Bias::Right, 5},
+      {"on a node boundary", 144, 432, Bias::Right, 144},
+      {"a width inside an item keeps it whole in the second half", 500, 1501, Bias::Right, 500},
+      {"a boundary with left bias takes the item that ends there", 500, 1500, Bias::Left, 499},
+      {"the last item", 999, 2997, Bias::Right, 999},
+      {"at the end", 1000, 3000, Bias::Right, 1000},
+      {"past the end", 5000, 9000, Bias::Right, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto by_count = tree.split(Count{c.count}, c.bias == Bias::Left ? Bias::Right : c.bias);
+    const auto by_width = tree.split(Width{c.width_target}, c.bias);
+    const std::size_t count_cut = std::min<std::size_t>(c.count, 1000);
+    const std::span all(items);
+    for (const auto& [halves, cut] : {std::pair{&by_count, count_cut}, std::pair{&by_width, c.cut}}) {
+      EXPECT_THAT(ids(halves->first), ElementsAreArray(ids(all.first(cut))));
+      EXPECT_THAT(ids(halves->second), ElementsAreArray(ids(all.subspan(cut))));
+      EXPECT_EQ(halves->first.summary().count, cut);
+      expect_every_item_seekable(halves->first, std::vector<Span>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut)));
+      expect_every_item_seekable(halves->second, std::vector<Span>(all.begin() + static_cast<std::ptrdiff_t>(cut), all.end()));
+    }
+  }
+  EXPECT_EQ(tree.summary().count, 1000u) << "the tree split stays whole";
+
+  // The halves put back together, with something new between them.
+  auto [before, after] = tree.split(Count{300}, Bias::Right);
+  before.push(Span{-1, 7});
+  before.append(std::move(after));
+  EXPECT_EQ(before.summary().count, 1001u);
+  EXPECT_EQ(before.summary().width, 3007u);
+  auto cursor = before.cursor<Count>();
+  cursor.seek(Count{300}, Bias::Right);
+  EXPECT_EQ(cursor.item()->id, -1);
+  cursor.next();
+  EXPECT_EQ(cursor.item()->id, 300);
+
+  const auto [none, empty] = Tree().split(Count{3}, Bias::Right);
+  EXPECT_TRUE(none.is_empty());
+  EXPECT_TRUE(empty.is_empty());
+}
+
 TEST(SumTreeDeathTest, UpdateLastNeedsAnItem) {
   Tree tree;
   EXPECT_DEATH(tree.update_last([](Span&) {}), "update_last on an empty sum tree");

@@ -112,10 +112,6 @@ class Cursor {
     D position;
   };
 
-  static bool reaches(const D& target, const D& end, Bias bias) {
-    return bias == Bias::Right ? target < end : !(end < target);
-  }
-
   // Advances `step` to the first child, from its current one on, that reaches
   // the target. Returns false, leaving it on its last child, when none does.
   static bool scan(Step& step, const D& target, Bias bias) {
@@ -123,7 +119,7 @@ class Cursor {
     for (;; ++step.index) {
       D end = step.position;
       end += summaries[step.index];
-      if (reaches(target, end, bias)) return true;
+      if (detail::reaches(target, end, bias)) return true;
       if (step.index + 1 == summaries.size()) return false;
       step.position = std::move(end);
     }

@@ -68,6 +68,12 @@ struct Node {
   bool is_underflowing() const { return child_count() < kTreeBase; }
 };
 
+// Whether a child that ends at `end` holds `target` (see Bias).
+template <typename D>
+bool reaches(const D& target, const D& end, Bias bias) {
+  return bias == Bias::Right ? target < end : !(end < target);
+}
+
 template <typename S>
 S sum(std::span<const S> summaries) {
   S total{};

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <ranges>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,17 @@ class SumTree {
   void update_last(F&& update) {
     if (!root_) xlog::fatal("update_last on an empty sum tree");
     update_last_in(root_, update);
+  }
+
+  // Cuts the tree in two before the first item that holds `target` (see
+  // Bias): the items before it, and it with every item after it. Both halves
+  // share the nodes that lie wholly on one side with this tree.
+  template <Dimension<Summary> D>
+    requires std::totally_ordered<D>
+  std::pair<SumTree, SumTree> split(const D& target, Bias bias) const {
+    std::pair<SumTree, SumTree> halves;
+    if (root_) split_node(root_, D{}, target, bias, halves.first, halves.second);
+    return halves;
   }
 
   // A cursor on the first item, measuring positions in the dimension D.
@@ -223,6 +235,29 @@ class SumTree {
     }
     right->summary = detail::sum<Summary>(right->child_summaries);
     return right;
+  }
+
+  template <typename D>
+  static void split_node(const NodePtr& node, D position, const D& target, Bias bias, SumTree& before,
+                         SumTree& after) {
+    const std::size_t count = node->child_count();
+    std::size_t cut = 0;
+    for (; cut < count; ++cut) {
+      D end = position;
+      end += node->child_summaries[cut];
+      if (detail::reaches(target, end, bias)) break;
+      position = std::move(end);
+    }
+    if (node->is_leaf()) {
+      const std::span items(node->items);
+      before.append(from_items(items.first(cut)));
+      after.append(from_items(items.subspan(cut)));
+      return;
+    }
+    for (std::size_t i = 0; i < cut; ++i) before.append(SumTree(node->children[i]));
+    if (cut == count) return;
+    split_node(node->children[cut], std::move(position), target, bias, before, after);
+    for (std::size_t i = cut + 1; i < count; ++i) after.append(SumTree(node->children[i]));
   }
 
   template <typename F>
