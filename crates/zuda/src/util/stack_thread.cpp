@@ -10,20 +10,39 @@
 
 namespace zuda::util {
 
-std::optional<std::size_t> remaining_stack() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return std::nullopt;
-  void* lowest = nullptr;
+namespace {
+
+struct StackBounds {
+  std::uintptr_t bottom = 0;
   std::size_t size = 0;
-  const int got = pthread_attr_getstack(&attributes, &lowest, &size);
-  pthread_attr_destroy(&attributes);
-  if (got != 0 || lowest == nullptr) return std::nullopt;
-  // The stack grows down from lowest + size; a local marks how far it has.
+};
+
+// The calling thread's stack, asked once per thread: for the main thread
+// the system reads it from /proc/self/maps, far too slow for every layout.
+const std::optional<StackBounds>& stack_bounds() {
+  thread_local const std::optional<StackBounds> bounds = []() -> std::optional<StackBounds> {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return std::nullopt;
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    const int got = pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    if (got != 0 || lowest == nullptr) return std::nullopt;
+    return StackBounds{reinterpret_cast<std::uintptr_t>(lowest), size};
+  }();
+  return bounds;
+}
+
+}  // namespace
+
+std::optional<std::size_t> remaining_stack() {
+  const std::optional<StackBounds>& bounds = stack_bounds();
+  if (!bounds) return std::nullopt;
+  // The stack grows down from bottom + size; a local marks how far it has.
   const char here = 0;
   const auto position = reinterpret_cast<std::uintptr_t>(&here);
-  const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
-  if (position < bottom || position > bottom + size) return std::nullopt;
-  return position - bottom;
+  if (position < bounds->bottom || position > bounds->bottom + bounds->size) return std::nullopt;
+  return position - bounds->bottom;
 }
 
 }  // namespace zuda::util
