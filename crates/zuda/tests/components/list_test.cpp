@@ -138,6 +138,29 @@ TEST(List, BottomGravityRestsAgainstTheBottomAndFollowsTheEnd) {
   EXPECT_EQ(f.top_of(13), 80.0f);
 }
 
+TEST(List, NothingToShow) {
+  const struct {
+    const char* name;
+    std::size_t count;
+    ListGravity gravity;
+    float padding;
+    std::optional<ListOffset> anchor;
+  } cases[] = {
+      {"an empty list with top gravity anchors at the start", 0, ListGravity::Top, 0, list_anchor(0, 0)},
+      {"an empty list with bottom gravity follows the end", 0, ListGravity::Bottom, 0, std::nullopt},
+      {"no room inside the padding", 5, ListGravity::Top, 50, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListFixture f;
+    f.open(c.count, 20, c.gravity, 0);
+    f.padding.top = f.padding.bottom = px(c.padding);
+    f.frame();
+    EXPECT_EQ(f.state.logical_scroll_top(), c.anchor);
+    EXPECT_EQ(f.shown(), std::vector<std::size_t>{});
+  }
+}
+
 TEST(List, TopGravityFillsUpwardsAfterRemovalsPastTheEnd) {
   const struct {
     const char* name;
