@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"

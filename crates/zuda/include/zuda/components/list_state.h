@@ -42,7 +42,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "geometry/bounds.h"
 #include "geometry/edges.h"
