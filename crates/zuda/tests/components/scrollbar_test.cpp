@@ -162,6 +162,34 @@ TEST(Scrollbar, TheThumbRunsFrom5PxBelowTheTopTo15PxAboveTheBottom) {
   ASSERT_TRUE(thumb);
   EXPECT_EQ(thumb->rect.bottom(), 200.0f - 15.0f);
   EXPECT_EQ(thumb->rect.height, 45.0f);
+
+  // A bar never set to hide stays, whatever the pointer does.
+  page.scenario.move_to(100, 100);
+  page.scenario.platform().dispatcher().advance_clock(2s);
+  page.scenario.redraw();
+  EXPECT_TRUE(thumb_quad(page.scenario));
+}
+
+TEST(Scrollbar, AHorizontalBarRunsItsThumbAlongTheWidth) {
+  const ScrollHandle handle;
+  ScrollbarState state(handle);
+  PointerScenario scenario([&](Window&, App&) {
+    Div scrolled = box_at(0, 0, 200, 100).child(sized_box(800, 100));
+    scrolled.style().overflow.x = style::Overflow::Scroll;
+    scrolled.interactivity().scroll_handle = handle;
+    return box_at(0, 0, 400, 300)
+        .child(std::move(scrolled))
+        .child(box_at(0, 108, 200, 12).child(components::horizontal_scrollbar(state)));
+  });
+  std::optional<PaintedQuad> thumb = thumb_quad(scenario);
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(thumb->rect, (Rect{5, 108, 45, 8}));
+
+  scenario.click(190, 114);  // centred there, the thumb would pass the track's end
+  EXPECT_EQ(handle.offset(), (geometry::Point<Pixels>{px(-600), px(0)}));
+  thumb = thumb_quad(scenario);
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(thumb->rect.x + thumb->rect.width, 200.0f - 15.0f);
 }
 
 TEST(Scrollbar, ATrackClickCentresTheThumbOnThePointerClampedAtBothEnds) {
