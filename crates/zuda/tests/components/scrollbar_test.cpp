@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zuda/components/div.h"
+#include "zuda/components/list.h"
 #include "zuda/components/scroll_handle.h"
 #include "zuda/components/scrollable_element.h"
 #include "zuda/components/scrollbar.h"
@@ -245,6 +246,44 @@ TEST(Scrollbar, DraggingKeepsTheGrabPointUnderThePointerAndPinsAtTheEnds) {
   page.scenario.release(300, 500);
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(started, 1);
+}
+
+TEST(Scrollbar, ADragDrivesAListToItsEndAndBack) {
+  // 20 items 50 px high in a 100 px list, all measured at once (maximum
+  // 900); the bar beside it is 100 px long: a track of 80 px, a thumb of
+  // the 25 px minimum, 20 px on the track.
+  components::ListState list_state(20, components::ListGravity::Top, px(1000));
+  ScrollbarState state(list_state);
+  PointerScenario scenario([&](Window&, App&) {
+    components::List list = components::list(list_state, [](std::size_t, Window&, App&) {
+      return element::AnyElement::make(sized_box(200, 50));
+    });
+    list.style().size.width = geometry::Length(px(200));
+    list.style().size.height = geometry::Length(px(100));
+    return box_at(0, 0, 400, 300)
+        .child(box_at(0, 0, 200, 100).child(std::move(list)))
+        .child(box_at(208, 0, 12, 100).child(components::vertical_scrollbar(state)));
+  });
+  ASSERT_EQ(list_state.max_offset().height.value, 900.0f);
+
+  const struct {
+    float to;
+    float offset;
+    float thumb_y;
+  } drags[] = {
+      {300, -900, 65},
+      {-300, 0, 5},
+  };
+  for (const auto& d : drags) {
+    const std::optional<PaintedQuad> before = thumb_quad(scenario);
+    ASSERT_TRUE(before);
+    const float grab_y = before->rect.y + 10;
+    scenario.drag({px(214), px(grab_y)}, {px(214), px(d.to)});
+    EXPECT_EQ(list_state.offset().y.value, d.offset) << d.to;
+    const std::optional<PaintedQuad> after = thumb_quad(scenario);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->rect.y, d.thumb_y) << d.to;
+  }
 }
 
 TEST(Scrollbar, TheThumbLooksHoveredOnlyWhileThePointerIsOverIt) {
