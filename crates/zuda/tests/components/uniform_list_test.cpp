@@ -31,6 +31,8 @@ struct ListSetup {
   float padding_bottom = 0;
   // How many elements the renderer gives per call; one per index when absent.
   std::optional<std::size_t> returned = std::nullopt;
+  // False: no tracked handle, and the caller took the vertical scrolling away.
+  bool scrolls = true;
 };
 
 struct PlacedItem {
@@ -74,6 +76,10 @@ class ListScene {
     list.style().size.height = geometry::Length(px(200));
     list.style().padding.top = geometry::DefiniteLength(px(setup.padding_top));
     list.style().padding.bottom = geometry::DefiniteLength(px(setup.padding_bottom));
+    if (!setup.scrolls) {
+      list.style().overflow.y = xlayout::Overflow::Visible;
+      return zuda::testing::box_at(0, 0, 400, 300).child(std::move(list));
+    }
     return zuda::testing::box_at(0, 0, 400, 300).child(std::move(list).track_scroll(owner.scroll_handle()));
   }
 
@@ -200,6 +206,10 @@ TEST(UniformList, TheWheelScrollsItAndTheNextFrameRendersAndPaintsTheLaterItems)
   const std::size_t painted = scene.scenario.update(
       [](Window& window, App&) { return window.rendered_frame().scene.quads().size(); });
   EXPECT_EQ(painted, scene.placed.size()) << "one quad per visible row";
+}
+
+TEST(UniformListDeathTest, AListWithoutAScrollOffsetStops) {
+  EXPECT_DEATH(ListScene({.scrolls = false}), "a uniform list needs a scroll offset");
 }
 
 }  // namespace
