@@ -167,10 +167,18 @@ class ListState::Inner {
 
   Pixels drag_offset() const { return drag_start_height_ ? total_height() - *drag_start_height_ : px(0); }
 
-  Point<Pixels> scroll_px_offset_for_scrollbar() const {
+  // How far the top of the visible area is into the content. A
+  // bottom-gravity list following its end shows the last of it, not the
+  // end itself: the content is drawn against the list's bottom edge.
+  Pixels visible_top() const {
+    if (!logical_scroll_top_ && gravity_ == ListGravity::Bottom) {
+      return scroll_max(total_height(), last_layout_bounds_ ? last_layout_bounds_->size.height : px(0));
+    }
     const ListOffset anchor = scroll_top();
-    return {px(0), -(height_before(anchor.item_ix) + anchor.offset_in_item - drag_offset())};
+    return height_before(anchor.item_ix) + anchor.offset_in_item;
   }
+
+  Point<Pixels> scroll_px_offset_for_scrollbar() const { return {px(0), -(visible_top() - drag_offset())}; }
 
   void set_offset_from_scrollbar(Point<Pixels> offset) {
     if (!last_layout_bounds_) return;

@@ -367,6 +367,37 @@ TEST(ListState, TheScrollbarAndTheListAgreeWithPadding) {
   EXPECT_EQ(f.state.logical_scroll_top(), list_anchor(16, 5)) << "clamped to the end";
 }
 
+TEST(ListState, ABottomGravityListFollowingItsEndReportsTheEnd) {
+  const struct {
+    const char* name;
+    float padding;
+    float max_offset;  // 400 px of items and the padding, in a list 100 high
+  } cases[] = {
+      {"no padding", 0, 300},
+      {"with padding", 10, 320},
+      {"items shorter than the list", 10, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListFixture f;
+    f.open(c.max_offset > 0 ? 20 : 3, 20, ListGravity::Bottom, 1000);
+    f.padding.top = f.padding.bottom = px(c.padding);
+    f.frame();
+    ASSERT_EQ(f.state.logical_scroll_top(), std::nullopt);
+    ASSERT_EQ(f.state.max_offset().height, px(c.max_offset));
+    EXPECT_EQ(f.state.offset().y, px(-c.max_offset)) << "the thumb sits at the end";
+
+    // A scrollbar's wheel moves from where the list is.
+    f.state.set_offset({px(0), f.state.offset().y + px(30)});
+    if (c.max_offset > 0) {
+      EXPECT_NE(f.state.logical_scroll_top(), std::nullopt);
+      EXPECT_EQ(f.state.offset().y, px(30 - c.max_offset));
+    } else {
+      EXPECT_EQ(f.state.logical_scroll_top(), std::nullopt) << "nothing to scroll: still following";
+    }
+  }
+}
+
 TEST(ListState, ADragKeepsTheHeightItStartedWith) {
   ListFixture f;
   f.open(100, 20, ListGravity::Top, 100);

@@ -150,8 +150,9 @@ class ListState final : public ScrollableHandle {
   std::optional<ListOffset> logical_scroll_top() const;
 
   // The scrollbar's view: the negated distance from the top of the
-  // content to the anchor, less how much the content grew since the drag
-  // started.
+  // content to the top of the visible area (the anchor, or the last
+  // screenful of a bottom-gravity list following its end), less how much
+  // the content grew since the drag started.
   geometry::Point<geometry::Pixels> scroll_px_offset_for_scrollbar() const;
   // Moves the anchor to the scrollbar's offset, clamped into the content;
   // reaching the very end of a bottom-gravity list follows the end again.
