@@ -246,12 +246,14 @@ ListLayoutResult ListState::Inner::layout_items(Pixels available_width, Pixels a
   ListOffset scroll_top = this->scroll_top();
   bool rendered_focused_item = false;
 
-  // From the anchor's item down, through the visible height and the overdraw band.
+  // From the anchor's item down, through the visible height and the overdraw
+  // band. Whatever the band, the measured run reaches past the bottom edge:
+  // the wheel and the scrollbar can only move into measured content.
   auto cursor = snapshot.cursor<Count>();
   cursor.seek(Count{scroll_top.item_ix}, sum_tree::Bias::Right);
   for (std::size_t ix = scroll_top.item_ix; const ListItem* item = cursor.item(); ++ix, cursor.next()) {
     const Pixels visible_height = rendered_height - scroll_top.offset_in_item;
-    if (visible_height >= available_height + overdraw_) break;
+    if (visible_height >= available_height + overdraw_ && visible_height > available_height) break;
     const bool visible = visible_height < available_height;
     Size<Pixels> size{};
     if (!item->size() || visible) {
@@ -291,10 +293,11 @@ ListLayoutResult ListState::Inner::layout_items(Pixels available_width, Pixels a
     }
   }
 
-  // Measure (without showing) the overdraw band above the anchor.
+  // Measure (without showing) the overdraw band above the anchor, and past
+  // the top edge whatever the band, for the same reason.
   std::size_t first_measured_ix = scroll_top.item_ix;
   Pixels leading_overdraw = scroll_top.offset_in_item;
-  while (leading_overdraw < overdraw_ && first_measured_ix > 0) {
+  while ((leading_overdraw < overdraw_ || leading_overdraw <= px(0)) && first_measured_ix > 0) {
     --first_measured_ix;
     const ListItem& item = item_at(snapshot, first_measured_ix);
     const Size<Pixels> size = item.size() ? *item.size() : render(first_measured_ix).size;

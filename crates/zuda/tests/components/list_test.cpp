@@ -295,6 +295,36 @@ TEST(List, ABurstOfWheelEventsMovesByTheirClampedSum) {
   }
 }
 
+TEST(List, WithoutOverdrawTheWheelStillReachesEveryItem) {
+  const struct {
+    const char* name;
+    ListGravity gravity;
+    float step;  // per frame; positive moves the content down (towards the first item)
+    float item_height;
+    std::optional<ListOffset> anchor;
+    std::size_t first_shown;
+  } cases[] = {
+      {"top gravity, items ending on the bottom edge, down to the end", ListGravity::Top, -20, 20,
+       list_anchor(15, 0), 15},
+      {"bottom gravity, up to the first item", ListGravity::Bottom, 20, 20, list_anchor(0, 0), 0},
+      {"bottom gravity, an item cut by the top edge, up to the first item", ListGravity::Bottom, 20, 30,
+       list_anchor(0, 0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListFixture f;
+    f.open(20, c.item_height, c.gravity, 0);
+    f.frame();
+    f.move_to(50, 50);
+    for (int i = 0; i < 40; ++i) {
+      f.wheel(mouse::ScrollDelta::Pixels{px(0), px(c.step)});
+      f.frame();
+    }
+    EXPECT_EQ(f.state.logical_scroll_top(), c.anchor);
+    EXPECT_EQ(f.shown().front(), c.first_shown);
+  }
+}
+
 TEST(List, AFocusedItemFarOffScreenIsStillRendered) {
   ListFixture f;
   f.open(40, 20, ListGravity::Top, 1000);
