@@ -1,6 +1,5 @@
 #include "zuda/components/window_border.h"
 
-#include "geometry/length.h"
 #include "zuda/components/canvas.h"
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/mouse/mouse_event.h"
@@ -36,11 +35,6 @@ style::CursorStyle resize_cursor(ResizeEdge edge) {
 
 geometry::Size<Pixels> window_size(const window::Window& window) { return window.window_bounds().bounds().size; }
 
-void size_full(style::StyleRefinement& style) {
-  style.size.width = geometry::Length(geometry::relative(1.0f));
-  style.size.height = geometry::Length(geometry::relative(1.0f));
-}
-
 // Over the whole window: the resize cursor of the edge under the pointer.
 Canvas<hitbox::Hitbox> resize_cursors(window::Tiling tiling) {
   Canvas<hitbox::Hitbox> resize(
@@ -52,7 +46,7 @@ Canvas<hitbox::Hitbox> resize_cursors(window::Tiling tiling) {
             compute_resize_edge(window.mouse_position(), resize_insets(tiling), window_size(window));
         if (edge) window.set_cursor_style(resize_cursor(*edge), hitbox);
       });
-  size_full(resize.style());
+  resize.style().size_full_();
   resize.style().position = style::Position::Absolute;
   return resize;
 }
@@ -116,7 +110,7 @@ Div WindowBorder::render(window::Window& window, app::App&) && {
           if (edge) window.platform_window().start_window_resize(*edge);
         });
   }
-  size_full(outer.style());
+  outer.style().size_full_();
 
   Div inner = div();
   if (client_side) {
@@ -136,7 +130,7 @@ Div WindowBorder::render(window::Window& window, app::App&) && {
   inner.interactivity().on_mouse_move(
       [](const mouse::MouseMoveEvent&, window::Window&, app::App& app) { app.stop_propagation(); });
   inner.style().background = style::Background(kTransparentBlack);
-  size_full(inner.style());
+  inner.style().size_full_();
   inner.extend(children_);
   outer.child_(std::move(inner));
   return outer;

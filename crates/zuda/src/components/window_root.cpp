@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
-#include "geometry/length.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/focus_tab.h"
 #include "zuda/window/window.h"
 
 namespace zuda::components {
 namespace {
-
-void size_full(style::StyleRefinement& style) {
-  style.size.width = geometry::Length(geometry::relative(1.0f));
-  style.size.height = geometry::Length(geometry::relative(1.0f));
-}
 
 // Runs `step(window)` on an `A` reaching the border while the root still exists.
 template <typename A>
@@ -37,13 +31,13 @@ void WindowRoot::remove_popper_content(const element::UniqueElementId& id) {
 
 WindowBorder WindowRoot::render(window::Window& window, entity::Context<WindowRoot>& cx) {
   WindowBorder border;
-  size_full(border.style());
+  border.style().size_full_();
   border.interactivity().on_action<focus_tab::Tab>(focus_tab_handler<focus_tab::Tab>(cx.weak_entity(), &focus_tab::tab));
   border.interactivity().on_action<focus_tab::ShiftTab>(
       focus_tab_handler<focus_tab::ShiftTab>(cx.weak_entity(), &focus_tab::shift_tab));
 
   Div root = div();
-  size_full(root.style());
+  root.style().size_full_();
   if (on_render_) root = on_render_(std::move(root), window, cx);
   root.child_(view_);
   for (const PopperContent& content : popper_contents_) root.child_(content.view);

@@ -53,6 +53,8 @@ TEST(Styled, BuildersWriteTheirFields) {
        }},
       {"w_full", [] { return StyleRefinement().w_full(); },
        [](StyleRefinement& r) { r.size.width = Length(DefiniteLength::fraction(1.0f)); }},
+      {"size_full", [] { return StyleRefinement().size_full(); },
+       [](StyleRefinement& r) { r.size = {Length(DefiniteLength::fraction(1.0f)), Length(DefiniteLength::fraction(1.0f))}; }},
       {"border_1 then border_0", [] { return StyleRefinement().border_1().border_0(); },
        [](StyleRefinement& r) { r.border_widths = {AbsoluteLength(px(0)), AbsoluteLength(px(0)), AbsoluteLength(px(0)), AbsoluteLength(px(0))}; }},
       {"rounded 2", [] { return StyleRefinement().rounded(2.0f); },

@@ -89,6 +89,12 @@ class Styled {
     refinement().size.width = geometry::Length(geometry::relative(1.0f));
     return self();
   }
+  // The parent's full width and height.
+  Self size_full() && { return std::move(size_full_()); }
+  Self& size_full_() {
+    refinement().size.width = refinement().size.height = geometry::Length(geometry::relative(1.0f));
+    return self();
+  }
 
   Self inset_0() && { return std::move(inset_0_()); }
   Self& inset_0_() {
