@@ -65,12 +65,12 @@ class EndToEnd : public Replies {
     auto lines = f.update([&](zuda::App& app) {
       const auto& now = state.read(app).conversation_entity.read(app);
       std::vector<std::string> held{fmt::format("conversation {} {} {} web search {} temporary {}", now.id,
-                                                or_none(now.name), or_none(now.provider_id),
+                                                or_null(now.name), or_null(now.provider_id),
                                                 now.is_web_search_enabled, now.is_temporary)};
       for (const auto& entity : now.thread_vec_entity.entities(app)) {
         const auto& thread = entity.read(app);
         held.push_back(
-            fmt::format("thread {} {} {}", thread.id, or_none(thread.provider_id), or_none(thread.model_id)));
+            fmt::format("thread {} {} {}", thread.id, or_null(thread.provider_id), or_null(thread.model_id)));
       }
       return held;
     });
@@ -79,10 +79,11 @@ class EndToEnd : public Replies {
     return lines;
   }
 
-  static std::string or_none(const std::optional<xstd::SharedString>& text) {
-    return text ? std::string(*text) : std::string("none");
+  // None as the stored rows read it back through coalesce(…, 'NULL').
+  static std::string or_null(const std::optional<xstd::SharedString>& text) {
+    return text ? std::string(*text) : std::string("NULL");
   }
-  std::string open_name(zuda::App& app) const { return or_none(state.read(app).conversation_entity.read(app).name); }
+  std::string open_name(zuda::App& app) const { return or_null(state.read(app).conversation_entity.read(app).name); }
   std::string open_name() {
     return f.update([&](zuda::App& app) { return open_name(app); });
   }
@@ -216,7 +217,7 @@ TEST_F(EndToEnd, HowAStartedConversationEnds) {
   struct Case {
     std::string_view label;
     Reply reply;
-    // The assistant row, the conversation's name, the toasts.
+    // The assistant row, the conversation's name (stored and shown), the toasts.
     std::string row;
     std::string name;
     std::vector<std::string> toasts;
@@ -249,6 +250,8 @@ TEST_F(EndToEnd, HowAStartedConversationEnds) {
     const auto conversation = f.update([&](zuda::App& app) { return state.read(app).conversation_entity.read(app).id; });
     ASSERT_TRUE(f.serve_until_stored(
         reads(fmt::format("SELECT coalesce(name, 'NULL') FROM conversations WHERE id = {}", conversation), {c.name})));
+    // The title is stored first and shown after: the window may not hold it yet.
+    ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return open_name(app) == c.name; }));
     EXPECT_THAT(row(reply_id), ElementsAre(c.row));
     const auto shown = toasts();
     EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
