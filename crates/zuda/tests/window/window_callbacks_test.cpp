@@ -11,6 +11,7 @@
 
 #include "../app/app_fixture.h"
 #include "pixel_bounds.h"
+#include "xlog/testing/fresh_process.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/drag.h"
 #include "zuda/app/system_window_tab_controller.h"
@@ -169,15 +170,18 @@ TEST(FrameRequests, NextFrameCallbacksRunOnceAndInOrder) {
   EXPECT_EQ(log.size(), 3u);
 }
 
+// The profiling switch is read once per process, by the first timed section.
 TEST(FrameRequests, TheDrawIsTimedUnderProfiling) {
-  ::setenv("LOMIRA_PROFILE", "1", 1);
-  CallbackFixture f;
-  const AnyWindowHandle handle = f.open_default();
-  f.refresh(handle);
-  ::testing::internal::CaptureStderr();
-  f.native(handle).simulate_request_frame();
-  const std::string printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(printed.starts_with("frame duration: ")) << printed;
+  EXPECT_IN_FRESH_PROCESS({
+    ::setenv("LOMIRA_PROFILE", "1", 1);
+    CallbackFixture f;
+    const AnyWindowHandle handle = f.open_default();
+    f.refresh(handle);
+    ::testing::internal::CaptureStderr();
+    f.native(handle).simulate_request_frame();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(printed.starts_with("frame duration: ")) << printed;
+  });
 }
 
 TEST(FrameRequests, RefreshDuringADrawDoesNothing) {
