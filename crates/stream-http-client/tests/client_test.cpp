@@ -11,6 +11,7 @@
 #include "http_client/redirect_check.h"
 #include "http_client/testing/test_server.h"
 #include "support.h"
+#include "xlog/testing/fresh_process.h"
 #include "xlog/testing/log_capture.h"
 
 namespace stream_http_client::tests {
@@ -550,22 +551,26 @@ TEST(StreamHttpClient, BodyReadFailsOnceTheRuntimeShutsDown) {
   EXPECT_EQ((*again)->body, "ok");
 }
 
+// The fallback runtime is made, and announced, once per process: its first use
+// runs in a process of its own.
 TEST(StreamHttpClient, SendingOutsideAnyRuntimeUsesOneFallbackRuntime) {
-  xlog::testing::LogCapture capture;
-  TestServer server;
-  server.route("GET", "/ok", Reply::text(200, "ok"));
-  const auto client = StreamHttpClient::new_from_timeout(30s);
-  Blocker blocker;
-  for (int i = 0; i < 2; ++i) {
-    auto whole = blocker.wait(fetch(client.get(server.url("/ok"), {}, true)));
-    ASSERT_TRUE(whole.has_value()) << whole.error().message();
-    EXPECT_EQ(whole->body, "ok");
-  }
-  std::size_t warnings = 0;
-  for (const auto& record : capture.records()) {
-    if (record.level == xlog::Level::Warn && record.target == "stream_http_client::stream_http_client") ++warnings;
-  }
-  EXPECT_EQ(warnings, 1u);
+  EXPECT_IN_FRESH_PROCESS({
+    xlog::testing::LogCapture capture;
+    TestServer server;
+    server.route("GET", "/ok", Reply::text(200, "ok"));
+    const auto client = StreamHttpClient::new_from_timeout(30s);
+    Blocker blocker;
+    for (int i = 0; i < 2; ++i) {
+      auto whole = blocker.wait(fetch(client.get(server.url("/ok"), {}, true)));
+      ASSERT_TRUE(whole.has_value()) << whole.error().message();
+      EXPECT_EQ(whole->body, "ok");
+    }
+    std::size_t warnings = 0;
+    for (const auto& record : capture.records()) {
+      if (record.level == xlog::Level::Warn && record.target == "stream_http_client::stream_http_client") ++warnings;
+    }
+    EXPECT_EQ(warnings, 1u);
+  });
 }
 
 TEST(StreamHttpClient, LogLinesNeverCarryTheQueryOrCredentials) {

@@ -12,9 +12,11 @@
 
 #include "xdirs/config_dir.h"
 #include "xdirs/testing/temp_dir.h"
+#include "xlog/testing/fresh_process.h"
 
-// config_dir remembers its first answer for the whole process; ctest runs each
-// test in its own process, so every test here sees a first call.
+// config_dir remembers its first answer for the whole process, and the home
+// folder is read once per process: every test here makes its first call in a
+// process of its own, which alone changes the environment.
 
 namespace xdirs {
 namespace {
@@ -23,8 +25,8 @@ namespace fs = std::filesystem;
 
 class ConfigDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The home folder does not exist yet: config_dir creates missing parents.
+  // The home folder does not exist yet: config_dir creates missing parents.
+  void use_new_home() const {
     ::setenv("HOME", home().c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
   }
@@ -34,72 +36,100 @@ class ConfigDir : public ::testing::Test {
 };
 
 TEST_F(ConfigDir, FirstCallCreatesTheFolderAndItsNameWins) {
-  ::umask(027);
-  const fs::path& first = config_dir("first");
-  EXPECT_EQ(first, home() / ".config" / "first");
-  EXPECT_TRUE(fs::is_directory(first));
-  // Created folders get every permission the creation mask leaves.
-  const auto expected = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
-  EXPECT_EQ(fs::status(first).permissions(), expected);
-  EXPECT_EQ(fs::status(home()).permissions(), expected);
+  EXPECT_IN_FRESH_PROCESS({
+    use_new_home();
+    ::umask(027);
+    const fs::path& first = config_dir("first");
+    EXPECT_EQ(first, home() / ".config" / "first");
+    EXPECT_TRUE(fs::is_directory(first));
+    // Created folders get every permission the creation mask leaves.
+    const auto expected = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    EXPECT_EQ(fs::status(first).permissions(), expected);
+    EXPECT_EQ(fs::status(home()).permissions(), expected);
 
-  const fs::path& second = config_dir("second");
-  EXPECT_EQ(&second, &first);
-  EXPECT_EQ(second, home() / ".config" / "first");
-  EXPECT_FALSE(fs::exists(home() / ".config" / "second"));
+    const fs::path& second = config_dir("second");
+    EXPECT_EQ(&second, &first);
+    EXPECT_EQ(second, home() / ".config" / "first");
+    EXPECT_FALSE(fs::exists(home() / ".config" / "second"));
+  });
 }
 
 TEST_F(ConfigDir, ConcurrentFirstCallsAgreeOnOneFolder) {
-  std::vector<fs::path> answers(8);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    threads.emplace_back([&answers, i] { answers[i] = config_dir("app-" + std::to_string(i)); });
-  }
-  for (auto& thread : threads) thread.join();
+  EXPECT_IN_FRESH_PROCESS({
+    use_new_home();
+    std::vector<fs::path> answers(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      threads.emplace_back([&answers, i] { answers[i] = config_dir("app-" + std::to_string(i)); });
+    }
+    for (auto& thread : threads) thread.join();
 
-  for (const auto& answer : answers) EXPECT_EQ(answer, answers.front());
-  EXPECT_THAT(answers.front().parent_path(), home() / ".config");
-  const auto created = std::distance(fs::directory_iterator(home() / ".config"), fs::directory_iterator());
-  EXPECT_EQ(created, 1);
+    for (const auto& answer : answers) EXPECT_EQ(answer, answers.front());
+    EXPECT_THAT(answers.front().parent_path(), home() / ".config");
+    const auto created = std::distance(fs::directory_iterator(home() / ".config"), fs::directory_iterator());
+    EXPECT_EQ(created, 1);
+  });
 }
 
 TEST_F(ConfigDir, HonoursXdgConfigHome) {
-  const auto xdg = temp_.path() / "xdg-config";
-  ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-  EXPECT_EQ(config_dir("app"), xdg / "app");
-  EXPECT_TRUE(fs::is_directory(xdg / "app"));
-  EXPECT_FALSE(fs::exists(home()));
+  EXPECT_IN_FRESH_PROCESS({
+    use_new_home();
+    const auto xdg = temp_.path() / "xdg-config";
+    ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    EXPECT_EQ(config_dir("app"), xdg / "app");
+    EXPECT_TRUE(fs::is_directory(xdg / "app"));
+    EXPECT_FALSE(fs::exists(home()));
+  });
 }
 
 TEST_F(ConfigDir, EmptyXdgConfigHomeFallsBackToHome) {
-  ::setenv("XDG_CONFIG_HOME", "", 1);
-  EXPECT_EQ(config_dir("app"), home() / ".config" / "app");
-  EXPECT_TRUE(fs::is_directory(home() / ".config" / "app"));
+  EXPECT_IN_FRESH_PROCESS({
+    use_new_home();
+    ::setenv("XDG_CONFIG_HOME", "", 1);
+    EXPECT_EQ(config_dir("app"), home() / ".config" / "app");
+    EXPECT_TRUE(fs::is_directory(home() / ".config" / "app"));
+  });
 }
 
 TEST_F(ConfigDir, RelativeXdgConfigHomeIsIgnored) {
-  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-  EXPECT_EQ(config_dir("app"), home() / ".config" / "app");
+  EXPECT_IN_FRESH_PROCESS({
+    use_new_home();
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(config_dir("app"), home() / ".config" / "app");
+  });
 }
 
 TEST_F(ConfigDir, KeepsAnExistingFolderAndItsContents) {
-  fs::create_directories(home() / ".config" / "app");
-  std::ofstream(home() / ".config" / "app" / "app_config.json") << "{}";
-  EXPECT_EQ(config_dir("app"), home() / ".config" / "app");
-  EXPECT_TRUE(fs::exists(home() / ".config" / "app" / "app_config.json"));
+  EXPECT_IN_FRESH_PROCESS({
+    use_new_home();
+    fs::create_directories(home() / ".config" / "app");
+    std::ofstream(home() / ".config" / "app" / "app_config.json") << "{}";
+    EXPECT_EQ(config_dir("app"), home() / ".config" / "app");
+    EXPECT_TRUE(fs::exists(home() / ".config" / "app" / "app_config.json"));
+  });
 }
 
 TEST_F(ConfigDir, StopsWhenTheFolderCannotBeCreated) {
   const auto blocker = temp_.path() / "not-a-folder";
   std::ofstream(blocker) << "file";
-  ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-  EXPECT_DEATH(config_dir("app"), "Config directory must exist: .*not-a-folder/app");
+  EXPECT_DEATH(
+      {
+        use_new_home();
+        ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+        config_dir("app");
+      },
+      "Config directory must exist: .*not-a-folder/app");
 }
 
 TEST_F(ConfigDir, StopsWhenTheNameIsTakenByAFile) {
   fs::create_directories(home() / ".config");
   std::ofstream(home() / ".config" / "app") << "file";
-  EXPECT_DEATH(config_dir("app"), "Config directory must exist: ");
+  EXPECT_DEATH(
+      {
+        use_new_home();
+        config_dir("app");
+      },
+      "Config directory must exist: ");
 }
 
 }  // namespace

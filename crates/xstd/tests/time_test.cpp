@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "xlog/testing/fresh_process.h"
 #include "xstd/time.h"
 
 namespace xstd::time {
@@ -18,26 +19,33 @@ TEST(FormatDuration, LargestUnitWithTrimmedFraction) {
   EXPECT_EQ(format_duration(1s + 1ns), "1.000000001s");
 }
 
-// The switch is read once per process, and each test runs in its own process.
+// The switch is read once per process, by its first use: each case runs in a
+// process of its own.
 TEST(Profile, OnlyTheExactValueOneSwitchesItOn) {
-  ::setenv("LOMIRA_PROFILE", "true", 1);
-  EXPECT_FALSE(profiling_enabled());
-  ::setenv("LOMIRA_PROFILE", "1", 1);
-  EXPECT_FALSE(profiling_enabled()) << "read once per process";
+  EXPECT_IN_FRESH_PROCESS({
+    ::setenv("LOMIRA_PROFILE", "true", 1);
+    EXPECT_FALSE(profiling_enabled());
+    ::setenv("LOMIRA_PROFILE", "1", 1);
+    EXPECT_FALSE(profiling_enabled()) << "read once per process";
+  });
 }
 
 TEST(Profile, OnPrintsTheLabelAndReturnsTheResult) {
-  ::setenv("LOMIRA_PROFILE", "1", 1);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(profile("frame duration", [] { return 7; }), 7);
-  const auto printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(printed.starts_with("frame duration: ")) << printed;
-  EXPECT_TRUE(printed.ends_with("\n"));
+  EXPECT_IN_FRESH_PROCESS({
+    ::setenv("LOMIRA_PROFILE", "1", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(profile("frame duration", [] { return 7; }), 7);
+    const auto printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(printed.starts_with("frame duration: ")) << printed;
+    EXPECT_TRUE(printed.ends_with("\n"));
+  });
 }
 
 TEST(Profile, ZeroOneIsNotOne) {
-  ::setenv("LOMIRA_PROFILE", "01", 1);
-  EXPECT_FALSE(profiling_enabled());
+  EXPECT_IN_FRESH_PROCESS({
+    ::setenv("LOMIRA_PROFILE", "01", 1);
+    EXPECT_FALSE(profiling_enabled());
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "gl.h"
 #include "xlog/line_logger.h"
+#include "xlog/testing/fresh_process.h"
 #include "gl_support.h"
 #include "zuda_gl/testing/gl_test_device.h"
 
@@ -29,11 +30,14 @@ TEST(Device, ComesUpWithoutADisplayServer) {
   EXPECT_EQ(Device::surfaceless().value(), device);
 }
 
+// A process opens one device, on one display: this one is the first.
 TEST(Device, AnUnreachableDisplayFailsNamingTheEglError) {
-  ::unsetenv("DISPLAY");
-  const auto device = Device::on_native_display(EGL_PLATFORM_X11_KHR, nullptr);
-  ASSERT_FALSE(device);
-  EXPECT_THAT(device.error().report(), ::testing::HasSubstr("EGL_"));
+  EXPECT_IN_FRESH_PROCESS({
+    ::unsetenv("DISPLAY");
+    const auto device = Device::on_native_display(EGL_PLATFORM_X11_KHR, nullptr);
+    ASSERT_FALSE(device);
+    EXPECT_THAT(device.error().report(), ::testing::HasSubstr("EGL_"));
+  });
 }
 
 TEST(DeviceDeathTest, ThePlatformExitsWithoutAGraphicsDevice) {

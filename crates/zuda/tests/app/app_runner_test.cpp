@@ -3,6 +3,7 @@
 
 #include "app_fixture.h"
 #include "xlog/line_logger.h"
+#include "xlog/testing/fresh_process.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/app_runner.h"
 #include "zuda/app/system_window_tab_controller.h"
@@ -31,11 +32,20 @@ TEST(AppManager, RegistersThePlatformHandlersInOrder) {
   });
 }
 
+// A process has one logger, and the runner installs it: each runner below is
+// the first of a process of its own.
 TEST(AppRunner, InstallsTheLoggerOnce) {
-  const auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  const app::AppRunner runner(platform);
-  EXPECT_TRUE(xlog::line_logger_start().has_value());
-  EXPECT_DEATH(app::AppRunner{platform}, "a logger is already installed");
+  EXPECT_IN_FRESH_PROCESS({
+    const app::AppRunner runner(std::make_shared<zuda::testing::TestPlatform>());
+    EXPECT_TRUE(xlog::line_logger_start().has_value());
+  });
+  EXPECT_DEATH(
+      {
+        const auto platform = std::make_shared<zuda::testing::TestPlatform>();
+        const app::AppRunner first(platform);
+        const app::AppRunner second(platform);
+      },
+      "a logger is already installed");
 }
 
 TEST(AppRunner, AnotherLoggerStopsTheRunner) {
@@ -45,37 +55,41 @@ TEST(AppRunner, AnotherLoggerStopsTheRunner) {
 }
 
 TEST(AppRunner, WhatStartUpQueuesWaitsForTheNextEntry) {
-  const auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  const app::AppRunner runner(platform);
-  int notified = 0;
-  std::optional<Entity<Counter>> counter;
-  std::optional<Subscription> observer;
-  runner.run([&](AppManager& manager) {
-    App& app = manager.app();
-    counter = new_counter(app);
-    observer = app.on_notify_entity(*counter, [&](AppManager&) {
-      ++notified;
-      return true;
+  EXPECT_IN_FRESH_PROCESS({
+    const auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    const app::AppRunner runner(platform);
+    int notified = 0;
+    std::optional<Entity<Counter>> counter;
+    std::optional<Subscription> observer;
+    runner.run([&](AppManager& manager) {
+      App& app = manager.app();
+      counter = new_counter(app);
+      observer = app.on_notify_entity(*counter, [&](AppManager&) {
+        ++notified;
+        return true;
+      });
+      app.notify_entity(counter->entity_id());
+      app.new_window(root_window("queued"));
+      // The main window opens directly.
+      ASSERT_TRUE(manager.new_window(root_window("main")).has_value());
     });
-    app.notify_entity(counter->entity_id());
-    app.new_window(root_window("queued"));
-    // The main window opens directly.
-    ASSERT_TRUE(manager.new_window(root_window("main")).has_value());
-  });
-  EXPECT_TRUE(platform->launched());
-  EXPECT_EQ(notified, 0);
-  EXPECT_EQ(platform->windows().size(), 1u);
+    EXPECT_TRUE(platform->launched());
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(platform->windows().size(), 1u);
 
-  platform->dispatcher().run_until_parked();  // the wake-up
-  EXPECT_EQ(notified, 1);
-  EXPECT_EQ(platform->windows().size(), 2u);
+    platform->dispatcher().run_until_parked();  // the wake-up
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(platform->windows().size(), 2u);
+  });
 }
 
 TEST(AppRunner, StartUpRunsWithTheManagerBorrowed) {
-  const auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  const app::AppRunner runner(platform);
-  EXPECT_DEATH(runner.run([](AppManager& manager) { (void)manager.app().downgrade().update([](AppManager&) {}); }),
-               "already borrowed");
+  EXPECT_DEATH(
+      {
+        const app::AppRunner runner(std::make_shared<zuda::testing::TestPlatform>());
+        runner.run([](AppManager& manager) { (void)manager.app().downgrade().update([](AppManager&) {}); });
+      },
+      "already borrowed");
 }
 
 TEST(PlatformHandlers, OpeningTheMenuDropsAHalfTypedKeySequence) {

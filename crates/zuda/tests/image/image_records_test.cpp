@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "xlog/testing/fresh_process.h"
 #include "zuda/image/decode.h"
 #include "zuda/image/image.h"
 #include "zuda/image/image_cache_error.h"
@@ -27,16 +28,19 @@ TEST(Image, IdHashesTheLengthThenTheBytesWhateverTheFormat) {
   EXPECT_NE(Image::from_bytes(ImageFormat::Png, {}).id(), Image::from_bytes(ImageFormat::Png, {0}).id());
 }
 
+// The ids count in the process, from its first image.
 TEST(RenderImage, IdsCountUpFromZero) {
-  const auto make = [] {
-    Frames frames;
-    frames.push_back(Frame{1, 1, {0, 0, 0, 0}, {}});
-    return RenderImage(std::move(frames), 1.0f);
-  };
-  const RenderImage first = make();
-  const RenderImage second = make();
-  EXPECT_EQ(first.id(), 0u);
-  EXPECT_EQ(second.id(), 1u);
+  EXPECT_IN_FRESH_PROCESS({
+    const auto make = [] {
+      Frames frames;
+      frames.push_back(Frame{1, 1, {0, 0, 0, 0}, {}});
+      return RenderImage(std::move(frames), 1.0f);
+    };
+    const RenderImage first = make();
+    const RenderImage second = make();
+    EXPECT_EQ(first.id(), 0u);
+    EXPECT_EQ(second.id(), 1u);
+  });
 }
 
 TEST(RenderImageDeathTest, AFrameIndexPastTheFramesStops) {
