@@ -118,7 +118,7 @@ line::PositionHeight SpanLayout::position_height_from_utf8_ix(std::size_t utf8_i
   for (const line::LineBox& line_box : state->line_boxes) {
     const std::size_t start = line_box.utf8_ix;
     const std::size_t end = start + line_box.len();
-    XLOG_DEBUG_T(kLayoutTarget, "utf8_ix={}, start_utf8_ix={}, end_utf8_ix={}, span_position={}", utf8_ix, start, end,
+    XLOG_DEBUG_T(kLayoutTarget, "utf8_ix={}, start_utf8_ix={}, end_utf8_ix={}, span_position={:?}", utf8_ix, start, end,
                  Point<Pixels>{bounds.origin.x, top});
     if (utf8_ix < start) break;
     if (utf8_ix <= end) {

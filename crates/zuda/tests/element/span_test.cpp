@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/pixels.h"
+#include "xlog/testing/log_capture.h"
 #include "zuda/element/span.h"
 #include "zuda/element/span_builder.h"
 #include "zuda/element/span_layout_state.h"
@@ -100,6 +101,8 @@ TEST(SpanBuilder, EmptyTextBuildsNoSpanWithLinksButAnEmptySpan) {
 // Three hard lines "aa", "bb", "cc", 10 px a character, 20, 30 and 20 px
 // tall, the span's top at 200.
 struct SpanQueries : ::testing::Test {
+  // Every level on, so the queries' debug lines are formatted too.
+  xlog::testing::LogCapture capture;
   SpanLayout layout;
 
   SpanQueries() {
