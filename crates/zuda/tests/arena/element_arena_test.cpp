@@ -41,20 +41,23 @@ TEST(ElementArena, HoldsTheFrameInMebibyteChunks) {
   EXPECT_THAT(log, ElementsAre("label"));
 }
 
+// A thread's arena keeps what it grew to: a thread of its own grows it first.
 TEST(ElementArena, TracesTheFirstGrowthOnly) {
   xlog::testing::LogCapture capture;
-  auto frame_of_two_chunks = [] {
-    element([] { return Bytes<700000>{}; });
-    element([] { return Bytes<700000>{}; });
-    clear_element_arena();
-  };
+  std::thread([&] {
+    auto frame_of_two_chunks = [] {
+      element([] { return Bytes<700000>{}; });
+      element([] { return Bytes<700000>{}; });
+      clear_element_arena();
+    };
 
-  frame_of_two_chunks();
-  EXPECT_THAT(capture.messages(), ElementsAre("increased element arena capacity to 2048kb"));
+    frame_of_two_chunks();
+    EXPECT_THAT(capture.messages(), ElementsAre("increased element arena capacity to 2048kb"));
 
-  capture.clear();
-  frame_of_two_chunks();
-  EXPECT_THAT(capture.messages(), IsEmpty());
+    capture.clear();
+    frame_of_two_chunks();
+    EXPECT_THAT(capture.messages(), IsEmpty());
+  }).join();
 }
 
 TEST(ElementArena, EachThreadHasItsOwnArenaDestroyedWithTheThread) {
