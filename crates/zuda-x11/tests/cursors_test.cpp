@@ -9,6 +9,7 @@
 
 #include "x11_test_support.h"
 #include "xdirs/testing/temp_dir.h"
+#include "xlog/testing/scoped_env.h"
 #include "zuda_x11/testing/xtest_input.h"
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xcursor/Xcursor.h>
@@ -44,9 +45,9 @@ xcb_window_t mapped_window(XConnection& connection, std::int16_t x, std::int16_t
   return window;
 }
 
-// A cursor theme holding only the cursors named, each a 3x5 image, found
-// through XCURSOR_PATH and XCURSOR_THEME (read once a display first loads a
-// cursor).
+// A cursor theme holding only the cursors named, each a 3x5 image, to be
+// found through XCURSOR_PATH and XCURSOR_THEME (read once a display first
+// loads a cursor).
 void install_theme(const std::filesystem::path& root, std::initializer_list<const char*> names) {
   const auto folder = root / "cursors-test" / "cursors";
   std::filesystem::create_directories(folder);
@@ -60,8 +61,6 @@ void install_theme(const std::filesystem::path& root, std::initializer_list<cons
     XcursorImagesDestroy(images);
     ASSERT_TRUE(saved) << name;
   }
-  ::setenv("XCURSOR_PATH", root.c_str(), 1);
-  ::setenv("XCURSOR_THEME", "cursors-test", 1);
 }
 
 struct ShownCursor {
@@ -122,6 +121,8 @@ TEST(Cursors, SendsARequestOnlyWhenTheCursorChangesAndHidesUntilThePointerMoves)
 TEST(Cursors, ShowsTheThemesCursorFallsBackToTheCoreFontAndReachesNewWindows) {
   xdirs::testing::TempDir theme;
   install_theme(theme.path(), {"default"});
+  const xlog::testing::ScopedEnv theme_path("XCURSOR_PATH", theme.path().string());
+  const xlog::testing::ScopedEnv theme_name("XCURSOR_THEME", "cursors-test");
   auto connection = open_test_connection();
   auto probe = open_test_connection();
   ASSERT_TRUE(connection && probe);

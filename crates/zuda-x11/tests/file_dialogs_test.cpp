@@ -10,6 +10,7 @@
 #include "x11_test_support.h"
 #include "xdirs/testing/temp_dir.h"
 #include "xlog/testing/log_capture.h"
+#include "xlog/testing/scoped_env.h"
 #include "zuda/future/future.h"
 #include "zuda/platform/linux/linux_dispatcher.h"
 #include "zuda_x11/testing/fake_portal.h"
@@ -66,11 +67,11 @@ struct Dialogs {
 // of `argv`, prints `output` and ends with `status`.
 struct ZenityStub {
   fs::path folder;
+  xlog::testing::ScopedEnv path{"PATH", folder.string()};
   explicit ZenityStub(const fs::path& where, const std::string& output, int status) : folder(where / "bin") {
     fs::create_directories(folder);
     write_stub(folder / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folder / "argv").string() +
                                       "'\nprintf '%s' '" + output + "'\nexit " + std::to_string(status) + "\n");
-    ::setenv("PATH", folder.c_str(), 1);
   }
   std::vector<std::string> argv() const {
     std::ifstream in(folder / "argv");
@@ -192,7 +193,7 @@ TEST(FileDialogs, WithoutAPortalZenityGetsItsArgumentsVerbatimAndItsAnswersAreCh
 TEST(FileDialogs, WithNeitherPortalNorZenityTheErrorSaysSo) {
   Dialogs d;
   xdirs::testing::TempDir empty;
-  ::setenv("PATH", empty.path().c_str(), 1);
+  const xlog::testing::ScopedEnv path("PATH", empty.path().string());
   const PathPromptAnswer opened = d.open({});
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().message(), "no file dialog is available");

@@ -1,3 +1,4 @@
+#include "xlog/testing/scoped_env.h"
 #include "zuda_x11/linux_platform.h"
 
 #include <gmock/gmock.h>
@@ -252,10 +253,10 @@ Future<void> open_things(LinuxPlatform* platform, fs::path data) {
 TEST(LinuxPlatform, OpensAllowedLinksAndDataFilesWithTheOpenerAndNothingElse) {
   PlatformFixture f;
   write_stub(f.temp.path() / "xdg-open", kRecordingOpener);
-  ::setenv("PATH", (f.temp.path().string() + ":/usr/bin:/bin").c_str(), 1);
+  const xlog::testing::ScopedEnv path("PATH", f.temp.path().string() + ":/usr/bin:/bin");
   const fs::path records = f.temp.path() / "records";
   fs::create_directories(records);
-  ::setenv("RECORD_DIR", records.c_str(), 1);
+  const xlog::testing::ScopedEnv record_dir("RECORD_DIR", records.string());
   ASSERT_EQ(::mkfifo((records / "done").c_str(), 0600), 0);
   // Read and write, so the fifo never reports a hang-up between openers.
   const int done = ::open((records / "done").c_str(), O_RDWR | O_NONBLOCK);

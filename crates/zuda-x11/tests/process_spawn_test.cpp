@@ -15,6 +15,7 @@
 #include "x11_test_support.h"
 #include "xdirs/testing/temp_dir.h"
 #include "xlog/testing/log_capture.h"
+#include "xlog/testing/scoped_env.h"
 #include "zuda/platform/linux/linux_dispatcher.h"
 
 namespace zuda_x11 {
@@ -43,8 +44,8 @@ int exit_status(pid_t pid) {
 TEST(SpawnProgram, HandsEachArgumentOverVerbatimWithoutAShell) {
   xdirs::testing::TempDir temp;
   write_stub(temp.path() / "record-arguments", kRecordArguments);
-  ::setenv("PATH", (temp.path().string() + ":/usr/bin:/bin").c_str(), 1);
-  ::setenv("RECORD", (temp.path() / "argv").c_str(), 1);
+  const xlog::testing::ScopedEnv path("PATH", temp.path().string() + ":/usr/bin:/bin");
+  const xlog::testing::ScopedEnv record("RECORD", (temp.path() / "argv").string());
 
   const auto pid = spawn_program({"record-arguments", "https://x.org/a?c=$(id)&d;e", "two words", "`id`", "-x"});
   ASSERT_TRUE(pid) << pid.error().report();
@@ -53,14 +54,14 @@ TEST(SpawnProgram, HandsEachArgumentOverVerbatimWithoutAShell) {
 }
 
 TEST(SpawnProgram, AProgramThatCannotStartIsAnError) {
-  ::setenv("PATH", "/nonexistent", 1);
+  const xlog::testing::ScopedEnv path("PATH", "/nonexistent");
   const auto pid = spawn_program({"no-such-program", "x"});
   ASSERT_FALSE(pid);
   EXPECT_THAT(pid.error().report(), HasSubstr("starting no-such-program failed"));
 }
 
 TEST(SpawnProgram, RunDetachedLogsAFailureToStartWithItsContext) {
-  ::setenv("PATH", "/nonexistent", 1);
+  const xlog::testing::ScopedEnv path("PATH", "/nonexistent");
   xlog::testing::LogCapture capture;
   auto loop = zuda::platform::LinuxDispatcher::create().value();
   run_detached({"no-such-program"}, zuda::executor::BackgroundExecutor(loop.dispatcher()), "opening a link");
@@ -84,7 +85,7 @@ TEST(Relauncher, StartsTheProgramOnlyOnceTheProcessHasEndedWithItsArgumentsVerba
   write_stub(stub, kRecordHelperState);
   const auto record = temp.path() / "record";
   ASSERT_EQ(::mkfifo((record.string() + ".fifo").c_str(), 0600), 0);
-  ::setenv("RECORD", record.c_str(), 1);
+  const xlog::testing::ScopedEnv record_path("RECORD", record.string());
 
   int release[2];
   ASSERT_EQ(::pipe(release), 0);

@@ -10,6 +10,7 @@
 
 #include "x11_test_support.h"
 #include "xlog/testing/log_capture.h"
+#include "xlog/testing/scoped_env.h"
 
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
@@ -47,13 +48,10 @@ TEST(XConnection, SaysWhyNoDisplayOpens) {
       {"", "DISPLAY is not set"},
       {":4095", "no X server answers at :4095"},
   };
+  const xlog::testing::ScopedEnv display("DISPLAY", std::nullopt);
   for (const auto& each : cases) {
     SCOPED_TRACE(each.display == nullptr ? "unset" : each.display);
-    if (each.display == nullptr) {
-      ::unsetenv("DISPLAY");
-    } else {
-      ::setenv("DISPLAY", each.display, 1);
-    }
+    display.set(each.display == nullptr ? std::nullopt : std::optional<std::string_view>(each.display));
     const auto connection = XConnection::open();
     ASSERT_FALSE(connection);
     EXPECT_EQ(connection.error().report(), each.reason);
