@@ -29,6 +29,8 @@ struct ListSetup {
   float item_height = 20;
   float padding_top = 0;
   float padding_bottom = 0;
+  // The width of the top and of the bottom border.
+  float border = 0;
   // How many elements the renderer gives per call; one per index when absent.
   std::optional<std::size_t> returned = std::nullopt;
   // False: no tracked handle, and the caller took the vertical scrolling away.
@@ -76,6 +78,8 @@ class ListScene {
     list.style().size.height = geometry::Length(px(200));
     list.style().padding.top = geometry::DefiniteLength(px(setup.padding_top));
     list.style().padding.bottom = geometry::DefiniteLength(px(setup.padding_bottom));
+    list.style().border_widths.top = px(setup.border);
+    list.style().border_widths.bottom = px(setup.border);
     if (!setup.scrolls) {
       list.style().overflow.y = xlayout::Overflow::Visible;
       return zuda::testing::box_at(0, 0, 400, 300).child(std::move(list));
@@ -121,6 +125,11 @@ TEST(UniformList, RendersTheItemsCutByBothEdgesAndNoneBeyondTheCount) {
       {"an item up in the top padding band is still rendered", {.padding_top = 10}, -45, {1, 12}, -45},
       {"zero item height: every item", {.count = 7, .item_height = 0}, -40, {0, 7}, 0},
       {"items starting in the bottom padding band are not", {.padding_bottom = 50}, 0, {0, 8}, 0},
+      {"bordered, scrolled past the end: the last item ends at the bottom inside the borders",
+       {.count = 15, .border = 2},
+       -500,
+       {5, 15},
+       -104},
   };
   for (const auto& c : cases) {
     ListScene scene(c.setup);
@@ -130,7 +139,9 @@ TEST(UniformList, RendersTheItemsCutByBothEdgesAndNoneBeyondTheCount) {
     EXPECT_EQ(scene.asked, (std::vector<xstd::Range>{{0, 1}, c.expected}))
         << c.name << ": item 0 measured, then the visible range, and nothing else";
     EXPECT_EQ(scene.handle.offset(), offset_y(c.expected_offset)) << c.name;
-    EXPECT_EQ(scene.placed, rows(c.expected, c.setup.padding_top + c.expected_offset, c.setup.item_height)) << c.name;
+    EXPECT_EQ(scene.placed,
+              rows(c.expected, c.setup.border + c.setup.padding_top + c.expected_offset, c.setup.item_height))
+        << c.name;
   }
 }
 
