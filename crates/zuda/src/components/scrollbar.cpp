@@ -261,7 +261,13 @@ void Scrollbar::paint(const element::UniqueElementId*, const Bounds<Pixels>& bou
       XLOG_DEBUG_T(kLogTarget, "scroll_wheel_event=ScrollWheelEvent {{ position: {:?}, delta: {} }}", event.position,
                    event.delta.debug_text());
       listeners.state.set_visible_from_position(event.position, app);
-      if (!contains(listeners.bar, event.position)) return;
+      // Over the scrolled viewport, the scrolled element's own wheel
+      // listener moves the content: a bar drawn over it must not move it
+      // a second time. A bar beside its content scrolls it.
+      if (!contains(listeners.bar, event.position) ||
+          contains(listeners.state.handle().viewport(), event.position)) {
+        return;
+      }
       const Point<Pixels> offset = listeners.state.handle().offset();
       const Point<Pixels> delta = event.delta.pixel_delta(window.line_height());
       listeners.scroll_to({offset.x + delta.x, offset.y + delta.y}, window);

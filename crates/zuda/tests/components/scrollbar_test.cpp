@@ -400,6 +400,43 @@ TEST(ScrollableElement, TheThumbFollowsAWheelScrollInTheSameFrameAndHidesASecond
   EXPECT_EQ(painted_quads(scenario).size(), 1u) << "only the content";
 }
 
+TEST(Scrollbar, AWheelTurnOverABarDrawnOverItsContentScrollsItOnce) {
+  // The scrolled element handles the wheel over its own viewport, the bar
+  // over it included; the pointer sits on the bar, 100 px down.
+  const struct {
+    const char* name;
+    std::function<float(mouse::ScrollDelta)> scroll_over_bar;  // the offset after one turn
+  } cases[] = {
+      {"a scrollable element",
+       [](mouse::ScrollDelta delta) {
+         const ScrollHandle handle;
+         PointerScenario scenario([&](Window& window, App&) { return scrolling_area(window, handle, 800); });
+         scenario.scroll(294, 100, delta);
+         return offset_y(handle);
+       }},
+      {"a bar over a list",
+       [](mouse::ScrollDelta delta) {
+         components::ListState list_state(20, components::ListGravity::Top, px(1000));
+         ScrollbarState state(list_state);
+         PointerScenario scenario([&](Window&, App&) {
+           components::List list = components::list(list_state, [](std::size_t, Window&, App&) {
+             return element::AnyElement::make(sized_box(200, 50));
+           });
+           list.style().size.width = geometry::Length(px(200));
+           list.style().size.height = geometry::Length(px(200));
+           return box_at(0, 0, 400, 300)
+               .child(box_at(0, 0, 200, 200).child(std::move(list)))
+               .child(box_at(188, 0, 12, 200).child(components::vertical_scrollbar(state)));
+         });
+         scenario.scroll(194, 100, delta);
+         return list_state.offset().y.value;
+       }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.scroll_over_bar(mouse::ScrollDelta::Pixels{px(0), px(-30)}), -30.0f) << c.name;
+  }
+}
+
 TEST(ScrollableElement, WrappersUnderTheSameAncestorIdsShareOneScrollbarState) {
   // The left area overflows, the right one fits: a bar of its own shows no thumb.
   const struct {

@@ -23,9 +23,11 @@
 // bar that comes after its scrolled element in the tree shows that
 // element's state of the same frame. Paint registers, in this order: a
 // left press (on the thumb: a drag starts and keeps its grab point; on the
-// track: the thumb centres on the pointer), the wheel over the bar, moves
-// (the drag, and the thumb's hover look) and the release. Every change the
-// bar makes to the offset or the thumb's look redraws the window.
+// track: the thumb centres on the pointer), the wheel over the bar (it
+// scrolls only where the bar lies outside the scrolled viewport: over it,
+// the scrolled element's own wheel listener does), moves (the drag, and the
+// thumb's hover look) and the release. Every change the bar makes to the
+// offset or the thumb's look redraws the window.
 //
 // Visibility: Unset until the owner first calls set_auto_hide; then
 // Visible, with a hide task that makes it Hidden one second later. Pointer
