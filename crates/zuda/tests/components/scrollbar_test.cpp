@@ -248,22 +248,26 @@ TEST(Scrollbar, DraggingKeepsTheGrabPointUnderThePointerAndPinsAtTheEnds) {
   EXPECT_EQ(started, 1);
 }
 
+// A 200 px wide list of `height` showing 50 px items, and a 12 px bar as
+// high as the list at `bar_x`: beside the list, or over its right edge.
+Div list_with_bar(components::ListState& list_state, const ScrollbarState& state, float height, float bar_x) {
+  components::List list = components::list(list_state, [](std::size_t, Window&, App&) {
+    return element::AnyElement::make(sized_box(200, 50));
+  });
+  list.style().size.width = geometry::Length(px(200));
+  list.style().size.height = geometry::Length(px(height));
+  return box_at(0, 0, 400, 300)
+      .child(box_at(0, 0, 200, height).child(std::move(list)))
+      .child(box_at(bar_x, 0, 12, height).child(components::vertical_scrollbar(state)));
+}
+
 TEST(Scrollbar, ADragDrivesAListToItsEndAndBack) {
   // 20 items 50 px high in a 100 px list, all measured at once (maximum
   // 900); the bar beside it is 100 px long: a track of 80 px, a thumb of
   // the 25 px minimum, 20 px on the track.
   components::ListState list_state(20, components::ListGravity::Top, px(1000));
   ScrollbarState state(list_state);
-  PointerScenario scenario([&](Window&, App&) {
-    components::List list = components::list(list_state, [](std::size_t, Window&, App&) {
-      return element::AnyElement::make(sized_box(200, 50));
-    });
-    list.style().size.width = geometry::Length(px(200));
-    list.style().size.height = geometry::Length(px(100));
-    return box_at(0, 0, 400, 300)
-        .child(box_at(0, 0, 200, 100).child(std::move(list)))
-        .child(box_at(208, 0, 12, 100).child(components::vertical_scrollbar(state)));
-  });
+  PointerScenario scenario([&](Window&, App&) { return list_with_bar(list_state, state, 100, 208); });
   ASSERT_EQ(list_state.max_offset().height.value, 900.0f);
 
   const struct {
@@ -418,16 +422,7 @@ TEST(Scrollbar, AWheelTurnOverABarDrawnOverItsContentScrollsItOnce) {
        [](mouse::ScrollDelta delta) {
          components::ListState list_state(20, components::ListGravity::Top, px(1000));
          ScrollbarState state(list_state);
-         PointerScenario scenario([&](Window&, App&) {
-           components::List list = components::list(list_state, [](std::size_t, Window&, App&) {
-             return element::AnyElement::make(sized_box(200, 50));
-           });
-           list.style().size.width = geometry::Length(px(200));
-           list.style().size.height = geometry::Length(px(200));
-           return box_at(0, 0, 400, 300)
-               .child(box_at(0, 0, 200, 200).child(std::move(list)))
-               .child(box_at(188, 0, 12, 200).child(components::vertical_scrollbar(state)));
-         });
+         PointerScenario scenario([&](Window&, App&) { return list_with_bar(list_state, state, 200, 188); });
          scenario.scroll(194, 100, delta);
          return list_state.offset().y.value;
        }},
