@@ -72,6 +72,12 @@ enum class UniformListSizingBehavior {
   FromStyle,
 };
 
+// A uniform list's request-layout state: the items prepainted this frame,
+// carried from prepaint to paint.
+struct UniformListFrameState {
+  util::SmallVec<element::AnyElement, 32> items;
+};
+
 class UniformList : public style::Styled<UniformList>,
                     public Interactive<UniformList>,
                     public StatefulInteractive<UniformList> {
@@ -84,10 +90,7 @@ class UniformList : public style::Styled<UniformList>,
   // index order.
   using ItemRenderer = std::move_only_function<ItemElements(xstd::Range range, window::Window& window, app::App& app)>;
 
-  // The items prepainted this frame, carried from prepaint to paint.
-  struct RequestLayoutState {
-    util::SmallVec<element::AnyElement, 32> items;
-  };
+  using RequestLayoutState = UniformListFrameState;
   // The hitbox prepaint inserted, if any.
   using PrepaintState = std::optional<hitbox::Hitbox>;
 
