@@ -1,0 +1,57 @@
+#include "zuda/components/svg.h"
+
+#include "xlog/result_ext.h"
+#include "zuda/style/text_style.h"
+#include "zuda/window/window.h"
+
+namespace zuda::components {
+
+using geometry::Bounds;
+using geometry::Pixels;
+
+element::LayoutRequest<Svg::RequestLayoutState> Svg::request_layout(const element::UniqueElementId* id,
+                                                                    window::Window& window, app::App& app) {
+  const layout::LayoutId layout_id = interactivity_.request_layout(
+      id, window, app, [](const style::Style& style, window::Window& window, app::App& app) {
+        return window.request_layout(style, std::nullopt, app);
+      });
+  return {layout_id, {}};
+}
+
+Svg::PrepaintState Svg::prepaint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds,
+                                 RequestLayoutState&, window::Window& window, app::App& app) {
+  return interactivity_.prepaint(id, bounds, bounds.size, window, app,
+                                 [](const style::Style&, geometry::Point<Pixels>,
+                                    const std::optional<hitbox::Hitbox>& hitbox, window::Window&,
+                                    app::App&) { return hitbox; });
+}
+
+void Svg::paint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds, RequestLayoutState&,
+                PrepaintState& hitbox, window::Window& window, app::App& app) {
+  interactivity_.paint(id, bounds, hitbox, window, app, [&](const style::Style&, window::Window& window, app::App& app) {
+    // Inside the element's own text style: its text colour tints the picture.
+    const color::Hsla color = window.text_style().color;
+    if (!path_) return;
+    scene::Transformation transformation;
+    if (transformation_) {
+      const geometry::Point<Pixels> centre{bounds.origin.x + Pixels(bounds.size.width.value / 2.0f),
+                                           bounds.origin.y + Pixels(bounds.size.height.value / 2.0f)};
+      transformation = transformation_->into_transformation(centre, window.scale_factor());
+    }
+    xlog::log_on_error(window.paint_svg(bounds, *path_, transformation, color, app));
+  });
+}
+
+element::LayoutRequest<Icon::RequestLayoutState> Icon::request_layout(const element::UniqueElementId* id,
+                                                                      window::Window& window, app::App& app) {
+  style::StyleRefinement& refinement = svg_.style();
+  if (!refinement.size.width && !refinement.size.height) {
+    // As large as the text around it, square.
+    const geometry::Length side = window.text_style().font_size.to_pixels(window.rem_size());
+    refinement.min_size.width = refinement.min_size.height = side;
+    refinement.max_size.width = refinement.max_size.height = side;
+  }
+  return svg_.request_layout(id, window, app);
+}
+
+}  // namespace zuda::components

@@ -1,0 +1,209 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/box_fixture.h"
+#include "zuda/components/img.h"
+#include "zuda/testing/styled_test_element.h"
+
+namespace zuda::tests {
+namespace {
+
+using namespace std::chrono_literals;
+using components::Div;
+using components::Img;
+using geometry::Bounds;
+using geometry::Pixels;
+using geometry::px;
+using image::ImageLoadResult;
+using window::Window;
+
+// An image of one frame per width given, each `height` high and shown
+// for `delay_ms`.
+std::shared_ptr<const image::RenderImage> image_of(std::vector<std::uint32_t> widths, std::uint32_t height,
+                                                   std::uint32_t delay_ms = 100) {
+  image::Frames frames;
+  for (const std::uint32_t width : widths) {
+    frames.push_back(image::Frame{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 255),
+                                  {delay_ms, 1}});
+  }
+  return std::make_shared<const image::RenderImage>(std::move(frames), 1.0f);
+}
+
+// A source that answers what the test sets: none while loading.
+struct ScriptedSource {
+  std::shared_ptr<std::optional<ImageLoadResult>> answer = std::make_shared<std::optional<ImageLoadResult>>();
+
+  image::ImageSource source() const {
+    return image::ImageSource(std::make_shared<const image::CustomImageLoad>(
+        [answer = answer](Window&, App&) { return *answer; }));
+  }
+};
+
+// A 400 × 300 box holding the image; the image's bounds after each draw.
+struct ImgFixture : BoxFixture {
+  std::optional<Bounds<Pixels>> drawn;
+
+  void draw_image(std::function<Img()> make) {
+    draw([this, make = std::move(make)](Window&, App&) {
+      drawn.reset();
+      return sized_box(400, 300)
+          .child(make())
+          .on_children_prepainted([this](std::span<const Bounds<Pixels>> bounds, Window&, App&) {
+            if (!bounds.empty()) drawn = bounds.front();
+          });
+    });
+  }
+  void advance(std::chrono::milliseconds by) { platform->dispatcher().advance_clock(by); }
+};
+
+// A stand-in that counts its paints.
+element::AnyElement counted(std::shared_ptr<int> paints) {
+  return element::into_any_element(zuda::testing::StyledTestElement(style::Style{}).on_paint(
+      [paints](const auto*, const auto&, Window&, App&) { ++*paints; }));
+}
+
+TEST(Img, SizesFromTheImageAndAnAbsoluteOtherSide) {
+  const auto picture = image_of({200}, 100);
+  const struct {
+    const char* label;
+    std::optional<geometry::Length> width, height;
+    geometry::Size<Pixels> expected;
+  } cases[] = {
+      {"both auto: the image's size", {}, {}, {px(200), px(100)}},
+      {"width auto, height 40 px", {}, geometry::Length(px(40)), {px(80), px(40)}},
+      {"height auto, width 50%: the image's height", geometry::Length(geometry::relative(0.5f)), {}, {px(200), px(100)}},
+      {"height auto, width 50 px", geometry::Length(px(50)), {}, {px(50), px(25)}},
+  };
+  for (const auto& each : cases) {
+    ImgFixture f;
+    f.draw_image([&] {
+      Img picture_element = components::img(image::ImageSource(picture));
+      if (each.width) picture_element.style().size.width = *each.width;
+      if (each.height) picture_element.style().size.height = *each.height;
+      return picture_element;
+    });
+    ASSERT_TRUE(f.drawn) << each.label;
+    EXPECT_EQ(f.drawn->size, each.expected) << each.label;
+  }
+}
+
+TEST(Img, TheLoadingElementOnlyAfterMoreThanTheDelayAndOnlyWithAnId) {
+  const struct {
+    const char* label;
+    bool with_id;
+    bool with_loading;
+    int shown_after_delay;
+  } cases[] = {
+      {"with an id and a loading element", true, true, 1},
+      {"with an id, no loading element", true, false, 0},
+      {"without an id", false, true, 0},
+  };
+  for (const auto& each : cases) {
+    ImgFixture f;
+    ScriptedSource loading;
+    auto paints = std::make_shared<int>(0);
+    const auto draw = [&] {
+      f.draw_image([&] {
+        Img picture = components::img(loading.source());
+        if (each.with_loading) picture = std::move(picture).with_loading([paints] { return counted(paints); });
+        if (each.with_id) picture.interactivity().element_id = element::ElementId("picture");
+        return picture;
+      });
+    };
+    draw();
+    f.advance(Img::kLoadingDelay);
+    draw();
+    EXPECT_EQ(*paints, 0) << each.label << ": nothing at exactly the delay";
+    f.advance(1ms);
+    draw();
+    EXPECT_EQ(*paints, each.shown_after_delay) << each.label;
+    // Loaded, the image replaces it.
+    *loading.answer = ImageLoadResult(image_of({30}, 20));
+    draw();
+    EXPECT_EQ(*paints, each.shown_after_delay) << each.label;
+    EXPECT_EQ(f.drawn->size, (geometry::Size<Pixels>{px(30), px(20)})) << each.label;
+  }
+}
+
+TEST(Img, TheLoadingTimerRedrawsTheView) {
+  ImgFixture f;
+  ScriptedSource loading;
+  f.draw_image([&] {
+    Img picture = components::img(loading.source());
+    picture.interactivity().element_id = element::ElementId("picture");
+    return picture;
+  });
+  f.platform->dispatcher().run_until_parked();
+  EXPECT_EQ(f.platform->dispatcher().pending_timers(), 1u) << "the timer task has started";
+  EXPECT_FALSE(f.in_window([](Window& window, App&) { return window.invalidator().is_dirty(); }));
+  f.advance(Img::kLoadingDelay);
+  EXPECT_TRUE(f.in_window([](Window& window, App&) { return window.invalidator().is_dirty(); }));
+}
+
+TEST(Img, AFailureShowsTheFallbackWithOrWithoutAnId) {
+  for (const bool with_id : {true, false}) {
+    ImgFixture f;
+    ScriptedSource failing;
+    *failing.answer = ImageLoadResult(std::unexpected(image::ImageCacheError::asset("no such image")));
+    auto paints = std::make_shared<int>(0);
+    f.draw_image([&] {
+      Img picture = components::img(failing.source()).with_fallback([paints] { return counted(paints); });
+      if (with_id) picture.interactivity().element_id = element::ElementId("picture");
+      return picture;
+    });
+    EXPECT_EQ(*paints, 1) << (with_id ? "with an id" : "without an id");
+  }
+}
+
+// The frame an animation shows, read from its width (frame i is 10 + i wide).
+struct Animation {
+  ImgFixture f;
+  ScriptedSource source;
+  std::vector<int> shown;  // per draw
+
+  void draw() {
+    f.draw_image([&] {
+      Img picture = components::img(source.source());
+      picture.interactivity().element_id = element::ElementId("animation");
+      return picture;
+    });
+    shown.push_back(f.drawn ? static_cast<int>(f.drawn->size.width.value) - 10 : -1);
+  }
+};
+
+TEST(Img, AnAnimationAdvancesOneFramePerDelayCarryingTheExcess) {
+  Animation a;
+  *a.source.answer = ImageLoadResult(image_of({10, 11, 12}, 10));
+  std::vector<int> changes;  // the times a new frame first shows
+  for (int at = 0; at <= 544; at += 16) {
+    if (at > 0) a.f.advance(16ms);
+    a.draw();
+    if (a.shown.size() > 1 && a.shown.back() != a.shown[a.shown.size() - 2]) changes.push_back(at);
+  }
+  // Due at 100, 200, 300…: seen at the layout after the one that advanced.
+  EXPECT_THAT(changes, ::testing::ElementsAre(128, 224, 320, 416, 528));
+  EXPECT_THAT(std::vector<int>(a.shown.begin(), a.shown.begin() + 8), ::testing::Each(0));
+}
+
+TEST(Img, AnImageWithFewerFramesUnderTheSameIdPaintsAValidFrame) {
+  Animation a;
+  *a.source.answer = ImageLoadResult(image_of({10, 11, 12}, 10));
+  for (int at = 0; at <= 256; at += 16) {
+    if (at > 0) a.f.advance(16ms);
+    a.draw();
+  }
+  ASSERT_EQ(a.shown.back(), 2);
+  *a.source.answer = ImageLoadResult(image_of({10, 11}, 10));
+  a.draw();
+  a.f.advance(16ms);
+  a.draw();
+  EXPECT_THAT(a.shown.back(), ::testing::AnyOf(0, 1));
+}
+
+}  // namespace
+}  // namespace zuda::tests
