@@ -11,6 +11,7 @@
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/arena/element_arena.h"
 #include "zuda/platform/platform.h"
+#include "zuda/prompt/fallback_prompt.h"
 #include "zuda/prompt/prompt_builder.h"
 #include "zuda/util/handler_boundary.h"
 #include "zuda/window/window_builder.h"
@@ -56,10 +57,7 @@ future::OneshotReceiver<std::size_t> Window::build_custom_prompt(prompt::PromptB
   if (prompt::CustomPromptBuilder* build = builder.custom()) {
     prompt_ = (*build)(level, message, detail, answers, std::move(handle), *this, app);
   } else {
-    // The framework's own prompt view is not there yet: the prompt is
-    // cancelled (its handle dropped) rather than left waiting unseen.
-    prompt_.reset();
-    XLOG_ERROR_T("zuda::window::window", "no prompt view to show {:?}", message);
+    prompt_ = prompt::fallback_prompt(level, message, detail, answers, std::move(handle), *this, app);
   }
   return std::move(receiver);
 }

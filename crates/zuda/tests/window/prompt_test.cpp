@@ -14,6 +14,8 @@
 #include "xlog/testing/log_capture.h"
 #include "zuda/future/oneshot.h"
 #include "zuda/future/waker.h"
+#include "zuda/mouse/mouse_event.h"
+#include "zuda/prompt/fallback_prompt.h"
 #include "zuda/prompt/prompt_builder.h"
 #include "zuda/prompt/prompt_handle.h"
 
@@ -107,6 +109,41 @@ struct PromptFixture : AppFixture {
     });
   }
   zuda::testing::TestWindow& native() { return *platform->window(window); }
+
+  bool fallback_shown() {
+    return *update_window(window, [](Window& window, App&) {
+      return window.pending_prompt() != nullptr &&
+             window.pending_prompt()->view().entity().downcast<prompt::FallbackPromptRenderer>().has_value();
+    });
+  }
+  bool dirty() {
+    return *update_window(window, [](Window& window, App&) { return window.invalidator().is_dirty(); });
+  }
+  void redraw() {
+    (void)update_window(window, [](Window& window, App& app) {
+      window.refresh();
+      window.draw(app);
+    });
+  }
+  // Where the fallback's answer buttons were drawn: their hitboxes, the last
+  // of the frame (the prompt is drawn over the content), in answer order.
+  std::vector<geometry::Point<geometry::Pixels>> drawn_buttons(std::size_t answers) {
+    redraw();
+    return *update_window(window, [answers](Window& window, App&) {
+      const std::vector<hitbox::Hitbox>& hitboxes = window.rendered_frame().hitboxes;
+      std::vector<geometry::Point<geometry::Pixels>> centres;
+      for (std::size_t i = hitboxes.size() - std::min(answers, hitboxes.size()); i < hitboxes.size(); ++i) {
+        const geometry::Bounds<geometry::Pixels>& bounds = hitboxes[i].bounds;
+        centres.push_back({bounds.origin.x + geometry::px(bounds.size.width.value / 2), bounds.origin.y + geometry::px(bounds.size.height.value / 2)});
+      }
+      return centres;
+    });
+  }
+  void click(geometry::Point<geometry::Pixels> at) {
+    send(window, mouse::MouseMoveEvent{.position = at, .pressed_button = {}, .modifiers = {}});
+    send(window, mouse::MouseDownEvent{.button = mouse::MouseButton::Left, .position = at, .click_count = 1});
+    send(window, mouse::MouseUpEvent{.button = mouse::MouseButton::Left, .position = at, .click_count = 1});
+  }
 };
 
 TEST(PromptButton, OkAndCancelInAnyCaseAreTheStandardAnswers) {
@@ -188,8 +225,9 @@ TEST(WindowPrompt, TheDefaultBuilderAsksThePlatformFirst) {
 
   f.native().set_shows_prompts(false);
   auto unshown = f.ask("Quit?");
-  EXPECT_EQ(f.poll(unshown), kCancelled) << "no prompt view of the framework's own yet";
-  EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre("no prompt view to show \"Quit?\""));
+  EXPECT_FALSE(f.poll(unshown).has_value()) << "the framework's own view asks";
+  EXPECT_TRUE(f.fallback_shown());
+  EXPECT_THAT(capture.messages(xlog::Level::Error), ::testing::IsEmpty());
 
   f.native().set_shows_prompts(true);
   f.use_test_prompts();
@@ -197,6 +235,29 @@ TEST(WindowPrompt, TheDefaultBuilderAsksThePlatformFirst) {
   EXPECT_TRUE(f.shown());
   EXPECT_EQ(f.native().asked_prompts().size(), 2u) << "a custom builder does not ask the platform";
   EXPECT_EQ(f.built, 1);
+}
+
+TEST(FallbackPrompt, ClickingTheSecondButtonSendsOneOnceAndGivesTheFocusBack) {
+  PromptFixture f;
+  const focus::FocusHandle before = f.focus_new_handle();
+  auto task = f.ask("Quit?");
+  ASSERT_TRUE(f.fallback_shown()) << "shown over the content when the platform shows none";
+  EXPECT_NE(f.focused(), before.focus_id()) << "the prompt takes the focus";
+  const auto buttons = f.drawn_buttons(kAnswers.size());
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_LT(buttons[0].y, buttons[1].y) << "one button per row, in answer order";
+
+  f.click(buttons[1]);
+  EXPECT_EQ(f.poll(task), Outcome(1));
+  EXPECT_FALSE(f.fallback_shown()) << "answered, the prompt goes";
+  EXPECT_EQ(f.focused(), before.focus_id());
+  // The next frame no longer shows it: a click where the button was answers
+  // nothing and leaves the focus where it went back to.
+  EXPECT_TRUE(f.dirty()) << "the prompt's going redraws the window";
+  f.redraw();
+  f.click(buttons[1]);
+  EXPECT_FALSE(f.fallback_shown());
+  EXPECT_EQ(f.focused(), before.focus_id());
 }
 
 TEST(WindowPrompt, PromptingWhileAPromptIsBuiltStops) {
