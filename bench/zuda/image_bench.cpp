@@ -133,7 +133,7 @@ void BM_UseAssetHits500(benchmark::State& state) {
     int ready = 0;
     w.with_rendered_view(w.root_view()->entity_id(), [&](zuda::window::Window& drawn) {
       for (const zuda::image::ImageSource& source : sources) {
-        auto result = source.use_data(drawn, app);
+        auto result = source.use_data(nullptr, drawn, app);
         ready += result && *result;
         benchmark::DoNotOptimize(result);
       }

@@ -21,18 +21,27 @@ Pixels larger(Pixels a, Pixels b) { return a.value > b.value ? a : b; }
 
 }  // namespace
 
+std::optional<image::AnyImageCache> Div::provided_image_cache(window::Window& window, app::App& app) const {
+  if (!image_cache_provider_) return std::nullopt;
+  return image_cache_provider_(window, app);
+}
+
 element::LayoutRequest<Div::RequestLayoutState> Div::request_layout(const element::UniqueElementId* id,
                                                                     window::Window& window, app::App& app) {
   RequestLayoutState state;
-  const layout::LayoutId layout_id = interactivity_.request_layout(
-      id, window, app, [&](const style::Style& style, window::Window& window, app::App& app) {
-        window.with_text_style(text_to_push(style), [&] {
-          for (element::AnyElement& child : children_) state.child_layout_ids.push_back(child.request_layout(window, app));
+  const layout::LayoutId layout_id = window.with_image_cache(provided_image_cache(window, app), [&] {
+    return interactivity_.request_layout(
+        id, window, app, [&](const style::Style& style, window::Window& window, app::App& app) {
+          window.with_text_style(text_to_push(style), [&] {
+            for (element::AnyElement& child : children_) {
+              state.child_layout_ids.push_back(child.request_layout(window, app));
+            }
+          });
+          return window.request_layout(style, std::span<const layout::LayoutId>(state.child_layout_ids.begin(),
+                                                                                state.child_layout_ids.size()),
+                                       app);
         });
-        return window.request_layout(style, std::span<const layout::LayoutId>(state.child_layout_ids.begin(),
-                                                                              state.child_layout_ids.size()),
-                                     app);
-      });
+  });
   return {layout_id, std::move(state)};
 }
 
@@ -87,11 +96,13 @@ Div::PrepaintState Div::prepaint(const element::UniqueElementId* id, const Bound
 
 void Div::paint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds, RequestLayoutState&,
                 PrepaintState& hitbox, window::Window& window, app::App& app) {
-  interactivity_.paint(id, bounds, hitbox, window, app,
-                       [&](const style::Style& style, window::Window& window, app::App& app) {
-                         if (style.display == style::Display::None) return;
-                         for (element::AnyElement& child : children_) child.paint(window, app);
-                       });
+  window.with_image_cache(provided_image_cache(window, app), [&] {
+    interactivity_.paint(id, bounds, hitbox, window, app,
+                         [&](const style::Style& style, window::Window& window, app::App& app) {
+                           if (style.display == style::Display::None) return;
+                           for (element::AnyElement& child : children_) child.paint(window, app);
+                         });
+  });
 }
 
 }  // namespace zuda::components

@@ -62,6 +62,14 @@ void size_from_image(style::Style& style, float width, float height, Pixels rem_
 
 }  // namespace
 
+const image::AnyImageCache* Img::chosen_image_cache(const window::Window& window) const {
+  return image_cache_ ? &*image_cache_ : window.image_cache();
+}
+
+std::optional<image::ImageLoadResult> Img::load(window::Window& window, app::App& app) const {
+  return source_.use_data(chosen_image_cache(window), window, app);
+}
+
 element::LayoutRequest<Img::RequestLayoutState> Img::request_layout(const element::UniqueElementId* id,
                                                                     window::Window& window, app::App& app) {
   return window.with_optional_element_state<State>(
@@ -72,7 +80,7 @@ element::LayoutRequest<Img::RequestLayoutState> Img::request_layout(const elemen
         const layout::LayoutId layout_id = interactivity_.request_layout(
             id, window, app, [&](const style::Style& resolved, window::Window& window, app::App& app) {
               style::Style style = resolved;
-              const std::optional<image::ImageLoadResult> loaded = source_.use_data(window, app);
+              const std::optional<image::ImageLoadResult> loaded = load(window, app);
               if (loaded && loaded->has_value() && (**loaded)->frame_count() > 0) {
                 const image::RenderImage& image = ***loaded;
                 const std::size_t frames = image.frame_count();
@@ -128,7 +136,7 @@ void Img::paint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds
                 PrepaintState& hitbox, window::Window& window, app::App& app) {
   interactivity_.paint(
       id, bounds, hitbox, window, app, [&](const style::Style& style, window::Window& window, app::App& app) {
-        const std::optional<image::ImageLoadResult> loaded = source_.use_data(window, app);
+        const std::optional<image::ImageLoadResult> loaded = load(window, app);
         if (loaded && loaded->has_value() && (**loaded)->frame_count() > 0) {
           const image::RenderImage& image = ***loaded;
           const std::size_t frame_index = layout_state.frame_index % image.frame_count();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "xstd/uri.h"
+#include "zuda/image/any_image_cache.h"
 #include "zuda/image/image_assets.h"
 #include "zuda/window/use_asset.h"
 
@@ -26,8 +27,10 @@ std::size_t ResourceHash::operator()(const Resource& resource) const noexcept {
   return static_cast<std::size_t>(hasher.finish());
 }
 
-std::optional<ImageLoadResult> ImageSource::use_data(window::Window& window, app::App& app) const {
+std::optional<ImageLoadResult> ImageSource::use_data(const AnyImageCache* cache, window::Window& window,
+                                                     app::App& app) const {
   if (const Resource* resource = this->resource()) {
+    if (cache != nullptr) return cache->load(*resource, window, app);
     return window.use_asset<asset::AssetLogger<ImageAssetLoader>>(*resource, app);
   }
   if (const auto* image = std::get_if<std::shared_ptr<const RenderImage>>(&source_)) return ImageLoadResult(*image);

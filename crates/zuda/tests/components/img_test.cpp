@@ -8,6 +8,8 @@
 
 #include "components/box_fixture.h"
 #include "zuda/components/img.h"
+#include "zuda/element/empty.h"
+#include "zuda/image/any_image_cache.h"
 #include "zuda/testing/styled_test_element.h"
 
 namespace zuda::tests {
@@ -203,6 +205,57 @@ TEST(Img, AnImageWithFewerFramesUnderTheSameIdPaintsAValidFrame) {
   a.f.advance(16ms);
   a.draw();
   EXPECT_THAT(a.shown.back(), ::testing::AnyOf(0, 1));
+}
+
+// A cache that answers every resource with one image and counts what it was asked.
+struct CountingCache {
+  std::shared_ptr<std::vector<image::Resource>> asked = std::make_shared<std::vector<image::Resource>>();
+
+  image::AnyImageCache cache(BoxFixture& f) const {
+    entity::AnyEntity owner = f.update([](AppManager& manager) {
+      return entity::AnyEntity(
+          manager.app().new_entity<element::Empty>([](Context<element::Empty>&) { return element::Empty{}; }));
+    });
+    return image::AnyImageCache(std::move(owner), [asked = asked](const image::Resource& resource, Window&, App&) {
+      asked->push_back(resource);
+      return std::optional<ImageLoadResult>(image_of({30}, 20));
+    });
+  }
+};
+
+TEST(Img, ResourcesLoadThroughItsOwnCacheElseTheBoxesCacheElseTheAssetCache) {
+  const struct {
+    const char* label;
+    bool own_cache;
+    bool box_cache;
+    bool own_asked;
+    bool box_asked;
+  } cases[] = {
+      {"no cache: the asset cache", false, false, false, false},
+      {"the enclosing box's cache", false, true, false, true},
+      {"its own cache before the box's", true, true, true, false},
+  };
+  const image::ImageSource logo = image::ImageSource::from_text("icons/logo.png");
+  for (const auto& each : cases) {
+    ImgFixture f;
+    CountingCache own, boxes;
+    const image::AnyImageCache own_cache = own.cache(f), box_cache = boxes.cache(f);
+    f.draw([&](Window&, App&) {
+      Img picture = components::img(logo);
+      if (each.own_cache) picture = std::move(picture).image_cache(own_cache);
+      Div box = zuda::testing::sized_box(400, 300);
+      if (each.box_cache) {
+        box = std::move(box).image_cache_provider([&](Window&, App&) { return box_cache; });
+      }
+      return std::move(box).child(std::move(picture));
+    });
+    EXPECT_EQ(!own.asked->empty(), each.own_asked) << each.label;
+    EXPECT_EQ(!boxes.asked->empty(), each.box_asked) << each.label;
+    for (const image::Resource& resource : *own.asked) EXPECT_EQ(resource, *logo.resource()) << each.label;
+    for (const image::Resource& resource : *boxes.asked) EXPECT_EQ(resource, *logo.resource()) << each.label;
+    EXPECT_TRUE(f.in_window([](Window& window, App&) { return window.image_cache() == nullptr; }))
+        << each.label << ": the box's cache is only in force inside it";
+  }
 }
 
 }  // namespace

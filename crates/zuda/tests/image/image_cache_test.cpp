@@ -69,7 +69,7 @@ struct ImageCacheFixture : PaintFixture {
   // use_data as `view` asks for it while it is drawn.
   std::optional<ImageLoadResult> use(const ImageSource& source, const Entity<Counter>& view) {
     return in_window([&](window::Window& window, App& app) {
-      return window.rendered_view_stack().with_view(view.entity_id(), [&] { return source.use_data(window, app); });
+      return window.rendered_view_stack().with_view(view.entity_id(), [&] { return source.use_data(nullptr, window, app); });
     });
   }
 

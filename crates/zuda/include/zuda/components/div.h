@@ -17,6 +17,8 @@
 //                   told their bounds;
 //   paint           the box and listeners around the children (none
 //                   painted under display none).
+// With an image cache provider, request layout and paint run under the cache
+// it gives (Window::with_image_cache), so the images below load through it.
 // Deep trees need no stack switching: they run on the main thread's large
 // stack.
 //
@@ -34,6 +36,7 @@
 #include "zuda/element/element.h"
 #include "zuda/element/parental.h"
 #include "zuda/hitbox/hitbox.h"
+#include "zuda/image/any_image_cache.h"
 #include "zuda/style/style.h"
 #include "zuda/style/styled.h"
 #include "zuda/util/fluent_builder.h"
@@ -77,6 +80,13 @@ class Div : public element::Parental<Div>,
     return std::move(*this);
   }
 
+  // The image cache the children load through, asked for in request layout
+  // and again in paint; replaces an earlier provider.
+  Div image_cache_provider(image::ImageCacheProvider provider) && {
+    image_cache_provider_ = std::move(provider);
+    return std::move(*this);
+  }
+
   template <typename Children>
   void extend(Children&& children) {
     element::append_children(children_, std::forward<Children>(children));
@@ -95,6 +105,9 @@ class Div : public element::Parental<Div>,
   Interactivity interactivity_;
   element::ChildList children_;
   PrepaintListener prepaint_listener_;
+  image::ImageCacheProvider image_cache_provider_;
+
+  std::optional<image::AnyImageCache> provided_image_cache(window::Window& window, app::App& app) const;
 };
 
 // A box with a fresh record: no id, no listeners, no children.

@@ -18,6 +18,9 @@
 //   img(ImageSource::from_text("icons/logo.png")).object_fit(ObjectFit::Cover)
 //       .with_fallback([] { return into_any_element(div()); })
 //
+// Resources load through the image's own cache, else the window's current
+// one (zuda/image/any_image_cache.h), else the asset cache.
+//
 // Only an image with an element id (stateful) keeps state between frames:
 // the frame index, when loading started (with the timer) and when the frame
 // became due. Without one an animation shows its first frame, and nothing
@@ -36,6 +39,7 @@
 #include "zuda/element/element.h"
 #include "zuda/future/task.h"
 #include "zuda/hitbox/hitbox.h"
+#include "zuda/image/any_image_cache.h"
 #include "zuda/image/image_source.h"
 #include "zuda/image/image_style.h"
 #include "zuda/platform/dispatcher.h"
@@ -101,6 +105,13 @@ class Img : public style::Styled<Img>, public util::FluentBuilder<Img>, public I
     return std::move(*this);
   }
 
+  // Loads this image's resource through `cache` rather than the window's
+  // current cache or the asset cache.
+  Img image_cache(image::AnyImageCache cache) && {
+    image_cache_ = std::move(cache);
+    return std::move(*this);
+  }
+
   // ---- Element ----
   std::optional<element::ElementId> element_id() const { return interactivity_.element_id; }
   element::LayoutRequest<RequestLayoutState> request_layout(const element::UniqueElementId* id, window::Window& window,
@@ -114,6 +125,11 @@ class Img : public style::Styled<Img>, public util::FluentBuilder<Img>, public I
   Interactivity interactivity_;
   image::ImageSource source_;
   image::ImageStyle image_style_;
+  std::optional<image::AnyImageCache> image_cache_;
+
+  // The image's own cache, else the window's current one, else none.
+  const image::AnyImageCache* chosen_image_cache(const window::Window& window) const;
+  std::optional<image::ImageLoadResult> load(window::Window& window, app::App& app) const;
 };
 
 inline Img img(image::ImageSource source) { return Img(std::move(source)); }

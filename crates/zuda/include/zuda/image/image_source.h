@@ -29,6 +29,8 @@
 
 namespace zuda::image {
 
+class AnyImageCache;
+
 struct UriResource {
   xstd::SharedUri uri;
   friend bool operator==(const UriResource&, const UriResource&) = default;
@@ -78,10 +80,11 @@ class ImageSource {
   }
 
   // The decoded image when it is ready, none while it loads (the view that
-  // asked first draws again once it is ready). Resources and encoded images
-  // go through the application's asset cache (zuda/image/image_assets.h); a
-  // decoded image answers at once; a custom source answers for itself.
-  std::optional<ImageLoadResult> use_data(window::Window& window, app::App& app) const;
+  // asked first draws again once it is ready). Resources go through `cache`
+  // when one is given (zuda/image/any_image_cache.h), else, like encoded
+  // images, through the application's asset cache (zuda/image/image_assets.h);
+  // a decoded image answers at once; a custom source answers for itself.
+  std::optional<ImageLoadResult> use_data(const AnyImageCache* cache, window::Window& window, app::App& app) const;
 
  private:
   template <typename T>

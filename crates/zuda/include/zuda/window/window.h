@@ -160,6 +160,7 @@
 #include "zuda/future/oneshot.h"
 #include "zuda/future/task.h"
 #include "zuda/gplyph/glyph_id.h"
+#include "zuda/image/any_image_cache.h"
 #include "zuda/image/render_image.h"
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/keyboard/key_event.h"
@@ -432,6 +433,20 @@ class Window {
     if (!opacity) return std::invoke(std::forward<F>(f));
     const float outer = std::exchange(element_opacity_, element_opacity_ * *opacity);
     const ScopeExit restore{[this, outer] { element_opacity_ = outer; }};
+    return std::invoke(std::forward<F>(f));
+  }
+
+  // ---- Image caches (zuda/image/any_image_cache.h) ----
+  // The custom image cache in force: the innermost pushed, else none.
+  const image::AnyImageCache* image_cache() const {
+    return image_cache_stack_.empty() ? nullptr : &image_cache_stack_.back();
+  }
+  // Runs `f()` with `cache` as the current image cache, when given.
+  template <typename F>
+  decltype(auto) with_image_cache(std::optional<image::AnyImageCache> cache, F&& f) {
+    if (!cache) return std::invoke(std::forward<F>(f));
+    image_cache_stack_.push_back(std::move(*cache));
+    const ScopeExit pop{[this] { image_cache_stack_.pop_back(); }};
     return std::invoke(std::forward<F>(f));
   }
 
@@ -877,6 +892,7 @@ class Window {
   hitbox::HitboxId next_hitbox_id_ = 0;
   float element_opacity_ = 1.0f;
   std::vector<style::TextStyleRefinement> text_style_stack_;
+  std::vector<image::AnyImageCache> image_cache_stack_;
   element::ElementIdStack element_id_stack_;
   element::RenderedViewStack rendered_view_stack_;
   std::shared_ptr<text_system::WindowTextSystem> text_system_;
