@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -75,16 +74,6 @@ struct ConversationView {
   }
 };
 
-void report_percentiles(benchmark::State& state, std::vector<double> frames_ms) {
-  if (frames_ms.empty()) return;
-  std::sort(frames_ms.begin(), frames_ms.end());
-  const auto at = [&](double fraction) {
-    return frames_ms[std::min(frames_ms.size() - 1, static_cast<std::size_t>(fraction * frames_ms.size()))];
-  };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
-}
-
 void BM_ScrollLongConversation(benchmark::State& state) {
   auto platform = std::make_shared<zuda::testing::TestPlatform>();
   auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
@@ -116,7 +105,7 @@ void BM_ScrollLongConversation(benchmark::State& state) {
     if (lines > 0 && messages.offset().y.value >= 0) lines = -3;
     if (lines < 0 && !messages.logical_scroll_top()) lines = 3;
   }
-  report_percentiles(state, std::move(frames_ms));
+  zuda_bench::report_frame_percentiles(state, std::move(frames_ms));
 }
 BENCHMARK(BM_ScrollLongConversation)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -24,16 +23,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void report_percentiles(benchmark::State& state, std::vector<double> frames_ms) {
-  if (frames_ms.empty()) return;
-  std::sort(frames_ms.begin(), frames_ms.end());
-  const auto at = [&](double fraction) {
-    return frames_ms[std::min(frames_ms.size() - 1, static_cast<std::size_t>(fraction * frames_ms.size()))];
-  };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
-}
 
 void BM_StreamingFrame(benchmark::State& state) {
   auto platform = std::make_shared<zuda::testing::TestPlatform>();
@@ -50,7 +39,7 @@ void BM_StreamingFrame(benchmark::State& state) {
     state.SetIterationTime(elapsed);
     frames_ms.push_back(elapsed * 1000.0);
   }
-  report_percentiles(state, std::move(frames_ms));
+  zuda_bench::report_frame_percentiles(state, std::move(frames_ms));
 }
 BENCHMARK(BM_StreamingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -3,12 +3,18 @@
 // One window of a fresh application on the test platform, for the benchmarks
 // that need a Window to paint or lay out into; and a document window that
 // draws itself, for the frame cycle's benchmarks (the offscreen renderer's
-// benchmarks include this header too).
+// benchmarks include this header too); and the frame-time percentiles the
+// frame benchmarks report.
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
@@ -139,6 +145,18 @@ inline void stream_word(zuda::app::AppCell& cell, const zuda::entity::Entity<Str
       cx.notify();
     });
   });
+}
+
+// Reports the 50th and 99th percentiles of the frame times measured, in
+// milliseconds, as the counters "p50_ms" and "p99_ms".
+inline void report_frame_percentiles(benchmark::State& state, std::vector<double> frames_ms) {
+  if (frames_ms.empty()) return;
+  std::sort(frames_ms.begin(), frames_ms.end());
+  const auto at = [&](double fraction) {
+    return frames_ms[std::min(frames_ms.size() - 1, static_cast<std::size_t>(fraction * frames_ms.size()))];
+  };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p99_ms"] = at(0.99);
 }
 
 }  // namespace zuda_bench
