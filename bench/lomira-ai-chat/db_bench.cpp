@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "ai/api/content.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/migrate.h"
 #include "lomira_ai_chat/heap_policy.h"
-#include "lomira_ai_chat/xdb/iden.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/migrate.h"
 #include "lomira_ai_chat/xmodels/message.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
 #include "lomira_ai_chat/xmodels/prompt_search.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xdb/init.h"
 #include "xlog/fatal.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using lomira_ai_chat::xdb::Messages;
+using lomira_ai_chat::xsql::Messages;
 using zuda::future::Future;
 
 template <typename T>
@@ -78,7 +78,7 @@ class Database {
  private:
   static Future<xdb::Pool> open(std::filesystem::path path) {
     auto pool = ok(co_await xdb::init(std::move(path)));
-    ok(co_await lomira_ai_chat::xdb::migrate(ok(co_await pool.acquire())));
+    ok(co_await lomira_ai_chat::chat_db::migrate(ok(co_await pool.acquire())));
     auto connection = ok(co_await pool.acquire());
     ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES ('bench'))")));
     ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (1))")));
@@ -179,7 +179,7 @@ Future<bool> store_messages(xdb::Pool pool, int count) {
                      "punctuation, a number or two (42) and an ending."},
        ai::api::Link{"https://example.com/article", "The page the user linked, as text."}});
   for (int i = 0; i < count; ++i) {
-    ok(co_await lomira_ai_chat::xdb::create_message(transaction, 1, ai::api::Role::Assistant, content));
+    ok(co_await lomira_ai_chat::chat_db::create_message(transaction, 1, ai::api::Role::Assistant, content));
   }
   ok(co_await std::move(transaction).commit());
   co_return true;
@@ -217,13 +217,13 @@ BENCHMARK(BM_ReadMessageRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 Future<bool> update_growing_content(xdb::Pool pool, int count) {
   auto connection = ok(co_await pool.acquire());
   const std::optional<ai::api::Content> none;
-  const auto id = ok(co_await lomira_ai_chat::xdb::create_message(connection, 1, ai::api::Role::Assistant, none));
+  const auto id = ok(co_await lomira_ai_chat::chat_db::create_message(connection, 1, ai::api::Role::Assistant, none));
   const std::string chunk(100, 'w');
   std::string text;
   for (int i = 0; i < count; ++i) {
     text += chunk;
     const std::optional<ai::api::Content> content = ai::api::Content(xstd::SharedString(text));
-    ok(co_await lomira_ai_chat::xdb::update_message_content(connection, id, content));
+    ok(co_await lomira_ai_chat::chat_db::update_message_content(connection, id, content));
   }
   co_return true;
 }

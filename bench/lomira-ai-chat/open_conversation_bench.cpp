@@ -12,13 +12,13 @@
 
 #include <fmt/format.h>
 
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/thread.h"
 #include "xruntime/testing/loop_app.h"
 #include "zuda/app/app_templates.h"
 
@@ -34,19 +34,19 @@ constexpr int kMessagesPerThread = 1'000;
 // The conversation's id; its messages alternate between the two roles and
 // hold a sentence each, stored in one transaction.
 Future<xstd::Result<std::int64_t>> store_conversation() {
-  auto transaction = co_await lomira_ai_chat::xdb::MAIN_DB.begin();
+  auto transaction = co_await lomira_ai_chat::chat_db::MAIN_DB.begin();
   if (!transaction) co_return std::unexpected(std::move(transaction).error());
   auto conversation =
-      co_await lomira_ai_chat::xdb::create_conversation(*transaction, std::nullopt, std::nullopt, std::nullopt);
+      co_await lomira_ai_chat::chat_db::create_conversation(*transaction, std::nullopt, std::nullopt, std::nullopt);
   if (!conversation) co_return std::unexpected(std::move(conversation).error());
   for (int t = 0; t < kThreads; ++t) {
-    auto thread = co_await lomira_ai_chat::xdb::create_thread(*transaction, *conversation, {});
+    auto thread = co_await lomira_ai_chat::chat_db::create_thread(*transaction, *conversation, {});
     if (!thread) co_return std::unexpected(std::move(thread).error());
     for (int m = 0; m < kMessagesPerThread; ++m) {
       const ai::api::Role role = m % 2 == 0 ? ai::api::Role::User : ai::api::Role::Assistant;
       const ai::api::Content content(xstd::SharedString(
           fmt::format("Message {} of thread {}: a sentence of the length a chat holds.", m, t)));
-      auto message = co_await lomira_ai_chat::xdb::create_message(*transaction, *thread, role, content);
+      auto message = co_await lomira_ai_chat::chat_db::create_message(*transaction, *thread, role, content);
       if (!message) co_return std::unexpected(std::move(message).error());
     }
   }

@@ -20,12 +20,12 @@
 #include "ai/provider/provider.h"
 #include "http_client/app_client.h"
 #include "http_client/testing/test_server.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/thread.h"
 #include "stream_http_client/stream_http_client.h"
 #include "xruntime/testing/loop_app.h"
 #include "zuda/app/app_templates.h"
@@ -48,15 +48,15 @@ std::chrono::nanoseconds process_cpu_time() {
 }
 
 Future<xstd::Result<std::int64_t>> store_thread() {
-  auto connection = co_await lomira_ai_chat::xdb::MAIN_DB.acquire();
+  auto connection = co_await lomira_ai_chat::chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
   auto conversation =
-      co_await lomira_ai_chat::xdb::create_conversation(*connection, std::nullopt, std::nullopt, std::nullopt);
+      co_await lomira_ai_chat::chat_db::create_conversation(*connection, std::nullopt, std::nullopt, std::nullopt);
   if (!conversation) co_return std::unexpected(std::move(conversation).error());
   // Each request carries the new message alone.
   lomira_ai_chat::xmodels::TransientThread settings;
   settings.message_context_limit = 0;
-  co_return co_await lomira_ai_chat::xdb::create_thread(*connection, *conversation, settings);
+  co_return co_await lomira_ai_chat::chat_db::create_thread(*connection, *conversation, settings);
 }
 
 template <typename T>

@@ -1,4 +1,4 @@
-#include "lomira_ai_chat/xmodels/content.h"
+#include "lomira_ai_chat/xai_chat/content_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ TEST(DeleteContentFiles, OnlyFilesAndLinksRightInTheFilesFolderGo) {
   paths.push_back(text(files / "gone.png"));  // already gone: quietly nothing
 
   xlog::testing::LogCapture capture;
-  run(f, xmodels::delete_files(std::move(paths)));
+  run(f, xai_chat::delete_files(std::move(paths)));
   const auto warnings = capture.messages(xlog::Level::Warn);
   for (const auto& c : cases) {
     if (c.path.is_absolute()) {
@@ -70,9 +70,9 @@ TEST(DeleteContentFiles, TheFilePartsOfAContentInOrder) {
   const fs::path a = touch(files_dir() / "a.png");
   const fs::path b = touch(files_dir() / "b.png");
   xlog::testing::LogCapture capture;
-  run(f, xmodels::delete_content_files(ai::api::content_from_parts(
+  run(f, xai_chat::delete_content_files(ai::api::content_from_parts(
              {file_part(a), ai::api::Text{xstd::SharedString(b.string())}, file_part(b)})));
-  run(f, xmodels::delete_content_files(ai::api::Content(xstd::SharedString(a.string()))));
+  run(f, xai_chat::delete_content_files(ai::api::Content(xstd::SharedString(a.string()))));
   EXPECT_FALSE(fs::exists(a));
   EXPECT_FALSE(fs::exists(b));
   EXPECT_THAT(capture.messages(xlog::Level::Debug),

@@ -1,4 +1,4 @@
-#include "lomira_ai_chat/xmodels/conversation_operations.h"
+#include "lomira_ai_chat/xai_chat/conversation_operations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/thread.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "operations_support.h"
 #include "xlog/testing/log_capture.h"
 
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
-using xdb::MAIN_DB;
+using chat_db::MAIN_DB;
 using xmodels::ConversationPreview;
 using xmodels::Message;
 
@@ -35,7 +35,7 @@ struct Window {
     run(f, call_owned([count = ids.size()]() -> Future<void> {
       auto connection = ok(co_await MAIN_DB.acquire());
       for (std::size_t i = 0; i < count; ++i) {
-        ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+        ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
       }
     }));
     return f.update([&](zuda::App& app) {
@@ -71,17 +71,17 @@ TEST(ConversationFlags, MemoryAndTheListChangeAtOnceAndTheRowFollows) {
   const FlagCase cases[] = {
       {"star", "is_pinned",
        [](std::int64_t id, const zuda::Entity<AIChatWindowState>& state, bool, zuda::App& app) {
-         xmodels::change_conversation_is_pinned(id, state, app);
+         xai_chat::change_conversation_is_pinned(id, state, app);
        },
        &ConversationPreview::is_pinned},
       {"temporary", "is_temporary",
        [](std::int64_t id, const zuda::Entity<AIChatWindowState>& state, bool value, zuda::App& app) {
-         xmodels::update_conversation_is_temporary(id, value, state, app);
+         xai_chat::update_conversation_is_temporary(id, value, state, app);
        },
        &ConversationPreview::is_temporary},
       {"web search", "is_web_search_enabled",
        [](std::int64_t id, const zuda::Entity<AIChatWindowState>& state, bool value, zuda::App& app) {
-         xmodels::update_conversation_is_web_search_enabled(id, value, state, app);
+         xai_chat::update_conversation_is_web_search_enabled(id, value, state, app);
        },
        &ConversationPreview::is_web_search_enabled},
   };
@@ -113,9 +113,9 @@ TEST(ConversationFlags, TheSwitchesReachTheOpenConversationAndAStarWithoutEntryD
   Window window(f, {1});
   Notifications listed(f, window.previews(f).entity());
   f.update([&](zuda::App& app) {
-    xmodels::update_conversation_is_temporary(1, true, window.state, app);
-    xmodels::update_conversation_is_web_search_enabled(1, true, window.state, app);
-    xmodels::change_conversation_is_pinned(5, window.state, app);  // no entry: nothing at all
+    xai_chat::update_conversation_is_temporary(1, true, window.state, app);
+    xai_chat::update_conversation_is_web_search_enabled(1, true, window.state, app);
+    xai_chat::change_conversation_is_pinned(5, window.state, app);  // no entry: nothing at all
   });
   f.update([&](zuda::App& app) {
     const auto& open = window.state.read(app).conversation_entity.read(app);
@@ -139,9 +139,9 @@ TEST(ConversationFlags, QuickTogglesEndWithTheRowEqualToMemory) {
   Window window(f, {1});
   auto seen = std::make_shared<std::vector<std::string>>();
   f.update([&](zuda::App& app) {
-    for (int i = 0; i < 20; ++i) xmodels::change_conversation_is_pinned(1, window.state, app);
+    for (int i = 0; i < 20; ++i) xai_chat::change_conversation_is_pinned(1, window.state, app);
     // Behind every write of the flag, in the same lane.
-    window.state.read(app).write_lanes.submit({xdb::WriteSubject::ConversationIsPinned, 1},
+    window.state.read(app).write_lanes.submit({chat_db::WriteSubject::ConversationIsPinned, 1},
                                               [seen] { return look_at_row(seen); });
   });
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !seen->empty(); }));
@@ -154,7 +154,7 @@ TEST(ConversationFlags, AFailedWriteIsLoggedOnceWithTheOperationAndMemoryStays) 
   Window window(f, {1});
   run(f, execute({"CREATE TRIGGER refuse BEFORE UPDATE ON conversations BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
   xlog::testing::LogCapture capture;
-  f.update([&](zuda::App& app) { xmodels::change_conversation_is_pinned(1, window.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::change_conversation_is_pinned(1, window.state, app); });
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !capture.messages(xlog::Level::Error).empty(); }));
   std::vector<xlog::testing::CapturedRecord> errors;
   for (const auto& record : capture.records()) {
@@ -183,16 +183,16 @@ StoredFiles store_two_conversations(ChatApp& f) {
   run(f, call_owned([&]() -> Future<void> {
     auto connection = ok(co_await MAIN_DB.acquire());
     const xmodels::TransientThread blank;
-    for (int thread = 1; thread <= 3; ++thread) ok(co_await xdb::create_thread(connection, 1, blank));
-    ok(co_await xdb::create_thread(connection, 2, blank));
+    for (int thread = 1; thread <= 3; ++thread) ok(co_await chat_db::create_thread(connection, 1, blank));
+    ok(co_await chat_db::create_thread(connection, 2, blank));
     for (int thread = 1; thread <= 3; ++thread) {
       ai::api::Content::Parts parts{ai::api::Text{xstd::SharedString("see")}, file_part(files.of_first[thread - 1])};
       if (thread == 2) parts.push_back(file_part(files.outside));
       const std::optional<ai::api::Content> content = ai::api::content_from_parts(std::move(parts));
-      ok(co_await xdb::create_message(connection, thread, ai::api::Role::User, content));
+      ok(co_await chat_db::create_message(connection, thread, ai::api::Role::User, content));
     }
     const std::optional<ai::api::Content> other = ai::api::content_from_parts({file_part(files.of_second)});
-    ok(co_await xdb::create_message(connection, 4, ai::api::Role::User, other));
+    ok(co_await chat_db::create_message(connection, 4, ai::api::Role::User, other));
   }));
   return files;
 }
@@ -216,7 +216,7 @@ TEST(DeleteConversation, ThePreviewGoesAtOnceThenBookmarksRowsAndFiles) {
   Notifications listed(f, window.previews(f).entity());
   Notifications bookmarked(f, bookmarks.entity());
 
-  f.update([&](zuda::App& app) { xmodels::delete_conversation(1, window.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_conversation(1, window.state, app); });
   EXPECT_EQ(listed.count, 1);
   f.update([&](zuda::App& app) {
     std::vector<std::int64_t> left;
@@ -246,7 +246,7 @@ TEST(DeleteConversation, AFailedDeleteKeepsEveryFileAndRow) {
   const auto files = store_two_conversations(f);
   run(f, execute({"CREATE TRIGGER refuse BEFORE DELETE ON conversations BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
   xlog::testing::LogCapture capture;
-  f.update([&](zuda::App& app) { xmodels::delete_conversation(1, window.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_conversation(1, window.state, app); });
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !capture.messages(xlog::Level::Error).empty(); }));
   EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre(::testing::HasSubstr("refused")));
   for (const auto& path : files.of_first) EXPECT_TRUE(fs::exists(path)) << path;
@@ -261,14 +261,14 @@ TEST(DeleteConversation, AThreadOfMoreMessagesThanTheReadLosesAllItsFiles) {
   for (int i = 0; i < kMessages; ++i) paths.push_back(touch(files_dir() / fmt::format("{}.png", i)));
   run(f, call_owned([&]() -> Future<void> {
     auto transaction = ok(co_await MAIN_DB.begin());
-    ok(co_await xdb::create_thread(transaction, 1, xmodels::TransientThread{}));
+    ok(co_await chat_db::create_thread(transaction, 1, xmodels::TransientThread{}));
     for (const auto& path : paths) {
       const std::optional<ai::api::Content> content = ai::api::content_from_parts({file_part(path)});
-      ok(co_await xdb::create_message(transaction, 1, ai::api::Role::User, content));
+      ok(co_await chat_db::create_message(transaction, 1, ai::api::Role::User, content));
     }
     ok(co_await std::move(transaction).commit());
   }));
-  f.update([&](zuda::App& app) { xmodels::delete_conversation(1, window.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_conversation(1, window.state, app); });
   ASSERT_TRUE(f.serve_until(
       [&](zuda::App&) { return std::none_of(paths.begin(), paths.end(), [](const fs::path& p) { return fs::exists(p); }); }));
 }
@@ -278,7 +278,7 @@ TEST(DeleteTemporaryConversations, TheMarkedOnesLeaveTheSidebarAndTheDatabase) {
   Window window(f, {1, 2, 3});
   run(f, execute({"UPDATE conversations SET is_temporary = TRUE WHERE id IN (1, 3)"}));
   xlog::testing::LogCapture capture;
-  f.update([&](zuda::App& app) { xmodels::delete_temporary_conversations(window.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_temporary_conversations(window.state, app); });
   ASSERT_TRUE(f.serve_until_stored(reads("SELECT id FROM conversations", {"2"})));
   f.update([&](zuda::App& app) {
     std::vector<std::int64_t> left;

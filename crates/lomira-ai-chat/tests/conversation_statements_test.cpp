@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/prompt.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/prompt.h"
 #include "support.h"
 #include "xdb/connection.h"
 
@@ -16,7 +16,7 @@ namespace lomira_ai_chat::tests {
 namespace {
 
 using ::testing::ElementsAre;
-using xdb::MAIN_DB;
+using chat_db::MAIN_DB;
 
 TEST(ConversationStatements, PreviewsAreTheNewestThousandNotTemporaryAndTemporaryIdsAreTheTrueRows) {
   Fixture f;
@@ -28,20 +28,20 @@ TEST(ConversationStatements, PreviewsAreTheNewestThousandNotTemporaryAndTemporar
   const auto seen = f.run(call_owned([]() -> Future<Seen> {
     auto transaction = ok(co_await MAIN_DB.begin());
     for (int i = 0; i < 1200; ++i) {
-      ok(co_await xdb::create_conversation(transaction, std::nullopt, std::nullopt, std::nullopt));
+      ok(co_await chat_db::create_conversation(transaction, std::nullopt, std::nullopt, std::nullopt));
     }
     // 1201: temporary; 1202: a flag another program stored as FALSE; 1203: named over three lines.
-    ok(co_await xdb::create_conversation(transaction, xstd::SharedString("p"), true, std::nullopt));
-    const auto kept = ok(co_await xdb::create_conversation(transaction, std::nullopt, std::nullopt, true));
+    ok(co_await chat_db::create_conversation(transaction, xstd::SharedString("p"), true, std::nullopt));
+    const auto kept = ok(co_await chat_db::create_conversation(transaction, std::nullopt, std::nullopt, true));
     ok(co_await transaction.execute(
-        ::xdb::Statement(R"(UPDATE "conversations" SET "is_temporary" = FALSE WHERE "id" = ?)").bind(kept)));
-    const auto named = ok(co_await xdb::create_conversation(transaction, xstd::SharedString("openai"), std::nullopt,
+        xdb::Statement(R"(UPDATE "conversations" SET "is_temporary" = FALSE WHERE "id" = ?)").bind(kept)));
+    const auto named = ok(co_await chat_db::create_conversation(transaction, xstd::SharedString("openai"), std::nullopt,
                                                             std::nullopt));
-    ok(co_await xdb::update_conversation_name(transaction, named, "a\nb\r\nc"));
+    ok(co_await chat_db::update_conversation_name(transaction, named, "a\nb\r\nc"));
     ok(co_await std::move(transaction).commit());
     Seen seen;
-    seen.previews = ok(co_await xdb::read_conversation_previews());
-    seen.temporary = ok(co_await xdb::read_temporary_conversation_ids());
+    seen.previews = ok(co_await chat_db::read_conversation_previews());
+    seen.temporary = ok(co_await chat_db::read_temporary_conversation_ids());
     co_return seen;
   }));
 
@@ -76,18 +76,18 @@ TEST(ConversationStatements, FlagsAreStoredAsTrueOrNullAndTextsRoundTripByteForB
   };
   const auto seen = f.run(call_owned([&]() -> Future<Seen> {
     auto connection = ok(co_await MAIN_DB.acquire());
-    const auto a = ok(co_await xdb::create_conversation(connection, std::nullopt, false, false));
-    const auto b = ok(co_await xdb::create_conversation(connection, std::nullopt, true, true));
-    ok(co_await xdb::update_conversation_is_pinned(connection, a, true));
-    ok(co_await xdb::update_conversation_is_pinned(connection, b, true));
-    ok(co_await xdb::update_conversation_is_pinned(connection, b, false));
-    ok(co_await xdb::update_conversation_is_temporary(connection, b, false));
-    ok(co_await xdb::update_conversation_is_web_search_enabled(connection, a, true));
-    ok(co_await xdb::update_conversation_is_web_search_enabled(connection, b, false));
-    ok(co_await xdb::update_conversation_provider_id(connection, a, xstd::SharedString("ollama")));
-    ok(co_await xdb::update_conversation_name(connection, a, nasty));
-    ok(co_await xdb::update_conversation_name(connection, b, long_name));
-    ok(co_await xdb::update_conversation_name(connection, 999, "no such row"));
+    const auto a = ok(co_await chat_db::create_conversation(connection, std::nullopt, false, false));
+    const auto b = ok(co_await chat_db::create_conversation(connection, std::nullopt, true, true));
+    ok(co_await chat_db::update_conversation_is_pinned(connection, a, true));
+    ok(co_await chat_db::update_conversation_is_pinned(connection, b, true));
+    ok(co_await chat_db::update_conversation_is_pinned(connection, b, false));
+    ok(co_await chat_db::update_conversation_is_temporary(connection, b, false));
+    ok(co_await chat_db::update_conversation_is_web_search_enabled(connection, a, true));
+    ok(co_await chat_db::update_conversation_is_web_search_enabled(connection, b, false));
+    ok(co_await chat_db::update_conversation_provider_id(connection, a, xstd::SharedString("ollama")));
+    ok(co_await chat_db::update_conversation_name(connection, a, nasty));
+    ok(co_await chat_db::update_conversation_name(connection, b, long_name));
+    ok(co_await chat_db::update_conversation_name(connection, 999, "no such row"));
     Seen seen;
     seen.flags = co_await column(
         connection,
@@ -107,12 +107,12 @@ TEST(PromptStatements, CreateUpdateAndDeleteAreSeenByTheNextRead) {
   f.init_main_db();
   const auto prompts = f.run(call_owned([]() -> Future<std::vector<xmodels::Prompt>> {
     auto connection = ok(co_await MAIN_DB.acquire());
-    const auto created = ok(co_await xdb::create_prompt(connection, "It's new", "Say \"hi\""));
+    const auto created = ok(co_await chat_db::create_prompt(connection, "It's new", "Say \"hi\""));
     EXPECT_EQ(created, 219);
-    ok(co_await xdb::update_prompt(connection, 2, "", "edited"));
-    ok(co_await xdb::delete_prompt(connection, 1));
-    ok(co_await connection.execute(::xdb::Statement(R"(UPDATE "prompts" SET "name" = NULL, "content" = x'00ff' WHERE "id" = 3)")));
-    co_return ok(co_await xdb::read_prompts());
+    ok(co_await chat_db::update_prompt(connection, 2, "", "edited"));
+    ok(co_await chat_db::delete_prompt(connection, 1));
+    ok(co_await connection.execute(xdb::Statement(R"(UPDATE "prompts" SET "name" = NULL, "content" = x'00ff' WHERE "id" = 3)")));
+    co_return ok(co_await chat_db::read_prompts());
   }));
 
   ASSERT_EQ(prompts.size(), 218u);

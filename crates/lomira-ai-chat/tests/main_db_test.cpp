@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/migrate.h"
+#include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/paths.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/migrate.h"
-#include "lomira_ai_chat/xdb/write_lanes.h"
 #include "support.h"
 #include "xdb/init.h"
 #include "xdb/migrate.h"
@@ -26,7 +26,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using xdb::MAIN_DB;
+using chat_db::MAIN_DB;
 
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat status {};
@@ -43,19 +43,19 @@ std::vector<std::string> messages_of(const xlog::testing::LogCapture& capture, s
 }
 
 // Every row of `sql` as text, columns joined by " | ", NULL as "NULL".
-Future<std::vector<std::string>> dump(const ::xdb::Queries* queries, std::string sql) {
+Future<std::vector<std::string>> dump(const xdb::Queries* queries, std::string sql) {
   std::vector<std::string> lines;
-  for (const auto& row : ok(co_await queries->fetch_all(::xdb::Statement(std::move(sql))))) {
+  for (const auto& row : ok(co_await queries->fetch_all(xdb::Statement(std::move(sql))))) {
     std::string line;
     for (std::size_t i = 0; i < row.size(); ++i) {
       const auto& value = row.value(i);
       if (i > 0) line += " | ";
       switch (value.storage_class()) {
-        case ::xdb::StorageClass::Null: line += "NULL"; break;
-        case ::xdb::StorageClass::Integer: line += std::to_string(value.integer()); break;
-        case ::xdb::StorageClass::Real: line += std::to_string(value.real()); break;
-        case ::xdb::StorageClass::Text: line += value.text(); break;
-        case ::xdb::StorageClass::Blob: line += std::to_string(value.blob().size()) + " bytes"; break;
+        case xdb::StorageClass::Null: line += "NULL"; break;
+        case xdb::StorageClass::Integer: line += std::to_string(value.integer()); break;
+        case xdb::StorageClass::Real: line += std::to_string(value.real()); break;
+        case xdb::StorageClass::Text: line += value.text(); break;
+        case xdb::StorageClass::Blob: line += std::to_string(value.blob().size()) + " bytes"; break;
       }
     }
     lines.push_back(std::move(line));
@@ -172,7 +172,7 @@ void expect_a_failed_opening_to_fail_every_waiter(
   f.init_main_db();
   for (auto& task : waiting) EXPECT_THAT(f.finish(std::move(task)), expected);
   EXPECT_THAT(f.run(failure_of_acquire()), expected);
-  f.app.wait(xdb::close_main_db());
+  f.app.wait(chat_db::close_main_db());
 }
 
 TEST(MainDb, AnUnopenableFileFailsEveryWaitingTaskWithoutHoldingTheRuntime) {
@@ -195,7 +195,7 @@ TEST(MainDb, ADatabaseFolderThatCannotBeCreatedFailsEveryWaitingTask) {
 
 TEST(MainDb, QuittingBeforeAnyOpeningReturnsAtOnce) {
   Fixture f;
-  f.app.wait(xdb::close_main_db());
+  f.app.wait(chat_db::close_main_db());
 }
 
 TEST(MainDb, DeletingAConversationCascadesOnEveryConnection) {
@@ -203,21 +203,21 @@ TEST(MainDb, DeletingAConversationCascadesOnEveryConnection) {
   f.init_main_db();
   const auto left = f.run(call_owned([]() -> Future<std::vector<std::int64_t>> {
     // Connections held at once are opened one after another; the last is new.
-    std::vector<::xdb::Connection> held;
+    std::vector<xdb::Connection> held;
     for (int i = 0; i < 3; ++i) held.push_back(ok(co_await MAIN_DB.acquire()));
     std::vector<std::int64_t> counts;
     for (std::int64_t conversation = 1; conversation <= 3; ++conversation) {
       const auto& connection = held[static_cast<std::size_t>(conversation - 1)];
       auto id = ok(co_await connection.fetch_one(
-          ::xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?) RETURNING "id")").bind("talk")));
+          xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?) RETURNING "id")").bind("talk")));
       auto thread = ok(co_await connection.fetch_one(
-          ::xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (?) RETURNING "id")")
+          xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (?) RETURNING "id")")
               .bind(ok(id.get<std::int64_t>("id")))));
       ok(co_await connection.execute(
-          ::xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (?, 'User'))")
+          xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (?, 'User'))")
               .bind(ok(thread.get<std::int64_t>("id")))));
       ok(co_await connection.execute(
-          ::xdb::Statement(R"(DELETE FROM "conversations" WHERE "conversations"."id" = ?)").bind(ok(id.get<std::int64_t>("id")))));
+          xdb::Statement(R"(DELETE FROM "conversations" WHERE "conversations"."id" = ?)").bind(ok(id.get<std::int64_t>("id")))));
       counts.push_back(co_await count(&connection, R"(SELECT count(*) FROM "threads")"));
       counts.push_back(co_await count(&connection, R"(SELECT count(*) FROM "messages")"));
     }
@@ -231,15 +231,15 @@ TEST(MainDb, ClosingServesWhatWasAskedAndRefusesWhatComesAfter) {
   f.init_main_db();
   EXPECT_EQ(f.run(count_prompts()), 218);
   // A reply's last write, still in its transaction when quitting starts.
-  auto in_flight = f.run(call_owned([]() -> Future<::xdb::Transaction> {
+  auto in_flight = f.run(call_owned([]() -> Future<xdb::Transaction> {
     auto transaction = ok(co_await MAIN_DB.begin());
     ok(co_await transaction.execute(
-        ::xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind("last words")));
+        xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind("last words")));
     co_return transaction;
   }));
 
   // One poll starts the closing, which then waits for the transaction.
-  auto closing = f.app.background.block_with_timeout(std::chrono::nanoseconds(1), xdb::close_main_db());
+  auto closing = f.app.background.block_with_timeout(std::chrono::nanoseconds(1), chat_db::close_main_db());
   ASSERT_FALSE(closing.has_value()) << "closing should wait for the transaction";
   EXPECT_THAT(f.run(failure_of_acquire()), ElementsAre("the database pool is closed"));
 
@@ -247,8 +247,8 @@ TEST(MainDb, ClosingServesWhatWasAskedAndRefusesWhatComesAfter) {
   f.app.wait(std::move(closing).error());
 
   const auto stored = f.run(call_owned([]() -> Future<std::vector<std::string>> {
-    const ::xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
-    auto connection = ok(co_await ::xdb::Connection::open(options));
+    const xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
+    auto connection = ok(co_await xdb::Connection::open(options));
     co_return co_await dump(&connection, R"(SELECT "name" FROM "conversations")");
   }));
   EXPECT_THAT(stored, ElementsAre("last words"));
@@ -263,7 +263,7 @@ Future<xstd::Result<void>> insert_named(std::string name, std::optional<LaneGate
   if (!connection) co_return std::unexpected(std::move(connection).error());
   if (gate) co_await *gate;
   auto inserted = co_await connection->execute(
-      ::xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind(std::move(name)));
+      xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind(std::move(name)));
   if (!inserted) co_return std::unexpected(std::move(inserted).error());
   co_return xstd::Result<void>();
 }
@@ -272,24 +272,24 @@ TEST(MainDb, ClosingWaitsForTheWritesAlreadyInTheLanes) {
   Fixture f;
   f.init_main_db();
   EXPECT_EQ(f.run(count_prompts()), 218);
-  const xdb::WriteLanes lanes(f.app.update([](zuda::App& app) { return app.global<xruntime::Runtime>().handle(); }));
+  const chat_db::WriteLanes lanes(f.app.update([](zuda::App& app) { return app.global<xruntime::Runtime>().handle(); }));
   // A reply's writes at quit: one running, the last still queued behind it.
   auto opened = LaneGate::open();
   LaneGate::Sender gate = std::move(opened.first);
-  const xdb::WriteKey key{xdb::WriteSubject::Message, 1};
+  const chat_db::WriteKey key{chat_db::WriteSubject::Message, 1};
   lanes.submit(key, [waiting = std::optional(std::move(opened.second))]() mutable {
     return insert_named("running", std::move(waiting));
   });
   lanes.submit(key, [] { return insert_named("queued", std::nullopt); });
 
-  auto closing = f.app.background.block_with_timeout(std::chrono::nanoseconds(1), xdb::close_main_db());
+  auto closing = f.app.background.block_with_timeout(std::chrono::nanoseconds(1), chat_db::close_main_db());
   ASSERT_FALSE(closing.has_value()) << "closing should wait for the lanes";
   std::move(gate).send(true);
   f.app.wait(std::move(closing).error());
 
   const auto stored = f.run(call_owned([]() -> Future<std::vector<std::string>> {
-    const ::xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
-    auto connection = ok(co_await ::xdb::Connection::open(options));
+    const xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
+    auto connection = ok(co_await xdb::Connection::open(options));
     co_return co_await dump(&connection, R"(SELECT "name" FROM "conversations" ORDER BY "id")");
   }));
   EXPECT_THAT(stored, ElementsAre("running", "queued"));

@@ -1,4 +1,4 @@
-#include "lomira_ai_chat/xmodels/message_operations.h"
+#include "lomira_ai_chat/xai_chat/message_operations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/thread.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "operations_support.h"
 #include "xlog/testing/log_capture.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using xdb::MAIN_DB;
+using chat_db::MAIN_DB;
 using xmodels::Message;
 using xmodels::Thread;
 
@@ -27,17 +27,17 @@ using MessageEvent = zuda::entity::VecEntityEvent<Message>;
 
 Future<void> store_conversation(fs::path a, fs::path b, fs::path c) {
   auto connection = ok(co_await MAIN_DB.acquire());
-  ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
-  ok(co_await xdb::create_thread(connection, 1, xmodels::TransientThread{}));
-  ok(co_await xdb::create_thread(connection, 1, xmodels::TransientThread{}));
+  ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+  ok(co_await chat_db::create_thread(connection, 1, xmodels::TransientThread{}));
+  ok(co_await chat_db::create_thread(connection, 1, xmodels::TransientThread{}));
   const std::optional<ai::api::Content> mixed = ai::api::content_from_parts(
       {file_part(a), ai::api::Link{xstd::SharedString("https://example.com"), xstd::SharedString("page")}});
   const std::optional<ai::api::Content> only_b = ai::api::content_from_parts({file_part(b)});
   const std::optional<ai::api::Content> only_c = ai::api::content_from_parts({file_part(c)});
-  ok(co_await xdb::create_message(connection, 1, ai::api::Role::User, mixed));
-  ok(co_await xdb::create_message(connection, 1, ai::api::Role::Assistant, only_b));
-  ok(co_await xdb::create_message(connection, 2, ai::api::Role::User, only_c));
-  ok(co_await xdb::create_message(connection, 2, ai::api::Role::Assistant, std::nullopt));
+  ok(co_await chat_db::create_message(connection, 1, ai::api::Role::User, mixed));
+  ok(co_await chat_db::create_message(connection, 1, ai::api::Role::Assistant, only_b));
+  ok(co_await chat_db::create_message(connection, 2, ai::api::Role::User, only_c));
+  ok(co_await chat_db::create_message(connection, 2, ai::api::Role::Assistant, std::nullopt));
 }
 
 // Conversation 1, open in a window: thread 1 with message 1 ([file a,
@@ -79,7 +79,7 @@ TEST(DeleteMessage, TheRowGoesThenExactlyTheFilePartsFile) {
   OpenConversation open(f);
   const auto messages = open.messages_of(f, 1);
   Notifications listed(f, messages.entity());
-  f.update([&](zuda::App& app) { xmodels::delete_message(1, 1, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_message(1, 1, open.state, app); });
   EXPECT_THAT(ids_of(f, messages), ElementsAre(2));
   EXPECT_EQ(listed.count, 1);
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !fs::exists(open.a); }));
@@ -96,9 +96,9 @@ TEST(DeleteMessage, AMessageWithoutContentOrWithItsFileGoneIsDeletedToo) {
   const auto messages = open.messages_of(f, 2);
   Notifications listed(f, messages.entity());
   f.update([&](zuda::App& app) {
-    xmodels::delete_message(2, 4, open.state, app);
-    xmodels::delete_message(1, 2, open.state, app);
-    xmodels::delete_message(1, 99, open.state, app);  // not there: nothing
+    xai_chat::delete_message(2, 4, open.state, app);
+    xai_chat::delete_message(1, 2, open.state, app);
+    xai_chat::delete_message(1, 99, open.state, app);  // not there: nothing
   });
   EXPECT_THAT(ids_of(f, messages), ElementsAre(3));
   EXPECT_EQ(listed.count, 1);
@@ -118,7 +118,7 @@ TEST(DeleteThread, TheThreadLeavesThePanelsAreLaidOutAfreshAndItsFilesGoAfterThe
     return std::pair{window.conversation_entity.read(app).thread_vec_entity, window.threads_resizable_group};
   });
   Notifications listed(f, threads.entity());
-  f.update([&](zuda::App& app) { xmodels::delete_thread(1, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_thread(1, open.state, app); });
   EXPECT_EQ(listed.count, 1);
   f.update([&](zuda::App& app) {
     std::vector<std::int64_t> left;
@@ -138,7 +138,7 @@ TEST(DeleteThread, AFailedDeleteKeepsTheFiles) {
   OpenConversation open(f);
   run(f, execute({"CREATE TRIGGER refuse BEFORE DELETE ON threads BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
   xlog::testing::LogCapture capture;
-  f.update([&](zuda::App& app) { xmodels::delete_thread(1, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_thread(1, open.state, app); });
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !capture.messages(xlog::Level::Error).empty(); }));
   EXPECT_TRUE(fs::exists(open.a));
   EXPECT_TRUE(fs::exists(open.b));
@@ -160,7 +160,7 @@ TEST(Bookmarks, TheSameEntityGoesFirstWithOneAddEventAndTheFlagIsStored) {
     });
   });
 
-  f.update([&](zuda::App& app) { xmodels::change_bookmarked_message(2, 3, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::change_bookmarked_message(2, 3, open.state, app); });
   EXPECT_THAT(added, ElementsAre(0u));
   f.update([&](zuda::App& app) {
     const auto entity = open.state.read(app).message_entity(2, 3, app);
@@ -169,7 +169,7 @@ TEST(Bookmarks, TheSameEntityGoesFirstWithOneAddEventAndTheFlagIsStored) {
   });
   ASSERT_TRUE(f.serve_until_stored(reads("SELECT quote(is_pinned) FROM messages WHERE id = 3", {"1"})));
 
-  f.update([&](zuda::App& app) { xmodels::change_bookmarked_message(2, 3, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::change_bookmarked_message(2, 3, open.state, app); });
   EXPECT_THAT(ids_of(f, bookmarks), ElementsAre(77));
   EXPECT_THAT(added, ElementsAre(0u));
   EXPECT_EQ(removed, 0);
@@ -190,7 +190,7 @@ TEST(Bookmarks, RemovingFromTheDrawerWithTheConversationClosedStoresNull) {
     conversation.update(app, [](xmodels::Conversation& c, zuda::Context<xmodels::Conversation>&) { c.id = 0; });
     threads.clear(app);
   });
-  f.update([&](zuda::App& app) { xmodels::delete_bookmarked_message(1, 1, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_bookmarked_message(1, 1, open.state, app); });
   EXPECT_THAT(ids_of(f, bookmarks), ElementsAre(5));
   ASSERT_TRUE(f.serve_until_stored(reads("SELECT quote(is_pinned) FROM messages WHERE id = 1", {"NULL"})));
 }
@@ -198,9 +198,9 @@ TEST(Bookmarks, RemovingFromTheDrawerWithTheConversationClosedStoresNull) {
 TEST(Bookmarks, RemovingFromTheDrawerClearsTheOpenMessage) {
   ChatApp f;
   OpenConversation open(f);
-  f.update([&](zuda::App& app) { xmodels::change_bookmarked_message(1, 2, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::change_bookmarked_message(1, 2, open.state, app); });
   ASSERT_TRUE(f.serve_until_stored(reads("SELECT quote(is_pinned) FROM messages WHERE id = 2", {"1"})));
-  f.update([&](zuda::App& app) { xmodels::delete_bookmarked_message(1, 2, open.state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_bookmarked_message(1, 2, open.state, app); });
   EXPECT_TRUE(ids_of(f, open.bookmarks(f)).empty());
   f.update([&](zuda::App& app) {
     EXPECT_EQ(open.state.read(app).message_entity(1, 2, app)->read(app).is_pinned, false);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ai/api/content.h"
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/thread.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/xmodels/message.h"
 #include "support.h"
 #include "xdb/connection.h"
@@ -22,14 +22,14 @@ namespace {
 using ai::api::Content;
 using ai::api::Role;
 using ::testing::ElementsAre;
-using xdb::MAIN_DB;
+using chat_db::MAIN_DB;
 using xmodels::Message;
 
 // A conversation with `threads` threads, on `connection`.
-Future<void> conversation_with_threads(const ::xdb::Queries& connection, int threads) {
-  const auto conversation = ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+Future<void> conversation_with_threads(const xdb::Queries& connection, int threads) {
+  const auto conversation = ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
   const xmodels::TransientThread blank;
-  for (int i = 0; i < threads; ++i) ok(co_await xdb::create_thread(connection, conversation, blank));
+  for (int i = 0; i < threads; ++i) ok(co_await chat_db::create_thread(connection, conversation, blank));
 }
 
 // The text of a text content, or "<parts>".
@@ -61,12 +61,12 @@ TEST(MessageStatements, RowsReadIntoMessagesWhateverTheColumnsHold) {
     auto connection = ok(co_await MAIN_DB.acquire());
     co_await conversation_with_threads(connection, 1);
     for (const Case& c : cases) {
-      ok(co_await connection.execute(::xdb::Statement(
+      ok(co_await connection.execute(xdb::Statement(
           fmt::format(R"(INSERT INTO "messages" ("thread_id", "role", "content", "provider_message_id") )"
                       R"(VALUES (1, {}, {}, {}))",
                       c.role, c.content, c.provider_message_id))));
     }
-    co_return ok(co_await xdb::read_messages_by_thread_ids(std::vector<std::int64_t>(1, 1)));
+    co_return ok(co_await chat_db::read_messages_by_thread_ids(std::vector<std::int64_t>(1, 1)));
   }));
 
   ASSERT_EQ(messages.size(), cases.size());
@@ -101,22 +101,22 @@ TEST(MessageStatements, WritesStoreEveryValueExactlyAndNoFlagAsFalse) {
     co_await conversation_with_threads(connection, 1);
     for (const auto& id : provider_ids) {
       const std::optional<Content> content = Content(xstd::SharedString(id == nasty ? megabyte : id));
-      const auto message = ok(co_await xdb::create_message(connection, 1, Role::Assistant, content));
-      ok(co_await xdb::update_message_provider_message_id(connection, message, xstd::SharedString(id)));
+      const auto message = ok(co_await chat_db::create_message(connection, 1, Role::Assistant, content));
+      ok(co_await chat_db::update_message_provider_message_id(connection, message, xstd::SharedString(id)));
     }
     const std::optional<Content> parts =
         ai::api::content_from_parts({ai::api::Text{xstd::SharedString(nasty)},
                                      ai::api::Link{"https://a.example/?q='x'", xstd::SharedString(nasty)}});
-    const auto last = ok(co_await xdb::create_message(connection, 1, Role::User, parts));
-    ok(co_await xdb::update_message_is_pinned(connection, last, true));
-    ok(co_await xdb::update_message_is_pinned(connection, last, false));
-    ok(co_await xdb::update_message_provider_message_id(connection, last, std::nullopt));
-    ok(co_await xdb::update_message_provider_message_id(connection, 99, xstd::SharedString("none")));
+    const auto last = ok(co_await chat_db::create_message(connection, 1, Role::User, parts));
+    ok(co_await chat_db::update_message_is_pinned(connection, last, true));
+    ok(co_await chat_db::update_message_is_pinned(connection, last, false));
+    ok(co_await chat_db::update_message_provider_message_id(connection, last, std::nullopt));
+    ok(co_await chat_db::update_message_provider_message_id(connection, 99, xstd::SharedString("none")));
     Seen seen;
     seen.stored = co_await column(
         connection, R"(SELECT typeof("provider_message_id") || ' ' || quote("is_pinned") || ' ' || "role" )"
                     R"(FROM "messages" ORDER BY "id")");
-    seen.messages = ok(co_await xdb::read_messages_by_thread_ids(std::vector<std::int64_t>(1, 1)));
+    seen.messages = ok(co_await chat_db::read_messages_by_thread_ids(std::vector<std::int64_t>(1, 1)));
     co_return seen;
   }));
 
@@ -142,11 +142,11 @@ TEST(MessageStatements, ContentThatCannotBeStoredFailsBothWritesAndChangesNothin
     auto connection = ok(co_await MAIN_DB.acquire());
     co_await conversation_with_threads(connection, 1);
     const std::optional<Content> reply = Content(xstd::SharedString("kept"));
-    const auto message = ok(co_await xdb::create_message(connection, 1, Role::Assistant, reply));
+    const auto message = ok(co_await chat_db::create_message(connection, 1, Role::Assistant, reply));
     const std::optional<Content> image =
         ai::api::content_from_parts({ai::api::Text{"Here it is"}, ai::api::Base64File{"iVBORw0KGgo="}});
-    auto created = co_await xdb::create_message(connection, 1, Role::Assistant, image);
-    auto updated = co_await xdb::update_message_content(connection, message, image);
+    auto created = co_await chat_db::create_message(connection, 1, Role::Assistant, image);
+    auto updated = co_await chat_db::update_message_content(connection, message, image);
     EXPECT_FALSE(created.has_value());
     if (!created) {
       EXPECT_THAT(created.error().message(), ::testing::HasSubstr("Base64File cannot be serialized"));
@@ -168,13 +168,13 @@ TEST(MessageStatements, BookmarksAreReadOldestFirstWithoutTheirProviderIds) {
     co_await conversation_with_threads(connection, 2);
     const std::optional<Content> none;
     for (int i = 0; i < 6; ++i) {
-      const auto id = ok(co_await xdb::create_message(connection, 1 + i % 2, Role::User, none));
-      ok(co_await xdb::update_message_provider_message_id(connection, id, xstd::SharedString("p")));
+      const auto id = ok(co_await chat_db::create_message(connection, 1 + i % 2, Role::User, none));
+      ok(co_await chat_db::update_message_provider_message_id(connection, id, xstd::SharedString("p")));
     }
-    for (const std::int64_t id : {5, 2, 4, 1}) ok(co_await xdb::update_message_is_pinned(connection, id, true));
-    ok(co_await xdb::update_message_is_pinned(connection, 4, false));
-    ok(co_await xdb::delete_message(connection, 1));
-    co_return ok(co_await xdb::read_pinned_messages());
+    for (const std::int64_t id : {5, 2, 4, 1}) ok(co_await chat_db::update_message_is_pinned(connection, id, true));
+    ok(co_await chat_db::update_message_is_pinned(connection, 4, false));
+    ok(co_await chat_db::delete_message(connection, 1));
+    co_return ok(co_await chat_db::read_pinned_messages());
   }));
   std::vector<std::int64_t> ids;
   for (const auto& message : pinned) {

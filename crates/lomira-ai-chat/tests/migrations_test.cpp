@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "lomira_ai_chat/xdb/migrate.h"
+#include "lomira_ai_chat/chat_db/migrate.h"
 #include "support.h"
 #include "xdb/init.h"
 #include "xdb/migrate.h"
@@ -17,7 +17,7 @@
 namespace lomira_ai_chat::tests {
 namespace {
 
-std::string hex(const ::xdb::Checksum& checksum) {
+std::string hex(const xdb::Checksum& checksum) {
   std::string text;
   for (const auto byte : checksum) text += fmt::format("{:02x}", byte);
   return text;
@@ -77,7 +77,7 @@ TEST(Migrations, KeepTheirVersionsDescriptionsAndChecksums) {
       {21, "Create message provider message id",
        "ab1111b0c2ab1f90e7838eacb4653383d6fff483a7e6c5fded4fe998ac9f0a58751cb69b65ce6ec19777e5059f76abcc"},
   };
-  const auto list = xdb::migrations();
+  const auto list = chat_db::migrations();
   ASSERT_EQ(list.size(), std::size(pinned));
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].version, pinned[i].version);
@@ -87,13 +87,13 @@ TEST(Migrations, KeepTheirVersionsDescriptionsAndChecksums) {
 }
 
 // Opens `path` as start-up does, then runs `tamper` on it and migrates it again.
-Future<xstd::Result<::xdb::Pool>> open_and_migrate(std::filesystem::path path,
-                                                   std::vector<::xdb::Migration> migrations) {
-  auto pool = co_await ::xdb::init(std::move(path));
+Future<xstd::Result<xdb::Pool>> open_and_migrate(std::filesystem::path path,
+                                                   std::vector<xdb::Migration> migrations) {
+  auto pool = co_await xdb::init(std::move(path));
   if (!pool) co_return pool;
   auto connection = co_await pool->acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  auto migrated = co_await ::xdb::migrate(std::move(migrations), std::move(*connection));
+  auto migrated = co_await xdb::migrate(std::move(migrations), std::move(*connection));
   if (!migrated) co_return std::unexpected(std::move(migrated).error());
   co_return pool;
 }
@@ -103,9 +103,9 @@ struct Reopened {
   std::int64_t prompts_after = 0;
 };
 
-Future<std::vector<std::string>> recorded(const ::xdb::Queries* queries) {
+Future<std::vector<std::string>> recorded(const xdb::Queries* queries) {
   std::vector<std::string> rows;
-  for (const auto& row : ok(co_await queries->fetch_all(::xdb::Statement(
+  for (const auto& row : ok(co_await queries->fetch_all(xdb::Statement(
            "SELECT version, installed_on, execution_time FROM _xdb_migrations ORDER BY version")))) {
     rows.push_back(fmt::format("{} {} {}", ok(row.get<std::int64_t>("version")),
                                ok(row.get<std::string>("installed_on")), ok(row.get<std::int64_t>("execution_time"))));
@@ -119,14 +119,14 @@ TEST(Migrations, AReopenedDatabaseAppliesNothingAndKeepsDeletedSeedsDeleted) {
   const auto seen = f.run(call_owned([path]() -> Future<Reopened> {
     Reopened seen;
     {
-      auto pool = ok(co_await open_and_migrate(path, xdb::migrations()));
+      auto pool = ok(co_await open_and_migrate(path, chat_db::migrations()));
       auto connection = ok(co_await pool.acquire());
-      ok(co_await connection.execute(::xdb::Statement("DELETE FROM prompts WHERE id > 10")));
+      ok(co_await connection.execute(xdb::Statement("DELETE FROM prompts WHERE id > 10")));
       seen.recorded_before = co_await recorded(&connection);
       co_await std::move(connection).close();
       co_await pool.close();
     }
-    auto pool = ok(co_await open_and_migrate(path, xdb::migrations()));
+    auto pool = ok(co_await open_and_migrate(path, chat_db::migrations()));
     auto connection = ok(co_await pool.acquire());
     seen.recorded_after = co_await recorded(&connection);
     seen.prompts_after = co_await count(&connection, "SELECT count(*) FROM prompts");
@@ -147,29 +147,29 @@ TEST(Migrations, ADatabaseAtVersion15GetsTheRestWithNullInItsOldRows) {
   const auto path = f.home.temp.path() / "main.sqlite";
   const auto seen = f.run(call_owned([path]() -> Future<Upgraded> {
     {
-      auto first_sixteen = xdb::migrations();
+      auto first_sixteen = chat_db::migrations();
       first_sixteen.resize(16);
       auto pool = ok(co_await open_and_migrate(path, std::move(first_sixteen)));
       auto connection = ok(co_await pool.acquire());
       for (const char* sql : {R"(INSERT INTO "conversations" ("name") VALUES ('old'))",
                               R"(INSERT INTO "threads" ("conversation_id") VALUES (1))",
                               R"(INSERT INTO "messages" ("thread_id", "role") VALUES (1, 'User'))"}) {
-        ok(co_await connection.execute(::xdb::Statement(sql)));
+        ok(co_await connection.execute(xdb::Statement(sql)));
       }
       co_await std::move(connection).close();
       co_await pool.close();
     }
-    auto pool = ok(co_await open_and_migrate(path, xdb::migrations()));
+    auto pool = ok(co_await open_and_migrate(path, chat_db::migrations()));
     auto connection = ok(co_await pool.acquire());
     Upgraded seen;
-    for (const auto& row : ok(co_await connection.fetch_all(::xdb::Statement(
+    for (const auto& row : ok(co_await connection.fetch_all(xdb::Statement(
              "SELECT version FROM _xdb_migrations ORDER BY version")))) {
       seen.versions.push_back(ok(row.get<std::int64_t>("version")));
     }
-    const auto conversation = ok(co_await connection.fetch_one(::xdb::Statement(
+    const auto conversation = ok(co_await connection.fetch_one(xdb::Statement(
         R"(SELECT "is_pinned", "is_temporary", "is_web_search_enabled" FROM "conversations")")));
     const auto message = ok(co_await connection.fetch_one(
-        ::xdb::Statement(R"(SELECT "is_pinned", "provider_message_id" FROM "messages")")));
+        xdb::Statement(R"(SELECT "is_pinned", "provider_message_id" FROM "messages")")));
     for (const auto* row : {&conversation, &message}) {
       for (std::size_t i = 0; i < row->size(); ++i) {
         seen.new_columns.push_back(std::string(row->column_name(i)) + (row->value(i).is_null() ? " NULL" : " set"));
@@ -186,20 +186,20 @@ TEST(Migrations, ADatabaseAtVersion15GetsTheRestWithNullInItsOldRows) {
 
 TEST(Migrations, ARecordThatDisagreesWithTheListStopsTheOpening) {
   // The seeds as a release that changed one character of them would have them.
-  auto edited = xdb::migrations();
+  auto edited = chat_db::migrations();
   auto seeds = edited[13].sql;
   seeds[seeds.find("Ethereum")] = 'e';
-  edited[13] = ::xdb::migration(13, edited[13].description, std::move(seeds));
+  edited[13] = xdb::migration(13, edited[13].description, std::move(seeds));
   struct Case {
     const char* tamper;  // run on the file before it is opened again
-    std::vector<::xdb::Migration> list;
+    std::vector<xdb::Migration> list;
     const char* error;
   };
   const Case cases[] = {
-      {"INSERT INTO _xdb_migrations VALUES (22, 'Later', CURRENT_TIMESTAMP, TRUE, x'00', 0)", xdb::migrations(),
+      {"INSERT INTO _xdb_migrations VALUES (22, 'Later', CURRENT_TIMESTAMP, TRUE, x'00', 0)", chat_db::migrations(),
        "migration 22 was applied but is missing from the program's migrations"},
       {"", edited, "migration 13 was applied but has been modified since"},
-      {"UPDATE _xdb_migrations SET success = FALSE WHERE version = 7", xdb::migrations(),
+      {"UPDATE _xdb_migrations SET success = FALSE WHERE version = 7", chat_db::migrations(),
        "migration 7 is partially applied: repair the database and remove its row from _xdb_migrations"},
   };
   for (const auto& c : cases) {
@@ -207,9 +207,9 @@ TEST(Migrations, ARecordThatDisagreesWithTheListStopsTheOpening) {
     const auto path = f.home.temp.path() / "main.sqlite";
     const auto error = f.run(call_owned([&]() -> Future<std::string> {
       {
-        auto pool = ok(co_await open_and_migrate(path, xdb::migrations()));
+        auto pool = ok(co_await open_and_migrate(path, chat_db::migrations()));
         auto connection = ok(co_await pool.acquire());
-        if (*c.tamper != '\0') ok(co_await connection.execute(::xdb::Statement(c.tamper)));
+        if (*c.tamper != '\0') ok(co_await connection.execute(xdb::Statement(c.tamper)));
         co_await std::move(connection).close();
         co_await pool.close();
       }

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "ai/api/content.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/read_conversation.h"
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/read_conversation.h"
 #include "lomira_ai_chat/xmodels/message.h"
 #include "support.h"
 #include "xruntime/runtime.h"
@@ -45,7 +45,7 @@ T run(ChatApp& f, Future<T> flow) {
 
 // Each row of `sql` as text (see column()), read on a connection of MAIN_DB.
 inline Future<std::vector<std::string>> stored(std::string sql) {
-  auto connection = ok(co_await xdb::MAIN_DB.acquire());
+  auto connection = ok(co_await chat_db::MAIN_DB.acquire());
   co_return co_await column(connection, std::move(sql));
 }
 
@@ -60,8 +60,8 @@ inline ChatApp::StoredCondition reads(std::string sql, std::vector<std::string> 
 
 // Runs statements of the test's own (triggers, fixtures).
 inline Future<void> execute(std::vector<std::string> statements) {
-  auto connection = ok(co_await xdb::MAIN_DB.acquire());
-  for (auto& sql : statements) ok(co_await connection.execute(::xdb::Statement(std::move(sql))));
+  auto connection = ok(co_await chat_db::MAIN_DB.acquire());
+  for (auto& sql : statements) ok(co_await connection.execute(xdb::Statement(std::move(sql))));
 }
 
 // A file of a few bytes at `path`.
@@ -94,7 +94,7 @@ T finish(ChatApp& f, Task<T> task) {
 
 // Reads stored conversation `id` and shows it as the open conversation.
 inline void open_conversation(ChatApp& f, const zuda::Entity<AIChatWindowState>& state, std::int64_t id) {
-  auto threads = ok(finish(f, f.update([&](zuda::App& app) { return xdb::read_conversation_threads_messages(id, app); })));
+  auto threads = ok(finish(f, f.update([&](zuda::App& app) { return chat_db::read_conversation_threads_messages(id, app); })));
   f.update([&](zuda::App& app) {
     auto conversation = state.read(app).conversation_entity;
     auto list = conversation.read(app).thread_vec_entity;

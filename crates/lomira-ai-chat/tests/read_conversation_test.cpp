@@ -1,4 +1,4 @@
-#include "lomira_ai_chat/xdb/read_conversation.h"
+#include "lomira_ai_chat/chat_db/read_conversation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/store_conversation.h"
-#include "lomira_ai_chat/xdb/thread.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/store_conversation.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "support.h"
 #include "xdb/connection.h"
 #include "zuda/app/app_templates.h"
@@ -26,7 +26,7 @@ namespace {
 using ai::api::Content;
 using ai::api::Role;
 using ::testing::ElementsAre;
-using xdb::MAIN_DB;
+using chat_db::MAIN_DB;
 using xmodels::Message;
 using xmodels::Thread;
 using zuda::future::Task;
@@ -37,9 +37,9 @@ using zuda::future::Task;
 Future<void> store_interleaved(std::vector<int> counts) {
   auto transaction = ok(co_await MAIN_DB.begin());
   const auto conversation =
-      ok(co_await xdb::create_conversation(transaction, std::nullopt, std::nullopt, std::nullopt));
+      ok(co_await chat_db::create_conversation(transaction, std::nullopt, std::nullopt, std::nullopt));
   const xmodels::TransientThread blank;
-  for (std::size_t i = 0; i < counts.size(); ++i) ok(co_await xdb::create_thread(transaction, conversation, blank));
+  for (std::size_t i = 0; i < counts.size(); ++i) ok(co_await chat_db::create_thread(transaction, conversation, blank));
   for (bool more = true; more;) {
     more = false;
     for (std::size_t i = 0; i < counts.size(); ++i) {
@@ -47,7 +47,7 @@ Future<void> store_interleaved(std::vector<int> counts) {
       more = true;
       const auto thread = static_cast<std::int64_t>(i + 1);
       const std::optional<Content> content = Content(xstd::SharedString(std::to_string(thread)));
-      ok(co_await xdb::create_message(transaction, thread, Role::User, content));
+      ok(co_await chat_db::create_message(transaction, thread, Role::User, content));
     }
   }
   ok(co_await std::move(transaction).commit());
@@ -119,7 +119,7 @@ struct Opened {
 // Runs the four-stage read of conversation `id` and looks at the lists it filled.
 Opened open_conversation(Fixture& f, std::int64_t id) {
   const ListNotifications notified(f);
-  auto task = f.app.update([&](zuda::App& app) { return xdb::read_conversation_threads_messages(id, app); });
+  auto task = f.app.update([&](zuda::App& app) { return chat_db::read_conversation_threads_messages(id, app); });
   auto threads = ok(finish_on_main(f, std::move(task)));
   return f.app.update([&](zuda::App& app) {
     Opened opened;
@@ -169,7 +169,7 @@ TEST(ReadConversation, TheMessageLimitIsSharedByTheThreadsOldestFirst) {
 TEST(ReadConversation, AConversationWithoutThreadsOrUnknownReadsEmpty) {
   Fixture f;
   f.init_main_db();
-  ok(f.run(xdb::store_conversation_and_threads({}, 0, false, false)));
+  ok(f.run(chat_db::store_conversation_and_threads({}, 0, false, false)));
   EXPECT_TRUE(open_conversation(f, 1).thread_ids.empty());
   EXPECT_TRUE(open_conversation(f, 42).thread_ids.empty());
 }
@@ -193,8 +193,8 @@ Task<xstd::Result<T>> failed(zuda::App& app) {
 TEST(ChainedSteps, AfterAFailedTaskNothingTouchesTheDatabase) {
   // MAIN_DB is never opened: a step that waited for it would never end.
   Fixture f;
-  auto deleted = f.app.update([](zuda::App& app) { return xdb::delete_conversation_after(failed<void>(app), 1, app); });
-  auto cleared = f.app.update([](zuda::App& app) { return xdb::clear_message_content_after(failed<Pair>(app), app); });
+  auto deleted = f.app.update([](zuda::App& app) { return chat_db::delete_conversation_after(failed<void>(app), 1, app); });
+  auto cleared = f.app.update([](zuda::App& app) { return chat_db::clear_message_content_after(failed<Pair>(app), app); });
   const auto deleting = finish_on_main(f, std::move(deleted));
   const auto clearing = finish_on_main(f, std::move(cleared));
   ASSERT_FALSE(deleting.has_value());
@@ -210,8 +210,8 @@ TEST(ChainedSteps, DeletingTakesThreadsMessagesAndNamesTheirFilesAndClearingPass
     auto connection = ok(co_await MAIN_DB.acquire());
     const xmodels::TransientThread blank;
     for (int conversation = 1; conversation <= 2; ++conversation) {
-      ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
-      ok(co_await xdb::create_thread(connection, conversation, blank));
+      ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+      ok(co_await chat_db::create_thread(connection, conversation, blank));
     }
     const std::optional<Content> first = ai::api::content_from_parts(
         {ai::api::Text{"look"}, ai::api::file("/files/a.png", std::nullopt, xfile::FileType::Png),
@@ -219,19 +219,19 @@ TEST(ChainedSteps, DeletingTakesThreadsMessagesAndNamesTheirFilesAndClearingPass
     const std::optional<Content> text = Content(xstd::SharedString("[not a list]"));
     const std::optional<Content> other =
         ai::api::content_from_parts({ai::api::file("/files/kept.png", std::nullopt, xfile::FileType::Png)});
-    ok(co_await xdb::create_message(connection, 1, Role::User, first));
-    ok(co_await xdb::create_message(connection, 1, Role::Assistant, text));
-    ok(co_await xdb::create_message(connection, 2, Role::User, other));
-    ok(co_await xdb::create_message(connection, 1, Role::Assistant, other));
+    ok(co_await chat_db::create_message(connection, 1, Role::User, first));
+    ok(co_await chat_db::create_message(connection, 1, Role::Assistant, text));
+    ok(co_await chat_db::create_message(connection, 2, Role::User, other));
+    ok(co_await chat_db::create_message(connection, 1, Role::Assistant, other));
   }));
 
   auto cleared = f.app.update(
-      [](zuda::App& app) { return xdb::clear_message_content_after(earlier<Pair>(app, Pair(3, "request")), app); });
+      [](zuda::App& app) { return chat_db::clear_message_content_after(earlier<Pair>(app, Pair(3, "request")), app); });
   const auto pair = ok(finish_on_main(f, std::move(cleared)));
   EXPECT_EQ(pair, Pair(3, "request"));
 
   auto deleted =
-      f.app.update([](zuda::App& app) { return xdb::delete_conversation_after(earlier<void>(app, {}), 1, app); });
+      f.app.update([](zuda::App& app) { return chat_db::delete_conversation_after(earlier<void>(app, {}), 1, app); });
   const auto paths = ok(finish_on_main(f, std::move(deleted)));
   std::vector<std::string> texts;
   for (const auto& path : paths) texts.emplace_back(path);

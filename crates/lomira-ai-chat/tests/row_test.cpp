@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/iden.h"
-#include "lomira_ai_chat/xdb/migrate.h"
+#include "lomira_ai_chat/chat_db/migrate.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "support.h"
 #include "xdb/connection.h"
@@ -18,8 +18,8 @@
 namespace lomira_ai_chat::tests {
 namespace {
 
-using xdb::Conversations;
-using xdb::Messages;
+using xsql::Conversations;
+using xsql::Messages;
 using xsql::get_iden;
 using xsql::get_iden_from_str;
 using xsql::try_get_iden;
@@ -34,40 +34,40 @@ xstd::Result<SpeakerRole> from_str(std::type_identity<SpeakerRole>, std::string_
 }
 
 struct Rows {
-  ::xdb::Row written;     // every column set, provider_message_id all digits
-  ::xdb::Row empty;       // NULL wherever allowed, role ""
-  ::xdb::Row lower_case;  // role "assistant", without provider_message_id selected
-  ::xdb::Row conversation;
+  xdb::Row written;     // every column set, provider_message_id all digits
+  xdb::Row empty;       // NULL wherever allowed, role ""
+  xdb::Row lower_case;  // role "assistant", without provider_message_id selected
+  xdb::Row conversation;
 };
 
 // Rows of a migrated database, written the way the program writes them.
 Rows read_rows(Fixture& f) {
   return f.run(call_owned([&f]() -> Future<Rows> {
-    ::xdb::ConnectOptions options{.path = f.home.temp.path() / "rows.sqlite", .create_if_missing = true};
-    auto connection = ok(co_await ::xdb::Connection::open(options));
-    auto migrating = ok(co_await ::xdb::Connection::open(options));
-    ok(co_await ::xdb::migrate(xdb::migrations(), std::move(migrating)));
-    std::vector<::xdb::Statement> inserts;
+    xdb::ConnectOptions options{.path = f.home.temp.path() / "rows.sqlite", .create_if_missing = true};
+    auto connection = ok(co_await xdb::Connection::open(options));
+    auto migrating = ok(co_await xdb::Connection::open(options));
+    ok(co_await xdb::migrate(chat_db::migrations(), std::move(migrating)));
+    std::vector<xdb::Statement> inserts;
     for (auto& statement : {
-             ::xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind("talk"),
-             ::xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (1))"),
-             ::xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role", "content", "is_pinned", "provider_message_id") VALUES (1, ?, ?, TRUE, ?))")
+             xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind("talk"),
+             xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (1))"),
+             xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role", "content", "is_pinned", "provider_message_id") VALUES (1, ?, ?, TRUE, ?))")
                  .bind("User")
                  .bind("[]")
                  .bind("12345"),
-             ::xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (1, ''))"),
-             ::xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (1, 'assistant'))"),
+             xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (1, ''))"),
+             xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (1, 'assistant'))"),
          }) {
       inserts.push_back(statement);
     }
     for (auto& statement : inserts) ok(co_await connection.execute(std::move(statement)));
     const char* all = R"(SELECT "id", "role", "content", "is_pinned", "provider_message_id" FROM "messages" WHERE "id" = ?)";
-    auto written = ok(co_await connection.fetch_one(::xdb::Statement(all).bind(1)));
-    auto empty = ok(co_await connection.fetch_one(::xdb::Statement(all).bind(2)));
+    auto written = ok(co_await connection.fetch_one(xdb::Statement(all).bind(1)));
+    auto empty = ok(co_await connection.fetch_one(xdb::Statement(all).bind(2)));
     auto lower_case =
-        ok(co_await connection.fetch_one(::xdb::Statement(R"(SELECT "id", "role" FROM "messages" WHERE "id" = 3)")));
+        ok(co_await connection.fetch_one(xdb::Statement(R"(SELECT "id", "role" FROM "messages" WHERE "id" = 3)")));
     auto conversation =
-        ok(co_await connection.fetch_one(::xdb::Statement(R"(SELECT "id", "is_temporary" FROM "conversations")")));
+        ok(co_await connection.fetch_one(xdb::Statement(R"(SELECT "id", "is_temporary" FROM "conversations")")));
     co_return Rows{std::move(written), std::move(empty), std::move(lower_case), std::move(conversation)};
   }));
 }
@@ -127,12 +127,12 @@ TEST(RowAccess, DecodesByIdentifierWithTheStoredClassInMind) {
 }
 
 TEST(RowAccessDeathTest, ReadingAColumnTheStatementDidNotSelectIsAFaultOfTheStatement) {
-  const ::xdb::Row row(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"id"}),
-                       {::xdb::Value(std::int64_t{1})});
+  const xdb::Row row(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"id"}),
+                       {xdb::Value(std::int64_t{1})});
   EXPECT_DEATH((void)get_iden<std::string>(row, Messages::Content), "the statement does not select messages.content");
 }
 
-template <xdb::Iden E>
+template <xsql::Iden E>
 std::string names(std::initializer_list<E> values) {
   std::string joined;
   for (const auto value : values) joined += std::string(joined.empty() ? "" : " ") + std::string(name(value));
@@ -140,8 +140,8 @@ std::string names(std::initializer_list<E> values) {
 }
 
 TEST(Identifiers, RenderTheirTablesAndColumns) {
-  using xdb::Prompts;
-  using xdb::Threads;
+  using xsql::Prompts;
+  using xsql::Threads;
   using C = Conversations;
   using T = Threads;
   using M = Messages;
@@ -159,8 +159,8 @@ TEST(Identifiers, RenderTheirTablesAndColumns) {
             "messages id thread_id role content is_pinned provider_message_id updated_at created_at");
   EXPECT_EQ(names({P::Table, P::Id, P::Name, P::Content, P::UpdatedAt, P::CreatedAt}),
             "prompts id name content updated_at created_at");
-  EXPECT_EQ(xdb::quoted(M::ProviderMessageId), "\"provider_message_id\"");
-  EXPECT_EQ(xdb::qualified(P::Id), "\"prompts\".\"id\"");
+  EXPECT_EQ(xsql::quoted(M::ProviderMessageId), "\"provider_message_id\"");
+  EXPECT_EQ(xsql::qualified(P::Id), "\"prompts\".\"id\"");
 }
 
 }  // namespace

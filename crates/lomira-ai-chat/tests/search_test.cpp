@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ai/provider/provider.h"
+#include "lomira_ai_chat/xai_chat/provider_model.h"
 #include "lomira_ai_chat/xmodels/prompt_search.h"
-#include "lomira_ai_chat/xmodels/provider_model.h"
 #include "xruntime/testing/loop_app.h"
 #include "zuda/app/app_templates.h"
 
@@ -92,19 +92,19 @@ TEST(ProviderModelLookup, ExactIdsAndTheFirstOfTwins) {
     models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "first")), app);
     models.add_entity_object(ProviderModel(Provider(Member::Anthropic, nullptr), model("m1", "other")), app);
     models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "twin")), app);
-    const auto state = app.new_entity<xapp::AppState>(
-        [&](zuda::Context<xapp::AppState>&) { return xapp::AppState{.provider_model_vec_entity = models}; });
+    const auto state = app.new_entity<chat_app::AppState>(
+        [&](zuda::Context<chat_app::AppState>&) { return chat_app::AppState{.provider_model_vec_entity = models}; });
     const xstd::SharedString openai(Provider(Member::OpenAI, nullptr).id());
 
-    const auto* found = provider_model_from_app_state_entity(openai, xstd::SharedString("m1"), state, app);
+    const auto* found = xai_chat::provider_model_from_app_state_entity(openai, xstd::SharedString("m1"), state, app);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->model().name(), "first");
 
     const std::optional<xstd::SharedString> none;
-    EXPECT_EQ(provider_model_from_app_state_entity(openai, none, state, app), nullptr);
-    EXPECT_EQ(provider_model_from_app_state_entity(none, xstd::SharedString("m1"), state, app), nullptr);
-    EXPECT_EQ(provider_model_from_app_state_entity(openai, xstd::SharedString("M1"), state, app), nullptr);
-    EXPECT_EQ(provider_model_from_app_state_entity(xstd::SharedString(openai.to_string() + " "),
+    EXPECT_EQ(xai_chat::provider_model_from_app_state_entity(openai, none, state, app), nullptr);
+    EXPECT_EQ(xai_chat::provider_model_from_app_state_entity(none, xstd::SharedString("m1"), state, app), nullptr);
+    EXPECT_EQ(xai_chat::provider_model_from_app_state_entity(openai, xstd::SharedString("M1"), state, app), nullptr);
+    EXPECT_EQ(xai_chat::provider_model_from_app_state_entity(xstd::SharedString(openai.to_string() + " "),
                                                    xstd::SharedString("m1"), state, app),
               nullptr);
   });

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/testing/chat_app.h"
-#include "lomira_ai_chat/xdb/main_db.h"
 #include "xdb/connection.h"
 #include "xdb/row.h"
 #include "xdirs/testing/temp_dir.h"
@@ -41,22 +41,22 @@ T ok(xstd::Result<T> result) {
 
 // Each row of `sql` as its first column's text (SQL's quote() of a value
 // gives every storage class as text), or "NULL".
-inline Future<std::vector<std::string>> column(const ::xdb::Queries& queries, std::string sql) {
-  auto rows = ok(co_await queries.fetch_all(::xdb::Statement(std::move(sql))));
+inline Future<std::vector<std::string>> column(const xdb::Queries& queries, std::string sql) {
+  auto rows = ok(co_await queries.fetch_all(xdb::Statement(std::move(sql))));
   std::vector<std::string> texts;
   for (const auto& row : rows) {
     const auto& value = row.value(0);
     texts.push_back(value.is_null() ? "NULL"
-                    : value.storage_class() == ::xdb::StorageClass::Text ? value.text()
+                    : value.storage_class() == xdb::StorageClass::Text ? value.text()
                                                                           : std::to_string(value.integer()));
   }
   co_return texts;
 }
 
 // The integer that `sql` selects (a count).
-inline Future<std::int64_t> count(const ::xdb::Queries* queries, std::string sql) {
-  auto row = ok(co_await queries->fetch_one(::xdb::Statement(std::move(sql))));
-  co_return ok(::xdb::decode<std::int64_t>(row.value(0)));
+inline Future<std::int64_t> count(const xdb::Queries* queries, std::string sql) {
+  auto row = ok(co_await queries->fetch_one(xdb::Statement(std::move(sql))));
+  co_return ok(xdb::decode<std::int64_t>(row.value(0)));
 }
 
 using testing::DataHome;
@@ -67,7 +67,7 @@ struct Fixture {
 
   // Starts the opening of MAIN_DB, as start-up does.
   void init_main_db() {
-    app.update([](zuda::App& a) { xdb::init(a); });
+    app.update([](zuda::App& a) { chat_db::init(a); });
   }
 
   // Spawns `flow` on the application's runtime, to be awaited with finish().

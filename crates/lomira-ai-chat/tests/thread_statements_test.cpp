@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/store_conversation.h"
-#include "lomira_ai_chat/xdb/thread.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/store_conversation.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/xmodels/conversation.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "support.h"
@@ -21,7 +21,7 @@ namespace {
 
 using ai::api::ReasoningEffort;
 using ::testing::ElementsAre;
-using xdb::MAIN_DB;
+using chat_db::MAIN_DB;
 using xmodels::Thread;
 using xmodels::TransientThread;
 
@@ -42,7 +42,7 @@ TransientThread settings(const Thread& thread) {
 
 // The threads of `conversation_id` as records, made on the main thread.
 std::vector<Thread> read_threads(Fixture& f, std::int64_t conversation_id) {
-  auto rows = ok(f.run(xdb::read_thread_rows_by_conversation_id(conversation_id)));
+  auto rows = ok(f.run(chat_db::read_thread_rows_by_conversation_id(conversation_id)));
   return f.app.update([&](zuda::App& app) {
     std::vector<Thread> threads;
     for (auto& row : rows) threads.push_back(ok(xmodels::thread_from_row(std::move(row), app)));
@@ -99,8 +99,8 @@ TEST(ThreadStatements, SettingsAreStoredUnchangedAndReadClampedIntoTheirRanges) 
     auto connection = ok(co_await MAIN_DB.acquire());
     for (const Case& c : cases) {
       const auto conversation =
-          ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
-      ok(co_await xdb::create_thread(connection, conversation, c.stored));
+          ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+      ok(co_await chat_db::create_thread(connection, conversation, c.stored));
     }
     co_return co_await column(connection, kSettingsColumns);
   }));
@@ -122,12 +122,12 @@ TEST(ThreadStatements, ReasoningEffortIsReadOnlyInItsExactStoredForm) {
   f.run(call_owned([]() -> Future<void> {
     auto connection = ok(co_await MAIN_DB.acquire());
     const auto conversation =
-        ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+        ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
     const TransientThread blank;
     for (const char* text : {"ONE", "TWO", "THREE", "two", " TWO", ""}) {
-      const auto id = ok(co_await xdb::create_thread(connection, conversation, blank));
+      const auto id = ok(co_await chat_db::create_thread(connection, conversation, blank));
       ok(co_await connection.execute(
-          ::xdb::Statement(R"(UPDATE "threads" SET "reasoning_effort" = ? WHERE "id" = ?)").bind(text).bind(id)));
+          xdb::Statement(R"(UPDATE "threads" SET "reasoning_effort" = ? WHERE "id" = ?)").bind(text).bind(id)));
     }
   }));
   std::vector<std::optional<ReasoningEffort>> efforts;
@@ -142,12 +142,12 @@ TEST(ThreadStatements, UpdatesCountsDeletesAndTheTenOldestThreads) {
   const auto before = f.run(call_owned([]() -> Future<std::int64_t> {
     auto connection = ok(co_await MAIN_DB.acquire());
     const auto conversation =
-        ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+        ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
     for (int i = 0; i < 11; ++i) {
       const TransientThread thread{.top_k = i};
-      ok(co_await xdb::create_thread(connection, conversation, thread));
+      ok(co_await chat_db::create_thread(connection, conversation, thread));
     }
-    co_return ok(co_await xdb::count_threads_by_conversation_id(connection, conversation));
+    co_return ok(co_await chat_db::count_threads_by_conversation_id(connection, conversation));
   }));
   EXPECT_EQ(before, 11);
   auto threads = read_threads(f, 1);
@@ -171,12 +171,12 @@ TEST(ThreadStatements, UpdatesCountsDeletesAndTheTenOldestThreads) {
   edited.temperature = 0.3;
   const auto stored = f.run(call_owned([&]() -> Future<std::vector<std::string>> {
     auto connection = ok(co_await MAIN_DB.acquire());
-    ok(co_await xdb::update_thread(connection, edited));
-    ok(co_await xdb::update_thread_provider_id_model_id(connection, 2, "anthropic", "claude"));
-    ok(co_await xdb::update_thread_provider_id_model_id(connection, 99, "anthropic", "claude"));
-    ok(co_await xdb::create_message(connection, 3, ai::api::Role::User, std::nullopt));
-    ok(co_await xdb::delete_thread(connection, 3));
-    ok(co_await xdb::delete_thread(connection, 99));
+    ok(co_await chat_db::update_thread(connection, edited));
+    ok(co_await chat_db::update_thread_provider_id_model_id(connection, 2, "anthropic", "claude"));
+    ok(co_await chat_db::update_thread_provider_id_model_id(connection, 99, "anthropic", "claude"));
+    ok(co_await chat_db::create_message(connection, 3, ai::api::Role::User, std::nullopt));
+    ok(co_await chat_db::delete_thread(connection, 3));
+    ok(co_await chat_db::delete_thread(connection, 99));
     auto settings = co_await column(connection, kSettingsColumns + " LIMIT 2");
     auto counts = co_await column(
         connection, R"(SELECT (SELECT count(*) FROM "threads") || ' ' || (SELECT count(*) FROM "messages"))");
@@ -192,23 +192,23 @@ TEST(StoreConversation, StoresAtMostThreeIdenticalThreadsOrNothing) {
   f.init_main_db();
   const TransientThread chosen{
       .provider_id = xstd::SharedString("openai"), .model_id = xstd::SharedString("gpt"), .temperature = 0.5};
-  const auto five = ok(f.run(xdb::store_conversation_and_threads(chosen, 5, false, true)));
+  const auto five = ok(f.run(chat_db::store_conversation_and_threads(chosen, 5, false, true)));
   EXPECT_EQ(five.conversation_id, 1);
   EXPECT_THAT(five.thread_ids, ElementsAre(1, 2, 3));
-  const auto none = ok(f.run(xdb::store_conversation_and_threads(chosen, 0, true, false)));
+  const auto none = ok(f.run(chat_db::store_conversation_and_threads(chosen, 0, true, false)));
   EXPECT_TRUE(none.thread_ids.empty());
-  const auto negative = ok(f.run(xdb::store_conversation_and_threads(chosen, -1, false, false)));
+  const auto negative = ok(f.run(chat_db::store_conversation_and_threads(chosen, -1, false, false)));
   EXPECT_TRUE(negative.thread_ids.empty());
 
   // A thread insert that fails takes the conversation row with it.
   const auto refused = f.run(call_owned([&]() -> Future<std::vector<std::string>> {
     {
       auto connection = ok(co_await MAIN_DB.acquire());
-      ok(co_await connection.execute(::xdb::Statement(
+      ok(co_await connection.execute(xdb::Statement(
           R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "threads" WHEN (SELECT count(*) FROM "threads" WHERE )"
           R"("conversation_id" = NEW."conversation_id") = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END)")));
     }
-    auto failed = co_await xdb::store_conversation_and_threads(chosen, 2, false, false);
+    auto failed = co_await chat_db::store_conversation_and_threads(chosen, 2, false, false);
     EXPECT_FALSE(failed.has_value());
     if (!failed) {
       EXPECT_THAT(failed.error().report(), ::testing::HasSubstr("refused"));
@@ -229,11 +229,11 @@ TEST(StoreConversation, StoresAtMostThreeIdenticalThreadsOrNothing) {
 TEST(StoreConversation, TwoRacingInsertsForTheLastPlaceLeaveThreeThreads) {
   Fixture f;
   f.init_main_db();
-  ok(f.run(xdb::store_conversation_and_threads({}, 2, false, false)));
+  ok(f.run(chat_db::store_conversation_and_threads({}, 2, false, false)));
   auto insert = []() -> Future<xstd::Result<std::int64_t>> {
     auto connection = ok(co_await MAIN_DB.acquire());
     const TransientThread blank;
-    co_return co_await xdb::create_thread_below_limit(connection, 1, blank);
+    co_return co_await chat_db::create_thread_below_limit(connection, 1, blank);
   };
   auto first = f.spawn(insert());
   auto second = f.spawn(insert());
@@ -242,11 +242,11 @@ TEST(StoreConversation, TwoRacingInsertsForTheLastPlaceLeaveThreeThreads) {
   EXPECT_NE(a.has_value(), b.has_value());
   const auto& refused = a ? b : a;
   if (!refused) {
-    EXPECT_EQ(refused.error().message(), xdb::kThreadLimitReached);
+    EXPECT_EQ(refused.error().message(), chat_db::kThreadLimitReached);
   }
   EXPECT_EQ(f.run(call_owned([]() -> Future<std::int64_t> {
     auto connection = ok(co_await MAIN_DB.acquire());
-    co_return ok(co_await xdb::count_threads_by_conversation_id(connection, 1));
+    co_return ok(co_await chat_db::count_threads_by_conversation_id(connection, 1));
   })),
             3);
 }

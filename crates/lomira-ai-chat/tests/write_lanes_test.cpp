@@ -1,4 +1,4 @@
-#include "lomira_ai_chat/xdb/write_lanes.h"
+#include "lomira_ai_chat/chat_db/write_lanes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,10 +20,10 @@ namespace lomira_ai_chat::tests {
 namespace {
 
 using ::testing::ElementsAre;
-using xdb::Queued;
-using xdb::WriteKey;
-using xdb::WriteLanes;
-using xdb::WriteSubject;
+using chat_db::Queued;
+using chat_db::WriteKey;
+using chat_db::WriteLanes;
+using chat_db::WriteSubject;
 using Gate = xruntime::Oneshot<bool>;
 using Done = xruntime::Channel<int>;
 

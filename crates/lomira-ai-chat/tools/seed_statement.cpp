@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
 
   std::ostringstream out;
   out << "// Generated from data/prompts.json by tools/seed_statement.cpp: edit those.\n"
-         "#include \"xdb/seed.h\"\n\n"
-         "namespace lomira_ai_chat::xdb::detail {\n\n"
+         "#include \"chat_db/seed.h\"\n\n"
+         "namespace lomira_ai_chat::chat_db::detail {\n\n"
          "extern const std::string_view kInsertPrompts;\n"
          "constinit const std::string_view kInsertPrompts =\n"
          "    \"INSERT INTO \\\"prompts\\\" (\\\"name\\\", \\\"content\\\") VALUES \"\n";
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     const std::string row = "(" + sql_literal(name) + ", " + sql_literal(content) + ")";
     out << "    \"" << cpp_escaped(row) << (i + 1 < prompts.size() ? ", " : "") << "\"\n";
   }
-  out << "    ;\n\n}  // namespace lomira_ai_chat::xdb::detail\n";
+  out << "    ;\n\n}  // namespace lomira_ai_chat::chat_db::detail\n";
 
   std::ofstream file(argv[2]);
   file << out.str();

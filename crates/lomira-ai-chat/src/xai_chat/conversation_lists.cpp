@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/message.h"
-#include "lomira_ai_chat/xdb/read_conversation.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/read_conversation.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
@@ -92,13 +92,13 @@ Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> 
 
 Task<xstd::Result<void>> read_conversation_preview_vec_entity(const zuda::Entity<AIChatWindowState>& window_state,
                                                                zuda::App& app) {
-  return read_into(xdb::read_conversation_previews(), window_state.read(app).conversation_preview_vec_entity,
+  return read_into(chat_db::read_conversation_previews(), window_state.read(app).conversation_preview_vec_entity,
                    kPreviewsTarget, "read_conversation_preview_vec_entity, conversation_previews.len=", app);
 }
 
 Task<xstd::Result<void>> read_bookmarked_message_vec_entity(const zuda::Entity<AIChatWindowState>& window_state,
                                                              zuda::App& app) {
-  return read_into(xdb::read_pinned_messages(), window_state.read(app).bookmarked_message_vec_entity,
+  return read_into(chat_db::read_pinned_messages(), window_state.read(app).bookmarked_message_vec_entity,
                    kBookmarksTarget, "read_bookmarked_message_vec_entity, pinned_messages.len=", app);
 }
 
@@ -124,7 +124,7 @@ Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conver
   auto shown = conversation.read(app).thread_vec_entity;
   shown.clear(app);
   app.notify_entity(shown.entity().entity_id());
-  auto read = xdb::read_conversation_threads_messages(conversation_id, app);
+  auto read = chat_db::read_conversation_threads_messages(conversation_id, app);
   return app.spawn([read = std::move(read), conversation = std::move(conversation), panels = std::move(panels),
                     conversation_id](WeakApp weak) mutable {
     return fill_threads(std::move(read), std::move(conversation), std::move(panels), conversation_id,

@@ -7,10 +7,10 @@
 #include <variant>
 
 #include "ai/provider/response_stream.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xmodels/provider_model.h"
+#include "lomira_ai_chat/xai_chat/provider_model.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -48,9 +48,9 @@ Future<xstd::Result<Title>> request_title(ai::provider::Provider provider, ai::a
     if (const auto* text = std::get_if<xstd::SharedString>(&(*item)->content->form())) answer += text->view();
   }
   Title title{.name = xstd::SharedString(xmodels::truncate_conversation_name(answer))};
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  auto stored = co_await xdb::update_conversation_name(*connection, conversation_id, std::string(title.name.view()));
+  auto stored = co_await chat_db::update_conversation_name(*connection, conversation_id, std::string(title.name.view()));
   if (!stored) co_return std::unexpected(std::move(stored).error());
   co_return title;
 }
@@ -87,7 +87,7 @@ Future<xstd::Result<void>> show_title(Task<xstd::Result<Title>> titling, zuda::E
 Task<xstd::Result<void>> summarize_conversation_name(std::int64_t conversation_id, std::int64_t thread_id,
                                                      const zuda::Entity<Conversation>& conversation,
                                                      const zuda::entity::VecEntity<ConversationPreview>& previews,
-                                                     const zuda::Entity<xapp::AppState>& app_state, zuda::App& app) {
+                                                     const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
   auto nothing_to_do = [] { return Task<xstd::Result<void>>::ready({}); };
   // Only the first thread's reply names the conversation.
   const auto threads = conversation.read(app).thread_vec_entity.entities(app);
@@ -102,7 +102,7 @@ Task<xstd::Result<void>> summarize_conversation_name(std::int64_t conversation_i
   if (text.empty()) return nothing_to_do();
 
   const auto* offered =
-      xmodels::provider_model_from_app_state_entity(first.provider_id, first.model_id, app_state, app);
+      xai_chat::provider_model_from_app_state_entity(first.provider_id, first.model_id, app_state, app);
   if (offered == nullptr || offered->model().as_language_model() == nullptr) return nothing_to_do();
 
   auto request = xai::language_model::request_from_new_message(

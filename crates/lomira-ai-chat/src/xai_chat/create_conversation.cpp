@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/store_conversation.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/store_conversation.h"
-#include "lomira_ai_chat/xdb/thread.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
@@ -43,15 +43,15 @@ struct Switches {
   bool is_web_search_enabled;
 };
 
-Future<xstd::Result<xdb::StoredConversation>> store(TransientThread thread, std::int64_t thread_count,
+Future<xstd::Result<chat_db::StoredConversation>> store(TransientThread thread, std::int64_t thread_count,
                                                     Switches switches) {
   XLOG_DEBUG_T(kCreateTarget, "create_conversation_and_thread, transient_thread={:?}", thread);
-  co_return co_await xdb::store_conversation_and_threads(std::move(thread), thread_count, switches.is_temporary,
+  co_return co_await chat_db::store_conversation_and_threads(std::move(thread), thread_count, switches.is_temporary,
                                                          switches.is_web_search_enabled);
 }
 
 // The stored conversation becomes the open one and the sidebar's first.
-void open_stored(const xdb::StoredConversation& stored, Switches switches,
+void open_stored(const chat_db::StoredConversation& stored, Switches switches,
                  const zuda::Entity<TransientThread>& transient_thread, const zuda::Entity<Conversation>& conversation,
                  zuda::entity::VecEntity<ConversationPreview> previews, zuda::App& app) {
   const TransientThread settings = transient_thread.read(app);
@@ -81,7 +81,7 @@ void open_stored(const xdb::StoredConversation& stored, Switches switches,
   app.notify_entity(previews.entity().entity_id());
 }
 
-Future<xstd::Result<std::int64_t>> open_when_stored(Task<xstd::Result<xdb::StoredConversation>> storing,
+Future<xstd::Result<std::int64_t>> open_when_stored(Task<xstd::Result<chat_db::StoredConversation>> storing,
                                                     Switches switches, zuda::Entity<TransientThread> transient_thread,
                                                     zuda::Entity<Conversation> conversation,
                                                     zuda::entity::VecEntity<ConversationPreview> previews,
@@ -124,9 +124,9 @@ Future<xstd::Result<void>> follow_button(Task<xstd::Result<std::int64_t>> creati
 
 Future<xstd::Result<std::int64_t>> insert_thread(std::int64_t conversation_id, TransientThread thread) {
   XLOG_DEBUG_T(kCreateThreadTarget, "create_conversation_thread");
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await xdb::create_thread_below_limit(*connection, conversation_id, thread);
+  co_return co_await chat_db::create_thread_below_limit(*connection, conversation_id, thread);
 }
 
 Future<xstd::Result<std::int64_t>> show_new_thread(Task<xstd::Result<std::int64_t>> inserting,
@@ -134,7 +134,7 @@ Future<xstd::Result<std::int64_t>> show_new_thread(Task<xstd::Result<std::int64_
                                                    std::int64_t conversation_id, WeakApp app) {
   auto thread_id = co_await std::move(inserting);
   if (!thread_id) {
-    if (thread_id.error().message() == xdb::kThreadLimitReached) {
+    if (thread_id.error().message() == chat_db::kThreadLimitReached) {
       auto shown = app.update([&](zuda::AppManager& manager) {
         toast(window_state.read(manager.app()).toaster, "Conversation is limited to a maximum of 3 threads",
               manager.app());
@@ -181,7 +181,7 @@ Task<xstd::Result<std::int64_t>> create_conversation_and_threads(std::int64_t th
   transient_conversation.update(app, [](TransientConversation& changed, zuda::Context<TransientConversation>&) {
     changed.is_temporary = false;
   });
-  const std::int64_t count = std::min(thread_count, xdb::kMaxThreads);
+  const std::int64_t count = std::min(thread_count, chat_db::kMaxThreads);
   auto storing = xruntime::spawn_runtime(app, store(transient_thread.read(app), count, switches));
   return app.spawn([storing = std::move(storing), switches, transient_thread = std::move(transient_thread),
                     conversation = std::move(conversation), previews = std::move(previews)](WeakApp weak) mutable {

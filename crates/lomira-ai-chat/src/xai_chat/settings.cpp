@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/thread.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
 
@@ -13,8 +13,8 @@ namespace lomira_ai_chat::xai_chat {
 
 namespace {
 
-using xdb::Queued;
-using xdb::WriteSubject;
+using chat_db::Queued;
+using chat_db::WriteSubject;
 using zuda::future::Future;
 using zuda::future::Task;
 
@@ -23,30 +23,30 @@ constexpr std::string_view kConversationTarget =
     "lomira_ai_chat::xai_chat::conversation::update_conversation_provider_id";
 
 Future<xstd::Result<void>> store_thread(xmodels::Thread thread) {
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await xdb::update_thread(*connection, thread);
+  co_return co_await chat_db::update_thread(*connection, thread);
 }
 
 Future<xstd::Result<void>> store_thread_provider_id_model_id(std::int64_t thread_id, xstd::SharedString provider_id,
                                                              xstd::SharedString model_id) {
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await xdb::update_thread_provider_id_model_id(*connection, thread_id, std::move(provider_id),
+  co_return co_await chat_db::update_thread_provider_id_model_id(*connection, thread_id, std::move(provider_id),
                                                              std::move(model_id));
 }
 
 Future<xstd::Result<void>> store_conversation_provider_id(std::int64_t conversation_id,
                                                           xstd::SharedString provider_id) {
   XLOG_DEBUG_T(kConversationTarget, "update_conversation_provider_id, conversation_id={}", conversation_id);
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await xdb::update_conversation_provider_id(*connection, conversation_id, std::move(provider_id));
+  co_return co_await chat_db::update_conversation_provider_id(*connection, conversation_id, std::move(provider_id));
 }
 
 }  // namespace
 
-Task<xstd::Result<void>> update_thread(const xmodels::Thread& thread, const xdb::WriteLanes& write_lanes,
+Task<xstd::Result<void>> update_thread(const xmodels::Thread& thread, const chat_db::WriteLanes& write_lanes,
                                        zuda::App& app) {
   XLOG_DEBUG_T(kThreadTarget, "update_thread, thread={:?}", thread);
   // Every setting is in the snapshot: the older ones still waiting add nothing.
@@ -57,7 +57,7 @@ Task<xstd::Result<void>> update_thread(const xmodels::Thread& thread, const xdb:
 
 Task<xstd::Result<void>> update_thread_provider_id_model_id(std::int64_t thread_id, xstd::SharedString provider_id,
                                                             xstd::SharedString model_id,
-                                                            const xdb::WriteLanes& write_lanes, zuda::App& app) {
+                                                            const chat_db::WriteLanes& write_lanes, zuda::App& app) {
   // Two columns only: a waiting snapshot of the others still runs first.
   auto written = write_lanes.write({WriteSubject::Thread, thread_id}, [=] {
     return store_thread_provider_id_model_id(thread_id, provider_id, model_id);
@@ -66,7 +66,7 @@ Task<xstd::Result<void>> update_thread_provider_id_model_id(std::int64_t thread_
 }
 
 Task<xstd::Result<void>> update_conversation_provider_id(std::int64_t conversation_id, xstd::SharedString provider_id,
-                                                         const xdb::WriteLanes& write_lanes, zuda::App& app) {
+                                                         const chat_db::WriteLanes& write_lanes, zuda::App& app) {
   auto written = write_lanes.write(
       {WriteSubject::ConversationProviderId, conversation_id},
       [=] { return store_conversation_provider_id(conversation_id, provider_id); }, Queued::Drop);

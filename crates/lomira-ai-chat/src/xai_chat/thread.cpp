@@ -8,9 +8,9 @@
 #include "ai/xmessage_content/content_urls.h"
 #include "http_client/uri.h"
 #include "join_all.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/message.h"
 #include "lomira_ai_chat/paths.h"
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/message.h"
 #include "xfile/write.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
@@ -73,13 +73,13 @@ Future<std::vector<ContentUrl>> collect_urls(xstd::SharedString text, bool searc
 Future<xstd::Result<UserAssistantMessages>> create_user_assistant_messages(xstd::SharedString text,
                                                                           std::int64_t thread_id) {
   XLOG_DEBUG_T("lomira_ai_chat::xai_chat::thread::create_user_assistant_messages", "create_user_assistant_messages");
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
   const std::optional<ai::api::Content> user_content = ai::api::Content(std::move(text));
-  auto user_message_id = co_await xdb::create_message(*connection, thread_id, ai::api::Role::User, user_content);
+  auto user_message_id = co_await chat_db::create_message(*connection, thread_id, ai::api::Role::User, user_content);
   if (!user_message_id) co_return std::unexpected(std::move(user_message_id).error());
   const std::optional<ai::api::Content> no_content;
-  auto assistant_message_id = co_await xdb::create_message(*connection, thread_id, ai::api::Role::Assistant, no_content);
+  auto assistant_message_id = co_await chat_db::create_message(*connection, thread_id, ai::api::Role::Assistant, no_content);
   if (!assistant_message_id) co_return std::unexpected(std::move(assistant_message_id).error());
   co_return UserAssistantMessages{
       .ids = MessageIds{.user_message_id = *user_message_id, .assistant_message_id = *assistant_message_id},
@@ -123,10 +123,10 @@ Future<xstd::Result<ai::api::Content>> compute_user_content(xstd::SharedString t
 
 Future<xstd::Result<void>> update_user_message(ai::api::Content content, std::int64_t message_id) {
   XLOG_DEBUG_T("lomira_ai_chat::xai_chat::thread::update_user_message", "update_user_message");
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
   const std::optional<ai::api::Content> stored = std::move(content);
-  co_return co_await xdb::update_message_content(*connection, message_id, stored);
+  co_return co_await chat_db::update_message_content(*connection, message_id, stored);
 }
 
 Future<xstd::Result<UserAssistantMessages>> user_content_task(zuda::future::Task<xstd::Result<MessageIds>> messages,

@@ -86,7 +86,7 @@ AIChatWindowState AIChatWindowState::create(zuda::App& app) {
       .conversation_input_animator = ConversationInputAnimator::create(app),
       .content_tab = std::move(content_tab),
       .message_task_manager = new_state<MessageTaskManager>(app),
-      .write_lanes = xdb::WriteLanes(app.global<xruntime::Runtime>().handle()),
+      .write_lanes = chat_db::WriteLanes(app.global<xruntime::Runtime>().handle()),
       .link_sources = {},
       .subscriptions = std::move(subscriptions),
   };

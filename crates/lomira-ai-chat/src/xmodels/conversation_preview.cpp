@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xmodels/debug_form.h"
 
 namespace lomira_ai_chat::xmodels {
 
-using xdb::Conversations;
+using xsql::Conversations;
 using xsql::get_iden;
 
 std::string truncate_conversation_name(std::string_view name) {
@@ -25,7 +25,7 @@ std::optional<xstd::SharedString> shared(std::optional<std::string> text) {
 }
 }  // namespace
 
-xstd::Result<ConversationPreview> conversation_preview_from_row(::xdb::Row row) {
+xstd::Result<ConversationPreview> conversation_preview_from_row(xdb::Row row) {
   ConversationPreview preview;
   preview.id = XTRY(get_iden<std::int64_t>(row, Conversations::Id));
   auto name = XTRY(get_iden<std::optional<std::string>>(row, Conversations::Name));

@@ -8,13 +8,13 @@
 #include <variant>
 
 #include "ai/api/content_json.h"
-#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xmodels/debug_form.h"
 
 namespace lomira_ai_chat::xmodels {
 
-using xdb::Messages;
+using xsql::Messages;
 using xsql::get_iden;
 using xsql::try_get_iden;
 
@@ -30,20 +30,20 @@ std::string real_text(double real) {
 // The column is declared boolean, so another program may have stored an id
 // made of digits as a number; ours are stored as BLOBs of their bytes, which
 // SQLite never converts.
-std::optional<xstd::SharedString> provider_message_id(const ::xdb::Row& row) {
+std::optional<xstd::SharedString> provider_message_id(const xdb::Row& row) {
   const auto index = row.find(name(Messages::ProviderMessageId));
   if (!index) return std::nullopt;
-  const ::xdb::Value& value = row.value(*index);
+  const xdb::Value& value = row.value(*index);
   switch (value.storage_class()) {
-    case ::xdb::StorageClass::Null:
+    case xdb::StorageClass::Null:
       return xstd::SharedString();
-    case ::xdb::StorageClass::Integer:
+    case xdb::StorageClass::Integer:
       return xstd::SharedString(fmt::format("{}", value.integer()));
-    case ::xdb::StorageClass::Real:
+    case xdb::StorageClass::Real:
       return xstd::SharedString(real_text(value.real()));
-    case ::xdb::StorageClass::Text:
+    case xdb::StorageClass::Text:
       return xstd::SharedString(value.text());
-    case ::xdb::StorageClass::Blob: {
+    case xdb::StorageClass::Blob: {
       const auto& bytes = value.blob();
       return xstd::SharedString(std::string(bytes.begin(), bytes.end()));
     }
@@ -59,7 +59,7 @@ ai::api::Content content_from_column(std::string text) {
 
 }  // namespace
 
-xstd::Result<Message> message_from_row(::xdb::Row row) {
+xstd::Result<Message> message_from_row(xdb::Row row) {
   Message message;
   message.id = XTRY(get_iden<std::int64_t>(row, Messages::Id));
   message.thread_id = XTRY(get_iden<std::int64_t>(row, Messages::ThreadId));

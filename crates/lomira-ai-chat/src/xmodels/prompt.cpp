@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 
 namespace lomira_ai_chat::xmodels {
 
-using xdb::Prompts;
+using xsql::Prompts;
 
-xstd::Result<Prompt> prompt_from_row(::xdb::Row row) {
+xstd::Result<Prompt> prompt_from_row(xdb::Row row) {
   Prompt prompt;
   prompt.id = XTRY(xsql::get_iden<std::int64_t>(row, Prompts::Id));
   prompt.name = xstd::SharedString(xsql::try_get_iden<std::string>(row, Prompts::Name).value_or(""));

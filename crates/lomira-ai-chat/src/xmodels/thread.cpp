@@ -4,16 +4,16 @@
 #include <string>
 #include <utility>
 
-#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
-#include "xmodels/debug_form.h"
 #include "xlog/xlog.h"
+#include "xmodels/debug_form.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ai_chat::xmodels {
 
-using xdb::Threads;
+using xsql::Threads;
 using xsql::get_iden;
 
 namespace {
@@ -33,7 +33,7 @@ std::optional<double> clamped(std::optional<double> value, double low, double hi
 
 }  // namespace
 
-xstd::Result<Thread> thread_from_row(::xdb::Row row, zuda::App& app) {
+xstd::Result<Thread> thread_from_row(xdb::Row row, zuda::App& app) {
   const auto id = XTRY(get_iden<std::int64_t>(row, Threads::Id));
   const auto conversation_id = XTRY(get_iden<std::int64_t>(row, Threads::ConversationId));
   Thread thread{

@@ -3,11 +3,11 @@
 #include <string_view>
 #include <utility>
 
-#include "lomira_ai_chat/xdb/main_db.h"
-#include "lomira_ai_chat/xdb/prompt.h"
+#include "list_edits.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/prompt.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
-#include "xmodels/list_edits.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -27,9 +27,9 @@ constexpr std::string_view kDelete = "lomira_ai_chat::xsettings::prompt::delete_
 
 Future<xstd::Result<std::int64_t>> insert(xstd::SharedString name, xstd::SharedString content) {
   XLOG_DEBUG_T(kCreate, "create_prompt");
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await xdb::create_prompt(*connection, name.to_string(), content.to_string());
+  co_return co_await chat_db::create_prompt(*connection, name.to_string(), content.to_string());
 }
 
 Future<xstd::Result<void>> add_created(Task<xstd::Result<std::int64_t>> inserted, Prompt prompt, PromptList prompts,
@@ -46,9 +46,9 @@ Future<xstd::Result<void>> add_created(Task<xstd::Result<std::int64_t>> inserted
 
 Future<xstd::Result<void>> rewrite(std::int64_t prompt_id, xstd::SharedString name, xstd::SharedString content) {
   XLOG_DEBUG_T(kUpdate, "update_prompt");
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await xdb::update_prompt(*connection, prompt_id, name.to_string(), content.to_string());
+  co_return co_await chat_db::update_prompt(*connection, prompt_id, name.to_string(), content.to_string());
 }
 
 Future<xstd::Result<void>> apply_update(Task<xstd::Result<void>> rewritten, std::int64_t prompt_id,
@@ -72,9 +72,9 @@ Future<xstd::Result<void>> apply_update(Task<xstd::Result<void>> rewritten, std:
 
 Future<xstd::Result<void>> delete_stored(std::int64_t prompt_id) {
   XLOG_DEBUG_T(kDelete, "delete_prompt");
-  auto connection = co_await xdb::MAIN_DB.acquire();
+  auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await xdb::delete_prompt(*connection, prompt_id);
+  co_return co_await chat_db::delete_prompt(*connection, prompt_id);
 }
 
 Future<xstd::Result<void>> apply_delete(Task<xstd::Result<void>> removed, std::int64_t prompt_id, PromptList prompts,
@@ -84,7 +84,7 @@ Future<xstd::Result<void>> apply_delete(Task<xstd::Result<void>> removed, std::i
   XLOG_DEBUG_T(kDelete, "prompt_id={}", prompt_id);
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
-    xmodels::detail::remove_where(prompts, a, [&](const Prompt& prompt) { return prompt.id == prompt_id; });
+    detail::remove_where(prompts, a, [&](const Prompt& prompt) { return prompt.id == prompt_id; });
     a.notify_entity(prompts.entity().entity_id());
   }));
   co_return xstd::Result<void>();

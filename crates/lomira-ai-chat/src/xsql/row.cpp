@@ -6,7 +6,7 @@
 
 namespace lomira_ai_chat::xsql::detail {
 
-const ::xdb::Value* find_value(const ::xdb::Row& row, std::string_view column) {
+const xdb::Value* find_value(const xdb::Row& row, std::string_view column) {
   const auto index = row.find(column);
   return index ? &row.value(*index) : nullptr;
 }

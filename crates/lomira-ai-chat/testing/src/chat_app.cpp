@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "lomira_ai_chat/xdb/main_db.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
 #include "xlog/fatal.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app_manager.h"
@@ -17,7 +17,7 @@ using Check = std::function<Future<bool>(zuda::WeakApp)>;
 namespace {
 
 Future<bool> opened() {
-  auto pool = co_await xdb::MAIN_DB;
+  auto pool = co_await chat_db::MAIN_DB;
   if (!pool) xlog::fatal(pool.error().report());
   co_return true;
 }
@@ -63,7 +63,7 @@ bool serve(ChatApp& chat, Check check, std::chrono::nanoseconds bound) {
 DataHome::DataHome() { ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1); }
 
 ChatApp::ChatApp() {
-  update([](zuda::App& app) { xdb::init(app); });
+  update([](zuda::App& app) { chat_db::init(app); });
   wait(opened());
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lomira_ai_chat/xdb/message.h"
 #include "lifecycle_support.h"
+#include "lomira_ai_chat/chat_db/message.h"
 #include "xlog/testing/log_capture.h"
 
 namespace lomira_ai_chat::tests {

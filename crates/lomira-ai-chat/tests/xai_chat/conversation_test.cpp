@@ -11,7 +11,7 @@
 #include <fmt/ranges.h>
 
 #include "http_client/testing/byte_cuts.h"
-#include "lomira_ai_chat/xmodels/message_operations.h"
+#include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "reply_support.h"
 #include "xlog/testing/log_capture.h"
 
@@ -218,7 +218,7 @@ TEST_F(Replying, AReplyWhoseMessageWasDeletedReadsItsStreamToTheEndAndStoresNoth
   const std::int64_t reply_id = messages(threads[0])[1].id;
   ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
                                          {R"("First")"})));
-  f.update([&](zuda::App& app) { xmodels::delete_message(threads[0], reply_id, state, app); });
+  f.update([&](zuda::App& app) { xai_chat::delete_message(threads[0], reply_id, state, app); });
   ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT count(*) FROM messages WHERE id = {}", reply_id), {"0"})));
   deleted.open();
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return count_of(log.messages(xlog::Level::Debug), kCompleted) == 1; }));

@@ -276,7 +276,7 @@ TEST_F(Creating, ANewThreadTakesTheThirdPlaceOnly) {
 
   const auto refused = finish(f, create(two.id));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().message(), xdb::kThreadLimitReached);
+  EXPECT_EQ(refused.error().message(), chat_db::kThreadLimitReached);
   EXPECT_THAT(toasts(), ElementsAre("Conversation is limited to a maximum of 3 threads"));
 
   // Two calls for the last place of another conversation: one gets it.

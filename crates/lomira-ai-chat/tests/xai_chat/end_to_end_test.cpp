@@ -301,7 +301,7 @@ TEST_F(EndToEnd, ARegenerationAfterReopeningReplacesTheReplyAndKeepsTheName) {
 
 TEST_F(EndToEnd, QuittingRightAfterAStreamEndedKeepsTheFinalContentStored) {
   const auto closing = f.update(
-      [](zuda::App& app) { return app.on_app_quit([](zuda::AppManager&) { return xdb::close_main_db(); }); });
+      [](zuda::App& app) { return app.on_app_quit([](zuda::AppManager&) { return chat_db::close_main_db(); }); });
   const auto model = open_ai("gpt-4o");
   offer({model});
   server.route("POST", "/v1/responses",
@@ -317,8 +317,8 @@ TEST_F(EndToEnd, QuittingRightAfterAStreamEndedKeepsTheFinalContentStored) {
   f.platform->simulate_quit();
 
   const auto rows = run(f, call_owned([]() -> Future<std::vector<std::string>> {
-    const ::xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
-    auto connection = ok(co_await ::xdb::Connection::open(options));
+    const xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
+    auto connection = ok(co_await xdb::Connection::open(options));
     co_return co_await column(connection, "SELECT coalesce(content, 'NULL') FROM messages ORDER BY id");
   }));
   EXPECT_THAT(rows, ElementsAre(R"("Quit soon")", R"("Last words")"));

@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "lomira_ai_chat/chat_db/message.h"
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
-#include "lomira_ai_chat/xdb/message.h"
 #include "reply_support.h"
 
 namespace lomira_ai_chat::tests {
@@ -26,19 +26,19 @@ struct ListedConversation {
 // A conversation of `threads` threads (top_k numbering them) with
 // `messages` messages in each, the first one bookmarked when `pin` is set.
 inline Future<ListedConversation> store_listed(int threads, int messages, bool is_temporary = false, bool pin = false) {
-  auto connection = ok(co_await xdb::MAIN_DB.acquire());
+  auto connection = ok(co_await chat_db::MAIN_DB.acquire());
   ListedConversation stored;
-  stored.id = ok(co_await xdb::create_conversation(connection, std::nullopt,
+  stored.id = ok(co_await chat_db::create_conversation(connection, std::nullopt,
                                                    is_temporary ? std::optional<bool>(true) : std::nullopt, true));
   for (int t = 0; t < threads; ++t) {
-    const auto thread = ok(co_await xdb::create_thread(connection, stored.id, xmodels::TransientThread{.top_k = t}));
+    const auto thread = ok(co_await chat_db::create_thread(connection, stored.id, xmodels::TransientThread{.top_k = t}));
     stored.threads.push_back(thread);
     for (int m = 0; m < messages; ++m) {
-      const auto id = ok(co_await xdb::create_message(connection, thread, ai::api::Role::User,
+      const auto id = ok(co_await chat_db::create_message(connection, thread, ai::api::Role::User,
                                                       ai::api::Content(xstd::SharedString(fmt::format("m{}", m)))));
       if (pin && m == 0) {
         ok(co_await connection.execute(
-            ::xdb::Statement("UPDATE messages SET is_pinned = TRUE WHERE id = ?").bind(id)));
+            xdb::Statement("UPDATE messages SET is_pinned = TRUE WHERE id = ?").bind(id)));
       }
     }
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lomira_ai_chat/xai_chat/conversation.h"
-#include "lomira_ai_chat/xmodels/message_operations.h"
+#include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "reply_support.h"
 #include "xlog/testing/log_capture.h"
 
@@ -290,7 +290,7 @@ TEST_F(Regenerating, AnImageWithoutAPromptOrWhoseRequestFailsEndsCompleted) {
     regenerate(thread, image);
     ASSERT_TRUE(serve_until_completed(thread, image));
     const std::string restored = in_memory(thread, image);
-    f.update([&](zuda::App& app) { xmodels::delete_message(thread, prompt, state, app); });
+    f.update([&](zuda::App& app) { xai_chat::delete_message(thread, prompt, state, app); });
     xlog::testing::LogCapture log;
     regenerate(thread, image);
     ASSERT_TRUE(serve_until_completed(thread, image));

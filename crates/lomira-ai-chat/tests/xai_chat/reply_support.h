@@ -29,10 +29,10 @@
 #include "ai/provider/provider.h"
 #include "content_test_support.h"
 #include "http_client/app_client.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
-#include "lomira_ai_chat/xapp/app_state.h"
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/thread.h"
 #include "xstd/base64.h"
 
 namespace lomira_ai_chat::tests {
@@ -186,10 +186,10 @@ class Replies : public ::testing::Test {
   // The conversation id, then the thread ids.
   static Future<std::vector<std::int64_t>> store_conversation(std::vector<xmodels::TransientThread> threads,
                                                               bool is_web_search_enabled) {
-    auto connection = ok(co_await xdb::MAIN_DB.acquire());
+    auto connection = ok(co_await chat_db::MAIN_DB.acquire());
     std::vector<std::int64_t> ids;
-    ids.push_back(ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, is_web_search_enabled)));
-    for (const auto& thread : threads) ids.push_back(ok(co_await xdb::create_thread(connection, ids.front(), thread)));
+    ids.push_back(ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, is_web_search_enabled)));
+    for (const auto& thread : threads) ids.push_back(ok(co_await chat_db::create_thread(connection, ids.front(), thread)));
     co_return ids;
   }
 
@@ -275,9 +275,9 @@ class Replies : public ::testing::Test {
   TestServer server;
   std::shared_ptr<http_client::HttpClient> client = new_http_client();
   zuda::Entity<AIChatWindowState> state = f.update([](zuda::App& app) { return xai_chat::new_window_state(app); });
-  zuda::Entity<xapp::AppState> app_state = f.update([](zuda::App& app) {
-    return app.new_entity<xapp::AppState>([&](zuda::Context<xapp::AppState>&) {
-      return xapp::AppState{.provider_model_vec_entity = zuda::entity::VecEntity<ai::provider::ProviderModel>(app)};
+  zuda::Entity<chat_app::AppState> app_state = f.update([](zuda::App& app) {
+    return app.new_entity<chat_app::AppState>([&](zuda::Context<chat_app::AppState>&) {
+      return chat_app::AppState{.provider_model_vec_entity = zuda::entity::VecEntity<ai::provider::ProviderModel>(app)};
     });
   });
 };

@@ -35,16 +35,16 @@ Thread edited(Replies& t, std::int64_t thread_id, const std::function<void(Threa
 // A conversation of one thread with `settings`.
 Future<ListedConversation> store_one_thread(std::optional<xstd::SharedString> provider_id,
                                             xmodels::TransientThread settings) {
-  auto connection = ok(co_await xdb::MAIN_DB.acquire());
+  auto connection = ok(co_await chat_db::MAIN_DB.acquire());
   ListedConversation made;
-  made.id = ok(co_await xdb::create_conversation(connection, std::move(provider_id), std::nullopt, true));
-  made.threads.push_back(ok(co_await xdb::create_thread(connection, made.id, settings)));
+  made.id = ok(co_await chat_db::create_conversation(connection, std::move(provider_id), std::nullopt, true));
+  made.threads.push_back(ok(co_await chat_db::create_thread(connection, made.id, settings)));
   co_return made;
 }
 
 std::string first_of(std::vector<std::string> rows) { return rows.empty() ? "" : rows.front(); }
 
-xdb::WriteLanes lanes_of(Replies& t) {
+chat_db::WriteLanes lanes_of(Replies& t) {
   return t.f.update([&](zuda::App& app) { return t.state.read(app).write_lanes; });
 }
 

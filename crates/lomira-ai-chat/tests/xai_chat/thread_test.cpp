@@ -11,8 +11,8 @@
 #include "../operations_support.h"
 #include "ai/api/content_json.h"
 #include "content_test_support.h"
-#include "lomira_ai_chat/xdb/conversation.h"
-#include "lomira_ai_chat/xdb/thread.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/thread.h"
 #include "xlog/testing/log_capture.h"
 
 namespace lomira_ai_chat::tests {
@@ -34,9 +34,9 @@ using xai_chat::UserAssistantMessages;
 using xai_chat::UserInput;
 
 Future<void> store_thread() {
-  auto connection = ok(co_await xdb::MAIN_DB.acquire());
-  ok(co_await xdb::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
-  ok(co_await xdb::create_thread(connection, 1, xmodels::TransientThread{}));
+  auto connection = ok(co_await chat_db::MAIN_DB.acquire());
+  ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
+  ok(co_await chat_db::create_thread(connection, 1, xmodels::TransientThread{}));
 }
 
 std::string stored_json(const ai::api::Content& content) { return ok(ai::api::content_to_json(content)); }

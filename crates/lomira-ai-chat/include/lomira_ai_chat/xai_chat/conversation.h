@@ -56,12 +56,12 @@
 
 #include "ai/api/model.h"
 #include "ai/provider/provider.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
+#include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/xai_chat/message_task.h"
 #include "lomira_ai_chat/xai_chat/thread.h"
 #include "lomira_ai_chat/xai_chat/toaster.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
-#include "lomira_ai_chat/xapp/app_state.h"
-#include "lomira_ai_chat/xdb/write_lanes.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
@@ -77,7 +77,7 @@ struct ReplyTargets {
   // The answering thread.
   zuda::Entity<xmodels::Thread> thread;
   zuda::Entity<Toaster> toaster;
-  xdb::WriteLanes write_lanes;
+  chat_db::WriteLanes write_lanes;
   LinkSources link_sources;
 };
 
@@ -105,13 +105,13 @@ zuda::future::Task<xstd::Result<std::int64_t>> send_image_model_message(
 void send_conversation_threads_message(xstd::SharedString text, std::vector<std::filesystem::path> files,
                                        bool is_web_search_enabled, bool is_new_conversation,
                                        const zuda::Entity<AIChatWindowState>& window_state,
-                                       const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+                                       const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 
 // The conversation input's send: checks and empties the input, then sends to
 // every thread with the open conversation's web-search switch.
 void send_conversation_message(const zuda::Entity<TextArea>& text_area,
                                const zuda::Entity<AIChatWindowState>& window_state,
-                               const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+                               const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 
 // The new-conversation input's send: checks the input ("Please enter a
 // message", "Please select a model"), then stores the conversation with one
@@ -123,7 +123,7 @@ void send_conversation_message(const zuda::Entity<TextArea>& text_area,
 // keeps the input. A press while a creation from this input runs does
 // nothing.
 void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
-                        const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+                        const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 
 // Regenerating: the thread's current model answers one assistant message
 // again, into the same message and row.
@@ -167,11 +167,11 @@ void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
 // thread is in the open conversation, else nothing happens.
 void regenerate_message_button_click(std::int64_t thread_id, std::int64_t message_id,
                                      const zuda::Entity<AIChatWindowState>& window_state,
-                                     const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+                                     const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 
 void regenerate_message(std::int64_t message_id, const zuda::Entity<xmodels::Thread>& thread,
                         const zuda::Entity<AIChatWindowState>& window_state,
-                        const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+                        const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 
 // The chains regenerate_message registers; nothing runs before the caller's
 // update ends, and dropping the task cancels all of it.

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lomira_ai_chat/xapp/app_state.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xmodels/conversation.h"
 #include "lomira_ai_chat/xmodels/conversation_preview.h"
 #include "xstd/error.h"
@@ -43,6 +43,6 @@ inline constexpr std::string_view kTitleInstruction =
 zuda::future::Task<xstd::Result<void>> summarize_conversation_name(
     std::int64_t conversation_id, std::int64_t thread_id, const zuda::Entity<xmodels::Conversation>& conversation,
     const zuda::entity::VecEntity<xmodels::ConversationPreview>& previews,
-    const zuda::Entity<xapp::AppState>& app_state, zuda::App& app);
+    const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 
 }  // namespace lomira_ai_chat::xai_chat

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "lomira_ai_chat/xdb/write_lanes.h"
+#include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
@@ -34,21 +34,21 @@ namespace lomira_ai_chat::xai_chat {
 // limit, system prompt, output token limit, temperature, the two penalties,
 // top-p, top-k, reasoning effort) to its row. Logs "update_thread, thread=" and
 // the record at debug level.
-zuda::future::Task<xstd::Result<void>> update_thread(const xmodels::Thread& thread, const xdb::WriteLanes& write_lanes,
+zuda::future::Task<xstd::Result<void>> update_thread(const xmodels::Thread& thread, const chat_db::WriteLanes& write_lanes,
                                                      zuda::App& app);
 
 // Writes only the thread's provider and model.
 zuda::future::Task<xstd::Result<void>> update_thread_provider_id_model_id(std::int64_t thread_id,
                                                                           xstd::SharedString provider_id,
                                                                           xstd::SharedString model_id,
-                                                                          const xdb::WriteLanes& write_lanes,
+                                                                          const chat_db::WriteLanes& write_lanes,
                                                                           zuda::App& app);
 
 // Writes only the conversation's provider. Logs
 // "update_conversation_provider_id, conversation_id=<id>" at debug level.
 zuda::future::Task<xstd::Result<void>> update_conversation_provider_id(std::int64_t conversation_id,
                                                                        xstd::SharedString provider_id,
-                                                                       const xdb::WriteLanes& write_lanes,
+                                                                       const chat_db::WriteLanes& write_lanes,
                                                                        zuda::App& app);
 
 }  // namespace lomira_ai_chat::xai_chat

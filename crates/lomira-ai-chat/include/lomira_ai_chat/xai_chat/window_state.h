@@ -1,7 +1,8 @@
 #pragma once
 
 // AIChatWindowState: the state of one chat window, the entities its views
-// show and the record operations (xmodels/*_operations.h) change.
+// show and the record operations (conversation_operations.h,
+// message_operations.h) change.
 //
 // Members, each a handle the state holds strongly:
 //   - the sidebar's conversation previews, newest first;
@@ -35,11 +36,11 @@
 #include <optional>
 #include <vector>
 
+#include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
 #include "lomira_ai_chat/xai_chat/message_task.h"
 #include "lomira_ai_chat/xai_chat/thread.h"
 #include "lomira_ai_chat/xai_chat/toaster.h"
-#include "lomira_ai_chat/xdb/write_lanes.h"
 #include "lomira_ai_chat/xmodels/conversation.h"
 #include "lomira_ai_chat/xmodels/conversation_preview.h"
 #include "lomira_ai_chat/xmodels/message.h"
@@ -77,7 +78,7 @@ struct AIChatWindowState {
   ConversationInputAnimator conversation_input_animator;
   zuda::Entity<AIChatContentTab> content_tab;
   zuda::Entity<MessageTaskManager> message_task_manager;
-  xdb::WriteLanes write_lanes;
+  chat_db::WriteLanes write_lanes;
   LinkSources link_sources;
   std::vector<zuda::Subscription> subscriptions;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // One sidebar entry per stored conversation, read from a row of the preview
-// query (xdb/conversation.h).
+// query (chat_db/conversation.h).
 //
 // An absent flag counts as false wherever a flag is tested or flipped.
 // "{:?}" writes the debug form for logs.
@@ -38,7 +38,7 @@ std::string truncate_conversation_name(std::string_view name);
 
 // The preview of a row selecting id, name, provider_id and the three flags.
 // A required column of another storage class is an error.
-xstd::Result<ConversationPreview> conversation_preview_from_row(::xdb::Row row);
+xstd::Result<ConversationPreview> conversation_preview_from_row(xdb::Row row);
 
 }  // namespace lomira_ai_chat::xmodels
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // One message of a thread, read from a row of a message query
-// (xdb/message.h). "{:?}" writes the debug form for logs.
+// (chat_db/message.h). "{:?}" writes the debug form for logs.
 //
 // Reply content streams into a message piece by piece (add_content_):
 //   - a text is appended to the content's text, or to the last part when
@@ -63,7 +63,7 @@ struct Message {
 //   not selected, none;
 // - async_status: Ready.
 // A required column of another storage class is an error.
-xstd::Result<Message> message_from_row(::xdb::Row row);
+xstd::Result<Message> message_from_row(xdb::Row row);
 
 }  // namespace lomira_ai_chat::xmodels
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // One model lane of a stored conversation, read from a row of the thread
-// query (xdb/thread.h). Its messages live in an entity list of their own,
+// query (chat_db/thread.h). Its messages live in an entity list of their own,
 // created with the record; "{:?}" writes the debug form for logs.
 
 #include <fmt/core.h>
@@ -61,7 +61,7 @@ struct Thread {
 // "ONE", "TWO" or "THREE" is none; temperature and top_p are clamped into
 // 0..1 and the two penalties into -1..1, the ranges the settings offer (a
 // NaN stays NaN). A required column of another storage class is an error.
-xstd::Result<Thread> thread_from_row(::xdb::Row row, zuda::App& app);
+xstd::Result<Thread> thread_from_row(xdb::Row row, zuda::App& app);
 
 }  // namespace lomira_ai_chat::xmodels
 

@@ -2,7 +2,7 @@
 
 // The settings of a thread not stored yet: a new conversation's thread
 // before its first message. Storing the conversation writes one threads row
-// per thread from it, every field unchanged (xdb/thread.h).
+// per thread from it, every field unchanged (chat_db/thread.h).
 // "{:?}" writes the debug form for logs.
 
 #include <fmt/core.h>

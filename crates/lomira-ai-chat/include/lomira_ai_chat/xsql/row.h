@@ -1,6 +1,6 @@
 #pragma once
 
-// Typed reads of a result row's columns by identifier (xdb/iden.h), with the
+// Typed reads of a result row's columns by identifier (iden.h), with the
 // decoding rules of xdb/row.h:
 //
 //   auto id = get_iden<std::int64_t>(row, Prompts::Id);               // Result<int64_t>
@@ -24,7 +24,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "lomira_ai_chat/xdb/iden.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "xdb/row.h"
 #include "xstd/error.h"
 
@@ -32,35 +32,35 @@ namespace lomira_ai_chat::xsql {
 
 namespace detail {
 // The value of `column`, or none when the row does not hold it.
-const ::xdb::Value* find_value(const ::xdb::Row& row, std::string_view column);
+const xdb::Value* find_value(const xdb::Row& row, std::string_view column);
 // Stops the program: the statement did not select `table`.`column`.
 [[noreturn]] void not_selected(std::string_view table, std::string_view column);
 xstd::Error reading(xstd::Error error, std::string_view table, std::string_view column);
 }  // namespace detail
 
-template <::xdb::Decodable T, xdb::Iden E>
-xstd::Result<T> get_iden(const ::xdb::Row& row, E iden) {
+template <xdb::Decodable T, xsql::Iden E>
+xstd::Result<T> get_iden(const xdb::Row& row, E iden) {
   const auto* value = detail::find_value(row, name(iden));
   if (value == nullptr) detail::not_selected(name(E::Table), name(iden));
-  auto decoded = ::xdb::decode<T>(*value);
+  auto decoded = xdb::decode<T>(*value);
   if (!decoded) return std::unexpected(detail::reading(std::move(decoded).error(), name(E::Table), name(iden)));
   return decoded;
 }
 
-template <::xdb::Decodable T, xdb::Iden E>
-std::optional<T> try_get_iden(const ::xdb::Row& row, E iden) {
+template <xdb::Decodable T, xsql::Iden E>
+std::optional<T> try_get_iden(const xdb::Row& row, E iden) {
   const auto* value = detail::find_value(row, name(iden));
   if (value == nullptr) return std::nullopt;
-  auto decoded = ::xdb::decode<T>(*value);
+  auto decoded = xdb::decode<T>(*value);
   if (!decoded) return std::nullopt;
   return std::move(*decoded);
 }
 
-template <typename T, xdb::Iden E>
+template <typename T, xsql::Iden E>
   requires requires(std::string_view text) {
     { from_str(std::type_identity<T>{}, text) } -> std::same_as<xstd::Result<T>>;
   }
-xstd::Result<xstd::Result<T>> get_iden_from_str(const ::xdb::Row& row, E iden) {
+xstd::Result<xstd::Result<T>> get_iden_from_str(const xdb::Row& row, E iden) {
   auto text = get_iden<std::string>(row, iden);
   if (!text) return std::unexpected(std::move(text).error());
   return from_str(std::type_identity<T>{}, *text);

@@ -1,0 +1,67 @@
+#pragma once
+
+// The statements on table messages. Values are bound, never written into the
+// SQL text:
+// - content is stored as its JSON (ai/api/content_json.h), NULL for none; a
+//   content that cannot be stored fails the write with the writer's error
+//   and runs no statement;
+// - the provider's message id is stored as a BLOB of its bytes, so no id is
+//   ever turned into a number by the column's declared type;
+// - a bookmark is TRUE, or NULL when cleared: FALSE is never stored.
+//
+// Writes run on the connection or transaction their caller passes; an id
+// that names no row changes nothing and succeeds. Reads of their own take a
+// connection of MAIN_DB.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ai/api/content.h"
+#include "ai/api/role.h"
+#include "lomira_ai_chat/xmodels/message.h"
+#include "xdb/connection.h"
+#include "xdb/row.h"
+#include "xstd/error.h"
+#include "xstd/shared_string.h"
+#include "zuda/future/future.h"
+
+namespace lomira_ai_chat::chat_db {
+
+// Messages read per thread of a conversation, shared by its threads.
+inline constexpr std::int64_t kMessagesPerThread = 1000;
+
+// The new message's id; its bookmark and provider id are unset.
+zuda::future::Future<xstd::Result<std::int64_t>> create_message(const xdb::Queries& queries, std::int64_t thread_id,
+                                                                ai::api::Role role,
+                                                                const std::optional<ai::api::Content>& content);
+
+// The bookmarked messages, oldest first, at most 1000, without their
+// provider ids. Logs "read_pinned_messages" and "rows.len=<n>".
+zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages();
+
+// The message rows of the threads `thread_ids`, thread by thread in
+// ascending thread id, each thread's oldest first, at most
+// kMessagesPerThread times the number of ids in all: when the threads
+// together hold more, the newest of the last threads are left out.
+zuda::future::Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_by_thread_ids(
+    const xdb::Queries& queries, std::span<const std::int64_t> thread_ids);
+
+// The rows above as records, on a connection of MAIN_DB. Logs
+// "read_messages_by_thread_ids, thread_ids=[..]" and "rows.len=<n>".
+zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_messages_by_thread_ids(
+    std::vector<std::int64_t> thread_ids);
+
+// Each sets one column of the message `id`.
+zuda::future::Future<xstd::Result<void>> update_message_content(const xdb::Queries& queries, std::int64_t id,
+                                                                const std::optional<ai::api::Content>& content);
+zuda::future::Future<xstd::Result<void>> update_message_is_pinned(const xdb::Queries& queries, std::int64_t id,
+                                                                  bool flag);
+zuda::future::Future<xstd::Result<void>> update_message_provider_message_id(
+    const xdb::Queries& queries, std::int64_t id, std::optional<xstd::SharedString> provider_message_id);
+
+// Logs "delete_message, message_id=<id>" at debug level.
+zuda::future::Future<xstd::Result<void>> delete_message(const xdb::Queries& queries, std::int64_t id);
+
+}  // namespace lomira_ai_chat::chat_db

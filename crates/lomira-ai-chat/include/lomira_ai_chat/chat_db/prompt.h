@@ -1,0 +1,28 @@
+#pragma once
+
+// The statements of the prompt library (table prompts). Values are bound,
+// never written into the SQL text.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lomira_ai_chat/xmodels/prompt.h"
+#include "xdb/connection.h"
+#include "xstd/error.h"
+#include "zuda/future/future.h"
+
+namespace lomira_ai_chat::chat_db {
+
+// The stored prompts in ascending id, at most 1000, on a connection of MAIN_DB.
+zuda::future::Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts();
+
+// The new prompt's id.
+zuda::future::Future<xstd::Result<std::int64_t>> create_prompt(const xdb::Queries& queries, std::string name,
+                                                               std::string content);
+// Replaces name and content; an id that names no row changes nothing.
+zuda::future::Future<xstd::Result<void>> update_prompt(const xdb::Queries& queries, std::int64_t id,
+                                                       std::string name, std::string content);
+zuda::future::Future<xstd::Result<void>> delete_prompt(const xdb::Queries& queries, std::int64_t id);
+
+}  // namespace lomira_ai_chat::chat_db

@@ -1,0 +1,150 @@
+#include "lomira_ai_chat/chat_db/conversation.h"
+
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "ai/api/content_json.h"
+#include "chat_db/values.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/xsql/iden.h"
+#include "lomira_ai_chat/xsql/row.h"
+#include "xlog/xlog.h"
+
+namespace lomira_ai_chat::chat_db {
+
+using detail::flag_value;
+using detail::run_update;
+using detail::text_value;
+using xdb::Statement;
+using zuda::future::Future;
+
+namespace {
+
+Future<xstd::Result<void>> update_flag(const xdb::Queries& queries, std::string_view column, std::int64_t id,
+                                       bool flag) {
+  auto statement =
+      Statement(fmt::format(R"(UPDATE "conversations" SET "{}" = ? WHERE "conversations"."id" = ?)", column))
+          .bind(flag_value(flag))
+          .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+}  // namespace
+
+Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversation_previews() {
+  constexpr std::string_view kTarget = "lomira_ai_chat::xdb::conversation::read_conversation_previews";
+  XLOG_DEBUG_T(kTarget, "read_conversation_previews");
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await connection->fetch_all(Statement(
+      R"(SELECT "id", "name", "provider_id", "is_pinned", "is_temporary", "is_web_search_enabled" FROM "conversations" )"
+      R"(WHERE "conversations"."is_temporary" IS NULL OR "conversations"."is_temporary" = FALSE )"
+      R"(ORDER BY "updated_at" DESC, "id" DESC LIMIT 1000)"));
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XLOG_DEBUG_T(kTarget, "read_conversation_previews, rows.len={}", rows->size());
+  co_return detail::records_from_rows(std::move(*rows), &xmodels::conversation_preview_from_row);
+}
+
+Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids() {
+  constexpr std::string_view kTarget = "lomira_ai_chat::xdb::conversation::read_temporary_conversations";
+  XLOG_DEBUG_T(kTarget, "read_temporary_conversation_ids");
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await connection->fetch_all(
+      Statement(R"(SELECT "id" FROM "conversations" WHERE "conversations"."is_temporary" = TRUE )"
+                R"(ORDER BY "updated_at" DESC, "id" DESC LIMIT 1000)"));
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
+  std::vector<std::int64_t> ids;
+  ids.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto id = xsql::get_iden<std::int64_t>(row, xsql::Conversations::Id);
+    if (!id) co_return std::unexpected(std::move(id).error());
+    ids.push_back(*id);
+  }
+  co_return ids;
+}
+
+Future<xstd::Result<std::int64_t>> create_conversation(const xdb::Queries& queries,
+                                                       std::optional<xstd::SharedString> provider_id,
+                                                       std::optional<bool> is_temporary,
+                                                       std::optional<bool> is_web_search_enabled) {
+  XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::create_conversation", "create_conversation, provider_id={}",
+               provider_id ? fmt::format("Some({:?})", *provider_id) : std::string("None"));
+  auto statement = Statement(R"(INSERT INTO "conversations" ("provider_id", "is_temporary", "is_web_search_enabled") )"
+                             R"(VALUES (?, ?, ?) RETURNING "id")")
+                       .bind(text_value(provider_id))
+                       .bind(flag_value(is_temporary))
+                       .bind(flag_value(is_web_search_enabled));
+  auto row = co_await queries.fetch_one(std::move(statement));
+  if (!row) co_return std::unexpected(std::move(row).error());
+  co_return xsql::get_iden<std::int64_t>(*row, xsql::Conversations::Id);
+}
+
+Future<xstd::Result<void>> update_conversation_name(const xdb::Queries& queries, std::int64_t id, std::string name) {
+  auto statement = Statement(R"(UPDATE "conversations" SET "name" = ? WHERE "conversations"."id" = ?)")
+                       .bind(std::move(name))
+                       .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> update_conversation_provider_id(const xdb::Queries& queries, std::int64_t id,
+                                                           std::optional<xstd::SharedString> provider_id) {
+  auto statement = Statement(R"(UPDATE "conversations" SET "provider_id" = ? WHERE "conversations"."id" = ?)")
+                       .bind(text_value(provider_id))
+                       .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> update_conversation_is_pinned(const xdb::Queries& queries, std::int64_t id, bool flag) {
+  co_return co_await update_flag(queries, "is_pinned", id, flag);
+}
+
+Future<xstd::Result<void>> update_conversation_is_temporary(const xdb::Queries& queries, std::int64_t id, bool flag) {
+  co_return co_await update_flag(queries, "is_temporary", id, flag);
+}
+
+Future<xstd::Result<void>> update_conversation_is_web_search_enabled(const xdb::Queries& queries, std::int64_t id,
+                                                                     bool flag) {
+  co_return co_await update_flag(queries, "is_web_search_enabled", id, flag);
+}
+
+Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(const xdb::Connection& connection,
+                                                                          std::int64_t id) {
+  XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::delete_conversation", "delete_conversation, conversation_id={}", id);
+  auto transaction = co_await connection.begin();
+  if (!transaction) co_return std::unexpected(std::move(transaction).error());
+  // Take the write lock before reading: a transaction that read first could
+  // not write after another deletion committed (its snapshot is stale), so
+  // two deletions at once would fail one of them.
+  auto locked = co_await transaction->execute(Statement(R"(DELETE FROM "conversations" WHERE 0)"));
+  if (!locked) co_return std::unexpected(std::move(locked).error());
+  // Only a stored parts list can name a file.
+  auto rows = co_await transaction->fetch_all(
+      Statement(
+          R"(SELECT "messages"."content" FROM "messages" JOIN "threads" ON "messages"."thread_id" = "threads"."id" )"
+          R"(WHERE "threads"."conversation_id" = ? AND "messages"."content" LIKE '[%' ORDER BY "messages"."id")")
+          .bind(id));
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  std::vector<xstd::SharedString> paths;
+  for (const auto& row : *rows) {
+    const auto text = xsql::try_get_iden<std::string>(row, xsql::Messages::Content);
+    if (!text) continue;
+    auto content = ai::api::content_from_json(*text);
+    if (!content) continue;  // not ours to read: it names no file we wrote
+    const auto* parts = std::get_if<ai::api::Content::Parts>(&content->form());
+    if (parts == nullptr) continue;
+    for (const auto& part : *parts) {
+      if (const auto* file = std::get_if<ai::api::File>(&part)) paths.push_back(file->path);
+    }
+  }
+  auto deleted = co_await transaction->execute(
+      Statement(R"(DELETE FROM "conversations" WHERE "conversations"."id" = ?)").bind(id));
+  if (!deleted) co_return std::unexpected(std::move(deleted).error());
+  auto committed = co_await std::move(*transaction).commit();
+  if (!committed) co_return std::unexpected(std::move(committed).error());
+  co_return paths;
+}
+
+}  // namespace lomira_ai_chat::chat_db

@@ -1,0 +1,132 @@
+#include "lomira_ai_chat/chat_db/main_db.h"
+
+#include <algorithm>
+
+#include "lomira_ai_chat/chat_db/migrate.h"
+#include "lomira_ai_chat/chat_db/write_lanes.h"
+#include "lomira_ai_chat/paths.h"
+#include "xdb/init.h"
+#include "xlog/xlog.h"
+#include "xruntime/spawn_runtime.h"
+#include "zuda/app/app.h"
+
+namespace lomira_ai_chat::chat_db {
+
+using zuda::future::Future;
+
+constinit MainDb MAIN_DB;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "lomira_ai_chat::xdb::init";
+
+// Opens the file at MAIN_DB_PATH and migrates it.
+Future<xstd::Result<xdb::Pool>> open_and_migrate() {
+  auto path = MAIN_DB_PATH();
+  if (!path) co_return std::unexpected(std::move(path).error());
+  auto pool = co_await xdb::init(std::move(*path));
+  if (!pool) co_return std::unexpected(std::move(pool).error());
+
+  xstd::Result<void> migrated;
+  auto connection = co_await pool->acquire();
+  if (connection) {
+    migrated = co_await migrate(std::move(*connection));
+  } else {
+    migrated = std::unexpected(std::move(connection).error());
+  }
+  if (!migrated) {
+    // A database that is not fully migrated is never used.
+    co_await pool->close();
+    co_return std::unexpected(std::move(migrated).error());
+  }
+  XLOG_DEBUG_T(kLogTarget, "main db migrated");
+  co_return std::move(*pool);
+}
+
+}  // namespace
+
+// The runtime task of init(): the one opening.
+Future<xstd::Result<void>> open_main_db() {
+  XLOG_DEBUG_T(kLogTarget, "init main db");
+  auto opened = co_await open_and_migrate();
+  if (!opened) {
+    MAIN_DB.finish_opening(std::unexpected(xstd::Error(opened.error()).context("database is not available")));
+    co_return std::unexpected(std::move(opened).error().context("main db should be initialized"));
+  }
+  MAIN_DB.finish_opening(std::move(*opened));
+  co_return xstd::Result<void>();
+}
+
+void init(zuda::App& app) {
+  if (!MAIN_DB.start_opening()) return;
+  xruntime::spawn_runtime(app, open_main_db()).detach_and_log_err(app);
+}
+
+Future<void> close_main_db() {
+  if (!MAIN_DB.opening_started()) co_return;
+  // A write handed to its lane before the quit may not have asked the pool
+  // for a connection yet; it still gets one.
+  co_await WriteLanes::every_lane_emptied();
+  auto pool = co_await MAIN_DB;
+  if (pool) co_await pool->close();
+}
+
+// ---------------------------------------------------------------------------
+// MainDb
+
+Future<xstd::Result<xdb::Connection>> MainDb::acquire() const {
+  // MAIN_DB lives for the whole process, so `this` outlives the coroutine.
+  auto pool = co_await *this;
+  if (!pool) co_return std::unexpected(std::move(pool).error());
+  co_return co_await pool->acquire();
+}
+
+Future<xstd::Result<xdb::Transaction>> MainDb::begin() const {
+  auto pool = co_await *this;
+  if (!pool) co_return std::unexpected(std::move(pool).error());
+  co_return co_await pool->begin();
+}
+
+bool MainDb::start_opening() {
+  std::lock_guard guard(lock_);
+  return !std::exchange(opening_started_, true);
+}
+
+bool MainDb::opening_started() const {
+  std::lock_guard guard(lock_);
+  return opening_started_;
+}
+
+void MainDb::finish_opening(xstd::Result<xdb::Pool> outcome) {
+  std::vector<std::pair<const void*, zuda::future::Waker>> to_wake;
+  {
+    std::lock_guard guard(lock_);
+    outcome_.emplace(std::move(outcome));
+    to_wake = std::exchange(waiters_, {});
+  }
+  for (const auto& [waiter, waker] : to_wake) waker.wake();
+}
+
+std::optional<xstd::Result<xdb::Pool>> MainDb::poll(const void* waiter, const zuda::future::Waker& waker) const {
+  std::optional<zuda::future::Waker> replaced;  // released after the lock
+  std::lock_guard guard(lock_);
+  if (outcome_) return *outcome_;
+  const auto kept = std::ranges::find(waiters_, waiter, &std::pair<const void*, zuda::future::Waker>::first);
+  if (kept == waiters_.end()) {
+    waiters_.emplace_back(waiter, waker);
+  } else if (!kept->second.will_wake(waker)) {
+    replaced = std::exchange(kept->second, waker);
+  }
+  return std::nullopt;
+}
+
+void MainDb::forget(const void* waiter) const {
+  std::optional<zuda::future::Waker> released;  // after the lock
+  std::lock_guard guard(lock_);
+  const auto kept = std::ranges::find(waiters_, waiter, &std::pair<const void*, zuda::future::Waker>::first);
+  if (kept == waiters_.end()) return;
+  released = std::move(kept->second);
+  waiters_.erase(kept);
+}
+
+}  // namespace lomira_ai_chat::chat_db

@@ -1,0 +1,106 @@
+#include "lomira_ai_chat/chat_db/message.h"
+
+#include <fmt/ranges.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "chat_db/values.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "xlog/xlog.h"
+
+namespace lomira_ai_chat::chat_db {
+
+using detail::run_update;
+using xdb::Statement;
+using zuda::future::Future;
+
+Future<xstd::Result<std::int64_t>> create_message(const xdb::Queries& queries, std::int64_t thread_id,
+                                                  ai::api::Role role, const std::optional<ai::api::Content>& content) {
+  auto stored = detail::content_value(content);
+  if (!stored) co_return std::unexpected(std::move(stored).error());
+  auto statement =
+      Statement(R"(INSERT INTO "messages" ("thread_id", "role", "content") VALUES (?, ?, ?) RETURNING "id")")
+          .bind(thread_id)
+          .bind(ai::api::stored_form(role))
+          .bind(std::move(*stored));
+  co_return co_await detail::run_insert(queries, std::move(statement));
+}
+
+Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages() {
+  constexpr std::string_view kTarget = "lomira_ai_chat::xdb::message::read_pinned_messages";
+  XLOG_DEBUG_T(kTarget, "read_pinned_messages");
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await connection->fetch_all(
+      Statement(R"(SELECT "id", "thread_id", "role", "content", "is_pinned" FROM "messages" )"
+                R"(WHERE "messages"."is_pinned" = TRUE ORDER BY "id" LIMIT 1000)"));
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
+  co_return detail::records_from_rows(std::move(*rows), &xmodels::message_from_row);
+}
+
+namespace {
+
+// Ordered as the index serves an IN list: thread by thread, each thread's
+// oldest first. The limit is shared by all the threads.
+Statement select_messages_of_threads(std::span<const std::int64_t> thread_ids) {
+  std::string placeholders;
+  for (std::size_t i = 0; i < thread_ids.size(); ++i) placeholders += i == 0 ? "?" : ", ?";
+  Statement statement(
+      fmt::format(R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
+                  R"(FROM "messages" WHERE "messages"."thread_id" IN ({}) ORDER BY "thread_id", "id" LIMIT ?)",
+                  placeholders));
+  for (const std::int64_t id : thread_ids) statement = std::move(statement).bind(id);
+  return std::move(statement).bind(static_cast<std::int64_t>(thread_ids.size()) * kMessagesPerThread);
+}
+
+}  // namespace
+
+Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_by_thread_ids(
+    const xdb::Queries& queries, std::span<const std::int64_t> thread_ids) {
+  co_return co_await queries.fetch_all(select_messages_of_threads(thread_ids));
+}
+
+Future<xstd::Result<std::vector<xmodels::Message>>> read_messages_by_thread_ids(std::vector<std::int64_t> thread_ids) {
+  constexpr std::string_view kTarget = "lomira_ai_chat::xdb::message::read_messages";
+  XLOG_DEBUG_T(kTarget, "read_messages_by_thread_ids, thread_ids={}", thread_ids);
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await read_message_rows_by_thread_ids(*connection, thread_ids);
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
+  co_return detail::records_from_rows(std::move(*rows), &xmodels::message_from_row);
+}
+
+Future<xstd::Result<void>> update_message_content(const xdb::Queries& queries, std::int64_t id,
+                                                  const std::optional<ai::api::Content>& content) {
+  auto stored = detail::content_value(content);
+  if (!stored) co_return std::unexpected(std::move(stored).error());
+  auto statement =
+      Statement(R"(UPDATE "messages" SET "content" = ? WHERE "messages"."id" = ?)").bind(std::move(*stored)).bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> update_message_is_pinned(const xdb::Queries& queries, std::int64_t id, bool flag) {
+  auto statement = Statement(R"(UPDATE "messages" SET "is_pinned" = ? WHERE "messages"."id" = ?)")
+                       .bind(detail::flag_value(flag))
+                       .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> update_message_provider_message_id(const xdb::Queries& queries, std::int64_t id,
+                                                              std::optional<xstd::SharedString> provider_message_id) {
+  auto statement = Statement(R"(UPDATE "messages" SET "provider_message_id" = ? WHERE "messages"."id" = ?)")
+                       .bind(detail::provider_message_id_value(provider_message_id))
+                       .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> delete_message(const xdb::Queries& queries, std::int64_t id) {
+  XLOG_DEBUG_T("lomira_ai_chat::xdb::message::delete_message", "delete_message, message_id={}", id);
+  co_return co_await run_update(queries, Statement(R"(DELETE FROM "messages" WHERE "messages"."id" = ?)").bind(id));
+}
+
+}  // namespace lomira_ai_chat::chat_db

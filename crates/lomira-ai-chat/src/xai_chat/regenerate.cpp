@@ -1,0 +1,325 @@
+#include "lomira_ai_chat/xai_chat/conversation.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "lomira_ai_chat/xai/language_model/request_from_message.h"
+#include "lomira_ai_chat/xai_chat/provider_model.h"
+#include "xai_chat/reply_steps.h"
+#include "xlog/result_ext.h"
+#include "xlog/xlog.h"
+
+namespace lomira_ai_chat::xai_chat {
+
+namespace {
+
+using xmodels::AsyncStatus;
+using xmodels::Message;
+using xmodels::Thread;
+using zuda::WeakApp;
+using zuda::future::Future;
+using zuda::future::Task;
+
+constexpr std::string_view kRegenerateLanguageTarget =
+    "lomira_ai_chat::xai_chat::conversation::regenerate_language_model_message";
+constexpr std::string_view kRegenerateImageTarget =
+    "lomira_ai_chat::xai_chat::conversation::regenerate_image_model_message";
+
+// ---- Regenerating a reply ---------------------------------------------------------
+
+struct LanguageRegeneration {
+  ReplyContext context;
+  std::int64_t message_id;
+  bool is_web_search_enabled;
+  ai::provider::Provider provider;
+  ai::api::Model model;
+};
+
+xstd::Error message_not_found(std::int64_t message_id) {
+  return xstd::Error(fmt::format("Message not found, message_id={}", message_id));
+}
+
+// Clears the stored reply through the message's lane: a write of a reply
+// stopped for this regeneration that is still under way lands before it,
+// and one not yet started is dropped.
+Future<xstd::Result<void>> clear_stored_reply(const chat_db::WriteLanes& lanes, std::int64_t message_id) {
+  return write_reply(lanes, message_id,
+                     StoredReply{.content = std::nullopt, .provider_message_id = std::nullopt,
+                                 .with_provider_message_id = false},
+                     chat_db::Queued::Drop);
+}
+
+// The history is the messages older than the regenerated one; the message
+// is emptied in memory, then in its row, before the request is sent. The new
+// reply streams into it as a send's does (read_stream).
+Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneration& regeneration, WeakApp& app) {
+  const ReplyContext& context = regeneration.context;
+  const auto& targets = context.targets;
+  const std::int64_t message_id = regeneration.message_id;
+
+  auto cleared = app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    const auto message = targets.thread.read(a).message_entity(message_id, a);
+    if (!message) {
+      toast(targets.toaster, xstd::SharedString("Message not found"), a);
+      return false;
+    }
+    message->update(a, [](Message& emptied, zuda::Context<Message>&) { emptied.content.reset(); });
+    a.notify_entity(targets.thread.entity_id());
+    return true;
+  });
+  if (!cleared) co_return std::unexpected(std::move(cleared).error());
+  if (!*cleared) co_return std::unexpected(message_not_found(message_id));
+
+  auto snapshot = app.update([&](zuda::AppManager& manager) {
+    return request_snapshot(
+        targets.thread.read(manager.app()), [&](const Message& message) { return message.id < message_id; },
+        manager.app());
+  });
+  if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
+  ai::api::Request stored = xai::language_model::request_from_messages(
+      snapshot->history, regeneration.model, regeneration.is_web_search_enabled, snapshot->settings);
+  auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
+  auto request = co_await std::move(converting);
+  if (!request) co_return std::unexpected(std::move(request).error());
+  XLOG_DEBUG_T(kRegenerateLanguageTarget, "message_id={}, request={:?}", message_id, *request);
+
+  auto clearing = clear_stored_reply(targets.write_lanes, message_id);
+  auto row_cleared = co_await std::move(clearing);
+  if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
+
+  auto opening = on_runtime(context.runtime, open_stream(regeneration.provider, std::move(*request)));
+  auto opened = co_await std::move(opening);
+  if (!opened) co_return std::unexpected(std::move(opened).error());
+  if (!opened->stream) {
+    auto shown = toast_error(app, targets.toaster, opened->stream.error());
+    if (!shown) co_return std::unexpected(std::move(shown).error());
+    co_return context.thread_id;
+  }
+  auto reading = read_stream(context, app, message_id, std::move(*opened->stream));
+  auto read = co_await std::move(reading);
+  if (read) XLOG_DEBUG_T(kRegenerateLanguageTarget, "response_stream completed");
+  co_return read;
+}
+
+Future<xstd::Result<void>> language_regeneration(LanguageRegeneration regeneration, WeakApp app) {
+  auto steps = regenerate_language_steps(regeneration, app);
+  auto outcome = co_await std::move(steps);
+  auto completing = complete(regeneration.context.targets.thread, app, regeneration.message_id, std::move(outcome));
+  auto completed = co_await std::move(completing);
+  if (!completed) co_return std::unexpected(std::move(completed).error());
+  co_return xstd::Result<void>();
+}
+
+// ---- Regenerating an image ----------------------------------------------------------
+
+struct ImageRegeneration {
+  ReplyContext context;
+  std::int64_t message_id;
+  xstd::SharedString model_id;
+  ai::provider::Provider provider;
+};
+
+// The stored content of the nearest user message older than `message_id`,
+// if it has one.
+std::optional<ai::api::Content> earlier_prompt(const Thread& thread, std::int64_t message_id, const zuda::App& app) {
+  const auto messages = thread.message_vec_entity.entities(app);
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    const Message& message = it->read(app);
+    if (message.role == ai::api::Role::User && message.id < message_id) return message.content;
+  }
+  return std::nullopt;
+}
+
+// The prompt is the nearest earlier user message's stored content, sent as
+// it is stored; the old images' files stay where they are.
+Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration& regeneration, WeakApp& app) {
+  const ReplyContext& context = regeneration.context;
+  const auto& targets = context.targets;
+  const std::int64_t message_id = regeneration.message_id;
+
+  // The prompt is looked for before the message is emptied: without one the
+  // old reply stays as it is.
+  auto prompted = app.update([&](zuda::AppManager& manager) -> xstd::Result<ai::api::Content> {
+    zuda::App& a = manager.app();
+    const Thread& thread = targets.thread.read(a);
+    const auto message = thread.message_entity(message_id, a);
+    if (!message) {
+      toast(targets.toaster, xstd::SharedString("Message not found"), a);
+      return std::unexpected(message_not_found(message_id));
+    }
+    auto prompt = earlier_prompt(thread, message_id, a);
+    if (!prompt) {
+      toast(targets.toaster, xstd::SharedString("User message not found"), a);
+      return std::unexpected(xstd::Error(fmt::format("User message not found, message_id={}", message_id)));
+    }
+    message->update(a, [](Message& emptied, zuda::Context<Message>&) { emptied.content.reset(); });
+    a.notify_entity(targets.thread.entity_id());
+    return std::move(*prompt);
+  });
+  if (!prompted) co_return std::unexpected(std::move(prompted).error());
+  if (!*prompted) co_return std::unexpected(std::move(*prompted).error());
+  ai::api::ImageRequest request;
+  request.model_id = regeneration.model_id;
+  request.content = std::move(**prompted);
+  request.n = 1;
+  request.size = xstd::SharedString("1024x1024");
+  XLOG_DEBUG_T(kRegenerateImageTarget, "message_id={}, request={:?}", message_id, request);
+
+  auto clearing = clear_stored_reply(targets.write_lanes, message_id);
+  auto row_cleared = co_await std::move(clearing);
+  if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
+
+  auto generating =
+      on_runtime(context.runtime, generate_image(regeneration.provider, std::move(request), context.client));
+  auto generated = co_await std::move(generating);
+  if (!generated) co_return std::unexpected(std::move(generated).error());
+
+  xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    const auto message = targets.thread.read(a).message_entity(message_id, a);
+    if (!message) return;  // deleted meanwhile: neither shown nor stored
+    message->update(a, [&](Message& assistant, zuda::Context<Message>&) { assistant.content = generated->content; });
+    a.notify_entity(targets.thread.entity_id());
+    // Stored on its own (a stop from now on does not undo it), content only:
+    // the row keeps its provider message id.
+    submit_reply(targets.write_lanes, message_id,
+                 StoredReply{.content = generated->content,
+                             .provider_message_id = std::nullopt,
+                             .with_provider_message_id = false});
+  }));
+  co_return context.thread_id;
+}
+
+Future<xstd::Result<void>> image_regeneration(ImageRegeneration regeneration, WeakApp app) {
+  auto steps = regenerate_image_steps(regeneration, app);
+  auto outcome = co_await std::move(steps);
+  auto completing = complete(regeneration.context.targets.thread, app, regeneration.message_id, std::move(outcome));
+  auto completed = co_await std::move(completing);
+  if (!completed) co_return std::unexpected(std::move(completed).error());
+  co_return xstd::Result<void>();
+}
+
+// The registered task of a regeneration: the chain itself (one task, so a
+// stop before its first step leaves everything as it was), its error, which
+// nobody else reads, logged once.
+Future<xstd::Result<void>> log_failure(Future<xstd::Result<void>> regeneration) {
+  const auto here = xlog::Location::current();
+  auto outcome = co_await std::move(regeneration);
+  if (!outcome) xlog::log_error_with_caller(here, xlog::error_report(outcome.error()));
+  co_return outcome;
+}
+
+
+LanguageRegeneration language_regeneration_of(std::int64_t message_id, bool is_web_search_enabled,
+                                              const ai::provider::Provider& provider, const ai::api::Model& model,
+                                              ReplyTargets targets, zuda::App& app) {
+  const std::int64_t thread_id = targets.thread.read(app).id;
+  return LanguageRegeneration{
+      .context = reply_context(thread_id, UserInput{}, MessageTaskId{}, std::move(targets), kRegenerateLanguageTarget,
+                               app),
+      .message_id = message_id,
+      .is_web_search_enabled = is_web_search_enabled,
+      .provider = provider,
+      .model = model,
+  };
+}
+
+ImageRegeneration image_regeneration_of(std::int64_t message_id, xstd::SharedString model_id,
+                                        const ai::provider::Provider& provider, ReplyTargets targets,
+                                        zuda::App& app) {
+  const std::int64_t thread_id = targets.thread.read(app).id;
+  return ImageRegeneration{
+      .context = reply_context(thread_id, UserInput{}, MessageTaskId{}, std::move(targets), kRegenerateImageTarget,
+                               app),
+      .message_id = message_id,
+      .model_id = std::move(model_id),
+      .provider = provider,
+  };
+}
+
+}  // namespace
+
+zuda::future::Task<xstd::Result<void>> regenerate_language_model_message(std::int64_t message_id,
+                                                                         bool is_web_search_enabled,
+                                                                         const ai::provider::Provider& provider,
+                                                                         const ai::api::Model& model,
+                                                                         ReplyTargets targets, zuda::App& app) {
+  auto regeneration =
+      language_regeneration_of(message_id, is_web_search_enabled, provider, model, std::move(targets), app);
+  return app.spawn([regeneration = std::move(regeneration)](WeakApp weak) mutable {
+    return language_regeneration(std::move(regeneration), std::move(weak));
+  });
+}
+
+zuda::future::Task<xstd::Result<void>> regenerate_image_model_message(std::int64_t message_id,
+                                                                      xstd::SharedString model_id,
+                                                                      const ai::provider::Provider& provider,
+                                                                      ReplyTargets targets, zuda::App& app) {
+  auto regeneration = image_regeneration_of(message_id, std::move(model_id), provider, std::move(targets), app);
+  return app.spawn([regeneration = std::move(regeneration)](WeakApp weak) mutable {
+    return image_regeneration(std::move(regeneration), std::move(weak));
+  });
+}
+
+void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thread,
+                        const zuda::Entity<AIChatWindowState>& window_state,
+                        const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
+  const AIChatWindowState& window = window_state.read(app);
+  const auto registry = window.message_task_manager;
+  const bool is_web_search_enabled = window.conversation_entity.read(app).is_web_search_enabled;
+  const Thread& regenerating = thread.read(app);
+  const std::int64_t thread_id = regenerating.id;
+  const auto* offered =
+      xai_chat::provider_model_from_app_state_entity(regenerating.provider_id, regenerating.model_id, app_state, app);
+  if (offered == nullptr) {
+    toast(window.toaster, xstd::SharedString("Please select a model"), app);
+    return;
+  }
+  const ai::provider::Provider provider = offered->provider();
+  const ai::api::Model model = offered->model();
+  const auto message = window.message_entity(thread_id, message_id, app);
+  if (!message) {
+    toast(window.toaster, xstd::SharedString("Message not found"), app);
+    return;
+  }
+
+  // A reply (or an earlier regeneration) still running for this message is
+  // stopped first: one chain at a time writes a message.
+  registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
+    tasks.remove_task(message_id);
+  });
+  message->update(app, [](Message& awaiting, zuda::Context<Message>&) { awaiting.async_status = AsyncStatus::Awaiting; });
+
+  const MessageTaskId key = registry.read(app).message_task_id();
+  auto targets = reply_targets(window, thread);
+  MessageTask waiting =
+      model.as_language_model() != nullptr
+          ? app.spawn([regeneration = language_regeneration_of(message_id, is_web_search_enabled, provider, model,
+                                                               std::move(targets), app)](WeakApp weak) mutable {
+              return log_failure(language_regeneration(std::move(regeneration), std::move(weak)));
+            })
+          : app.spawn([regeneration = image_regeneration_of(message_id, model.id(), provider, std::move(targets), app)](
+                          WeakApp weak) mutable {
+              return log_failure(image_regeneration(std::move(regeneration), std::move(weak)));
+            });
+  registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
+    tasks.insert_message_task_id(message_id, key);
+    tasks.insert_task(key, std::move(waiting));
+  });
+}
+
+void regenerate_message_button_click(std::int64_t thread_id, std::int64_t message_id,
+                                     const zuda::Entity<AIChatWindowState>& window_state,
+                                     const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
+  const xmodels::Conversation& conversation = window_state.read(app).conversation_entity.read(app);
+  if (conversation.id == 0) return;
+  const auto thread =
+      conversation.thread_vec_entity.entity(app, [&](const Thread& listed) { return listed.id == thread_id; });
+  if (thread) regenerate_message(message_id, *thread, window_state, app_state, app);
+}
+
+}  // namespace lomira_ai_chat::xai_chat

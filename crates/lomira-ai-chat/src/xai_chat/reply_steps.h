@@ -1,0 +1,189 @@
+#pragma once
+
+// The steps every reply shares, sent or regenerated (conversation.h maps
+// the flows): the hops to the runtime, the entity changes on the main
+// thread, the stored writes, the opening of an exchange and the reading of
+// a reply stream.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ai/api/content.h"
+#include "ai/api/request.h"
+#include "ai/api/response.h"
+#include "ai/provider/provider.h"
+#include "ai/provider/response_stream.h"
+#include "http_client/http_client.h"
+#include "lomira_ai_chat/chat_db/write_lanes.h"
+#include "lomira_ai_chat/xai/language_model/request_from_message.h"
+#include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ai_chat/xai_chat/thread.h"
+#include "lomira_ai_chat/xmodels/message.h"
+#include "lomira_ai_chat/xmodels/thread.h"
+#include "xruntime/runtime.h"
+#include "xruntime/spawn_runtime.h"
+#include "xstd/error.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/app/weak_app.h"
+#include "zuda/future/future.h"
+#include "zuda/future/task.h"
+
+namespace lomira_ai_chat::xai_chat {
+
+// ---- Hops to the runtime ----------------------------------------------------
+
+template <typename T>
+using Slot = std::shared_ptr<std::optional<T>>;
+
+// The runtime task leaves its output in a slot instead of yielding it: see
+// join_all.h for why.
+template <typename T>
+zuda::future::Future<void> run_into_slot(zuda::future::Future<T> future, Slot<T> slot) {
+  T output = co_await std::move(future);
+  slot->emplace(std::move(output));
+}
+
+inline std::monostate cancelled_by_runtime() { return {}; }
+
+// Runs `future` on the runtime and yields its output where it is awaited
+// (an xstd::Result output comes as it is). Dropping the awaiting future
+// aborts the runtime task; a task the runtime cancelled (shutdown) yields
+// kTaskCancelled.
+template <typename T>
+zuda::future::Future<xruntime::SpawnResult<T>> on_runtime(xruntime::Handle runtime, zuda::future::Future<T> future) {
+  auto slot = std::make_shared<std::optional<T>>();
+  auto task = runtime.spawn_task(run_into_slot(std::move(future), slot), &cancelled_by_runtime);
+  co_await std::move(task);
+  if (!*slot) co_return std::unexpected(xstd::Error(std::string(xruntime::kTaskCancelled)));
+  co_return std::move(**slot);
+}
+
+
+// ---- Entity steps (main thread, inside one update) --------------------------
+
+void toast(const zuda::Entity<Toaster>& toaster, xstd::SharedString text, zuda::App& app);
+
+// The outermost message of `error`, as a toast.
+xstd::Result<void> toast_error(const zuda::WeakApp& app, const zuda::Entity<Toaster>& toaster,
+                               const xstd::Error& error);
+
+// Updates message `message_id` of the thread, if it is still there, and
+// notifies the thread so its views see the change.
+template <typename F>
+xstd::Result<void> update_message(const zuda::WeakApp& app, const zuda::Entity<xmodels::Thread>& thread, std::int64_t message_id,
+                                  F change) {
+  return app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    const auto message = thread.read(a).message_entity(message_id, a);
+    if (!message) return;
+    message->update(a, [&](xmodels::Message& changed, zuda::Context<xmodels::Message>&) { change(changed); });
+    a.notify_entity(thread.entity_id());
+  });
+}
+
+
+// ---- Stored writes (runtime) ------------------------------------------------
+
+struct StoredReply {
+  std::optional<ai::api::Content> content;
+  std::optional<xstd::SharedString> provider_message_id;
+  // The end of a stream writes the content alone.
+  bool with_provider_message_id = true;
+};
+
+
+// The write of `reply` through the message's lane, awaited by the caller.
+zuda::future::Future<xstd::Result<void>> write_reply(const chat_db::WriteLanes& lanes, std::int64_t message_id,
+                                                     StoredReply reply, chat_db::Queued queued = chat_db::Queued::Keep);
+
+// As write_reply, for a store nobody waits for (a failure is logged): still
+// in the message's lane, so a later regeneration's clear lands after it.
+void submit_reply(const chat_db::WriteLanes& lanes, std::int64_t message_id, StoredReply reply);
+
+// ---- The opening of every reply -----------------------------------------------
+
+// What every kind of reply reaches (a regeneration has no input and no key
+// of its own: its caller maps the message).
+struct ReplyContext {
+  std::int64_t thread_id;
+  UserInput input;
+  MessageTaskId task_id;
+  ReplyTargets targets;
+  xruntime::Handle runtime;
+  std::shared_ptr<http_client::HttpClient> client;
+  // Where the stream's items are logged.
+  std::string_view log_target;
+};
+
+
+ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<xmodels::Thread> thread);
+ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskId task_id, ReplyTargets targets,
+                           std::string_view log_target, zuda::App& app);
+
+// Steps 1 to 3: the two rows; the assistant message mapped to the reply's
+// task and both messages shown; the user content computed on the runtime and
+// put on the user message. `assistant_id` is set once the messages exist.
+zuda::future::Future<xstd::Result<UserAssistantMessages>> open_exchange(const ReplyContext& reply, zuda::WeakApp& app,
+                                                                        std::optional<std::int64_t>& assistant_id);
+
+// ---- Reading a reply ----------------------------------------------------------
+
+struct Opened {
+  xstd::Result<ai::provider::ResponseStream> stream;
+};
+
+zuda::future::Future<Opened> open_stream(ai::provider::Provider provider, ai::api::Request request);
+
+// What a request is built from: the history before the reply, oldest first.
+struct RequestSnapshot {
+  std::vector<xmodels::Message> history;
+  xai::language_model::RequestSettings settings;
+};
+
+// `in_history` says which messages, in list order, go into it.
+template <typename InHistory>
+RequestSnapshot request_snapshot(const xmodels::Thread& thread, InHistory in_history, const zuda::App& app) {
+  RequestSnapshot snapshot{.history = {},
+                           .settings = {
+                               .message_context_limit = thread.message_context_limit,
+                               .system_prompt = thread.system_prompt,
+                               .reasoning_effort = thread.reasoning_effort,
+                               .temperature = thread.temperature,
+                               .output_token_limit = thread.output_token_limit,
+                               .presence_penalty = thread.presence_penalty,
+                               .frequency_penalty = thread.frequency_penalty,
+                               .top_p = thread.top_p,
+                               .top_k = thread.top_k,
+                           }};
+  for (const auto& entity : thread.message_vec_entity.entities(app)) {
+    const xmodels::Message& message = entity.read(app);
+    if (in_history(message)) snapshot.history.push_back(message);
+  }
+  return snapshot;
+}
+
+
+// Step 6: items until the end of the stream or the first error.
+zuda::future::Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, zuda::WeakApp& app,
+                                                              std::int64_t assistant_id,
+                                                              ai::provider::ResponseStream stream);
+
+// Step 7, after whatever the steps before ended with.
+zuda::future::Future<xstd::Result<std::int64_t>> complete(const zuda::Entity<xmodels::Thread>& thread,
+                                                           zuda::WeakApp& app,
+                                                           std::optional<std::int64_t> assistant_id,
+                                                           xstd::Result<std::int64_t> outcome);
+
+// One image of `request`, its files written.
+zuda::future::Future<xstd::Result<ai::api::Response>> generate_image(ai::provider::Provider provider,
+                                                                     ai::api::ImageRequest request,
+                                                                     std::shared_ptr<http_client::HttpClient> client);
+
+}  // namespace lomira_ai_chat::xai_chat
