@@ -61,7 +61,8 @@ struct Item {
   Box box;
   Margins margin;            // auto sides unset
   Edges<float> used_margin;  // auto sides resolved
-  Size<std::optional<float>> styled;
+  Size<std::optional<float>> specified;  // the style's sizes, clamped, without the ratio
+  bool cross_auto = true;                // the style's cross size is auto
   AlignItems align = AlignItems::Stretch;
   float grow = 0;
   float shrink = 0;
@@ -209,19 +210,20 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   const bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   const bool cross_reversed = style.flex_wrap == FlexWrap::WrapReverse;
   const Edges<float>& inset = box.content_inset;
-  const Size<float> floor = box.floor();
+  const Size<float> edges = box.edges();
 
   const Size<std::optional<float>> inner = inner_size(known, box);
+  const Size<std::optional<float>> basis_of_percentages = percentage_basis(inner, input);
   const std::optional<float> inner_main = axes.main(inner);
   const std::optional<float> inner_cross = axes.cross(inner);
   // Space on each axis for the items' content: the inner size when known,
   // else what the container was offered, or the intrinsic question.
   const AvailableSpace main_space = inner_main ? AvailableSpace::definite(*inner_main)
-                                               : shrink(axes.main(input.available), axes.main(floor));
+                                               : shrink(axes.main(input.available), axes.main(edges));
   const AvailableSpace cross_space = inner_cross ? AvailableSpace::definite(*inner_cross)
-                                                 : shrink(axes.cross(input.available), axes.cross(floor));
-  const float main_gap = resolve(axes.main(style.gap), inner_main);
-  const float cross_gap = resolve(axes.cross(style.gap), inner_cross);
+                                                 : shrink(axes.cross(input.available), axes.cross(edges));
+  const float main_gap = resolve(axes.main(style.gap), axes.main(basis_of_percentages));
+  const float cross_gap = resolve(axes.cross(style.gap), axes.cross(basis_of_percentages));
   const AlignItems default_align = style.align_items.value_or(AlignItems::Stretch);
 
   std::vector<Item> items;
@@ -236,13 +238,14 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     if (child_style.position == Position::Absolute) continue;
     Item item;
     item.node = child;
-    item.box = resolve_box(child_style, inner);
-    item.margin = resolve_margins(child_style, inner.width);
+    item.box = resolve_box(child_style, basis_of_percentages);
+    item.margin = resolve_margins(child_style, basis_of_percentages.width);
     item.used_margin = or_zero(item.margin);
     item.align = child_style.align_self.value_or(default_align);
     item.grow = sane_factor(child_style.flex_grow);
     item.shrink = sane_factor(child_style.flex_shrink);
-    item.styled = item.box.styled_size();
+    item.specified = item.box.specified_size();
+    item.cross_auto = axes.cross(child_style.size).kind == Dimension::Kind::Auto;
     // Baselines line items up along a row; in a column they start.
     if (item.align == AlignItems::Baseline && !axes.row) item.align = AlignItems::FlexStart;
     items.push_back(item);
@@ -251,58 +254,74 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   const auto cross_margins_auto = [&](const Item& item) {
     return !axes.cross_start(item.margin) || !axes.cross_end(item.margin);
   };
+  // Only an auto cross size stretches: a percentage that does not resolve
+  // acts as auto for sizing, not for stretching.
   const auto stretches = [&](const Item& item) {
-    return item.align == AlignItems::Stretch && !axes.cross(item.styled) && !cross_margins_auto(item);
-  };
-  // The cross size an item is known to have before lines exist: its own, or
-  // the container's when it stretches in a container of known cross size.
-  const auto known_cross = [&](const Item& item) -> std::optional<float> {
-    if (const auto own = axes.cross(item.styled)) return own;
-    if (stretches(item) && inner_cross) {
-      const float size = *inner_cross - axes.cross_sum(item.used_margin);
-      return axes.row ? item.box.clamp_height(size) : item.box.clamp_width(size);
-    }
-    return std::nullopt;
+    return item.align == AlignItems::Stretch && item.cross_auto && !cross_margins_auto(item);
   };
   const auto clamp_cross = [&](const Item& item, float value) {
     return axes.row ? item.box.clamp_height(value) : item.box.clamp_width(value);
   };
-  // The item's main size when its content decides, under `question`.
-  const auto content_main = [&](const Item& item, AvailableSpace question) {
+  // The cross size an item is known to have before lines exist: its own, or
+  // the container's when it stretches in a single line of known cross size.
+  // Lines of a wrapping container are sized by their items first.
+  const auto known_cross = [&](const Item& item) -> std::optional<float> {
+    if (const auto own = axes.cross(item.specified)) return own;
+    if (!wraps && inner_cross && stretches(item)) return clamp_cross(item, *inner_cross - axes.cross_sum(item.used_margin));
+    return std::nullopt;
+  };
+  // The item's main size when its content decides, under `question`; with
+  // `content_only`, its own main size, minimum, maximum and ratio are left out.
+  const auto content_main = [&](const Item& item, AvailableSpace question, bool content_only) {
     const LayoutOutput answer =
         compute(item.node, {.known = axes.physical<std::optional<float>>(std::nullopt, known_cross(item)),
-                            .parent_size = inner,
+                            .parent_size = basis_of_percentages,
                             .available = axes.physical(question, shrink(cross_space, axes.cross_sum(item.used_margin))),
-                            .mode = RunMode::ComputeSize});
+                            .mode = RunMode::ComputeSize,
+                            .content_only = axes.physical(content_only, false)});
     return axes.main(answer.size);
   };
+  const auto main_from_cross = [&](const Item& item, float cross) {
+    return axes.row ? cross * *item.box.aspect_ratio : cross / *item.box.aspect_ratio;
+  };
+  // The automatic minimum main size of an item that shows what overflows
+  // it: its content's min-content size, or its own size when that is
+  // smaller, within its maximum.
+  const auto automatic_minimum = [&](const Item& item) {
+    float content = content_main(item, AvailableSpace::min_content(), true);
+    if (item.box.aspect_ratio) {
+      if (const auto min = axes.cross(item.box.min)) content = std::max(content, main_from_cross(item, *min));
+      if (const auto max = axes.cross(item.box.max)) content = std::min(content, main_from_cross(item, *max));
+    }
+    if (const auto own = axes.main(item.specified)) content = std::min(content, *own);
+    else if (const auto cross = axes.cross(item.specified); cross && item.box.aspect_ratio)
+      content = std::min(content, main_from_cross(item, *cross));
+    return std::min(content, item.max_main);
+  };
 
-  // Flex base sizes and hypothetical main sizes.
-  const AvailableSpace content_question =
-      main_space.kind == AvailableSpace::Kind::MinContent ? main_space : AvailableSpace::max_content();
+  // Flex base sizes and hypothetical main sizes. A content basis is the
+  // item's max-content size, whatever the container is asked; the base size
+  // is not clamped, only the hypothetical size is.
   for (Item& item : items) {
     const Style& child_style = nodes_[item.node].style;
-    std::optional<float> basis = resolve(child_style.flex_basis, inner_main);
-    if (!basis) basis = axes.main(item.styled);
+    std::optional<float> basis = resolve(child_style.flex_basis, axes.main(basis_of_percentages));
+    // A percentage of an indefinite main size acts as content: the item's own
+    // main size does not count.
+    const bool content_basis = child_style.flex_basis.kind == Dimension::Kind::Percent && !basis;
+    if (!basis && !content_basis) basis = axes.main(item.box.size);
     if (!basis && item.box.aspect_ratio) {
-      if (const auto cross = known_cross(item))
-        basis = axes.row ? *cross * *item.box.aspect_ratio : *cross / *item.box.aspect_ratio;
+      if (const auto cross = known_cross(item)) basis = main_from_cross(item, *cross);
     }
-    if (!basis) basis = content_main(item, content_question);
-    const Size<float> floor_of_item = item.box.floor();
-    item.basis = std::max(*basis, axes.main(floor_of_item));
+    if (!basis) basis = content_main(item, AvailableSpace::max_content(), true);
+    Size<float> floor_of_item = item.box.floor();
+    const float floor = axes.main(floor_of_item);
+    item.basis = std::max(*basis, floor);
 
     item.max_main = axes.main(item.box.max).value_or(kInfinity);
-    if (const auto min = axes.main(item.box.min)) {
-      item.min_main = *min;
-    } else if ((axes.row ? child_style.overflow.x : child_style.overflow.y) == Overflow::Visible) {
-      // The automatic minimum: no smaller than the content's min-content size
-      // (or the item's own size, when smaller).
-      float content = content_main(item, AvailableSpace::min_content());
-      if (const auto own = axes.main(item.styled)) content = std::min(content, *own);
-      item.min_main = std::min(content, item.max_main);
-    }
-    item.min_main = std::max(item.min_main, axes.main(floor_of_item));
+    if (const auto min = axes.main(item.box.min)) item.min_main = *min;
+    else if (keeps_content_minimum(axes.row ? child_style.overflow.x : child_style.overflow.y))
+      item.min_main = automatic_minimum(item);
+    item.min_main = std::max(item.min_main, floor);
     item.hypothetical_main = clamp(item.basis, item.min_main, item.max_main);
   }
 
@@ -313,7 +332,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   {
     float limit = kInfinity;
     if (inner_main) limit = *inner_main;
-    else if (const auto max = axes.main(box.max)) limit = std::max(*max - axes.main(floor), 0.0f);
+    else if (const auto max = axes.main(box.max)) limit = std::max(*max - axes.main(edges), 0.0f);
     else if (main_space.kind == AvailableSpace::Kind::MinContent) limit = 0;
     std::size_t begin = 0;
     float used = 0;
@@ -334,34 +353,57 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   const auto gaps_between = [](float gap, std::size_t count) {
     return count > 1 ? gap * static_cast<float>(count - 1) : 0.0f;
   };
+  const auto clamp_main_of_container = [&](float inner_length) {
+    const float outer = inner_length + axes.main(edges);
+    return std::max((axes.row ? box.clamp_width(outer) : box.clamp_height(outer)) - axes.main(edges), 0.0f);
+  };
+  const auto clamp_cross_of_container = [&](float inner_length) {
+    const float outer = inner_length + axes.cross(edges);
+    return std::max((axes.row ? box.clamp_height(outer) : box.clamp_width(outer)) - axes.cross(edges), 0.0f);
+  };
 
-  // The container's inner main size: its own, or its longest line's. A line
-  // is as long as its items' contributions: what their content asks for under
+  // The container's inner main size: its own, or its longest line's. A
+  // column is as tall as its items' hypothetical main sizes. A row's line is
+  // as long as its items' contributions: what their content asks for under
   // the container's question, held to the basis on the sides the item cannot
-  // flex towards, and clamped.
+  // flex towards, and clamped; when lines wrap, the min-content width of
+  // each item is the larger of its content's and its own size.
   float used_inner_main;
   if (inner_main) {
     used_inner_main = *inner_main;
   } else {
+    const bool wrapped_min_content = wraps && main_space.kind == AvailableSpace::Kind::MinContent;
+    const AvailableSpace content_question =
+        main_space.kind == AvailableSpace::Kind::MinContent ? main_space : AvailableSpace::max_content();
     float longest = 0;
     for (const Line& line : lines) {
       float length = gaps_between(main_gap, line.end - line.begin);
       for (Item& item : line_items(line)) {
-        float contribution = content_main(item, content_question);
-        if (item.grow == 0) contribution = std::min(contribution, item.basis);
-        if (item.shrink == 0) contribution = std::max(contribution, item.basis);
-        length += clamp(contribution, item.min_main, item.max_main) + axes.main_sum(item.used_margin);
+        float contribution;
+        if (!axes.row) {
+          contribution = item.hypothetical_main;
+        } else if (wrapped_min_content) {
+          contribution = content_main(item, AvailableSpace::min_content(), true);
+          if (const auto own = axes.main(item.specified)) contribution = std::max(contribution, *own);
+          contribution = clamp(contribution, item.min_main, item.max_main);
+        } else {
+          contribution = content_main(item, content_question, false);
+          if (item.grow == 0) contribution = std::min(contribution, item.basis);
+          if (item.shrink == 0) contribution = std::max(contribution, item.basis);
+          contribution = clamp(contribution, item.min_main, item.max_main);
+        }
+        length += contribution + axes.main_sum(item.used_margin);
       }
       longest = std::max(longest, length);
     }
-    used_inner_main = axes.row ? box.clamp_width(longest + floor.width) - floor.width
-                               : box.clamp_height(longest + floor.height) - floor.height;
+    used_inner_main = clamp_main_of_container(longest);
   }
 
   for (const Line& line : lines)
     resolve_flexible_lengths(line_items(line), axes, used_inner_main, gaps_between(main_gap, line.end - line.begin));
 
   // Hypothetical cross sizes, with the baselines of the items that need one.
+  // An aspect ratio transfers from the flexed main size.
   for (Item& item : items) {
     const std::optional<float> cross = known_cross(item);
     if (cross && item.align != AlignItems::Baseline) {
@@ -370,7 +412,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     }
     const LayoutOutput answer =
         compute(item.node, {.known = axes.physical<std::optional<float>>(item.target_main, cross),
-                            .parent_size = inner,
+                            .parent_size = basis_of_percentages,
                             .available = axes.physical(AvailableSpace::definite(item.target_main),
                                                        shrink(cross_space, axes.cross_sum(item.used_margin))),
                             .mode = RunMode::ComputeSize});
@@ -404,10 +446,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
         }
       }
       line.cross = std::max(tallest, line.above_baseline + below_baseline);
-      if (!wraps) {
-        line.cross = axes.row ? box.clamp_height(line.cross + floor.height) - floor.height
-                              : box.clamp_width(line.cross + floor.width) - floor.width;
-      }
+      if (!wraps) line.cross = clamp_cross_of_container(line.cross);
     }
     if (!wraps || inner_cross) {
       // Baselines of a line of known size still need their offset.
@@ -422,13 +461,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   // The container's inner cross size, and lines stretched into it.
   float lines_cross = gaps_between(cross_gap, lines.size());
   for (const Line& line : lines) lines_cross += line.cross;
-  float used_inner_cross;
-  if (inner_cross) {
-    used_inner_cross = *inner_cross;
-  } else {
-    used_inner_cross = axes.row ? box.clamp_height(lines_cross + floor.height) - floor.height
-                                : box.clamp_width(lines_cross + floor.width) - floor.width;
-  }
+  const float used_inner_cross = inner_cross ? *inner_cross : clamp_cross_of_container(lines_cross);
   const AlignContent align_content =
       flow_relative(style.align_content.value_or(AlignContent::Stretch), cross_reversed);
   if (wraps && align_content == AlignContent::Stretch && used_inner_cross > lines_cross && !lines.empty()) {
@@ -512,7 +545,8 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     }
   }
 
-  const Size<float> size = axes.physical(used_inner_main + axes.main(floor), used_inner_cross + axes.cross(floor));
+  const Size<float> laid_out = axes.physical(used_inner_main + axes.main(edges), used_inner_cross + axes.cross(edges));
+  const Size<float> size = {known.width.value_or(laid_out.width), known.height.value_or(laid_out.height)};
 
   // Physical places; the reversals mirror within the content box.
   std::optional<float> first_baseline;
@@ -532,13 +566,17 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
 
       std::optional<float> baseline = item.baseline;
       if (input.mode == RunMode::PerformLayout) {
+        // A height that only the content gave is no basis for percentages.
+        const bool height_from_content =
+            axes.row && !stretches(item) && !axes.cross(item.specified) && !item.box.aspect_ratio;
         const LayoutOutput output =
             compute(item.node, {.known = {item_size.width, item_size.height},
-                                .parent_size = inner,
+                                .parent_size = basis_of_percentages,
                                 .available = {AvailableSpace::definite(item_size.width),
                                               AvailableSpace::definite(item_size.height)},
-                                .mode = RunMode::PerformLayout});
-        const Point<float> shift = relative_offset(nodes_[item.node].style, inner);
+                                .mode = RunMode::PerformLayout,
+                                .indefinite = {false, height_from_content}});
+        const Point<float> shift = relative_offset(nodes_[item.node].style, basis_of_percentages);
         location = {location.x + shift.x, location.y + shift.y};
         set_layout(item.node, location, item_size);
         baseline = output.first_baseline;
@@ -549,7 +587,38 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     }
   }
 
-  if (input.mode == RunMode::PerformLayout) place_absolute_children(index, box, size);
+  if (input.mode == RunMode::PerformLayout) {
+    // An absolute child without insets sits where it would as the container's
+    // only item.
+    place_absolute_children(
+        index, box, size, [&](std::size_t position, Size<float> child_size, const Edges<float>& margin) {
+          const Style& child_style = nodes_[node.children[position].index()].style;
+          const float outer_main = axes.main(child_size) + axes.main_sum(margin);
+          const float outer_cross = axes.cross(child_size) + axes.cross_sum(margin);
+          float main_offset = spread(justify, used_inner_main - outer_main, 1).lead;
+          if (main_reversed) main_offset = used_inner_main - main_offset - outer_main;
+          const float cross_free = used_inner_cross - outer_cross;
+          float cross_offset = 0;
+          switch (flow_relative(child_style.align_self.value_or(default_align), cross_reversed)) {
+            case AlignItems::FlexEnd:
+              cross_offset = cross_free;
+              break;
+            case AlignItems::Center:
+              cross_offset = cross_free / 2;
+              break;
+            case AlignItems::Start:
+            case AlignItems::End:
+            case AlignItems::FlexStart:
+            case AlignItems::Baseline:
+            case AlignItems::Stretch:
+              break;
+          }
+          if (cross_reversed) cross_offset = used_inner_cross - cross_offset - outer_cross;
+          const float main_position = axes.main_start(inset) + main_offset + axes.main_start(margin);
+          const float cross_position = axes.cross_start(inset) + cross_offset + axes.cross_start(margin);
+          return axes.row ? Point<float>{main_position, cross_position} : Point<float>{cross_position, main_position};
+        });
+  }
   return {size, first_baseline};
 }
 

@@ -27,6 +27,14 @@ struct LayoutInput {
   // neither known nor asked for intrinsically takes the fit-content width.
   geometry::Size<AvailableSpace> available;
   RunMode mode = RunMode::ComputeSize;
+  // Per axis: the size the content gives, as if the node's own size, minimum,
+  // maximum and aspect ratio did not apply there (a flex base size, the
+  // content size behind an automatic minimum).
+  geometry::Size<bool> content_only = {false, false};
+  // Per axis: a known size that came from the content rather than from a
+  // definite size. It is final for the node, but percentages inside the node
+  // do not resolve against it.
+  geometry::Size<bool> indefinite = {false, false};
 
   friend bool operator==(const LayoutInput&, const LayoutInput&) = default;
 };

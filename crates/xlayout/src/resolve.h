@@ -108,26 +108,30 @@ struct Box {
   geometry::Size<float> gutter;
   // Border, gutter and padding together: from the border edge to the content.
   geometry::Edges<float> content_inset;
+  // The style's sizes as resolved, before any clamp.
   geometry::Size<std::optional<float>> size;
   geometry::Size<std::optional<float>> min;
   geometry::Size<std::optional<float>> max;
   std::optional<float> aspect_ratio;
 
-  // The least a border box can be on each axis: its padding and border.
-  geometry::Size<float> floor() const { return {horizontal(content_inset), vertical(content_inset)}; }
+  // What a border box holds around its content on each axis: border, gutter
+  // and padding.
+  geometry::Size<float> edges() const { return {horizontal(content_inset), vertical(content_inset)}; }
+  // The least a border box can be on each axis: its padding and border. A
+  // scroll bar's gutter may be squeezed out of the content box.
+  geometry::Size<float> floor() const {
+    return {horizontal(border) + horizontal(padding), vertical(border) + vertical(padding)};
+  }
 
   float clamp_width(float width) const { return std::max(detail::clamp(width, min.width, max.width), floor().width); }
   float clamp_height(float height) const {
     return std::max(detail::clamp(height, min.height, max.height), floor().height);
   }
 
-  // The style's size, clamped, a missing side taken from the other through
-  // the aspect ratio.
-  geometry::Size<std::optional<float>> styled_size() const {
-    geometry::Size<std::optional<float>> styled = size;
-    if (styled.width) styled.width = clamp_width(*styled.width);
-    if (styled.height) styled.height = clamp_height(*styled.height);
-    return with_ratio(styled);
+  // The style's size, clamped; the aspect ratio is not applied.
+  geometry::Size<std::optional<float>> specified_size() const {
+    return {size.width ? std::optional(clamp_width(*size.width)) : std::nullopt,
+            size.height ? std::optional(clamp_height(*size.height)) : std::nullopt};
   }
 
   // `known` with a missing side taken from the other through the aspect ratio.
@@ -136,6 +140,16 @@ struct Box {
     if (known.width && !known.height) known.height = clamp_height(*known.width / *aspect_ratio);
     else if (known.height && !known.width) known.width = clamp_width(*known.height * *aspect_ratio);
     return known;
+  }
+
+  // The box with no size, minimum, maximum or aspect ratio on the axes set in
+  // `axes`: sized by its content there.
+  Box content_sized(geometry::Size<bool> axes) const {
+    Box box = *this;
+    if (axes.width) box.size.width = box.min.width = box.max.width = std::nullopt;
+    if (axes.height) box.size.height = box.min.height = box.max.height = std::nullopt;
+    if (axes.width || axes.height) box.aspect_ratio = std::nullopt;
+    return box;
   }
 };
 
@@ -163,10 +177,14 @@ inline Box resolve_box(const Style& style, geometry::Size<std::optional<float>> 
 // The inside of a border box of `size`: what its content and its children's
 // percentages see.
 inline geometry::Size<std::optional<float>> inner_size(geometry::Size<std::optional<float>> size, const Box& box) {
-  const geometry::Size<float> floor = box.floor();
-  return {size.width ? std::optional(std::max(*size.width - floor.width, 0.0f)) : std::nullopt,
-          size.height ? std::optional(std::max(*size.height - floor.height, 0.0f)) : std::nullopt};
+  const geometry::Size<float> edges = box.edges();
+  return {size.width ? std::optional(std::max(*size.width - edges.width, 0.0f)) : std::nullopt,
+          size.height ? std::optional(std::max(*size.height - edges.height, 0.0f)) : std::nullopt};
 }
+
+// Whether a box keeps its content's size as its automatic minimum on an axis:
+// anything but Visible overflow lets it shrink below its content.
+inline bool keeps_content_minimum(Overflow overflow) { return overflow == Overflow::Visible; }
 
 // Space left on one axis after `used`; the intrinsic questions pass unchanged.
 inline AvailableSpace shrink(AvailableSpace space, float used) {

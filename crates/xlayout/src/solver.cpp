@@ -25,13 +25,26 @@ void Solver::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
     hide_subtree(root);
     return;
   }
-  const Size<std::optional<float>> space = {definite(available.width), definite(available.height)};
+  Size<std::optional<float>> space = {definite(available.width), definite(available.height)};
+  // A root asked for its min- or max-content width is sized first and then
+  // laid out at that width, so that percentages inside it resolve.
+  if (!space.width) {
+    const Box box = resolve_box(style, space);
+    const geometry::Edges<float> margin = or_zero(resolve_margins(style, std::nullopt));
+    const LayoutOutput intrinsic =
+        compute(root, {.known = box.specified_size(),
+                       .parent_size = space,
+                       .available = {available.width, shrink(available.height, vertical(margin))},
+                       .mode = RunMode::ComputeSize});
+    space.width = intrinsic.size.width + horizontal(margin);
+    available.width = AvailableSpace::definite(*space.width);
+  }
   const Box box = resolve_box(style, space);
   const geometry::Edges<float> margin = or_zero(resolve_margins(style, space.width));
 
   // The root is a block in the space offered: an auto width fills it.
-  Size<std::optional<float>> known = box.styled_size();
-  if (!known.width && space.width) known = box.with_ratio({box.clamp_width(*space.width - horizontal(margin)), known.height});
+  Size<std::optional<float>> known = box.specified_size();
+  if (!known.width) known.width = box.clamp_width(*space.width - horizontal(margin));
 
   const LayoutOutput output = compute(root, {.known = known,
                                              .parent_size = space,
@@ -59,6 +72,16 @@ LayoutOutput Solver::compute(std::uint32_t index, const LayoutInput& input) {
   if (question.known.width) question.available.width = AvailableSpace::definite(*question.known.width);
   if (question.known.height) question.available.height = AvailableSpace::definite(*question.known.height);
   if (!node.percentages) question.parent_size = {};
+  if (node.children.empty()) question.indefinite = {false, false};
+  if (!node.style.aspect_ratio) {
+    const auto unconstrained = [](const Dimension& size, const Dimension& min, const Dimension& max) {
+      return size.kind == Dimension::Kind::Auto && min.kind == Dimension::Kind::Auto && max.kind == Dimension::Kind::Auto;
+    };
+    const Style& style = node.style;
+    if (unconstrained(style.size.width, style.min_size.width, style.max_size.width)) question.content_only.width = false;
+    if (unconstrained(style.size.height, style.min_size.height, style.max_size.height))
+      question.content_only.height = false;
+  }
 
   const bool cacheable = question.mode == RunMode::ComputeSize && !node.children.empty();
   if (cacheable)
@@ -72,13 +95,22 @@ LayoutOutput Solver::compute(std::uint32_t index, const LayoutInput& input) {
 
 LayoutOutput Solver::compute_uncached(std::uint32_t index, const LayoutInput& input) {
   const Node& node = nodes_[index];
-  const Box box = resolve_box(node.style, input.parent_size);
+  const Box box = resolve_box(node.style, input.parent_size).content_sized(input.content_only);
 
   Size<std::optional<float>> known = input.known;
-  const Size<std::optional<float>> styled = box.styled_size();
-  if (!known.width) known.width = styled.width;
-  if (!known.height) known.height = styled.height;
-  known = box.with_ratio(known);
+  const Size<std::optional<float>> specified = box.specified_size();
+  if (!known.width) known.width = specified.width;
+  if (!known.height) known.height = specified.height;
+  if (box.aspect_ratio && !known.width && !known.height) {
+    // With both sides auto, the content gives the width and the ratio the
+    // height.
+    LayoutInput width_only = input;
+    width_only.known = known;
+    width_only.mode = RunMode::ComputeSize;
+    width_only.content_only.height = true;
+    known.width = compute(index, width_only).size.width;
+  }
+  known = ratio_sized(index, box, known, input);
 
   if (node.children.empty()) return leaf(index, box, known, input);
 
@@ -94,7 +126,7 @@ LayoutOutput Solver::compute_uncached(std::uint32_t index, const LayoutInput& in
     intrinsic.available.width = AvailableSpace::max_content();
     const float max_content = compute(index, intrinsic).size.width;
     known.width = box.clamp_width(std::max(min_content, std::min(max_content, input.available.width.value)));
-    known = box.with_ratio(known);
+    known = ratio_sized(index, box, known, input);
   }
 
   switch (node.style.display) {
@@ -109,28 +141,59 @@ LayoutOutput Solver::compute_uncached(std::uint32_t index, const LayoutInput& in
   return block(index, box, known, input);
 }
 
+Size<std::optional<float>> Solver::ratio_sized(std::uint32_t index, const Box& box, Size<std::optional<float>> known,
+                                               const LayoutInput& input) {
+  if (!box.aspect_ratio || known.width.has_value() == known.height.has_value()) return known;
+  const bool height_from_ratio = known.width.has_value();
+  known = box.with_ratio(known);
+  // The automatic minimum on the axis the ratio sizes is the content's size
+  // there, unless the box may hide what overflows.
+  const Style& style = nodes_[index].style;
+  const Dimension& minimum = height_from_ratio ? style.min_size.height : style.min_size.width;
+  if (!keeps_content_minimum(style.overflow.x) || !keeps_content_minimum(style.overflow.y) ||
+      minimum.kind != Dimension::Kind::Auto)
+    return known;
+  LayoutInput content = input;
+  content.known = known;
+  content.mode = RunMode::ComputeSize;
+  if (height_from_ratio) {
+    content.known.height.reset();
+    content.content_only.height = true;
+  } else {
+    content.known.width.reset();
+    content.content_only.width = true;
+    content.available.width = AvailableSpace::min_content();
+  }
+  const Size<float> needed = compute(index, content).size;
+  if (height_from_ratio)
+    known.height = std::max(*known.height, box.max.height ? std::min(needed.height, *box.max.height) : needed.height);
+  else
+    known.width = std::max(*known.width, box.max.width ? std::min(needed.width, *box.max.width) : needed.width);
+  return known;
+}
+
 LayoutOutput Solver::leaf(std::uint32_t index, const Box& box, Size<std::optional<float>> known,
                           const LayoutInput& input) {
-  const Size<float> floor = box.floor();
+  const Size<float> edges = box.edges();
   if (known.width && known.height) return {{*known.width, *known.height}, std::nullopt};
 
   Size<float> content;
   if (nodes_[index].measured) {
-    // The content box's share of the space: what is left inside the padding
-    // and border, and no more than the maximum size allows.
-    const auto room = [](AvailableSpace space, float floor, std::optional<float> max) {
+    // The content box's share of the space: what is left inside the padding,
+    // border and gutter, and no more than the maximum size allows.
+    const auto room = [](AvailableSpace space, float edges, std::optional<float> max) {
       if (space.kind != AvailableSpace::Kind::Definite) return space;
       const float limit = max ? std::min(space.value, *max) : space.value;
-      return AvailableSpace::definite(std::max(limit - floor, 0.0f));
+      return AvailableSpace::definite(std::max(limit - edges, 0.0f));
     };
-    const auto content_of = [](std::optional<float> side, float floor) -> std::optional<float> {
+    const auto content_of = [](std::optional<float> side, float edges) -> std::optional<float> {
       if (!side) return std::nullopt;
-      return std::max(*side - floor, 0.0f);
+      return std::max(*side - edges, 0.0f);
     };
-    MeasureInput question{.known_dimensions = {content_of(known.width, floor.width),
-                                               content_of(known.height, floor.height)},
-                          .available_space = {room(input.available.width, floor.width, box.max.width),
-                                              room(input.available.height, floor.height, box.max.height)}};
+    MeasureInput question{.known_dimensions = {content_of(known.width, edges.width),
+                                               content_of(known.height, edges.height)},
+                          .available_space = {room(input.available.width, edges.width, box.max.width),
+                                              room(input.available.height, edges.height, box.max.height)}};
     if (question.known_dimensions.width)
       question.available_space.width = AvailableSpace::definite(*question.known_dimensions.width);
     if (question.known_dimensions.height)
@@ -138,8 +201,8 @@ LayoutOutput Solver::leaf(std::uint32_t index, const Box& box, Size<std::optiona
     content = measure(index, question);
   }
   Size<std::optional<float>> size = known;
-  if (!size.width) size.width = box.clamp_width(content.width + floor.width);
-  if (!size.height) size.height = box.clamp_height(content.height + floor.height);
+  if (!size.width) size.width = box.clamp_width(content.width + edges.width);
+  if (!size.height) size.height = box.clamp_height(content.height + edges.height);
   return {{*size.width, *size.height}, std::nullopt};
 }
 
@@ -152,7 +215,8 @@ geometry::Size<float> Solver::measure(std::uint32_t index, const MeasureInput& i
   return sane;
 }
 
-void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<float> size) {
+void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<float> size,
+                                     StaticPosition static_position) {
   const Node& parent = nodes_[index];
   // The containing block is the padding box: inside the border and the
   // scroll-bar gutter.
@@ -160,10 +224,9 @@ void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<f
   const Size<float> area = {std::max(size.width - horizontal(box.border) - box.gutter.width, 0.0f),
                             std::max(size.height - vertical(box.border) - box.gutter.height, 0.0f)};
   const Size<std::optional<float>> containing = {area.width, area.height};
-  const geometry::Edges<float>& padding = box.padding;
 
-  for (const NodeId child_id : parent.children) {
-    const std::uint32_t child = child_id.index();
+  for (std::size_t position = 0; position < parent.children.size(); ++position) {
+    const std::uint32_t child = parent.children[position].index();
     const Style& style = nodes_[child].style;
     if (style.position != Position::Absolute || style.display == Display::None) continue;
 
@@ -175,13 +238,16 @@ void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<f
     const std::optional<float> top = resolve_inset(style.inset.top, containing.height);
     const std::optional<float> bottom = resolve_inset(style.inset.bottom, containing.height);
 
-    // An auto size between two insets fills what they leave.
-    Size<std::optional<float>> known = child_box.styled_size();
-    if (!known.width && left && right)
+    // An auto size between two insets fills what they leave, unless the
+    // aspect ratio gives it from a definite other side; the ratio sizes the
+    // side that is still auto from the final other one.
+    Size<std::optional<float>> known = child_box.specified_size();
+    const bool ratio_gives_width = child_box.aspect_ratio && !known.width && known.height;
+    const bool ratio_gives_height = child_box.aspect_ratio && known.width && !known.height;
+    if (!known.width && !ratio_gives_width && left && right)
       known.width = child_box.clamp_width(area.width - *left - *right - horizontal(fixed_margin));
-    if (!known.height && top && bottom)
+    if (!known.height && !ratio_gives_height && top && bottom)
       known.height = child_box.clamp_height(area.height - *top - *bottom - vertical(fixed_margin));
-    known = child_box.with_ratio(known);
 
     const Size<AvailableSpace> available = {
         AvailableSpace::definite(std::max(area.width - left.value_or(0) - right.value_or(0) - horizontal(fixed_margin), 0.0f)),
@@ -189,10 +255,10 @@ void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<f
     const LayoutOutput output =
         compute(child, {.known = known, .parent_size = containing, .available = available, .mode = RunMode::PerformLayout});
 
-    // Auto margins between two insets share what is left over; without
-    // insets the box stays where its content would start.
+    // Auto margins between two insets share what is left over; one inset
+    // places the box from its side.
     const auto place = [](std::optional<float> start, std::optional<float> end, std::optional<float> margin_start,
-                          std::optional<float> margin_end, float origin, float padding, float area, float size) {
+                          std::optional<float> margin_end, float origin, float area, float size) -> std::optional<float> {
       if (start && end) {
         const float free = area - *start - *end - size - margin_start.value_or(0) - margin_end.value_or(0);
         float lead = margin_start.value_or(0);
@@ -202,12 +268,17 @@ void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<f
       }
       if (start) return origin + *start + margin_start.value_or(0);
       if (end) return origin + area - *end - margin_end.value_or(0) - size;
-      return origin + padding + margin_start.value_or(0);
+      return std::nullopt;
     };
-    set_layout(child,
-               {place(left, right, margin.left, margin.right, origin.x, padding.left, area.width, output.size.width),
-                place(top, bottom, margin.top, margin.bottom, origin.y, padding.top, area.height, output.size.height)},
-               output.size);
+    const std::optional<float> x = place(left, right, margin.left, margin.right, origin.x, area.width, output.size.width);
+    const std::optional<float> y = place(top, bottom, margin.top, margin.bottom, origin.y, area.height, output.size.height);
+    Point<float> location = {x.value_or(0), y.value_or(0)};
+    if (!x || !y) {
+      const Point<float> at = static_position(position, output.size, fixed_margin);
+      if (!x) location.x = at.x;
+      if (!y) location.y = at.y;
+    }
+    set_layout(child, location, output.size);
   }
 }
 

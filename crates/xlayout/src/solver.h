@@ -11,11 +11,49 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "node.h"
 #include "resolve.h"
 
 namespace xlayout::detail {
+
+// A borrowed callable, for callbacks that live only as long as one call.
+template <typename Signature>
+class FunctionRef;
+
+template <typename R, typename... Args>
+class FunctionRef<R(Args...)> {
+ public:
+  template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
+  FunctionRef(F&& function)  // NOLINT: a reference to any callable
+      : object_(const_cast<void*>(static_cast<const void*>(&function))), call_([](void* object, Args... args) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+        }) {}
+
+  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
+
+// Where an absolutely positioned child with no insets on an axis sits: the
+// top left of its border box in its parent's border box, as if it were in
+// flow, given its position among the parent's children, its size and its
+// margins (auto ones as 0).
+using StaticPosition =
+    FunctionRef<geometry::Point<float>(std::size_t position, geometry::Size<float> size, const geometry::Edges<float>& margin)>;
+
+// The inside of a node as percentages in it see it: a size that came from
+// the content is not definite.
+inline geometry::Size<std::optional<float>> percentage_basis(geometry::Size<std::optional<float>> inner,
+                                                             const LayoutInput& input) {
+  if (input.indefinite.width) inner.width = std::nullopt;
+  if (input.indefinite.height) inner.height = std::nullopt;
+  return inner;
+}
 
 class Solver {
  public:
@@ -41,8 +79,15 @@ class Solver {
   LayoutOutput grid(std::uint32_t index, const Box& box, geometry::Size<std::optional<float>> known,
                     const LayoutInput& input);
 
-  // Places the absolutely positioned children of a laid-out container.
-  void place_absolute_children(std::uint32_t index, const Box& box, geometry::Size<float> size);
+  // `known` with the side its aspect ratio gives, if any; a box that is not a
+  // scroll container is never smaller there than its content.
+  geometry::Size<std::optional<float>> ratio_sized(std::uint32_t index, const Box& box,
+                                                   geometry::Size<std::optional<float>> known, const LayoutInput& input);
+
+  // Places the absolutely positioned children of a laid-out container; those
+  // without insets on an axis sit at their static position there.
+  void place_absolute_children(std::uint32_t index, const Box& box, geometry::Size<float> size,
+                               StaticPosition static_position);
   // Zero layouts for a node and everything under it.
   void hide_subtree(std::uint32_t index);
   void round_subtree(std::uint32_t root);

@@ -23,12 +23,12 @@
 // - A node may own a context (a leaf's measure closure, for instance). The
 //   tree destroys the contexts in `clear` and when it is destroyed.
 // - `compute_root_layout` solves the subtree under a root for the space
-//   offered on each axis. A leaf that has a context is measured through the
-//   callback with its known content size and the space it may take (definite,
-//   min-content or max-content); it answers its content size. Leaves without
-//   a context have no content. Answers are cached per node for one
-//   computation, so a leaf asked the same question twice is measured once.
-//   The callback must not change the tree.
+//   offered on each axis (a root asked for its min- or max-content width is
+//   sized first, then laid out at that width). A leaf that has a context is
+//   measured with its known content size and the space it may take
+//   (definite, min-content or max-content); it answers its content size.
+//   Leaves without a context have no content. Answers are cached for one
+//   computation. The callback must not change the tree.
 // - After it, each node of the subtree has its layout: location relative to
 //   its parent's border box, and border-box size. Layouts are rounded on
 //   absolute coordinates: each edge lands on round(absolute position), so
@@ -42,8 +42,8 @@
 // Block children stack vertically, auto widths fill the parent less margins,
 // and margins do not collapse. Flex containers follow the flexible box rules:
 // bases, grow and shrink with min/max clamps, wrapping, the alignments, gaps
-// and auto margins. An item's auto minimum size is its min-content size while
-// its overflow is Visible, and 0 otherwise.
+// and auto margins. While its overflow is Visible, an item's auto minimum is
+// its content's min-content size (or its own size when smaller); else 0.
 //
 // Grid containers take the subset the interface uses: explicit templates of
 // repeated tracks (lengths, percentages, auto, minmax with `fr` shares),
@@ -52,7 +52,7 @@
 // stretched in their areas unless sized, align_items/align_self on the block
 // axis and justify_content/align_content distributing the tracks. Named
 // lines and areas, auto-fill/auto-fit, dense packing and subgrid are not
-// supported; lines before the grid's start clamp to its first line.
+// supported; lines before the grid's first add implicit tracks at its start.
 
 #include <concepts>
 #include <cstdint>

@@ -147,7 +147,12 @@ TEST(Div, ItsActiveItemWaitsForTheChild) {
       box.style().overflow.y = xlayout::Overflow::Scroll;
       box.style().flex_direction = style::FlexDirection::Column;
       box.style().display = style::Display::Flex;
-      for (int row = 0; row < rows; ++row) box = std::move(box).child(sized_box(100, 60));
+      // Rows that do not shrink: an empty box's automatic minimum height is 0.
+      for (int row = 0; row < rows; ++row) {
+        Div item = sized_box(100, 60);
+        item.style().flex_shrink = 0;
+        box = std::move(box).child(std::move(item));
+      }
       box.interactivity().scroll_handle = handle;
       return box;
     };
