@@ -111,10 +111,13 @@ TEST_F(SpanFixture, MeasuresByItsWrapRules) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      // What the span measured, before the layout fits the root to the space.
+      // What the span measured, before the layout fits the root to the
+      // space; a root asked for its min-content width is laid out at the
+      // width its span answered, so there the root's width is the answer.
       const SpanLayout layout;
-      (void)measure(window, app, layout, c.style, c.width);
-      const Size<Pixels> size = *layout.state()->borrow()->size;
+      const Size<Pixels> root = measure(window, app, layout, c.style, c.width);
+      const Size<Pixels> size =
+          c.width.kind() == AvailableSpace::Kind::MinContent ? root : *layout.state()->borrow()->size;
       if (c.expected_width >= 0) {
         EXPECT_EQ(size.width.value, c.expected_width);
       } else {
