@@ -267,7 +267,8 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   // Lines of a wrapping container are sized by their items first.
   const auto known_cross = [&](const Item& item) -> std::optional<float> {
     if (const auto own = axes.cross(item.specified)) return own;
-    if (!wraps && inner_cross && stretches(item)) return clamp_cross(item, *inner_cross - axes.cross_sum(item.used_margin));
+    if (!wraps && inner_cross && stretches(item))
+      return clamp_cross(item, *inner_cross - axes.cross_sum(item.used_margin));
     return std::nullopt;
   };
   // The item's main size when its content decides, under `question`; with

@@ -150,12 +150,14 @@ struct Contribution {
 // contribution when its size there is definite, else its minimum size, and
 // without one its content's size, unless it may hide what overflows it or
 // the tracks it spans may not hold its content.
-float minimum_contribution(Dimension size, std::optional<float> min, Overflow overflow, bool content_minimum,
-                           float floor, float margins, float min_content,
-                           const auto& clamp) {
-  if (size.kind == Dimension::Kind::Length) return min_content;
-  if (min) return clamp(*min) + margins;
-  if (!keeps_content_minimum(overflow) || !content_minimum) return floor + margins;
+float minimum_contribution(const Style& style, const Box& box, bool width, bool content_minimum, float margins,
+                           float min_content) {
+  if ((width ? style.size.width : style.size.height).kind == Dimension::Kind::Length) return min_content;
+  if (const std::optional<float> min = width ? box.min.width : box.min.height)
+    return (width ? box.clamp_width(*min) : box.clamp_height(*min)) + margins;
+  const Size<float> floor = box.floor();
+  if (!keeps_content_minimum(width ? style.overflow.x : style.overflow.y) || !content_minimum)
+    return (width ? floor.width : floor.height) + margins;
   return min_content;
 }
 
@@ -414,7 +416,8 @@ void size_tracks(std::vector<Track>& tracks, std::span<const Span> spans, std::s
       if (!changed) return fr;
     }
   };
-  const bool any_flexible = std::any_of(tracks.begin(), tracks.end(), [](const Track& track) { return track.flexible(); });
+  const bool any_flexible =
+      std::any_of(tracks.begin(), tracks.end(), [](const Track& track) { return track.flexible(); });
   if (any_flexible && constraint != Constraint::MinContent) {
     float fr = 0;
     if (inner) {
@@ -644,11 +647,8 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
       spans[i] = item.columns;
       const float min_content = width_for(AvailableSpace::min_content());
       const bool content_minimum = item.columns.span == 1 || !crosses_flexible(columns, item.columns);
-      contributions[i] = {
-          minimum_contribution(child_style.size.width, item.box.min.width, child_style.overflow.x, content_minimum,
-                               item.box.floor().width, margins, min_content,
-                               [&](float value) { return item.box.clamp_width(value); }),
-          min_content, width_for(AvailableSpace::max_content())};
+      contributions[i] = {minimum_contribution(child_style, item.box, true, content_minimum, margins, min_content),
+                          min_content, width_for(AvailableSpace::max_content())};
     }
     size_tracks(columns, spans, contributions, column_gap, inner.width, shrink(input.available.width, edges.width),
                 stretches_content(style.justify_content));
@@ -692,11 +692,8 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
       const float height = answer.size.height + margins;
       spans[i] = item.rows;
       const bool content_minimum = item.rows.span == 1 || !crosses_flexible(rows, item.rows);
-      contributions[i] = {
-          minimum_contribution(child_style.size.height, item.box.min.height, child_style.overflow.y, content_minimum,
-                               item.box.floor().height, margins, height,
-                               [&](float value) { return item.box.clamp_height(value); }),
-          height, height};
+      contributions[i] = {minimum_contribution(child_style, item.box, false, content_minimum, margins, height), height,
+                          height};
     }
     size_tracks(rows, spans, contributions, row_gap, inner.height, shrink(input.available.height, edges.height),
                 stretches_content(style.align_content));

@@ -73,14 +73,16 @@ LayoutOutput Solver::compute(std::uint32_t index, const LayoutInput& input) {
   if (question.known.height) question.available.height = AvailableSpace::definite(*question.known.height);
   if (!node.percentages) question.parent_size = {};
   if (node.children.empty()) question.indefinite = {false, false};
+  // Sizing by the content alone changes nothing for a node whose style does
+  // not size it on that axis.
   if (!node.style.aspect_ratio) {
-    const auto unconstrained = [](const Dimension& size, const Dimension& min, const Dimension& max) {
-      return size.kind == Dimension::Kind::Auto && min.kind == Dimension::Kind::Auto && max.kind == Dimension::Kind::Auto;
+    const auto unsized = [](const Dimension& size, const Dimension& min, const Dimension& max) {
+      const auto is_auto = [](const Dimension& value) { return value.kind == Dimension::Kind::Auto; };
+      return is_auto(size) && is_auto(min) && is_auto(max);
     };
     const Style& style = node.style;
-    if (unconstrained(style.size.width, style.min_size.width, style.max_size.width)) question.content_only.width = false;
-    if (unconstrained(style.size.height, style.min_size.height, style.max_size.height))
-      question.content_only.height = false;
+    if (unsized(style.size.width, style.min_size.width, style.max_size.width)) question.content_only.width = false;
+    if (unsized(style.size.height, style.min_size.height, style.max_size.height)) question.content_only.height = false;
   }
 
   const bool cacheable = question.mode == RunMode::ComputeSize && !node.children.empty();

@@ -11,40 +11,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 #include "node.h"
 #include "resolve.h"
+#include "xstd/function_ref.h"
 
 namespace xlayout::detail {
-
-// A borrowed callable, for callbacks that live only as long as one call.
-template <typename Signature>
-class FunctionRef;
-
-template <typename R, typename... Args>
-class FunctionRef<R(Args...)> {
- public:
-  template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
-  FunctionRef(F&& function)  // NOLINT: a reference to any callable
-      : object_(const_cast<void*>(static_cast<const void*>(&function))), call_([](void* object, Args... args) -> R {
-          return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
-        }) {}
-
-  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
-
- private:
-  void* object_;
-  R (*call_)(void*, Args...);
-};
 
 // Where an absolutely positioned child with no insets on an axis sits: the
 // top left of its border box in its parent's border box, as if it were in
 // flow, given its position among the parent's children, its size and its
 // margins (auto ones as 0).
-using StaticPosition =
-    FunctionRef<geometry::Point<float>(std::size_t position, geometry::Size<float> size, const geometry::Edges<float>& margin)>;
+using StaticPosition = xstd::FunctionRef<geometry::Point<float>(std::size_t position, geometry::Size<float> size,
+                                                                 const geometry::Edges<float>& margin)>;
 
 // The inside of a node as percentages in it see it: a size that came from
 // the content is not definite.
