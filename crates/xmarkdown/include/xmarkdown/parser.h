@@ -1,0 +1,51 @@
+#pragma once
+
+// Parser: the pull parser. It reads a whole Markdown text at once and hands
+// out its events one by one (event.h):
+//
+//   xmarkdown::Parser parser(text, xmarkdown::Options::all());
+//   while (auto event = parser.next()) use(*event);
+//
+// The block structure of the whole text is read when the parser is made
+// (link reference definitions may follow the links that use them); the
+// inline content of each block is read when the events reach it. Events
+// borrow from `text` (cow_str.h): keep it alive and unchanged while they are
+// used.
+//
+// No input is refused. Nesting depth costs memory, not stack: neither the
+// parser nor its events recurse per level, and no input takes the parser
+// more than linear time in its length, nesting and runs of delimiters
+// included.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "xmarkdown/event.h"
+#include "xmarkdown/options.h"
+
+namespace xmarkdown {
+
+namespace detail {
+class PullState;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text, Options options = {});
+  Parser(Parser&&) noexcept;
+  Parser& operator=(Parser&&) noexcept;
+  ~Parser();
+
+  // The next event, or none after the last.
+  std::optional<Event> next();
+
+ private:
+  std::unique_ptr<detail::PullState> state_;
+};
+
+// Every event of `text`, in order.
+std::vector<Event> parse(std::string_view text, Options options = {});
+
+}  // namespace xmarkdown
