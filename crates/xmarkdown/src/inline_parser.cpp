@@ -54,6 +54,16 @@ void InlineParser::reset() {
   parsed_length_ = 0;
 }
 
+void InlineParser::move_source(const SourceMove& move) {
+  move(std::span<Event>(events_));
+  for (LinkData& link : links_) {
+    move(link.destination);
+    move(link.title);
+    move(link.id);
+  }
+  for (CowStr& text : replacements_) move(text);
+}
+
 // ---------------------------------------------------------------------------
 // The parse
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 
 #include "definitions.h"
 #include "inline_text.h"
+#include "source_move.h"
 #include "xmarkdown/event.h"
 #include "xmarkdown/options.h"
 
@@ -69,6 +70,8 @@ class InlineParser {
   const std::vector<Lookup>& lookups() const { return lookups_; }
   // Forgets everything: the next parse starts afresh.
   void reset();
+  // The source moved: so do the views kept for going on from the checkpoint.
+  void move_source(const SourceMove& move);
 
  private:
   enum class ItemKind : std::uint8_t {

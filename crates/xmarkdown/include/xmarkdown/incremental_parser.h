@@ -47,7 +47,7 @@
 namespace xmarkdown {
 
 namespace detail {
-class Engine;
+class IncrementalState;
 }
 
 class IncrementalParser {
@@ -69,7 +69,7 @@ class IncrementalParser {
   std::span<const Event> tentative_events() const;
 
  private:
-  std::unique_ptr<detail::Engine> engine_;
+  std::unique_ptr<detail::IncrementalState> state_;
 };
 
 }  // namespace xmarkdown

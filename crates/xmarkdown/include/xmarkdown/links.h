@@ -4,9 +4,10 @@
 // so text that names a link can show it as one.
 //
 // A URL is a scheme (a letter, then letters, digits, "+", "-" or "."; two to
-// 32 characters), "://", then one or more characters up to white space, a
-// control character or one of `<>"`. Non-ASCII characters belong to it
-// ("https://bücher.de/ä"). "mailto:", "tel:" and "data:" need no "//".
+// 32 characters, after no letter or digit), "://", then one or more
+// characters up to white space, a control character or one of `<>"`.
+// Non-ASCII characters belong to it ("https://bücher.de/ä"). "mailto:" needs
+// no "//".
 // An e-mail address is a local part of letters, digits and `.!#$%&'*+/=?^_`
 // `{|}~-`, "@", and a domain of at least two labels joined by dots, each
 // label letters, digits and hyphens, neither starting nor ending with a
