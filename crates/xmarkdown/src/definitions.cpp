@@ -22,13 +22,14 @@ std::optional<std::uint32_t> Definitions::find_footnote(std::string_view label, 
 }
 
 void Definitions::add_link(LinkDefinition definition) {
+  definition.serial = next_serial_++;
   link_index_.try_emplace(definition.label, link_count());
   links_.push_back(std::move(definition));
 }
 
 void Definitions::add_footnote(std::string label) {
   footnote_index_.try_emplace(label, footnote_count());
-  footnotes_.push_back(std::move(label));
+  footnotes_.push_back({std::move(label), next_serial_++});
 }
 
 void Definitions::truncate(std::uint32_t links, std::uint32_t footnotes) {
@@ -38,7 +39,7 @@ void Definitions::truncate(std::uint32_t links, std::uint32_t footnotes) {
   }
   if (links < links_.size()) links_.resize(links);
   for (std::uint32_t i = footnotes; i < footnotes_.size(); ++i) {
-    const auto found = footnote_index_.find(footnotes_[i]);
+    const auto found = footnote_index_.find(footnotes_[i].label);
     if (found != footnote_index_.end() && found->second == i) footnote_index_.erase(found);
   }
   if (footnotes < footnotes_.size()) footnotes_.resize(footnotes);

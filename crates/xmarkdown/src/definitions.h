@@ -19,6 +19,7 @@ struct LinkDefinition {
   std::string label;        // normalised
   std::string destination;  // decoded
   std::string title;        // decoded
+  std::uint64_t serial = 0;  // set when added: no two definitions ever share one
 };
 
 class Definitions {
@@ -29,6 +30,10 @@ class Definitions {
   std::optional<std::uint32_t> find_link(std::string_view label, std::uint32_t limit = kAll) const;
   std::optional<std::uint32_t> find_footnote(std::string_view label, std::uint32_t limit = kAll) const;
   const LinkDefinition& link(std::uint32_t index) const { return links_[index]; }
+  // What tells a definition from any other, even one that took its index
+  // after the lists were cut back.
+  std::uint64_t link_serial(std::uint32_t index) const { return links_[index].serial; }
+  std::uint64_t footnote_serial(std::uint32_t index) const { return footnotes_[index].serial; }
 
   void add_link(LinkDefinition definition);
   void add_footnote(std::string label);
@@ -47,8 +52,13 @@ class Definitions {
 
   std::vector<LinkDefinition> links_;
   Index link_index_;
-  std::vector<std::string> footnotes_;
+  struct Footnote {
+    std::string label;
+    std::uint64_t serial;
+  };
+  std::vector<Footnote> footnotes_;
   Index footnote_index_;
+  std::uint64_t next_serial_ = 1;
 };
 
 }  // namespace xmarkdown::detail

@@ -50,8 +50,16 @@ void Engine::update(std::string_view source) {
   // 7. The tentative events.
   write_tentative();
 
+  // The starts of blocks still open after the complete lines are not final
+  // (their ranges grow); after going back for a definition, the walk's
+  // containers may be closed ones, whose starts are.
   std::size_t final_count = stable_events_;
-  if (!stable_.stack.empty()) final_count = std::min<std::size_t>(final_count, stable_.stack.front().event);
+  for (const OpenStart& open : stable_.stack) {
+    if (std::find(snapshot_.open.begin(), snapshot_.open.end(), open.block) != snapshot_.open.end()) {
+      final_count = std::min<std::size_t>(final_count, open.event);
+      break;
+    }
+  }
   if (stable_.partial_leaf != kNone) final_count = std::min<std::size_t>(final_count, stable_.partial_start_event);
   if (!pending_.empty()) final_count = std::min<std::size_t>(final_count, pending_.front().event);
   if (front_matter_open()) final_count = 0;
@@ -145,7 +153,7 @@ void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const
   const LeafKey key = key_of(tree, index);
   const auto resolves_as_before = [&](const std::vector<Lookup>& recorded) {
     return std::all_of(recorded.begin(), recorded.end(), [&](const Lookup& lookup) {
-      return resolver.resolve(lookup.label, lookup.kind) == lookup.found;
+      return resolver.serial(lookup.label, lookup.kind) == lookup.found;
     });
   };
   const auto cached = leaves_.find(index);

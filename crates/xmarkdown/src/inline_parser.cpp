@@ -81,7 +81,7 @@ void InlineParser::parse(const InlineText& text, const LabelResolver& resolver, 
   if (resume) {
     // The labels looked up before the checkpoint must still resolve as they did.
     for (std::uint32_t i = 0; i < checkpoint_.lookups && resume; ++i)
-      resume = resolver.resolve(lookups_[i].label, lookups_[i].kind) == lookups_[i].found;
+      resume = resolver.serial(lookups_[i].label, lookups_[i].kind) == lookups_[i].found;
   }
   std::uint32_t from = 0;
   if (resume) {
@@ -567,8 +567,12 @@ std::uint32_t InlineParser::scan_open_bracket(std::uint32_t at, bool image) {
 
 std::optional<std::uint32_t> InlineParser::resolve(std::string_view raw_label, LabelKind kind) {
   std::string label = normalize_label(raw_label);
-  auto found = resolver_->resolve(label, kind);
-  lookups_.push_back({std::move(label), kind, found});
+  const auto found = resolver_->resolve(label, kind);
+  std::optional<std::uint64_t> serial;
+  if (found)
+    serial = kind == LabelKind::Link ? resolver_->definitions->link_serial(*found)
+                                     : resolver_->definitions->footnote_serial(*found);
+  lookups_.push_back({std::move(label), kind, serial});
   return found;
 }
 
@@ -690,12 +694,17 @@ std::uint32_t InlineParser::scan_close_bracket(std::uint32_t at) {
     return at + 1;
   }
   // A link: resolve the emphasis inside it, then no link may contain it.
+  // The delimiters still in the stack above the bracket, lowest first.
+  std::vector<std::uint32_t> inside;
+  for (std::uint32_t i = stack_top_; i != kNoDelimiter && i >= opener.delimiter_bottom; i = delimiters_[i].prev)
+    inside.push_back(i);
+  std::reverse(inside.begin(), inside.end());
   std::array<std::int64_t, 16> inner_bottom;
   inner_bottom.fill(static_cast<std::int64_t>(opener.delimiter_bottom) - 1);
-  for (std::uint32_t i = opener.delimiter_bottom; i < delimiters_.size(); ++i)
+  for (const std::uint32_t i : inside)
     if (delimiters_[i].in_stack && delimiters_[i].can_close)
       process_closer(i, static_cast<std::int64_t>(opener.delimiter_bottom) - 1, inner_bottom);
-  for (std::uint32_t i = opener.delimiter_bottom; i < delimiters_.size(); ++i) unlink(i);
+  for (const std::uint32_t i : inside) unlink(i);
   unprocessed_ = std::max(unprocessed_, static_cast<std::uint32_t>(delimiters_.size()));
   if (!opener.image)
     for (Bracket& earlier : brackets_)

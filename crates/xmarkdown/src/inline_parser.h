@@ -36,11 +36,11 @@ namespace xmarkdown::detail {
 
 enum class LabelKind : std::uint8_t { Link, Footnote };
 
-// One label looked up, and the definition it found (its index), if any.
+// One label looked up, and the definition it found (its serial), if any.
 struct Lookup {
   std::string label;  // normalised
   LabelKind kind;
-  std::optional<std::uint32_t> found;
+  std::optional<std::uint64_t> found;
 
   friend bool operator==(const Lookup&, const Lookup&) = default;
 };
@@ -51,9 +51,16 @@ struct LabelResolver {
   std::uint32_t link_limit = Definitions::kAll;
   std::uint32_t footnote_limit = Definitions::kAll;
 
+  // The index of the label's definition, if any.
   std::optional<std::uint32_t> resolve(std::string_view label, LabelKind kind) const {
     return kind == LabelKind::Link ? definitions->find_link(label, link_limit)
                                    : definitions->find_footnote(label, footnote_limit);
+  }
+  // The serial of the label's definition, if any: what a Lookup records.
+  std::optional<std::uint64_t> serial(std::string_view label, LabelKind kind) const {
+    const auto index = resolve(label, kind);
+    if (!index) return std::nullopt;
+    return kind == LabelKind::Link ? definitions->link_serial(*index) : definitions->footnote_serial(*index);
   }
 };
 

@@ -155,7 +155,8 @@ ScanResult scan_link_destination(std::string_view text, std::size_t at) {
       continue;
     }
     if (c == '(') {
-      ++depth;
+      // Deeper nesting than any real destination has would only cost time.
+      if (++depth > 32) return no_match();
     } else if (c == ')') {
       if (depth == 0) break;
       --depth;

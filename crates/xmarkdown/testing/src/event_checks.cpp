@@ -28,21 +28,31 @@ bool inside_character(std::string_view text, std::size_t at) {
   return false;
 }
 
-// The source with each line ending and the container prefix after it (spaces,
-// tabs and ">") turned into `replacement` (the line ending itself when empty).
-std::string without_prefixes(std::string_view source, std::string_view replacement) {
-  std::string out;
-  for (std::size_t i = 0; i < source.size();) {
-    if (!is_line_ending(source[i])) {
-      out += source[i++];
+// Whether `text` reads `source` where, after each line ending, the next
+// line's container prefix and indentation (spaces, tabs, ">") are left out
+// and the line ending itself reads as `line_ending` (as itself when empty).
+// A paragraph's content never starts a line with ">" after a prefix, so the
+// prefix ends where the text goes on.
+bool reads_without_prefixes(std::string_view source, std::string_view text, std::string_view line_ending) {
+  std::size_t s = 0;
+  std::size_t t = 0;
+  while (s < source.size()) {
+    if (!is_line_ending(source[s])) {
+      if (t >= text.size() || text[t] != source[s]) return false;
+      ++s;
+      ++t;
       continue;
     }
-    const std::size_t eol = source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n' ? 2 : 1;
-    out += replacement.empty() ? source.substr(i, eol) : replacement;
-    i += eol;
-    while (i < source.size() && (source[i] == ' ' || source[i] == '\t' || source[i] == '>')) ++i;
+    const std::size_t eol = source[s] == '\r' && s + 1 < source.size() && source[s + 1] == '\n' ? 2 : 1;
+    const std::string_view expected = line_ending.empty() ? source.substr(s, eol) : line_ending;
+    if (text.substr(t, expected.size()) != expected) return false;
+    s += eol;
+    t += expected.size();
+    while (s < source.size() && (source[s] == ' ' || source[s] == '\t' || source[s] == '>') &&
+           (t >= text.size() || text[t] != source[s]))
+      ++s;
   }
-  return out;
+  return t == text.size();
 }
 
 bool is_entity_source(std::string_view slice) {
@@ -120,13 +130,15 @@ class Checker {
                    [&](const Code& c) {
                      if (c.content.start < range.start || c.content.end > range.end || c.content.start > c.content.end)
                        return fail(index, fmt::format("{}: its content lies outside it", debug_form(event)));
-                     std::string expected = without_prefixes(slice(c.content), " ");
+                     // In table cells "\|" reads as "|".
                      std::string unpiped;
-                     for (std::size_t i = 0; i < expected.size(); ++i) {
-                       if (expected[i] == '\\' && i + 1 < expected.size() && expected[i + 1] == '|') continue;
-                       unpiped += expected[i];
+                     const std::string_view content = slice(c.content);
+                     for (std::size_t i = 0; i < content.size(); ++i) {
+                       if (content[i] == '\\' && i + 1 < content.size() && content[i + 1] == '|') continue;
+                       unpiped += content[i];
                      }
-                     if (c.text != expected && c.text != unpiped)
+                     if (!reads_without_prefixes(content, c.text, " ") &&
+                         !reads_without_prefixes(unpiped, c.text, " "))
                        fail(index, fmt::format("{} does not read its content {:?}", debug_form(event),
                                                std::string(slice(c.content))));
                    },
@@ -170,7 +182,7 @@ class Checker {
       return fail(index, fmt::format("{} is too short for its delimiters", debug_form(event)));
     const std::string_view inside =
         text_.substr(range.start + delimiter, range.end - range.start - 2 * delimiter);
-    if (text != inside && text != without_prefixes(inside, ""))
+    if (!reads_without_prefixes(inside, text, ""))
       fail(index, fmt::format("{} does not read its source {:?}", debug_form(event), std::string(inside)));
   }
 
