@@ -107,32 +107,34 @@ bool in_tight_list(const BlockTree& tree, const Block& block) {
   return !tree.blocks[parent.parent].loose;
 }
 
-std::optional<Event> BlockEvents::start(const BlockTree& tree, std::uint32_t index, std::string_view source) const {
+void BlockEvents::write_start(const BlockTree& tree, std::uint32_t index, std::string_view source,
+                              std::vector<Event>& out) const {
   const Block& b = tree.blocks[index];
   const Range range{b.start, b.end};
   switch (b.kind) {
     case BlockKind::Document:
-    case BlockKind::Removed: return std::nullopt;
+    case BlockKind::Removed: return;
     case BlockKind::BlockQuote: {
       BlockQuote quote;
       if (b.alert) quote.alert = static_cast<AlertKind>(b.alert - 1);
-      return Event{Start{quote}, range};
+      return out.push_back(Event{Start{quote}, range});
     }
     case BlockKind::List: {
       List list;
       if (b.ordered) list.start = b.number;
-      return Event{Start{list}, range};
+      return out.push_back(Event{Start{list}, range});
     }
-    case BlockKind::Item: return Event{Start{Item{}}, range};
+    case BlockKind::Item: return out.push_back(Event{Start{Item{}}, range});
     case BlockKind::FootnoteDefinition:
-      return Event{Start{FootnoteDefinition{CowStr::borrowed(source.substr(b.label_start, b.label_end - b.label_start))}},
-                   range};
-    case BlockKind::DefinitionList: return Event{Start{DefinitionList{}}, range};
-    case BlockKind::DefinitionListDefinition: return Event{Start{DefinitionListDefinition{}}, range};
-    case BlockKind::DefinitionListTitle: return Event{Start{DefinitionListTitle{}}, range};
+      return out.push_back(
+          Event{Start{FootnoteDefinition{CowStr::borrowed(source.substr(b.label_start, b.label_end - b.label_start))}},
+                range});
+    case BlockKind::DefinitionList: return out.push_back(Event{Start{DefinitionList{}}, range});
+    case BlockKind::DefinitionListDefinition: return out.push_back(Event{Start{DefinitionListDefinition{}}, range});
+    case BlockKind::DefinitionListTitle: return out.push_back(Event{Start{DefinitionListTitle{}}, range});
     case BlockKind::Paragraph:
-      if (in_tight_list(tree, b)) return std::nullopt;
-      return Event{Start{Paragraph{}}, range};
+      if (in_tight_list(tree, b)) return;
+      return out.push_back(Event{Start{Paragraph{}}, range});
     case BlockKind::Heading: {
       Heading heading;
       heading.level = static_cast<HeadingLevel>(b.level);
@@ -143,9 +145,9 @@ std::optional<Event> BlockEvents::start(const BlockTree& tree, std::uint32_t ind
           heading.level = static_cast<HeadingLevel>(b.level);
         }
       }
-      return Event{Start{std::move(heading)}, range};
+      return out.push_back(Event{Start{std::move(heading)}, range});
     }
-    case BlockKind::ThematicBreak: return Event{Rule{}, range};
+    case BlockKind::ThematicBreak: return out.push_back(Event{Rule{}, range});
     case BlockKind::CodeBlock: {
       CodeBlock code;
       code.kind = b.fenced ? CodeBlockKind::Fenced : CodeBlockKind::Indented;
@@ -155,48 +157,48 @@ std::optional<Event> BlockEvents::start(const BlockTree& tree, std::uint32_t ind
         std::string decoded = unescape(info, &changed);
         code.info = changed ? CowStr::owned(decoded) : CowStr::borrowed(info);
       }
-      return Event{Start{std::move(code)}, range};
+      return out.push_back(Event{Start{std::move(code)}, range});
     }
-    case BlockKind::HtmlBlock: return Event{Start{HtmlBlock{}}, range};
-    case BlockKind::MetadataBlock: return Event{Start{MetadataBlock{b.metadata}}, range};
+    case BlockKind::HtmlBlock: return out.push_back(Event{Start{HtmlBlock{}}, range});
+    case BlockKind::MetadataBlock: return out.push_back(Event{Start{MetadataBlock{b.metadata}}, range});
     case BlockKind::Table: {
       Table table;
       table.alignments.assign(tree.alignments.begin() + b.alignments_start,
                               tree.alignments.begin() + b.alignments_start + b.column_count);
-      return Event{Start{std::move(table)}, range};
+      return out.push_back(Event{Start{std::move(table)}, range});
     }
-    case BlockKind::TableHead: return Event{Start{TableHead{}}, range};
-    case BlockKind::TableRow: return Event{Start{TableRow{}}, range};
+    case BlockKind::TableHead: return out.push_back(Event{Start{TableHead{}}, range});
+    case BlockKind::TableRow: return out.push_back(Event{Start{TableRow{}}, range});
   }
-  return std::nullopt;
 }
 
-std::optional<Event> BlockEvents::end(const BlockTree& tree, std::uint32_t index) const {
+void BlockEvents::write_end(const BlockTree& tree, std::uint32_t index, std::vector<Event>& out) const {
   const Block& b = tree.blocks[index];
-  const Range range{b.start, b.end};
+  TagKind kind = TagKind::Paragraph;
   switch (b.kind) {
     case BlockKind::Document:
     case BlockKind::Removed:
-    case BlockKind::ThematicBreak: return std::nullopt;
-    case BlockKind::BlockQuote: return Event{End{TagKind::BlockQuote}, range};
-    case BlockKind::List: return Event{End{TagKind::List}, range};
-    case BlockKind::Item: return Event{End{TagKind::Item}, range};
-    case BlockKind::FootnoteDefinition: return Event{End{TagKind::FootnoteDefinition}, range};
-    case BlockKind::DefinitionList: return Event{End{TagKind::DefinitionList}, range};
-    case BlockKind::DefinitionListDefinition: return Event{End{TagKind::DefinitionListDefinition}, range};
-    case BlockKind::DefinitionListTitle: return Event{End{TagKind::DefinitionListTitle}, range};
+    case BlockKind::ThematicBreak: return;
     case BlockKind::Paragraph:
-      if (in_tight_list(tree, b)) return std::nullopt;
-      return Event{End{TagKind::Paragraph}, range};
-    case BlockKind::Heading: return Event{End{TagKind::Heading}, range};
-    case BlockKind::CodeBlock: return Event{End{TagKind::CodeBlock}, range};
-    case BlockKind::HtmlBlock: return Event{End{TagKind::HtmlBlock}, range};
-    case BlockKind::MetadataBlock: return Event{End{TagKind::MetadataBlock}, range};
-    case BlockKind::Table: return Event{End{TagKind::Table}, range};
-    case BlockKind::TableHead: return Event{End{TagKind::TableHead}, range};
-    case BlockKind::TableRow: return Event{End{TagKind::TableRow}, range};
+      if (in_tight_list(tree, b)) return;
+      kind = TagKind::Paragraph;
+      break;
+    case BlockKind::BlockQuote: kind = TagKind::BlockQuote; break;
+    case BlockKind::List: kind = TagKind::List; break;
+    case BlockKind::Item: kind = TagKind::Item; break;
+    case BlockKind::FootnoteDefinition: kind = TagKind::FootnoteDefinition; break;
+    case BlockKind::DefinitionList: kind = TagKind::DefinitionList; break;
+    case BlockKind::DefinitionListDefinition: kind = TagKind::DefinitionListDefinition; break;
+    case BlockKind::DefinitionListTitle: kind = TagKind::DefinitionListTitle; break;
+    case BlockKind::Heading: kind = TagKind::Heading; break;
+    case BlockKind::CodeBlock: kind = TagKind::CodeBlock; break;
+    case BlockKind::HtmlBlock: kind = TagKind::HtmlBlock; break;
+    case BlockKind::MetadataBlock: kind = TagKind::MetadataBlock; break;
+    case BlockKind::Table: kind = TagKind::Table; break;
+    case BlockKind::TableHead: kind = TagKind::TableHead; break;
+    case BlockKind::TableRow: kind = TagKind::TableRow; break;
   }
-  return std::nullopt;
+  out.push_back(Event{End{kind}, Range{b.start, b.end}});
 }
 
 void BlockEvents::write_lines(const BlockTree& tree, std::uint32_t index, std::uint32_t from, std::uint32_t to,
@@ -243,8 +245,7 @@ void BlockEvents::write_row(const BlockTree& tree, std::uint32_t index, std::str
     out.push_back(Event{Start{TableCell{}}, range});
     if (range.end > range.start) {
       cell_text_.assign_span(source, static_cast<std::uint32_t>(range.start), static_cast<std::uint32_t>(range.end));
-      cells_.parse(cell_text_, resolver, false, true);
-      out.insert(out.end(), cells_.events().begin(), cells_.events().end());
+      cells_.parse(cell_text_, resolver, out, true);
       if (lookups) lookups->insert(lookups->end(), cells_.lookups().begin(), cells_.lookups().end());
     }
     out.push_back(Event{End{TagKind::TableCell}, range});

@@ -38,9 +38,10 @@ class BlockEvents {
   explicit BlockEvents(const Options& options) : options_(options), cells_(options) {}
 
   // The start of a block, if it shows one.
-  std::optional<Event> start(const BlockTree& tree, std::uint32_t index, std::string_view source) const;
+  void write_start(const BlockTree& tree, std::uint32_t index, std::string_view source,
+                   std::vector<Event>& out) const;
   // Its end, if it shows one.
-  std::optional<Event> end(const BlockTree& tree, std::uint32_t index) const;
+  void write_end(const BlockTree& tree, std::uint32_t index, std::vector<Event>& out) const;
 
   // Lines [from, to) of a code or HTML block as events.
   void write_lines(const BlockTree& tree, std::uint32_t index, std::uint32_t from, std::uint32_t to,

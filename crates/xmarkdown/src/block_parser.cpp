@@ -130,6 +130,12 @@ BlockParser::BlockParser(const Options& options) : options_(options) {
   open_.push_back(0);
 }
 
+void BlockParser::reserve_for(std::size_t bytes) {
+  // About one block per 48 bytes and one line per 40 in replies and documentation.
+  tree_.blocks.reserve(bytes / 48 + 16);
+  tree_.lines.reserve(bytes / 40 + 16);
+}
+
 void BlockParser::save(Snapshot& snapshot) const {
   snapshot.position = position_;
   snapshot.block_count = static_cast<std::uint32_t>(tree_.blocks.size());

@@ -35,6 +35,9 @@ class BlockParser {
 
   // The whole text so far (it may have moved since the last call).
   void set_source(std::string_view source) { source_ = source; }
+  // Makes room for the blocks and lines of a text of `bytes` at once, as a
+  // whole text is read (growing step by step would copy them again and again).
+  void reserve_for(std::size_t bytes);
 
   // Reads every complete line from position(): those whose line ending is in
   // the text (a carriage return at the very end may still meet its line feed).

@@ -144,11 +144,8 @@ Engine::LeafKey Engine::key_of(const BlockTree& tree, std::uint32_t index) const
 
 void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver,
                                bool closed_for_good, bool last_block, std::vector<Lookup>& lookups) {
-  const Block& b = tree.blocks[index];
   BlockEvents& blocks = writer_.blocks();
-  if (auto start = blocks.start(tree, index, source_)) events_.push_back(std::move(*start));
-  if (b.kind == BlockKind::Paragraph && b.task != 0)
-    events_.push_back(Event{TaskListMarker{b.task == 2}, Range{b.start, b.start + 3}});
+  writer_.write_leaf_start(tree, index, source_, events_);
 
   const LeafKey key = key_of(tree, index);
   const auto resolves_as_before = [&](const std::vector<Lookup>& recorded) {
@@ -157,31 +154,31 @@ void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const
     });
   };
   const auto cached = leaves_.find(index);
-  InlineText text;
-  if (growing_key_.index == index && growing_key_.first_start == key.first_start) {
-    // The paragraph that was growing: go on from its checkpoint.
-    blocks.inline_text(tree, index, source_, text);
-    growing_.parse(text, resolver, true);
+  const bool was_growing = growing_key_.index == index && growing_key_.first_start == key.first_start;
+  if (was_growing || last_block) {
+    // The paragraph that was growing goes on from its checkpoint; the
+    // text's last block may grow, so its parse is kept going.
+    if (!was_growing) {
+      growing_.reset();
+      growing_key_ = {index, key.first_start, 0, 0};
+    }
+    blocks.inline_text(tree, index, source_, text_);
+    growing_.parse_growing(text_, resolver);
     events_.insert(events_.end(), growing_.events().begin(), growing_.events().end());
     lookups.insert(lookups.end(), growing_.lookups().begin(), growing_.lookups().end());
   } else if (cached != leaves_.end() && cached->second.key == key && resolves_as_before(cached->second.lookups)) {
     events_.insert(events_.end(), cached->second.events.begin(), cached->second.events.end());
     lookups.insert(lookups.end(), cached->second.lookups.begin(), cached->second.lookups.end());
-  } else if (last_block) {
-    // The text's last block: it may grow, so keep its parse going.
-    growing_.reset();
-    growing_key_ = {index, key.first_start, 0, 0};
-    blocks.inline_text(tree, index, source_, text);
-    growing_.parse(text, resolver, true);
-    events_.insert(events_.end(), growing_.events().begin(), growing_.events().end());
-    lookups.insert(lookups.end(), growing_.lookups().begin(), growing_.lookups().end());
   } else {
     InlineParser& parser = writer_.inline_parser();
-    blocks.inline_text(tree, index, source_, text);
-    parser.parse(text, resolver, false);
-    events_.insert(events_.end(), parser.events().begin(), parser.events().end());
+    const std::size_t first = events_.size();
+    blocks.inline_text(tree, index, source_, text_);
+    parser.parse(text_, resolver, events_);
     lookups.insert(lookups.end(), parser.lookups().begin(), parser.lookups().end());
-    if (closed_for_good) leaves_[index] = CachedLeaf{key, parser.events(), parser.lookups()};
+    if (closed_for_good)
+      leaves_[index] = CachedLeaf{key, std::vector<Event>(events_.begin() + static_cast<std::ptrdiff_t>(first),
+                                                          events_.end()),
+                                  parser.lookups()};
   }
   writer_.write_end(tree, index, events_);
 }
@@ -216,13 +213,13 @@ void Engine::advance_stable() {
     const auto first_event = static_cast<std::uint32_t>(events_.size());
     ++walk.next_block;
     if (has_walk_children(b.kind)) {
-      if (auto start = writer_.blocks().start(tree, index, source_)) events_.push_back(std::move(*start));
+      writer_.blocks().write_start(tree, index, source_, events_);
       walk.stack.push_back({index, first_event});
       continue;
     }
     const LeafContent content = leaf_content(b.kind);
     if (content == LeafContent::Lines && b.open) {
-      if (auto start = writer_.blocks().start(tree, index, source_)) events_.push_back(std::move(*start));
+      writer_.blocks().write_start(tree, index, source_, events_);
       walk.partial_leaf = index;
       walk.partial_lines = 0;
       walk.partial_start_event = first_event;
@@ -272,7 +269,7 @@ void Engine::write_tentative() {
     while (!walk.stack.empty() && walk.stack.back().block != b.parent) close_top(tree, walk, false);
     if (has_walk_children(b.kind)) {
       const auto first_event = static_cast<std::uint32_t>(events_.size());
-      if (auto start = writer_.blocks().start(tree, index, source_)) events_.push_back(std::move(*start));
+      writer_.blocks().write_start(tree, index, source_, events_);
       walk.stack.push_back({index, first_event});
       continue;
     }

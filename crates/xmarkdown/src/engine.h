@@ -124,6 +124,7 @@ class Engine {
   // The inline events of leaves that complete lines closed, outside the stable events.
   std::unordered_map<std::uint32_t, CachedLeaf> leaves_;
   std::vector<Lookup> scratch_lookups_;
+  InlineText text_;
 };
 
 }  // namespace xmarkdown::detail

@@ -26,6 +26,18 @@ struct Flanking {
   bool next_punctuation;
 };
 
+// The bytes at the end of `text` that begin a character more text would complete.
+std::uint32_t incomplete_character_at_end(std::string_view text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  for (std::uint32_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto byte = static_cast<unsigned char>(text[n - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const std::uint32_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 Flanking flanking(std::string_view content, std::uint32_t start, std::uint32_t end) {
   const char32_t before = char_before(content, start);
   const char32_t after = char_at(content, end);
@@ -68,7 +80,18 @@ void InlineParser::move_source(const SourceMove& move) {
 // The parse
 // ---------------------------------------------------------------------------
 
-void InlineParser::parse(const InlineText& text, const LabelResolver& resolver, bool growing, bool table_cell) {
+void InlineParser::parse(const InlineText& text, const LabelResolver& resolver, std::vector<Event>& out,
+                         bool table_cell) {
+  out_ = &out;
+  run(text, resolver, false, table_cell);
+}
+
+void InlineParser::parse_growing(const InlineText& text, const LabelResolver& resolver) {
+  out_ = &events_;
+  run(text, resolver, true, false);
+}
+
+void InlineParser::run(const InlineText& text, const LabelResolver& resolver, bool growing, bool table_cell) {
   text_ = &text;
   content_ = text.content();
   resolver_ = &resolver;
@@ -105,7 +128,7 @@ void InlineParser::parse(const InlineText& text, const LabelResolver& resolver, 
     matches_.clear();
     links_.clear();
     lookups_.clear();
-    events_.clear();
+    if (growing) events_.clear();
     pending_text_ = false;
     checkpoint_ = Checkpoint{};
   }
@@ -125,6 +148,9 @@ void InlineParser::parse(const InlineText& text, const LabelResolver& resolver, 
     has_checkpoint_ = true;
   }
   scan_start_ = from;
+  // What follows a delimiter decides its flanking; a character cut in two
+  // at the end is not known yet.
+  known_end_ = static_cast<std::uint32_t>(content_.size()) - incomplete_character_at_end(content_);
   scan(from);
   finish();
   emit(resume ? start_checkpoint.items : 0);
@@ -347,7 +373,7 @@ std::uint32_t InlineParser::scan_math(std::uint32_t at) {
   std::uint32_t open_end = at;
   while (open_end < n && content_[open_end] == '$') ++open_end;
   const std::uint32_t length = open_end - at;
-  if (open_end == n) mark_tentative();
+  if (open_end >= known_end_) mark_tentative();
   const bool opens = (length == 1 && open_end < n && !is_unicode_whitespace(char_at(content_, open_end))) ||
                      (length == 2 && open_end < n);
   if (opens) {
@@ -374,7 +400,7 @@ std::uint32_t InlineParser::scan_delimiter_run(std::uint32_t at) {
   const char c = content_[at];
   std::uint32_t end = at;
   while (end < n && content_[end] == c) ++end;
-  if (end == n) mark_tentative();  // its flanking depends on what follows
+  if (end >= known_end_) mark_tentative();  // its flanking depends on what follows
   if (c == '~' && end - at > 2) {
     push_item(ItemKind::Text, at, end);
     return end;
@@ -395,9 +421,8 @@ std::uint32_t InlineParser::scan_delimiter_run(std::uint32_t at) {
 }
 
 std::uint32_t InlineParser::scan_quote(std::uint32_t at) {
-  const auto n = static_cast<std::uint32_t>(content_.size());
   const char c = content_[at];
-  if (at + 1 == n) mark_tentative();
+  if (at + 1 >= known_end_) mark_tentative();
   const char32_t before = char_before(content_, at);
   const char32_t after = char_at(content_, at + 1);
   if (c == '\'' && is_unicode_alphanumeric(before) && is_unicode_alphanumeric(after)) {
@@ -862,7 +887,7 @@ CowStr InlineParser::raw_text(std::uint32_t start, std::uint32_t end, bool line_
 }
 
 void InlineParser::push_event(EventBody body, std::uint32_t start, std::uint32_t end) {
-  events_.push_back(Event{std::move(body), text_->source_range(start, end)});
+  out_->emplace_back(std::move(body), text_->source_range(start, end));
 }
 
 void InlineParser::flush_text() {

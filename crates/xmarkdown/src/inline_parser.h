@@ -68,12 +68,16 @@ class InlineParser {
  public:
   explicit InlineParser(const Options& options);
 
-  // Parses `text` into events(). With `growing`, the text may be a longer
-  // version of the one given last time (the same leaf, more lines or a
-  // longer last line): then the parse goes on from the last checkpoint.
-  void parse(const InlineText& text, const LabelResolver& resolver, bool growing, bool table_cell = false);
+  // Appends the events of `text` to `out`.
+  void parse(const InlineText& text, const LabelResolver& resolver, std::vector<Event>& out, bool table_cell = false);
+  // Parses the text of a leaf that may grow into events(): `text` may be a
+  // longer version of the one given last time (the same leaf, more lines or
+  // a longer last line), and then the parse goes on from the last checkpoint.
+  void parse_growing(const InlineText& text, const LabelResolver& resolver);
 
+  // The events of the last parse_growing().
   const std::vector<Event>& events() const { return events_; }
+  // The labels the last parse looked up.
   const std::vector<Lookup>& lookups() const { return lookups_; }
   // Forgets everything: the next parse starts afresh.
   void reset();
@@ -163,6 +167,7 @@ class InlineParser {
     bool pending_text = false;
   };
 
+  void run(const InlineText& text, const LabelResolver& resolver, bool growing, bool table_cell);
   void scan(std::uint32_t from);
   void finish();
   void emit(std::uint32_t from_item);
@@ -215,6 +220,7 @@ class InlineParser {
   bool growing_ = false;
   bool tentative_ = false;
   std::uint32_t scan_start_ = 0;
+  std::uint32_t known_end_ = 0;  // the content's end, less a character cut in two
 
   std::vector<Item> items_;
   std::vector<CowStr> replacements_;
@@ -248,6 +254,7 @@ class InlineParser {
 
   // The events, and the text run being gathered.
   std::vector<Event> events_;
+  std::vector<Event>* out_ = &events_;
   bool pending_text_ = false;
   std::uint32_t pending_start_ = 0;
   std::uint32_t pending_end_ = 0;

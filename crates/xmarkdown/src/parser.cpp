@@ -25,6 +25,7 @@ class PullState {
   PullState(std::string_view text, const Options& options)
       : text_(text), blocks_(options), writer_(options) {
     blocks_.set_source(text);
+    blocks_.reserve_for(text.size());
     blocks_.read_complete_lines();
     blocks_.finish();
     if (blocks_.front_matter_unclosed()) {
@@ -38,13 +39,13 @@ class PullState {
     resolver_.definitions = &blocks_.definitions();
   }
 
-  std::optional<Event> next() {
+  const Event* next() {
     while (read_ == queue_.size()) {
       queue_.clear();
       read_ = 0;
-      if (!fill()) return std::nullopt;
+      if (!fill()) return nullptr;
     }
-    return std::move(queue_[read_++]);
+    return &queue_[read_++];
   }
 
  private:
@@ -85,12 +86,12 @@ Parser::Parser(Parser&&) noexcept = default;
 Parser& Parser::operator=(Parser&&) noexcept = default;
 Parser::~Parser() = default;
 
-std::optional<Event> Parser::next() { return state_->next(); }
+const Event* Parser::next() { return state_->next(); }
 
 std::vector<Event> parse(std::string_view text, Options options) {
   std::vector<Event> events;
   Parser parser(text, options);
-  while (auto event = parser.next()) events.push_back(std::move(*event));
+  while (const Event* event = parser.next()) events.push_back(*event);
   return events;
 }
 

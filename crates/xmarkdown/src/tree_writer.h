@@ -22,12 +22,14 @@ class TreeWriter {
   // the leaf looked up are added to `lookups` when given.
   void write_block(const BlockTree& tree, std::uint32_t index, std::string_view source, const LabelResolver& resolver,
                    std::vector<Event>& out, std::vector<Lookup>* lookups);
-  // An inline leaf (paragraph, heading, title) parsed by `parser`: `growing`
-  // lets the parser go on from where it stopped on a shorter version.
+  // An inline leaf (paragraph, heading, title): start, inline events, end.
   void write_inline_leaf(const BlockTree& tree, std::uint32_t index, std::string_view source,
-                         const LabelResolver& resolver, InlineParser& parser, bool growing, std::vector<Event>& out);
+                         const LabelResolver& resolver, std::vector<Event>& out);
+  // What an inline leaf shows before its inline events: its start and a task list marker.
+  void write_leaf_start(const BlockTree& tree, std::uint32_t index, std::string_view source,
+                        std::vector<Event>& out) const;
   void write_end(const BlockTree& tree, std::uint32_t index, std::vector<Event>& out) const {
-    if (auto event = events_.end(tree, index)) out.push_back(std::move(*event));
+    events_.write_end(tree, index, out);
   }
 
   BlockEvents& blocks() { return events_; }

@@ -4,13 +4,13 @@
 // out its events one by one (event.h):
 //
 //   xmarkdown::Parser parser(text, xmarkdown::Options::all());
-//   while (auto event = parser.next()) use(*event);
+//   while (const xmarkdown::Event* event = parser.next()) use(*event);
 //
 // The block structure of the whole text is read when the parser is made
 // (link reference definitions may follow the links that use them); the
 // inline content of each block is read when the events reach it. Events
 // borrow from `text` (cow_str.h): keep it alive and unchanged while they are
-// used.
+// used. The event next() points at stays valid until the next call.
 //
 // No input is refused. Nesting depth costs memory, not stack: neither the
 // parser nor its events recurse per level, and no input takes the parser
@@ -18,7 +18,6 @@
 // included.
 
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,8 +37,8 @@ class Parser {
   Parser& operator=(Parser&&) noexcept;
   ~Parser();
 
-  // The next event, or none after the last.
-  std::optional<Event> next();
+  // The next event, or null after the last.
+  const Event* next();
 
  private:
   std::unique_ptr<detail::PullState> state_;

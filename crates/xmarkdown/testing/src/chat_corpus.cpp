@@ -33,7 +33,9 @@ class Writer {
     for (std::size_t i = 0; i < words; ++i) {
       if (i) s += ' ';
       std::string word(kWords[pick(kWords.size())]);
-      switch (pick(24)) {
+      // Most words are plain, as in a model's replies; one in six or so
+      // carries some markup.
+      switch (pick(72)) {
         case 0: word = "**" + word + "**"; break;
         case 1: word = "*" + word + "*"; break;
         case 2: word = "`" + word + "()`"; break;
