@@ -16,7 +16,7 @@ constexpr std::string_view kSpaces = "    ";
 // ends without it, and what it says.
 struct HeadingAttributeBlock {
   std::uint32_t text_end;
-  Heading heading;
+  HeadingAttributes attributes;
 };
 
 bool is_attribute_key_char(char c) { return is_ascii_alphanumeric(c) || c == '_' || c == '-' || c == ':' || c == '.'; }
@@ -28,8 +28,8 @@ std::optional<HeadingAttributeBlock> scan_heading_attributes(std::string_view so
   const std::size_t open = text.rfind('{');
   if (open == std::string_view::npos || (open > 0 && !is_space_or_tab(text[open - 1]))) return std::nullopt;
   const std::size_t close = text.size() - 1;
-  Heading heading;
-  const auto view = [&](std::size_t from, std::size_t to) { return CowStr::borrowed(text.substr(from, to - from)); };
+  HeadingAttributes heading;
+  const auto view = [&](std::size_t from, std::size_t to) { return CowStr::owned(text.substr(from, to - from)); };
   std::size_t p = open + 1;
   while (true) {
     while (p < close && is_space_or_tab(text[p])) ++p;
@@ -140,10 +140,8 @@ void BlockEvents::write_start(const BlockTree& tree, std::uint32_t index, std::s
       heading.level = static_cast<HeadingLevel>(b.level);
       if (options_.heading_attributes && b.line_count > 0) {
         const Line& last = tree.lines[b.first_line + b.line_count - 1];
-        if (auto attributes = scan_heading_attributes(source, last.start, heading_text_end(source, last))) {
-          heading = std::move(attributes->heading);
-          heading.level = static_cast<HeadingLevel>(b.level);
-        }
+        if (auto found = scan_heading_attributes(source, last.start, heading_text_end(source, last)))
+          heading.attributes = std::make_shared<const HeadingAttributes>(std::move(found->attributes));
       }
       return out.push_back(Event{Start{std::move(heading)}, range});
     }

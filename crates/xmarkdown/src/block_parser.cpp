@@ -141,8 +141,7 @@ void BlockParser::save(Snapshot& snapshot) const {
   snapshot.block_count = static_cast<std::uint32_t>(tree_.blocks.size());
   snapshot.line_count = static_cast<std::uint32_t>(tree_.lines.size());
   snapshot.alignment_count = static_cast<std::uint32_t>(tree_.alignments.size());
-  snapshot.link_definitions = definitions_.link_count();
-  snapshot.footnote_definitions = definitions_.footnote_count();
+  snapshot.link_definitions = definitions_.count();
   snapshot.open = open_;
   snapshot.open_blocks.clear();
   for (const std::uint32_t index : open_) snapshot.open_blocks.push_back(tree_.blocks[index]);
@@ -153,7 +152,7 @@ void BlockParser::restore(const Snapshot& snapshot) {
   tree_.blocks.resize(snapshot.block_count);
   tree_.lines.resize(snapshot.line_count);
   tree_.alignments.resize(snapshot.alignment_count);
-  definitions_.truncate(snapshot.link_definitions, snapshot.footnote_definitions);
+  definitions_.truncate(snapshot.link_definitions);
   open_ = snapshot.open;
   for (std::size_t i = 0; i < open_.size(); ++i) tree_.blocks[open_[i]] = snapshot.open_blocks[i];
   front_matter_unclosed_ = false;
@@ -390,8 +389,6 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
         definition.label_start = p + static_cast<std::uint32_t>(footnote->label_start);
         definition.label_end = p + static_cast<std::uint32_t>(footnote->label_end);
         definition.end = eol_end;
-        definitions_.add_footnote(normalize_label(
-            source_.substr(definition.label_start, definition.label_end - definition.label_start)));
         cursor.advance_to_first_nonspace();
         cursor.advance(static_cast<std::uint32_t>(footnote->after), false);
         container = index;
@@ -835,7 +832,7 @@ void BlockParser::take_definitions(std::uint32_t paragraph, bool settled_only) {
         std::string_view(text).substr(label.inner.start, label.inner.end - label.inner.start);
     const std::string_view raw_destination =
         std::string_view(text).substr(destination_inner.start, destination_inner.end - destination_inner.start);
-    definitions_.add_link(LinkDefinition{normalize_label(raw_label), unescape(raw_destination), std::move(title)});
+    definitions_.add(LinkDefinition{normalize_label(raw_label), unescape(raw_destination), std::move(title)});
     at = end;
     // Definitions end at line ends: count the lines they took.
     while (consumed_lines < p.line_count && line_starts[consumed_lines] < at) ++consumed_lines;

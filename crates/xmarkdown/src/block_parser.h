@@ -52,7 +52,6 @@ class BlockParser {
     std::uint32_t line_count = 0;
     std::uint32_t alignment_count = 0;
     std::uint32_t link_definitions = 0;
-    std::uint32_t footnote_definitions = 0;
     std::vector<std::uint32_t> open;
     std::vector<Block> open_blocks;  // copies of the blocks in `open`
   };

@@ -34,9 +34,8 @@ void Engine::update(std::string_view source) {
   blocks_.save(snapshot_);
 
   // 3. Definitions that resolve a label a stable block looked up in vain.
-  if (const auto first = first_resolved_pending(permanent_links_, permanent_footnotes_)) rewind_to(*first);
-  permanent_links_ = blocks_.definitions().link_count();
-  permanent_footnotes_ = blocks_.definitions().footnote_count();
+  if (const auto first = first_resolved_pending(permanent_definitions_)) rewind_to(*first);
+  permanent_definitions_ = blocks_.definitions().count();
 
   // 4. The stable events.
   advance_stable();
@@ -45,7 +44,7 @@ void Engine::update(std::string_view source) {
   blocks_.finish();
 
   // 6. Tentative definitions may resolve labels of stable blocks as well.
-  if (const auto first = first_resolved_pending(permanent_links_, permanent_footnotes_)) rewind_to(*first);
+  if (const auto first = first_resolved_pending(permanent_definitions_)) rewind_to(*first);
 
   // 7. The tentative events.
   write_tentative();
@@ -66,16 +65,12 @@ void Engine::update(std::string_view source) {
   final_count_ = final_count;
 }
 
-std::optional<std::size_t> Engine::first_resolved_pending(std::uint32_t links, std::uint32_t footnotes) const {
+std::optional<std::size_t> Engine::first_resolved_pending(std::uint32_t known) const {
   const Definitions& definitions = blocks_.definitions();
-  if (pending_.empty() || (definitions.link_count() <= links && definitions.footnote_count() <= footnotes))
-    return std::nullopt;
+  if (pending_.empty() || definitions.count() <= known) return std::nullopt;
   for (std::size_t k = 0; k < pending_.size(); ++k) {
-    const Lookup& lookup = pending_[k].lookup;
-    // A definition after the limit resolves it now (it found none before the limit).
-    if (lookup.kind == LabelKind::Link ? definitions.find_link(lookup.label).has_value()
-                                       : definitions.find_footnote(lookup.label).has_value())
-      return k;
+    // It found no definition among the known ones: any it finds now is new.
+    if (definitions.find(pending_[k].lookup.label)) return k;
   }
   return std::nullopt;
 }
@@ -150,7 +145,7 @@ void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const
   const LeafKey key = key_of(tree, index);
   const auto resolves_as_before = [&](const std::vector<Lookup>& recorded) {
     return std::all_of(recorded.begin(), recorded.end(), [&](const Lookup& lookup) {
-      return resolver.serial(lookup.label, lookup.kind) == lookup.found;
+      return resolver.serial(lookup.label) == lookup.found;
     });
   };
   const auto cached = leaves_.find(index);
@@ -185,7 +180,7 @@ void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const
 
 void Engine::advance_stable() {
   const BlockTree& tree = blocks_.tree();
-  const LabelResolver permanent{&blocks_.definitions(), permanent_links_, permanent_footnotes_};
+  const LabelResolver permanent{&blocks_.definitions(), permanent_definitions_};
   WalkState& walk = stable_;
   while (true) {
     if (walk.partial_leaf != kNone) {

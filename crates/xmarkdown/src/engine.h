@@ -91,8 +91,8 @@ class Engine {
   void write_tentative();
   // Back to the pending lookup's block, for good: its events and all after go.
   void rewind_to(std::size_t pending);
-  // The first pending lookup that a definition added since `links`/`footnotes` resolves.
-  std::optional<std::size_t> first_resolved_pending(std::uint32_t links, std::uint32_t footnotes) const;
+  // The first pending lookup that a definition added after the first `known` resolves.
+  std::optional<std::size_t> first_resolved_pending(std::uint32_t known) const;
 
   bool settled_start(const BlockTree& tree, std::uint32_t index) const;
   std::uint32_t settled_lines(const BlockTree& tree, const Block& block) const;
@@ -114,8 +114,7 @@ class Engine {
   WalkState stable_;
   std::size_t stable_events_ = 0;
   std::vector<PendingLookup> pending_;
-  std::uint32_t permanent_links_ = 0;
-  std::uint32_t permanent_footnotes_ = 0;
+  std::uint32_t permanent_definitions_ = 0;
   std::size_t final_count_ = 0;
 
   // The open paragraph's parse, which goes on from its checkpoint.

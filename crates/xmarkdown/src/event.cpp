@@ -43,11 +43,14 @@ std::string tag_form(const Tag& tag) {
       xstd::Overloaded{
           [&](const Heading& h) {
             std::string out = fmt::format("Heading {{ level: {}", static_cast<int>(h.level));
-            if (h.id) out += fmt::format(", id: {}", quoted(*h.id));
-            for (const CowStr& c : h.classes) out += fmt::format(", class: {}", quoted(c));
-            for (const HeadingAttribute& a : h.attributes)
-              out += a.value ? fmt::format(", {}: {}", quoted(a.key), quoted(*a.value))
-                             : fmt::format(", {}", quoted(a.key));
+            if (h.attributes) {
+              const HeadingAttributes& attributes = *h.attributes;
+              if (attributes.id) out += fmt::format(", id: {}", quoted(*attributes.id));
+              for (const CowStr& c : attributes.classes) out += fmt::format(", class: {}", quoted(c));
+              for (const HeadingAttribute& a : attributes.attributes)
+                out += a.value ? fmt::format(", {}: {}", quoted(a.key), quoted(*a.value))
+                               : fmt::format(", {}", quoted(a.key));
+            }
             return out + " }";
           },
           [&](const BlockQuote& q) {

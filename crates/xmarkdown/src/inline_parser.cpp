@@ -104,7 +104,7 @@ void InlineParser::run(const InlineText& text, const LabelResolver& resolver, bo
   if (resume) {
     // The labels looked up before the checkpoint must still resolve as they did.
     for (std::uint32_t i = 0; i < checkpoint_.lookups && resume; ++i)
-      resume = resolver.serial(lookups_[i].label, lookups_[i].kind) == lookups_[i].found;
+      resume = resolver.serial(lookups_[i].label) == lookups_[i].found;
   }
   std::uint32_t from = 0;
   if (resume) {
@@ -568,7 +568,7 @@ std::uint32_t InlineParser::scan_open_bracket(std::uint32_t at, bool image) {
   const auto n = static_cast<std::uint32_t>(content_.size());
   const std::uint32_t bracket = image ? at + 1 : at;
   if (!image && options_.footnotes && bracket + 1 < n && content_[bracket + 1] == '^') {
-    // "[^label]": a footnote reference when the label has a definition.
+    // "[^label]": a footnote reference, with or without a definition.
     std::uint32_t p = bracket + 2;
     while (p < n && content_[p] != ']' && !is_space_or_tab(content_[p]) && !is_line_ending(content_[p]) &&
            content_[p] != '[' && p - bracket < 1000)
@@ -576,10 +576,8 @@ std::uint32_t InlineParser::scan_open_bracket(std::uint32_t at, bool image) {
     if (p == n) {
       mark_tentative();
     } else if (content_[p] == ']' && p > bracket + 2) {
-      if (resolve(content_.substr(bracket + 2, p - bracket - 2), LabelKind::Footnote)) {
-        push_item(ItemKind::FootnoteReference, at, p + 1);
-        return p + 1;
-      }
+      push_item(ItemKind::FootnoteReference, at, p + 1);
+      return p + 1;
     }
   } else if (bracket + 1 >= n) {
     mark_tentative();
@@ -590,14 +588,12 @@ std::uint32_t InlineParser::scan_open_bracket(std::uint32_t at, bool image) {
   return bracket + 1;
 }
 
-std::optional<std::uint32_t> InlineParser::resolve(std::string_view raw_label, LabelKind kind) {
+std::optional<std::uint32_t> InlineParser::resolve(std::string_view raw_label) {
   std::string label = normalize_label(raw_label);
-  const auto found = resolver_->resolve(label, kind);
+  const auto found = resolver_->resolve(label);
   std::optional<std::uint64_t> serial;
-  if (found)
-    serial = kind == LabelKind::Link ? resolver_->definitions->link_serial(*found)
-                                     : resolver_->definitions->footnote_serial(*found);
-  lookups_.push_back({std::move(label), kind, serial});
+  if (found) serial = (*resolver_->definitions)[*found].serial;
+  lookups_.push_back({std::move(label), serial});
   return found;
 }
 
@@ -701,8 +697,8 @@ std::uint32_t InlineParser::scan_close_bracket(std::uint32_t at) {
     }
     if (label) {
       const std::string_view raw = content_.substr(label->start, label->end - label->start);
-      if (const auto definition = resolve(raw, LabelKind::Link)) {
-        const LinkDefinition& d = resolver_->definitions->link(*definition);
+      if (const auto definition = resolve(raw)) {
+        const LinkDefinition& d = (*resolver_->definitions)[*definition];
         link.type = type;
         link.destination = CowStr::owned(d.destination);
         link.title = CowStr::owned(d.title);

@@ -15,9 +15,9 @@
 // the checkpoint and reads on from there, provided that the labels looked up
 // before it resolve as they did.
 //
-// Labels. Link reference labels and footnote labels are looked up through a
-// LabelResolver, and each lookup is recorded with its outcome, so a later
-// definition can be matched with the blocks that asked for its label.
+// Labels. Link reference labels are looked up through a LabelResolver, and
+// each lookup is recorded with its outcome, so a later definition can be
+// matched with the blocks that asked for its label.
 
 #include <array>
 #include <cstdint>
@@ -34,33 +34,26 @@
 
 namespace xmarkdown::detail {
 
-enum class LabelKind : std::uint8_t { Link, Footnote };
-
-// One label looked up, and the definition it found (its serial), if any.
+// One reference label looked up, and the definition it found (its serial), if any.
 struct Lookup {
   std::string label;  // normalised
-  LabelKind kind;
   std::optional<std::uint64_t> found;
 
   friend bool operator==(const Lookup&, const Lookup&) = default;
 };
 
-// Looks labels up among the definitions a parse may use.
+// Looks labels up among the definitions a parse may use: the first `limit`.
 struct LabelResolver {
   const Definitions* definitions = nullptr;
-  std::uint32_t link_limit = Definitions::kAll;
-  std::uint32_t footnote_limit = Definitions::kAll;
+  std::uint32_t limit = Definitions::kAll;
 
   // The index of the label's definition, if any.
-  std::optional<std::uint32_t> resolve(std::string_view label, LabelKind kind) const {
-    return kind == LabelKind::Link ? definitions->find_link(label, link_limit)
-                                   : definitions->find_footnote(label, footnote_limit);
-  }
+  std::optional<std::uint32_t> resolve(std::string_view label) const { return definitions->find(label, limit); }
   // The serial of the label's definition, if any: what a Lookup records.
-  std::optional<std::uint64_t> serial(std::string_view label, LabelKind kind) const {
-    const auto index = resolve(label, kind);
+  std::optional<std::uint64_t> serial(std::string_view label) const {
+    const auto index = resolve(label);
     if (!index) return std::nullopt;
-    return kind == LabelKind::Link ? definitions->link_serial(*index) : definitions->footnote_serial(*index);
+    return (*definitions)[*index].serial;
   }
 };
 
@@ -187,7 +180,7 @@ class InlineParser {
   std::uint32_t scan_dots(std::uint32_t at);
 
   bool try_inline_link(std::uint32_t after_bracket, LinkData& link);
-  std::optional<std::uint32_t> resolve(std::string_view raw_label, LabelKind kind);
+  std::optional<std::uint32_t> resolve(std::string_view raw_label);
   void push_item(ItemKind kind, std::uint32_t start, std::uint32_t end, std::uint32_t data = 0) {
     items_.push_back({kind, start, end, data});
   }

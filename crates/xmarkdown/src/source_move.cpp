@@ -5,8 +5,7 @@
 namespace xmarkdown::detail {
 
 void SourceMove::operator()(CowStr& text) const {
-  if (text.storage_ == CowStr::Storage::Source && text.view_.data() != nullptr)
-    text.view_ = std::string_view(to_ + (text.view_.data() - from_), text.view_.size());
+  if (text.storage_ == CowStr::Storage::Source && text.data_ != nullptr) text.data_ = to_ + (text.data_ - from_);
 }
 
 void SourceMove::operator()(Event& event) const {
@@ -14,14 +13,6 @@ void SourceMove::operator()(Event& event) const {
   std::visit(xstd::Overloaded{
                  [&](Start& start) {
                    std::visit(xstd::Overloaded{
-                                  [&](Heading& h) {
-                                    if (h.id) move(*h.id);
-                                    for (CowStr& c : h.classes) move(c);
-                                    for (HeadingAttribute& a : h.attributes) {
-                                      move(a.key);
-                                      if (a.value) move(*a.value);
-                                    }
-                                  },
                                   [&](CodeBlock& c) { move(c.info); },
                                   [&](FootnoteDefinition& f) { move(f.label); },
                                   [&](Link& l) {

@@ -76,9 +76,10 @@ const std::vector<Fixture>& fixtures() {
         "Text(\"Inside.\") 8..15", "End(Paragraph) 8..16", "End(FootnoteDefinition) 2..16", "End(BlockQuote) 0..16",
         "Start(Paragraph) 17..25", "Text(\"See\") 17..20", "FootnoteReference(\"A\") 20..24", "Text(\".\") 24..25",
         "End(Paragraph) 17..25"}},
-      {"a footnote reference without a definition is text",
+      {"a footnote reference needs no definition",
        "Note[^2].",
-       {"Start(Paragraph) 0..9", "Text(\"Note[^2].\") 0..9", "End(Paragraph) 0..9"}},
+       {"Start(Paragraph) 0..9", "Text(\"Note\") 0..4", "FootnoteReference(\"2\") 4..8", "Text(\".\") 8..9",
+        "End(Paragraph) 0..9"}},
       {"a definition list",
        "Term\n: Meaning",
        {"Start(DefinitionList) 0..14", "Start(DefinitionListTitle) 0..5", "Text(\"Term\") 0..4",
@@ -145,7 +146,7 @@ TEST(Extensions, OffWithoutTheirFlags) {
                      std::holds_alternative<DefinitionList>(start->tag) ||
                      std::holds_alternative<FootnoteDefinition>(start->tag))) ||
           (start && std::holds_alternative<BlockQuote>(start->tag) && std::get<BlockQuote>(start->tag).alert) ||
-          (start && std::holds_alternative<Heading>(start->tag) && std::get<Heading>(start->tag).id);
+          (start && std::holds_alternative<Heading>(start->tag) && std::get<Heading>(start->tag).attributes);
       EXPECT_FALSE(extension_event) << markdown << ": " << debug_form(event);
       if (const auto* text = std::get_if<Text>(&event.body)) {
         EXPECT_EQ(text->text, markdown.substr(event.range.start, event.range.end - event.range.start)) << markdown;

@@ -4,10 +4,11 @@
 // source (text that Markdown leaves as it is); the others hold bytes of their
 // own (a decoded entity, lines joined without their container prefixes) or
 // point at a constant (typographic punctuation). Copying a view copies the
-// view: it is valid while the source text is alive and unchanged.
+// view: it is valid while the source text is alive and unchanged. Sixteen
+// bytes: events are many, and their size is what streams through memory.
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string_view>
 
 namespace xmarkdown {
@@ -29,28 +30,30 @@ class CowStr {
 
   CowStr(const CowStr& other);
   CowStr& operator=(const CowStr& other);
-  CowStr(CowStr&&) noexcept = default;
-  CowStr& operator=(CowStr&&) noexcept = default;
-  ~CowStr() = default;
+  CowStr(CowStr&& other) noexcept;
+  CowStr& operator=(CowStr&& other) noexcept;
+  ~CowStr() { release(); }
 
-  std::string_view view() const { return view_; }
-  operator std::string_view() const { return view_; }
-  bool empty() const { return view_.empty(); }
-  std::size_t size() const { return view_.size(); }
+  std::string_view view() const { return {data_, size_}; }
+  operator std::string_view() const { return view(); }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
   // True when the text is a view into the parsed source.
   bool is_borrowed() const { return storage_ == Storage::Source; }
 
-  friend bool operator==(const CowStr& a, const CowStr& b) { return a.view_ == b.view_; }
-  friend bool operator==(const CowStr& a, std::string_view b) { return a.view_ == b; }
+  friend bool operator==(const CowStr& a, const CowStr& b) { return a.view() == b.view(); }
+  friend bool operator==(const CowStr& a, std::string_view b) { return a.view() == b; }
 
  private:
   friend class detail::SourceMove;
-  enum class Storage : unsigned char { Source, Constant, Owned };
+  enum class Storage : std::uint8_t { Source, Constant, Owned };
 
-  CowStr(std::string_view view, Storage storage) : view_(view), storage_(storage) {}
+  CowStr(std::string_view view, Storage storage)
+      : data_(view.data()), size_(static_cast<std::uint32_t>(view.size())), storage_(storage) {}
+  void release();
 
-  std::string_view view_;
-  std::unique_ptr<char[]> bytes_;  // Owned only
+  const char* data_ = "";
+  std::uint32_t size_ = 0;  // texts are below 4 GiB, as the parser's offsets are
   Storage storage_ = Storage::Constant;
 };
 

@@ -40,6 +40,7 @@
 // The same holds for the definitions of a tight definition list.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -89,16 +90,28 @@ struct Paragraph {
   friend bool operator==(const Paragraph&, const Paragraph&) = default;
 };
 
-// An ATX ("# title") or setext (underlined) heading. With heading attributes,
-// "{#id .class key=value}" at the end of its text fills the three lists
-// below and is no part of the text.
-struct Heading {
-  HeadingLevel level = HeadingLevel::H1;
-  std::optional<CowStr> id;
+// "{#id .class key=value}" at the end of a heading's text. Its texts are
+// copies, not views into the source.
+struct HeadingAttributes {
+  std::optional<CowStr> id;  // the first "#id"
   std::vector<CowStr> classes;
   std::vector<HeadingAttribute> attributes;
 
-  friend bool operator==(const Heading&, const Heading&) = default;
+  friend bool operator==(const HeadingAttributes&, const HeadingAttributes&) = default;
+};
+
+// An ATX ("# title") or setext (underlined) heading. With heading attributes,
+// an attribute block at the end of its text is no part of the text; it is
+// kept aside (shared, so that a heading stays small to copy), null when the
+// heading has none.
+struct Heading {
+  HeadingLevel level = HeadingLevel::H1;
+  std::shared_ptr<const HeadingAttributes> attributes;
+
+  friend bool operator==(const Heading& a, const Heading& b) {
+    return a.level == b.level &&
+           (a.attributes == b.attributes || (a.attributes && b.attributes && *a.attributes == *b.attributes));
+  }
 };
 
 struct BlockQuote {

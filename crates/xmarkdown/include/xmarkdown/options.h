@@ -10,9 +10,11 @@ struct Options {
   // Pipe tables: a header row, a delimiter row ("| --- | :-: |") that gives
   // the column alignments, then body rows until a blank line or another block.
   bool tables = false;
-  // Footnote references "[^label]" and definitions "[^label]: text": a
-  // definition may come before or after its references and may sit inside
-  // block quotes and list items; a reference without any definition is text.
+  // Footnote references "[^label]" (a label of no white space or brackets)
+  // and definitions "[^label]: text" (a block that lines indented by four
+  // columns continue; it cannot interrupt a paragraph). A reference is one
+  // whether or not a definition comes: definitions may come before or after
+  // their references and sit inside block quotes and list items.
   bool footnotes = false;
   // "~~struck~~" (or "~struck~": the closing run must be as long as the opening).
   bool strikethrough = false;

@@ -75,20 +75,22 @@ class Renderer {
                      cr();
                      heading_level_ = static_cast<int>(h.level);
                      out_ += fmt::format("<h{}", heading_level_);
-                     if (h.id) {
+                     const HeadingAttributes none;
+                     const HeadingAttributes& attributes = h.attributes ? *h.attributes : none;
+                     if (attributes.id) {
                        out_ += " id=\"";
-                       escape_html(out_, *h.id);
+                       escape_html(out_, *attributes.id);
                        out_ += '"';
                      }
-                     if (!h.classes.empty()) {
+                     if (!attributes.classes.empty()) {
                        out_ += " class=\"";
-                       for (std::size_t i = 0; i < h.classes.size(); ++i) {
+                       for (std::size_t i = 0; i < attributes.classes.size(); ++i) {
                          if (i) out_ += ' ';
-                         escape_html(out_, h.classes[i]);
+                         escape_html(out_, attributes.classes[i]);
                        }
                        out_ += '"';
                      }
-                     for (const HeadingAttribute& a : h.attributes) {
+                     for (const HeadingAttribute& a : attributes.attributes) {
                        out_ += ' ';
                        escape_html(out_, a.key);
                        if (a.value) {
