@@ -100,11 +100,14 @@ LeafContent leaf_content(BlockKind kind) {
   }
 }
 
-bool in_tight_list(const BlockTree& tree, const Block& block) {
+bool in_list_item(const BlockTree& tree, const Block& block) {
   if (block.parent == kNone) return false;
-  const Block& parent = tree.blocks[block.parent];
-  if (parent.kind != BlockKind::Item && parent.kind != BlockKind::DefinitionListDefinition) return false;
-  return !tree.blocks[parent.parent].loose;
+  const BlockKind parent = tree.blocks[block.parent].kind;
+  return parent == BlockKind::Item || parent == BlockKind::DefinitionListDefinition;
+}
+
+bool in_tight_list(const BlockTree& tree, const Block& block) {
+  return in_list_item(tree, block) && !tree.blocks[tree.blocks[block.parent].parent].loose;
 }
 
 void BlockEvents::write_start(const BlockTree& tree, std::uint32_t index, std::string_view source,

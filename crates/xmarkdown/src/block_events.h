@@ -29,8 +29,9 @@ inline bool has_walk_children(BlockKind kind) { return is_container(kind) || kin
 enum class LeafContent : std::uint8_t { None, Inline, Lines, Metadata, TableRow };
 LeafContent leaf_content(BlockKind kind);
 
-// Whether a paragraph shows no start and end: it sits in an item of a tight
-// list, or in a definition of a tight definition list.
+// Whether a paragraph sits in a list item or a definition, where it shows
+// no start and end when the list is tight.
+bool in_list_item(const BlockTree& tree, const Block& block);
 bool in_tight_list(const BlockTree& tree, const Block& block);
 
 class BlockEvents {

@@ -27,15 +27,17 @@ void Engine::update(std::string_view source) {
 
   // 1. Back to the state after the complete lines of the last update.
   blocks_.restore(snapshot_);
-  events_.resize(stable_events_);
+  tail_kept_ = true;
 
   // 2. The lines completed since.
   blocks_.read_complete_lines();
   blocks_.save(snapshot_);
 
-  // 3. Definitions that resolve a label a stable block looked up in vain.
-  if (const auto first = first_resolved_pending(permanent_definitions_)) rewind_to(*first);
+  // 3. What they change of what the stable events assumed.
+  revisit(blocks_.definitions().count() > permanent_definitions_);
   permanent_definitions_ = blocks_.definitions().count();
+  // Lists that closed tight were written right.
+  std::erase_if(tight_lists_, [&](const TightList& tight) { return !blocks_.tree().blocks[tight.list].open; });
 
   // 4. The stable events.
   advance_stable();
@@ -43,15 +45,15 @@ void Engine::update(std::string_view source) {
   // 5. The last line, everything closed.
   blocks_.finish();
 
-  // 6. Tentative definitions may resolve labels of stable blocks as well.
-  if (const auto first = first_resolved_pending(permanent_definitions_)) rewind_to(*first);
+  // 6. What the last line changes of it.
+  revisit(blocks_.definitions().count() > permanent_definitions_);
 
   // 7. The tentative events.
   write_tentative();
 
   // The starts of blocks still open after the complete lines are not final
-  // (their ranges grow); after going back for a definition, the walk's
-  // containers may be closed ones, whose starts are.
+  // (their ranges grow); after going back, the walk's containers may be
+  // closed ones, whose starts are.
   std::size_t final_count = stable_events_;
   for (const OpenStart& open : stable_.stack) {
     if (std::find(snapshot_.open.begin(), snapshot_.open.end(), open.block) != snapshot_.open.end()) {
@@ -61,29 +63,52 @@ void Engine::update(std::string_view source) {
   }
   if (stable_.partial_leaf != kNone) final_count = std::min<std::size_t>(final_count, stable_.partial_start_event);
   if (!pending_.empty()) final_count = std::min<std::size_t>(final_count, pending_.front().event);
+  if (!tight_lists_.empty()) final_count = std::min<std::size_t>(final_count, tight_lists_.front().event);
   if (front_matter_open()) final_count = 0;
   final_count_ = final_count;
 }
 
-std::optional<std::size_t> Engine::first_resolved_pending(std::uint32_t known) const {
-  const Definitions& definitions = blocks_.definitions();
-  if (pending_.empty() || definitions.count() <= known) return std::nullopt;
-  for (std::size_t k = 0; k < pending_.size(); ++k) {
-    // It found no definition among the known ones: any it finds now is new.
-    if (definitions.find(pending_[k].lookup.label)) return k;
+void Engine::revisit(bool new_definitions) {
+  std::optional<Revisit> first;
+  const auto consider = [&](const Revisit& place) {
+    if (!first || place.event < first->event) first = place;
+  };
+  if (new_definitions) {
+    // A pending lookup found no definition among those it saw: any it finds now is new.
+    for (const PendingLookup& pending : pending_) {
+      if (blocks_.definitions().find(pending.label)) {
+        consider(pending);
+        break;
+      }
+    }
   }
-  return std::nullopt;
+  for (const TightList& tight : tight_lists_) {
+    if (blocks_.tree().blocks[tight.list].loose) {
+      consider(tight);
+      break;
+    }
+  }
+  if (first) rewind(first->event, std::move(first->state));
 }
 
-void Engine::rewind_to(std::size_t pending) {
-  const std::uint32_t event = pending_[pending].event;
-  std::size_t first = pending;
-  while (first > 0 && pending_[first - 1].event >= event) --first;
-  WalkState state = pending_[first].state;
-  pending_.resize(first);
+void Engine::rewind(std::uint32_t event, WalkState state) {
+  std::erase_if(pending_, [&](const PendingLookup& pending) { return pending.event >= event; });
+  std::erase_if(tight_lists_, [&](const TightList& tight) { return tight.event >= event; });
   events_.resize(event);
+  tail_kept_ = false;
   stable_ = std::move(state);
   stable_events_ = event;
+}
+
+void Engine::drop_tail() {
+  if (!tail_kept_) return;
+  events_.resize(stable_events_);
+  tail_kept_ = false;
+}
+
+std::vector<Event>& Engine::stable_out() {
+  drop_tail();
+  return events_;
 }
 
 bool Engine::settled_start(const BlockTree& tree, std::uint32_t index) const {
@@ -92,12 +117,6 @@ bool Engine::settled_start(const BlockTree& tree, std::uint32_t index) const {
     case BlockKind::Paragraph: {
       // It may still become a heading, a table or a title, or take more lines.
       if (b.open) return false;
-      // Whether it shows a start depends on its list being loose.
-      const Block& parent = tree.blocks[b.parent];
-      if (parent.kind == BlockKind::Item || parent.kind == BlockKind::DefinitionListDefinition) {
-        const Block& list = tree.blocks[parent.parent];
-        return !list.open || list.loose;
-      }
       return true;
     }
     case BlockKind::MetadataBlock:
@@ -125,11 +144,11 @@ void Engine::patch_start(const BlockTree& tree, std::uint32_t block, std::uint32
   events_[event].range = Range{b.start, b.end};
 }
 
-void Engine::close_top(const BlockTree& tree, WalkState& walk, bool patch) {
+void Engine::close_top(const BlockTree& tree, WalkState& walk, std::vector<Event>& out, bool patch) {
   const OpenStart top = walk.stack.back();
   walk.stack.pop_back();
   if (patch) patch_start(tree, top.block, top.event);
-  writer_.write_end(tree, top.block, events_);
+  writer_.write_end(tree, top.block, out);
 }
 
 Engine::LeafKey Engine::key_of(const BlockTree& tree, std::uint32_t index) const {
@@ -138,44 +157,35 @@ Engine::LeafKey Engine::key_of(const BlockTree& tree, std::uint32_t index) const
 }
 
 void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver,
-                               bool closed_for_good, bool last_block, std::vector<Lookup>& lookups) {
+                               bool closed_for_good, std::vector<Lookup>& lookups, std::vector<Event>& out) {
   BlockEvents& blocks = writer_.blocks();
-  writer_.write_leaf_start(tree, index, source_, events_);
-
+  writer_.write_leaf_start(tree, index, source_, out);
   const LeafKey key = key_of(tree, index);
   const auto resolves_as_before = [&](const std::vector<Lookup>& recorded) {
-    return std::all_of(recorded.begin(), recorded.end(), [&](const Lookup& lookup) {
-      return resolver.serial(lookup.label) == lookup.found;
-    });
+    return std::all_of(recorded.begin(), recorded.end(),
+                       [&](const Lookup& lookup) { return resolver.serial(lookup.label) == lookup.found; });
   };
   const auto cached = leaves_.find(index);
-  const bool was_growing = growing_key_.index == index && growing_key_.first_start == key.first_start;
-  if (was_growing || last_block) {
-    // The paragraph that was growing goes on from its checkpoint; the
-    // text's last block may grow, so its parse is kept going.
-    if (!was_growing) {
-      growing_.reset();
-      growing_key_ = {index, key.first_start, 0, 0};
-    }
+  if (growing_key_.index == index && growing_key_.first_start == key.first_start) {
+    // The paragraph that was growing: go on from its checkpoint.
     blocks.inline_text(tree, index, source_, text_);
     growing_.parse_growing(text_, resolver);
-    events_.insert(events_.end(), growing_.events().begin(), growing_.events().end());
+    out.insert(out.end(), growing_.events().begin(), growing_.events().end());
     lookups.insert(lookups.end(), growing_.lookups().begin(), growing_.lookups().end());
   } else if (cached != leaves_.end() && cached->second.key == key && resolves_as_before(cached->second.lookups)) {
-    events_.insert(events_.end(), cached->second.events.begin(), cached->second.events.end());
+    out.insert(out.end(), cached->second.events.begin(), cached->second.events.end());
     lookups.insert(lookups.end(), cached->second.lookups.begin(), cached->second.lookups.end());
   } else {
     InlineParser& parser = writer_.inline_parser();
-    const std::size_t first = events_.size();
+    const std::size_t first = out.size();
     blocks.inline_text(tree, index, source_, text_);
-    parser.parse(text_, resolver, events_);
+    parser.parse(text_, resolver, out);
     lookups.insert(lookups.end(), parser.lookups().begin(), parser.lookups().end());
     if (closed_for_good)
-      leaves_[index] = CachedLeaf{key, std::vector<Event>(events_.begin() + static_cast<std::ptrdiff_t>(first),
-                                                          events_.end()),
-                                  parser.lookups()};
+      leaves_[index] = CachedLeaf{
+          key, std::vector<Event>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), parser.lookups()};
   }
-  writer_.write_end(tree, index, events_);
+  writer_.write_end(tree, index, out);
 }
 
 void Engine::advance_stable() {
@@ -188,93 +198,154 @@ void Engine::advance_stable() {
       const Block& b = tree.blocks[walk.partial_leaf];
       const std::uint32_t settled = b.open ? settled_lines(tree, b) : b.line_count;
       if (settled > walk.partial_lines) {
-        writer_.blocks().write_lines(tree, walk.partial_leaf, walk.partial_lines, settled, source_, events_);
+        writer_.blocks().write_lines(tree, walk.partial_leaf, walk.partial_lines, settled, source_, stable_out());
         walk.partial_lines = settled;
       }
       if (b.open) break;
       patch_start(tree, walk.partial_leaf, walk.partial_start_event);
-      writer_.write_end(tree, walk.partial_leaf, events_);
+      writer_.write_end(tree, walk.partial_leaf, stable_out());
       walk.partial_leaf = kNone;
       continue;
     }
     if (walk.next_block >= tree.blocks.size()) {
-      while (!walk.stack.empty() && !tree.blocks[walk.stack.back().block].open) close_top(tree, walk, true);
+      while (!walk.stack.empty() && !tree.blocks[walk.stack.back().block].open)
+        close_top(tree, walk, stable_out(), true);
       break;
     }
     const std::uint32_t index = walk.next_block;
     const Block& b = tree.blocks[index];
-    while (!walk.stack.empty() && walk.stack.back().block != b.parent) close_top(tree, walk, true);
+    while (!walk.stack.empty() && walk.stack.back().block != b.parent) close_top(tree, walk, stable_out(), true);
     if (!settled_start(tree, index)) break;
-    const auto first_event = static_cast<std::uint32_t>(events_.size());
+    std::vector<Event>& out = stable_out();
+    const auto first_event = static_cast<std::uint32_t>(out.size());
     ++walk.next_block;
     if (has_walk_children(b.kind)) {
-      writer_.blocks().write_start(tree, index, source_, events_);
+      writer_.blocks().write_start(tree, index, source_, out);
       walk.stack.push_back({index, first_event});
       continue;
     }
     const LeafContent content = leaf_content(b.kind);
     if (content == LeafContent::Lines && b.open) {
-      writer_.blocks().write_start(tree, index, source_, events_);
+      writer_.blocks().write_start(tree, index, source_, out);
       walk.partial_leaf = index;
       walk.partial_lines = 0;
       walk.partial_start_event = first_event;
       continue;
     }
+    if (b.kind == BlockKind::Paragraph && in_list_item(tree, b)) {
+      // Written as the list now is; if it turns loose, from its first paragraph again.
+      const std::uint32_t list = tree.blocks[b.parent].parent;
+      const Block& l = tree.blocks[list];
+      const bool assumed = std::any_of(tight_lists_.begin(), tight_lists_.end(),
+                                       [&](const TightList& tight) { return tight.list == list; });
+      if (l.open && !l.loose && !assumed) {
+        TightList tight;
+        tight.event = first_event;
+        tight.state = walk;
+        tight.state.next_block = index;
+        tight.list = list;
+        tight_lists_.push_back(std::move(tight));
+      }
+    }
     scratch_lookups_.clear();
     if (content == LeafContent::Inline) {
-      write_inline_leaf(tree, index, permanent, true, false, scratch_lookups_);
+      write_inline_leaf(tree, index, permanent, true, scratch_lookups_, out);
       leaves_.erase(index);  // in the stable events for good
-    } else
-      writer_.write_block(tree, index, source_, permanent, events_, &scratch_lookups_);
+    } else {
+      writer_.write_block(tree, index, source_, permanent, out, &scratch_lookups_);
+    }
     // Labels no definition answers yet: a later one may, and then this block changes.
-    bool before_taken = false;
-    WalkState before;
     for (Lookup& lookup : scratch_lookups_) {
       if (lookup.found) continue;
-      if (!before_taken) {
-        before = walk;
-        before.next_block = index;
-        before_taken = true;
-      }
-      pending_.push_back({std::move(lookup), first_event, before});
+      PendingLookup pending;
+      pending.event = first_event;
+      pending.state = walk;
+      pending.state.next_block = index;
+      pending.label = std::move(lookup.label);
+      pending_.push_back(std::move(pending));
     }
   }
-  stable_events_ = events_.size();
+  if (!tail_kept_) stable_events_ = events_.size();
 }
 
 void Engine::write_tentative() {
   const BlockTree& tree = blocks_.tree();
   const LabelResolver all{&blocks_.definitions()};
+  const auto count = static_cast<std::uint32_t>(tree.blocks.size());
+  const std::uint32_t last = count - 1;
+  // The text's last block, when it is a paragraph (or heading, or title), may
+  // grow: its parse goes on from its checkpoint next time. When it is the
+  // same one as last time and nothing was written over last time's tail,
+  // the events its parse kept are still in place there.
+  const bool last_grows = last >= stable_.next_block && leaf_content(tree.blocks[last].kind) == LeafContent::Inline;
+  const bool same_growing =
+      last_grows && growing_key_.index == last && growing_key_.first_start == key_of(tree, last).first_start;
+  const bool may_reuse = same_growing && tail_kept_ && growing_place_.valid && growing_place_.block == last;
+  if (!may_reuse) drop_tail();
+  tail_start_.clear();
+  std::vector<Event>* out = may_reuse ? &tail_start_ : &events_;
+
   WalkState walk = stable_;
   for (const OpenStart& open : walk.stack) patch_start(tree, open.block, open.event);
   if (walk.partial_leaf != kNone) {
     const Block& b = tree.blocks[walk.partial_leaf];
     patch_start(tree, walk.partial_leaf, walk.partial_start_event);
-    writer_.blocks().write_lines(tree, walk.partial_leaf, walk.partial_lines, b.line_count, source_, events_);
-    writer_.write_end(tree, walk.partial_leaf, events_);
+    writer_.blocks().write_lines(tree, walk.partial_leaf, walk.partial_lines, b.line_count, source_, *out);
+    writer_.write_end(tree, walk.partial_leaf, *out);
   }
   // Blocks that complete lines closed keep their content: their parse can be kept.
   const auto closed_for_good = [&](std::uint32_t index) {
     return index < snapshot_.block_count &&
            std::find(snapshot_.open.begin(), snapshot_.open.end(), index) == snapshot_.open.end();
   };
-  const auto count = static_cast<std::uint32_t>(tree.blocks.size());
+  growing_place_.valid = false;
   for (std::uint32_t index = walk.next_block; index < count; ++index) {
     const Block& b = tree.blocks[index];
-    while (!walk.stack.empty() && walk.stack.back().block != b.parent) close_top(tree, walk, false);
+    while (!walk.stack.empty() && walk.stack.back().block != b.parent) close_top(tree, walk, *out, false);
     if (has_walk_children(b.kind)) {
-      const auto first_event = static_cast<std::uint32_t>(events_.size());
-      writer_.blocks().write_start(tree, index, source_, events_);
-      walk.stack.push_back({index, first_event});
+      writer_.blocks().write_start(tree, index, source_, *out);
+      walk.stack.push_back({index, kNone});
+      continue;
+    }
+    if (index == last && last_grows) {
+      writer_.write_leaf_start(tree, index, source_, *out);
+      if (!same_growing) {
+        growing_.reset();
+        growing_key_ = {index, key_of(tree, index).first_start, 0, 0};
+      }
+      writer_.blocks().inline_text(tree, index, source_, text_);
+      growing_.parse_growing(text_, all);
+      std::size_t kept = 0;
+      if (may_reuse && stable_events_ + tail_start_.size() == growing_place_.position) {
+        // As many events as last time before the paragraph's: write them
+        // over last time's, and keep the paragraph's events its parse kept.
+        std::move(tail_start_.begin(), tail_start_.end(), events_.begin() + static_cast<std::ptrdiff_t>(stable_events_));
+        kept = std::min(growing_.kept_events(), growing_place_.count);
+        events_.resize(growing_place_.position + kept);
+      } else {
+        drop_tail();
+        std::move(tail_start_.begin(), tail_start_.end(), std::back_inserter(events_));
+      }
+      tail_kept_ = false;
+      out = &events_;
+      growing_place_ = {true, index, events_.size() - kept, growing_.events().size()};
+      events_.insert(events_.end(), growing_.events().begin() + static_cast<std::ptrdiff_t>(kept),
+                     growing_.events().end());
+      writer_.write_end(tree, index, events_);
       continue;
     }
     scratch_lookups_.clear();
     if (leaf_content(b.kind) == LeafContent::Inline)
-      write_inline_leaf(tree, index, all, closed_for_good(index), index + 1 == count, scratch_lookups_);
+      write_inline_leaf(tree, index, all, closed_for_good(index), scratch_lookups_, *out);
     else
-      writer_.write_block(tree, index, source_, all, events_, nullptr);
+      writer_.write_block(tree, index, source_, all, *out, nullptr);
   }
-  while (!walk.stack.empty()) close_top(tree, walk, false);
+  while (!walk.stack.empty()) close_top(tree, walk, *out, false);
+  if (out != &events_) {
+    drop_tail();
+    std::move(tail_start_.begin(), tail_start_.end(), std::back_inserter(events_));
+  }
+  tail_kept_ = true;  // this tail stays until something is written over it
 }
 
 }  // namespace xmarkdown::detail

@@ -4,24 +4,29 @@
 //
 // An update, when the text has grown, runs these steps:
 //   1. The block parser goes back to its state after the complete lines of
-//      the last update, and the events back to the end of the stable ones.
+//      the last update; the events keep their stable part (and, until
+//      something is written over it, the tentative tail of last time).
 //   2. It reads the newly complete lines, and saves that state.
-//   3. Definitions those lines made that resolve a label an earlier stable
-//      block looked up in vain send the stable events back to that block.
+//   3. What the complete lines change of what the stable events assumed
+//      sends them back to the first block it changes: a definition that
+//      resolves a label a stable block looked up in vain, a list written as
+//      tight that a blank line between items made loose.
 //   4. The stable walk goes on over the blocks of the complete lines: each
-//      block's events are written once, as long as later text cannot change
-//      them (so not an open paragraph, nor the paragraphs of a list whose
-//      looseness is still open). The starts of still open containers are
-//      written too, their ranges patched on every update until they close.
+//      block's events are written once, as long as later text can only
+//      change them through step 3 (so not an open paragraph). The starts of
+//      still open containers are written too, their ranges patched on every
+//      update until they close.
 //   5. The parser reads the last line and closes every block, as at the end
 //      of the text.
-//   6. Definitions among the tentative blocks that resolve a label of a
-//      stable block send the stable events back to it, as in step 3.
+//   6. What the last line changes of those assumptions (a tentative
+//      definition, a list it makes loose) sends the stable events back too.
 //   7. The tentative events are written from the stable walk's state to the
-//      end: the open paragraph's inline parse goes on from its last
-//      checkpoint, and leaves that complete lines closed come from a cache.
-// The final events are the stable ones before the first start of a still
-// open block and before the first block with a label still unresolved.
+//      end. The open paragraph's inline parse goes on from its checkpoint,
+//      and when nothing before it moved, the events it kept stay in place
+//      from last time; leaves that complete lines closed come from a cache.
+// The final events are the stable ones before the first start of a block
+// still open, before the first block with a label still unresolved, and
+// before the first paragraph of a list whose looseness is still open.
 
 #include <cstdint>
 #include <span>
@@ -68,11 +73,18 @@ class Engine {
     std::uint32_t partial_start_event = 0;
     std::vector<OpenStart> stack;
   };
-  // A label a stable block looked up in vain, and how to write that block again.
-  struct PendingLookup {
-    Lookup lookup;
+  // A place from which the stable events may have to be written again, and
+  // the walk just before it: a block that looked a label up in vain, or the
+  // first paragraph of an open list written as if the list stays tight.
+  struct Revisit {
     std::uint32_t event;  // the block's first event
-    WalkState state;      // the walk just before the block
+    WalkState state;
+  };
+  struct PendingLookup : Revisit {
+    std::string label;  // normalised
+  };
+  struct TightList : Revisit {
+    std::uint32_t list;
   };
   struct LeafKey {
     std::uint32_t index = kNone;
@@ -89,18 +101,22 @@ class Engine {
 
   void advance_stable();
   void write_tentative();
-  // Back to the pending lookup's block, for good: its events and all after go.
-  void rewind_to(std::size_t pending);
-  // The first pending lookup that a definition added after the first `known` resolves.
-  std::optional<std::size_t> first_resolved_pending(std::uint32_t known) const;
+  // Goes back to the first place that definitions or looseness now change,
+  // for good: its events and all after go. `new_definitions`: whether there
+  // are definitions the pending lookups did not see.
+  void revisit(bool new_definitions);
+  void rewind(std::uint32_t event, WalkState state);
+  // The events written from here on go to the stable part: last time's tentative tail goes.
+  std::vector<Event>& stable_out();
+  void drop_tail();
 
   bool settled_start(const BlockTree& tree, std::uint32_t index) const;
   std::uint32_t settled_lines(const BlockTree& tree, const Block& block) const;
-  void close_top(const BlockTree& tree, WalkState& walk, bool patch);
+  void close_top(const BlockTree& tree, WalkState& walk, std::vector<Event>& out, bool patch);
   // Writes the inline leaf `index` (start, inline events, end); its lookups
   // go to `lookups`.
   void write_inline_leaf(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver,
-                         bool closed_for_good, bool last_block, std::vector<Lookup>& lookups);
+                         bool closed_for_good, std::vector<Lookup>& lookups, std::vector<Event>& out);
   LeafKey key_of(const BlockTree& tree, std::uint32_t index) const;
   void patch_start(const BlockTree& tree, std::uint32_t block, std::uint32_t event);
 
@@ -114,12 +130,22 @@ class Engine {
   WalkState stable_;
   std::size_t stable_events_ = 0;
   std::vector<PendingLookup> pending_;
+  std::vector<TightList> tight_lists_;
+  bool tail_kept_ = false;  // events_ past the stable ones still hold last time's tail
   std::uint32_t permanent_definitions_ = 0;
   std::size_t final_count_ = 0;
 
-  // The open paragraph's parse, which goes on from its checkpoint.
+  // The open paragraph's parse, which goes on from its checkpoint, and where
+  // its inline events went in the last tail.
   InlineParser growing_;
   LeafKey growing_key_;
+  struct GrowingPlace {
+    bool valid = false;
+    std::uint32_t block = kNone;
+    std::size_t position = 0;  // of its first inline event in events_
+    std::size_t count = 0;
+  } growing_place_;
+  std::vector<Event> tail_start_;  // the tail's events before the open paragraph's inline ones
   // The inline events of leaves that complete lines closed, outside the stable events.
   std::unordered_map<std::uint32_t, CachedLeaf> leaves_;
   std::vector<Lookup> scratch_lookups_;

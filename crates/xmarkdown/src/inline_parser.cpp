@@ -116,6 +116,7 @@ void InlineParser::run(const InlineText& text, const LabelResolver& resolver, bo
     links_.resize(checkpoint_.links);
     lookups_.resize(checkpoint_.lookups);
     events_.resize(checkpoint_.events);
+    kept_events_ = checkpoint_.events;
     pending_text_ = checkpoint_.pending_text;
     pending_start_ = checkpoint_.pending_text_start;
     pending_end_ = checkpoint_.pending_text_end;
@@ -129,6 +130,7 @@ void InlineParser::run(const InlineText& text, const LabelResolver& resolver, bo
     links_.clear();
     lookups_.clear();
     if (growing) events_.clear();
+    kept_events_ = 0;
     pending_text_ = false;
     checkpoint_ = Checkpoint{};
   }

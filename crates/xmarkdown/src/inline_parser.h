@@ -70,6 +70,9 @@ class InlineParser {
 
   // The events of the last parse_growing().
   const std::vector<Event>& events() const { return events_; }
+  // How many of them the last parse_growing() kept from the one before (it
+  // went on from a checkpoint after them).
+  std::size_t kept_events() const { return kept_events_; }
   // The labels the last parse looked up.
   const std::vector<Lookup>& lookups() const { return lookups_; }
   // Forgets everything: the next parse starts afresh.
@@ -243,6 +246,7 @@ class InlineParser {
   Checkpoint checkpoint_;
   bool has_checkpoint_ = false;
   std::uint32_t parsed_length_ = 0;
+  std::size_t kept_events_ = 0;
   std::uint32_t checkpoint_source_ = 0;
 
   // The events, and the text run being gathered.
