@@ -140,8 +140,8 @@ void InlineParser::run(const InlineText& text, const LabelResolver& resolver, bo
   stack_top_ = kNoDelimiter;
   unprocessed_ = static_cast<std::uint32_t>(delimiters_.size());
   openers_bottom_.fill(-1);
-  backtick_runs_ = {};
-  dollar_runs_ = {};
+  backtick_runs_.built = false;
+  dollar_runs_.built = false;
   no_html_closer_from_.fill(UINT32_MAX);
 
   if (growing && resume) {
@@ -290,6 +290,7 @@ std::uint32_t InlineParser::scan_backslash(std::uint32_t at) {
 
 void InlineParser::build_run_index(RunIndex& index, char c, bool math) {
   index.built = true;
+  index.runs.clear();
   const auto n = static_cast<std::uint32_t>(content_.size());
   // Closers are only ever looked for after where this parse started.
   for (std::uint32_t p = scan_start_; p < n;) {
@@ -307,34 +308,20 @@ void InlineParser::build_run_index(RunIndex& index, char c, bool math) {
       // A closing "$" follows no white space or backslash and comes before no digit.
       const char before = p > 0 ? content_[p - 1] : ' ';
       closer = before != '\\' && (length == 2 || (!is_unicode_whitespace(char_before(content_, p)) &&
-                                                  !(end < n && is_ascii_digit(content_[end]))));
+                                                   !(end < n && is_ascii_digit(content_[end]))));
     }
-    if (closer && length <= 64) {
-      if (index.by_length.size() <= length) index.by_length.resize(length + 1);
-      index.by_length[length].push_back(p);
-    }
+    if (closer) index.runs.push_back({length, p});
     p = end;
   }
+  std::sort(index.runs.begin(), index.runs.end());
 }
 
 std::optional<std::uint32_t> InlineParser::next_run(RunIndex& index, char c, bool math, std::uint32_t length,
                                                     std::uint32_t after) {
   if (!index.built) build_run_index(index, c, math);
-  if (length >= index.by_length.size()) {
-    if (length <= 64) return std::nullopt;
-    // Runs longer than the index keeps: look for one directly.
-    for (std::size_t p = content_.find(std::string(length, c), after); p != std::string_view::npos;
-         p = content_.find(std::string(length, c), p + 1)) {
-      const bool starts = p == 0 || content_[p - 1] != c;
-      const bool ends = p + length >= content_.size() || content_[p + length] != c;
-      if (starts && ends) return static_cast<std::uint32_t>(p);
-    }
-    return std::nullopt;
-  }
-  const auto& runs = index.by_length[length];
-  const auto found = std::upper_bound(runs.begin(), runs.end(), after);
-  if (found == runs.end()) return std::nullopt;
-  return *found;
+  const auto found = std::upper_bound(index.runs.begin(), index.runs.end(), std::pair{length, after});
+  if (found == index.runs.end() || found->first != length) return std::nullopt;
+  return found->second;
 }
 
 std::uint32_t InlineParser::scan_code_span(std::uint32_t at) {

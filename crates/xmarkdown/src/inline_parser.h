@@ -230,10 +230,11 @@ class InlineParser {
   std::uint32_t unprocessed_ = 0;
   std::array<std::int64_t, 16> openers_bottom_{};
 
-  // Where the closers of code spans and math are, found once per parse.
+  // Where the closers of code spans and math are, found once per parse:
+  // each run's length and position, in that order.
   struct RunIndex {
     bool built = false;
-    std::vector<std::vector<std::uint32_t>> by_length;  // positions of runs of each length
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
   };
   void build_run_index(RunIndex& index, char c, bool math);
   std::optional<std::uint32_t> next_run(RunIndex& index, char c, bool math, std::uint32_t length, std::uint32_t after);

@@ -24,13 +24,20 @@ TEST(Incremental, SpecExamplesAppendedOneCharacterAtATimeFollowTheFullParse) {
   }
 }
 
-// 200 seeded cuttings of the corpus, in four shards that run side by side.
+// 200 seeded cuttings of the corpus, in four shards that run side by side
+// (fewer under AddressSanitizer, which CI runs too).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCuttingsPerShard = 4;
+#else
+constexpr int kCuttingsPerShard = 50;
+#endif
+
 class IncrementalCuttings : public ::testing::TestWithParam<int> {};
 
 TEST_P(IncrementalCuttings, ChatCorpusInRandomChunksFollowsTheFullParse) {
   const std::string corpus = testing::chat_corpus(7, 6000);
   std::mt19937 random(80 + static_cast<unsigned>(GetParam()));
-  for (int cutting = 0; cutting < 50; ++cutting) {
+  for (int cutting = 0; cutting < kCuttingsPerShard; ++cutting) {
     std::vector<std::size_t> cuts;
     for (std::size_t at = 0;;) {
       at += 1 + random() % 40;

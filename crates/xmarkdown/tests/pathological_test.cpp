@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "xmarkdown/parser.h"
 #include "xmarkdown/testing/event_checks.h"
@@ -23,8 +24,8 @@ struct Pathological {
   std::function<std::string()> make;
 };
 
-TEST(Pathological, FinishAndKeepTheRangeRules) {
-  const Pathological cases[] = {
+const std::vector<Pathological>& pathological_cases() {
+  static const std::vector<Pathological> cases = {
       {"100,000 nested block quotes", [] { return repeated(">", 100'000) + " a\n"; }},
       {"50,000 opening brackets", [] { return repeated("[", 50'000) + "a"; }},
       {"brackets opened then closed", [] { return repeated("[", 20'000) + "a" + repeated("]", 20'000); }},
@@ -52,13 +53,21 @@ TEST(Pathological, FinishAndKeepTheRangeRules) {
       {"footnote-like brackets", [] { return repeated("[^", 30'000); }},
       {"emphasis inside a long link text", [] { return "[" + repeated("*a ", 30'000) + "](u)"; }},
   };
-  for (const Pathological& c : cases) {
-    const std::string text = c.make();
-    const std::vector<Event> events = parse(text, Options::all());
-    const std::vector<std::string> problems = testing::check_events(text, events);
-    EXPECT_TRUE(problems.empty()) << c.name << ": " << problems.front();
-  }
+  return cases;
 }
+
+// One test each, so that each has the whole per-test timeout and they run side by side.
+class PathologicalInputs : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PathologicalInputs, FinishAndKeepTheRangeRules) {
+  const Pathological& c = pathological_cases()[GetParam()];
+  const std::string text = c.make();
+  const std::vector<Event> events = parse(text, Options::all());
+  const std::vector<std::string> problems = testing::check_events(text, events);
+  EXPECT_TRUE(problems.empty()) << c.name << ": " << problems.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathologicalInputs, ::testing::Range<std::size_t>(0, pathological_cases().size()));
 
 }  // namespace
 }  // namespace xmarkdown
