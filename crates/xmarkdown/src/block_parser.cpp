@@ -123,6 +123,25 @@ struct BlockParser::Cursor {
   }
 
   void advance_to_first_nonspace() { advance(first_nonspace - offset, false); }
+
+  // Moves past a list item's (or a definition's) marker of `width` bytes at
+  // the first non-space character and the spaces after it, and gives the
+  // item's padding: its content starts after one to four columns of spaces;
+  // with five or more (indented code), or none before the line's end, after one.
+  std::uint32_t pass_marker(std::uint32_t width) {
+    advance_to_first_nonspace();
+    advance(width, false);
+    const Cursor after_marker = *this;
+    std::uint32_t spaces = 0;
+    while (spaces <= 5 && is_space_or_tab(at(offset))) {
+      advance(1, true);
+      ++spaces;
+    }
+    if (spaces >= 1 && spaces < 5 && offset < end) return width + spaces;
+    *this = after_marker;
+    if (spaces > 0) advance(1, true);
+    return width + 1;
+  }
 };
 
 BlockParser::BlockParser(const Options& options) : options_(options) {
@@ -403,22 +422,7 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
         const bool allowed = !paragraph_container || (!rest_blank && (!marker->ordered || marker->number == 1));
         if (allowed) {
           const std::uint32_t marker_indent = cursor.indent;
-          cursor.advance_to_first_nonspace();
-          cursor.advance(static_cast<std::uint32_t>(marker->width), false);
-          // The content starts after one to four columns of spaces; with
-          // five or more, or none before the line's end, after one.
-          const Cursor after_marker = cursor;
-          std::uint32_t spaces = 0;
-          while (spaces <= 5 && is_space_or_tab(cursor.at(cursor.offset))) {
-            cursor.advance(1, true);
-            ++spaces;
-          }
-          std::uint32_t padding = static_cast<std::uint32_t>(marker->width) + spaces;
-          if (spaces >= 5 || spaces < 1 || cursor.offset >= cursor.end) {
-            padding = static_cast<std::uint32_t>(marker->width) + 1;
-            cursor = after_marker;
-            if (spaces > 0) cursor.advance(1, true);
-          }
+          const std::uint32_t padding = cursor.pass_marker(static_cast<std::uint32_t>(marker->width));
           close_unmatched();
           const Block& open_container = block(open_.back());
           if (open_container.kind != BlockKind::List || open_container.bullet != marker->bullet ||
@@ -482,20 +486,7 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
           }
         }
         const std::uint32_t marker_indent = cursor.indent;
-        cursor.advance_to_first_nonspace();
-        cursor.advance(1, false);
-        const Cursor after_marker = cursor;
-        std::uint32_t spaces = 0;
-        while (spaces <= 5 && is_space_or_tab(cursor.at(cursor.offset))) {
-          cursor.advance(1, true);
-          ++spaces;
-        }
-        std::uint32_t padding = 1 + spaces;
-        if (spaces >= 5 || cursor.offset >= cursor.end) {
-          padding = 2;
-          cursor = after_marker;
-          cursor.advance(1, true);
-        }
+        const std::uint32_t padding = cursor.pass_marker(1);
         const std::uint32_t definition = add_block(BlockKind::DefinitionListDefinition, p);
         Block& d = block(definition);
         d.marker_offset = marker_indent;
