@@ -52,32 +52,42 @@ void BM_FullParseChatCorpus(benchmark::State& state) {
 BENCHMARK(BM_FullParseChatCorpus)->Unit(benchmark::kMillisecond);
 
 // A reply of the chat corpus (state.range(0) bytes) streamed in 20-byte
-// appends; "full_parses" compares the total with one full parse of the
-// whole reply, and the counters give the slowest appends.
+// appends. "full_parses" compares the total with one full parse of the
+// whole reply pulled event by event (which never holds more than a block's
+// events); "full_parses_kept" with one that keeps every event, as the
+// incremental parser does. The other counters give the appends' times.
 void BM_StreamChatReply(benchmark::State& state) {
   const std::string reply = xmarkdown::testing::chat_corpus(2, static_cast<std::size_t>(state.range(0)));
   constexpr std::size_t kChunk = 20;
+  using Clock = std::chrono::steady_clock;
+  const auto seconds_since = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   std::vector<double> append_seconds;
-  double full_seconds = 0;
+  double stream_seconds = 0;
+  double pull_seconds = 0;
+  double kept_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto full_start = std::chrono::steady_clock::now();
+    auto start = Clock::now();
     benchmark::DoNotOptimize(pull_all(reply));
-    full_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - full_start).count();
-    append_seconds.clear();
+    pull_seconds += seconds_since(start);
+    start = Clock::now();
+    benchmark::DoNotOptimize(xmarkdown::parse(reply, xmarkdown::Options::all()).size());
+    kept_seconds += seconds_since(start);
     state.ResumeTiming();
     xmarkdown::IncrementalParser parser(xmarkdown::Options::all());
     for (std::size_t at = 0; at < reply.size(); at += kChunk) {
-      const auto start = std::chrono::steady_clock::now();
+      start = Clock::now();
       parser.append(std::string_view(reply).substr(at, kChunk));
-      append_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      append_seconds.push_back(seconds_since(start));
+      stream_seconds += append_seconds.back();
     }
     benchmark::DoNotOptimize(parser.events().size());
   }
   std::sort(append_seconds.begin(), append_seconds.end());
-  double stream_seconds = 0;
-  for (const double s : append_seconds) stream_seconds += s;
-  state.counters["full_parses"] = stream_seconds / (full_seconds / static_cast<double>(state.iterations()));
+  state.counters["full_parses"] = stream_seconds / pull_seconds;
+  state.counters["full_parses_kept"] = stream_seconds / kept_seconds;
   state.counters["p50_append_us"] = append_seconds[append_seconds.size() / 2] * 1e6;
   state.counters["p99_append_us"] = append_seconds[append_seconds.size() * 99 / 100] * 1e6;
   state.counters["max_append_us"] = append_seconds.back() * 1e6;

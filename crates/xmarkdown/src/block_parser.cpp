@@ -238,6 +238,8 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
   // 2. New block starts, from the deepest matched block down.
   std::uint32_t container = last_matched;
   bool started = false;  // a block started on this line
+  char no_break_char = 0;
+  std::size_t no_break_before = 0;
   const auto close_unmatched = [&] {
     if (!started) {
       close_until(matched);
@@ -392,7 +394,19 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
       }
     }
 
-    if ((c == '*' || c == '-' || c == '_') && is_thematic_break(rest)) {
+    // A line of list markers ("- - - a") would be scanned to its end for a
+    // thematic break at every marker: once one scan failed, so do those
+    // that start later on the same line before where it failed.
+    bool thematic_break = false;
+    if ((c == '*' || c == '-' || c == '_') && !(c == no_break_char && p < no_break_before)) {
+      std::size_t failed_at = 0;
+      thematic_break = is_thematic_break(rest, &failed_at);
+      if (!thematic_break) {
+        no_break_char = c;
+        no_break_before = p + failed_at;
+      }
+    }
+    if (thematic_break) {
       close_unmatched();
       const std::uint32_t index = add_block(BlockKind::ThematicBreak, p);
       block(index).end = eol_end;

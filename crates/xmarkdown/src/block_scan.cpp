@@ -53,18 +53,21 @@ bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
 
 }  // namespace
 
-bool is_thematic_break(std::string_view line) {
-  if (line.empty()) return false;
-  const char c = line[0];
-  if (c != '*' && c != '-' && c != '_') return false;
+bool is_thematic_break(std::string_view line, std::size_t* failed_at) {
+  std::size_t at = 0;
   int count = 0;
-  for (const char d : line) {
-    if (d == c)
-      ++count;
-    else if (!is_space_or_tab(d))
-      return false;
+  const char c = line.empty() ? '\0' : line[0];
+  if (c == '*' || c == '-' || c == '_') {
+    for (; at < line.size(); ++at) {
+      if (line[at] == c)
+        ++count;
+      else if (!is_space_or_tab(line[at]))
+        break;
+    }
+    if (at == line.size() && count >= 3) return true;
   }
-  return count >= 3;
+  if (failed_at) *failed_at = at;
+  return false;
 }
 
 std::optional<AtxHeading> scan_atx_heading(std::string_view line) {

@@ -12,8 +12,9 @@
 
 namespace xmarkdown::detail {
 
-// "***", "- - -", "___": three or more of one of `*-_`, nothing else but spaces and tabs.
-bool is_thematic_break(std::string_view line);
+// "***", "- - -", "___": three or more of one of `*-_`, nothing else but
+// spaces and tabs. When it is not, `failed_at` tells where that showed.
+bool is_thematic_break(std::string_view line, std::size_t* failed_at = nullptr);
 
 // "# Title ##": the level, and the title's bytes within the line (closing
 // sequence and surrounding spaces left out).

@@ -19,19 +19,21 @@
 // An event is final once nothing appended can change it: it belongs to
 // blocks that later lines cannot reopen or extend (a paragraph ended by a
 // blank line, a closed code fence, a list followed by other text), and
-// every reference and footnote label it looked up has met its definition.
-// The start of a block still open at the end is not final (its range still
-// grows), nor is anything after it; neither is a block with a label still
-// undefined, since a definition may yet follow ("[a]" becomes a link when
-// "[a]: /u" arrives), nor anything after it.
+// every reference label it looked up has met its definition. The start of a
+// block still open at the end is not final (its range still grows), nor is
+// anything after it; neither is a block with a label still undefined, since
+// a definition may yet follow ("[a]" becomes a link when "[a]: /u"
+// arrives), nor anything after it. (Footnote references need no
+// definition, so they never wait.)
 //
 // Cost. The parser keeps the state of its block structure at the start of
 // the last incomplete line and the inline state of the open paragraph at
 // its last settled position; an append reads the new text from there, then
-// rebuilds only the events of blocks still open at the end. What reaches
-// back is read again from the first block it changes: a definition that
-// resolves an earlier label, a list that a blank line between items makes
-// loose.
+// rebuilds only the events of blocks still open at the end (the events the
+// open paragraph's parse kept stay where they are). What reaches back is
+// read again from the first block it changes: a definition that resolves
+// an earlier label, a list that a blank line between items makes loose
+// (the paragraphs of an open list are written as its looseness now is).
 //
 // Events borrow from text() (cow_str.h); an append may move the text, and
 // the parser then moves its events' views along with it: spans and events
