@@ -39,15 +39,26 @@ class detail::TickSignal {
   }
 
   // Completes once the signal is raised (lowering it again) or closed; true
-  // while it is open.
+  // while it is open. It never completes at its first poll: a tick whose
+  // callback overran the period finds the signal raised already, and the
+  // job goes to the back of the main queue first, so the main loop turns
+  // (reads its descriptors, runs what was queued meanwhile) between two
+  // ticks.
   class Awaiter final : public future::ParkingAwaiter {
    public:
     explicit Awaiter(TickSignal& signal) : signal_(signal) {}
-    bool poll(const future::Waker& waker) override { return signal_.take(waker, open_); }
+    bool poll(const future::Waker& waker) override {
+      if (!std::exchange(polled_, true)) {
+        waker.wake();
+        return false;
+      }
+      return signal_.take(waker, open_);
+    }
     bool await_resume() const noexcept { return open_; }
 
    private:
     TickSignal& signal_;
+    bool polled_ = false;
     bool open_ = true;
   };
   Awaiter raised() { return Awaiter(*this); }

@@ -144,6 +144,28 @@ TEST(FrameTicker, TicksThatComeWhileTheMainLoopIsBusyMergeIntoOne) {
   EXPECT_THAT(ticks, ::testing::ElementsAre(105ms, 116'666'669ns)) << "the next deadline on the start's grid";
 }
 
+future::Future<void> note_input(std::vector<std::string>* log) {
+  log->push_back("input");
+  co_return;
+}
+
+TEST(FrameTicker, ATickThatOverranItsPeriodLetsTheMainLoopTurnBeforeTheNext) {
+  zuda::testing::TestDispatcher dispatcher;
+  std::vector<std::string> log;
+  std::optional<future::Task<void>> input;
+  FrameTicker ticker(dispatcher.dispatcher(), FrameTicker::period_for(60.0f), [&] {
+    log.push_back("tick");
+    if (log.size() > 1) return;
+    // Input is queued while the frame runs past the next two deadlines.
+    input.emplace(dispatcher.foreground_executor().spawn(note_input(&log)));
+    (void)dispatcher.background_executor().block_with_timeout(40ms, a_day(dispatcher.background_executor()));
+  });
+  ticker.start();
+  dispatcher.advance_clock(20ms);
+  dispatcher.run_until_parked();
+  EXPECT_THAT(log, ::testing::ElementsAre("tick", "input", "tick"));
+}
+
 TEST(FrameTicker, PeriodsFollowTheRefreshRateWithSixtyHertzWhenUnknown) {
   EXPECT_EQ(FrameTicker::period_for(60.0f), 16'666'667ns);
   EXPECT_EQ(FrameTicker::period_for(120.0f), 8'333'333ns);
