@@ -1,7 +1,8 @@
 // The renderer's share of starting the program: from nothing to a first
 // frame, in a fresh process each time, with EGL initialisation, context
-// creation, program compilation and the first draw reported apart
-// (milliseconds, as counters). The goal for the whole program, start to first
+// creation and the first draw reported apart (milliseconds, as counters);
+// programs are compiled when a frame first uses them, so the first draw
+// includes the two this frame needs. The goal for the whole program, start to first
 // frame, is 300 ms.
 //
 // Each iteration starts this executable again with a filter that runs only
@@ -37,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kChildPipe = "ZUDA_GL_START_CHILD_FD";
 
-enum Phase { kEglInit, kContext, kPrograms, kFirstDraw, kPhases };
+enum Phase { kEglInit, kContext, kFirstDraw, kPhases };
 using Timings = std::array<double, kPhases>;
 
 double milliseconds_since(Clock::time_point& start) {
@@ -60,9 +61,6 @@ Timings start_and_draw() {
   auto device = zuda_gl::Device::surfaceless();
   if (!device) return {};
   timings[kContext] = milliseconds_since(start);
-
-  (*device)->programs();
-  timings[kPrograms] = milliseconds_since(start);
 
   auto renderer = zuda_gl::GlRenderer::offscreen(
       *device, zuda_gl::create_instance_buffer_store(*device),
@@ -112,7 +110,6 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   const double iterations = static_cast<double>(state.iterations());
   state.counters["egl_init_ms"] = totals[kEglInit] / iterations;
   state.counters["context_ms"] = totals[kContext] / iterations;
-  state.counters["programs_ms"] = totals[kPrograms] / iterations;
   state.counters["first_draw_ms"] = totals[kFirstDraw] / iterations;
 }
 BENCHMARK(BM_StartToFirstFrame)

@@ -10,7 +10,6 @@
 #include <fmt/core.h>
 
 #include "gl.h"
-#include "program_library.h"
 #include "xlog/xlog.h"
 
 namespace zuda_gl {
@@ -160,7 +159,6 @@ Device::~Device() {
   if (display_ == EGL_NO_DISPLAY) return;
   if (root_ != EGL_NO_CONTEXT) {
     ensure_current();
-    programs_.reset();
     if (unit_vertices_ != 0) glDeleteBuffers(1, &unit_vertices_);
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, root_);
@@ -191,14 +189,6 @@ void Device::ensure_current() {
   if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, root_) != EGL_TRUE) {
     XLOG_ERROR("unable to make the graphics context current: {}", egl_error_name(eglGetError()));
   }
-}
-
-const ProgramLibrary& Device::programs() {
-  if (!programs_) {
-    ensure_current();
-    programs_ = std::make_unique<ProgramLibrary>();
-  }
-  return *programs_;
 }
 
 std::shared_ptr<Device> device_or_exit(xstd::Result<std::shared_ptr<Device>> device) {

@@ -1,10 +1,14 @@
 #include "zuda_gl/gl_renderer.h"
 
+#include <EGL/eglext.h>
+
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <utility>
 
+#include "zuda_gl/damage.h"
 #include "zuda_gl/frame_plan.h"
 #include "gl.h"
 #include "gl_atlas_backend.h"
@@ -163,6 +167,7 @@ class GlRenderer::Impl {
         context_(device_, context),
         surface_(device_->display(), surface),
         opaque_(options.opaque),
+        buffer_age_(surface != EGL_NO_SURFACE && offers_buffer_age(device_->display())),
         atlas_(std::make_shared<zuda::platform::TextureAtlas>(std::make_shared<GlAtlasBackend>(device_))) {}
 
   ~Impl() {
@@ -176,7 +181,7 @@ class GlRenderer::Impl {
 
   // With the context current, once: the state every frame relies on.
   void set_up() {
-    programs_ = &device_->programs();
+    programs_ = std::make_unique<ProgramLibrary>();
     unit_vertex_array_ = GlVertexArray::generate();
     glBindVertexArray(unit_vertex_array_.get());
     glBindBuffer(GL_ARRAY_BUFFER, device_->unit_vertices());
@@ -205,8 +210,11 @@ class GlRenderer::Impl {
     drawable_size_ = size;
     offscreen_target_.reset();
     path_targets_.reset();
+    damage_.forget();
     if (is_empty(size)) return;
-    if (surface_.get() == EGL_NO_SURFACE) offscreen_target_ = renderbuffer_target(size, 1);
+    // Without EGL's buffer age a window's back buffer holds nothing known
+    // after a swap: frames are kept in a target of our own and copied over.
+    if (!buffer_age_) offscreen_target_ = renderbuffer_target(size, 1);
     path_targets_.emplace(PathTargets{
         path_samples_ > 1 ? std::optional(renderbuffer_target(size, path_samples_)) : std::nullopt,
         texture_target(size)});
@@ -215,21 +223,29 @@ class GlRenderer::Impl {
 
   void draw(const zuda::scene::Scene& scene) {
     if (is_empty(drawable_size_) || !make_current()) return;
-    if (!render(scene, target_framebuffer(), xlog::Level::Info)) return;
+    TileSignatures signatures = TileSignatures::of(scene, drawable_size_);
+    const Damage damage = damage_.damage(signatures, buffer_age());
+    // The target shows this scene already: nothing to draw or present.
+    if (damage.none()) return;
+    if (!render(scene, target_framebuffer(), xlog::Level::Info, damage)) return;
     if (surface_.get() != EGL_NO_SURFACE) {
+      if (offscreen_target_) copy_to_window();
       if (eglSwapBuffers(device_->display(), surface_.get()) != EGL_TRUE) {
         XLOG_ERROR("failed to present a frame: {}", egl_error_name(eglGetError()));
       }
     } else {
       glFlush();
     }
+    damage_.presented(std::move(signatures));
   }
+
+  void forget_shown() { damage_.forget(); }
 
   xstd::Result<void> screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter& writer) {
     if (is_empty(drawable_size_)) return xstd::fail("no drawable to render into, drawable size: {:?}", drawable_size_);
     if (!make_current()) return xstd::fail("unable to make the graphics context current");
     const ColorTarget target = renderbuffer_target(drawable_size_, 1);
-    XTRY(render(scene, target.framebuffer.get(), xlog::Level::Warn));
+    XTRY(render(scene, target.framebuffer.get(), xlog::Level::Warn, Damage::everything()));
     const RgbaImage image = read_pixels(target.framebuffer.get(), drawable_size_);
     reap(false);
     const auto png = XTRY(encode_png(image));
@@ -254,13 +270,37 @@ class GlRenderer::Impl {
 
   GLuint target_framebuffer() const { return offscreen_target_ ? offscreen_target_->framebuffer.get() : 0; }
 
+  static bool offers_buffer_age(EGLDisplay display) {
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    return extensions != nullptr && std::strstr(extensions, "EGL_EXT_buffer_age") != nullptr;
+  }
+
+  // How many frames ago the buffer drawn into next was presented (0: what it
+  // holds is unknown). A retained target holds the last frame drawn.
+  std::uint32_t buffer_age() const {
+    if (offscreen_target_) return 1;
+    EGLint age = 0;
+    if (eglQuerySurface(device_->display(), surface_.get(), EGL_BUFFER_AGE_EXT, &age) != EGL_TRUE) return 0;
+    return static_cast<std::uint32_t>(std::max(age, 0));
+  }
+
+  // The retained frame, whole, into the window's back buffer.
+  void copy_to_window() {
+    const GLint width = drawable_size_.width.value;
+    const GLint height = drawable_size_.height.value;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreen_target_->framebuffer.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+
   // Plans the scene into a buffer of the store (growth logged at
-  // `growth_level`) and draws it into `framebuffer`.
-  xstd::Result<void> render(const zuda::scene::Scene& scene, GLuint framebuffer, xlog::Level growth_level) {
+  // `growth_level`) and draws its `damage` into `framebuffer`.
+  xstd::Result<void> render(const zuda::scene::Scene& scene, GLuint framebuffer, xlog::Level growth_level,
+                            const Damage& damage) {
     reap(false);
     const InstanceBuffer buffer =
         XTRY(plan_frame(scene, *store_, planner_, path_targets_.has_value(), growth_level));
-    execute(buffer, framebuffer);
+    execute(buffer, framebuffer, damage);
     in_flight_.push_back({buffer, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
     return {};
   }
@@ -283,7 +323,7 @@ class GlRenderer::Impl {
     store_->give_back(frame.buffer);
   }
 
-  void execute(const InstanceBuffer& buffer, GLuint framebuffer) {
+  void execute(const InstanceBuffer& buffer, GLuint framebuffer, const Damage& damage) {
     const auto bytes = planner_.instance_bytes();
     glBindBuffer(GL_TEXTURE_BUFFER, buffer.buffer);
     glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
@@ -291,6 +331,23 @@ class GlRenderer::Impl {
     glActiveTexture(GL_TEXTURE0 + kInstancesUnit);
     glBindTexture(GL_TEXTURE_BUFFER, buffer.texture);
 
+    if (damage.full) {
+      draw_steps(framebuffer);
+      return;
+    }
+    // Each damaged area is drawn as a whole frame would draw it, and only
+    // there: every pixel inside comes out as a full frame's would.
+    glEnable(GL_SCISSOR_TEST);
+    for (const DeviceRect& rect : damage.rects) {
+      const GLint bottom = drawable_size_.height.value - rect.origin.y.value - rect.size.height.value;
+      glScissor(rect.origin.x.value, bottom, rect.size.width.value, rect.size.height.value);
+      draw_steps(framebuffer);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  // Clears the target and draws the planned steps.
+  void draw_steps(GLuint framebuffer) {
     bind_framebuffer(framebuffer);
     const GLfloat clear[4] = {0, 0, 0, opaque_ ? 1.0f : 0.0f};
     glClearBufferfv(GL_COLOR, 0, clear);
@@ -382,8 +439,13 @@ class GlRenderer::Impl {
   OwnedContext context_;
   OwnedSurface surface_;
   bool opaque_;
+  // The window's surface reports how old its back buffer's content is.
+  bool buffer_age_;
   std::shared_ptr<zuda::platform::TextureAtlas> atlas_;
-  const ProgramLibrary* programs_ = nullptr;
+  // The context's own programs. Shared ones would share their uniforms
+  // across the windows' contexts, and the driver may skip re-sending a value
+  // another context set last, leaving this one drawing with a stale offset.
+  std::unique_ptr<ProgramLibrary> programs_;
   DeviceSize drawable_size_{};
   GLint path_samples_ = 1;
   GlVertexArray unit_vertex_array_;
@@ -393,6 +455,7 @@ class GlRenderer::Impl {
   std::optional<ColorTarget> offscreen_target_;
   std::optional<PathTargets> path_targets_;
   FramePlanner planner_;
+  DamageTracker damage_;
   std::deque<InFlight> in_flight_;
 };
 
@@ -451,6 +514,7 @@ GlRenderer::GlRenderer(xstd::Badge<GlRenderer>, std::unique_ptr<Impl> impl) : im
 GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::draw(const zuda::scene::Scene& scene) { impl_->draw(scene); }
+void GlRenderer::forget_shown() { impl_->forget_shown(); }
 void GlRenderer::update_drawable_size(geometry::Size<geometry::DevicePixels> size) {
   impl_->update_drawable_size(size);
 }

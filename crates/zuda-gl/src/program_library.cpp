@@ -123,12 +123,16 @@ Program link(const ProgramSpec& spec) {
 
 }  // namespace
 
-ProgramLibrary::ProgramLibrary() {
-  for (std::size_t kind = 0; kind < kProgramCount; ++kind) programs_[kind] = link(kPrograms[kind]);
+const Program& ProgramLibrary::operator[](ProgramKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  if (!programs_[index]) programs_[index] = link(kPrograms[index]);
+  return *programs_[index];
 }
 
 ProgramLibrary::~ProgramLibrary() {
-  for (const Program& program : programs_) glDeleteProgram(program.name);
+  for (const std::optional<Program>& program : programs_) {
+    if (program) glDeleteProgram(program->name);
+  }
 }
 
 void use_program(const Program& program, ProgramKind kind) {

@@ -1,13 +1,15 @@
 #pragma once
 
-// ProgramLibrary: the eight programs of the program table (programs.h),
-// compiled and linked in the device's share group, with the locations of the
-// uniforms the renderer sets. Sampler uniforms are bound to fixed texture
+// ProgramLibrary: a renderer's eight programs of the program table
+// (programs.h), each compiled and linked in the renderer's context when it
+// is first used (a window that draws no path or surface never builds
+// theirs), with the locations of the uniforms the renderer sets. Sampler uniforms are bound to fixed texture
 // units once, at link time: the instance buffer on unit 1, the atlas,
 // intermediate or luma texture on unit 4, the chroma texture on unit 5.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "gl.h"
 #include "zuda_gl/programs.h"
@@ -29,17 +31,18 @@ struct Program {
 
 class ProgramLibrary {
  public:
-  // With a context of the group current. Stops the program when a source
-  // does not compile or a program does not link.
-  ProgramLibrary();
+  ProgramLibrary() = default;
+  // With a context of the group current.
   ~ProgramLibrary();
   ProgramLibrary(const ProgramLibrary&) = delete;
   ProgramLibrary& operator=(const ProgramLibrary&) = delete;
 
-  const Program& operator[](ProgramKind kind) const { return programs_[static_cast<std::size_t>(kind)]; }
+  // With a context of the group current. Stops the program when a source
+  // does not compile or a program does not link.
+  const Program& operator[](ProgramKind kind);
 
  private:
-  std::array<Program, kProgramCount> programs_;
+  std::array<std::optional<Program>, kProgramCount> programs_;
 };
 
 // Binds `kind`'s program and sets the blending of its table entry.

@@ -8,9 +8,11 @@
 // surfaceless platform when it only renders offscreen (pixel tests,
 // benchmarks). The device keeps a root context of the group; each renderer
 // makes a context of its own in the group, so the objects the group shares —
-// the compiled programs, the unit vertices, the instance buffers and the
-// atlas textures — serve every window, while the objects GL keeps per
-// context (vertex arrays, framebuffers) stay with their renderer.
+// the unit vertices, the instance buffers and the atlas textures — serve
+// every window, while the objects GL keeps per context (vertex arrays,
+// framebuffers) stay with their renderer. So do the programs: a program's
+// uniforms are shared along with it, and a driver may leave one context
+// drawing with a value it set before another context changed it.
 //
 //   auto device = XTRY(Device::surfaceless());
 //   auto store = create_instance_buffer_store(device);
@@ -36,7 +38,6 @@
 
 namespace zuda_gl {
 
-class ProgramLibrary;
 
 class Device {
  public:
@@ -66,10 +67,6 @@ class Device {
   // for work on shared objects outside a renderer's draw.
   void ensure_current();
 
-  // The eight programs, compiled in the group on first use. A compile or link
-  // failure stops the program with the driver's log.
-  const ProgramLibrary& programs();
-
   // The six vertices of the unit square every instanced draw spans: a buffer
   // of six two-float vertices, two triangles.
   std::uint32_t unit_vertices() const { return unit_vertices_; }
@@ -96,7 +93,6 @@ class Device {
   EGLConfig config_ = nullptr;
   EGLContext root_ = EGL_NO_CONTEXT;
   std::vector<EGLContext> contexts_;  // of the group, the root first
-  std::unique_ptr<ProgramLibrary> programs_;
   std::uint32_t unit_vertices_ = 0;
   std::int32_t max_texture_size_ = 0;
 };

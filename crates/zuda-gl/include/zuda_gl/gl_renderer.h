@@ -18,6 +18,12 @@
 //      intermediate target first;
 //   3. presents: swaps the window surface, or leaves the frame in the
 //      offscreen framebuffer;
+// drawing only what changed since the frame the target holds (damage.h):
+// the damaged areas, under a scissor, or everything when that is unknown,
+// the size changed or most of it changed; a scene the target shows already
+// is neither drawn nor presented. A window's target is its back buffer where
+// EGL reports the buffer's age, else a framebuffer of our own that keeps the
+// last frame and is copied whole into the back buffer before each swap.
 // and gives the buffer back once the GPU is done with it. `screenshot` draws
 // the scene the same way into a framebuffer of its own, so what the target
 // shows does not change, and writes it as a PNG.
@@ -75,6 +81,9 @@ class GlRenderer final : public zuda::platform::Renderer {
   ~GlRenderer() override;
 
   void draw(const zuda::scene::Scene& scene) override;
+  // What the target shows is unknown from now on (a window was exposed): the
+  // next frame is drawn whole and presented, even with an unchanged scene.
+  void forget_shown();
   void update_drawable_size(geometry::Size<geometry::DevicePixels> size) override;
   std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override;
   xstd::Result<void> screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter writer) override;

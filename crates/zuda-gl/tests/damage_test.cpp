@@ -1,0 +1,136 @@
+#include "zuda_gl/damage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gl_support.h"
+#include "zuda_gl/testing/scene_builders.h"
+
+namespace zuda_gl {
+namespace {
+
+using namespace zuda::scene;
+using geometry::DevicePixels;
+using testing::rect;
+using testing::rgba;
+using testing::solid_quad;
+
+// 256 × 128 device pixels: 8 × 4 tiles of 32.
+const geometry::Size<DevicePixels> kDamageDrawable = device_size(256, 128);
+
+DeviceRect device_rect(int x, int y, int width, int height) {
+  return {{DevicePixels(x), DevicePixels(y)}, {DevicePixels(width), DevicePixels(height)}};
+}
+
+TileSignatures signatures_of(std::vector<Primitive> primitives) {
+  return TileSignatures::of(finished(std::move(primitives)), kDamageDrawable);
+}
+
+// The damage of `next` over a buffer that shows `shown`.
+Damage damage_over(std::vector<Primitive> shown, std::vector<Primitive> next) {
+  DamageTracker tracker;
+  tracker.presented(signatures_of(std::move(shown)));
+  return tracker.damage(signatures_of(std::move(next)), 1);
+}
+
+std::vector<Primitive> page(std::vector<Primitive> over) {
+  std::vector<Primitive> primitives{solid_quad(rect(0, 0, 256, 128), rgba(1, 1, 1))};
+  for (Primitive& primitive : over) primitives.push_back(std::move(primitive));
+  return primitives;
+}
+
+Shadow blurred_shadow(const ScaledBounds& bounds, float blur) {
+  Shadow shadow;
+  shadow.blur_radius = geometry::ScaledPixels(blur);
+  shadow.element_bounds = bounds;
+  shadow.bounds = bounds;
+  shadow.content_mask = testing::kNoClip;
+  shadow.color = rgba(0, 0, 0, 0.5f);
+  return shadow;
+}
+
+TEST(Damage, CoversTheTilesWhoseDrawnPrimitivesChanged) {
+  const struct {
+    const char* name;
+    std::vector<Primitive> shown;
+    std::vector<Primitive> next;
+    std::vector<DeviceRect> expected;
+  } cases[] = {
+      {"the same scene", page({solid_quad(rect(40, 40, 10, 10), rgba(1, 0, 0))}),
+       page({solid_quad(rect(40, 40, 10, 10), rgba(1, 0, 0))}), {}},
+      {"a recoloured box: the tile under it",
+       page({solid_quad(rect(40, 40, 10, 10), rgba(1, 0, 0))}), page({solid_quad(rect(40, 40, 10, 10), rgba(0, 1, 0))}),
+       {device_rect(32, 32, 32, 32)}},
+      {"a box moved into the next tile: both", page({solid_quad(rect(40, 40, 10, 10), rgba(1, 0, 0))}),
+       page({solid_quad(rect(72, 40, 10, 10), rgba(1, 0, 0))}), {device_rect(32, 32, 64, 32)}},
+      {"a box added before another: the other's later draw order changes nothing",
+       page({solid_quad(rect(200, 80, 10, 10), rgba(0, 0, 1))}),
+       page({solid_quad(rect(40, 40, 10, 10), rgba(1, 0, 0)), solid_quad(rect(200, 80, 10, 10), rgba(0, 0, 1))}),
+       {device_rect(32, 32, 32, 32)}},
+      {"a change wholly outside its content mask",
+       page({solid_quad(rect(100, 40, 10, 10), rgba(1, 0, 0), {rect(0, 0, 60, 128)})}),
+       page({solid_quad(rect(100, 40, 10, 10), rgba(0, 1, 0), {rect(0, 0, 60, 128)})}), {}},
+      {"a shadow reaches past its bounds by three deviations of its blur",
+       page({blurred_shadow(rect(96, 48, 10, 10), 4)}), page({blurred_shadow(rect(96, 48, 10, 10), 8)}),
+       {device_rect(64, 32, 64, 64)}},
+      {"changes in separate places: one rectangle each",
+       page({solid_quad(rect(4, 4, 8, 8), rgba(1, 0, 0)), solid_quad(rect(200, 100, 8, 8), rgba(1, 0, 0))}),
+       page({solid_quad(rect(4, 4, 8, 8), rgba(0, 1, 0)), solid_quad(rect(200, 100, 8, 8), rgba(0, 1, 0))}),
+       {device_rect(0, 0, 32, 32), device_rect(192, 96, 32, 32)}},
+      {"a column of changed tiles is one rectangle",
+       page({solid_quad(rect(100, 10, 8, 100), rgba(1, 0, 0))}), page({solid_quad(rect(100, 10, 8, 100), rgba(0, 1, 0))}),
+       {device_rect(96, 0, 32, 128)}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Damage damage = damage_over(each.shown, each.next);
+    EXPECT_FALSE(damage.full);
+    EXPECT_EQ(damage.rects, each.expected);
+  }
+}
+
+TEST(Damage, TooManyPlacesBecomeTheirBoundingBox) {
+  std::vector<Primitive> shown;
+  std::vector<Primitive> next;
+  // Four tiles apart on the first row, and one on the second.
+  for (const auto& [x, y] : {std::pair{4, 4}, {68, 4}, {132, 4}, {196, 4}, {36, 36}}) {
+    shown.push_back(solid_quad(rect(float(x), float(y), 8, 8), rgba(1, 0, 0)));
+    next.push_back(solid_quad(rect(float(x), float(y), 8, 8), rgba(0, 0, 1)));
+  }
+  const Damage damage = damage_over(page(shown), page(next));
+  ASSERT_FALSE(damage.full);
+  EXPECT_THAT(damage.rects, ::testing::ElementsAre(device_rect(0, 0, 224, 64)));
+}
+
+TEST(Damage, EverythingWhenTheBufferIsUnknownOrMostOfItChanged) {
+  const std::vector<Primitive> red = page({solid_quad(rect(40, 40, 10, 10), rgba(1, 0, 0))});
+  const std::vector<Primitive> green = page({solid_quad(rect(40, 40, 10, 10), rgba(0, 1, 0))});
+  DamageTracker tracker;
+  EXPECT_TRUE(tracker.damage(signatures_of(red), 1).full) << "nothing presented yet";
+  tracker.presented(signatures_of(red));
+  EXPECT_TRUE(tracker.damage(signatures_of(green), 0).full) << "age 0";
+  EXPECT_TRUE(tracker.damage(signatures_of(green), 2).full) << "older than what was presented";
+  EXPECT_TRUE(tracker.damage(TileSignatures::of(finished(green), device_size(256, 160)), 1).full) << "a new size";
+  EXPECT_TRUE(tracker.damage(signatures_of({solid_quad(rect(0, 0, 256, 128), rgba(0, 0, 0))}), 1).full)
+      << "more than half of it";
+  tracker.forget();
+  EXPECT_TRUE(tracker.damage(signatures_of(red), 1).full) << "forgotten";
+}
+
+TEST(Damage, ABufferOfAnAgeIsComparedWithTheFrameThatManyFramesAgo) {
+  const std::vector<Primitive> red = page({solid_quad(rect(40, 40, 10, 10), rgba(1, 0, 0))});
+  const std::vector<Primitive> green = page({solid_quad(rect(40, 40, 10, 10), rgba(0, 1, 0))});
+  DamageTracker tracker;
+  tracker.presented(signatures_of(red));
+  tracker.presented(signatures_of(green));
+  EXPECT_TRUE(tracker.damage(signatures_of(red), 2).none()) << "the buffer of two frames ago shows red";
+  EXPECT_EQ(tracker.damage(signatures_of(red), 1).rects, std::vector{device_rect(32, 32, 32, 32)});
+  for (std::size_t frame = 0; frame < DamageTracker::kHistory; ++frame) tracker.presented(signatures_of(green));
+  EXPECT_TRUE(tracker.damage(signatures_of(red), DamageTracker::kHistory + 1).full) << "forgotten by then";
+}
+
+}  // namespace
+}  // namespace zuda_gl
