@@ -104,8 +104,7 @@ X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindo
       handle_(handle),
       native_(std::move(native)),
       renderer_(std::move(renderer)),
-      ticker_(session_->dispatcher(), zuda::platform::FrameTicker::period_for(std::nullopt),
-              [this] { request_frame_.call(false); }),
+      ticker_(session_->dispatcher(), zuda::platform::FrameTicker::period_for(std::nullopt), [this] { frame_tick(); }),
       deferred_(session_->foreground()),
       repeater_(session_->foreground(),
                 [this](const zuda::mouse::MouseMoveEvent& move) { deliver(zuda::platform::PlatformInput(move)); }),
@@ -305,11 +304,15 @@ void X11Window::handle(XEvent& event) {
       return;
     }
     case Expose:
-      if (event.xexpose.count == 0) request_frame_.call(true);
+      if (event.xexpose.count == 0) {
+        renderer_->forget_shown();
+        request_frame_.call(true);
+      }
       return;
     case MapNotify:
       mapped_ = true;
       update_pacing();
+      renderer_->forget_shown();
       request_frame_.call(true);
       return;
     case UnmapNotify:
@@ -364,12 +367,37 @@ void X11Window::scale_changed() {
 }
 
 void X11Window::update_pacing() {
-  if (!mapped_ || hidden_) {
-    ticker_.stop();
-    return;
+  if (mapped_ && !hidden_) {
+    ticker_.set_period(zuda::platform::FrameTicker::period_for(session_->refresh_rate(monitor_of(configured_))));
   }
-  ticker_.set_period(zuda::platform::FrameTicker::period_for(session_->refresh_rate(monitor_of(configured_))));
-  ticker_.start();
+  pace();
+}
+
+void X11Window::pace() {
+  if (mapped_ && !hidden_ && frame_wanted_) {
+    ticker_.start();
+  } else {
+    ticker_.stop();
+  }
+}
+
+void X11Window::frame_needed() {
+  frame_wanted_ = true;
+  pace();
+}
+
+void X11Window::frame_tick() {
+  // Input first: events the server sent, or that a round trip of the last
+  // frame left in Xlib's queue, are handled before this frame is drawn. One
+  // of them may close the window.
+  const std::shared_ptr<WindowLifeline> held = lifeline_;
+  (void)session_->connection().drain();  // a lost server is the main loop's to report
+  if (!held->alive) return;
+  frame_wanted_ = false;
+  request_frame_.call(false);
+  if (!held->alive) return;
+  // Nothing new asked for during this frame: no ticks until something is.
+  if (!frame_wanted_) ticker_.stop();
 }
 
 void X11Window::property_changed(const XEvent& event) {

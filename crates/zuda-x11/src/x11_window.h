@@ -8,10 +8,21 @@
 // pings (answered), size and position changes (a burst of them handled as
 // one; the renderer follows the size), focus (reported a turn later; every
 // activation after the first draws a frame first), exposure, and mapping and
-// the hidden state, which start and stop the frame ticker that asks for
-// frames at the rate of the display the window is on. Pointer events are
-// x11_pointer.h's; decorations and the window manager's moves and resizes
-// x11_decorations.cpp's.
+// the hidden state. Pointer events are x11_pointer.h's; decorations and the
+// window manager's moves and resizes x11_decorations.cpp's.
+//
+// Frames: the frame ticker asks for frames at the rate of the display the
+// window is on, and only while the window is mapped, not hidden, and has
+// something to draw (frame_needed: a notified view, a refresh, an animation's
+// next-frame callback). A tick that finds nothing new asked for stops it, so
+// a still window wakes nothing. Before each frame the events the server has
+// sent are handled, so input never waits behind a frame; ticks that come
+// while a frame runs merge into one, so a slow frame drops frames, and the
+// main loop turns between two frames. A present of the scene the window
+// shows already shows nothing new and is skipped (the renderer draws only
+// what changed): the presents of an unchanged scene that the frame cycle asks
+// for shortly after input cost nothing here. Exposure and mapping present
+// the scene again whole.
 //
 // Geometry is in logical pixels: X device pixels divided by the session's
 // scale factor, top-left origin, y down. Bounds, origin() and set_origin()
@@ -35,6 +46,7 @@
 #include "xdnd.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
+#include "zuda/platform/frame_demand.h"
 #include "zuda/platform/frame_ticker.h"
 #include "zuda/platform/held_button_repeater.h"
 #include "zuda/platform/platform_window.h"
@@ -42,7 +54,7 @@
 
 namespace zuda_x11 {
 
-class X11Window final : public zuda::platform::PlatformWindow {
+class X11Window final : public zuda::platform::PlatformWindow, public zuda::platform::FrameDemand {
  public:
   static xstd::Result<std::unique_ptr<X11Window>> open(std::shared_ptr<X11Session> session,
                                                        zuda::window::AnyWindowHandle handle,
@@ -100,6 +112,7 @@ class X11Window final : public zuda::platform::PlatformWindow {
   void on_request_frame(std::move_only_function<void(bool)> callback) override {
     request_frame_.set(std::move(callback));
   }
+
   void on_input(std::move_only_function<zuda::platform::DispatchEventResult(zuda::platform::PlatformInput)> callback)
       override {
     lifeline_->input.set(std::move(callback));
@@ -124,6 +137,9 @@ class X11Window final : public zuda::platform::PlatformWindow {
   void draw(const zuda::scene::Scene& scene) override { renderer_->draw(scene); }
   std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override { return renderer_->sprite_atlas(); }
   std::optional<zuda::platform::GpuSpecs> gpu_specs() const override { return std::nullopt; }
+
+  // ---- FrameDemand ----
+  void frame_needed() override;
 
   void update_ime_position() override { keyboard_.update_ime_position(); }
   // No edited flag or character palette on X11.
@@ -158,9 +174,12 @@ class X11Window final : public zuda::platform::PlatformWindow {
   geometry::Bounds<geometry::Pixels> bounds_of(const NativeWindow::Geometry& geometry) const;
   void close_asked();
   void configured(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
-  // Frames are asked for while the window is mapped and not hidden, at the
-  // rate of the display it is on.
+  // Frames are asked for while the window is mapped, not hidden and has
+  // something to draw (pace), at the rate of the display it is on.
   void update_pacing();
+  void pace();
+  // A tick: the pending events, then the frame.
+  void frame_tick();
   void property_changed(const _XEvent& event);
 
   // Pointer events (x11_pointer.cpp).
@@ -193,6 +212,8 @@ class X11Window final : public zuda::platform::PlatformWindow {
   bool activated_before_ = false;
   bool mapped_ = false;
   bool hidden_ = false;
+  // Something asked for a frame since the last tick began.
+  bool frame_wanted_ = false;
   // The application draws the frame: asked for, or the title bar is its own.
   bool client_decorations_ = false;
   bool own_title_bar_ = false;

@@ -144,6 +144,7 @@ TEST(X11WindowEvents, EveryActivationButTheFirstDrawsAFrameBeforeTheActiveStatus
   window.reset();
 }
 
+// Both windows keep asking for frames, as an animation does.
 TEST(X11WindowEvents, OnlyAMappedWindowIsAskedForFrames) {
   PlatformFixture f;
   auto probe = open_test_connection();
@@ -161,9 +162,12 @@ TEST(X11WindowEvents, OnlyAMappedWindowIsAskedForFrames) {
     auto builder = window_at(300, 0, 200, 100);
     builder.is_visible = false;
     hidden = open_window(*f.platform, builder, 2);
+    zuda::platform::frame_needed(*shown);
+    zuda::platform::frame_needed(*hidden);
     // The shown window's paced frames are the clock.
     shown->on_request_frame([&](bool force) {
       if (force) return;
+      zuda::platform::frame_needed(*shown);
       ++shown_frames;
       if (shown_frames == 10) {
         hidden_frames_before_map = hidden_frames;
@@ -179,6 +183,7 @@ TEST(X11WindowEvents, OnlyAMappedWindowIsAskedForFrames) {
     });
     hidden->on_request_frame([&](bool force) {
       if (force) return;
+      zuda::platform::frame_needed(*hidden);
       if (++hidden_frames == 10) {
         xcb_unmap_window(probe->xcb(), x11(hidden).id());
         xcb_flush(probe->xcb());
@@ -191,6 +196,37 @@ TEST(X11WindowEvents, OnlyAMappedWindowIsAskedForFrames) {
   EXPECT_EQ(hidden_frames_at_end, hidden_frames_once_unmapped);
   shown.reset();
   hidden.reset();
+}
+
+TEST(X11WindowEvents, AStillWindowIsAskedForAFrameOnlyWhenItNeedsOne) {
+  PlatformFixture f;
+  std::unique_ptr<zuda::platform::PlatformWindow> clock;
+  std::unique_ptr<zuda::platform::PlatformWindow> still;
+  int clock_frames = 0;
+  int still_frames = 0;
+  int still_frames_before_asking = -1;
+  run_until_quit(*f.platform, [&] {
+    clock = open_window(*f.platform, window_at(0, 0, 200, 100), 1);
+    still = open_window(*f.platform, window_at(300, 0, 200, 100), 2);
+    zuda::platform::frame_needed(*clock);
+    clock->on_request_frame([&](bool force) {
+      if (force) return;
+      zuda::platform::frame_needed(*clock);
+      ++clock_frames;
+      if (clock_frames == 20) {
+        still_frames_before_asking = still_frames;
+        zuda::platform::frame_needed(*still);
+      }
+      if (clock_frames == 60) f.platform->quit();
+    });
+    still->on_request_frame([&](bool force) {
+      if (!force) ++still_frames;
+    });
+  });
+  EXPECT_EQ(still_frames_before_asking, 0);
+  EXPECT_EQ(still_frames, 1) << "one frame for the one need, then no more";
+  clock.reset();
+  still.reset();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zuda/util/handler_boundary.h"
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/platform/frame_demand.h"
 #include "zuda/platform/platform.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
@@ -163,6 +164,13 @@ void AppManager::flush_windows() {
   // The entities only a closed window held (its views, a prompt still waiting
   // for its answer) go now, not whenever the next update comes.
   if (closed_any) app_->release_dropped_entities(*this);
+
+  // A window left with something to draw asks its platform window for a frame.
+  for (const window::WindowId id : window_manager_.ids()) {
+    window::Window* open = window_manager_.window(id);
+    if (open == nullptr || (!open->invalidator().is_dirty() && !open->needs_present())) continue;
+    platform::frame_needed(open->platform_window());
+  }
 }
 
 //-----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/arena/element_arena.h"
+#include "zuda/platform/frame_demand.h"
 #include "zuda/platform/platform.h"
 #include "zuda/prompt/fallback_prompt.h"
 #include "zuda/prompt/prompt_builder.h"
@@ -238,6 +239,7 @@ void Window::active_status_changed(bool active, app::App& app) {
 
 void Window::on_next_frame(NextFrameCallback callback) {
   frame_state_->next_frame_callbacks.borrow_mut()->push_back(std::move(callback));
+  platform::frame_needed(*platform_window_);
 }
 
 void Window::request_animation_frame() {
