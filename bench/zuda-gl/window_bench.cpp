@@ -2,17 +2,23 @@
 // bench/zuda/window_fixture.h) on the test platform with the offscreen
 // renderer on llvmpipe and the real text system.
 //
-// - BM_WindowFirstFrame: in a fresh process each time, from making the
-//   application to the first present, with the split as counters (ms):
-//   the application and its text system, opening the window (the GL device,
-//   context and programs come with its renderer) with its first draw, and
-//   the first present. Goal: under 300 ms from start to first frame.
+// - BM_WindowFirstFrame: in a fresh process each time, from its spawn to the
+//   first present, alternating with the floor program (bench/floor: the
+//   least an EGL and OpenGL program does before its first frame) in the same
+//   run; medians of the five alternations as counters (ms): start_ms and
+//   floor_start_ms, their ratio, the time each spends before main, and the
+//   framework's split after main: the application and its text system,
+//   opening the window (the GL device, context and programs come with its
+//   renderer) with its first draw, and the first present. Goal: within 1.5
+//   times the floor.
 // - BM_WindowStreamingFrame: the last line grows by a word and is notified,
 //   then the frame request draws and presents through llvmpipe (waiting for
 //   the rasteriser); p50 and p99 as counters (goal: p99 under 8 ms).
 // - BM_WindowIdleMemory: in a fresh process, the resident memory after the
 //   first frame and after 1,000 idle frame requests, in MB: VmRSS, RssAnon
-//   and RssFile apart (llvmpipe alone maps about 50 MB of files).
+//   and RssFile apart (llvmpipe alone maps about 50 MB of files), with the
+//   floor program's after its frame and the differences. Goal: RssAnon
+//   within the floor's + 15 MB, RssFile within the floor's + 10 MB.
 //
 // The fresh processes are this executable started again with a filter that
 // runs only a hidden "window_child/<case>" benchmark, which hands its
@@ -31,11 +37,13 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "zuda/testing/test_platform.h"
 #include "zuda/testing/test_window.h"
+#include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_gl/testing/gl_windows.h"
 #include "zuda_text/testing/test_fonts.h"
 
@@ -47,6 +55,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kChildPipe = "ZUDA_GL_WINDOW_CHILD_FD";
+constexpr const char* kFloorPipe = "ZUDA_GL_FLOOR_FD";
 constexpr std::size_t kFigures = 6;
 using Figures = std::array<double, kFigures>;
 
@@ -128,41 +137,96 @@ const bool kChildRegistered = std::getenv(kChildPipe) != nullptr &&
                                       ->Arg(1)
                                       ->Iterations(1) != nullptr;
 
+// A child's figures with the time from its spawn to them.
+template <typename Array>
+struct Timed {
+  Array figures;
+  double spawn_to_figures_ms;
+};
+
 // Runs one child case; its figures, or nothing when it failed.
-std::optional<Figures> run_child(int which) {
+std::optional<Timed<Figures>> run_child(int which) {
+  Timed<Figures> timed{};
   // Iterations(1) puts "/iterations:1" after the argument.
-  auto figures = bench_child::run<kFigures>(kChildPipe, "^window_child/" + std::to_string(which) + "/");
-  if (!figures || (*figures)[0] == 0) return std::nullopt;
-  return figures;
+  if (!bench_child::run_and_read(kChildPipe, "^window_child/" + std::to_string(which) + "/", {},
+                                 std::as_writable_bytes(std::span(timed.figures)), &timed.spawn_to_figures_ms) ||
+      timed.figures[0] == 0) {
+    return std::nullopt;
+  }
+  return timed;
+}
+
+// The floor program's figures: ms from its main to its frame read back, then
+// VmRSS, RssAnon and RssFile in MB.
+using FloorFigures = std::array<double, 4>;
+
+std::optional<Timed<FloorFigures>> run_floor() {
+  Timed<FloorFigures> timed{};
+  if (!bench_child::run_program_and_read(ZUDA_GL_FLOOR_PROGRAM, {}, kFloorPipe, {},
+                                         std::as_writable_bytes(std::span(timed.figures)),
+                                         &timed.spawn_to_figures_ms)) {
+    return std::nullopt;
+  }
+  return timed;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 void BM_WindowFirstFrame(benchmark::State& state) {
-  Figures totals{};
+  enum Series { kStart, kFloorStart, kBeforeMain, kFloorBeforeMain, kApp, kWindowAndDraw, kPresent, kSeries };
+  std::array<std::vector<double>, kSeries> series;
+  // Both children inherit the test set-up: the software rasteriser and its shader cache.
+  zuda_gl::testing::set_up_test_rendering();
   for (auto _ : state) {
-    const auto figures = run_child(0);
-    if (!figures) {
-      state.SkipWithError("the child process could not draw");
+    // Alternately, so that both see the same machine.
+    const auto floor = run_floor();
+    const auto window = run_child(0);
+    if (!floor || !window) {
+      state.SkipWithError(floor ? "the child process could not draw" : "the floor program could not draw");
       return;
     }
-    state.SetIterationTime((*figures)[3] / 1000.0);
-    for (std::size_t ix = 0; ix < kFigures; ++ix) totals[ix] += (*figures)[ix];
+    state.SetIterationTime(window->spawn_to_figures_ms / 1000.0);
+    series[kStart].push_back(window->spawn_to_figures_ms);
+    series[kFloorStart].push_back(floor->spawn_to_figures_ms);
+    series[kBeforeMain].push_back(window->spawn_to_figures_ms - window->figures[3]);
+    series[kFloorBeforeMain].push_back(floor->spawn_to_figures_ms - floor->figures[0]);
+    series[kApp].push_back(window->figures[0]);
+    series[kWindowAndDraw].push_back(window->figures[1]);
+    series[kPresent].push_back(window->figures[2]);
   }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["app_ms"] = totals[0] / iterations;
-  state.counters["window_and_draw_ms"] = totals[1] / iterations;
-  state.counters["present_ms"] = totals[2] / iterations;
+  state.counters["start_ms"] = median(series[kStart]);
+  state.counters["floor_start_ms"] = median(series[kFloorStart]);
+  state.counters["start_over_floor"] = median(series[kStart]) / median(series[kFloorStart]);
+  state.counters["before_main_ms"] = median(series[kBeforeMain]);
+  state.counters["floor_before_main_ms"] = median(series[kFloorBeforeMain]);
+  state.counters["app_ms"] = median(series[kApp]);
+  state.counters["window_and_draw_ms"] = median(series[kWindowAndDraw]);
+  state.counters["present_ms"] = median(series[kPresent]);
 }
 BENCHMARK(BM_WindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_WindowIdleMemory(benchmark::State& state) {
-  std::optional<Figures> figures;
+  std::optional<Timed<Figures>> timed;
+  std::optional<Timed<FloorFigures>> floor;
+  zuda_gl::testing::set_up_test_rendering();
   for (auto _ : state) {
-    figures = run_child(1);
-    if (!figures) {
-      state.SkipWithError("the child process could not draw");
+    floor = run_floor();
+    timed = run_child(1);
+    if (!floor || !timed) {
+      state.SkipWithError(floor ? "the child process could not draw" : "the floor program could not draw");
       return;
     }
   }
+  const Figures* figures = &timed->figures;
+  state.counters["floor_VmRSS_MB"] = floor->figures[1];
+  state.counters["floor_RssAnon_MB"] = floor->figures[2];
+  state.counters["floor_RssFile_MB"] = floor->figures[3];
+  state.counters["idle_RssAnon_over_floor_MB"] = (*figures)[4] - floor->figures[2];
+  state.counters["idle_RssFile_over_floor_MB"] = (*figures)[5] - floor->figures[3];
   state.counters["first_VmRSS_MB"] = (*figures)[0];
   state.counters["first_RssAnon_MB"] = (*figures)[1];
   state.counters["first_RssFile_MB"] = (*figures)[2];
