@@ -153,11 +153,11 @@ void Engine::close_top(const BlockTree& tree, WalkState& walk, std::vector<Event
 
 Engine::LeafKey Engine::key_of(const BlockTree& tree, std::uint32_t index) const {
   const Block& b = tree.blocks[index];
-  return {index, b.line_count > 0 ? tree.lines[b.first_line].start : b.start, b.line_count, b.end};
+  return {index, b.kind, b.line_count > 0 ? tree.lines[b.first_line].start : b.start, b.line_count, b.end};
 }
 
 void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver,
-                               bool closed_for_good, std::vector<Lookup>& lookups, std::vector<Event>& out) {
+                               bool cache, std::vector<Lookup>& lookups, std::vector<Event>& out) {
   BlockEvents& blocks = writer_.blocks();
   writer_.write_leaf_start(tree, index, source_, out);
   const LeafKey key = key_of(tree, index);
@@ -181,11 +181,34 @@ void Engine::write_inline_leaf(const BlockTree& tree, std::uint32_t index, const
     blocks.inline_text(tree, index, source_, text_);
     parser.parse(text_, resolver, out);
     lookups.insert(lookups.end(), parser.lookups().begin(), parser.lookups().end());
-    if (closed_for_good)
+    if (cache)
       leaves_[index] = CachedLeaf{
           key, std::vector<Event>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), parser.lookups()};
   }
   writer_.write_end(tree, index, out);
+}
+
+bool Engine::adopt_growing_tail(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver,
+                                std::vector<Lookup>& lookups) {
+  if (!tail_kept_ || !growing_place_.valid || growing_place_.block != index || growing_key_.index != index ||
+      growing_key_.first_start != key_of(tree, index).first_start)
+    return false;
+  tail_start_.clear();
+  writer_.write_leaf_start(tree, index, source_, tail_start_);
+  if (stable_events_ + tail_start_.size() != growing_place_.position) return false;
+  // Its start as it is now over last time's, then the events its parse kept.
+  writer_.blocks().inline_text(tree, index, source_, text_);
+  growing_.parse_growing(text_, resolver);
+  std::move(tail_start_.begin(), tail_start_.end(), events_.begin() + static_cast<std::ptrdiff_t>(stable_events_));
+  const std::size_t kept = std::min(growing_.kept_events(), growing_place_.count);
+  events_.resize(growing_place_.position + kept);
+  events_.insert(events_.end(), growing_.events().begin() + static_cast<std::ptrdiff_t>(kept),
+                 growing_.events().end());
+  writer_.write_end(tree, index, events_);
+  lookups.insert(lookups.end(), growing_.lookups().begin(), growing_.lookups().end());
+  tail_kept_ = false;
+  growing_place_.valid = false;
+  return true;
 }
 
 void Engine::advance_stable() {
@@ -216,17 +239,18 @@ void Engine::advance_stable() {
     const Block& b = tree.blocks[index];
     while (!walk.stack.empty() && walk.stack.back().block != b.parent) close_top(tree, walk, stable_out(), true);
     if (!settled_start(tree, index)) break;
-    std::vector<Event>& out = stable_out();
-    const auto first_event = static_cast<std::uint32_t>(out.size());
+    // The block's events start where the stable ones end (last time's tail
+    // may still be there: the paragraph that grew can keep its events).
+    const auto first_event = static_cast<std::uint32_t>(tail_kept_ ? stable_events_ : events_.size());
     ++walk.next_block;
     if (has_walk_children(b.kind)) {
-      writer_.blocks().write_start(tree, index, source_, out);
+      writer_.blocks().write_start(tree, index, source_, stable_out());
       walk.stack.push_back({index, first_event});
       continue;
     }
     const LeafContent content = leaf_content(b.kind);
     if (content == LeafContent::Lines && b.open) {
-      writer_.blocks().write_start(tree, index, source_, out);
+      writer_.blocks().write_start(tree, index, source_, stable_out());
       walk.partial_leaf = index;
       walk.partial_lines = 0;
       walk.partial_start_event = first_event;
@@ -249,10 +273,11 @@ void Engine::advance_stable() {
     }
     scratch_lookups_.clear();
     if (content == LeafContent::Inline) {
-      write_inline_leaf(tree, index, permanent, true, scratch_lookups_, out);
+      if (!adopt_growing_tail(tree, index, permanent, scratch_lookups_))
+        write_inline_leaf(tree, index, permanent, false, scratch_lookups_, stable_out());
       leaves_.erase(index);  // in the stable events for good
     } else {
-      writer_.write_block(tree, index, source_, permanent, out, &scratch_lookups_);
+      writer_.write_block(tree, index, source_, permanent, stable_out(), &scratch_lookups_);
     }
     // Labels no definition answers yet: a later one may, and then this block changes.
     for (Lookup& lookup : scratch_lookups_) {
@@ -293,11 +318,6 @@ void Engine::write_tentative() {
     writer_.blocks().write_lines(tree, walk.partial_leaf, walk.partial_lines, b.line_count, source_, *out);
     writer_.write_end(tree, walk.partial_leaf, *out);
   }
-  // Blocks that complete lines closed keep their content: their parse can be kept.
-  const auto closed_for_good = [&](std::uint32_t index) {
-    return index < snapshot_.block_count &&
-           std::find(snapshot_.open.begin(), snapshot_.open.end(), index) == snapshot_.open.end();
-  };
   growing_place_.valid = false;
   for (std::uint32_t index = walk.next_block; index < count; ++index) {
     const Block& b = tree.blocks[index];
@@ -311,7 +331,7 @@ void Engine::write_tentative() {
       writer_.write_leaf_start(tree, index, source_, *out);
       if (!same_growing) {
         growing_.reset();
-        growing_key_ = {index, key_of(tree, index).first_start, 0, 0};
+        growing_key_ = key_of(tree, index);
       }
       writer_.blocks().inline_text(tree, index, source_, text_);
       growing_.parse_growing(text_, all);
@@ -336,7 +356,7 @@ void Engine::write_tentative() {
     }
     scratch_lookups_.clear();
     if (leaf_content(b.kind) == LeafContent::Inline)
-      write_inline_leaf(tree, index, all, closed_for_good(index), scratch_lookups_, *out);
+      write_inline_leaf(tree, index, all, true, scratch_lookups_, *out);
     else
       writer_.write_block(tree, index, source_, all, *out, nullptr);
   }

@@ -86,8 +86,11 @@ class Engine {
   struct TightList : Revisit {
     std::uint32_t list;
   };
+  // What tells a leaf's content: a leaf of the same kind whose lines start
+  // and end at the same places reads the same (its lines are complete ones).
   struct LeafKey {
     std::uint32_t index = kNone;
+    BlockKind kind = BlockKind::Paragraph;
     std::uint32_t first_start = 0;
     std::uint32_t line_count = 0;
     std::uint32_t end = 0;
@@ -114,9 +117,16 @@ class Engine {
   std::uint32_t settled_lines(const BlockTree& tree, const Block& block) const;
   void close_top(const BlockTree& tree, WalkState& walk, std::vector<Event>& out, bool patch);
   // Writes the inline leaf `index` (start, inline events, end); its lookups
-  // go to `lookups`.
-  void write_inline_leaf(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver,
-                         bool closed_for_good, std::vector<Lookup>& lookups, std::vector<Event>& out);
+  // go to `lookups`. With `cache`, its inline events are kept for the next
+  // update (a leaf of the tentative tail that is not the text's last block
+  // has complete lines only).
+  void write_inline_leaf(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver, bool cache,
+                         std::vector<Lookup>& lookups, std::vector<Event>& out);
+  // The paragraph that grew in last time's tail, closed now: its events
+  // stay where they are, the rest of its parse follows. False when they
+  // are not in place.
+  bool adopt_growing_tail(const BlockTree& tree, std::uint32_t index, const LabelResolver& resolver,
+                          std::vector<Lookup>& lookups);
   LeafKey key_of(const BlockTree& tree, std::uint32_t index) const;
   void patch_start(const BlockTree& tree, std::uint32_t block, std::uint32_t event);
 
@@ -146,7 +156,7 @@ class Engine {
     std::size_t count = 0;
   } growing_place_;
   std::vector<Event> tail_start_;  // the tail's events before the open paragraph's inline ones
-  // The inline events of leaves that complete lines closed, outside the stable events.
+  // The inline events of leaves of the tentative tail, until they are stable.
   std::unordered_map<std::uint32_t, CachedLeaf> leaves_;
   std::vector<Lookup> scratch_lookups_;
   InlineText text_;
