@@ -19,6 +19,7 @@
 #include <string>
 
 #include "decoders.h"
+#include "util/lazy_library.h"
 #include "zuda/image/decode.h"
 
 namespace zuda::image::decoders {
@@ -126,37 +127,52 @@ toff_t tiff_size(thandle_t handle) { return static_cast<MemoryFile*>(handle)->by
 int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
 void tiff_unmap(thandle_t, tdata_t, toff_t) {}
 
-// libtiff reports through process-wide handlers that print; the decoder
-// reports its own failure instead.
-void silence_tiff() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-  });
+struct TiffFunctions {
+  decltype(&TIFFClientOpen) client_open;
+  decltype(&TIFFGetField) get_field;
+  decltype(&TIFFReadRGBAImageOriented) read_rgba_image_oriented;
+  decltype(&TIFFClose) close;
+};
+
+// libtiff, opened at the first TIFF. It reports through process-wide
+// handlers that print; the decoder reports its own failure instead.
+const xstd::Result<TiffFunctions>& tiff_functions() {
+  static const xstd::Result<TiffFunctions> functions = []() -> xstd::Result<TiffFunctions> {
+    const util::LazyLibrary library = XTRY(util::LazyLibrary::open(ZUDA_SONAME_TIFF));
+    XTRY(library.function<decltype(&TIFFSetErrorHandler)>("TIFFSetErrorHandler"))(nullptr);
+    XTRY(library.function<decltype(&TIFFSetWarningHandler)>("TIFFSetWarningHandler"))(nullptr);
+    return TiffFunctions{
+        .client_open = XTRY(library.function<decltype(&TIFFClientOpen)>("TIFFClientOpen")),
+        .get_field = XTRY(library.function<decltype(&TIFFGetField)>("TIFFGetField")),
+        .read_rgba_image_oriented =
+            XTRY(library.function<decltype(&TIFFReadRGBAImageOriented)>("TIFFReadRGBAImageOriented")),
+        .close = XTRY(library.function<decltype(&TIFFClose)>("TIFFClose")),
+    };
+  }();
+  return functions;
 }
 
 }  // namespace
 
 xstd::Result<Frames> tiff(Bytes bytes) {
-  silence_tiff();
+  const TiffFunctions libtiff = XTRY(tiff_functions());
   MemoryFile file{bytes};
-  TIFF* tiff = TIFFClientOpen("memory", "rm", &file, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
-                              tiff_map, tiff_unmap);
+  TIFF* tiff = libtiff.client_open("memory", "rm", &file, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
+                                   tiff_map, tiff_unmap);
   if (tiff == nullptr) return xstd::fail("invalid TIFF");
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  libtiff.get_field(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  libtiff.get_field(tiff, TIFFTAG_IMAGELENGTH, &height);
   auto frame = still_frame(width, height);
   if (!frame) {
-    TIFFClose(tiff);
+    libtiff.close(tiff);
     return std::unexpected(std::move(frame.error()));
   }
   // RGBA words with red in the low byte: R, G, B, A in memory on this machine.
   auto* words = reinterpret_cast<std::uint32_t*>(frame->bgra.data());
-  const int read = TIFFReadRGBAImageOriented(tiff, width, height, words, ORIENTATION_TOPLEFT, 0);
-  TIFFClose(tiff);
+  const int read = libtiff.read_rgba_image_oriented(tiff, width, height, words, ORIENTATION_TOPLEFT, 0);
+  libtiff.close(tiff);
   if (read == 0) return xstd::fail("invalid TIFF: the image could not be read");
   for (std::size_t i = 0; i < frame->bgra.size(); i += 4) {
     const std::uint32_t word = words[i / 4];
@@ -170,28 +186,64 @@ xstd::Result<Frames> tiff(Bytes bytes) {
 
 // --- AVIF, through libavif (the first image) --------------------------------
 
+namespace {
+
+struct AvifFunctions {
+  decltype(&avifDecoderCreate) decoder_create;
+  decltype(&avifDecoderDestroy) decoder_destroy;
+  decltype(&avifDecoderSetIOMemory) decoder_set_io_memory;
+  decltype(&avifDecoderParse) decoder_parse;
+  decltype(&avifDecoderNextImage) decoder_next_image;
+  decltype(&avifRGBImageSetDefaults) rgb_image_set_defaults;
+  decltype(&avifImageYUVToRGB) image_yuv_to_rgb;
+  decltype(&avifResultToString) result_to_string;
+};
+
+// libavif (and the AV1 decoders under it), opened at the first AVIF.
+const xstd::Result<AvifFunctions>& avif_functions() {
+  static const xstd::Result<AvifFunctions> functions = []() -> xstd::Result<AvifFunctions> {
+    const util::LazyLibrary library = XTRY(util::LazyLibrary::open(ZUDA_SONAME_AVIF));
+    return AvifFunctions{
+        .decoder_create = XTRY(library.function<decltype(&avifDecoderCreate)>("avifDecoderCreate")),
+        .decoder_destroy = XTRY(library.function<decltype(&avifDecoderDestroy)>("avifDecoderDestroy")),
+        .decoder_set_io_memory = XTRY(library.function<decltype(&avifDecoderSetIOMemory)>("avifDecoderSetIOMemory")),
+        .decoder_parse = XTRY(library.function<decltype(&avifDecoderParse)>("avifDecoderParse")),
+        .decoder_next_image = XTRY(library.function<decltype(&avifDecoderNextImage)>("avifDecoderNextImage")),
+        .rgb_image_set_defaults =
+            XTRY(library.function<decltype(&avifRGBImageSetDefaults)>("avifRGBImageSetDefaults")),
+        .image_yuv_to_rgb = XTRY(library.function<decltype(&avifImageYUVToRGB)>("avifImageYUVToRGB")),
+        .result_to_string = XTRY(library.function<decltype(&avifResultToString)>("avifResultToString")),
+    };
+  }();
+  return functions;
+}
+
+}  // namespace
+
 xstd::Result<Frames> avif(Bytes bytes) {
-  std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(), avifDecoderDestroy);
+  const AvifFunctions libavif = XTRY(avif_functions());
+  std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(libavif.decoder_create(),
+                                                                      libavif.decoder_destroy);
   if (!decoder) return xstd::fail("invalid AVIF: no decoder");
   decoder->imageSizeLimit = static_cast<std::uint32_t>(kMaxImagePixels);
-  avifResult result = avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size());
-  if (result == AVIF_RESULT_OK) result = avifDecoderParse(decoder.get());
-  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", avifResultToString(result)));
+  avifResult result = libavif.decoder_set_io_memory(decoder.get(), bytes.data(), bytes.size());
+  if (result == AVIF_RESULT_OK) result = libavif.decoder_parse(decoder.get());
+  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", libavif.result_to_string(result)));
   auto frame = still_frame(decoder->image->width, decoder->image->height);
   if (!frame) return std::unexpected(std::move(frame.error()));
-  result = avifDecoderNextImage(decoder.get());
-  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", avifResultToString(result)));
+  result = libavif.decoder_next_image(decoder.get());
+  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", libavif.result_to_string(result)));
   if (decoder->image->width != frame->width || decoder->image->height != frame->height) {
     return xstd::fail("invalid AVIF: the image size changed while decoding");
   }
   avifRGBImage rgb{};
-  avifRGBImageSetDefaults(&rgb, decoder->image);
+  libavif.rgb_image_set_defaults(&rgb, decoder->image);
   rgb.format = AVIF_RGB_FORMAT_BGRA;
   rgb.depth = 8;
   rgb.pixels = frame->bgra.data();
   rgb.rowBytes = frame->width * 4;
-  result = avifImageYUVToRGB(decoder->image, &rgb);
-  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", avifResultToString(result)));
+  result = libavif.image_yuv_to_rgb(decoder->image, &rgb);
+  if (result != AVIF_RESULT_OK) return xstd::fail(fmt::format("invalid AVIF: {}", libavif.result_to_string(result)));
   return one(std::move(*frame));
 }
 

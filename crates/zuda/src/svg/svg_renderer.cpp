@@ -8,22 +8,72 @@
 #include <limits>
 #include <string>
 
+#include "util/lazy_library.h"
 #include "zuda/image/decode.h"
 
 namespace zuda::svg {
 namespace {
 
+// librsvg and cairo (with pango, gdk-pixbuf, libxml2 and more under them),
+// opened when the first SVG is drawn, and the GLib calls that go with them.
+struct SvgFunctions {
+  decltype(&g_object_unref) object_unref;
+  decltype(&g_error_free) error_free;
+  decltype(&g_memory_input_stream_new_from_data) memory_input_stream_new_from_data;
+  decltype(&rsvg_handle_new_from_stream_sync) handle_new_from_stream_sync;
+  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) handle_get_intrinsic_size_in_pixels;
+  decltype(&rsvg_handle_get_intrinsic_dimensions) handle_get_intrinsic_dimensions;
+  decltype(&rsvg_handle_render_document) handle_render_document;
+  decltype(&cairo_image_surface_create_for_data) image_surface_create_for_data;
+  decltype(&cairo_create) create;
+  decltype(&cairo_destroy) destroy;
+  decltype(&cairo_surface_finish) surface_finish;
+  decltype(&cairo_surface_destroy) surface_destroy;
+};
+
+const xstd::Result<SvgFunctions>& svg_functions() {
+  static const xstd::Result<SvgFunctions> functions = []() -> xstd::Result<SvgFunctions> {
+    const util::LazyLibrary gobject = XTRY(util::LazyLibrary::open(ZUDA_SONAME_GOBJECT));
+    const util::LazyLibrary glib = XTRY(util::LazyLibrary::open(ZUDA_SONAME_GLIB));
+    const util::LazyLibrary gio = XTRY(util::LazyLibrary::open(ZUDA_SONAME_GIO));
+    const util::LazyLibrary rsvg = XTRY(util::LazyLibrary::open(ZUDA_SONAME_RSVG));
+    const util::LazyLibrary cairo = XTRY(util::LazyLibrary::open(ZUDA_SONAME_CAIRO));
+    return SvgFunctions{
+        .object_unref = XTRY(gobject.function<decltype(&g_object_unref)>("g_object_unref")),
+        .error_free = XTRY(glib.function<decltype(&g_error_free)>("g_error_free")),
+        .memory_input_stream_new_from_data = XTRY(
+            gio.function<decltype(&g_memory_input_stream_new_from_data)>("g_memory_input_stream_new_from_data")),
+        .handle_new_from_stream_sync =
+            XTRY(rsvg.function<decltype(&rsvg_handle_new_from_stream_sync)>("rsvg_handle_new_from_stream_sync")),
+        .handle_get_intrinsic_size_in_pixels = XTRY(rsvg.function<decltype(&rsvg_handle_get_intrinsic_size_in_pixels)>(
+            "rsvg_handle_get_intrinsic_size_in_pixels")),
+        .handle_get_intrinsic_dimensions = XTRY(
+            rsvg.function<decltype(&rsvg_handle_get_intrinsic_dimensions)>("rsvg_handle_get_intrinsic_dimensions")),
+        .handle_render_document =
+            XTRY(rsvg.function<decltype(&rsvg_handle_render_document)>("rsvg_handle_render_document")),
+        .image_surface_create_for_data = XTRY(
+            cairo.function<decltype(&cairo_image_surface_create_for_data)>("cairo_image_surface_create_for_data")),
+        .create = XTRY(cairo.function<decltype(&cairo_create)>("cairo_create")),
+        .destroy = XTRY(cairo.function<decltype(&cairo_destroy)>("cairo_destroy")),
+        .surface_finish = XTRY(cairo.function<decltype(&cairo_surface_finish)>("cairo_surface_finish")),
+        .surface_destroy = XTRY(cairo.function<decltype(&cairo_surface_destroy)>("cairo_surface_destroy")),
+    };
+  }();
+  return functions;
+}
+
 template <typename T>
 struct GObjectDeleter {
-  void operator()(T* object) const { g_object_unref(object); }
+  decltype(&g_object_unref) unref;
+  void operator()(T* object) const { unref(object); }
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
-xstd::Error take_error(GError* error, std::string_view fallback) {
+xstd::Error take_error(const SvgFunctions& svg, GError* error, std::string_view fallback) {
   if (error == nullptr) return xstd::Error(std::string(fallback));
   xstd::Error result(error->message);
-  g_error_free(error);
+  svg.error_free(error);
   return result;
 }
 
@@ -36,18 +86,18 @@ std::uint32_t truncate_side(double side) {
 }
 
 // The document's size in pixels: its width and height, else its view box.
-xstd::Result<std::pair<double, double>> document_size(RsvgHandle* handle) {
+xstd::Result<std::pair<double, double>> document_size(const SvgFunctions& svg, RsvgHandle* handle) {
   double width = 0;
   double height = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return std::pair(width, height);
+  if (svg.handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return std::pair(width, height);
   gboolean has_width = FALSE;
   gboolean has_height = FALSE;
   gboolean has_view_box = FALSE;
   RsvgLength length_width{};
   RsvgLength length_height{};
   RsvgRectangle view_box{};
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &length_width, &has_height, &length_height,
-                                       &has_view_box, &view_box);
+  svg.handle_get_intrinsic_dimensions(handle, &has_width, &length_width, &has_height, &length_height, &has_view_box,
+                                      &view_box);
   if (has_view_box) return std::pair(view_box.width, view_box.height);
   return xstd::fail("the SVG document has no size");
 }
@@ -66,14 +116,17 @@ xstd::Result<std::optional<SvgMask>> SvgRenderer::render(const platform::SvgRast
 }
 
 xstd::Result<Pixmap> SvgRenderer::render_pixmap(std::span<const std::uint8_t> bytes, SvgTargetSize target) const {
+  const SvgFunctions svg = XTRY(svg_functions());
   // No base location: the document can reach no other file.
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(bytes.data(), gssize(bytes.size()), nullptr));
+  GObjectPtr<GInputStream> stream(svg.memory_input_stream_new_from_data(bytes.data(), gssize(bytes.size()), nullptr),
+                                  {svg.object_unref});
   GError* error = nullptr;
   GObjectPtr<RsvgHandle> handle(
-      rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
-  if (!handle) return std::unexpected(take_error(error, "the SVG document could not be parsed"));
+      svg.handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error),
+      {svg.object_unref});
+  if (!handle) return std::unexpected(take_error(svg, error, "the SVG document could not be parsed"));
 
-  const auto [document_width, document_height] = XTRY(document_size(handle.get()));
+  const auto [document_width, document_height] = XTRY(document_size(svg, handle.get()));
   const double scale = std::visit(
       [&](const auto& target) -> double {
         if constexpr (std::is_same_v<std::decay_t<decltype(target)>, float>) {
@@ -90,15 +143,15 @@ xstd::Result<Pixmap> SvgRenderer::render_pixmap(std::span<const std::uint8_t> by
 
   Pixmap pixmap{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
   // Cairo's ARGB32 is premultiplied blue, green, red, alpha in memory here.
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixmap.premultiplied_bgra.data(), CAIRO_FORMAT_ARGB32,
-                                                                 int(width), int(height), int(width) * 4);
-  cairo_t* cairo = cairo_create(surface);
+  cairo_surface_t* surface = svg.image_surface_create_for_data(pixmap.premultiplied_bgra.data(), CAIRO_FORMAT_ARGB32,
+                                                               int(width), int(height), int(width) * 4);
+  cairo_t* cairo = svg.create(surface);
   const RsvgRectangle viewport{0, 0, document_width * scale, document_height * scale};
-  const gboolean rendered = rsvg_handle_render_document(handle.get(), cairo, &viewport, &error);
-  cairo_destroy(cairo);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  if (!rendered) return std::unexpected(take_error(error, "the SVG document could not be rendered"));
+  const gboolean rendered = svg.handle_render_document(handle.get(), cairo, &viewport, &error);
+  svg.destroy(cairo);
+  svg.surface_finish(surface);
+  svg.surface_destroy(surface);
+  if (!rendered) return std::unexpected(take_error(svg, error, "the SVG document could not be rendered"));
   return pixmap;
 }
 
