@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/message.h"
@@ -137,8 +139,6 @@ Opened open_conversation(Fixture& f, std::int64_t id) {
   });
 }
 
-bool ascending(const std::vector<std::int64_t>& ids) { return std::is_sorted(ids.begin(), ids.end()); }
-
 TEST(ReadConversation, EachThreadGetsItsOwnMessagesInIdOrder) {
   Fixture f;
   f.init_main_db();
@@ -150,20 +150,32 @@ TEST(ReadConversation, EachThreadGetsItsOwnMessagesInIdOrder) {
   EXPECT_THAT(opened.notifications, ElementsAre(1, 1));
 }
 
-TEST(ReadConversation, TheMessageLimitIsSharedByTheThreadsOldestFirst) {
+// The ids of thread `thread_id`'s messages, oldest first.
+Future<std::vector<std::int64_t>> stored_ids(std::int64_t thread_id) {
+  auto connection = ok(co_await MAIN_DB.acquire());
+  std::vector<std::int64_t> ids;
+  for (const auto& text : co_await column(connection, fmt::format("SELECT id FROM messages WHERE thread_id = {} "
+                                                                  "ORDER BY id", thread_id))) {
+    ids.push_back(std::stoll(text));
+  }
+  co_return ids;
+}
+
+TEST(ReadConversation, EachThreadShowsItsNewestThousandMessagesInIdOrder) {
   Fixture f;
   f.init_main_db();
-  f.run(store_interleaved({2500, 600, 10}));
+  f.run(store_interleaved({2500, 1000, 10, 0}));
   const auto opened = open_conversation(f, 1);
-  ASSERT_EQ(opened.message_ids.size(), 3u);
-  EXPECT_EQ(opened.message_ids[0].size(), 2500u);
-  EXPECT_EQ(opened.message_ids[1].size(), 500u);
-  EXPECT_EQ(opened.message_ids[2].size(), 0u);
-  EXPECT_TRUE(ascending(opened.message_ids[0]));
-  EXPECT_TRUE(ascending(opened.message_ids[1]));
+  ASSERT_EQ(opened.message_ids.size(), 4u);
+  const auto longest = f.run(stored_ids(1));
+  EXPECT_EQ(opened.message_ids[0], std::vector<std::int64_t>(longest.end() - 1000, longest.end()))
+      << "the 1,500 oldest are left out, not the newest";
+  EXPECT_EQ(opened.message_ids[1], f.run(stored_ids(2)));
+  EXPECT_EQ(opened.message_ids[2], f.run(stored_ids(3)));
+  EXPECT_TRUE(opened.message_ids[3].empty());
   EXPECT_EQ(opened.strays, 0);
   // A list left empty is notified all the same.
-  EXPECT_THAT(opened.notifications, ElementsAre(1, 1, 1));
+  EXPECT_THAT(opened.notifications, ElementsAre(1, 1, 1, 1));
 }
 
 TEST(ReadConversation, AConversationWithoutThreadsOrUnknownReadsEmpty) {

@@ -43,24 +43,27 @@ Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages() {
 
 namespace {
 
-// Ordered as the index serves an IN list: thread by thread, each thread's
-// oldest first. The limit is shared by all the threads.
-Statement select_messages_of_threads(std::span<const std::int64_t> thread_ids) {
-  std::string placeholders;
-  for (std::size_t i = 0; i < thread_ids.size(); ++i) placeholders += i == 0 ? "?" : ", ?";
-  Statement statement(
-      fmt::format(R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
-                  R"(FROM "messages" WHERE "messages"."thread_id" IN ({}) ORDER BY "thread_id", "id" LIMIT ?)",
-                  placeholders));
-  for (const std::int64_t id : thread_ids) statement = std::move(statement).bind(id);
-  return std::move(statement).bind(static_cast<std::int64_t>(thread_ids.size()) * kMessagesPerThread);
+// The thread's newest messages, newest first: the index of thread_id keeps
+// each thread's rows in id order, so SQLite walks it backwards and stops at
+// the limit.
+Statement select_newest_messages_of_thread(std::int64_t thread_id) {
+  return Statement(R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
+                   R"(FROM "messages" WHERE "messages"."thread_id" = ? ORDER BY "id" DESC LIMIT ?)")
+      .bind(thread_id)
+      .bind(kMessagesPerThread);
 }
 
 }  // namespace
 
 Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_by_thread_ids(
     const xdb::Queries& queries, std::span<const std::int64_t> thread_ids) {
-  co_return co_await queries.fetch_all(select_messages_of_threads(thread_ids));
+  std::vector<xdb::Row> rows;
+  for (const std::int64_t thread_id : thread_ids) {
+    auto newest = co_await queries.fetch_all(select_newest_messages_of_thread(thread_id));
+    if (!newest) co_return std::unexpected(std::move(newest).error());
+    rows.insert(rows.end(), std::make_move_iterator(newest->rbegin()), std::make_move_iterator(newest->rend()));
+  }
+  co_return rows;
 }
 
 Future<xstd::Result<std::vector<xmodels::Message>>> read_messages_by_thread_ids(std::vector<std::int64_t> thread_ids) {

@@ -29,7 +29,7 @@
 
 namespace lomira_ai_chat::chat_db {
 
-// Messages read per thread of a conversation, shared by its threads.
+// The newest messages of a thread that opening its conversation reads.
 inline constexpr std::int64_t kMessagesPerThread = 1000;
 
 // The new message's id; its bookmark and provider id are unset.
@@ -41,10 +41,10 @@ zuda::future::Future<xstd::Result<std::int64_t>> create_message(const xdb::Queri
 // provider ids. Logs "read_pinned_messages" and "rows.len=<n>".
 zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages();
 
-// The message rows of the threads `thread_ids`, thread by thread in
-// ascending thread id, each thread's oldest first, at most
-// kMessagesPerThread times the number of ids in all: when the threads
-// together hold more, the newest of the last threads are left out.
+// The message rows of the threads `thread_ids`, thread by thread in the
+// order given: each thread's newest kMessagesPerThread messages, oldest
+// first. A longer thread leaves out its oldest, so the window shows, and the
+// next request continues from, the latest of the conversation.
 zuda::future::Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_by_thread_ids(
     const xdb::Queries& queries, std::span<const std::int64_t> thread_ids);
 

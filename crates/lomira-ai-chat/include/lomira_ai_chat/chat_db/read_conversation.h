@@ -7,8 +7,8 @@
 //   1  runtime  the thread rows, oldest first, at most 10
 //   2  main     a Thread per row (thread_from_row), each with a new, empty
 //               message list
-//   3  runtime  the messages of all these threads in one query, at most
-//               1000 per thread shared by all (read_messages_by_thread_ids)
+//   3  runtime  the messages of these threads, each thread's newest 1000
+//               in id order (read_messages_by_thread_ids)
 //   4  main     each thread's list replaced by its own messages, in the
 //               order read, and notified once
 //

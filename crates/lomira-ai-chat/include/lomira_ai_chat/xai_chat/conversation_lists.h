@@ -44,7 +44,7 @@ zuda::future::Task<xstd::Result<void>> read_bookmarked_message_vec_entity(
     const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
 
 // Opens the conversation `conversation_id` of the preview list (see above):
-// at most 10 threads, at most 1000 messages per thread. A conversation not
+// at most 10 threads, the newest 1000 messages of each. A conversation not
 // in the preview list changes nothing (an already finished task).
 zuda::future::Task<xstd::Result<void>> read_conversation_thread_vec_entity(
     std::int64_t conversation_id, const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
