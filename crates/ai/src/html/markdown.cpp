@@ -9,12 +9,14 @@
 
 #include <fmt/core.h>
 
-#include "ai/html/bound.h"
-#include "ai/html/html.h"
+#include "xhtml/bound.h"
+#include "xhtml/document.h"
 
 namespace ai::html {
 
 namespace {
+
+using xhtml::Node;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -344,7 +346,7 @@ class Converter {
 }  // namespace
 
 std::string markdown_from_html(std::string_view html) {
-  const auto document = Document::parse(bounded_page(html, kMaxPageBytes, kMaxPageNesting));
+  const auto document = xhtml::Document::parse(xhtml::bounded_page(html, xhtml::kMaxPageBytes, xhtml::kMaxPageNesting));
   return Converter().convert(document.root());
 }
 

@@ -2,7 +2,7 @@
 
 #include <utf8proc.h>
 
-#include "ai/html/html.h"
+#include "xhtml/document.h"
 #include "read_body.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
@@ -85,8 +85,8 @@ zuda::future::Future<std::vector<xstd::SharedString>> compute_content_web_search
   const BodyText page = co_await read_body_text(std::move(reply->body), kWholeBody);
 
   std::vector<xstd::SharedString> urls;
-  const auto document = html::Document::parse(page.text);
-  for (const html::Node result : html::elements_with_class(document.root(), "result__a")) {
+  const auto document = xhtml::Document::parse(page.text);
+  for (const xhtml::Node result : xhtml::elements_with_class(document.root(), "result__a")) {
     const auto href = result.attribute("href");
     if (!href) continue;
     std::string link = clean_url(*href, engine);

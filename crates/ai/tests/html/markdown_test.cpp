@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ai/html/bound.h"
 #include "ai/html/markdown.h"
+#include "xhtml/bound.h"
 
 namespace ai::html {
 namespace {
@@ -49,16 +49,16 @@ TEST(HtmlMarkdown, HostilePagesStayBounded) {
   for (int i = 0; i < 100000; ++i) lists += "<ul><li>x";
   const std::string markdown = markdown_from_html(lists);
   // One line per item at most, indented at most kMaxListIndent levels.
-  EXPECT_LT(markdown.size(), (2 * kMaxListIndent + 4) * kMaxPageNesting);
+  EXPECT_LT(markdown.size(), (2 * kMaxListIndent + 4) * xhtml::kMaxPageNesting);
   EXPECT_EQ(markdown.substr(0, 6), "- x\n  ");
   EXPECT_EQ(markdown.find(std::string(2 * kMaxListIndent + 1, ' ')), std::string::npos);
 
   std::string formatting;
   for (int i = 0; i < 200000; ++i) formatting += "<b><i><a href=x>";
-  EXPECT_LT(markdown_from_html(formatting + "deep").size(), 16 * kMaxPageNesting);
+  EXPECT_LT(markdown_from_html(formatting + "deep").size(), 16 * xhtml::kMaxPageNesting);
 
-  const std::string huge(kMaxPageBytes + 100, 'a');
-  EXPECT_EQ(markdown_from_html(huge).size(), kMaxPageBytes);
+  const std::string huge(xhtml::kMaxPageBytes + 100, 'a');
+  EXPECT_EQ(markdown_from_html(huge).size(), xhtml::kMaxPageBytes);
 }
 
 TEST(HtmlMarkdown, Escapes) {

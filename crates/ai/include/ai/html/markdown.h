@@ -15,9 +15,10 @@
 // frames, SVG and MathML are dropped with everything in them. The text itself
 // is not escaped: the result is read, not rendered.
 //
-// Limits: the page is first cut by bounded_page (bound.h) to kMaxPageBytes
-// and kMaxPageNesting; the walk keeps its own stack, and lists indent at most
-// kMaxListIndent levels, so the result grows at most linearly with the page.
+// Limits: the page is first cut by xhtml::bounded_page (xhtml/bound.h) to
+// kMaxPageBytes and kMaxPageNesting; the walk keeps its own stack, and lists
+// indent at most kMaxListIndent levels, so the result grows at most linearly
+// with the page.
 
 #include <cstddef>
 #include <string>

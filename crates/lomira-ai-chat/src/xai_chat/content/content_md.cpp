@@ -4,9 +4,9 @@
 
 #include <fmt/core.h>
 
-#include "ai/html/html.h"
 #include "ai/html/markdown.h"
 #include "lomira_ai_chat/xai_chat/content/link_content_md.h"
+#include "xhtml/document.h"
 #include "xlog/xlog.h"
 #include "xstd/overloaded.h"
 #include "xstd/truncate.h"
@@ -34,7 +34,7 @@ std::string attribute_value(std::string_view value) {
 }
 
 std::string link_md(const ai::api::Link& link) {
-  const std::string title = xstd::truncate_text(ai::html::decode_title_text(link_title(link)), kLinkTitleLimit);
+  const std::string title = xstd::truncate_text(xhtml::decode_title_text(link_title(link)), kLinkTitleLimit);
   return fmt::format("[{}]({})\n", ai::html::escape_markdown_text(title),
                      ai::html::markdown_link_destination(link.url));
 }

@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace ai::html {
+namespace xhtml {
 
 // 5 MiB: the longest page a fetched link keeps.
 inline constexpr std::size_t kMaxPageBytes = 5 * 1024 * 1024;
@@ -38,4 +38,4 @@ inline constexpr std::size_t kMaxPageNesting = 400;
 // The longest prefix of `html` within both bounds.
 std::string_view bounded_page(std::string_view html, std::size_t max_bytes, std::size_t max_nesting);
 
-}  // namespace ai::html
+}  // namespace xhtml

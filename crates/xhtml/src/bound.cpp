@@ -1,11 +1,11 @@
-#include "ai/html/bound.h"
+#include "xhtml/bound.h"
 
 #include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace ai::html {
+namespace xhtml {
 
 namespace {
 
@@ -360,4 +360,4 @@ std::string_view bounded_page(std::string_view html, std::size_t max_bytes, std:
   return sized.substr(0, NestingScan(sized, max_nesting).cut());
 }
 
-}  // namespace ai::html
+}  // namespace xhtml

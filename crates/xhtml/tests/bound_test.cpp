@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "ai/html/bound.h"
-#include "ai/html/html.h"
+#include "xhtml/bound.h"
+#include "xhtml/document.h"
 
-namespace ai::html {
+namespace xhtml {
 namespace {
 
 constexpr std::size_t kNesting = 40;
@@ -101,4 +101,4 @@ TEST(HtmlBound, SizeIsCutAtACharacterBoundary) {
 }
 
 }  // namespace
-}  // namespace ai::html
+}  // namespace xhtml

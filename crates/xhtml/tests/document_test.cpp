@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/html/html.h"
+#include "xhtml/document.h"
 
-namespace ai::html {
+namespace xhtml {
 namespace {
 
 using ::testing::ElementsAre;
@@ -52,4 +52,4 @@ TEST(Html, AttributesAndClasses) {
 }
 
 }  // namespace
-}  // namespace ai::html
+}  // namespace xhtml

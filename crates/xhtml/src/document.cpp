@@ -1,4 +1,4 @@
-#include "ai/html/html.h"
+#include "xhtml/document.h"
 
 #include <gumbo.h>
 
@@ -6,7 +6,9 @@
 #include <cctype>
 #include <ranges>
 
-namespace ai::html {
+#include "xlog/fatal.h"
+
+namespace xhtml {
 
 namespace {
 
@@ -19,7 +21,7 @@ const GumboVector* children_of(const GumboNode* node) {
   }
 }
 
-bool is_element(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE; }
+bool is_element_node(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE; }
 
 bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -36,7 +38,7 @@ Node::Kind Node::kind() const {
 }
 
 std::string Node::tag_name() const {
-  if (!html::is_element(node_)) return {};
+  if (!is_element_node(node_)) return {};
   const GumboElement& element = node_->v.element;
   if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
   GumboStringPiece written = element.original_tag;
@@ -47,7 +49,7 @@ std::string Node::tag_name() const {
 }
 
 std::optional<std::string_view> Node::attribute(std::string_view name) const {
-  if (!html::is_element(node_)) return std::nullopt;
+  if (!is_element_node(node_)) return std::nullopt;
   const GumboVector& attributes = node_->v.element.attributes;
   for (unsigned i = 0; i < attributes.length; ++i) {
     const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
@@ -93,8 +95,11 @@ Document Document::parse(std::string_view html) {
   GumboOptions options = kGumboDefaultOptions;
   // Parse errors are of no use here; a broken page would only fill memory with them.
   options.max_errors = 0;
-  return Document(std::unique_ptr<GumboInternalOutput, Destroy>(
-      gumbo_parse_with_options(&options, html.data(), html.size())));
+  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  // The parser repairs any input into a document; it only comes back empty
+  // handed when its allocations failed.
+  if (output == nullptr) xlog::fatal("the HTML parser built no document");
+  return Document(std::unique_ptr<GumboInternalOutput, Destroy>(output));
 }
 
 Document::~Document() = default;
@@ -139,4 +144,4 @@ std::vector<Node> elements_with_class(Node from, std::string_view name) {
   return found;
 }
 
-}  // namespace ai::html
+}  // namespace xhtml

@@ -10,6 +10,10 @@
 //   }
 //
 // Rules:
+// - Parsing never fails: the parser repairs whatever it is given into a
+//   document, as the HTML standard prescribes (implied html, head and body
+//   elements, unclosed elements closed). The parse errors it notes on the
+//   way, one for nearly every fragment, are not kept.
 // - A Node is a view into its Document: it is valid while the Document lives.
 // - Tag and attribute names are lower-case; attribute values and texts are
 //   UTF-8 with character references already decoded.
@@ -34,7 +38,7 @@
 struct GumboInternalNode;
 struct GumboInternalOutput;
 
-namespace ai::html {
+namespace xhtml {
 
 class Node {
  public:
@@ -106,4 +110,4 @@ std::string decode_title_text(std::string_view text);
 // order: what the selector ".name" selects.
 std::vector<Node> elements_with_class(Node from, std::string_view name);
 
-}  // namespace ai::html
+}  // namespace xhtml
