@@ -20,6 +20,8 @@
 # by the build itself when a source of the crate includes it first (foo.cpp
 # starting with foo.h), else by a test of its own, "headers:<path>".
 
+include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
+
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 
 function(lomira_crate NAME)

@@ -163,15 +163,15 @@ constexpr auto json_schema(std::type_identity<ChatMessage>) {
   return tagged("role", tag<UserMessage>("user"), tag<AssistantMessage>("assistant"));
 }
 
-enum class Status { InProgress, Completed };
+enum class CallStatus { InProgress, Completed };
 
-constexpr auto json_schema(std::type_identity<Status>) {
-  return enumeration<Status>({{Status::InProgress, "in_progress"}, {Status::Completed, "completed"}});
+constexpr auto json_schema(std::type_identity<CallStatus>) {
+  return enumeration<CallStatus>({{CallStatus::InProgress, "in_progress"}, {CallStatus::Completed, "completed"}});
 }
 
 struct ImageCall {
   std::string id;
-  Status status = Status::InProgress;
+  CallStatus status = CallStatus::InProgress;
   std::optional<std::string> result;
   std::optional<double> scale;
   std::optional<std::string> quality;
@@ -445,9 +445,9 @@ TEST(JsonWrite, MembersGoOutInDeclarationOrder) {
 }
 
 TEST(JsonWrite, AbsentMembersAreLeftOutUnlessDeclaredNull) {
-  EXPECT_EQ(to_string(ImageCall{"ig", Status::InProgress, std::nullopt, std::nullopt, std::nullopt}),
+  EXPECT_EQ(to_string(ImageCall{"ig", CallStatus::InProgress, std::nullopt, std::nullopt, std::nullopt}),
             R"({"id":"ig","status":"in_progress","quality":null})");
-  EXPECT_EQ(to_string(ImageCall{"ig", Status::Completed, "AAAA", 2.0, "high"}),
+  EXPECT_EQ(to_string(ImageCall{"ig", CallStatus::Completed, "AAAA", 2.0, "high"}),
             R"({"id":"ig","status":"completed","result":"AAAA","scale":2.0,"quality":"high"})");
   EXPECT_EQ(to_string(ChatMessage{AssistantMessage{}}), R"({"role":"assistant","content":null})");
   EXPECT_EQ(to_string(ChatMessage{AssistantMessage{"a", {"t"}}}), R"({"role":"assistant","content":"a","tool_calls":["t"]})");

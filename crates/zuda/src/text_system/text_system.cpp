@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "text_system/embedded_mono_font.h"
+#include "embedded/embedded_fonts.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 
@@ -32,7 +32,7 @@ TextSystem::TextSystem(std::shared_ptr<platform::PlatformTextSystem> platform_te
                                               .style = font::FontStyle::Normal});
   }
   std::vector<platform::FontFile> embedded;
-  embedded.emplace_back(embedded_mono_font());
+  for (const xstd::EmbeddedFile& file : embedded_fonts()) embedded.emplace_back(file.bytes());
   if (auto added = platform_->add_fonts(std::move(embedded)); !added) {
     XLOG_ERROR_T(kLogTarget, "the built-in monospaced font was not registered: {}", added.error());
   }
