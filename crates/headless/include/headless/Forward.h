@@ -1,0 +1,19 @@
+#pragma once
+
+// Forward declarations of headless's types, for headers that only name them.
+
+namespace headless::rich_text {
+
+struct RichTextIx;            // a position in the Markdown source and in the text shown
+struct RichTextRange;         // a stretch between two such positions
+enum class RichTextRangeBound;
+struct RichTextTag;           // the start of a block or embedded object
+struct RichTextTagEnd;        // its end
+struct RichTextSpan;          // the start of an inline span, or a whole code span
+struct RichTextSpanEnd;       // the end of an inline span
+struct RichTextMarkup;        // one element of a document's flat markup list
+struct RichTextSpanLayout;    // one laid-out span and the part of the document it shows
+class IncrementalConverter;   // the markups of a growing Markdown text, append by append
+class RichTextLayout;         // the position index of a laid-out document
+
+}  // namespace headless::rich_text

@@ -1,0 +1,65 @@
+#pragma once
+
+// Markdown to markups (rich_text_markup.h): the only way a document is made.
+//
+//   auto markups = rich_text_markups_from_markdown("Hi *there*");
+//
+// The Markdown is read with every extension of the parser on (tables,
+// footnotes, strikethrough, task lists, typographic punctuation, heading
+// attributes, metadata blocks, math, alerts, definition lists); formulas are
+// not shown. Bare URLs and e-mail addresses in plain text become links. HTML
+// inside the Markdown gives images, boxes, embedded objects and audio
+// players, styled by their classes; its text does not show. Any text,
+// the empty one included, gives a list; nothing is refused.
+//
+// A streamed reply grows at its end; IncrementalConverter follows it so that
+// each append costs what the new text and the still-open block at the end
+// cost, not the whole reply:
+//
+//   IncrementalConverter converter;
+//   for (std::string_view chunk : reply) {
+//     converter.append(chunk);
+//     show(converter.text(), converter.markups());
+//   }
+//
+// After every append its markups are exactly those of
+// rich_text_markups_from_markdown(text()). It keeps the parse of the text so
+// far (xmarkdown::IncrementalParser) and the conversion's state as it stood
+// after the parser's last final event; an append converts the events that
+// became final since, then the tentative rest anew.
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "headless/rich_text/rich_text_markup.h"
+
+namespace headless::rich_text {
+
+std::vector<RichTextMarkup> rich_text_markups_from_markdown(std::string_view markdown);
+
+namespace detail {
+class IncrementalState;
+}
+
+class IncrementalConverter {
+ public:
+  IncrementalConverter();
+  IncrementalConverter(IncrementalConverter&&) noexcept;
+  IncrementalConverter& operator=(IncrementalConverter&&) noexcept;
+  ~IncrementalConverter();
+
+  // Adds `chunk` at the end of the text and brings the markups up to date.
+  void append(std::string_view chunk);
+
+  // The Markdown so far: the tag text of the markups.
+  std::string_view text() const;
+  // Valid until the next append.
+  std::span<const RichTextMarkup> markups() const;
+
+ private:
+  std::unique_ptr<detail::IncrementalState> state_;
+};
+
+}  // namespace headless::rich_text
