@@ -7,7 +7,6 @@
 
 #include "headless/rich_text/markdown.h"
 #include "support.h"
-#include "xmarkdown/testing/chat_corpus.h"
 
 namespace headless::rich_text::tests {
 namespace {
@@ -50,16 +49,6 @@ std::vector<std::size_t> random_cuts(std::size_t size, std::uint32_t seed) {
   return cuts;
 }
 
-// The chat corpus with the fixtures between its blocks.
-std::string corpus_with_fixtures(std::uint32_t seed) {
-  std::string text = xmarkdown::testing::chat_corpus(seed, 6 * 1024);
-  for (const std::string_view fixture : rich_text_fixtures()) {
-    text += "\n\n";
-    text += fixture;
-  }
-  return text + "\n\n" + xmarkdown::testing::chat_corpus(seed + 1000, 2 * 1024);
-}
-
 TEST(IncrementalConverter, EachFixtureAppendedByteByByteEqualsTheFullConversion) {
   for (const std::string_view fixture : rich_text_fixtures()) {
     EXPECT_EQ(first_difference(fixture, every_byte(fixture)), "") << fixture;
@@ -68,7 +57,7 @@ TEST(IncrementalConverter, EachFixtureAppendedByteByByteEqualsTheFullConversion)
 
 TEST(IncrementalConverter, TheChatCorpusInRandomChunksEqualsTheFullConversionAfterEveryAppend) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-    const std::string text = corpus_with_fixtures(seed);
+    const std::string text = headless::testing::rich_text_corpus(seed, 8 * 1024);
     EXPECT_EQ(first_difference(text, random_cuts(text.size(), seed)), "") << "seed " << seed;
   }
 }

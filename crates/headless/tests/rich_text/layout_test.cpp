@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +11,6 @@
 #include "headless/rich_text/rich_text_layout.h"
 #include "support.h"
 #include "xlog/testing/log_capture.h"
-#include "zuda/element/span_layout_state.h"
-#include "zuda/testing/fake_text_system.h"
-#include "zuda/text_system/line_run.h"
-#include "zuda/text_system/text_shaper.h"
 
 namespace headless::rich_text::tests {
 namespace {
@@ -23,102 +18,14 @@ namespace {
 using geometry::Pixels;
 using geometry::Point;
 using geometry::px;
-using zuda::element::SpanLayout;
 using zuda::element::SpanLink;
 
-// Characters are 10 px wide and lines 20 px tall; spans are stacked from
-// y = 100 with 10 px between them.
-constexpr float kCharWidth = 10;
-constexpr float kLineHeight = 20;
-constexpr float kTop = 100;
-constexpr float kGap = 10;
+using LaidOut = headless::testing::LaidOutRichText;
+constexpr float kLineHeight = LaidOut::kLineHeight;
+constexpr float kTop = LaidOut::kTop;
+constexpr float kGap = LaidOut::kGap;
 
-// A span layout of `text` whose top-left corner is at (0, top).
-SpanLayout fake_span_layout(std::string_view text, float top) {
-  SpanLayout layout;
-  zuda::text_system::TextShaper shaper(std::make_shared<zuda::testing::FakeTextSystem>());
-  zuda::text_system::LineRun run;
-  run.len = text.size();
-  run.font_size = px(2 * kCharWidth);
-  run.line_height = px(kLineHeight);
-  const std::vector<zuda::text_system::LineRun> runs{run};
-  auto state = layout.state()->borrow_mut();
-  state->line_boxes = shaper.shape(text, runs, std::nullopt, px(kLineHeight), std::nullopt, std::nullopt, std::nullopt);
-  state->line_height = px(kLineHeight);
-  float height = 0;
-  for (const auto& line_box : state->line_boxes) height += line_box.size().height.value;
-  state->bounds = geometry::Bounds<Pixels>{{px(0), px(top)}, {px(400), px(height)}};
-  return layout;
-}
-
-struct LaidOut {
-  std::string markdown;
-  std::vector<std::string> span_texts;
-  RichTextLayout layout;
-
-  // The middle of character `column` of line `row` of span `span`.
-  Point<Pixels> point(std::size_t span, std::size_t column, std::size_t row = 0) const {
-    const auto bounds = *layout.rich_text_span_layouts()[span].span_layout.bounds();
-    return {px((static_cast<float>(column) + 0.5f) * kCharWidth),
-            bounds.origin.y + px((static_cast<float>(row) + 0.5f) * kLineHeight)};
-  }
-  std::size_t span_start(std::size_t span) const {
-    return layout.rich_text_span_layouts()[span].rich_text_range.start.rich_text_utf8_ix;
-  }
-};
-
-// The layout a rich text would make of `markdown`: one span per block of
-// text (a code block's span holds its code), links noted as they come.
-LaidOut lay_out(std::string_view markdown) {
-  const auto markups = rich_text_markups_from_markdown(markdown);
-  LaidOut out{std::string(markdown), {}, {}};
-  std::vector<RichTextSpanLayout> spans;
-  std::vector<SpanLink> links;
-  std::string text;
-  std::optional<RichTextRange> pending;
-  float top = kTop;
-  const auto add_span = [&](std::string span_text, RichTextRange range) {
-    SpanLayout layout = fake_span_layout(span_text, top);
-    top = (*layout.bounds()).origin.y.value + (*layout.bounds()).size.height.value + kGap;
-    spans.emplace_back(layout, range);
-    out.span_texts.push_back(std::move(span_text));
-  };
-  const auto flush = [&] {
-    if (!text.empty() && pending) add_span(text, *pending);
-    text.clear();
-    pending.reset();
-  };
-  const auto add_text = [&](std::string_view piece, RichTextRange range) {
-    if (!pending) pending = range;
-    pending->end = range.end;
-    text += piece;
-  };
-  const auto source = [&](const RichTextRange& range) {
-    return markdown.substr(range.start.tag_text_utf8_ix, range.end.tag_text_utf8_ix - range.start.tag_text_utf8_ix);
-  };
-  for (const RichTextMarkup& markup : markups) {
-    if (const auto* run = markup.get_if<RichTextMarkup::Text>()) {
-      add_text(source(run->rich_text_range), run->rich_text_range);
-    } else if (const auto* soft_break = markup.get_if<RichTextMarkup::SoftBreak>()) {
-      const RichTextIx at = soft_break->rich_text_ix;
-      add_text("\n", {at, {at.tag_text_utf8_ix + 1, at.rich_text_utf8_ix + 1}});
-    } else if (const auto* span = markup.get_if<RichTextSpan>()) {
-      if (const auto* code = span->get_if<RichTextSpan::Code>()) add_text(source(code->rich_text_range), code->rich_text_range);
-      if (const auto* link = span->get_if<LinkTag>()) links.push_back({link->url, link->utf8_range});
-    } else if (markup.get_if<RichTextTag>() || markup.get_if<RichTextTagEnd>()) {
-      flush();
-      const auto* tag = markup.get_if<RichTextTag>();
-      if (const auto* code = tag ? tag->get_if<CodeBlockTag>() : nullptr) {
-        add_span(code->code_text(markdown), code->text_rich_text_range());
-      }
-    }
-  }
-  flush();
-  const auto shared = [](auto list) { return std::make_shared<const decltype(list)>(std::move(list)); };
-  out.layout = RichTextLayout(shared(tag_text_rich_text_ranges(markups)), shared(text_rich_text_ranges(markups)),
-                              shared(std::move(spans)), shared(std::move(links)));
-  return out;
-}
+LaidOut lay_out(std::string_view markdown) { return headless::testing::lay_out_rich_text(markdown); }
 
 TEST(RichTextLayout, RichOffsetsToTheSourceOnEitherSideOfABoundary) {
   // "**ab** c": the strong start is empty at (0, 0), "ab" (2, 0)..(4, 2), the

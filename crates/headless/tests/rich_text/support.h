@@ -12,6 +12,7 @@
 
 #include "headless/rich_text/markdown.h"
 #include "headless/rich_text/rich_text_markup.h"
+#include "headless/testing/rich_text.h"
 
 namespace headless::rich_text {
 
@@ -36,39 +37,7 @@ inline std::vector<std::string> converted(std::string_view markdown) {
   return debug_lines(rich_text_markups_from_markdown(markdown));
 }
 
-// Documents with what the chat corpus lacks: embedded HTML as the
-// application writes it and as models do, code inside lists and quotes,
-// unterminated fences, typographic punctuation, entities and escapes, links
-// whose text is not one piece, images with descriptions, multi-byte text at
-// block ends.
-inline const std::vector<std::string_view>& rich_text_fixtures() {
-  static const std::vector<std::string_view> fixtures = {
-      "",
-      "a  \nb",
-      "&amp; \"q\" -- x\\*",
-      "don't \"quote\" -- dash... and `` a`b `` and ` a `",
-      "1. a\n\n   ```sh\n   x\n   y\n   ```\n2. b\n",
-      "> ```\n> code\n> more\n> ```\n> after\n",
-      "```\nab",
-      "    indented\n    code\n\ntext\n",
-      "# Heading é",
-      "- a\n  - b\n    - c\n- d\n",
-      "[**bold** link `code` end](https://a.b) and https://c.d/e. mail a@b.cd!",
-      "![plain *emphasised*](a.png \"T\") ![don't &amp; x](b.png)",
-      "| a | b |\n|:--|--:|\n| 1 | 2 |\n| 3 | 4 |\n\n| head |\n| --- |\n",
-      "<img title=\"cat.png\" src=\"file:///a%20b/x.png\" class=\"user-content\" />\n\ntext\n",
-      "para one\n\n<div class=\"flex gap-2\">\n<img src=\"a.png\" width=\"40%\">\n<span>x</span>\n</div>\n\npara two\n",
-      "a <img src=\"i.png\" class=\"rounded-lg object-cover\"> b <embed src=\"e.pdf\" type=\"application/pdf\"> c\n",
-      "<audio><source src=\"a.mp3\"></audio>\n\n<p>hidden</p>\n\nshown\n",
-      "Term\n: Definition\n\n[^1]: Note\n\nRef[^1] $x^2$ and\n\n$$\ny\n$$\n",
-      "---\ntitle: x\n---\n\n- [x] done\n- [ ] todo\n\n***\n",
-      "* * *\n\n~~gone~~ ___both___ \\[not a link\\]\n",
-      "Soft\nbreak and hard\\\nbreak\r\nwith CRLF\r\n",
-      "[ref]\n\n[ref]: https://r.e \"title\"\n",
-      "<https://auto.link> <me@mail.org>\n",
-  };
-  return fixtures;
-}
+using headless::testing::rich_text_fixtures;
 
 }  // namespace headless::rich_text::tests
 
