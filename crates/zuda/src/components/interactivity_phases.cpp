@@ -22,9 +22,11 @@ using detail::debug_id;
 using detail::text_to_push;
 
 // How far the content reaches past the viewport on one axis, to 1/100 px
-// (halves away from zero); negative or undefined is 0.
-Pixels max_scroll(Pixels padding_start, Pixels padding_end, Pixels content, Pixels viewport) {
-  const float reach = std::round((padding_start + padding_end + content - viewport).value * 100.0f) / 100.0f;
+// (halves away from zero); negative or undefined is 0. The insets are the
+// padding and border on each side: the content scrolls inside both, so at
+// the end its last pixel meets the bottom border's inner edge.
+Pixels max_scroll(Pixels inset_start, Pixels inset_end, Pixels content, Pixels viewport) {
+  const float reach = std::round((inset_start + inset_end + content - viewport).value * 100.0f) / 100.0f;
   return Pixels(reach > 0.0f ? reach : 0.0f);
 }
 
@@ -116,9 +118,10 @@ geometry::Point<Pixels> Interactivity::clamp_scroll_position(const geometry::Bou
   const geometry::Edges<Pixels> padding =
       style.padding.to_pixels(geometry::Size<geometry::AbsoluteLength>{bounds.size.width, bounds.size.height},
                               window.rem_size());
+  const geometry::Edges<Pixels> border = style.border_widths.to_pixels(window.rem_size());
   const geometry::Size<Pixels> max{
-      max_scroll(padding.left, padding.right, content_size.width, bounds.size.width),
-      max_scroll(padding.top, padding.bottom, content_size.height, bounds.size.height)};
+      max_scroll(padding.left + border.left, padding.right + border.right, content_size.width, bounds.size.width),
+      max_scroll(padding.top + border.top, padding.bottom + border.bottom, content_size.height, bounds.size.height)};
 
   geometry::Point<Pixels> clamped;
   {

@@ -89,11 +89,7 @@ UniformList::PrepaintState UniformList::prepaint(const element::UniqueElementId*
                                                 border.bottom + padding.bottom, border.left + padding.left});
   const Pixels item_height = measure_item(window, app).height;
   const Pixels content_height(item_height.value * static_cast<float>(item_count_));
-  // The interactivity's maximum scroll adds the padding to the content but
-  // not the borders; with them added here the maximum is the content less
-  // the padded height, so the last item can reach the padded bottom rather
-  // than stop under the bottom border.
-  const Size<Pixels> scrolled_size{padded.size.width, content_height + border.top + border.bottom};
+  const Size<Pixels> scrolled_size{padded.size.width, content_height};
 
   return interactivity_.prepaint(
       id, bounds, scrolled_size, window, app,

@@ -109,6 +109,29 @@ TEST(Div, ChildrenArePrepaintedUnderTheScrollOffset) {
   });
 }
 
+TEST(Div, ABorderedBoxScrolledToItsEndShowsItsLastContentInsideTheBorder) {
+  BoxFixture f;
+  f.in_window([](Window& window, App& app) {
+    const components::ScrollHandle handle;
+    auto probe = std::make_shared<std::optional<Bounds<Pixels>>>();
+    style::Style tall;
+    tall.size = {px(100), px(500)};
+    Div box = sized_box(100, 300).child(StyledTestElement(tall).report_bounds(probe));
+    box.style().overflow.y = xlayout::Overflow::Scroll;
+    box.style().border_widths.top = box.style().border_widths.bottom = px(4);
+    box.style().padding.top = box.style().padding.bottom = geometry::DefiniteLength(px(6));
+    box.interactivity().scroll_handle = handle;
+    components::ScrollHandle(handle).set_offset({px(0), px(-1000)});
+    std::optional<element::AnyElement> root;
+    (void)draw_box(std::move(box), window, app, root);
+
+    // The content's last pixel meets the padding above the bottom border.
+    ASSERT_TRUE(probe->has_value());
+    EXPECT_EQ((*probe)->origin.y + (*probe)->size.height, px(300 - 4 - 6));
+    EXPECT_EQ(handle.max_offset().height, px(220));
+  });
+}
+
 TEST(Div, ThePrepaintListenerIsToldTheChildrensBounds) {
   BoxFixture f;
   f.in_window([](Window& window, App& app) {

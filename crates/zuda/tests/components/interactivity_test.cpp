@@ -262,7 +262,8 @@ TEST(InteractivityStyle, DragOverStylesNeedTheTypeAndTheirPredicate) {
 }
 
 // Clamps `offset` for content of `content` height in a box 300 high with
-// vertical `padding` on each side; returns the offset and the maximum.
+// vertical `padding` and `border` on each side; returns the offset and the
+// maximum.
 struct Clamped {
   float offset;
   float max;
@@ -272,16 +273,20 @@ TEST(InteractivityScroll, ClampingRoundsTheMaximumAndKeepsTheOffsetInside) {
   const struct {
     float content;
     float padding;
+    float border;
     float offset;
     Clamped expected;
   } cases[] = {
-      {500, 0, -250, {-200, 200}},
-      {430.006f, 0, 0, {0, 130.01f}},
-      {500.004f, 0, -500, {-200, 200}},
-      {300.125f, 0, -1, {-0.13f, 0.13f}},
-      {500, 10, -250, {-220, 220}},
-      {200, 0, -30, {0, 0}},
-      {500, 0, 15, {0, 200}},
+      {500, 0, 0, -250, {-200, 200}},
+      {430.006f, 0, 0, 0, {0, 130.01f}},
+      {500.004f, 0, 0, -500, {-200, 200}},
+      {300.125f, 0, 0, -1, {-0.13f, 0.13f}},
+      {500, 10, 0, -250, {-220, 220}},
+      // The content scrolls inside the borders as inside the padding.
+      {500, 10, 4, -250, {-228, 228}},
+      {290, 0, 6, 0, {0, 2}},
+      {200, 0, 0, -30, {0, 0}},
+      {500, 0, 0, 15, {0, 200}},
   };
   BoxFixture f;
   f.in_window([&](Window& window, App&) {
@@ -294,6 +299,7 @@ TEST(InteractivityScroll, ClampingRoundsTheMaximumAndKeepsTheOffsetInside) {
       handle.set_offset({px(-40), px(c.offset)});
       style::Style style;
       style.padding.top = style.padding.bottom = geometry::DefiniteLength(px(c.padding));
+      style.border_widths.top = style.border_widths.bottom = px(c.border);
       const geometry::Bounds<geometry::Pixels> bounds{{px(0), px(0)}, {px(100), px(300)}};
       const geometry::Point<geometry::Pixels> clamped = interactivity.clamp_scroll_position(bounds, style, window);
       EXPECT_FLOAT_EQ(clamped.y.value, c.expected.offset) << c.content;
