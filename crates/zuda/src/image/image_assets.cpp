@@ -119,6 +119,13 @@ future::Future<ImageLoadResult> decode_image(std::shared_ptr<const Image> image,
 
 }  // namespace
 
+std::size_t retained_bytes(const ImageLoadResult& result) {
+  if (!result) return 0;
+  std::size_t bytes = 0;
+  for (const Frame& frame : (*result)->frames()) bytes += frame.bgra.size();
+  return bytes;
+}
+
 future::Future<ImageLoadResult> ImageDecoder::load(Source image, app::App& app) {
   return decode_image(std::move(image), app.svg_renderer());
 }

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 
 #include "image_fixtures.h"
 #include "window/paint_fixture.h"
 #include "xlog/testing/log_capture.h"
+#include "zuda/asset/asset_cache.h"
 #include "zuda/asset/http_fetcher.h"
 #include "zuda/image/image_assets.h"
 #include "zuda/image/image_source.h"
@@ -16,6 +18,7 @@
 namespace zuda::tests {
 namespace {
 
+using namespace std::chrono_literals;
 using image::ImageLoadResult;
 using image::ImageSource;
 using image::testing::Bytes;
@@ -74,6 +77,10 @@ struct ImageCacheFixture : PaintFixture {
   }
 
   void run() { platform->dispatcher().run_until_parked(); }
+  void advance(std::chrono::milliseconds by) { platform->dispatcher().advance_clock(by); }
+  std::size_t retained_bytes() {
+    return update([](AppManager& manager) { return manager.app().asset_cache().retained_bytes(); });
+  }
 };
 
 TEST(ImageCache, TwoElementsWithOneAddressMakeOneRequestAndOnlyTheFirstViewIsNotified) {
@@ -100,6 +107,7 @@ TEST(ImageCache, TwoElementsWithOneAddressMakeOneRequestAndOnlyTheFirstViewIsNot
   EXPECT_EQ((**first)->frame(0).width, 2u);
   EXPECT_EQ((**first)->scale_factor(), 1.0f);
   EXPECT_EQ(f.fetcher->requests(), 1);
+  EXPECT_EQ(f.retained_bytes(), 2u * 3u * 4u) << "a decoded image counts its frames' bytes";
 }
 
 TEST(ImageCache, AWindowClosedBeforeTheLoadEndsIsToldNothing) {
@@ -128,6 +136,81 @@ TEST(ImageCache, AFailedLoadKeepsItsErrorAndIsNotFetchedAgain) {
   EXPECT_EQ(f.fetcher->requests(), 1);
   EXPECT_THAT(capture.messages(xlog::Level::Error),
               ElementsAre("Failed to load asset: unexpected http status for " + address + ": 404 Not Found, body: Not Found"));
+}
+
+TEST(ImageCache, AFailureIsForgottenOnceNobodyAsksForItSoAskingAgainRetries) {
+  ImageCacheFixture f;
+  const std::string address = "https://images.test/blip.png";
+  const ImageSource source = ImageSource::from_text(address);
+  EXPECT_FALSE(f.use(source, f.first_view).has_value());
+  f.run();
+  // Drawn on, the element keeps its error and nothing is fetched again.
+  for (int i = 0; i < 4; ++i) {
+    f.advance(5s);
+    const auto result = f.use(source, f.first_view);
+    ASSERT_TRUE(result && !*result);
+  }
+  EXPECT_EQ(f.fetcher->requests(), 1);
+
+  // Nobody asks for a while; then the address answers again.
+  f.fetcher->reply(address, 200, "OK", image::testing::qoi(2, 2, {1, 2, 3, 255}));
+  f.advance(asset::kUnusedAfter);
+  EXPECT_FALSE(f.use(source, f.first_view).has_value()) << "loading again";
+  f.run();
+  const auto result = f.use(source, f.first_view);
+  ASSERT_TRUE(result && *result);
+  EXPECT_EQ((**result)->frame(0).width, 2u);
+  EXPECT_EQ(f.fetcher->requests(), 2);
+}
+
+// A stand-in for a decoded image of `mib` mebibytes.
+struct SizedStandIn {
+  char name;
+  int mib;
+  friend bool operator==(const SizedStandIn&, const SizedStandIn&) = default;
+};
+struct SizedStandInAsset {
+  using Source = SizedStandIn;
+  struct SourceHash {
+    std::size_t operator()(const SizedStandIn& sized) const noexcept { return std::hash<char>()(sized.name); }
+  };
+  using SourceEqual = std::equal_to<SizedStandIn>;
+  using Output = int;
+  static future::Future<int> load(SizedStandIn sized, App&) { co_return sized.mib; }
+  static std::size_t retained_bytes(int mib) { return std::size_t(mib) << 20; }
+};
+
+TEST(ImageCache, PastItsBudgetTheCacheReleasesWhatWasDrawnLeastRecentlyAndNotForAWhile) {
+  ImageCacheFixture f;
+  // Asks for `sized` as a frame drawing it would; whether that started a load.
+  const auto ask = [&](SizedStandIn sized) {
+    return f.update([&](AppManager& manager) { return manager.app().fetch_asset<SizedStandInAsset>(sized).second; });
+  };
+  // Starts the load, lets it end, and asks again, which counts it.
+  const auto load = [&](SizedStandIn sized) {
+    ASSERT_TRUE(ask(sized));
+    f.run();
+    ASSERT_FALSE(ask(sized));
+  };
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const SizedStandIn a{'a', 100}, b{'b', 100}, c{'c', 100}, d{'d', 50};
+  load(a);
+  f.advance(1s);
+  load(b);
+  f.advance(1s);
+  load(c);
+  ASSERT_GT(300 * kMiB, asset::kRetainedBytes);
+  EXPECT_EQ(f.retained_bytes(), 300 * kMiB) << "all three are drawn: past the budget, nothing goes";
+
+  // A while later, c is still drawn; d comes.
+  f.advance(asset::kUnusedAfter + 500ms);
+  ASSERT_FALSE(ask(c));
+  load(d);
+  EXPECT_EQ(f.retained_bytes(), 250 * kMiB) << "a, drawn least recently, went; that was enough";
+  EXPECT_FALSE(ask(b));
+  EXPECT_FALSE(ask(c));
+  EXPECT_FALSE(ask(d));
+  EXPECT_TRUE(ask(a)) << "released: asking again loads it again";
 }
 
 TEST(ImageCache, EmbeddedPathsAndAddressesThatAreNotFetched) {

@@ -69,6 +69,7 @@
 #include "zuda/app/effect.h"
 #include "zuda/app/weak_app.h"
 #include "zuda/asset/asset.h"
+#include "zuda/asset/asset_cache.h"
 #include "zuda/asset/http_fetcher.h"
 #include "zuda/clipboard/clipboard_item.h"
 #include "zuda/dispatch/dispatch_phase.h"
@@ -499,10 +500,12 @@ class App {
 
   // The shared load of `source` as asset A (asset/asset.h), and whether this
   // call started it. The first call for a source spawns A's load on the
-  // background executor; the load is kept, with its result, for the
-  // application's life, keyed by A and the source itself.
+  // background executor; the load is kept, with its result, keyed by A and
+  // the source itself, while it is asked for (asset/asset_cache.h).
   template <asset::AssetType A>
   std::pair<future::SharedTask<typename A::Output>, bool> fetch_asset(const typename A::Source& source);
+  // What fetch_asset keeps.
+  const asset::AssetCache& asset_cache() const { return asset_cache_; }
 
   void write_to_clipboard(clipboard::ClipboardItem item);
   std::optional<clipboard::ClipboardItem> read_from_clipboard();
@@ -613,7 +616,7 @@ class App {
   std::shared_ptr<const svg::SvgRenderer> svg_renderer_;  // over asset_manager_
   std::shared_ptr<asset::HttpFetcher> http_fetcher_;
   // The loads of each asset type (fetch_asset); destroyed first.
-  std::unordered_map<xstd::TypeId, std::unique_ptr<asset::AnyAssetTasks>> loading_assets_;
+  asset::AssetCache asset_cache_;
 };
 
 }  // namespace zuda::app

@@ -104,13 +104,8 @@ auto App::detect_accessed_entities(F&& f) {
 
 template <asset::AssetType A>
 std::pair<future::SharedTask<typename A::Output>, bool> App::fetch_asset(const typename A::Source& source) {
-  std::unique_ptr<asset::AnyAssetTasks>& entry = loading_assets_[xstd::TypeId::of<A>()];
-  if (!entry) entry = std::make_unique<asset::AssetTasks<A>>();
-  auto& tasks = static_cast<asset::AssetTasks<A>&>(*entry).tasks;
-  if (const auto found = tasks.find(source); found != tasks.end()) return {found->second, false};
-  future::SharedTask<typename A::Output> task(background_executor().spawn(A::load(source, *this)));
-  tasks.emplace(source, task);
-  return {std::move(task), true};
+  return asset_cache_.fetch<A>(source, background_executor().dispatcher()->now(),
+                               [&] { return background_executor().spawn(A::load(source, *this)); });
 }
 
 template <typename Set, typename Key, typename Callback>

@@ -1,9 +1,9 @@
 #pragma once
 
 // Assets: things the application fetches and decodes once, in the
-// background, and keeps for its whole life (App::fetch_asset,
-// Window::use_asset). An asset type names what it loads from and what it
-// gives:
+// background, and keeps while they are used (App::fetch_asset,
+// Window::use_asset; what is kept for how long: asset/asset_cache.h). An
+// asset type names what it loads from and what it gives:
 //
 //   struct MyAsset {
 //     using Source = …;        // equality-comparable; the cache key with the type
@@ -13,6 +13,9 @@
 //     // Reads what it needs from the App now and returns the load, which
 //     // runs on the background executor and touches nothing of the App.
 //     static future::Future<Output> load(Source source, app::App& app);
+//     // Optional: the memory an output holds, counted against the cache's
+//     // byte budget (a SizedAsset).
+//     static std::size_t retained_bytes(const Output& output);
 //   };
 //
 // AssetLogger<A> wraps an asset type whose Output is std::expected<…, E>
@@ -20,14 +23,12 @@
 // "Failed to load asset: " and the error's text, and passed on unchanged.
 
 #include <concepts>
-#include <memory>
+#include <cstddef>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "zuda/Forward.h"
 #include "zuda/future/future.h"
-#include "zuda/future/shared_task.h"
 
 namespace zuda::asset {
 
@@ -37,6 +38,12 @@ concept AssetType = requires(typename A::Source source, app::App& app) {
   typename A::SourceEqual;
   typename A::Output;
   { A::load(std::move(source), app) } -> std::same_as<future::Future<typename A::Output>>;
+};
+
+// An asset whose outputs report the memory they hold.
+template <typename A>
+concept SizedAsset = AssetType<A> && requires(const typename A::Output& output) {
+  { A::retained_bytes(output) } -> std::convertible_to<std::size_t>;
 };
 
 // Logs a failed asset load at error level (target "zuda::asset::asset_logger").
@@ -50,6 +57,11 @@ struct AssetLogger {
   using Output = typename A::Output;
 
   static future::Future<Output> load(Source source, app::App& app) { return logged(A::load(std::move(source), app)); }
+  static std::size_t retained_bytes(const Output& output)
+    requires SizedAsset<A>
+  {
+    return A::retained_bytes(output);
+  }
 
  private:
   static future::Future<Output> logged(future::Future<Output> inner) {
@@ -57,19 +69,6 @@ struct AssetLogger {
     if (!output) log_asset_failure(output.error().message());
     co_return output;
   }
-};
-
-// The loads of one asset type, by source (the App keeps one per type).
-class AnyAssetTasks {
- public:
-  virtual ~AnyAssetTasks() = default;
-};
-
-template <AssetType A>
-class AssetTasks final : public AnyAssetTasks {
- public:
-  using Task = future::SharedTask<typename A::Output>;
-  std::unordered_map<typename A::Source, Task, typename A::SourceHash, typename A::SourceEqual> tasks;
 };
 
 }  // namespace zuda::asset

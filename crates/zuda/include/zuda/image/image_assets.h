@@ -8,6 +8,9 @@
 //
 // Web addresses often come from model replies, so the loader bounds them:
 // http and https only, bodies up to 20 MiB, and the decoders' pixel caps.
+//
+// Both report a decoded image's frames as the memory it holds, so the cache
+// keeps decoded images within its byte budget (asset/asset_cache.h).
 
 #include <cstddef>
 #include <functional>
@@ -22,6 +25,9 @@ namespace zuda::image {
 
 inline constexpr std::size_t kMaxFetchedImageBytes = std::size_t{20} << 20;
 
+// The bytes of a decoded image's frames; 0 for a failure.
+std::size_t retained_bytes(const ImageLoadResult& result);
+
 struct ImageDecoder {
   using Source = std::shared_ptr<const Image>;
   struct SourceHash {
@@ -34,6 +40,7 @@ struct ImageDecoder {
   using Output = ImageLoadResult;
 
   static future::Future<Output> load(Source image, app::App& app);
+  static std::size_t retained_bytes(const Output& output) { return image::retained_bytes(output); }
 };
 
 struct ImageAssetLoader {
@@ -43,6 +50,7 @@ struct ImageAssetLoader {
   using Output = ImageLoadResult;
 
   static future::Future<Output> load(Source resource, app::App& app);
+  static std::size_t retained_bytes(const Output& output) { return image::retained_bytes(output); }
 };
 
 }  // namespace zuda::image
