@@ -96,6 +96,8 @@ void Window::draw(app::App& app) {
   frame_state_->needs_present = true;
   // Nothing keeps an element past its frame.
   arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
+  // An image the elements held alone went with them.
+  image_tiles_.release_gone(*sprite_atlas_, rendered_frame_.scene);
 }
 
 void Window::invalidate_notified_views() {

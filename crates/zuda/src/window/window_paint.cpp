@@ -266,6 +266,7 @@ xstd::Result<void> Window::paint_image(const Bounds<Pixels>& bounds, const geome
   });
   if (!tile) return std::unexpected(std::move(tile.error()));
   if (!*tile) xlog::fatal("Callback above only returns Some");
+  image_tiles_.painted(image, frame_index);
 
   scene::PolychromeSprite sprite;
   sprite.grayscale = grayscale;

@@ -10,6 +10,7 @@
 #include "zuda/components/img.h"
 #include "zuda/element/empty.h"
 #include "zuda/image/any_image_cache.h"
+#include "zuda/platform/platform_atlas.h"
 #include "zuda/testing/styled_test_element.h"
 
 namespace zuda::tests {
@@ -205,6 +206,31 @@ TEST(Img, AnImageWithFewerFramesUnderTheSameIdPaintsAValidFrame) {
   a.f.advance(16ms);
   a.draw();
   EXPECT_THAT(a.shown.back(), ::testing::AnyOf(0, 1));
+}
+
+TEST(Img, AnImageNothingHoldsAnyMoreLeavesTheWindowsAtlasAfterTheNextDraw) {
+  ImgFixture f;
+  std::shared_ptr<const image::RenderImage> image = image_of({4}, 4);
+  const std::size_t id = image->id();
+  // Whether the window's atlas holds the image's frame, without placing it.
+  const auto in_atlas = [&] {
+    return f.in_window([&](Window& window, App&) {
+      bool built = false;
+      (void)window.sprite_atlas()->get_or_insert_with(platform::ImageRasterParams{id, 0}, [&] {
+        built = true;
+        return platform::PlatformAtlas::BuildResult(std::nullopt);
+      });
+      return !built;
+    });
+  };
+  f.draw_image([image] { return Img(image::ImageSource(image)); });
+  ASSERT_TRUE(in_atlas());
+  f.draw([](Window&, App&) { return sized_box(400, 300); });
+  EXPECT_TRUE(in_atlas()) << "still held: it may be shown again";
+
+  image.reset();
+  f.redraw();
+  EXPECT_FALSE(in_atlas());
 }
 
 // A cache that answers every resource with one image and counts what it was asked.

@@ -38,7 +38,9 @@ struct Frame {
 
 using Frames = util::SmallVec<Frame, 1>;
 
-class RenderImage {
+// Shared, so a window can tell when an image it drew is gone
+// (weak_from_this) and give its atlas tiles back.
+class RenderImage : public std::enable_shared_from_this<RenderImage> {
  public:
   // Takes the next id of the process-wide counter (the first image gets 0).
   RenderImage(Frames frames, float scale_factor);

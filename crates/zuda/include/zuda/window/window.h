@@ -186,6 +186,7 @@
 #include "zuda/util/small_vec.h"
 #include "zuda/window/element_state_key.h"
 #include "zuda/window/frame.h"
+#include "zuda/window/image_tiles.h"
 #include "zuda/window/weak_window.h"
 #include "zuda/window/window_appearance.h"
 #include "zuda/window/window_bounds.h"
@@ -897,6 +898,8 @@ class Window {
   element::RenderedViewStack rendered_view_stack_;
   std::shared_ptr<text_system::WindowTextSystem> text_system_;
   std::shared_ptr<platform::PlatformAtlas> sprite_atlas_;
+  // The image frames paint_image placed in the atlas; given back after a draw once their image is gone.
+  ImageTiles image_tiles_;
 };
 
 //-----------------------------------------------------------------------------
