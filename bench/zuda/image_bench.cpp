@@ -7,12 +7,14 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "window_fixture.h"
+#include "zuda/asset/asset_cache.h"
 #include "zuda/image/decode.h"
 #include "zuda/image/image.h"
 #include "zuda/image/image_source.h"
@@ -117,6 +119,13 @@ void BM_DecodeGif100Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeGif100Frames)->Unit(benchmark::kMillisecond);
 
+// What the asset cache keeps once the benchmark has run: the decoded bytes
+// it holds and its loads.
+void report_cache(benchmark::State& state, const zuda::app::App& app) {
+  state.counters["cache_MiB"] = double(app.asset_cache().retained_bytes()) / double(1 << 20);
+  state.counters["cache_loads"] = double(app.asset_cache().load_count());
+}
+
 // One frame in which 500 image elements ask for images that are loaded
 // already: every request finds its finished load in the cache.
 void BM_UseAssetHits500(benchmark::State& state) {
@@ -154,7 +163,49 @@ void BM_UseAssetHits500(benchmark::State& state) {
     window.update([&](zuda::window::Window& w, zuda::app::App& app) { ask_for_all(w, app); });
   }
   state.SetItemsProcessed(std::int64_t(state.iterations()) * kImages);
+  window.update([&](zuda::window::Window&, zuda::app::App& app) { report_cache(state, app); });
 }
 BENCHMARK(BM_UseAssetHits500)->Unit(benchmark::kMicrosecond);
+
+// A long session of image replies scrolled past: each frame, a second apart,
+// shows three new 512 × 512 images (1 MiB decoded each), 300 in all, more
+// than the cache's budget holds. A frame asks, lets the loads end (decoding
+// runs inside the timed frame) and asks again, as the notified view does.
+void BM_UseAssetScrollingPastTheBudget(benchmark::State& state) {
+  constexpr std::uint32_t kSideOfOne = 512;
+  constexpr int kPerFrame = 3;
+  const int frames = int(state.max_iterations);
+  const std::vector<std::uint8_t> pixels = photo_pixels(kSideOfOne, kSideOfOne, 4);
+  std::vector<zuda::image::ImageSource> sources;
+  for (int i = 0; i < frames * kPerFrame; ++i) {
+    std::vector<std::uint8_t> own = pixels;
+    // Distinct bytes: each its own cache entry.
+    for (int byte = 0; byte < 4; ++byte) own[std::size_t(byte)] = std::uint8_t(i >> (8 * byte));
+    sources.emplace_back(std::make_shared<const zuda::image::Image>(zuda::image::Image::from_bytes(
+        zuda::image::ImageFormat::Png, zuda::testing::encode_png(own, kSideOfOne, kSideOfOne))));
+  }
+  zuda_bench::BenchWindow window;
+  const auto ask = [&](int frame) {
+    window.update([&](zuda::window::Window& w, zuda::app::App& app) {
+      w.with_rendered_view(w.root_view()->entity_id(), [&](zuda::window::Window& drawn) {
+        for (int i = frame * kPerFrame; i < (frame + 1) * kPerFrame; ++i) {
+          benchmark::DoNotOptimize(sources[std::size_t(i)].use_data(nullptr, drawn, app));
+        }
+      });
+    });
+  };
+  int frame = 0;
+  for (auto _ : state) {
+    ask(frame);
+    window.run_until_parked();
+    ask(frame);
+    window.advance_clock(std::chrono::seconds(1));
+    ++frame;
+  }
+  state.SetItemsProcessed(std::int64_t(frame) * kPerFrame);
+  state.counters["decoded_MiB"] = double(frame * kPerFrame) * kSideOfOne * kSideOfOne * 4 / double(1 << 20);
+  window.update([&](zuda::window::Window&, zuda::app::App& app) { report_cache(state, app); });
+}
+BENCHMARK(BM_UseAssetScrollingPastTheBudget)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

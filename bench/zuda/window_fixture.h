@@ -7,6 +7,7 @@
 // frame benchmarks report.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -61,6 +62,8 @@ class BenchWindow {
 
   // Runs every job the updates queued, background ones included.
   void run_until_parked() { platform_->dispatcher().run_until_parked(); }
+  // Moves the test platform's clock on.
+  void advance_clock(std::chrono::nanoseconds by) { platform_->dispatcher().advance_clock(by); }
 
  private:
   std::shared_ptr<zuda::testing::TestPlatform> platform_;
