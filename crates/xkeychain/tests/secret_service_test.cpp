@@ -63,11 +63,16 @@ TEST_F(SecretServiceStore, AUrlThatIsNotTextFailsAndStoresNothing) {
 
 // The session has no prompter: every unlock prompt ends as if the user
 // declined it.
-TEST_F(SecretServiceStore, ALockedCollectionReadsAsNoneAndRefusesChanges) {
+TEST_F(SecretServiceStore, ALockedCollectionFailsToReadSayingSoAndRefusesChanges) {
   ASSERT_TRUE(save(kUrl, "sk-locked-away").has_value());
   zuda_secret::testing::lock_default_collection();
 
-  EXPECT_EQ(read(kUrl), (xstd::Result<std::optional<Credentials>>(std::nullopt)));
+  const auto read_locked = read(kUrl);
+  ASSERT_FALSE(read_locked.has_value()) << "the key is there: not none";
+  EXPECT_TRUE(zuda::platform::is_credentials_locked(read_locked.error()));
+  EXPECT_EQ(read_locked.error().message(), "reading password failed: the keyring is locked");
+  EXPECT_EQ(read("https://api.never-saved.com"), (xstd::Result<std::optional<Credentials>>(std::nullopt)))
+      << "a key never saved is still none";
 
   const auto updated = save(kUrl, "sk-new");
   ASSERT_FALSE(updated.has_value());

@@ -110,10 +110,15 @@ xstd::Result<std::optional<Credentials>> read(const std::string& server) {
   const auto service = XTRY(connect(kReading));
   const ItemList items = XTRY(find(service.get(), kReading, server,
                                    static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS)));
-  // Still locked after the search asked to unlock it: the user declined.
-  if (items.empty() || secret_item_get_locked(items.front().get())) {
+  if (items.empty()) {
     XLOG_TRACE("read_credentials, found=false");
     return std::nullopt;
+  }
+  // Still locked after the search asked to unlock it: the user declined, or
+  // nothing could ask them. The key may well be there.
+  if (secret_item_get_locked(items.front().get())) {
+    XLOG_TRACE("read_credentials, locked");
+    return std::unexpected(zuda::platform::credentials_locked());
   }
   SecretItem* item = items.front().get();
   auto account = attribute(item, "account");

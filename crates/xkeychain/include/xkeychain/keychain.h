@@ -39,7 +39,10 @@ class KeychainLike {
   virtual zuda::future::Task<xstd::Result<void>> create_or_update(zuda::App& cx, xstd::SharedString url,
                                                                   std::string username,
                                                                   xstd::SharedString password) const = 0;
-  // What `url` holds; none when it holds nothing.
+  // What `url` holds; none when it holds nothing. A keyring that stays locked
+  // fails with zuda::platform::credentials_locked() (is_credentials_locked):
+  // the key may be there, so callers tell the user the keyring is locked,
+  // not that no key was saved.
   virtual zuda::future::Task<xstd::Result<std::optional<Credentials>>> read(zuda::App& cx,
                                                                             xstd::SharedString url) const = 0;
   // Removes what `url` holds; nothing to remove is no failure.

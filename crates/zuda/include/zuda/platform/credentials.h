@@ -8,8 +8,10 @@
 // The contract every backend keeps:
 // - write stores (user name, password) under the URL, replacing what the URL
 //   held, so a URL never holds more than one item;
-// - read yields what the URL holds, or none when it holds nothing (also when
-//   the user declined to unlock the store);
+// - read yields what the URL holds, or none when it holds nothing; a store
+//   that stays locked (the user declined to unlock it, or nothing could ask
+//   them) fails with exactly credentials_locked(), so a locked keyring never
+//   reads as a key that was never saved;
 // - delete removes the URL's item; a URL that holds nothing fails with
 //   exactly credentials_not_found();
 // - calls take effect in the order they are made, whatever order their tasks
@@ -45,6 +47,12 @@ inline constexpr std::string_view kCredentialsNotFound = "delete password failed
 
 inline xstd::Error credentials_not_found() { return xstd::Error(std::string(kCredentialsNotFound)); }
 inline bool is_credentials_not_found(const xstd::Error& error) { return error.message() == kCredentialsNotFound; }
+
+// The failure of reading from a store that stays locked.
+inline constexpr std::string_view kCredentialsLocked = "reading password failed: the keyring is locked";
+
+inline xstd::Error credentials_locked() { return xstd::Error(std::string(kCredentialsLocked)); }
+inline bool is_credentials_locked(const xstd::Error& error) { return error.message() == kCredentialsLocked; }
 
 class CredentialBackend {
  public:
