@@ -153,6 +153,24 @@ TEST(DecodeImage, SizeCaps) {
   EXPECT_FALSE(check_animation_size(std::uint64_t{64} << 20, 5));
 }
 
+// A decode of damaged bytes either fails or gives frames the caps allow,
+// each as many bytes as its size says.
+void expect_failure_or_capped_image(const xstd::Result<Frames>& decoded) {
+  if (!decoded) return;
+  ASSERT_FALSE(decoded->empty()) << "an image without frames is no success";
+  std::uint64_t total = 0;
+  for (const Frame& frame : *decoded) {
+    EXPECT_GT(frame.width, 0u);
+    EXPECT_GT(frame.height, 0u);
+    EXPECT_LE(frame.width, kMaxImageSide);
+    EXPECT_LE(frame.height, kMaxImageSide);
+    EXPECT_LE(std::uint64_t{frame.width} * frame.height, kMaxImagePixels);
+    EXPECT_EQ(frame.bgra.size(), std::size_t{frame.width} * frame.height * 4);
+    total += frame.bgra.size();
+  }
+  EXPECT_LE(total, kMaxAnimationBytes);
+}
+
 TEST(DecodeImage, TruncatedAndGarbledInputsFailCleanly) {
   const Rgba colour{1, 2, 3, 255};
   const Bytes fixtures[] = {
@@ -164,12 +182,14 @@ TEST(DecodeImage, TruncatedAndGarbledInputsFailCleanly) {
     const DecoderFormat format = *detect_format(bytes);
     SCOPED_TRACE(debug_name(format));
     for (std::size_t length : {std::size_t{4}, bytes.size() / 2, bytes.size() - 1}) {
+      SCOPED_TRACE(length);
       const Bytes cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
-      (void)decode(format, cut);  // fails or decodes what is there; never reads past the end
+      // Fails or decodes what is there; never reads past the end (AddressSanitizer).
+      expect_failure_or_capped_image(decode(format, cut));
     }
     Bytes garbled = bytes;
     for (std::size_t i = 12; i < garbled.size(); i += 7) garbled[i] ^= 0x5a;
-    (void)decode(format, garbled);
+    expect_failure_or_capped_image(decode(format, garbled));
   }
 }
 
