@@ -195,7 +195,9 @@ TEST(MainDb, ADatabaseFolderThatCannotBeCreatedFailsEveryWaitingTask) {
 
 TEST(MainDb, QuittingBeforeAnyOpeningReturnsAtOnce) {
   Fixture f;
-  f.app.wait(chat_db::close_main_db());
+  // One poll, and no time to wait for anything.
+  const auto closing = f.app.background.block_with_timeout(std::chrono::nanoseconds(1), chat_db::close_main_db());
+  EXPECT_TRUE(closing.has_value()) << "closing waited for something with nothing open";
 }
 
 TEST(MainDb, DeletingAConversationCascadesOnEveryConnection) {
