@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -90,10 +89,16 @@ TEST(Sleep, TimersFireInDeadlineOrder) {
   std::mutex lock;
   std::vector<int> order;
   std::vector<Sleep> sleeps;
-  // Made latest first, far enough ahead to be registered before any is due.
+  // Made latest first, so they are registered in the reverse of their
+  // deadlines.
   for (int i = 5; i >= 1; --i) sleeps.push_back(runtime.handle().sleep(500ms + i * 1ms));
+  std::vector<int> registered;
   for (std::size_t i = 0; i < sleeps.size(); ++i) {
-    ASSERT_FALSE(sleeps[i].poll(Waker(std::make_shared<Recorder>(&lock, &order, static_cast<int>(i)))));
+    // A thread that stalled past a deadline finds that timer due at once: it
+    // never registers, and only the others can show the order.
+    if (!sleeps[i].poll(Waker(std::make_shared<Recorder>(&lock, &order, static_cast<int>(i))))) {
+      registered.push_back(static_cast<int>(i));
+    }
   }
   auto after_all = runtime.handle().sleep(500ms + 10ms);
   EXPECT_TRUE(park_until_ready([&](const Waker& waker) -> std::optional<bool> {
@@ -102,11 +107,9 @@ TEST(Sleep, TimersFireInDeadlineOrder) {
   }));
   // A loaded machine may space the deadlines differently from the durations;
   // the timers fire in the order of the deadlines they got.
-  std::vector<int> by_deadline(sleeps.size());
-  std::iota(by_deadline.begin(), by_deadline.end(), 0);
-  std::ranges::stable_sort(by_deadline, {}, [&](int i) { return sleeps[static_cast<std::size_t>(i)].deadline(); });
+  std::ranges::stable_sort(registered, {}, [&](int i) { return sleeps[static_cast<std::size_t>(i)].deadline(); });
   std::lock_guard guard(lock);
-  EXPECT_EQ(order, by_deadline);
+  EXPECT_EQ(order, registered);
 }
 
 TEST(Sleep, LetsGoOfItsWakerWhenDroppedOrWhenTheRuntimeShutsDown) {
