@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <fmt/core.h>
@@ -336,7 +335,6 @@ TEST(TestServer, RecordsTheChunksOfAChunkedUploadAsTheyArrive) {
 
   // Chunk frames split across writes, one of them in the middle of its size line.
   client.send(fmt::format("1000\r\n{}\r\n10", body.substr(0, 4096)));
-  std::this_thread::sleep_for(5ms);
   client.send(fmt::format("00\r\n{}\r\n", body.substr(4096, 4096)));
   client.send(fmt::format("710;name=last\r\n{}\r\n0\r\n\r\n", body.substr(8192)));
   ASSERT_TRUE(client.read_until("HTTP/1.1 204"));
