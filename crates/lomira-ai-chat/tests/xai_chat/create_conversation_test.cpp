@@ -174,6 +174,14 @@ TEST_F(Creating, AStartSendsTheTypedTextToTheNewThreadAndNamesTheConversation) {
   type("  Hello  ", {touch(f.home.temp.path() / "notes.txt")});
   start(*this);
   ASSERT_TRUE(f.serve_until_stored(reads("SELECT coalesce(name, 'NULL') FROM conversations", {"Short answer"})));
+  // The title is stored on the runtime first, then shown by a later step on
+  // the main thread: the window and its sidebar may not hold it yet.
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) {
+    const auto& window = state.read(app);
+    const auto previews = window.conversation_preview_vec_entity.entities(app);
+    return window.conversation_entity.read(app).name == xstd::SharedString("Short answer") && !previews.empty() &&
+           previews.front().read(app).name == xstd::SharedString("Short answer");
+  }));
 
   const auto threads = thread_ids_shown(*this);
   ASSERT_EQ(threads.size(), 1u);
