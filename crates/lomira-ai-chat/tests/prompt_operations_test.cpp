@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,40 @@ TEST(PromptOperations, AFailedInsertLeavesTheListAndIsLoggedOnce) {
   }));
   EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:one:first", "2:two:second"));
   EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre(::testing::HasSubstr("refused")));
+}
+
+// The application goes once the row is stored, while the operation's
+// continuation waits for the main thread, which the test does not serve until
+// then. Whether the runtime's part had ended before the application took the
+// runtime down (the list cannot take the prompt) or not (the operation ends
+// cancelled), one error line says so and the row stays.
+TEST(PromptOperations, TheApplicationReleasedDuringAnInsertLeavesTheRowAndOneErrorLine) {
+  ChatApp f;
+  PromptLibrary library(f);
+  xlog::testing::LogCapture capture;
+  auto task = f.update([&](zuda::App& app) {
+    return xsettings::create_prompt(xstd::SharedString("late"), xstd::SharedString("kept"), *library.prompts, app);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + ChatApp::kBound;
+  while (run(f, stored("SELECT name || ':' || content FROM prompts WHERE name = 'late'")) !=
+         std::vector<std::string>{"late:kept"}) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the insert never ended";
+  }
+  library.prompts.reset();
+  f.cell.reset();
+
+  // As the settings window's detached tasks: awaited, a failure logged.
+  bool ended = false;
+  f.foreground
+      .spawn([](Task<xstd::Result<void>> task, bool* ended, zuda::platform::LinuxDispatcher* loop) -> Future<void> {
+        xlog::log_on_error(co_await std::move(task));
+        *ended = true;
+        loop->stop();
+      }(std::move(task), &ended, &f.loop))
+      .detach();
+  f.loop.run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(capture.messages(xlog::Level::Error).size(), 1u) << ::testing::PrintToString(capture.messages(xlog::Level::Error));
 }
 
 }  // namespace
