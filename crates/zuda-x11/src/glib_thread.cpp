@@ -25,6 +25,11 @@ GLibThread::GLibThread(std::string name) : context_(g_main_context_new()) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     g_main_context_push_thread_default(context);
     g_main_loop_run(loop);
+    // What the last work left to the context, such as the clean-up GDBus
+    // schedules for a signal subscription just removed, runs before the
+    // thread ends; nothing would run it later.
+    while (g_main_context_iteration(context, FALSE)) {
+    }
     g_main_context_pop_thread_default(context);
     g_main_loop_unref(loop);
   });

@@ -9,9 +9,11 @@
 //   GLibThread thread("portal");
 //   thread.post([] { /* on the thread, in the order posted */ });
 //
-// Destroying it runs the work posted before, then ends the loop and joins
-// the thread; the work must leave nothing behind that calls back on the
-// context (subscriptions, sources) by then.
+// Destroying it runs the work posted before, then ends the loop, runs what
+// that work left to the context (one-shot clean-ups such as those GDBus
+// schedules when a subscription is removed) and joins the thread; the work
+// must leave nothing behind that calls back on the context again and again
+// (subscriptions, repeating sources) by then.
 
 #include <functional>
 #include <string>
