@@ -54,6 +54,10 @@ void install_theme(const std::filesystem::path& root, std::initializer_list<cons
   for (const char* name : names) {
     XcursorImages* images = XcursorImagesCreate(1);
     XcursorImage* image = XcursorImageCreate(3, 5);
+    // XcursorImageCreate leaves the hotspot and delay unset; the save writes them.
+    image->xhot = 0;
+    image->yhot = 0;
+    image->delay = 0;
     std::fill(image->pixels, image->pixels + 15, 0xff000000u);
     images->images[0] = image;
     images->nimage = 1;
