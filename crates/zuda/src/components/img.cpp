@@ -60,6 +60,20 @@ void size_from_image(style::Style& style, float width, float height, Pixels rem_
   }
 }
 
+// The image's content for the layout: its picture at its natural size, or
+// through its ratio from a side the layout knows. A flex item does not
+// shrink below its content, so a row too narrow keeps the picture whole.
+layout::MeasureFunction measure_picture(geometry::Size<Pixels> natural) {
+  return [natural](geometry::Size<std::optional<Pixels>> known, geometry::Size<geometry::AvailableSpace>,
+                   window::Window&, app::App&) {
+    const float ratio = natural.width.value / natural.height.value;
+    if (known.width && known.height) return geometry::Size<Pixels>{*known.width, *known.height};
+    if (known.width) return geometry::Size<Pixels>{*known.width, Pixels(known.width->value / ratio)};
+    if (known.height) return geometry::Size<Pixels>{Pixels(known.height->value * ratio), *known.height};
+    return natural;
+  };
+}
+
 }  // namespace
 
 const image::AnyImageCache* Img::chosen_image_cache(const window::Window& window) const {
@@ -80,6 +94,7 @@ element::LayoutRequest<Img::RequestLayoutState> Img::request_layout(const elemen
         const layout::LayoutId layout_id = interactivity_.request_layout(
             id, window, app, [&](const style::Style& resolved, window::Window& window, app::App& app) {
               style::Style style = resolved;
+              std::optional<geometry::Size<Pixels>> natural;  // of a loaded image's frame
               const std::optional<image::ImageLoadResult> loaded = load(window, app);
               if (loaded && loaded->has_value() && (**loaded)->frame_count() > 0) {
                 const image::RenderImage& image = ***loaded;
@@ -90,8 +105,9 @@ element::LayoutRequest<Img::RequestLayoutState> Img::request_layout(const elemen
                 if (state && frames > 1) advance_frame(*state, image, current_instant(app));
                 if (state) state->started_loading.reset();
                 const image::Frame& frame = image.frame(layout_state.frame_index);
-                size_from_image(style, static_cast<float>(frame.width) / image.scale_factor(),
-                                static_cast<float>(frame.height) / image.scale_factor(), window.rem_size());
+                natural = geometry::Size<Pixels>{Pixels(static_cast<float>(frame.width) / image.scale_factor()),
+                                                 Pixels(static_cast<float>(frame.height) / image.scale_factor())};
+                size_from_image(style, natural->width.value, natural->height.value, window.rem_size());
                 if (id != nullptr && frames > 1) {
                   const entity::EntityId view = window.current_view();
                   window.on_next_frame([view](window::Window&, app::App& app) { app.notify_entity(view); });
@@ -112,6 +128,7 @@ element::LayoutRequest<Img::RequestLayoutState> Img::request_layout(const elemen
                   layout_state.replacement = image_style_.loading();
                 }
               }
+              if (natural) return window.request_measured_layout(style, measure_picture(*natural));
               std::optional<layout::LayoutId> child;
               if (layout_state.replacement) child = layout_state.replacement->request_layout(window, app);
               return window.request_layout(style, child, app);

@@ -9,11 +9,32 @@ namespace zuda::components {
 using geometry::Bounds;
 using geometry::Pixels;
 
+namespace {
+
+// A vector picture has no size of its own: its content for the layout is
+// the picture at the absolute size it is given (none on a relative or auto
+// side), which a flex item does not shrink below.
+layout::MeasureFunction measure_picture(const style::Style& style, Pixels rem_size) {
+  const auto given = [rem_size](const geometry::Length& side) -> std::optional<Pixels> {
+    const std::optional<geometry::DefiniteLength> set = side.definite();
+    if (!set || !set->absolute()) return std::nullopt;
+    return set->absolute()->to_pixels(rem_size);
+  };
+  const geometry::Size<std::optional<Pixels>> size{given(style.size.width), given(style.size.height)};
+  return [size](geometry::Size<std::optional<Pixels>> known, geometry::Size<geometry::AvailableSpace>,
+                window::Window&, app::App&) {
+    return geometry::Size<Pixels>{known.width.value_or(size.width.value_or(Pixels(0))),
+                                  known.height.value_or(size.height.value_or(Pixels(0)))};
+  };
+}
+
+}  // namespace
+
 element::LayoutRequest<Svg::RequestLayoutState> Svg::request_layout(const element::UniqueElementId* id,
                                                                     window::Window& window, app::App& app) {
   const layout::LayoutId layout_id = interactivity_.request_layout(
-      id, window, app, [](const style::Style& style, window::Window& window, app::App& app) {
-        return window.request_layout(style, std::nullopt, app);
+      id, window, app, [](const style::Style& style, window::Window& window, app::App&) {
+        return window.request_measured_layout(style, measure_picture(style, window.rem_size()));
       });
   return {layout_id, {}};
 }

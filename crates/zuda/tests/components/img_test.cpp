@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "components/box_fixture.h"
 #include "zuda/components/img.h"
+#include "zuda/components/svg.h"
 #include "zuda/element/empty.h"
 #include "zuda/image/any_image_cache.h"
 #include "zuda/platform/platform_atlas.h"
@@ -231,6 +234,48 @@ TEST(Img, AnImageNothingHoldsAnyMoreLeavesTheWindowsAtlasAfterTheNextDraw) {
   image.reset();
   f.redraw();
   EXPECT_FALSE(in_atlas());
+}
+
+// In a row too narrow for its children, a picture keeps its size: what it
+// shows is its content, which a flex item does not shrink below. A box
+// without content beside it gives way.
+TEST(Img, ThePictureElementsKeepTheirSizeInAnOverflowingRow) {
+  const auto picture = image_of({200}, 100);
+  const struct {
+    const char* label;
+    std::function<element::AnyElement()> make;
+    geometry::Size<Pixels> expected;
+  } cases[] = {
+      {"an image at its own size", [&] { return element::into_any_element(components::img(image::ImageSource(picture))); },
+       {px(200), px(100)}},
+      {"an image 60 px wide",
+       [&] {
+         Img element = components::img(image::ImageSource(picture));
+         element.style().size.width = geometry::Length(px(60));
+         return element::into_any_element(std::move(element));
+       },
+       {px(60), px(30)}},
+      {"a 24 px picture",
+       [] {
+         components::Svg element = components::svg();
+         element.style().size = {geometry::Length(px(24)), geometry::Length(px(24))};
+         return element::into_any_element(std::move(element));
+       },
+       {px(24), px(24)}},
+  };
+  for (const auto& each : cases) {
+    BoxFixture f;
+    std::vector<Bounds<Pixels>> drawn;
+    f.draw([&](Window&, App&) {
+      Div row = sized_box(20, 200);
+      row.style().display = style::Display::Flex;
+      return std::move(row).child(each.make()).child(sized_box(50, 10)).on_children_prepainted(
+          [&](std::span<const Bounds<Pixels>> bounds, Window&, App&) { drawn.assign(bounds.begin(), bounds.end()); });
+    });
+    ASSERT_EQ(drawn.size(), 2u) << each.label;
+    EXPECT_EQ(drawn[0].size, each.expected) << each.label;
+    EXPECT_EQ(drawn[1].size.width, px(0)) << each.label << ": the empty box gives way";
+  }
 }
 
 // A cache that answers every resource with one image and counts what it was asked.
