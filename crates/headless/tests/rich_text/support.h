@@ -39,10 +39,6 @@ inline std::vector<std::string> converted(std::string_view markdown) {
 
 using headless::testing::rich_text_fixtures;
 
-}  // namespace headless::rich_text::tests
-
-namespace headless::rich_text::tests {
-
 // The source text of each displayed piece (text_rich_text_ranges).
 inline std::vector<std::string> shown_pieces(std::string_view markdown) {
   std::vector<std::string> pieces;
@@ -52,10 +48,6 @@ inline std::vector<std::string> shown_pieces(std::string_view markdown) {
   }
   return pieces;
 }
-
-}  // namespace headless::rich_text::tests
-
-namespace headless::rich_text::tests {
 
 // Every position a markup carries, in its order.
 inline std::vector<RichTextIx> positions_of(const RichTextMarkup& markup) {
