@@ -43,18 +43,22 @@ void BM_StreamReply(benchmark::State& state) {
   const auto seconds_since = [](Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
+  // The full conversion it is compared with, timed before the stream: one
+  // between the streams would hand its memory back and leave the next stream
+  // to fault it in again, which a reply streamed in the application does not.
+  double full_seconds = 0;
+  constexpr int kFullRuns = 5;
+  for (int i = 0; i < kFullRuns; ++i) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(rich_text_markups_from_markdown(text).size());
+    full_seconds += seconds_since(start) / kFullRuns;
+  }
   std::vector<double> append_seconds;
   double stream_seconds = 0;
-  double full_seconds = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    auto start = Clock::now();
-    benchmark::DoNotOptimize(rich_text_markups_from_markdown(text).size());
-    full_seconds += seconds_since(start);
-    state.ResumeTiming();
     IncrementalConverter converter;
     for (std::size_t at = 0; at < text.size(); at += kChunk) {
-      start = Clock::now();
+      const auto start = Clock::now();
       converter.append(std::string_view(text).substr(at, kChunk));
       append_seconds.push_back(seconds_since(start));
       stream_seconds += append_seconds.back();
@@ -62,7 +66,7 @@ void BM_StreamReply(benchmark::State& state) {
     benchmark::DoNotOptimize(converter.markups().size());
   }
   std::sort(append_seconds.begin(), append_seconds.end());
-  state.counters["full_conversions"] = stream_seconds / full_seconds;
+  state.counters["full_conversions"] = stream_seconds / static_cast<double>(state.iterations()) / full_seconds;
   state.counters["p50_append_us"] = append_seconds[append_seconds.size() / 2] * 1e6;
   state.counters["p99_append_us"] = append_seconds[append_seconds.size() * 99 / 100] * 1e6;
   state.counters["max_append_us"] = append_seconds.back() * 1e6;
