@@ -76,11 +76,19 @@ class VecEntity {
 
   const Entity<List>& entity() const noexcept { return entity_; }
 
-  // Empties the list (Clear), then adds one new child per item, in order,
-  // each with an update of its own (Add at the then length).
+  // Makes one new child per item, then, in one update of the list, puts
+  // them in place of the old children: Clear, then Add 0, Add 1, ... in
+  // order. (One update, not one per child: a list of thousands is replaced
+  // when a long conversation opens.)
   void replace(std::vector<T> items, app::App& app) {
-    clear(app);
-    for (T& item : items) add_entity_object(std::move(item), app);
+    std::vector<Entity<T>> children;
+    children.reserve(items.size());
+    for (T& item : items) children.push_back(new_child(std::move(item), app));
+    entity_.update(app, [&](List& list, Context<List>& cx) {
+      list.entities = children;
+      cx.emit(Event{typename Event::Clear{}});
+      for (std::size_t i = 0; i < children.size(); ++i) cx.emit(Event{typename Event::Add{i, std::move(children[i])}});
+    });
   }
 
   // Appends a new child made of `item` (Add at the old length).
