@@ -32,6 +32,15 @@ Future<void> conversation_with_threads(const xdb::Queries& connection, int threa
   for (int i = 0; i < threads; ++i) ok(co_await chat_db::create_thread(connection, conversation, blank));
 }
 
+// Thread 1's messages, as opening its conversation reads them.
+Future<std::vector<Message>> first_thread_messages(const xdb::Queries& connection) {
+  const std::vector<std::int64_t> first_thread(1, 1);
+  auto rows = ok(co_await chat_db::read_message_rows_by_thread_ids(connection, first_thread));
+  std::vector<Message> messages;
+  for (auto& row : rows.at(0)) messages.push_back(ok(xmodels::message_from_row(std::move(row))));
+  co_return messages;
+}
+
 // The text of a text content, or "<parts>".
 std::string text_of(const std::optional<Content>& content) {
   if (!content) return "<none>";
@@ -56,6 +65,11 @@ TEST(MessageStatements, RowsReadIntoMessagesWhateverTheColumnsHold) {
       {"'assistant'", R"('"a JSON string"')", "12345", Role::User, "a JSON string", "12345"},
       {"''", R"('[{"type":"text","text":"hi"}]')", "3.5", Role::User, "<parts>", "3.5"},
       {"'User'", R"('"trailing" x')", "x'303037'", Role::User, R"("trailing" x)", "007"},
+      // Escapes are the JSON reader's; a quote or a raw control character
+      // inside makes the text no JSON string.
+      {"'User'", R"('"tab\t \"quoted\" \u00e9"')", "NULL", Role::User, "tab\t \"quoted\" \u00e9", ""},
+      {"'User'", R"('"a"b"')", "NULL", Role::User, R"("a"b")", ""},
+      {"'User'", R"('"a' || char(9) || 'b"')", "NULL", Role::User, "\"a\tb\"", ""},
   };
   const auto messages = f.run(call_owned([&]() -> Future<std::vector<Message>> {
     auto connection = ok(co_await MAIN_DB.acquire());
@@ -66,7 +80,7 @@ TEST(MessageStatements, RowsReadIntoMessagesWhateverTheColumnsHold) {
                       R"(VALUES (1, {}, {}, {}))",
                       c.role, c.content, c.provider_message_id))));
     }
-    co_return ok(co_await chat_db::read_messages_by_thread_ids(std::vector<std::int64_t>(1, 1)));
+    co_return co_await first_thread_messages(connection);
   }));
 
   ASSERT_EQ(messages.size(), cases.size());
@@ -116,7 +130,7 @@ TEST(MessageStatements, WritesStoreEveryValueExactlyAndNoFlagAsFalse) {
     seen.stored = co_await column(
         connection, R"(SELECT typeof("provider_message_id") || ' ' || quote("is_pinned") || ' ' || "role" )"
                     R"(FROM "messages" ORDER BY "id")");
-    seen.messages = ok(co_await chat_db::read_messages_by_thread_ids(std::vector<std::int64_t>(1, 1)));
+    seen.messages = co_await first_thread_messages(connection);
     co_return seen;
   }));
 

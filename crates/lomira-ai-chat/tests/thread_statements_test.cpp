@@ -40,9 +40,14 @@ TransientThread settings(const Thread& thread) {
           .top_k = thread.top_k};
 }
 
+Future<std::vector<xdb::Row>> thread_rows(std::int64_t conversation_id) {
+  auto connection = ok(co_await MAIN_DB.acquire());
+  co_return ok(co_await chat_db::read_thread_rows_by_conversation_id(connection, conversation_id));
+}
+
 // The threads of `conversation_id` as records, made on the main thread.
 std::vector<Thread> read_threads(Fixture& f, std::int64_t conversation_id) {
-  auto rows = ok(f.run(chat_db::read_thread_rows_by_conversation_id(conversation_id)));
+  auto rows = f.run(thread_rows(conversation_id));
   return f.app.update([&](zuda::App& app) {
     std::vector<Thread> threads;
     for (auto& row : rows) threads.push_back(ok(xmodels::thread_from_row(std::move(row), app)));

@@ -3,12 +3,17 @@
 #include <fmt/ranges.h>
 
 #include <string_view>
+#include <variant>
 
+#include "chat_db/values.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/message.h"
 #include "lomira_ai_chat/chat_db/thread.h"
+#include "lomira_ai_chat/xsql/iden.h"
+#include "lomira_ai_chat/xsql/row.h"
 #include "xlog/xlog.h"
+#include "xruntime/channel.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
@@ -24,60 +29,72 @@ namespace {
 
 constexpr std::string_view kTarget = "lomira_ai_chat::xdb::thread::read_conversation_threads_messages";
 
-struct ThreadsAndMessages {
-  std::vector<Thread> threads;
-  std::vector<Message> messages;
+// What the runtime stage hands the main thread, in this order: the thread
+// rows, then each thread's messages, in the order of the rows.
+struct ThreadRows {
+  std::vector<xdb::Row> rows;
 };
+using Handed = std::variant<ThreadRows, std::vector<Message>>;
+using ToMain = xruntime::Channel<Handed>::Sender;
+using FromRuntime = xruntime::Channel<Handed>::Receiver;
 
-// Stage 2, main thread.
-Future<xstd::Result<std::vector<Thread>>> threads_from_rows(Task<xstd::Result<std::vector<xdb::Row>>> read,
-                                                            std::int64_t conversation_id, zuda::WeakApp app) {
-  auto rows = co_await std::move(read);
+// Stage 1, runtime: on one connection, the thread rows, then the messages of
+// all the threads; each thread's handed on as soon as its records are made.
+Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_main) {
+  auto connection = co_await MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await read_thread_rows_by_conversation_id(*connection, conversation_id);
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "conversation_id={}, rows.len={}", conversation_id, rows->size());
-  auto threads = app.update([&](zuda::AppManager& manager) -> xstd::Result<std::vector<Thread>> {
-    std::vector<Thread> made;
-    made.reserve(rows->size());
-    for (auto& row : *rows) {
-      auto thread = xmodels::thread_from_row(std::move(row), manager.app());
-      if (!thread) return std::unexpected(std::move(thread).error());
-      made.push_back(std::move(*thread));
-    }
-    return made;
-  });
-  if (!threads) co_return std::unexpected(std::move(threads).error());
-  co_return std::move(*threads);
-}
-
-// Stage 3, runtime.
-Future<xstd::Result<ThreadsAndMessages>> read_messages_of(std::vector<Thread> threads) {
   std::vector<std::int64_t> ids;
-  ids.reserve(threads.size());
-  for (const Thread& thread : threads) ids.push_back(thread.id);
+  ids.reserve(rows->size());
+  for (const xdb::Row& row : *rows) {
+    auto id = xsql::get_iden<std::int64_t>(row, xsql::Threads::Id);
+    if (!id) co_return std::unexpected(std::move(id).error());
+    ids.push_back(*id);
+  }
   XLOG_DEBUG_T(kTarget, "thread_ids={}", ids);
-  auto messages = co_await read_messages_by_thread_ids(std::move(ids));
-  if (!messages) co_return std::unexpected(std::move(messages).error());
-  co_return ThreadsAndMessages{.threads = std::move(threads), .messages = std::move(*messages)};
+  to_main.send(ThreadRows{std::move(*rows)});
+  auto message_rows = co_await read_message_rows_by_thread_ids(*connection, ids);
+  if (!message_rows) co_return std::unexpected(std::move(message_rows).error());
+  for (auto& rows_of_thread : *message_rows) {
+    auto messages = detail::records_from_rows(std::move(rows_of_thread), &xmodels::message_from_row);
+    if (!messages) co_return std::unexpected(std::move(messages).error());
+    to_main.send(std::move(*messages));
+  }
+  co_return xstd::Result<void>();
 }
 
-// Stage 4, main thread. A message of no thread here is dropped.
-Future<xstd::Result<std::vector<Thread>>> fill_message_lists(Task<xstd::Result<ThreadsAndMessages>> read,
-                                                             zuda::WeakApp app) {
-  auto pair = co_await std::move(read);
-  if (!pair) co_return std::unexpected(std::move(pair).error());
-  auto filled = app.update([&](zuda::AppManager& manager) {
-    zuda::App& a = manager.app();
-    for (Thread& thread : pair->threads) {
-      std::vector<Message> own;
-      for (Message& message : pair->messages) {
-        if (message.thread_id == thread.id) own.push_back(std::move(message));
+// Stage 2, main thread: a Thread per row, then each thread's list filled
+// with its messages as they come, while the runtime makes the next thread's.
+Future<xstd::Result<std::vector<Thread>>> threads_with_messages(Task<xstd::Result<void>> reading,
+                                                                FromRuntime from_runtime, zuda::WeakApp app) {
+  std::vector<Thread> threads;
+  std::size_t filled = 0;
+  while (auto handed = co_await from_runtime.recv()) {
+    auto made = app.update([&](zuda::AppManager& manager) -> xstd::Result<void> {
+      zuda::App& a = manager.app();
+      if (auto* thread_rows = std::get_if<ThreadRows>(&*handed)) {
+        threads.reserve(thread_rows->rows.size());
+        for (auto& row : thread_rows->rows) {
+          auto thread = xmodels::thread_from_row(std::move(row), a);
+          if (!thread) return std::unexpected(std::move(thread).error());
+          threads.push_back(std::move(*thread));
+        }
+        return {};
       }
-      thread.message_vec_entity.replace(std::move(own), a);
-      a.notify_entity(thread.message_vec_entity.entity().entity_id());
-    }
-  });
-  if (!filled) co_return std::unexpected(std::move(filled).error());
-  co_return std::move(pair->threads);
+      auto& list = threads.at(filled++).message_vec_entity;
+      list.replace(std::get<std::vector<Message>>(std::move(*handed)), a);
+      a.notify_entity(list.entity().entity_id());
+      return {};
+    });
+    if (!made) co_return std::unexpected(std::move(made).error());
+    if (!*made) co_return std::unexpected(std::move(*made).error());
+  }
+  // The runtime stage has ended: every thread was handed on, or its error.
+  auto read = co_await std::move(reading);
+  if (!read) co_return std::unexpected(std::move(read).error());
+  co_return threads;
 }
 
 // Waits for `earlier`; touches the database only if it succeeded.
@@ -94,14 +111,10 @@ Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation_after_
 
 Task<xstd::Result<std::vector<Thread>>> read_conversation_threads_messages(std::int64_t conversation_id,
                                                                            zuda::App& app) {
-  auto rows = xruntime::spawn_runtime(app, read_thread_rows_by_conversation_id(conversation_id));
-  auto threads = app.spawn([rows = std::move(rows), conversation_id](zuda::WeakApp weak) mutable {
-    return threads_from_rows(std::move(rows), conversation_id, std::move(weak));
-  });
-  auto read = xruntime::spawn_runtime(std::move(threads), app,
-                                      [](std::vector<Thread> made) { return read_messages_of(std::move(made)); });
-  return app.spawn([read = std::move(read)](zuda::WeakApp weak) mutable {
-    return fill_message_lists(std::move(read), std::move(weak));
+  auto [to_main, from_runtime] = xruntime::Channel<Handed>::open();
+  auto reading = xruntime::spawn_runtime(app, read_rows(conversation_id, std::move(to_main)));
+  return app.spawn([reading = std::move(reading), from_runtime = std::move(from_runtime)](zuda::WeakApp weak) mutable {
+    return threads_with_messages(std::move(reading), std::move(from_runtime), std::move(weak));
   });
 }
 

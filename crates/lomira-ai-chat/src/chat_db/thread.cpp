@@ -76,10 +76,9 @@ Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(const xdb::Q
   co_return row->get<std::int64_t>("count");
 }
 
-Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(std::int64_t conversation_id) {
-  auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await connection->fetch_all(
+Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(const xdb::Queries& queries,
+                                                                             std::int64_t conversation_id) {
+  co_return co_await queries.fetch_all(
       Statement(R"(SELECT "id", "conversation_id", "provider_id", "model_id", "message_context_limit", )"
                 R"("system_prompt", "reasoning_effort", "output_token_limit", "temperature", "presence_penalty", )"
                 R"("frequency_penalty", "top_p", "top_k" FROM "threads" WHERE "threads"."conversation_id" = ? )"

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,8 +52,25 @@ std::optional<xstd::SharedString> provider_message_id(const xdb::Row& row) {
   return std::nullopt;
 }
 
-// The stored JSON, or else the column text itself as a text content.
+// A JSON string in which nothing is escaped: its value is the bytes between
+// its quotes. (The text is valid UTF-8: the row's decoding checked it.)
+bool is_plain_json_string(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  return std::ranges::none_of(text.substr(1, text.size() - 2), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+// The stored JSON, or else the column text itself as a text content. A text
+// content is stored as a JSON string; one without escapes - nearly all of
+// them - is taken as it stands, without the JSON reader, since a long
+// conversation reads thousands.
 ai::api::Content content_from_column(std::string text) {
+  if (is_plain_json_string(text)) {
+    text.pop_back();
+    text.erase(0, 1);
+    return ai::api::Content(xstd::SharedString(std::move(text)));
+  }
   if (auto content = ai::api::content_from_json(text)) return std::move(*content);
   return ai::api::Content(xstd::SharedString(std::move(text)));
 }

@@ -41,17 +41,13 @@ zuda::future::Future<xstd::Result<std::int64_t>> create_message(const xdb::Queri
 // provider ids. Logs "read_pinned_messages" and "rows.len=<n>".
 zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages();
 
-// The message rows of the threads `thread_ids`, thread by thread in the
-// order given: each thread's newest kMessagesPerThread messages, oldest
-// first. A longer thread leaves out its oldest, so the window shows, and the
-// next request continues from, the latest of the conversation.
-zuda::future::Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_by_thread_ids(
-    const xdb::Queries& queries, std::span<const std::int64_t> thread_ids);
-
-// The rows above as records, on a connection of MAIN_DB. Logs
+// The message rows of each thread of `thread_ids`, in that order: its
+// newest kMessagesPerThread messages, oldest first - a longer thread leaves
+// out its oldest, so the window shows, and the next request continues from,
+// the latest of the conversation. One statement for all the threads. Logs
 // "read_messages_by_thread_ids, thread_ids=[..]" and "rows.len=<n>".
-zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_messages_by_thread_ids(
-    std::vector<std::int64_t> thread_ids);
+zuda::future::Future<xstd::Result<std::vector<std::vector<xdb::Row>>>> read_message_rows_by_thread_ids(
+    const xdb::Queries& queries, std::span<const std::int64_t> thread_ids);
 
 // Each sets one column of the message `id`.
 zuda::future::Future<xstd::Result<void>> update_message_content(const xdb::Queries& queries, std::int64_t id,

@@ -1,26 +1,25 @@
 #pragma once
 
 // Opening a stored conversation: its threads with their messages, read in
-// four stages that alternate between the runtime and the main thread,
-// because a Thread's message list is an entity only the main thread makes:
+// two stages that overlap, because a Thread's message list is an entity
+// only the main thread makes:
 //
-//   1  runtime  the thread rows, oldest first, at most 10
-//   2  main     a Thread per row (thread_from_row), each with a new, empty
-//               message list
-//   3  runtime  the messages of these threads, each thread's newest 1000
-//               in id order (read_messages_by_thread_ids)
-//   4  main     each thread's list replaced by its own messages, in the
-//               order read, and notified once
+//   1  runtime  on one connection: the thread rows, oldest first, at most
+//               10; then every thread's newest 1000 messages in id order
+//               (read_message_rows_by_thread_ids), made into records thread
+//               by thread, each thread's handed on as soon as they are made
+//   2  main     a Thread per row (thread_from_row), each with a new message
+//               list; then each list filled with its thread's messages, in
+//               the order read, and notified once - while stage 1 makes the
+//               next thread's
 //
-// Each stage starts when the one before has finished; an error at any stage
-// ends the chain with that error, and a runtime stage after a failed one
-// never touches the pool. Dropping the returned task cancels the stages
-// not yet finished; a released application ends it with "app was
-// released".
+// The task ends with the threads once every list is filled, or with the
+// first error of either stage (the threads made so far are dropped; nobody
+// has seen them). Dropping it cancels both stages; a released application
+// ends it with "app was released".
 //
-// The other steps chained after an earlier task follow the same rule: they
-// do their database work only if that task succeeded, else end with its
-// error.
+// The steps below, chained after an earlier task, do their database work
+// only if that task succeeded, else end with its error.
 
 #include <cstdint>
 #include <utility>

@@ -49,7 +49,7 @@ zuda::future::Future<xstd::Result<std::int64_t>> count_threads_by_conversation_i
 // reads), oldest first, at most 10. Rows, not records: a Thread is made on
 // the main thread (read_conversation.h).
 zuda::future::Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(
-    std::int64_t conversation_id);
+    const xdb::Queries& queries, std::int64_t conversation_id);
 
 // Writes the eleven settings of `thread` to its row.
 zuda::future::Future<xstd::Result<void>> update_thread(const xdb::Queries& queries, const xmodels::Thread& thread);
