@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,7 +182,7 @@ TEST(MainDb, AnUnopenableFileFailsEveryWaitingTaskWithoutHoldingTheRuntime) {
   std::ofstream(f.home.app_dir() / "db" / "main.sqlite") << "no database here, only a long enough line of plain text";
   expect_a_failed_opening_to_fail_every_waiter(
       f, ElementsAre("database is not available", "db should be connected before the app can start",
-                     "file is not a database (code 26)"));
+                     HasSubstr("is damaged; nothing more is written to it"), "file is not a database (code 26)"));
 }
 
 TEST(MainDb, ADatabaseFolderThatCannotBeCreatedFailsEveryWaitingTask) {
@@ -254,6 +255,75 @@ TEST(MainDb, ClosingServesWhatWasAskedAndRefusesWhatComesAfter) {
     co_return co_await dump(&connection, R"(SELECT "name" FROM "conversations")");
   }));
   EXPECT_THAT(stored, ElementsAre("last words"));
+}
+
+std::string bytes_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> chain_of(const xstd::Error& error) { return {error.chain().begin(), error.chain().end()}; }
+
+// A migrated database at MAIN_DB_PATH holding a thread of 2,000 messages,
+// closed; where the messages table's root page starts in the file.
+Future<std::int64_t> store_long_thread() {
+  auto pool = ok(co_await xdb::init(ok(MAIN_DB_PATH())));
+  ok(co_await chat_db::migrate(ok(co_await pool.acquire())));
+  std::int64_t root_offset = 0;
+  {
+    auto connection = ok(co_await pool.acquire());
+    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES ('long'))")));
+    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (1))")));
+    ok(co_await connection.execute(xdb::Statement(
+        R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) )"
+        R"(INSERT INTO "messages" ("thread_id", "role", "content") )"
+        R"(SELECT 1, 'User', printf('"message %d, long enough to fill the pages"', i) FROM n)")));
+    const std::int64_t root = co_await count(&connection, "SELECT rootpage FROM sqlite_master WHERE name = 'messages'");
+    root_offset = (root - 1) * co_await count(&connection, "PRAGMA page_size");
+  }
+  co_await pool.close();
+  co_return root_offset;
+}
+
+struct AfterDamage {
+  std::vector<std::string> read, write;
+  std::int64_t conversations = 0;
+};
+
+TEST(MainDb, AFileFoundDamagedIsStillReadButNothingMoreIsWrittenToIt) {
+  Fixture f;
+  const auto path = ok(MAIN_DB_PATH());
+  const std::int64_t root = f.run(store_long_thread());
+  {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(root);
+    const std::string garbage(512, '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  const std::string damaged = bytes_of(path);
+
+  f.init_main_db();
+  const auto seen = f.run(call_owned([]() -> Future<AfterDamage> {
+    auto connection = ok(co_await MAIN_DB.acquire());
+    AfterDamage after;
+    auto read = co_await connection.fetch_all(xdb::Statement(R"(SELECT "content" FROM "messages" WHERE "thread_id" = 1)"));
+    after.read = chain_of(read.error());
+    // What a send stores first.
+    auto write = co_await connection.execute(
+        xdb::Statement(R"(INSERT INTO "messages" ("thread_id", "role") VALUES (1, 'User'))"));
+    after.write = chain_of(write.error());
+    after.conversations = co_await count(&connection, R"(SELECT count(*) FROM "conversations")");
+    co_return after;
+  }));
+
+  const std::string refusal = "The database \"" + path.string() + "\" is damaged; nothing more is written to it";
+  EXPECT_THAT(seen.read, ElementsAre(refusal, ::testing::StartsWith("database disk image is malformed")));
+  EXPECT_THAT(seen.write, ElementsAre(refusal));
+  EXPECT_EQ(seen.conversations, 1) << "what is intact still reads";
+  // What creating a conversation shows instead of its own failure.
+  EXPECT_EQ(MAIN_DB.trouble(), refusal);
+  f.app.wait(chat_db::close_main_db());
+  EXPECT_EQ(bytes_of(path), damaged) << "the file is left as it was found";
 }
 
 using LaneGate = xruntime::Oneshot<bool>;

@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "damage_mark.h"
 #include "xlog/xlog.h"
 #include "xstd/shared_string.h"
 #include "xstd/time.h"
@@ -114,16 +116,25 @@ class Session::Prepared {
 };
 
 Session::Session(sqlite3* db, const ConnectOptions& options)
-    : db_(db), cache_(options.statement_cache_capacity), slow_statement_(options.slow_statement) {}
+    : db_(db),
+      path_(options.path),
+      damage_(damage_mark(options.path)),
+      cache_(options.statement_cache_capacity),
+      slow_statement_(options.slow_statement) {}
 
 Session::Session(Session&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
+      path_(std::move(other.path_)),
+      damage_(std::move(other.damage_)),
       cache_(std::move(other.cache_)),
       slow_statement_(other.slow_statement_) {}
 
 Session::~Session() {
   if (db_ == nullptr) return;
   cache_.clear();
+  // The last connection to close would copy the write-ahead log into the
+  // file: a damaged file is left as it was found.
+  if (damage_->load() != Damage::None) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_close_v2(db_);
 }
 
@@ -199,6 +210,7 @@ xstd::Result<ExecResult> Session::run(const Statement& statement, std::size_t ma
     auto prepared = prepare(statement.sql());
     if (!prepared) return std::unexpected(std::move(prepared).error());
     sqlite3_stmt* stmt = prepared->get();
+    if (damage_->load() != Damage::None && writes(stmt)) return std::unexpected(damaged_file_error(path_));
 
     const auto values = statement.values();
     const int placeholders = sqlite3_bind_parameter_count(stmt);
@@ -252,8 +264,32 @@ xstd::Result<ExecResult> Session::run(const Statement& statement, std::size_t ma
   return outcome;
 }
 
-std::unexpected<xstd::Error> Session::error() const {
-  return xstd::fail("{} (code {})", sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+std::unexpected<xstd::Error> Session::error() {
+  const int code = sqlite3_extended_errcode(db_);
+  auto failure = xstd::Error::format("{} (code {})", sqlite3_errmsg(db_), code);
+  const Damage found = (code & 0xff) == SQLITE_CORRUPT ? Damage::Malformed
+                       : (code & 0xff) == SQLITE_NOTADB ? Damage::NotADatabase
+                                                        : Damage::None;
+  if (found == Damage::None) return std::unexpected(std::move(failure));
+  Damage none = Damage::None;
+  damage_->compare_exchange_strong(none, found);
+  XLOG_ERROR_T(kLogTarget, "{}: {}", damaged_file_error(path_), failure);
+  return std::unexpected(std::move(failure).context(damaged_file_error(path_).message()));
+}
+
+bool Session::writes(sqlite3_stmt* statement) const {
+  if (sqlite3_stmt_readonly(statement) == 0) return true;
+  // Transaction control counts as reading; a COMMIT writes what the
+  // transaction changed.
+  if (sqlite3_get_autocommit(db_) != 0) return false;
+  std::string_view sql = sqlite3_sql(statement);
+  while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front())) != 0) sql.remove_prefix(1);
+  const auto starts_with = [&](std::string_view word) {
+    return sql.size() >= word.size() && std::equal(word.begin(), word.end(), sql.begin(), [](char a, char b) {
+             return a == std::toupper(static_cast<unsigned char>(b));
+           });
+  };
+  return starts_with("COMMIT") || starts_with("END");
 }
 
 }  // namespace xdb::detail

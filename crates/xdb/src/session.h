@@ -3,8 +3,10 @@
 // The SQLite connection itself, used only on its connection's thread: opens
 // the file, prepares (and caches) statements, binds, steps and logs them.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "xdb/connection.h"
+#include "xdb/damage.h"
 #include "xdb/row.h"
 #include "xdb/statement.h"
 #include "xstd/error.h"
@@ -72,9 +75,14 @@ class Session {
 
   xstd::Result<ExecResult> run(const Statement& statement, std::size_t max_rows, std::vector<Row>* rows);
   xstd::Result<Prepared> prepare(const std::string& sql);
-  std::unexpected<xstd::Error> error() const;
+  // SQLite's error; one that finds the file damaged marks it so.
+  std::unexpected<xstd::Error> error();
+  // Whether running `statement` would write to the file, or commit.
+  bool writes(sqlite3_stmt* statement) const;
 
   sqlite3* db_;
+  std::filesystem::path path_;
+  std::shared_ptr<std::atomic<Damage>> damage_;
   StatementCache cache_;
   std::chrono::milliseconds slow_statement_;
 };

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "support.h"
 #include "xdb/init.h"
 #include "xlog/testing/log_capture.h"
@@ -70,7 +72,8 @@ TEST(Init, FailsWithWhatWentWrong) {
   };
   const Case cases[] = {
       {"not a database", "main.sqlite", "these are not the bytes of a database, but they are long enough to be read",
-       {"db should be connected before the app can start", "file is not a database (code 26)"}},
+       {"db should be connected before the app can start", "The database \"{}\" is damaged; nothing more is written to it",
+        "file is not a database (code 26)"}},
       {"folder missing", "missing/main.sqlite", nullptr, {"error: No such file or directory (os error 2)"}},
       {"path not UTF-8", "main\xff.sqlite", nullptr, {"db path should be converted to str"}},
   };
@@ -84,7 +87,9 @@ TEST(Init, FailsWithWhatWentWrong) {
       const auto links = pool.error().chain();
       co_return std::vector<std::string>(links.begin(), links.end());
     }));
-    EXPECT_EQ(chain, c.chain) << c.label;
+    std::vector<std::string> expected;
+    for (const auto& link : c.chain) expected.push_back(fmt::format(fmt::runtime(link), path.string()));
+    EXPECT_EQ(chain, expected) << c.label;
   }
 }
 

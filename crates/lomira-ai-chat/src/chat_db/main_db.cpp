@@ -5,6 +5,7 @@
 #include "lomira_ai_chat/chat_db/migrate.h"
 #include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/paths.h"
+#include "xdb/damage.h"
 #include "xdb/init.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
@@ -85,6 +86,17 @@ Future<xstd::Result<xdb::Transaction>> MainDb::begin() const {
   auto pool = co_await *this;
   if (!pool) co_return std::unexpected(std::move(pool).error());
   co_return co_await pool->begin();
+}
+
+std::optional<std::string> MainDb::trouble() const {
+  {
+    std::lock_guard guard(lock_);
+    if (!outcome_) return std::nullopt;
+    if (!*outcome_) return outcome_->error().message();
+  }
+  const auto path = MAIN_DB_PATH();
+  if (path && xdb::damage_of(*path) != xdb::Damage::None) return xdb::damaged_file_error(*path).message();
+  return std::nullopt;
 }
 
 bool MainDb::start_opening() {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/xai/content.h"
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
@@ -214,7 +215,8 @@ Future<void> send_first_message(Task<xstd::Result<std::int64_t>> creating, zuda:
     const auto transient_entity = window.transient_conversation_entity;
     set_storing(transient_entity, false, a);
     if (!created) {
-      toast(window.toaster, xstd::SharedString("Unable to create conversation"), a);
+      toast(window.toaster, xstd::SharedString(chat_db::MAIN_DB.trouble().value_or("Unable to create conversation")),
+            a);
       return;
     }
     const TransientConversation& transient = transient_entity.read(a);

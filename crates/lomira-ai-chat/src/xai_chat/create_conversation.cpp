@@ -115,7 +115,7 @@ Future<xstd::Result<void>> follow_button(Task<xstd::Result<std::int64_t>> creati
     const AIChatWindowState& window = window_state.read(a);
     set_storing(window.transient_conversation_entity, false, a);
     if (!created) {
-      toast(window.toaster, "Unable to create conversation", a);
+      toast(window.toaster, chat_db::MAIN_DB.trouble().value_or("Unable to create conversation"), a);
       return;
     }
     show_stored_conversation(window, a);

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,11 @@ class MainDb {
   zuda::future::Future<xstd::Result<xdb::Connection>> acquire() const;
   // A transaction on a connection of the pool.
   zuda::future::Future<xstd::Result<xdb::Transaction>> begin() const;
+
+  // Why nothing can be stored, in words for the user: the opening failed,
+  // or the file was found damaged since (xdb/damage.h). None while the
+  // database works, and before the opening has ended.
+  std::optional<std::string> trouble() const;
 
  private:
   friend void init(zuda::App& app);
