@@ -151,6 +151,34 @@ TEST(MainDb, TasksThatStartBeforeTheOpeningShareItsOnePool) {
   EXPECT_THAT(messages_of(capture, "xdb::init"), ::testing::Contains(HasSubstr("db is being created")).Times(1));
 }
 
+std::string bytes_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> chain_of(const xstd::Error& error) { return {error.chain().begin(), error.chain().end()}; }
+
+// A migrated database at MAIN_DB_PATH holding a thread of 2,000 messages,
+// closed; where the messages table's root page starts in the file.
+Future<std::int64_t> store_long_thread() {
+  auto pool = ok(co_await xdb::init(ok(MAIN_DB_PATH())));
+  ok(co_await chat_db::migrate(ok(co_await pool.acquire())));
+  std::int64_t root_offset = 0;
+  {
+    auto connection = ok(co_await pool.acquire());
+    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES ('long'))")));
+    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (1))")));
+    ok(co_await connection.execute(xdb::Statement(
+        R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) )"
+        R"(INSERT INTO "messages" ("thread_id", "role", "content") )"
+        R"(SELECT 1, 'User', printf('"message %d, long enough to fill the pages"', i) FROM n)")));
+    const std::int64_t root = co_await count(&connection, "SELECT rootpage FROM sqlite_master WHERE name = 'messages'");
+    root_offset = (root - 1) * co_await count(&connection, "PRAGMA page_size");
+  }
+  co_await pool.close();
+  co_return root_offset;
+}
+
 Future<std::vector<std::string>> failure_of_acquire() {
   auto connection = co_await MAIN_DB.acquire();
   if (connection) co_return std::vector<std::string>{"acquired"};
@@ -173,16 +201,33 @@ void expect_a_failed_opening_to_fail_every_waiter(
   f.init_main_db();
   for (auto& task : waiting) EXPECT_THAT(f.finish(std::move(task)), expected);
   EXPECT_THAT(f.run(failure_of_acquire()), expected);
+  // What creating a conversation shows instead of its own failure.
+  EXPECT_THAT(MAIN_DB.trouble(), ::testing::Optional(::testing::StartsWith("Unable to ")));
   f.app.wait(chat_db::close_main_db());
 }
 
-TEST(MainDb, AnUnopenableFileFailsEveryWaitingTaskWithoutHoldingTheRuntime) {
+TEST(MainDb, AFileThatIsNoDatabaseFailsEveryWaitingTaskWithoutHoldingTheRuntimeAndIsLeftAsItIs) {
   Fixture f;
-  std::filesystem::create_directories(f.home.app_dir() / "db");
-  std::ofstream(f.home.app_dir() / "db" / "main.sqlite") << "no database here, only a long enough line of plain text";
+  const auto path = ok(MAIN_DB_PATH());
+  const std::string text = "no database here, only a long enough line of plain text";
+  std::ofstream(path) << text;
   expect_a_failed_opening_to_fail_every_waiter(
-      f, ElementsAre("database is not available", "db should be connected before the app can start",
-                     HasSubstr("is damaged; nothing more is written to it"), "file is not a database (code 26)"));
+      f, ElementsAre("Unable to open the database \"" + path.string() + "\": the file is not a database",
+                     "db should be connected before the app can start", HasSubstr("is damaged"),
+                     "file is not a database (code 26)"));
+  EXPECT_EQ(bytes_of(path), text);
+}
+
+TEST(MainDb, ATruncatedFileFailsTheOpeningAsDamagedAndIsLeftAsItIs) {
+  Fixture f;
+  const auto path = ok(MAIN_DB_PATH());
+  f.run(store_long_thread());
+  // The schema's page and the next: the tables' pages are gone.
+  std::filesystem::resize_file(path, 8192);
+  const std::string truncated = bytes_of(path);
+  expect_a_failed_opening_to_fail_every_waiter(
+      f, ::testing::Contains("Unable to open the database \"" + path.string() + "\": the file is damaged"));
+  EXPECT_EQ(bytes_of(path), truncated);
 }
 
 TEST(MainDb, ADatabaseFolderThatCannotBeCreatedFailsEveryWaitingTask) {
@@ -190,8 +235,9 @@ TEST(MainDb, ADatabaseFolderThatCannotBeCreatedFailsEveryWaitingTask) {
   std::filesystem::create_directories(f.home.app_dir());
   std::ofstream(f.home.app_dir() / "db") << "a file where the database folder should be";
   expect_a_failed_opening_to_fail_every_waiter(
-      f, ElementsAre("database is not available", "db dir should be created",
-                     ::testing::StartsWith("Not a directory (os error 20)")));
+      f, ElementsAre("Unable to create the database folder: Not a directory (os error 20), path=" +
+                         (f.home.app_dir() / "db").string(),
+                     "db dir should be created", ::testing::StartsWith("Not a directory (os error 20)")));
 }
 
 TEST(MainDb, QuittingBeforeAnyOpeningReturnsAtOnce) {
@@ -255,34 +301,6 @@ TEST(MainDb, ClosingServesWhatWasAskedAndRefusesWhatComesAfter) {
     co_return co_await dump(&connection, R"(SELECT "name" FROM "conversations")");
   }));
   EXPECT_THAT(stored, ElementsAre("last words"));
-}
-
-std::string bytes_of(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> chain_of(const xstd::Error& error) { return {error.chain().begin(), error.chain().end()}; }
-
-// A migrated database at MAIN_DB_PATH holding a thread of 2,000 messages,
-// closed; where the messages table's root page starts in the file.
-Future<std::int64_t> store_long_thread() {
-  auto pool = ok(co_await xdb::init(ok(MAIN_DB_PATH())));
-  ok(co_await chat_db::migrate(ok(co_await pool.acquire())));
-  std::int64_t root_offset = 0;
-  {
-    auto connection = ok(co_await pool.acquire());
-    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES ('long'))")));
-    ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "threads" ("conversation_id") VALUES (1))")));
-    ok(co_await connection.execute(xdb::Statement(
-        R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) )"
-        R"(INSERT INTO "messages" ("thread_id", "role", "content") )"
-        R"(SELECT 1, 'User', printf('"message %d, long enough to fill the pages"', i) FROM n)")));
-    const std::int64_t root = co_await count(&connection, "SELECT rootpage FROM sqlite_master WHERE name = 'messages'");
-    root_offset = (root - 1) * co_await count(&connection, "PRAGMA page_size");
-  }
-  co_await pool.close();
-  co_return root_offset;
 }
 
 struct AfterDamage {

@@ -1,6 +1,12 @@
 #include "lomira_ai_chat/chat_db/main_db.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
+#include <system_error>
+
+#include <fmt/format.h>
 
 #include "lomira_ai_chat/chat_db/migrate.h"
 #include "lomira_ai_chat/chat_db/write_lanes.h"
@@ -44,6 +50,31 @@ Future<xstd::Result<xdb::Pool>> open_and_migrate() {
   co_return std::move(*pool);
 }
 
+// Why the opening failed, in words for the user: which file, and what
+// stands in its way.
+std::string explained(const xstd::Error& error) {
+  const auto path = MAIN_DB_PATH();
+  // The system's reason names the folder.
+  if (!path) return fmt::format("Unable to create the database folder: {}", error.root_cause());
+  const auto folder = path->parent_path();
+  std::string reason;
+  switch (xdb::damage_of(*path)) {
+    case xdb::Damage::Malformed: reason = "the file is damaged"; break;
+    case xdb::Damage::NotADatabase: reason = "the file is not a database"; break;
+    case xdb::Damage::None:
+      std::error_code unknown;
+      if (::access(folder.c_str(), W_OK) != 0) {
+        reason = fmt::format("no permission to write in the folder \"{}\"", folder.string());
+      } else if (std::filesystem::exists(*path, unknown) && ::access(path->c_str(), R_OK | W_OK) != 0) {
+        reason = "no permission to read and write the file";
+      } else {
+        reason = error.root_cause();
+      }
+      break;
+  }
+  return fmt::format("Unable to open the database \"{}\": {}", path->string(), reason);
+}
+
 }  // namespace
 
 // The runtime task of init(): the one opening.
@@ -51,7 +82,7 @@ Future<xstd::Result<void>> open_main_db() {
   XLOG_DEBUG_T(kLogTarget, "init main db");
   auto opened = co_await open_and_migrate();
   if (!opened) {
-    MAIN_DB.finish_opening(std::unexpected(xstd::Error(opened.error()).context("database is not available")));
+    MAIN_DB.finish_opening(std::unexpected(xstd::Error(opened.error()).context(explained(opened.error()))));
     co_return std::unexpected(std::move(opened).error().context("main db should be initialized"));
   }
   MAIN_DB.finish_opening(std::move(*opened));

@@ -10,9 +10,12 @@
 //   pool, or the error - in MAIN_DB for good. The main thread never waits.
 // - Database tasks run on the runtime and co_await MAIN_DB: they wait,
 //   without blocking their worker, until the outcome is stored (also when
-//   they start before the opening does), then get the pool, or the error
-//   "database is not available" over the opening's error. acquire() and
-//   begin() go on to a connection or a transaction.
+//   they start before the opening does), then get the pool, or the
+//   opening's error under a message for the user that names the file and
+//   what stands in its way: "Unable to open the database "<path>": the file
+//   is damaged" (or "is not a database", "no permission to write in the
+//   folder "<folder>"", ...). acquire() and begin() go on to a connection or
+//   a transaction. A failed opening changes nothing on disk.
 // - At quit, close_main_db() waits for an opening in progress and for the
 //   writes already handed to the write lanes (write_lanes.h), then closes
 //   the pool: queued requests are served, statements in flight finish, later
