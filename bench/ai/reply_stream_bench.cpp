@@ -1,7 +1,9 @@
 // Reading a streamed chat reply: 100,000 small chunk events as server-sent
 // event lines, cut into lines, decoded into typed records and mapped into
-// reply items; beside the line framing alone. Reports chunk lines (events)
-// per second; the blank line after each is read too.
+// reply items, through a small record of its own and through the
+// chat-completions providers' own stream; beside the line framing alone.
+// Reports chunk lines (events) per second; the blank line after each is read
+// too.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "ai/chat_completions/response_stream.h"
 #include "ai/provider/line_reader.h"
 #include "ai/provider/line_stream.h"
 #include "http_client/async_body.h"
@@ -104,6 +107,29 @@ void BM_FramingDecodingAndMapping(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kEvents), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FramingDecodingAndMapping)->Unit(benchmark::kMillisecond);
+
+// The chunks as a chat-completions service sends them, keys the records do
+// not list included.
+void BM_ChatCompletionsReplyStream(benchmark::State& state) {
+  std::string body;
+  for (std::int64_t i = 0; i < kEvents; ++i) {
+    body += fmt::format(
+        "data: {{\"id\":\"chatcmpl-8x7\",\"object\":\"chat.completion.chunk\",\"created\":1700000000,"
+        "\"model\":\"gpt-4o\",\"system_fingerprint\":\"fp_4a1\",\"choices\":[{{\"index\":0,"
+        "\"delta\":{{\"content\":\"word{} \"}},\"logprobs\":null,\"finish_reason\":null}}]}}\n\n",
+        i % 100);
+  }
+  body += "data: [DONE]\n\n";
+  stream_http_client::testing::Blocker blocker;
+  for (auto _ : state) {
+    auto stream = ai::chat_completions::response_stream(http_client::AsyncBody(std::string(body)));
+    const std::int64_t items = blocker.wait(count_items(std::move(stream)));
+    if (items != kEvents) state.SkipWithError("an event was lost");
+  }
+  state.counters["lines_per_second"] =
+      benchmark::Counter(static_cast<double>(kEvents), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ChatCompletionsReplyStream)->Unit(benchmark::kMillisecond);
 
 void BM_FramingAlone(benchmark::State& state) {
   const std::string body = event_body();
