@@ -183,6 +183,51 @@ constexpr auto json_schema(std::type_identity<ImageCall>) {
                 member("quality", &ImageCall::quality).null_when_absent());
 }
 
+// A settings record whose service documents two members as nullable.
+struct Settings {
+  std::string tier = "auto";
+  std::vector<std::string> tags = {"none"};
+};
+
+constexpr auto json_schema(std::type_identity<Settings>) {
+  return record(member("tier", &Settings::tier).nullable(), member("tags", &Settings::tags).or_default().nullable());
+}
+
+// The kind of an open union's value whose tag it does not list; its codec
+// (below) keeps the tag and writes it back.
+struct UnlistedKind {
+  std::string type;
+};
+
+}  // namespace
+
+template <>
+struct Codec<UnlistedKind> {
+  static Result<void> read(Node node, UnlistedKind& out) {
+    for (const Member member : node.members()) {
+      if (member.name() == "type") out.type = member.value().string();
+    }
+    return {};
+  }
+  static void write(Writer& writer, const UnlistedKind& value) {
+    writer.begin_object();
+    writer.key("type");
+    writer.string(value.type);
+    writer.end_object();
+  }
+};
+
+namespace {
+
+struct OpenStream : std::variant<OutputTextDelta, UnlistedKind, Queued> {
+  using variant::variant;
+};
+
+constexpr auto json_schema(std::type_identity<OpenStream>) {
+  return tagged("type", tag<OutputTextDelta>("response.output_text.delta"), tag<Queued>("response.queued"))
+      .otherwise<UnlistedKind>();
+}
+
 template <typename T>
 std::string read_error(std::string_view text) {
   auto value = from_str<T>(text);
@@ -239,6 +284,22 @@ TEST(JsonRecord, OrDefaultAllowsAbsenceButNotNull) {
   EXPECT_EQ(given->input_modalities, (std::vector<std::string>{"text", "image"}));
   EXPECT_THAT(read_error<Architecture>(R"({"input_modalities":null})"),
               StartsWith("invalid type: null, expected a sequence"));
+}
+
+TEST(JsonRecord, NullableMembersKeepTheirDefaultOnNull) {
+  auto null = from_str<Settings>(R"({"tier":null,"tags":null})");
+  ASSERT_TRUE(null) << null.error().message();
+  EXPECT_EQ(null->tier, "auto");
+  EXPECT_EQ(null->tags, std::vector<std::string>{"none"});
+  auto given = from_str<Settings>(R"({"tier":"flex","tags":["a"]})");
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->tier, "flex");
+  EXPECT_EQ(given->tags, std::vector<std::string>{"a"});
+  // Only null: absence and other kinds still fail as declared.
+  EXPECT_EQ(read_error<Settings>(R"({"tags":null})"), "missing field `tier` at line 1 column 13");
+  EXPECT_EQ(read_error<Settings>(R"({"tier":null})"), "read");
+  EXPECT_THAT(read_error<Settings>(R"({"tier":5})"), StartsWith("invalid type: integer `5`, expected a string"));
+  EXPECT_THAT(read_error<Settings>(R"({"tier":null,"tier":"x"})"), StartsWith("duplicate field `tier`"));
 }
 
 TEST(JsonRecord, IntegersMustBeIntegersInRange) {
@@ -377,6 +438,30 @@ TEST(JsonTagged, AnotherKeyCanCarryTheTag) {
   ASSERT_TRUE(message);
   EXPECT_EQ(std::get<UserMessage>(*message).content, "hi");
   EXPECT_THAT(read_error<ChatMessage>(R"({"content":"hi","type":"user"})"), StartsWith("missing field `role`"));
+}
+
+TEST(JsonTagged, AnOpenUnionReadsUnlistedTagsAsItsOtherAlternative) {
+  for (const std::string_view text : {R"({"type":"response.audio.delta","delta":"AAAA"})",
+                                      R"({"delta":{"x":[1]},"type":"response.audio.delta"})"}) {
+    auto event = from_str<OpenStream>(text);
+    ASSERT_TRUE(event) << event.error().message();
+    ASSERT_TRUE(std::holds_alternative<UnlistedKind>(*event)) << text;
+    EXPECT_EQ(std::get<UnlistedKind>(*event).type, "response.audio.delta");
+    EXPECT_EQ(to_string(*event), R"({"type":"response.audio.delta"})");
+  }
+  auto listed = from_str<OpenStream>(R"({"type":"response.queued","x":1})");
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(std::holds_alternative<Queued>(*listed));
+  EXPECT_EQ(to_string(OpenStream{Queued{}}), R"({"type":"response.queued"})");
+
+  // Only the tag is open: a listed kind that breaks its record, a tag that is
+  // no string, a missing or repeated tag still fail.
+  EXPECT_THAT(read_error<OpenStream>(R"({"type":"response.output_text.delta","item_id":"m"})"),
+              StartsWith("missing field `output_index`"));
+  EXPECT_THAT(read_error<OpenStream>(R"({"type":5})"), StartsWith("invalid type: integer `5`, expected variant identifier"));
+  EXPECT_THAT(read_error<OpenStream>(R"({"x":"y"})"), StartsWith("missing field `type`"));
+  EXPECT_THAT(read_error<OpenStream>(R"({"type":"a","type":"b"})"), StartsWith("duplicate field `type`"));
+  EXPECT_THAT(read_error<OpenStream>("null"), StartsWith("invalid type: null, expected internally tagged enum OpenStream"));
 }
 
 // --- enumerations ----------------------------------------------------------------

@@ -91,9 +91,16 @@ Result<std::size_t> variant_index(std::span<const std::string_view> variants, No
   return index;
 }
 
+// The index of the tag a node holds; `info.size` for an unlisted one when the
+// union is open.
 Result<std::size_t> tag_index(const UnionInfo& info, Node tag) {
   if (!tag.is_string()) return failure(tag.invalid_type("variant identifier"));
-  return variant_index(std::span(info.tags, info.size), tag);
+  const std::span tags(info.tags, info.size);
+  if (info.open) {
+    const std::size_t index = find_name(tags, tag.string());
+    return index == not_found ? info.size : index;
+  }
+  return variant_index(tags, tag);
 }
 
 }  // namespace

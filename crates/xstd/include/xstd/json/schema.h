@@ -30,6 +30,8 @@
 //   order, exactly as many as it has members.
 //   Member options, each returning the changed member:
 //     .or_default()        absent keeps the member's default value (null still fails)
+//     .nullable()          null keeps the member's default value (absence still fails
+//                          unless .or_default() says otherwise)
 //     .null_when_absent()  an empty optional is written as null (by default it is left out)
 //     .omit_when_empty()   an empty container is left out
 //
@@ -49,6 +51,12 @@
 //   The array form holds the tag first, then the member values. Alternatives
 //   that are empty structs need no declaration: every key beside the tag is
 //   skipped.
+//
+// tagged(…).otherwise<Other>()
+//   An open union, for formats whose writers add kinds over time: a value
+//   whose tag is a string the union does not list reads as the alternative
+//   Other, which has no tag of its own; Other's codec is given the whole
+//   value, tag included, and writes it back. Every other fault still fails.
 //
 // untagged()
 //   A union over a std::variant written as its active alternative. Reading
@@ -100,10 +108,16 @@ struct MemberSchema {
   bool required;
   bool write_null = false;
   bool skip_empty = false;
+  bool null_is_default = false;
 
   constexpr MemberSchema or_default() const {
     MemberSchema changed = *this;
     changed.required = false;
+    return changed;
+  }
+  constexpr MemberSchema nullable() const {
+    MemberSchema changed = *this;
+    changed.null_is_default = true;
     return changed;
   }
   constexpr MemberSchema null_when_absent() const {
@@ -167,15 +181,30 @@ constexpr TagSchema<Alternative> tag(std::string_view name) {
   return {name};
 }
 
+template <typename Other, typename... Tags>
+struct OpenTaggedSchema;
+
 template <typename... Tags>
 struct TaggedSchema {
   using kind = detail::TaggedKind;
+  // The alternative of unlisted tags; none in a closed union.
+  using other = void;
   static constexpr std::size_t size = sizeof...(Tags);
   template <std::size_t I>
   using alternative = typename std::tuple_element_t<I, std::tuple<Tags...>>::type;
 
   std::string_view key;
   std::tuple<Tags...> tags;
+
+  template <typename Other>
+  constexpr OpenTaggedSchema<Other, Tags...> otherwise() const {
+    return {*this};
+  }
+};
+
+template <typename Other, typename... Tags>
+struct OpenTaggedSchema : TaggedSchema<Tags...> {
+  using other = Other;
 };
 
 template <typename... Tags>
@@ -272,9 +301,12 @@ struct UnionInfo {
   std::string_view key;
   const std::string_view* tags;
   std::size_t size;
+  // Whether an unlisted tag reads as the union's other alternative.
+  bool open = false;
 };
 
 struct TaggedFields {
+  // The index of the tag; `size` for an unlisted one in an open union.
   std::size_t tag;
   Fields fields;
 };
@@ -338,6 +370,9 @@ struct RecordReader {
     return with_index<size>(index, [&]<std::size_t I>() -> Status {
       constexpr auto& member = std::get<I>(schema.members);
       using M = typename std::remove_cvref_t<decltype(member)>::type;
+      if constexpr (member.null_is_default) {
+        if (value.is_null()) return {};
+      }
       return Codec<M>::read(value, out.*member.pointer);
     });
   }
@@ -437,11 +472,23 @@ template <typename T>
 struct Codec<T> {
   using Variant = detail::VariantOf<T>;
   using Schema = std::remove_cvref_t<decltype(detail::schema_of<T>)>;
+  using Other = typename Schema::other;
+  static constexpr bool open = !std::is_void_v<Other>;
   static constexpr std::size_t size = Schema::size;
-  static_assert(size == std::variant_size_v<Variant>, "every alternative of a tagged union needs one tag");
+  static_assert(size + (open ? 1 : 0) == std::variant_size_v<Variant>,
+                "every alternative of a tagged union needs one tag, but the other one of an open union");
 
   template <std::size_t Tag>
   using Alternative = typename Schema::template alternative<Tag>;
+
+  // The index of the other alternative in the variant; none in a closed union.
+  static constexpr std::size_t other_index = [] {
+    if constexpr (open) {
+      return detail::alternative_index<Other, Variant>();
+    } else {
+      return std::variant_npos;
+    }
+  }();
 
   static constexpr auto tags = [] {
     std::array<std::string_view, size> tags{};
@@ -451,9 +498,11 @@ struct Codec<T> {
     return tags;
   }();
 
-  // The tag of each alternative, by the alternative's index in the variant.
+  // The tag of each alternative, by the alternative's index in the variant
+  // (`size` for the other alternative).
   static constexpr auto tag_of_alternative = [] {
-    std::array<std::size_t, size> tag_of{};
+    std::array<std::size_t, std::variant_size_v<Variant>> tag_of{};
+    if constexpr (open) tag_of[other_index] = size;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       ((tag_of[detail::alternative_index<Alternative<I>, Variant>()] = I), ...);
     }(std::make_index_sequence<size>{});
@@ -461,22 +510,26 @@ struct Codec<T> {
   }();
   static_assert(
       [] {
-        std::array<int, size> tags_per_alternative{};
+        std::array<int, std::variant_size_v<Variant>> tags_per_alternative{};
         [&]<std::size_t... I>(std::index_sequence<I...>) {
           (++tags_per_alternative[detail::alternative_index<Alternative<I>, Variant>()], ...);
         }(std::make_index_sequence<size>{});
-        for (const int count : tags_per_alternative) {
-          if (count != 1) return false;
+        for (std::size_t i = 0; i < tags_per_alternative.size(); ++i) {
+          if (tags_per_alternative[i] != (i == other_index ? 0 : 1)) return false;
         }
         return true;
       }(),
-      "every alternative of a tagged union needs exactly one tag");
+      "every alternative of a tagged union needs exactly one tag, and the other one of an open union none");
 
-  static constexpr detail::UnionInfo info{detail::short_type_name<T>, detail::schema_of<T>.key, tags.data(), size};
+  static constexpr detail::UnionInfo info{detail::short_type_name<T>, detail::schema_of<T>.key, tags.data(), size,
+                                          open};
 
   static Status read(Node node, T& out) {
     auto found = detail::read_tag(info, node);
     if (!found) return std::unexpected(std::move(found).error());
+    if constexpr (open) {
+      if (found->tag == size) return Codec<Other>::read(node, out.template emplace<Other>());
+    }
     return detail::with_index<size>(found->tag, [&]<std::size_t I>() -> Status {
       using A = Alternative<I>;
       return detail::AlternativeReader<A>::read_fields(found->fields, out.template emplace<A>());
@@ -485,6 +538,12 @@ struct Codec<T> {
 
   static void write(Writer& writer, const T& value) {
     const Variant& variant = value;
+    if constexpr (open) {
+      if (variant.index() == other_index) {
+        Codec<Other>::write(writer, std::get<Other>(variant));
+        return;
+      }
+    }
     const std::size_t tag = tag_of_alternative[variant.index()];
     detail::with_index<size>(tag, [&]<std::size_t I>() {
       using A = Alternative<I>;
