@@ -28,7 +28,6 @@
 namespace {
 
 using ai::provider::Mapped;
-using ai::provider::StreamItem;
 using zuda::future::Future;
 
 constexpr std::int64_t kEvents = 100'000;
@@ -66,9 +65,8 @@ constexpr auto json_schema(std::type_identity<Chunk>) {
 
 // The last choice's text, as the chat-completions mapper does.
 Mapped map_chunk(Chunk chunk) {
-  if (chunk.choices.empty() || !chunk.choices.back().delta.content) return std::nullopt;
-  return StreamItem(ai::api::Response{.provider_message_id = std::nullopt,
-                                      .content = ai::api::Content(std::move(*chunk.choices.back().delta.content))});
+  if (chunk.choices.empty() || !chunk.choices.back().delta.content) return {};
+  return ai::provider::text_item(std::move(*chunk.choices.back().delta.content));
 }
 
 // Event lines separated by blank lines, as providers send them.

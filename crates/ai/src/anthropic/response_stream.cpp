@@ -16,23 +16,28 @@ provider::Mapped api_response_from_response_stream(reply::ResponseStream event) 
             for (const auto& content : start.message.content) {
               if (const auto* block = std::get_if<reply::block::Text>(&content)) text += block->text.view();
             }
-            if (text.empty()) return std::nullopt;
+            if (text.empty()) return {};
             return provider::text_item(xstd::SharedString(std::move(text)));
           },
           [](reply::event::ContentBlockStart& start) -> provider::Mapped {
             auto* block = std::get_if<reply::block::Text>(&start.content_block);
-            if (!block) return std::nullopt;
+            if (!block) return {};
             return provider::text_item(std::move(block->text));
           },
           [](reply::event::ContentBlockDelta& delta) -> provider::Mapped {
             auto* text = std::get_if<reply::delta::TextDelta>(&delta.delta);
-            if (!text) return std::nullopt;
+            if (!text) return {};
             return provider::text_item(std::move(text->text));
           },
-          [](reply::ResponseError& error) -> provider::Mapped {
-            return provider::StreamItem(std::unexpected(xstd::Error(error.error.message.to_string())));
+          [](reply::event::MessageDelta& delta) -> provider::Mapped {
+            // A refusal may come without a word of text: the user is told.
+            if (delta.delta.stop_reason != "refusal") return {};
+            return provider::ending(provider::stopped(*delta.delta.stop_reason));
           },
-          [](auto&) -> provider::Mapped { return std::nullopt; },
+          [](reply::ResponseError& error) -> provider::Mapped {
+            return provider::ending(xstd::Error(error.error.message.to_string()));
+          },
+          [](auto&) -> provider::Mapped { return {}; },
       },
       static_cast<reply::ResponseStream::variant&>(event));
 }

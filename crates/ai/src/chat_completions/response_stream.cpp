@@ -7,9 +7,7 @@
 namespace ai::chat_completions {
 
 provider::Mapped api_response_from_response_stream(ResponseStream chunk) {
-  if (auto* error = std::get_if<ErrorChunk>(&chunk)) {
-    return provider::StreamItem(std::unexpected(xstd::Error(std::move(error->error.message))));
-  }
+  if (auto* error = std::get_if<ErrorChunk>(&chunk)) return provider::ending(xstd::Error(error->error.message.to_string()));
   return detail::last_choice_text(std::get<Chunk>(chunk).choices);
 }
 

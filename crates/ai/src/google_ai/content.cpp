@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "ai/provider/unknown_type.h"
 #include "api/wire_message.h"
 #include "xstd/json/codec.h"
 #include "xstd/overloaded.h"
@@ -49,7 +50,10 @@ std::optional<Part> part_from_api_part(api::Part part) {
 
 std::optional<api::Part> api_part_from_part(Part part) {
   return std::visit(xstd::Overloaded{
-                        [](TextPart& text) -> std::optional<api::Part> { return api::Text{std::move(text.text)}; },
+                        [](TextPart& text) -> std::optional<api::Part> {
+                          if (text.thought.value_or(false)) return std::nullopt;
+                          return api::Text{std::move(text.text)};
+                        },
                         [](InlineDataPart& inline_data) -> std::optional<api::Part> {
                           return api::Base64File{std::move(inline_data.inline_data.data)};
                         },
@@ -60,7 +64,8 @@ std::optional<api::Part> api_part_from_part(Part part) {
 
 api::Content api_content_from_content(Content content) {
   if (content.parts.size() == 1) {
-    if (auto* text = std::get_if<TextPart>(&content.parts.front())) return api::Content(std::move(text->text));
+    auto* text = std::get_if<TextPart>(&content.parts.front());
+    if (text != nullptr && !text->thought.value_or(false)) return api::Content(std::move(text->text));
   }
   api::Content::Parts parts;
   parts.reserve(content.parts.size());
@@ -84,7 +89,8 @@ fmt::format_context::iterator fmt::formatter<ai::google_ai::Part>::format(const 
   return std::visit(
       xstd::Overloaded{
           [&](const google_ai::TextPart& text) {
-            return fmt::format_to(ctx.out(), "TextPart {{ text: {} }}", shown(text.text));
+            if (!text.thought) return fmt::format_to(ctx.out(), "TextPart {{ text: {} }}", shown(text.text));
+            return fmt::format_to(ctx.out(), "TextPart {{ text: {}, thought: {} }}", shown(text.text), *text.thought);
           },
           [&](const google_ai::InlineDataPart& part) {
             return fmt::format_to(ctx.out(), "InlineDataPart {{ inline_data: InlineData {{ mime_type: {:?}, data: {} }} }}",
@@ -105,6 +111,9 @@ fmt::format_context::iterator fmt::formatter<ai::google_ai::Part>::format(const 
             return fmt::format_to(ctx.out(), "ThoughtPart {{ thought: {}, thought_signature: {} }}", part.thought,
                                   shown(part.thought_signature));
           },
+          [&](const google_ai::UnknownPart& part) {
+            return fmt::format_to(ctx.out(), "UnknownPart {{ kind: {:?} }}", part.kind);
+          },
       },
       static_cast<const google_ai::Part::variant&>(part));
 }
@@ -117,3 +126,19 @@ fmt::format_context::iterator fmt::formatter<ai::google_ai::Content>::format(con
   }
   return fmt::format_to(out, "], role: {} }}", content.role == ai::google_ai::Role::User ? "User" : "Model");
 }
+
+namespace xstd::json {
+
+Status Codec<ai::google_ai::UnknownPart>::read(Node node, ai::google_ai::UnknownPart& out) {
+  if (!node.is_object()) return std::unexpected(node.invalid_type("a part"));
+  if (node.size() > 0) out.kind = xstd::SharedString((*node.members().begin()).name());
+  ai::provider::note_unknown_type(out.kind.view());
+  return {};
+}
+
+void Codec<ai::google_ai::UnknownPart>::write(Writer& writer, const ai::google_ai::UnknownPart&) {
+  writer.begin_object();
+  writer.end_object();
+}
+
+}  // namespace xstd::json

@@ -5,8 +5,10 @@
 #include <variant>
 
 #include "ai/provider/line_reader.h"
+#include "ai/provider/line_stream.h"
 #include "ai/provider/response_error.h"
 #include "provider/outgoing.h"
+#include "http_client/status.h"
 #include "xlog/xlog.h"
 #include "xstd/json/codec.h"
 #include "xstd/utf8.h"
@@ -23,7 +25,7 @@ struct ChatRecord {
     std::optional<xstd::SharedString> content;
   };
   std::optional<Message> message;
-  std::optional<xstd::SharedString> error;
+  std::optional<provider::ErrorMessage> error;
 };
 
 constexpr auto json_schema(std::type_identity<ChatRecord::Message>) {
@@ -40,62 +42,74 @@ std::optional<float> narrowed(std::optional<double> value) {
 }
 
 // The lines of the body as they arrive. A pull takes every line that is
-// already there, so the records one chunk brought make one item; an error
-// (an "error" record, a line that is no record, a failed read) is an item of
-// its own, after the texts before it.
+// already there, so the records one chunk brought make one item. An "error"
+// record ends the reply right after the texts before it; the error of a line
+// that cannot be read or is no record is held back until the body ends (the
+// policy of provider/response_stream.h).
 class ChatSource final : public provider::ResponseSource {
  public:
   explicit ChatSource(http_client::AsyncBody body) : lines_(std::move(body)) {}
 
   provider::ItemPoll poll_next(const zuda::future::Waker& waker) override {
-    if (held_error_) return std::exchange(held_error_, std::nullopt);
+    if (auto due = owed_.take_due()) return std::move(*due);
     std::optional<std::string> texts;
     for (;;) {
       const provider::LinePoll polled = lines_.poll_line(waker);
       if (!polled || !*polled) {
         // Nothing more for now, or the end: what was gathered is the item.
-        if (texts) return item(std::move(*texts));
+        if (texts) return *owed_.give(text(std::move(*texts)));
         if (!polled) return std::nullopt;
-        return provider::NextItem();
+        return owed_.take_at_end();
       }
-      auto error = take(**polled, texts);
-      if (!error) continue;
-      if (!texts) return provider::NextItem(std::unexpected(std::move(*error)));
-      held_error_ = provider::NextItem(std::unexpected(std::move(*error)));
-      return item(std::move(*texts));
+      auto ending = take(**polled, texts);
+      if (!ending) continue;
+      provider::Mapped mapped = texts ? text(std::move(*texts)) : provider::Mapped{};
+      mapped.ending = std::move(*ending);
+      return *owed_.give(std::move(mapped));
     }
   }
 
  private:
-  static provider::ItemPoll item(std::string text) {
-    return provider::NextItem(api::Response{.provider_message_id = {}, .content = api::Content(xstd::SharedString(text))});
-  }
+  static provider::Mapped text(std::string text) { return provider::text_item(xstd::SharedString(std::move(text))); }
 
-  // Adds a record's text to `texts`; the error the line stands for, if any.
-  static std::optional<xstd::Error> take(const provider::Line& line, std::optional<std::string>& texts) {
-    if (!line) return line.error();
+  // Adds a record's text to `texts`; the error that ends the reply, if the
+  // line stands for one.
+  std::optional<xstd::Error> take(const provider::Line& line, std::optional<std::string>& texts) {
+    if (!line) {
+      owed_.hold(line.error());
+      return std::nullopt;
+    }
     if (line->find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
     auto record = xstd::json::from_str<ChatRecord>(*line);
     if (!record) {
       XLOG_ERROR_T(kTarget, "chat record error={}, line={}", record.error().message(), *line);
-      return std::move(record).error();
+      owed_.hold(std::move(record).error());
+      return std::nullopt;
     }
-    if (record->error) return xstd::Error(record->error->to_string());
+    if (record->error) return xstd::Error(record->error->message.to_string());
     if (!texts) texts.emplace();
     if (record->message && record->message->content) texts->append(record->message->content->view());
     return std::nullopt;
   }
 
   provider::LineReader lines_;
-  std::optional<provider::NextItem> held_error_;
+  provider::OwedItems owed_;
 };
 
-// A failed reply's body as text (bytes that are no UTF-8 replaced), or the
-// failure reading it.
+// A failed reply's message: the "error" of its body ({"error": "…"}, or an
+// object holding it under "message"), else the body's text (bytes that are
+// no UTF-8 replaced), else the status line; or the failure reading it.
 zuda::future::Future<xstd::Error> error_of(http_client::Response reply) {
+  const std::uint16_t status = reply.status;
   auto reading = http_client::read_to_end(std::move(reply.body));
   auto body = co_await std::move(reading);
   if (!body) co_return std::move(body).error();
+  if (auto error = xstd::json::from_str<provider::ResponseStringError>(*body)) {
+    co_return xstd::Error(std::string(error->message()));
+  }
+  if (body->find_first_not_of(" \t\r\n") == std::string::npos) {
+    co_return xstd::Error(http_client::status::status_line(status));
+  }
   co_return xstd::Error(xstd::utf8::lossy(*body));
 }
 

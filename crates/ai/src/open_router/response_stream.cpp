@@ -7,7 +7,9 @@
 namespace ai::open_router {
 
 provider::Mapped api_response_from_response_stream(reply::ResponseStream chunk) {
-  return chat_completions::detail::last_choice_text(chunk.choices);
+  provider::Mapped mapped = chat_completions::detail::last_choice_text(chunk.choices);
+  if (chunk.error) mapped.ending = xstd::Error(chunk.error->message.to_string());
+  return mapped;
 }
 
 provider::ResponseStream response_stream(http_client::AsyncBody body) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/core.h>
+
 #include "provider/debug_error.h"
 #include "xlog/xlog.h"
 #include "xstd/shared_string.h"
@@ -18,7 +20,25 @@ constexpr std::size_t kCauseDepth = 11;
 
 std::string preview(std::string_view data) { return xstd::debug_quoted(xstd::truncate_text(data, kPreviewLimit)); }
 
+// "lead: reason (detail)", leaving out what the service did not give.
+xstd::Error reasoned(std::string_view lead, std::string_view reason, std::string_view detail) {
+  std::string text(lead);
+  if (!reason.empty()) text += fmt::format(": {}", reason);
+  if (!detail.empty()) text += reason.empty() ? fmt::format(": {}", detail) : fmt::format(" ({})", detail);
+  return xstd::Error(std::move(text));
+}
+
 }  // namespace
+
+xstd::Error cut_short(std::string_view reason) { return reasoned("The reply was cut short", reason, {}); }
+
+xstd::Error stopped(std::string_view reason, std::string_view detail) {
+  return reasoned("The reply was stopped", reason, detail);
+}
+
+xstd::Error prompt_blocked(std::string_view reason, std::string_view detail) {
+  return reasoned("The prompt was blocked", reason, detail);
+}
 
 namespace detail {
 

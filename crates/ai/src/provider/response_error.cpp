@@ -35,5 +35,5 @@ fmt::format_context::iterator fmt::formatter<ai::provider::ResponseError>::forma
 
 fmt::format_context::iterator fmt::formatter<ai::provider::ResponseStringError>::format(
     const ai::provider::ResponseStringError& error, fmt::format_context& ctx) const {
-  return fmt::format_to(ctx.out(), "ResponseStringError {{ error: {:?} }}", error.error);
+  return fmt::format_to(ctx.out(), "ResponseStringError {{ error: {:?} }}", error.error.message);
 }

@@ -1,5 +1,6 @@
 #include "ai/responses_api/response_stream.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -11,31 +12,33 @@ namespace ai::responses_api {
 namespace {
 
 constexpr std::string_view kTarget = "ai::provider::open_ai::language_model::responses_api::response::response_stream";
+// The end of a failed reply whose service gave no message.
+constexpr std::string_view kReplyFailed = "The reply failed";
 
 }  // namespace
 
 provider::Mapped api_response_from_response_stream(ResponseStream event) {
-  if (auto* error = std::get_if<Error>(&event)) {
-    return provider::StreamItem(std::unexpected(xstd::Error(std::move(error->message))));
-  }
+  if (auto* error = std::get_if<Error>(&event)) return provider::ending(xstd::Error(std::move(error->message)));
   XLOG_DEBUG_T(kTarget, "response_stream={}", debug_text(event));
 
   if (auto* created = std::get_if<ResponseCreated>(&event)) {
     XLOG_DEBUG_T(kTarget, "response.id={:?}", created->response.id);
-    return provider::StreamItem(
-        api::Response{.provider_message_id = std::move(created->response.id), .content = std::nullopt});
+    return provider::Mapped{
+        .item = api::Response{.provider_message_id = std::move(created->response.id), .content = std::nullopt},
+        .ending = std::nullopt};
   }
   if (auto* done = std::get_if<ResponseOutputItemDone>(&event)) {
     auto* call = std::get_if<ImageGenerationCall>(&done->item);
-    if (call == nullptr || !call->result) return std::nullopt;
+    if (call == nullptr || !call->result) return {};
     api::Content::Parts parts;
     parts.push_back(api::Base64File{.base64 = std::move(*call->result)}.into_part());
-    return provider::StreamItem(
-        api::Response{.provider_message_id = std::nullopt, .content = api::content_from_parts(std::move(parts))});
+    return provider::Mapped{
+        .item = api::Response{.provider_message_id = std::nullopt, .content = api::content_from_parts(std::move(parts))},
+        .ending = std::nullopt};
   }
   if (auto* added = std::get_if<ResponseContentPartAdded>(&event)) {
     auto* text = std::get_if<OutputText>(&added->part);
-    if (text == nullptr) return std::nullopt;
+    if (text == nullptr) return {};
     XLOG_DEBUG_T(kTarget, "item_id={:?}, text={:?}", added->item_id, text->text);
     return provider::text_item(std::move(text->text));
   }
@@ -43,7 +46,17 @@ provider::Mapped api_response_from_response_stream(ResponseStream event) {
     XLOG_DEBUG_T(kTarget, "item_id={:?}, delta={:?}", delta->item_id, delta->delta);
     return provider::text_item(std::move(delta->delta));
   }
-  return std::nullopt;
+  // A refusal is the model's answer: the user reads it where the text would be.
+  if (auto* refusal = std::get_if<ResponseRefusalDelta>(&event)) return provider::text_item(std::move(refusal->delta));
+  if (auto* failed = std::get_if<ResponseFailed>(&event)) {
+    const auto& error = failed->response.error;
+    return provider::ending(xstd::Error(error ? error->message.to_string() : std::string(kReplyFailed)));
+  }
+  if (auto* incomplete = std::get_if<ResponseIncomplete>(&event)) {
+    const auto& details = incomplete->response.incomplete_details;
+    return provider::ending(provider::cut_short(details ? details->reason.view() : std::string_view()));
+  }
+  return {};
 }
 
 provider::ResponseStream reply_stream(http_client::AsyncBody body) {

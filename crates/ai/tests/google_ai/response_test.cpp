@@ -63,65 +63,86 @@ TEST(GoogleResponse, WhatEachEventGives) {
   struct Case {
     std::string label;
     std::string data;
-    std::string item;
+    std::vector<std::string> items;
   };
   const std::vector<Case> cases = {
-      {"one text", R"({"candidates":[)" + candidate(R"({"text":"Hi"})") + "]}", "text: Hi"},
+      {"one text", R"({"candidates":[)" + candidate(R"({"text":"Hi"})") + "]}", {"text: Hi"}},
       {"two texts stay two parts", R"({"candidates":[)" + candidate(R"({"text":"a"},{"text":"b"})") + "]}",
-       "parts: [text a, text b]"},
+       {"parts: [text a, text b]"}},
       {"inline data loses its type",
        R"({"candidates":[)" + candidate(R"({"inlineData":{"mimeType":"image/jpeg","data":"/9j/4AAQ"}})") + "]}",
-       "parts: [base64 /9j/4AAQ]"},
-      {"text beside thought is text", R"({"candidates":[)" + candidate(R"({"text":"Hmm","thought":true})") + "]}",
-       "text: Hmm"},
+       {"parts: [base64 /9j/4AAQ]"}},
+      {"a text marked as thought is reasoning, never the answer",
+       R"({"candidates":[)" + candidate(R"({"text":"Hmm","thought":true})") + "]}", {"parts: []"}},
+      {"a thought beside the answer",
+       R"({"candidates":[)" + candidate(R"({"text":"Hmm","thought":true},{"text":"x","thoughtSignature":"sig"})") + "]}",
+       {"parts: [text x]"}},
       {"a thought is dropped",
        R"({"candidates":[)" + candidate(R"({"thought":true,"thoughtSignature":"sig"},{"text":"x"})") + "]}",
-       "parts: [text x]"},
+       {"parts: [text x]"}},
       {"function call and response are dropped",
        R"({"candidates":[)" +
            candidate(R"({"functionCall":{"name":"f","args":null}},{"functionResponse":{"name":"f","response":[1]}})") +
            "]}",
-       "parts: []"},
-      {"a lone thought signature fits no part", R"({"candidates":[)" + candidate(R"({"thoughtSignature":"sig"})") + "]}",
-       kUnreadable},
-      {"usage only", R"({"usageMetadata":{"promptTokenCount":5,"totalTokenCount":null}})", "no content"},
-      {"nothing", "{}", "no content"},
-      {"an error object is ignored", R"({"error":{"code":400}})", "no content"},
+       {"parts: []"}},
+      {"code and its result are skipped, the text after them kept",
+       R"({"candidates":[)" +
+           candidate(R"j({"executableCode":{"language":"PYTHON","code":"print(6*7)"}},)j"
+                     R"({"codeExecutionResult":{"outcome":"OUTCOME_OK","output":"42\n"}},{"text":"It is 42."})") +
+           "]}",
+       {"parts: [text It is 42.]"}},
+      {"a lone thought signature is a part of no known shape",
+       R"({"candidates":[)" + candidate(R"({"thoughtSignature":"sig"})") + "]}", {"parts: []"}},
+      {"a part that is no object", R"({"candidates":[)" + candidate(R"("text")") + "]}", {kUnreadable}},
+      {"usage only", R"({"usageMetadata":{"promptTokenCount":5,"totalTokenCount":null}})", {"no content"}},
+      {"nothing", "{}", {"no content"}},
+      {"an error object ends the reply", R"({"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}})",
+       {"error: The model is overloaded."}},
+      {"an error object without message", R"({"error":{"code":400}})", {"error: Error 400"}},
       {"two candidates", R"({"candidates":[)" + candidate(R"({"text":"x"})") + "," + candidate(R"({"text":"y"})") + "]}",
-       "parts: [text x, text y]"},
+       {"parts: [text x, text y]"}},
       {"a candidate without content adds nothing",
-       R"({"candidates":[{"finishReason":"STOP","index":0},)" + candidate(R"({"text":"y"})") + "]}", "text: y"},
-      {"only a finish reason", R"({"candidates":[{"finishReason":"STOP"}]})", "no content"},
-      {"content without parts", R"({"candidates":[{"content":{"role":"model"}}]})", "parts: []"},
-      {"content without role", R"({"candidates":[{"content":{"parts":[{"text":"Hi"}]}}]})", kUnreadable},
-      {"content with another role", R"({"candidates":[{"content":{"parts":[],"role":"function"}}]})", kUnreadable},
-      {"null parts", R"({"candidates":[{"content":{"parts":null,"role":"model"}}]})", kUnreadable},
+       R"({"candidates":[{"finishReason":"STOP","index":0},)" + candidate(R"({"text":"y"})") + "]}", {"text: y"}},
+      {"only a finish reason", R"({"candidates":[{"finishReason":"STOP"}]})", {"no content"}},
+      {"a refusal finish reason ends the reply after the text",
+       R"({"candidates":[{"content":{"parts":[{"text":"I"}],"role":"model"},"finishReason":"SAFETY"}]})",
+       {"text: I", "error: The reply was stopped: SAFETY"}},
+      {"with its finish message",
+       R"({"candidates":[{"finishReason":"PROHIBITED_CONTENT","finishMessage":"Not allowed."}]})",
+       {"no content", "error: The reply was stopped: PROHIBITED_CONTENT (Not allowed.)"}},
+      {"the output limit ends nothing", R"({"candidates":[{"finishReason":"MAX_TOKENS"}]})", {"no content"}},
+      {"content without parts", R"({"candidates":[{"content":{"role":"model"}}]})", {"parts: []"}},
+      {"content without role", R"({"candidates":[{"content":{"parts":[{"text":"Hi"}]}}]})", {"text: Hi"}},
+      {"content with another role", R"({"candidates":[{"content":{"parts":[],"role":"function"}}]})", {kUnreadable}},
+      {"null parts", R"({"candidates":[{"content":{"parts":null,"role":"model"}}]})", {kUnreadable}},
       {"ratings with unknown names read",
        R"({"candidates":[{"content":{"parts":[{"text":"ok"}],"role":"model"},"safetyRatings":[)"
        R"({"category":"HARM_CATEGORY_CIVIC_INTEGRITY","probability":"VERY_LOW"},)"
        R"({"category":"HARM_CATEGORY_HARASSMENT","probability":"NEGLIGIBLE"}]}]})",
-       "text: ok"},
-      {"a rating without category", R"({"candidates":[{"safetyRatings":[{"probability":"LOW"}]}]})", kUnreadable},
+       {"text: ok"}},
+      {"a rating without category", R"({"candidates":[{"safetyRatings":[{"probability":"LOW"}]}]})", {kUnreadable}},
       {"a category that is no string", R"({"candidates":[{"safetyRatings":[{"category":7,"probability":"LOW"}]}]})",
-       kUnreadable},
-      {"prompt feedback", R"({"promptFeedback":{"blockReason":"SAFETY","safetyRatings":[]}})", "no content"},
-      {"prompt feedback without ratings", R"({"promptFeedback":{"blockReason":"SAFETY"}})", kUnreadable},
+       {kUnreadable}},
+      {"a blocked prompt", R"({"promptFeedback":{"blockReason":"SAFETY","safetyRatings":[]}})",
+       {"error: The prompt was blocked: SAFETY"}},
+      {"a blocked prompt without ratings, with a message",
+       R"({"promptFeedback":{"blockReason":"OTHER","blockReasonMessage":"Try again."}})",
+       {"error: The prompt was blocked: OTHER (Try again.)"}},
+      {"prompt feedback without a block", R"({"promptFeedback":{"safetyRatings":[]}})", {"no content"}},
       {"citations", R"({"candidates":[{"citationMetadata":{"citationSources":[{"startIndex":1,"uri":"u"}]}}]})",
-       "no content"},
-      {"citations without sources", R"({"candidates":[{"citationMetadata":{}}]})", kUnreadable},
-      {"a negative count", R"({"usageMetadata":{"totalTokenCount":-1}})", kUnreadable},
-      {"a fractional count", R"({"usageMetadata":{"totalTokenCount":1.5}})", kUnreadable},
+       {"no content"}},
+      {"citations without sources", R"({"candidates":[{"citationMetadata":{}}]})", {kUnreadable}},
+      {"a negative count", R"({"usageMetadata":{"totalTokenCount":-1}})", {kUnreadable}},
+      {"a fractional count", R"({"usageMetadata":{"totalTokenCount":1.5}})", {kUnreadable}},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(items_of("data: " + c.data + "\r\n\r\n"), std::vector<std::string>{c.item}) << c.label;
-  }
+  for (const auto& c : cases) EXPECT_EQ(items_of("data: " + c.data + "\r\n\r\n"), c.items) << c.label;
 }
 
 TEST(GoogleResponse, AStreamOfEvents) {
   const std::string body = "data: " + std::string(R"({"candidates":[)") + candidate(R"({"text":"Hel"})") + "]}\n\n" +
                            "data: {not json}\n\n" + "data: " + R"({"candidates":[)" + candidate(R"({"text":"lo"})") +
                            "]}\n\n" + R"(data: {"usageMetadata":{"totalTokenCount":9}})" + "\n";
-  EXPECT_EQ(items_of(body), (std::vector<std::string>{"text: Hel", kUnreadable, "text: lo", "no content"}));
+  EXPECT_EQ(items_of(body), (std::vector<std::string>{"text: Hel", "text: lo", "no content", kUnreadable}));
 }
 
 }  // namespace

@@ -261,8 +261,10 @@ TEST(ChatDispatch, FailedRepliesAreReadByEachProvidersErrorForm) {
   };
   const std::vector<Case> cases = {
       {Member::OpenAI, "gpt-4o", "/v1/responses", common, "Incorrect API key provided"},
-      // xAI's form wants a text under "error": the status line instead.
-      {Member::XAI, "Grok4", "/v1/chat/completions", common, "401 Unauthorized"},
+      // xAI's form is a text under "error", but it takes the common form too.
+      {Member::XAI, "Grok4", "/v1/chat/completions", common, "Incorrect API key provided"},
+      {Member::HuggingFace, "m", "/v1/chat/completions", R"({"error":"Model is overloaded","error_type":"overloaded"})",
+       "Model is overloaded"},
       {Member::LMStudio, "m", "/v1/chat/completions", R"({"error":"Model not loaded"})", "Model not loaded"},
       {Member::GoogleAI, "gemini-2.5-flash", "/v1beta/models/gemini-2.5-flash:streamGenerateContent", google,
        "API key not valid"},

@@ -64,17 +64,20 @@ TEST(ResponseStreamFromText, FramingAndDecodingTable) {
       {"text after the record", a + "x\n", {invalid}},
       {"a record over two data lines is two errors", "data: {\"type\":\n" "data: \"text\",\"text\":\"a\"}\n",
        {invalid, invalid}},
-      {"a bad line does not lose the next", "data: {\n" + a + "\n", {invalid, "text: a"}},
+      {"a bad line neither loses nor cuts what follows: its error comes at the end", "data: {\n" + a + "\n",
+       {"text: a", invalid}},
       {"multibyte text", "data: " + text_event("Grüße, 日本, 😀") + "\n", {"text: Grüße, 日本, 😀"}},
       {"invalid UTF-8, then a good line", "data: " + text_event("\xFF") + "\n" + a + "\n",
-       {"error: Unexpected error", "text: a"}},
+       {"text: a", "error: Unexpected error"}},
       {"invalid UTF-8 in a line that would be skipped", "event: \xC3\n" + a + "\n",
-       {"error: Unexpected error", "text: a"}},
-      {"the mapper's results: id, skipped, error",
+       {"text: a", "error: Unexpected error"}},
+      {"the mapper's results: id, skipped, an end at once",
        "data: {\"type\":\"id\",\"text\":\"r1\"}\n"
        "data: {\"type\":\"ping\"}\n"
-       "data: {\"type\":\"error\",\"text\":\"Overloaded\"}\n",
-       {"id: r1", "error: Overloaded"}},
+       "data: {\"type\":\"error\",\"text\":\"Overloaded\"}\n" + a + "\n",
+       {"id: r1", "error: Overloaded", "text: a"}},
+      {"an end after the text of the same record, before the held errors",
+       "data: {\n" "data: {\"type\":\"last\",\"text\":\"x\"}\n", {"text: x", "error: x", invalid}},
   };
   expect_items(cases, &response_stream_from_text<Event>);
 }
@@ -86,9 +89,9 @@ TEST(GoogleResponseFromText, FramingAndDecodingTable) {
       {"CRLF", a + "\r\n", {"text: a"}},
       {"a last line without LF", a, {"text: a"}},
       {"\"data:\" without the space", "data:" + text_event("a") + "\n", {}},
-      {"[DONE] is data like any other", "data: [DONE]\n" + a + "\n", {invalid, "text: a"}},
+      {"[DONE] is data like any other", "data: [DONE]\n" + a + "\n", {"text: a", invalid}},
       {"invalid UTF-8", "data: " + text_event("\xFF") + "\n" + a + "\n",
-       {"error: Unexpected error from server", "text: a"}},
+       {"text: a", "error: Unexpected error from server"}},
   };
   expect_items(cases, &google_ai::response_from_text<Event>);
 }

@@ -82,14 +82,16 @@ constexpr auto json_schema(std::type_identity<Event>) {
   return xstd::json::record(xstd::json::member("type", &Event::type), xstd::json::member("text", &Event::text));
 }
 
-// "text" gives a text item, "id" an item with the message id, "error" an
-// error item; anything else is skipped.
+// "text" gives a text item, "id" an item with the message id, "error" the
+// reply's end with that text, "last" a text item and then that end;
+// anything else is skipped.
 inline Mapped map_event(Event event) {
   const xstd::SharedString text = event.text.value_or(xstd::SharedString());
-  if (event.type == "text") return StreamItem(api::Response{.provider_message_id = {}, .content = api::Content(text)});
-  if (event.type == "id") return StreamItem(api::Response{.provider_message_id = text, .content = {}});
-  if (event.type == "error") return StreamItem(std::unexpected(xstd::Error(text.to_string())));
-  return std::nullopt;
+  if (event.type == "text") return text_item(text);
+  if (event.type == "id") return Mapped{.item = api::Response{.provider_message_id = text, .content = {}}, .ending = {}};
+  if (event.type == "error") return ending(xstd::Error(text.to_string()));
+  if (event.type == "last") return Mapped{.item = text_item(text).item, .ending = xstd::Error(text.to_string())};
+  return {};
 }
 
 // "text: …", "id: …", "error: …"; "item: {debug form}" for anything else.

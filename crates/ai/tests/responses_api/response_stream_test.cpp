@@ -144,23 +144,52 @@ TEST(ReplyStream, MapperTable) {
       {"an error event gives its message",
        R"({"type":"error","code":"rate_limit_exceeded","message":"Slow down.","param":null,"sequence_number":3})",
        {"error: Slow down."}},
-      {"a refusal part gives nothing",
+      {"a refusal part gives nothing: its text comes in deltas",
        R"({"type":"response.content_part.added","item_id":"m","output_index":0,"content_index":0,"part":{"type":"refusal","refusal":"no"},"sequence_number":1})",
        {}},
       {"a queued event with anything beside it", R"({"type":"response.queued","response":7,"x":[1]})", {}},
+      {"a refusal delta gives its text",
+       R"({"type":"response.refusal.delta","item_id":"m","output_index":0,"content_index":0,"delta":"I can't."})",
+       {"text: I can't."}},
       {"a delta without sequence_number",
        R"({"type":"response.output_text.delta","item_id":"m","output_index":0,"content_index":0,"delta":"x"})",
-       {invalid}},
+       {"text: x"}},
+      {"a delta without its delta",
+       R"({"type":"response.output_text.delta","item_id":"m","output_index":0,"content_index":0})", {invalid}},
+      {"a part of an unknown type gives nothing",
+       R"({"type":"response.content_part.added","item_id":"r","output_index":0,"content_index":0,"part":{"type":"reasoning_text","text":"Hm"}})",
+       {}},
+      {"a failed reply gives its error's message",
+       R"({"type":"response.failed","response":{"id":"r","created_at":1,"model":"m","output":[],"status":"failed",)"
+       R"("error":{"code":"server_error","message":"The server had an error."}}})",
+       {"error: The server had an error."}},
+      {"a failed reply without an error",
+       R"({"type":"response.failed","response":{"id":"r","created_at":1,"model":"m","output":[],"error":null}})",
+       {"error: The reply failed"}},
+      {"an incomplete reply gives why it stopped",
+       R"({"type":"response.incomplete","response":{"id":"r","created_at":1,"model":"m","output":[],)"
+       R"("incomplete_details":{"reason":"max_output_tokens"}}})",
+       {"error: The reply was cut short: max_output_tokens"}},
       {"a completed response with a null temperature",
-       R"({"type":"response.completed","sequence_number":9,"response":{"temperature":null}})", {invalid}},
+       R"({"type":"response.completed","sequence_number":9,"response":{"id":"r","created_at":1,"model":"m","output":[],"temperature":null}})",
+       {}},
   };
   for (const auto& c : cases) EXPECT_EQ(items_of("data: " + c.data + "\n"), c.items) << c.label;
 }
 
-TEST(ReplyStream, AnUnknownEventIsOneErrorAndLaterLinesStillDecode) {
+TEST(ReplyStream, AnUnknownEventIsSkippedAndLoggedOncePerType) {
+  xlog::testing::LogCapture capture;
   EXPECT_THAT(items_of("data: {\"type\":\"response.audio.delta\",\"delta\":\"x\"}\n"
-                       "data: " + delta("after", 1) + "\n"),
-              ElementsAre("error: Unexpected error: Invalid response format", "text: after"));
+                       "data: " + delta("after", 1) + "\n"
+                       "data: {\"type\":\"response.audio.delta\",\"delta\":\"y\"}\n"
+                       "data: {\"type\":\"response.audio.done\"}\n"),
+              ElementsAre("text: after"));
+  std::vector<std::string> skipped;
+  for (const auto& record : capture.records()) {
+    if (record.message.starts_with("skip_unknown_type")) skipped.push_back(record.message);
+  }
+  EXPECT_THAT(skipped, ElementsAre("skip_unknown_type, type=\"response.audio.delta\"",
+                                   "skip_unknown_type, type=\"response.audio.done\""));
 }
 
 TEST(ReplyStream, DebugLines) {

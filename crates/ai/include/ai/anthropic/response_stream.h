@@ -5,16 +5,19 @@
 //
 //   return anthropic::response_stream(std::move(reply.body));
 //
-// Each "data: " line is one ResponseStream event, tagged by "type". Reading is
-// strict about what the records list (a missing key, a negative index, an
-// unknown event, block or delta type make the line unreadable, which becomes
-// one error item) and skips keys they do not list.
+// Each "data: " line is one ResponseStream event, tagged by "type". Reading
+// skips keys the records do not list, and events, blocks and deltas of a type
+// they do not know (a "compaction" block and its deltas, …), which read as
+// provider::UnknownType; it is strict about the rest (a missing key or a
+// negative index makes the line unreadable, which becomes one error item).
 //
 // Only text reaches the reply: the joined text of a "message_start" whose
 // message already holds some, the text of a text block as it starts (even
-// ""), and every text delta. An "error" event gives an error item with the
-// service's message. Thinking, signatures, tool use, stop reasons and token
-// counts are read and dropped; no item carries a message id or a block index.
+// ""), and every text delta. An "error" event ends the reply with the
+// service's message, a "message_delta" whose stop reason is "refusal" with
+// "The reply was stopped: refusal". Thinking, signatures, tool use, other
+// stop reasons and token counts are read and dropped; no item carries a
+// message id or a block index.
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +28,7 @@
 
 #include "ai/provider/line_stream.h"
 #include "ai/provider/response_stream.h"
+#include "ai/provider/unknown_type.h"
 #include "http_client/async_body.h"
 #include "xstd/json/schema.h"
 #include "xstd/json/value.h"
@@ -56,12 +60,14 @@ struct ToolUse {
 }  // namespace block
 
 // One block of the opening message's content.
-struct Content : std::variant<block::Text, block::Thinking, block::RedactedThinking, block::ToolUse> {
+struct Content : std::variant<block::Text, block::Thinking, block::RedactedThinking, block::ToolUse,
+                              provider::UnknownType> {
   using variant::variant;
 };
 
 // The block a "content_block_start" opens.
-struct ContentBlock : std::variant<block::Text, block::Thinking, block::RedactedThinking, block::ToolUse> {
+struct ContentBlock : std::variant<block::Text, block::Thinking, block::RedactedThinking, block::ToolUse,
+                                   provider::UnknownType> {
   using variant::variant;
 };
 
@@ -81,8 +87,8 @@ struct InputJsonDelta {
 };
 }  // namespace delta
 
-struct ContentDelta
-    : std::variant<delta::TextDelta, delta::ThinkingDelta, delta::SignatureDelta, delta::InputJsonDelta> {
+struct ContentDelta : std::variant<delta::TextDelta, delta::ThinkingDelta, delta::SignatureDelta,
+                                   delta::InputJsonDelta, provider::UnknownType> {
   using variant::variant;
 };
 
@@ -147,7 +153,7 @@ struct Ping {};
 
 struct ResponseStream
     : std::variant<event::MessageStart, event::ContentBlockStart, event::ContentBlockDelta, event::ContentBlockStop,
-                   event::MessageDelta, event::MessageStop, event::Ping, ResponseError> {
+                   event::MessageDelta, event::MessageStop, event::Ping, ResponseError, provider::UnknownType> {
   using variant::variant;
 };
 
@@ -172,7 +178,8 @@ namespace detail {
 constexpr auto block_tags() {
   using namespace xstd::json;
   return tagged("type", tag<block::Text>("text"), tag<block::Thinking>("thinking"),
-                tag<block::RedactedThinking>("redacted_thinking"), tag<block::ToolUse>("tool_use"));
+                tag<block::RedactedThinking>("redacted_thinking"), tag<block::ToolUse>("tool_use"))
+      .otherwise<provider::UnknownType>();
 }
 }  // namespace detail
 
@@ -197,7 +204,8 @@ constexpr auto json_schema(std::type_identity<InputJsonDelta>) {
 constexpr auto json_schema(std::type_identity<ContentDelta>) {
   using namespace xstd::json;
   return tagged("type", tag<delta::TextDelta>("text_delta"), tag<delta::ThinkingDelta>("thinking_delta"),
-                tag<delta::SignatureDelta>("signature_delta"), tag<delta::InputJsonDelta>("input_json_delta"));
+                tag<delta::SignatureDelta>("signature_delta"), tag<delta::InputJsonDelta>("input_json_delta"))
+      .otherwise<provider::UnknownType>();
 }
 
 constexpr auto json_schema(std::type_identity<Usage>) {
@@ -258,12 +266,13 @@ constexpr auto json_schema(std::type_identity<ResponseStream>) {
   return tagged("type", tag<event::MessageStart>("message_start"), tag<event::ContentBlockStart>("content_block_start"),
                 tag<event::ContentBlockDelta>("content_block_delta"),
                 tag<event::ContentBlockStop>("content_block_stop"), tag<event::MessageDelta>("message_delta"),
-                tag<event::MessageStop>("message_stop"), tag<event::Ping>("ping"), tag<ResponseError>("error"));
+                tag<event::MessageStop>("message_stop"), tag<event::Ping>("ping"), tag<ResponseError>("error"))
+      .otherwise<provider::UnknownType>();
 }
 
 }  // namespace reply
 
-// The reply item of one event: none for an event without text for the user.
+// What one event gives the reply: its text, its end, or nothing.
 provider::Mapped api_response_from_response_stream(reply::ResponseStream event);
 
 // The items of a Messages reply body, line by line ("data: " lines, "[DONE]"

@@ -7,15 +7,18 @@
 //   return chat_completions::response_stream(std::move(reply.body));
 //
 // A line reads as a Chunk, else as an ErrorChunk (a ResponseStream without a
-// tag). Reading skips keys the records do not list and is strict about the
-// ones they do: a missing "created", "model", "choices", "index" or "delta",
-// a role other than the three, a negative or too wide count make the line
+// tag). Reading skips keys the records do not list and lets a chunk leave out
+// "created", "model" and a choice's "index" (some services abbreviate their
+// chunks so); it is strict about the rest: a missing "choices" or "delta", a
+// role other than the three, a negative or too wide count make the line
 // unreadable, which becomes one error item.
 //
-// Only the last choice's delta content reaches the reply, as a text item (an
-// empty one too); a chunk without choices or without content gives nothing.
-// An error chunk gives an error item with the service's message. Roles,
-// indexes, finish reasons and token counts are read and dropped.
+// Only the last choice's delta reaches the reply: its content, else its
+// refusal (the model's answer too), as a text item (an empty one too); a
+// chunk without choices or without either gives nothing. A last choice that
+// finished for "content_filter" ends the reply with "The reply was stopped:
+// content_filter". An error chunk ends the reply with the service's message.
+// Roles, indexes, other finish reasons and token counts are read and dropped.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "ai/provider/error_message.h"
 #include "ai/provider/line_stream.h"
 #include "ai/provider/response_stream.h"
 #include "http_client/async_body.h"
@@ -44,6 +48,7 @@ struct Usage {
 struct Delta {
   std::optional<Role> role;
   std::optional<xstd::SharedString> content;
+  std::optional<xstd::SharedString> refusal;
 };
 
 struct ChoiceDelta {
@@ -59,13 +64,10 @@ struct Chunk {
   std::optional<Usage> usage;
 };
 
-struct Error {
-  std::string message;
-};
-
-// {"error": {"message": …}}: a failure the service reports inside the stream.
+// {"error": {"message": …}} or {"error": "…"}: a failure the service reports
+// inside the stream.
 struct ErrorChunk {
-  Error error;
+  provider::ErrorMessage error;
 };
 
 struct ResponseStream : std::variant<Chunk, ErrorChunk> {
@@ -91,20 +93,18 @@ constexpr auto json_schema(std::type_identity<Usage>) {
 }
 constexpr auto json_schema(std::type_identity<Delta>) {
   using xstd::json::member;
-  return xstd::json::record(member("role", &Delta::role), member("content", &Delta::content));
+  return xstd::json::record(member("role", &Delta::role), member("content", &Delta::content),
+                            member("refusal", &Delta::refusal));
 }
 constexpr auto json_schema(std::type_identity<ChoiceDelta>) {
   using xstd::json::member;
-  return xstd::json::record(member("index", &ChoiceDelta::index), member("delta", &ChoiceDelta::delta),
+  return xstd::json::record(member("index", &ChoiceDelta::index).or_default(), member("delta", &ChoiceDelta::delta),
                             member("finish_reason", &ChoiceDelta::finish_reason));
 }
 constexpr auto json_schema(std::type_identity<Chunk>) {
   using xstd::json::member;
-  return xstd::json::record(member("created", &Chunk::created), member("model", &Chunk::model),
+  return xstd::json::record(member("created", &Chunk::created).or_default(), member("model", &Chunk::model).or_default(),
                             member("choices", &Chunk::choices), member("usage", &Chunk::usage));
-}
-constexpr auto json_schema(std::type_identity<Error>) {
-  return xstd::json::record(xstd::json::member("message", &Error::message));
 }
 constexpr auto json_schema(std::type_identity<ErrorChunk>) {
   return xstd::json::record(xstd::json::member("error", &ErrorChunk::error));

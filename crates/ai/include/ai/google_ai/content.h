@@ -8,13 +8,17 @@
 //
 // Reading a Part tries the shapes in order (text, inline data, function call,
 // function response, thought) and keeps the first whose keys are all there,
-// so {"text": …, "thought": true} is a text; other keys are skipped. A reply's
-// Content may leave "parts" out (an empty list); "role" is required.
+// so {"text": …, "thought": true} is a text, marked as the model's thought;
+// other keys are skipped. An object of none of these shapes (the service adds
+// parts: "executableCode", "codeExecutionResult", "fileData", …) reads as an
+// UnknownPart named after its first key. A reply's Content may leave "parts"
+// out (an empty list) and "role" too (the user's).
 //
 // Conversions to and from the provider-neutral content: text and Base64
 // images travel (an image's media type is read from its bytes on the way
-// out, and dropped on the way in); other parts have no form on the other side
-// and are dropped.
+// out, and dropped on the way in); thoughts, which are the model's reasoning
+// and not its answer, and other parts have no form on the other side and are
+// dropped.
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +59,8 @@ struct FunctionResponse {
 
 struct TextPart {
   xstd::SharedString text;
+  // True for the model's reasoning; never written.
+  std::optional<bool> thought = {};
 };
 struct InlineDataPart {
   InlineData inline_data;
@@ -70,7 +76,14 @@ struct ThoughtPart {
   xstd::SharedString thought_signature;
 };
 
-struct Part : std::variant<TextPart, InlineDataPart, FunctionCallPart, FunctionResponsePart, ThoughtPart> {
+// A part of a shape the records do not know: any object. Written as {}.
+struct UnknownPart {
+  // Its first key, the part's kind ("" for {}).
+  xstd::SharedString kind;
+};
+
+struct Part
+    : std::variant<TextPart, InlineDataPart, FunctionCallPart, FunctionResponsePart, ThoughtPart, UnknownPart> {
   using variant::variant;
 };
 
@@ -87,12 +100,13 @@ struct Content {
 // anything else gives none.
 std::optional<Part> part_from_api_part(api::Part part);
 
-// Text stays text; inline data becomes a Base64File; function calls,
-// function responses and thoughts give none.
+// Text stays text; inline data becomes a Base64File; thought texts,
+// function calls, function responses, thoughts and unknown parts give none.
 std::optional<api::Part> api_part_from_part(Part part);
 
-// Exactly one text part becomes a text content; anything else (no parts,
-// several, one of another shape) a list of what api_part_from_part gives.
+// Exactly one part that gives a text becomes a text content; anything else
+// (no parts, several, one of another shape) a list of what api_part_from_part
+// gives.
 api::Content api_content_from_content(Content content);
 
 // ---- JSON forms ---------------------------------------------------------------
@@ -115,7 +129,8 @@ constexpr auto json_schema(std::type_identity<FunctionResponse>) {
 }
 
 constexpr auto json_schema(std::type_identity<TextPart>) {
-  return xstd::json::record(xstd::json::member("text", &TextPart::text));
+  using xstd::json::member;
+  return xstd::json::record(member("text", &TextPart::text), member("thought", &TextPart::thought));
 }
 constexpr auto json_schema(std::type_identity<InlineDataPart>) {
   return xstd::json::record(xstd::json::member("inlineData", &InlineDataPart::inline_data));
@@ -135,10 +150,18 @@ constexpr auto json_schema(std::type_identity<Part>) { return xstd::json::untagg
 
 constexpr auto json_schema(std::type_identity<Content>) {
   using xstd::json::member;
-  return xstd::json::record(member("parts", &Content::parts).or_default(), member("role", &Content::role));
+  return xstd::json::record(member("parts", &Content::parts).or_default(), member("role", &Content::role).or_default());
 }
 
 }  // namespace ai::google_ai
+
+template <>
+struct xstd::json::Codec<ai::google_ai::UnknownPart> {
+  // Any object; logged once per kind as an unknown type.
+  static constexpr bool accepts(Kind kind) { return kind == Kind::Object; }
+  static Status read(Node node, ai::google_ai::UnknownPart& out);
+  static void write(Writer& writer, const ai::google_ai::UnknownPart& part);
+};
 
 template <>
 struct fmt::formatter<ai::google_ai::Part> : ai::api::detail::DebugFormParser {

@@ -6,15 +6,23 @@
 //   return google_ai::response_stream(std::move(reply.body));
 //
 // Reading skips members the records do not list and is strict about the
-// rest: a missing required member (a content's "role", a rating's
-// "category"), a wrong type, a negative count or a part that fits no shape
-// makes the line unreadable, which becomes one error item. Harm categories
-// and probabilities outside the known names read as Unspecified (safety.h).
+// rest: a missing required member (a rating's "category"), a wrong type or a
+// negative count makes the line unreadable, which becomes one error item.
+// Harm categories and probabilities outside the known names read as
+// Unspecified (safety.h); parts of unknown shapes as UnknownPart (content.h).
 //
 // The item: no message id ever; no content when no candidate has one;
-// otherwise the first candidate's content (api_content_from_content) with
-// each later one appended by add_content_, in candidate order. Ratings,
-// citations, finish reasons, prompt feedback and usage are read and dropped.
+// otherwise the first candidate's content (api_content_from_content, which
+// drops the model's thoughts) with each later one appended by add_content_,
+// in candidate order. The reply ends, after that item, when the service says
+// why it gives no more:
+//   an "error" object          its message (else its status, else its code)
+//   a blocked prompt           "The prompt was blocked: " and the block reason
+//   a candidate's finish       "The reply was stopped: " and the finish reason,
+//   reason other than "STOP",  with the finish message in brackets when there
+//   "MAX_TOKENS" or unset      is one
+// Ratings, citations, the other finish reasons and usage are read and
+// dropped.
 
 #include <cstdint>
 #include <optional>
@@ -71,14 +79,24 @@ struct UsageMetadata {
   std::optional<std::uint64_t> total_token_count;
 };
 
+// A failure the service reports between events:
+// {"error": {"code": 503, "message": "The model is overloaded.", "status": "UNAVAILABLE"}}.
+struct StreamError {
+  std::optional<std::int64_t> code;
+  std::optional<std::string> message;
+  std::optional<std::string> status;
+};
+
 // One event of the reply stream.
 struct Response {
   std::optional<std::vector<Candidate>> candidates;
   std::optional<PromptFeedback> prompt_feedback;
   std::optional<UsageMetadata> usage_metadata;
+  std::optional<StreamError> error;
 };
 
-// The reply item of one event; never none.
+// What one event gives the reply: an item (maybe empty) and its end, if it
+// ends the reply; an error alone.
 provider::Mapped api_response_from_response(Response response);
 
 // The items of a streaming generate-content reply body, line by line.
@@ -116,7 +134,7 @@ constexpr auto json_schema(std::type_identity<PromptFeedback>) {
   using xstd::json::member;
   return xstd::json::record(member("blockReason", &PromptFeedback::block_reason),
                             member("blockReasonMessage", &PromptFeedback::block_reason_message),
-                            member("safetyRatings", &PromptFeedback::safety_ratings));
+                            member("safetyRatings", &PromptFeedback::safety_ratings).or_default());
 }
 
 constexpr auto json_schema(std::type_identity<UsageMetadata>) {
@@ -129,11 +147,17 @@ constexpr auto json_schema(std::type_identity<UsageMetadata>) {
                             member("totalTokenCount", &UsageMetadata::total_token_count));
 }
 
+constexpr auto json_schema(std::type_identity<StreamError>) {
+  using xstd::json::member;
+  return xstd::json::record(member("code", &StreamError::code), member("message", &StreamError::message),
+                            member("status", &StreamError::status));
+}
+
 constexpr auto json_schema(std::type_identity<Response>) {
   using xstd::json::member;
   return xstd::json::record(member("candidates", &Response::candidates),
                             member("promptFeedback", &Response::prompt_feedback),
-                            member("usageMetadata", &Response::usage_metadata));
+                            member("usageMetadata", &Response::usage_metadata), member("error", &Response::error));
 }
 
 }  // namespace ai::google_ai

@@ -13,13 +13,15 @@
 //   {"error": "model 'x' not found"}
 // The records that arrive together make one reply item, their texts joined
 // ("Hel" and "lo" in one chunk give "Hello"); a record cut across chunks is
-// decoded once it is whole. An "error" record, or a line that is no record,
-// gives an error item and the stream goes on.
+// decoded once it is whole. An "error" record ends the reply with its message
+// after the texts before it; a line that cannot be read or is no record
+// gives an error item when the body ends, after all the text.
 //
-// A status outside 200-299 fails the request with the body's text as the
-// error. Chat carries the streaming time limits (no total, a limit on
-// silence); the model list keeps the client's own total timeout. Ollama takes
-// no key.
+// A status outside 200-299 fails the request with the body's "error"
+// ({"error": "…"}, or {"error": {"message": "…"}} from servers that answer
+// in that form), else the body's text, else the status line. Chat carries
+// the streaming time limits (no total, a limit on silence); the model list
+// keeps the client's own total timeout. Ollama takes no key.
 
 #include <cstdint>
 #include <memory>

@@ -5,15 +5,20 @@
 //
 //   return open_router::response_stream(std::move(reply.body));
 //
-// Reading skips keys the records do not list and is strict about the ones
-// they do: a missing "created", "model", "choices", "index" or "delta", a
-// tool call without "index", a usage without one of its counts, a role other
-// than the four, a negative or too wide count make the line unreadable, which
-// becomes one error item. There is no error form.
+// Reading skips keys the records do not list and lets a chunk leave out
+// "created", "model", "choices" (an error alone) and a choice's "index"; it
+// is strict about the rest: a missing "delta", a tool call without "index", a usage without
+// one of its counts, a role other than the four, a negative or too wide count
+// make the line unreadable, which becomes one error item. Lines that are no
+// "data: " line (the ": OPENROUTER PROCESSING" comments) are skipped.
 //
-// Only the last choice's delta content reaches the reply, as a text item (an
-// empty one too); a chunk without choices or without content gives nothing.
-// Roles, reasoning text, tool calls, finish reasons and token counts are read
+// Only the last choice's delta reaches the reply: its content, else its
+// refusal, as a text item (an empty one too); a chunk without choices or
+// without either gives nothing. A chunk that carries an "error" (the
+// service's failure in mid-reply, its choice finished for "error") ends the
+// reply with the error's message, as does a last choice finished for
+// "content_filter" with "The reply was stopped: content_filter". Roles,
+// reasoning text, tool calls, other finish reasons and token counts are read
 // and dropped.
 
 #include <cstdint>
@@ -21,6 +26,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ai/provider/error_message.h"
 #include "ai/provider/line_stream.h"
 #include "ai/provider/response_stream.h"
 #include "http_client/async_body.h"
@@ -51,6 +57,7 @@ struct ToolCall {
 struct MessageDelta {
   std::optional<Role> role;
   std::optional<xstd::SharedString> content;
+  std::optional<xstd::SharedString> refusal;
   std::optional<xstd::SharedString> reasoning;
   std::optional<std::vector<ToolCall>> tool_calls;
 };
@@ -73,6 +80,8 @@ struct ResponseStream {
   xstd::SharedString model;
   std::vector<ChoiceDelta> choices;
   std::optional<Usage> usage;
+  // The failure that ended the reply; its code is not read.
+  std::optional<provider::ErrorMessage> error;
 };
 
 constexpr auto json_schema(std::type_identity<Role>) {
@@ -91,12 +100,12 @@ constexpr auto json_schema(std::type_identity<ToolCall>) {
 constexpr auto json_schema(std::type_identity<MessageDelta>) {
   using xstd::json::member;
   return xstd::json::record(member("role", &MessageDelta::role), member("content", &MessageDelta::content),
-                            member("reasoning", &MessageDelta::reasoning),
+                            member("refusal", &MessageDelta::refusal), member("reasoning", &MessageDelta::reasoning),
                             member("tool_calls", &MessageDelta::tool_calls));
 }
 constexpr auto json_schema(std::type_identity<ChoiceDelta>) {
   using xstd::json::member;
-  return xstd::json::record(member("index", &ChoiceDelta::index), member("delta", &ChoiceDelta::delta),
+  return xstd::json::record(member("index", &ChoiceDelta::index).or_default(), member("delta", &ChoiceDelta::delta),
                             member("finish_reason", &ChoiceDelta::finish_reason));
 }
 constexpr auto json_schema(std::type_identity<Usage>) {
@@ -107,9 +116,11 @@ constexpr auto json_schema(std::type_identity<Usage>) {
 }
 constexpr auto json_schema(std::type_identity<ResponseStream>) {
   using xstd::json::member;
-  return xstd::json::record(member("id", &ResponseStream::id), member("created", &ResponseStream::created),
-                            member("model", &ResponseStream::model), member("choices", &ResponseStream::choices),
-                            member("usage", &ResponseStream::usage));
+  return xstd::json::record(member("id", &ResponseStream::id), member("created", &ResponseStream::created).or_default(),
+                            member("model", &ResponseStream::model).or_default(),
+                            member("choices", &ResponseStream::choices).or_default(),
+                            member("usage", &ResponseStream::usage),
+                            member("error", &ResponseStream::error));
 }
 
 }  // namespace reply

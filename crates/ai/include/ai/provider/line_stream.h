@@ -10,16 +10,19 @@
 //   return response_stream_from_lines(std::move(reply.body), response_stream_from_text<ChatChunk>, map_chat_chunk);
 //
 // A decoder turns one line (or the failure in its place) into nothing, a
-// record, or the error of an error item. A mapper turns one record into
-// nothing or an item; it never sees the decoder's errors, which become items
-// unchanged. Both run synchronously on the pulling task, one line at a time;
-// they may keep state, which the stream owns.
+// record, or the error of an error item. A mapper turns one record into a
+// piece of the reply, the error the service ended the reply with, both or
+// neither; it never sees the decoder's errors, which become items unchanged,
+// held back until the body ends (response_stream.h says why). Both run
+// synchronously on the pulling task, one line at a time; they may keep
+// state, which the stream owns.
 //
 // response_stream_from_text is the decoder of the providers whose events are
 // "data: " lines ending with "data: [DONE]"; Google's has its own rules
 // (google_ai/response_stream.h).
 
 #include <concepts>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -40,13 +43,30 @@ namespace ai::provider {
 template <typename Record>
 using Decoded = std::optional<xstd::Result<Record>>;
 
-// What a mapper makes of a record: none to skip it, else an item.
-using Mapped = std::optional<StreamItem>;
+// What a mapper makes of a record: a piece of the reply, then the error the
+// service ended the reply with; either or both may be absent ({} skips the
+// record).
+struct Mapped {
+  std::optional<api::Response> item;
+  std::optional<xstd::Error> ending;
+};
 
 // What a mapper gives for the reply's next piece of text.
 inline Mapped text_item(xstd::SharedString text) {
-  return StreamItem(api::Response().set_content(api::Content(std::move(text))));
+  return Mapped{.item = api::Response().set_content(api::Content(std::move(text))), .ending = std::nullopt};
 }
+
+// What a mapper gives when the service ends the reply with `error`.
+inline Mapped ending(xstd::Error error) { return Mapped{.item = std::nullopt, .ending = std::move(error)}; }
+
+// The endings the user reads when a service stops a reply for a reason of
+// its own, the reason (and its detail, when the service gives one) as sent:
+//   "The reply was cut short: max_output_tokens"       the output limit was reached
+//   "The reply was stopped: SAFETY (Blocked content)"   the service or model refused to go on
+//   "The prompt was blocked: SAFETY"                    the service refused the request
+xstd::Error cut_short(std::string_view reason);
+xstd::Error stopped(std::string_view reason, std::string_view detail = {});
+xstd::Error prompt_blocked(std::string_view reason, std::string_view detail = {});
 
 namespace detail {
 template <typename T>
@@ -67,6 +87,40 @@ using DecodedRecordOf = typename detail::DecodedRecord<std::invoke_result_t<D&, 
 
 template <typename M, typename Record>
 concept EventMapper = std::invocable<M&, Record> && std::same_as<std::invoke_result_t<M&, Record>, Mapped>;
+
+// What a source owes its consumer besides the item it gives now: the ending
+// that follows that item, due at the next pull, and the errors of lines that
+// could not be read or decoded, due when the body ends (the policy of
+// response_stream.h).
+class OwedItems {
+ public:
+  // The next item owed now, if any.
+  std::optional<NextItem> take_due() {
+    if (!ending_) return std::nullopt;
+    return NextItem(std::in_place, std::unexpected(*std::exchange(ending_, std::nullopt)));
+  }
+  // What the end of the body brings: the next held error, else the end.
+  NextItem take_at_end() {
+    if (held_.empty()) return NextItem();
+    NextItem item(std::in_place, std::unexpected(std::move(held_.front())));
+    held_.pop_front();
+    return item;
+  }
+  void hold(xstd::Error error) { held_.push_back(std::move(error)); }
+  // The item `mapped` gives now, if any, keeping its ending for the next pull.
+  std::optional<NextItem> give(Mapped mapped) {
+    if (!mapped.item) {
+      if (!mapped.ending) return std::nullopt;
+      return NextItem(std::in_place, std::unexpected(std::move(*mapped.ending)));
+    }
+    ending_ = std::move(mapped.ending);
+    return NextItem(std::move(*mapped.item));
+  }
+
+ private:
+  std::optional<xstd::Error> ending_;
+  std::deque<xstd::Error> held_;
+};
 
 // The error items of the line decoders.
 inline constexpr std::string_view kInvalidResponseFormat = "Unexpected error: Invalid response format";
@@ -111,16 +165,18 @@ class LineSource final : public ResponseSource {
       : lines_(std::move(body)), decode_(std::move(decode)), map_(std::move(map)) {}
 
   ItemPoll poll_next(const zuda::future::Waker& waker) override {
+    if (auto due = owed_.take_due()) return std::move(*due);
     for (;;) {
       auto polled = lines_.poll_line(waker);
       if (!polled) return std::nullopt;
-      if (!*polled) return NextItem();
+      if (!*polled) return owed_.take_at_end();
       auto decoded = decode_(std::move(**polled));
       if (!decoded) continue;
-      if (!*decoded) return NextItem(std::in_place, std::unexpected(std::move(decoded->error())));
-      auto mapped = map_(std::move(**decoded));
-      if (!mapped) continue;
-      return NextItem(std::move(*mapped));
+      if (!*decoded) {
+        owed_.hold(std::move(decoded->error()));
+        continue;
+      }
+      if (auto item = owed_.give(map_(std::move(**decoded)))) return std::move(*item);
     }
   }
 
@@ -128,6 +184,7 @@ class LineSource final : public ResponseSource {
   LineReader lines_;
   Decode decode_;
   Map map_;
+  OwedItems owed_;
 };
 
 }  // namespace detail

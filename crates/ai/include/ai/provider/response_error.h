@@ -8,11 +8,13 @@
 //
 //   ResponseError        {"error": {"message": "Incorrect API key provided", "type": …}}
 //   ResponseStringError  {"error": "Model not found", "code": 404}
+//                        or, from the same providers when they answer in the
+//                        first form, {"error": {"message": "Model not found"}}
 //
 // The dispatch picks the form per provider. Keys a form does not list are
-// ignored; anything else that does not fit (an empty body, HTML, "error" of
-// the other kind, text after the object) gives the status line instead:
-// "429 Too Many Requests", "599 <unknown status code>".
+// ignored; anything else that does not fit (an empty body, HTML, a text under
+// "error" for the first form, text after the object) gives the status line
+// instead: "429 Too Many Requests", "599 <unknown status code>".
 //
 //   auto error = co_await response_error_from_http_response<ResponseError>(std::move(reply));
 //   co_return xstd::fail(std::string(error.message()));
@@ -31,6 +33,7 @@
 #include <fmt/core.h>
 
 #include "ai/api/debug_form.h"
+#include "ai/provider/error_message.h"
 #include "http_client/async_body.h"
 #include "http_client/response.h"
 #include "http_client/status.h"
@@ -61,14 +64,14 @@ struct ResponseError {
   std::string_view message() const { return error.message.view(); }
 };
 
-// {"error": "…"}
+// {"error": "…"}, or {"error": {"message": "…"}}
 struct ResponseStringError {
-  xstd::SharedString error;
+  ErrorMessage error;
 
   static ResponseStringError from_message(xstd::SharedString message) {
-    return ResponseStringError{std::move(message)};
+    return ResponseStringError{{std::move(message)}};
   }
-  std::string_view message() const { return error.view(); }
+  std::string_view message() const { return error.message.view(); }
 };
 
 constexpr auto json_schema(std::type_identity<ResponseError::Error>) {

@@ -31,6 +31,29 @@
 //
 // A ResponseSource is what makes the items: the server-sent event lines of
 // the providers (line_stream.h), or any other framing a provider needs.
+//
+// Decoding policy, the same for every provider. Services add to their
+// formats all the time and their own clients ignore what they do not know;
+// a reply must survive that too:
+// - An event type, content-part type or block type the records do not know
+//   is skipped and the reply goes on (every tagged union of the reply
+//   records is open, unknown_type.h; logged once per type at debug level).
+// - A key the records do not list is ignored.
+// - A key the service documents as nullable takes null as absent, and one
+//   it documents as optional may be missing, whatever a record needs of it
+//   (declared per member: .nullable(), .or_default(), std::optional).
+// - Only malformed JSON, a record that contradicts its own type (a listed
+//   kind without a member it cannot do without, a value of the wrong kind)
+//   and a line that cannot be read (bytes that are no UTF-8, a failed read)
+//   stay errors. Such an error item does not cut the reply short: it is held
+//   back and comes after the reply's last item, when the body ends (a
+//   failed read ends it).
+// - What the service itself says went wrong ends the reply: an error event,
+//   a reply that failed or stopped short, a refusal without text, a blocked
+//   prompt. Its error item comes right after the text received before it,
+//   and names the service's message or reason.
+// The consumer stops at its first error item, so the user sees all the text
+// that arrived, then why the reply ended.
 
 #include <memory>
 #include <optional>

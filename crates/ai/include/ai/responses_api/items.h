@@ -18,7 +18,9 @@
 //
 // Reading follows the JSON layer's rules: "type" may stand anywhere, listed
 // keys are required unless optional, unknown keys are skipped, a failure
-// anywhere fails the whole item. Writing puts "type" first and the members in
+// anywhere fails the whole item. The unions a reply fills (items, content
+// parts, annotations, summary parts) are open: a kind they do not list reads
+// as provider::UnknownType. Writing puts "type" first and the members in
 // declaration order; which absent optional members go out as null and which
 // are left out is part of each declaration.
 
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "ai/api/role_json.h"
+#include "ai/provider/unknown_type.h"
 #include "ai/responses_api/tool.h"
 #include "xstd/json/codec.h"
 #include "xstd/json/schema.h"
@@ -88,7 +91,7 @@ constexpr auto json_schema(std::type_identity<FilePath>) {
   return record(member("file_id", &FilePath::file_id), member("index", &FilePath::index));
 }
 
-class Annotation : public std::variant<FileCitation, URLCitation, FilePath> {
+class Annotation : public std::variant<FileCitation, URLCitation, FilePath, provider::UnknownType> {
  public:
   using variant::variant;
 };
@@ -96,7 +99,8 @@ class Annotation : public std::variant<FileCitation, URLCitation, FilePath> {
 constexpr auto json_schema(std::type_identity<Annotation>) {
   using namespace xstd::json;
   return tagged("type", tag<FileCitation>("file_citation"), tag<URLCitation>("url_citation"),
-                tag<FilePath>("file_path"));
+                tag<FilePath>("file_path"))
+      .otherwise<provider::UnknownType>();
 }
 
 struct OutputText {
@@ -119,17 +123,19 @@ constexpr auto json_schema(std::type_identity<Refusal>) {
   return record(member("refusal", &Refusal::refusal));
 }
 
-// A content part of a reply message (the request's parts are InputContent).
-class OutputContent : public std::variant<OutputText, Refusal> {
+// A content part of a reply message (the request's parts are InputContent);
+// other kinds ("reasoning_text", …) read as UnknownType.
+class OutputContent : public std::variant<OutputText, Refusal, provider::UnknownType> {
  public:
   using variant::variant;
 };
 
 constexpr auto json_schema(std::type_identity<OutputContent>) {
   using namespace xstd::json;
-  return tagged("type", tag<OutputText>("output_text"), tag<Refusal>("refusal"));
+  return tagged("type", tag<OutputText>("output_text"), tag<Refusal>("refusal")).otherwise<provider::UnknownType>();
 }
 
+// "status" may be left out (of a finished message): completed.
 struct OutputMessage {
   std::vector<OutputContent> content = {};
   xstd::SharedString id = {};
@@ -140,7 +146,7 @@ struct OutputMessage {
 constexpr auto json_schema(std::type_identity<OutputMessage>) {
   using namespace xstd::json;
   return record(member("content", &OutputMessage::content), member("id", &OutputMessage::id),
-                member("role", &OutputMessage::role), member("status", &OutputMessage::status));
+                member("role", &OutputMessage::role), member("status", &OutputMessage::status).or_default());
 }
 
 // ---- file search call -----------------------------------------------------------
@@ -458,14 +464,14 @@ constexpr auto json_schema(std::type_identity<SummaryText>) {
   return record(member("text", &SummaryText::text));
 }
 
-class ReasoningSummary : public std::variant<SummaryText> {
+class ReasoningSummary : public std::variant<SummaryText, provider::UnknownType> {
  public:
   using variant::variant;
 };
 
 constexpr auto json_schema(std::type_identity<ReasoningSummary>) {
   using namespace xstd::json;
-  return tagged("type", tag<SummaryText>("summary_text"));
+  return tagged("type", tag<SummaryText>("summary_text")).otherwise<provider::UnknownType>();
 }
 
 // The "reasoning" output item (the reasoning settings are Reasoning).
@@ -483,8 +489,10 @@ constexpr auto json_schema(std::type_identity<ReasoningItem>) {
 
 // ---- the union ------------------------------------------------------------------
 
+// Other kinds of item ("mcp_call", "code_interpreter_call", …) read as
+// UnknownType.
 class OutputItem : public std::variant<OutputMessage, FileSearchCall, FunctionCall, WebSearchCall, ComputerCall,
-                                       ImageGenerationCall, ReasoningItem> {
+                                       ImageGenerationCall, ReasoningItem, provider::UnknownType> {
  public:
   using variant::variant;
 };
@@ -494,7 +502,8 @@ constexpr auto json_schema(std::type_identity<OutputItem>) {
   return tagged("type", tag<OutputMessage>("message"), tag<FileSearchCall>("file_search_call"),
                 tag<FunctionCall>("function_call"), tag<WebSearchCall>("web_search_call"),
                 tag<ComputerCall>("computer_call"), tag<ImageGenerationCall>("image_generation_call"),
-                tag<ReasoningItem>("reasoning"));
+                tag<ReasoningItem>("reasoning"))
+      .otherwise<provider::UnknownType>();
 }
 
 }  // namespace ai::responses_api

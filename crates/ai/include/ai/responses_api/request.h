@@ -34,6 +34,7 @@
 #include "ai/api/request.h"
 #include "ai/api/role_json.h"
 #include "ai/open_ai/models.h"
+#include "ai/provider/unknown_type.h"
 #include "ai/responses_api/items.h"
 #include "ai/responses_api/tool.h"
 #include "xstd/error.h"
@@ -48,17 +49,19 @@ namespace ai::responses_api {
 // ---- settings shared with the reply record --------------------------------------
 
 // The service's own scale, unrelated to api::ReasoningEffort.
-enum class ReasoningEffort : std::uint8_t { None, Low, High, Medium };
+enum class ReasoningEffort : std::uint8_t { None, Low, High, Medium, Minimal };
 
 constexpr auto json_schema(std::type_identity<ReasoningEffort>) {
   using E = ReasoningEffort;
-  return xstd::json::enumeration<E>({{E::None, "none"}, {E::Low, "low"}, {E::High, "high"}, {E::Medium, "medium"}});
+  return xstd::json::enumeration<E>(
+      {{E::None, "none"}, {E::Low, "low"}, {E::High, "high"}, {E::Medium, "medium"}, {E::Minimal, "minimal"}});
 }
 
-enum class Summary : std::uint8_t { Concise, Detailed };
+enum class Summary : std::uint8_t { Concise, Detailed, Auto };
 
 constexpr auto json_schema(std::type_identity<Summary>) {
-  return xstd::json::enumeration<Summary>({{Summary::Concise, "concise"}, {Summary::Detailed, "detailed"}});
+  return xstd::json::enumeration<Summary>(
+      {{Summary::Concise, "concise"}, {Summary::Detailed, "detailed"}, {Summary::Auto, "auto"}});
 }
 
 // The reasoning settings; both members are written, an absent one as null.
@@ -73,11 +76,12 @@ constexpr auto json_schema(std::type_identity<Reasoning>) {
                 member("summary", &Reasoning::summary).null_when_absent());
 }
 
-enum class ServiceTier : std::uint8_t { Auto, Flex, Default };
+enum class ServiceTier : std::uint8_t { Auto, Flex, Default, Scale, Priority };
 
 constexpr auto json_schema(std::type_identity<ServiceTier>) {
   using T = ServiceTier;
-  return xstd::json::enumeration<T>({{T::Auto, "auto"}, {T::Flex, "flex"}, {T::Default, "default"}});
+  return xstd::json::enumeration<T>(
+      {{T::Auto, "auto"}, {T::Flex, "flex"}, {T::Default, "default"}, {T::Scale, "scale"}, {T::Priority, "priority"}});
 }
 
 enum class Truncation : std::uint8_t { Auto, Disabled };
@@ -103,7 +107,7 @@ constexpr auto json_schema(std::type_identity<JsonSchema>) {
                 member("name", &JsonSchema::name), member("strict", &JsonSchema::strict).null_when_absent());
 }
 
-class TextFormat : public std::variant<TextFormatText, JsonSchema, TextFormatJsonObject> {
+class TextFormat : public std::variant<TextFormatText, JsonSchema, TextFormatJsonObject, provider::UnknownType> {
  public:
   using variant::variant;
 };
@@ -111,16 +115,18 @@ class TextFormat : public std::variant<TextFormatText, JsonSchema, TextFormatJso
 constexpr auto json_schema(std::type_identity<TextFormat>) {
   using namespace xstd::json;
   return tagged("type", tag<TextFormatText>("text"), tag<JsonSchema>("json_schema"),
-                tag<TextFormatJsonObject>("json_object"));
+                tag<TextFormatJsonObject>("json_object"))
+      .otherwise<provider::UnknownType>();
 }
 
+// A reply may leave "format" out: plain text.
 struct TextConfig {
   TextFormat format = {};
 };
 
 constexpr auto json_schema(std::type_identity<TextConfig>) {
   using namespace xstd::json;
-  return record(member("format", &TextConfig::format));
+  return record(member("format", &TextConfig::format).or_default());
 }
 
 // How the model may use the offered tools: a mode written as a string, or a

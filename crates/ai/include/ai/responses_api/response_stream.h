@@ -5,18 +5,23 @@
 //
 //   provider::ResponseStream items = responses_api::reply_stream(std::move(reply.body));
 //
-// Every "data: " line is one event: a JSON object whose "type" is one of 49
-// tags, with the event's members beside it. Fifteen kinds carry members,
-// all required but an error's "param"; the other 34 are recognised by their
-// tag alone, whatever they carry. A tag outside the 49 fails the line.
+// Every "data: " line is one event: a JSON object whose "type" is one of the
+// tags below, with the event's members beside it. Sixteen kinds carry
+// members, all required but an error's "code" and "param" and every
+// "sequence_number"; the other 33 are recognised by their tag alone, whatever
+// they carry. An event of a type the records do not know ("response.audio.delta",
+// …) reads as provider::UnknownType and is skipped.
 //
-// The mapper turns five kinds into reply items and drops the rest:
+// The mapper turns these kinds into the reply and drops the rest:
 //   "response.created"             an item holding the reply's id
 //   "response.content_part.added"  the text of an output-text part (even "")
 //   "response.output_text.delta"   the delta's text
+//   "response.refusal.delta"       the text of the model's refusal
 //   "response.output_item.done"    a finished image generation call's picture,
 //                                  one Base64File part
-//   "error"                        an error item with the service's message
+//   "response.failed"              the reply's end: the service's message
+//   "response.incomplete"          the reply's end: why it was cut short
+//   "error"                        the reply's end: the service's message
 // The "done" events repeat text already sent and give nothing; the stream
 // ends with the body, not with an event.
 
@@ -29,6 +34,7 @@
 #include "ai/api/debug_form.h"
 #include "ai/provider/line_stream.h"
 #include "ai/provider/response_stream.h"
+#include "ai/provider/unknown_type.h"
 #include "ai/responses_api/items.h"
 #include "ai/responses_api/response.h"
 #include "http_client/async_body.h"
@@ -49,7 +55,7 @@ struct LifecycleEvent {
 template <std::derived_from<LifecycleEvent> T>
 constexpr auto json_schema(std::type_identity<T>) {
   using namespace xstd::json;
-  return record(member("sequence_number", &T::sequence_number), member("response", &T::response));
+  return record(member("sequence_number", &T::sequence_number).or_default(), member("response", &T::response));
 }
 
 struct OutputItemEvent {
@@ -62,7 +68,7 @@ template <std::derived_from<OutputItemEvent> T>
 constexpr auto json_schema(std::type_identity<T>) {
   using namespace xstd::json;
   return record(member("item", &T::item), member("output_index", &T::output_index),
-                member("sequence_number", &T::sequence_number));
+                member("sequence_number", &T::sequence_number).or_default());
 }
 
 struct ContentPartEvent {
@@ -78,7 +84,7 @@ constexpr auto json_schema(std::type_identity<T>) {
   using namespace xstd::json;
   return record(member("item_id", &T::item_id), member("output_index", &T::output_index),
                 member("content_index", &T::content_index), member("part", &T::part),
-                member("sequence_number", &T::sequence_number));
+                member("sequence_number", &T::sequence_number).or_default());
 }
 
 struct ImageProgressEvent {
@@ -90,7 +96,7 @@ struct ImageProgressEvent {
 template <std::derived_from<ImageProgressEvent> T>
 constexpr auto json_schema(std::type_identity<T>) {
   using namespace xstd::json;
-  return record(member("item_id", &T::item_id), member("sequence_number", &T::sequence_number),
+  return record(member("item_id", &T::item_id), member("sequence_number", &T::sequence_number).or_default(),
                 member("output_index", &T::output_index));
 }
 
@@ -106,7 +112,8 @@ struct ResponseOutputItemDone : OutputItemEvent {};
 struct ResponseContentPartAdded : ContentPartEvent {};
 struct ResponseContentPartDone : ContentPartEvent {};
 
-struct ResponseOutputTextDelta {
+// A piece of an output text or of a refusal.
+struct TextDeltaEvent {
   xstd::SharedString item_id = {};
   std::int64_t output_index = 0;
   std::int64_t content_index = 0;
@@ -114,13 +121,15 @@ struct ResponseOutputTextDelta {
   std::int64_t sequence_number = 0;
 };
 
-constexpr auto json_schema(std::type_identity<ResponseOutputTextDelta>) {
+template <std::derived_from<TextDeltaEvent> T>
+constexpr auto json_schema(std::type_identity<T>) {
   using namespace xstd::json;
-  using E = ResponseOutputTextDelta;
-  return record(member("item_id", &E::item_id), member("output_index", &E::output_index),
-                member("content_index", &E::content_index), member("delta", &E::delta),
-                member("sequence_number", &E::sequence_number));
+  return record(member("item_id", &T::item_id), member("output_index", &T::output_index),
+                member("content_index", &T::content_index), member("delta", &T::delta),
+                member("sequence_number", &T::sequence_number).or_default());
 }
+
+struct ResponseOutputTextDelta : TextDeltaEvent {};
 
 struct ResponseOutputTextDone {
   xstd::SharedString item_id = {};
@@ -135,11 +144,12 @@ constexpr auto json_schema(std::type_identity<ResponseOutputTextDone>) {
   using E = ResponseOutputTextDone;
   return record(member("item_id", &E::item_id), member("output_index", &E::output_index),
                 member("content_index", &E::content_index), member("text", &E::text),
-                member("sequence_number", &E::sequence_number));
+                member("sequence_number", &E::sequence_number).or_default());
 }
 
+struct ResponseRefusalDelta : TextDeltaEvent {};
+
 // Recognised by their tag alone: whatever else they carry is skipped.
-struct ResponseRefusalDelta {};
 struct ResponseRefusalDone {};
 struct ResponseFunctionCallArgumentsDelta {};
 struct ResponseFunctionCallArgumentsDone {};
@@ -174,7 +184,8 @@ constexpr auto json_schema(std::type_identity<ResponseImageGenerationCallPartial
   using E = ResponseImageGenerationCallPartialImage;
   return record(member("item_id", &E::item_id), member("output_index", &E::output_index),
                 member("partial_image_index", &E::partial_image_index),
-                member("partial_image_b64", &E::partial_image_b64), member("sequence_number", &E::sequence_number));
+                member("partial_image_b64", &E::partial_image_b64),
+                member("sequence_number", &E::sequence_number).or_default());
 }
 
 struct ResponseMcpCallArgumentsDelta {};
@@ -213,7 +224,7 @@ class ResponseStream
           ResponseCodeInterpreterCallInterpreting, ResponseCodeInterpreterCallCompleted,
           ResponseCodeInterpreterCallCodeDelta, ResponseCodeInterpreterCallCodeDone,
           ResponseOutputTextAnnotationAdded, ResponseQueued, ResponseCustomToolCallInputDelta,
-          ResponseCustomToolCallInputDone, Error> {
+          ResponseCustomToolCallInputDone, Error, provider::UnknownType> {
  public:
   using variant::variant;
 };
@@ -264,13 +275,14 @@ constexpr auto json_schema(std::type_identity<ResponseStream>) {
                 tag<ResponseOutputTextAnnotationAdded>("response.output_text.annotation.added"),
                 tag<ResponseQueued>("response.queued"),
                 tag<ResponseCustomToolCallInputDelta>("response.custom_tool_call_input.delta"),
-                tag<ResponseCustomToolCallInputDone>("response.custom_tool_call_input.done"), tag<Error>("error"));
+                tag<ResponseCustomToolCallInputDone>("response.custom_tool_call_input.done"), tag<Error>("error"))
+      .otherwise<provider::UnknownType>();
 }
 
 // ---- what the chat takes of them ------------------------------------------------
 
-// One event to nothing, a reply item or an error item (see the top). Every
-// event but "error" is logged at debug level first.
+// One event to nothing, a piece of the reply, or the reply's end (see the
+// top). Every event but "error" is logged at debug level first.
 provider::Mapped api_response_from_response_stream(ResponseStream event);
 
 // The items of a reply body: its "data: " lines read as events and mapped.

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "ai/provider/unknown_type.h"
 #include "xstd/json/codec.h"
 #include "xstd/json/schema.h"
 #include "xstd/json/value.h"
@@ -276,7 +277,10 @@ constexpr auto json_schema(std::type_identity<ImageGeneration>) {
 
 // ---- the union ----------------------------------------------------------------
 
-class Tool : public std::variant<FunctionTool, FileSearch, ComputerUse, WebSearch, ImageGeneration> {
+// A reply may name kinds of tool the program never offers ("mcp",
+// "code_interpreter", …): they read as UnknownType.
+class Tool
+    : public std::variant<FunctionTool, FileSearch, ComputerUse, WebSearch, ImageGeneration, provider::UnknownType> {
  public:
   using variant::variant;
 };
@@ -285,7 +289,8 @@ constexpr auto json_schema(std::type_identity<Tool>) {
   using namespace xstd::json;
   return tagged("type", tag<FunctionTool>("function"), tag<FileSearch>("file_search"),
                 tag<ComputerUse>("computer_use_preview"), tag<WebSearch>("web_search_preview"),
-                tag<ImageGeneration>("image_generation"));
+                tag<ImageGeneration>("image_generation"))
+      .otherwise<provider::UnknownType>();
 }
 
 }  // namespace ai::responses_api
