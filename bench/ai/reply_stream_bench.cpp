@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -69,15 +70,19 @@ Mapped map_chunk(Chunk chunk) {
   return ai::provider::text_item(std::move(*chunk.choices.back().delta.content));
 }
 
-// Event lines separated by blank lines, as providers send them.
-std::string event_body() {
+// Event lines separated by blank lines, as providers send them; with
+// `unlisted_keys`, each chunk and choice also carries a key the records do
+// not list, as services send them.
+std::string event_body(bool unlisted_keys = false) {
+  const std::string_view chunk_key = unlisted_keys ? "\"system_fingerprint\":\"fp_4a1\"," : "";
+  const std::string_view choice_key = unlisted_keys ? "\"logprobs\":null," : "";
   std::string body;
   for (std::int64_t i = 0; i < kEvents; ++i) {
     body += fmt::format(
         "data: {{\"id\":\"chatcmpl-8x7\",\"object\":\"chat.completion.chunk\",\"created\":1700000000,"
-        "\"model\":\"gpt-4o\",\"choices\":[{{\"index\":0,\"delta\":{{\"content\":\"word{} \"}},"
-        "\"finish_reason\":null}}]}}\n\n",
-        i % 100);
+        "\"model\":\"gpt-4o\",{}\"choices\":[{{\"index\":0,\"delta\":{{\"content\":\"word{} \"}},"
+        "{}\"finish_reason\":null}}]}}\n\n",
+        chunk_key, i % 100, choice_key);
   }
   body += "data: [DONE]\n\n";
   return body;
@@ -106,18 +111,10 @@ void BM_FramingDecodingAndMapping(benchmark::State& state) {
 }
 BENCHMARK(BM_FramingDecodingAndMapping)->Unit(benchmark::kMillisecond);
 
-// The chunks as a chat-completions service sends them, keys the records do
-// not list included.
+// The chunks as a chat-completions service sends them, through the
+// providers' own stream and records.
 void BM_ChatCompletionsReplyStream(benchmark::State& state) {
-  std::string body;
-  for (std::int64_t i = 0; i < kEvents; ++i) {
-    body += fmt::format(
-        "data: {{\"id\":\"chatcmpl-8x7\",\"object\":\"chat.completion.chunk\",\"created\":1700000000,"
-        "\"model\":\"gpt-4o\",\"system_fingerprint\":\"fp_4a1\",\"choices\":[{{\"index\":0,"
-        "\"delta\":{{\"content\":\"word{} \"}},\"logprobs\":null,\"finish_reason\":null}}]}}\n\n",
-        i % 100);
-  }
-  body += "data: [DONE]\n\n";
+  const std::string body = event_body(true);
   stream_http_client::testing::Blocker blocker;
   for (auto _ : state) {
     auto stream = ai::chat_completions::response_stream(http_client::AsyncBody(std::string(body)));
