@@ -24,7 +24,7 @@ using chat_db::Queued;
 using chat_db::WriteKey;
 using chat_db::WriteLanes;
 using chat_db::WriteSubject;
-using Gate = xruntime::Oneshot<bool>;
+using LaneGate = xruntime::Oneshot<bool>;
 using Done = xruntime::Channel<int>;
 
 // Counts the writes running at once and keeps the highest count.
@@ -35,7 +35,7 @@ struct Overlap {
 
 // A write that reports `index` as started, waits for its gate (when it has
 // one), then reports it as finished; or fails when `fails`.
-Future<xstd::Result<void>> write(int index, std::optional<Gate::Receiver> gate, Done::Sender started, Done::Sender done,
+Future<xstd::Result<void>> write(int index, std::optional<LaneGate::Receiver> gate, Done::Sender started, Done::Sender done,
                                  std::shared_ptr<Overlap> overlap, bool fails) {
   started.send(index);
   const int running = ++overlap->running;
@@ -58,7 +58,7 @@ struct Lanes {
 
   Lanes() : Lanes(Done::open(), Done::open()) {}
 
-  void submit(WriteKey key, int index, std::optional<Gate::Receiver> gate, Queued queued = Queued::Keep,
+  void submit(WriteKey key, int index, std::optional<LaneGate::Receiver> gate, Queued queued = Queued::Keep,
               bool fails = false) {
     lanes.submit(
         key,
@@ -82,9 +82,9 @@ struct Lanes {
 TEST(WriteLanes, WritesOfOneKeyLandInSubmissionOrderWhateverTheirDelays) {
   Lanes l;
   const WriteKey key{WriteSubject::Thread, 7};
-  std::vector<Gate::Sender> gates;
+  std::vector<LaneGate::Sender> gates;
   for (int i = 0; i < 100; ++i) {
-    auto [gate, wait] = Gate::open();
+    auto [gate, wait] = LaneGate::open();
     gates.push_back(std::move(gate));
     l.submit(key, i, std::move(wait));
   }
@@ -104,7 +104,7 @@ TEST(WriteLanes, WritesOfOneKeyLandInSubmissionOrderWhateverTheirDelays) {
 
 TEST(WriteLanes, WritesOfOtherKeysDoNotWaitForEachOther) {
   Lanes l;
-  auto [gate, wait] = Gate::open();
+  auto [gate, wait] = LaneGate::open();
   l.submit({WriteSubject::Message, 1}, 1, std::move(wait));
   // Only ends if it runs while the first write still waits.
   l.submit({WriteSubject::Message, 2}, 2, std::nullopt);
@@ -120,7 +120,7 @@ TEST(WriteLanes, WritesOfOtherKeysDoNotWaitForEachOther) {
 TEST(WriteLanes, ANewerWriteDropsTheQueuedOnesOfItsKeyButNotTheRunningOne) {
   Lanes l;
   const WriteKey key{WriteSubject::Thread, 1};
-  auto [gate, wait] = Gate::open();
+  auto [gate, wait] = LaneGate::open();
   l.submit(key, 0, std::move(wait));
   ASSERT_EQ(l.next_started(), 0);
   l.submit(key, 1, std::nullopt);
@@ -154,7 +154,7 @@ TEST(WriteLanes, AnAwaitedWriteTakesItsTurnAndHandsItsOutcomeToItsCaller) {
   xlog::testing::LogCapture capture;
   Lanes l;
   const WriteKey key{WriteSubject::Message, 5};
-  auto [gate, wait] = Gate::open();
+  auto [gate, wait] = LaneGate::open();
   l.submit(key, 0, std::move(wait));
   ASSERT_EQ(l.next_started(), 0);
   auto waiting = l.f.spawn(l.lanes.write(key, [&l] { return write(1, std::nullopt, l.start, l.done, l.overlap, true); }));
