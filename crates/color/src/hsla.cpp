@@ -57,8 +57,9 @@ Rgba to_rgba(const Hsla& color) {
 }  // namespace
 
 Hsla Hsla::from(const Rgba& rgba) {
-  const float max = std::max({rgba.r, rgba.g, rgba.b});
-  const float min = std::min({rgba.r, rgba.g, rgba.b});
+  // fmax and fmin pass over a NaN operand.
+  const float max = std::fmax(std::fmax(rgba.r, rgba.g), rgba.b);
+  const float min = std::fmin(std::fmin(rgba.r, rgba.g), rgba.b);
   const float delta = max - min;
   const float l = (max + min) / 2.0f;
 
@@ -107,6 +108,10 @@ fmt::format_context::iterator fmt::formatter<color::Hsla>::format(const color::H
                                                                    fmt::format_context& ctx) const {
   using xstd::FloatStyle;
   using xstd::format_float;
+  if (!debug) {
+    return fmt::format_to(ctx.out(), "hsla({:.2f}, {:.2f}%, {:.2f}%, {:.2f})", color.h * 360.0f, color.s * 100.0f,
+                          color.l * 100.0f, color.a);
+  }
   return fmt::format_to(ctx.out(), "Hsla {{ h: {}, s: {}, l: {}, a: {} }}", format_float(color.h, FloatStyle::Debug),
                         format_float(color.s, FloatStyle::Debug), format_float(color.l, FloatStyle::Debug),
                         format_float(color.a, FloatStyle::Debug));

@@ -30,23 +30,59 @@ TEST(Hsla, TransparentExactlyAtAlphaZero) {
   EXPECT_FALSE((Hsla{0.0f, 0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()}).is_transparent());
 }
 
-TEST(Hsla, FadeMovesAlphaTowardOneOrZero) {
-  const Hsla base{0.3f, 0.4f, 0.5f, 0.6f};
+TEST(Hsla, FadeSaturateAndLightMoveOneComponentTowardOneOrZero) {
+  // Each adjustment moves its own component of the same base by the same
+  // rule, and leaves the other three as they were.
+  const Hsla base{0.3f, 0.6f, 0.6f, 0.6f};
+  struct Adjustment {
+    const char* name;
+    Hsla (Hsla::*adjust)(float) const;
+    float Hsla::*component;
+  };
+  const Adjustment adjustments[] = {
+      {"fade", &Hsla::fade, &Hsla::a},
+      {"saturate", &Hsla::saturate, &Hsla::s},
+      {"light", &Hsla::light, &Hsla::l},
+  };
   struct Case {
     float factor;
-    float alpha;
+    float moved;
   };
   const Case cases[] = {
       {1.5f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.8f}, {0.0f, 0.6f}, {-0.5f, 0.3f}, {-1.0f, 0.0f}, {-2.0f, 0.0f},
   };
-  for (const Case& c : cases) {
-    const Hsla faded = base.fade(c.factor);
-    EXPECT_FLOAT_EQ(faded.a, c.alpha) << c.factor;
-    EXPECT_EQ((Hsla{faded.h, faded.s, faded.l, base.a}), base) << "only alpha changes";
+  for (const Adjustment& adjustment : adjustments) {
+    for (const Case& c : cases) {
+      const Hsla adjusted = (base.*adjustment.adjust)(c.factor);
+      EXPECT_FLOAT_EQ(adjusted.*adjustment.component, c.moved) << adjustment.name << " by " << c.factor;
+      Hsla others = adjusted;
+      others.*adjustment.component = base.*adjustment.component;
+      EXPECT_EQ(others, base) << adjustment.name << " changes only its own component";
+    }
+    EXPECT_EQ((base.*adjustment.adjust)(0.0f), base) << adjustment.name << " by 0 is the identity";
   }
   EXPECT_FLOAT_EQ(black().fade(fade_factor_from_opacity(0.3f)).a, 0.3f);
   EXPECT_FLOAT_EQ(fade_factor_from_opacity(2.0f), 0.0f);
   EXPECT_FLOAT_EQ(fade_factor_from_opacity(-1.0f), -1.0f);
+  EXPECT_EQ((ColorStop{0.25f, black()}).fade(-0.5f), (ColorStop{0.25f, black().set_alpha(0.5f)}));
+}
+
+TEST(Hsla, AlphaClampsWhereSetAlphaDoesNot) {
+  EXPECT_EQ(white().alpha(1.5f), white());
+  EXPECT_EQ(white().alpha(-0.5f), transparent_white());
+  EXPECT_EQ(white().alpha(0.25f).a, 0.25f);
+  EXPECT_EQ(white().set_alpha(1.5f).a, 1.5f);
+  EXPECT_EQ(white().set_alpha(-0.5f).a, -0.5f);
+}
+
+TEST(Hsla, EqualityComparesBitPatterns) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(hsla_unit(0, 0, 0, 1), black());
+  EXPECT_EQ(hsla_unit(-1, 2, 0.5f, 1), red());
+  EXPECT_NE((Hsla{-0.0f, 0.0f, 0.0f, 1.0f}), black()) << "-0 is not 0";
+  EXPECT_EQ((Hsla{nan, 0.0f, 0.0f, 1.0f}), (Hsla{nan, 0.0f, 0.0f, 1.0f})) << "a NaN equals the same NaN";
+  EXPECT_NE((Hsla{nan, 0.0f, 0.0f, 1.0f}), (Hsla{-nan, 0.0f, 0.0f, 1.0f}));
+  EXPECT_NE(black(), white());
 }
 
 TEST(Hsla, FadeOutMultipliesAlpha) {
@@ -81,9 +117,12 @@ TEST(Hsla, InterpolateRunsThroughRgb) {
   EXPECT_FLOAT_EQ(middle.a, 0.75f);
   EXPECT_EQ(red.interpolate(cyan, 0.0f), red);
   EXPECT_EQ(red.interpolate(cyan, 1.0f), cyan);
+  EXPECT_EQ(hsl(360, 100, 50).interpolate(black(), 0.0f), red) << "hue 1 is hue 0";
 }
 
-TEST(Hsla, DebugForms) {
+TEST(Hsla, PrintedForms) {
+  EXPECT_EQ(fmt::format("{}", red()), "hsla(0.00, 100.00%, 50.00%, 1.00)");
+  EXPECT_EQ(fmt::format("{}", hsla(211, 97, 85, 0.3f)), "hsla(211.00, 97.00%, 85.00%, 0.30)");
   EXPECT_EQ(fmt::format("{:?}", hsla(90, 50, 25, 1)), "Hsla { h: 0.25, s: 0.5, l: 0.25, a: 1.0 }");
   EXPECT_EQ(fmt::format("{:?}", ColorStop{0.5f, black()}),
             "ColorStop { position: 0.5, color: Hsla { h: 0.0, s: 0.0, l: 0.0, a: 1.0 } }");

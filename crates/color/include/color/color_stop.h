@@ -16,12 +16,21 @@ struct ColorStop {
   float position = 0.0f;
   Hsla color;
 
+  // The stop with its colour faded as Hsla::fade does; the position stays.
+  constexpr ColorStop fade(float factor) const { return {position, color.fade(factor)}; }
+
   friend constexpr bool operator==(const ColorStop&, const ColorStop&) = default;
 };
 
 }  // namespace color
 
 template <>
-struct fmt::formatter<color::ColorStop> : fmt::formatter<color::Hsla> {
+struct fmt::formatter<color::ColorStop> {
+  // Only the debug form, "{:?}".
+  constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) {
+    auto it = ctx.begin();
+    if (it == ctx.end() || *it != '?') ctx.on_error("a colour stop has only a debug form: use {:?}");
+    return ++it;
+  }
   fmt::format_context::iterator format(const color::ColorStop& stop, fmt::format_context& ctx) const;
 };

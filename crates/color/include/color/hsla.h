@@ -1,16 +1,28 @@
 #pragma once
 
 // A colour as hue, saturation, lightness and alpha, each a 32-bit float from
-// 0 to 1 (the hue as a fraction of a turn). Styles, fills and themes hold
-// colours in this form.
+// 0 to 1 (the hue as a fraction of a turn, so 0 and 1 are the same hue).
+// Styles, fills and themes hold colours in this form.
+//
+// The constructors clamp each component into 0..1 and the adjustments
+// (fade, saturate, light, alpha) keep an in-range colour in range;
+// set_alpha and direct field writes store what they are given.
 //
 // Mixing two colours (blend, interpolate) goes through RGB: the path runs
 // straight through the colour cube, not around the hue circle, so two
 // complementary colours meet in a grey halfway.
 //
-// "{:?}" writes the record form: "Hsla { h: 0.0, s: 0.0, l: 0.0, a: 1.0 }".
+// Two colours are equal when their components have the same bit patterns:
+// 0 and −0 differ, and a NaN equals the identical NaN, so a colour always
+// equals itself (and can key a cache).
+//
+// "{}" writes the CSS-like form "hsla(0.00, 100.00%, 50.00%, 1.00)" (hue in
+// degrees, saturation and lightness in percent, two decimals each); "{:?}"
+// the record form "Hsla { h: 0.0, s: 1.0, l: 0.5, a: 1.0 }".
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include <fmt/core.h>
 
@@ -24,21 +36,51 @@ struct Hsla {
   float l = 0.0f;
   float a = 0.0f;
 
-  // The standard RGB to HSL conversion; alpha is kept.
+  // The standard RGB to HSL conversion; alpha is kept. A NaN channel takes
+  // no part in the maximum and minimum.
   static Hsla from(const Rgba& rgba);
 
   // Exactly when alpha is 0 (−0 too; NaN is not).
   constexpr bool is_transparent() const { return a == 0.0f; }
 
-  // A copy whose alpha moves toward 1 for a positive factor and toward 0 for
-  // a negative one, by that fraction of the way: 1 gives 1, −1 gives 0, 0
-  // keeps it, and factors beyond ±1 act as ±1. With a factor from
-  // fade_factor_from_opacity (color/color.h) the alpha is multiplied by the
-  // opacity.
+  // A copy with the given alpha, clamped to 0..1.
+  constexpr Hsla alpha(float value) const {
+    Hsla copy = *this;
+    copy.a = std::clamp(value, 0.0f, 1.0f);
+    return copy;
+  }
+
+  // A copy with the given alpha as it is, unclamped.
+  constexpr Hsla set_alpha(float value) const {
+    Hsla copy = *this;
+    copy.a = value;
+    return copy;
+  }
+
+  // fade, saturate and light move one component toward 1 for a positive
+  // factor and toward 0 for a negative one, by that fraction of the way: 1
+  // gives 1, −1 gives 0, 0 keeps it, and factors beyond ±1 act as ±1.
+
+  // Alpha moved by `factor`. With a factor from fade_factor_from_opacity
+  // (color/color.h) the alpha is multiplied by the opacity.
   constexpr Hsla fade(float factor) const {
-    Hsla faded = *this;
-    faded.a = factor > 0.0f ? std::min(factor, 1.0f) * (1.0f - a) + a : (std::max(factor, -1.0f) + 1.0f) * a;
-    return faded;
+    Hsla copy = *this;
+    copy.a = moved(a, factor);
+    return copy;
+  }
+
+  // Saturation moved by `factor`.
+  constexpr Hsla saturate(float factor) const {
+    Hsla copy = *this;
+    copy.s = moved(s, factor);
+    return copy;
+  }
+
+  // Lightness moved by `factor`.
+  constexpr Hsla light(float factor) const {
+    Hsla copy = *this;
+    copy.l = moved(l, factor);
+    return copy;
   }
 
   // A copy whose alpha is multiplied by 1 − amount, the amount clamped to 0..1.
@@ -58,7 +100,17 @@ struct Hsla {
   // and alpha move linearly; t is not clamped.
   Hsla interpolate(const Hsla& other, float t) const;
 
-  friend constexpr bool operator==(const Hsla&, const Hsla&) = default;
+  friend constexpr bool operator==(const Hsla& x, const Hsla& y) {
+    return bits(x.h) == bits(y.h) && bits(x.s) == bits(y.s) && bits(x.l) == bits(y.l) && bits(x.a) == bits(y.a);
+  }
+
+ private:
+  // The move of fade, saturate and light.
+  static constexpr float moved(float value, float factor) {
+    return factor > 0.0f ? std::min(factor, 1.0f) * (1.0f - value) + value : (std::max(factor, -1.0f) + 1.0f) * value;
+  }
+
+  static constexpr std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 };
 
 // Hue in degrees, saturation and lightness in percent, alpha as a fraction;
@@ -72,8 +124,15 @@ constexpr Hsla hsla(float hue, float saturation, float lightness, float alpha) {
 // As hsla, opaque.
 constexpr Hsla hsl(float hue, float saturation, float lightness) { return hsla(hue, saturation, lightness, 1.0f); }
 
+// Four fractions, each clamped to 0..1.
+constexpr Hsla hsla_unit(float hue, float saturation, float lightness, float alpha) {
+  return {std::clamp(hue, 0.0f, 1.0f), std::clamp(saturation, 0.0f, 1.0f), std::clamp(lightness, 0.0f, 1.0f),
+          std::clamp(alpha, 0.0f, 1.0f)};
+}
+
 constexpr Hsla black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
 constexpr Hsla white() { return {0.0f, 0.0f, 1.0f, 1.0f}; }
+constexpr Hsla red() { return {0.0f, 1.0f, 0.5f, 1.0f}; }
 constexpr Hsla transparent_black() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
 constexpr Hsla transparent_white() { return {0.0f, 0.0f, 1.0f, 0.0f}; }
 
@@ -84,11 +143,17 @@ Hsla opaque_grey(float lightness, float alpha);
 
 template <>
 struct fmt::formatter<color::Hsla> {
-  // Only the debug form, "{:?}".
+  // "{}" or "{:?}".
   constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) {
     auto it = ctx.begin();
-    if (it == ctx.end() || *it != '?') ctx.on_error("a colour has only a debug form: use {:?}");
-    return ++it;
+    if (it != ctx.end() && *it == '?') {
+      debug = true;
+      ++it;
+    }
+    if (it != ctx.end() && *it != '}') ctx.on_error("a colour prints as {} or {:?}");
+    return it;
   }
   fmt::format_context::iterator format(const color::Hsla& color, fmt::format_context& ctx) const;
+
+  bool debug = false;
 };
