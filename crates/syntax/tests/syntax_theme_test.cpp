@@ -190,6 +190,25 @@ TEST(SyntaxThemes, EveryStyleOfTheCarriedThemesIsReadWholeAndCanApply) {
   }
 }
 
+TEST(SyntaxThemes, TheCarriedThemesStyleTheCommonCaptureNames) {
+  // Capture names of the highlight queries, and the dotted forms some
+  // grammars use; a key styles every capture name it begins.
+  const std::string_view captures[] = {
+      "attribute", "boolean", "comment", "comment.documentation", "constant.builtin", "constructor", "field", "float",
+      "function.method", "keyword", "keyword.function", "keyword.return", "label", "markup.heading.1",
+      "markup.link.url", "namespace", "number", "operator", "parameter", "property", "punctuation.bracket",
+      "punctuation.delimiter", "string.special", "tag.attribute", "text.emphasis", "text.literal", "text.title",
+      "type.builtin", "variable.builtin", "variable.member",
+  };
+  for (const SyntaxTheme& theme : syntax_themes()) {
+    for (const std::string_view capture : captures) {
+      const bool styled =
+          std::ranges::any_of(theme.styles, [&](const auto& entry) { return capture.starts_with(entry.first); });
+      EXPECT_TRUE(styled) << std::string_view(theme.name) << " leaves " << capture << " unstyled";
+    }
+  }
+}
+
 TEST(SyntaxThemes, ChildThemesInheritWhatTheyDoNotSet) {
   const SyntaxTheme& nord = carried("Nord");
   const SyntaxTheme& night = carried("Nord Night");
