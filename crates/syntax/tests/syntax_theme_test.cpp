@@ -4,13 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "color/rgba.h"
 #include "syntax/style.h"
 #include "syntax/syntax_theme.h"
+#include "xlog/fatal.h"
 #include "xsystem/xtheme/theme_mode.h"
 
 namespace syntax {
@@ -26,11 +30,16 @@ std::vector<std::string> names(std::span<const SyntaxTheme> themes) {
   return found;
 }
 
+// The theme named `name`, else null.
+const SyntaxTheme* find_theme(std::span<const SyntaxTheme> themes, std::string_view name) {
+  const auto it = std::ranges::find_if(themes, [&](const SyntaxTheme& theme) { return theme.name == name; });
+  return it == themes.end() ? nullptr : &*it;
+}
+
 const SyntaxTheme& carried(std::string_view name) {
-  const auto& themes = syntax_themes();
-  const auto it = std::ranges::find(themes, name, [](const SyntaxTheme& theme) { return std::string_view(theme.name); });
-  if (it == themes.end()) ADD_FAILURE() << "no theme named " << name;
-  return *it;
+  const SyntaxTheme* theme = find_theme(syntax_themes(), name);
+  if (theme == nullptr) xlog::fatal(fmt::format("no carried theme is named {}", name));
+  return *theme;
 }
 
 TEST(ThemeDisplayName, SplitsStemsIntoCapitalisedWords) {
@@ -149,8 +158,8 @@ TEST(SyntaxThemes, TheThemeColoursComeFromUiTextAndUiBackground) {
   };
   const auto themes = build_syntax_themes(sources);
   for (const Case& c : cases) {
-    const auto theme = std::ranges::find(themes, c.name, [](const SyntaxTheme& t) { return std::string_view(t.name); });
-    ASSERT_NE(theme, themes.end()) << c.name;
+    const SyntaxTheme* theme = find_theme(themes, c.name);
+    ASSERT_NE(theme, nullptr) << c.name;
     EXPECT_EQ(theme->text_color(), c.text_color) << c.name;
     EXPECT_EQ(theme->bg(), c.bg) << c.name;
   }
@@ -177,7 +186,7 @@ TEST(SyntaxThemes, EveryStyleOfTheCarriedThemesIsReadWholeAndCanApply) {
       EXPECT_TRUE(style.fg || style.bg) << std::string_view(theme.name) << ": " << key;
       for (const std::optional<Color>& colour : {style.fg, style.bg}) {
         if (colour) {
-          EXPECT_TRUE(to_rgba(*colour)) << std::string_view(theme.name) << ": " << key << " has a terminal colour number";
+          EXPECT_TRUE(to_rgba(*colour)) << std::string_view(theme.name) << ": " << key << " has a colour number";
         }
       }
       // The shortest key that begins a capture name styles it: a key that a
