@@ -23,6 +23,17 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
 
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
+# Outside the sanitizer builds, test files are compiled without optimisation:
+# a test's own code is mostly glue around the libraries (which keep their
+# preset's level), and optimising it took about half of the test files'
+# compile time, itself most of the build's. The few property tests that loop
+# in header templates run a few seconds slower. The sanitizer builds keep -O1,
+# under which their slowest tests stay far from the timeout. The precompiled
+# header the tests share takes the same level, as GCC requires.
+set(LOMIRA_TEST_OPTIMIZATION "")
+if(NOT LOMIRA_SANITIZE)
+  set(LOMIRA_TEST_OPTIMIZATION -O0)
+endif()
 
 function(lomira_crate NAME)
   cmake_parse_arguments(ARG "" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS" ${ARGN})
@@ -102,7 +113,7 @@ function(lomira_test_executable TARGET)
   # through the coroutine machinery as soon as eight files' code is inlined
   # together (false alarms; the libraries keep the warning).
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized)
+  target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized ${LOMIRA_TEST_OPTIMIZATION})
   # Each test runs in its own process, so once-per-process state (the
   # installed logger, cached environment switches) never leaks between tests.
   gtest_discover_tests(${TARGET}
@@ -173,6 +184,7 @@ function(lomira_test_pch)
   file(CONFIGURE OUTPUT ${host} CONTENT "int main() { return 0; }\n")
   add_executable(lomira-test-pch EXCLUDE_FROM_ALL ${host})
   target_link_libraries(lomira-test-pch PRIVATE GTest::gmock GTest::gtest)
+  target_compile_options(lomira-test-pch PRIVATE ${LOMIRA_TEST_OPTIMIZATION})
   target_precompile_headers(lomira-test-pch PRIVATE
     <gmock/gmock.h> <gtest/gtest.h>
     <algorithm> <chrono> <cstddef> <cstdint> <functional> <map> <memory> <optional>
