@@ -14,7 +14,7 @@
 // The table, every number a little-endian 32-bit word:
 //   "BPE1"
 //   pattern size, pattern bytes
-//   special count, then per special token: id, name size, name bytes
+//   special count, then for each special token: id, name size, name bytes
 //   token count n, n + 1 offsets into the token bytes (rank r is the bytes
 //   [offset r, offset r + 1)), token bytes
 
