@@ -192,17 +192,19 @@ function(lomira_test_pch)
 endfunction()
 
 # The data scripts/setup fetches into third_party/ (scripts/third-party.lock).
-# Sets LOMIRA_THIRD_PARTY_DIR and LOMIRA_FONTS_DIR; stops the configure step
+# Sets LOMIRA_THIRD_PARTY_DIR, LOMIRA_FONTS_DIR and LOMIRA_TREE_SITTER_DIR; stops the configure step
 # when a file the lock names is missing, which means set-up has not run since
 # the lock last changed.
 macro(lomira_third_party)
   set(LOMIRA_THIRD_PARTY_DIR ${CMAKE_SOURCE_DIR}/third_party)
   set(LOMIRA_FONTS_DIR ${LOMIRA_THIRD_PARTY_DIR}/fonts)
+  set(LOMIRA_TREE_SITTER_DIR ${LOMIRA_THIRD_PARTY_DIR}/tree-sitter)
   set(third_party_lock ${CMAKE_SOURCE_DIR}/scripts/third-party.lock)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${third_party_lock})
   file(STRINGS ${third_party_lock} third_party_extracts REGEX "^extract ")
   foreach(extract ${third_party_extracts})
     string(REGEX REPLACE "^extract +[^ ]+ +([^ ]+).*$" "\\1" third_party_file "${extract}")
+    # A folder ("…/") is checked for being there, not file by file.
     if(NOT EXISTS ${LOMIRA_THIRD_PARTY_DIR}/${third_party_file})
       message(FATAL_ERROR "third_party/${third_party_file} is missing: run scripts/setup, which fetches "
                           "the fonts and other third-party data that scripts/third-party.lock pins.")

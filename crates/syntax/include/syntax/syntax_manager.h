@@ -1,0 +1,79 @@
+#pragma once
+
+// SyntaxManager: the highlighter, an application global. It holds a copy of
+// the current syntax theme and the language table built for it
+// (syntax/language_table.h), and turns a code block's text and language name
+// into highlights (syntax/syntax_highlight.h).
+//
+// Highlighting one text:
+//   1. look the language up by its exact lowercase name ("rust"; "Rust" or
+//      "rs" highlight nothing);
+//   2. parse the rope with a pooled parser of that grammar;
+//   3. run the language's highlight query over the byte range asked for with
+//      a pooled query cursor, and cut the rope's chunks into highlights at
+//      the capture boundaries (the innermost capture styles a byte).
+//
+// Code blocks highlight on every frame, and a streamed reply grows its last
+// block by a few bytes at a time, so the manager remembers what it answered
+// lately (bounded in bytes, the least recently used forgotten first): the
+// same text of the same language and range under the same theme is answered
+// without parsing, and a text that extends a recent one of the same language
+// reuses its tree: the tree is edited, parsed again incrementally, and only
+// the highlights from the first changed top-level node on are computed again.
+// Either way every byte gets the style a full highlight would give it.
+//
+// The manager itself lives on the main thread; parsers and query cursors
+// come from process-wide pools that any thread may use.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "ropex/ropex.h"
+#include "syntax/language_table.h"
+#include "syntax/syntax_highlight.h"
+#include "syntax/syntax_theme.h"
+#include "xstd/error.h"
+#include "xstd/range.h"
+
+namespace syntax {
+
+namespace detail {
+class HighlightCache;  // src/highlight_cache.h
+}
+
+class SyntaxManager {
+ public:
+  static constexpr std::string_view type_name = "syntax::syntax_manager::SyntaxManager";
+
+  // A manager for `theme`, or the error of its language table.
+  static xstd::Result<SyntaxManager> make(const SyntaxTheme& theme);
+
+  SyntaxManager(SyntaxManager&&) noexcept;
+  SyntaxManager& operator=(SyntaxManager&&) noexcept;
+  ~SyntaxManager();
+
+  // Builds the whole table again for `theme` (every query compiled again)
+  // and takes it with a copy of the theme; on an error the manager keeps its
+  // theme and table.
+  xstd::Result<void> set_syntax_theme_(const SyntaxTheme& theme);
+
+  const SyntaxTheme& syntax_theme() const { return syntax_theme_; }
+
+  // The highlights of bytes `range` of `text` in the language named `name`,
+  // counted from the range's start; none for a name the table lacks.
+  std::vector<SyntaxHighlight> syntax_highlights(std::string_view name, const ropex::Ropex& text,
+                                                 xstd::Range range) const;
+
+ private:
+  SyntaxManager(SyntaxTheme theme, SyntaxMap map);
+
+  SyntaxTheme syntax_theme_;
+  SyntaxMap syntax_map_;
+  std::uint64_t theme_generation_ = 0;  // counts theme changes, for the cache's keys
+  // What was answered lately; remembering changes nothing a caller sees.
+  std::unique_ptr<detail::HighlightCache> cache_;
+};
+
+}  // namespace syntax

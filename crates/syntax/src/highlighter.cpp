@@ -1,0 +1,165 @@
+#include "highlighter.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "query_predicates.h"
+#include "tree_sitter_pool.h"
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+
+namespace syntax::detail {
+
+namespace {
+
+constexpr std::string_view kTarget = "syntax::syntax_manager";
+
+std::atomic<std::uint64_t> parses{0};
+
+const char* read_rope(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
+  const std::string_view bytes = static_cast<ropex::RopexProvider*>(payload)->read(byte);
+  *bytes_read = static_cast<std::uint32_t>(bytes.size());
+  return bytes.data();
+}
+
+}  // namespace
+
+Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tree) {
+  ropex::RopexProvider provider(rope);
+  const Parser parser;
+  if (!ts_parser_set_language(parser.get(), syntax.language())) xlog::fatal("parser language should be set");
+  TSInput input{};
+  input.payload = &provider;
+  input.read = read_rope;
+  input.encoding = TSInputEncodingUTF8;
+  Tree tree(ts_parser_parse(parser.get(), old_tree, input));
+  if (!tree) xlog::fatal("parser parse_with should succeed");
+  parses.fetch_add(1, std::memory_order_relaxed);
+  return tree;
+}
+
+std::uint64_t parse_count() { return parses.load(std::memory_order_relaxed); }
+
+std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree,
+                                            xstd::Range range) {
+  const ropex::RopexProvider text(rope);
+  const QueryCursor cursor;
+  ts_query_cursor_set_byte_range(cursor.get(), static_cast<std::uint32_t>(range.start),
+                                 static_cast<std::uint32_t>(range.end));
+  ts_query_cursor_exec(cursor.get(), &syntax.query(), ts_tree_root_node(&tree));
+
+  SyntaxCaptureIter captures;
+  captures.add_layer(SyntaxCaptureLayer(cursor.get(), syntax.predicates(), text, 0));
+  SyntaxChunkIter chunks(std::move(captures), rope.chunk_iter_from_range(range.start, range.end),
+                         syntax.capture_styles(), range.start);
+
+  std::vector<SyntaxHighlight> highlights;
+  std::size_t offset = 0;
+  while (const auto chunk = chunks.next()) {
+    XLOG_DEBUG_T(kTarget, "syntax_chunk={:?}", *chunk);
+    const std::size_t end = offset + chunk->text.size();
+    if (chunk->syntax_highlight_style) highlights.push_back({*chunk->syntax_highlight_style, {offset, end}});
+    offset = end;
+  }
+  return highlights;
+}
+
+SyntaxCaptureLayer::SyntaxCaptureLayer(TSQueryCursor* cursor, const QueryPredicates& predicates,
+                                       const ropex::RopexProvider& text, std::uint32_t depth)
+    : cursor_(cursor), predicates_(&predicates), text_(&text), depth_(depth) {}
+
+void SyntaxCaptureLayer::advance() {
+  TSQueryMatch match;
+  std::uint32_t capture_index = 0;
+  while (ts_query_cursor_next_capture(cursor_, &match, &capture_index)) {
+    if (predicates_->satisfied(match, *text_)) {
+      const TSQueryCapture& capture = match.captures[capture_index];
+      next_capture_ = Capture{capture.node, capture.index};
+      return;
+    }
+    ts_query_cursor_remove_match(cursor_, match.id);
+  }
+  next_capture_.reset();
+}
+
+SyntaxCaptureLayer::SortKey SyntaxCaptureLayer::sort_key() const {
+  constexpr auto kLast = std::numeric_limits<std::uint32_t>::max();
+  if (!next_capture_) return {kLast, 0, kLast};
+  return {ts_node_start_byte(next_capture_->node), ts_node_end_byte(next_capture_->node), depth_};
+}
+
+void SyntaxCaptureIter::add_layer(SyntaxCaptureLayer layer) {
+  layer.advance();
+  if (!layer.next_capture()) {
+    layers_.push_back(std::move(layer));
+    return;
+  }
+  const auto key = layer.sort_key();
+  const auto place = std::partition_point(layers_.begin(), layers_.begin() + static_cast<std::ptrdiff_t>(active_),
+                                          [&](const SyntaxCaptureLayer& l) { return l.sort_key() < key; });
+  layers_.insert(place, std::move(layer));
+  ++active_;
+}
+
+std::optional<Capture> SyntaxCaptureIter::next() {
+  if (active_ == 0) return std::nullopt;
+  const Capture result = *layers_.front().next_capture();
+  layers_.front().advance();
+  const auto active_end = layers_.begin() + static_cast<std::ptrdiff_t>(active_);
+  if (layers_.front().next_capture()) {
+    // Move it back past every following layer whose key is not greater.
+    const auto key = layers_.front().sort_key();
+    const auto place = std::partition_point(layers_.begin() + 1, active_end,
+                                            [&](const SyntaxCaptureLayer& l) { return l.sort_key() <= key; });
+    std::rotate(layers_.begin(), layers_.begin() + 1, place);
+  } else {
+    std::rotate(layers_.begin(), layers_.begin() + 1, active_end);
+    --active_;
+  }
+  return result;
+}
+
+SyntaxChunkIter::SyntaxChunkIter(SyntaxCaptureIter captures, ropex::ChunkIter chunks, const CaptureStyles& styles,
+                                 std::size_t position)
+    : captures_(std::move(captures)), chunks_(std::move(chunks)), styles_(&styles), position_(position) {}
+
+std::optional<SyntaxChunk> SyntaxChunkIter::next() {
+  while (!stack_.empty() && stack_.back().end <= position_) stack_.pop_back();
+  if (!next_capture_) next_capture_ = captures_.next();
+  while (next_capture_ && ts_node_start_byte(next_capture_->node) <= position_) {
+    const auto style = styles_->find(next_capture_->index);
+    stack_.push_back({ts_node_end_byte(next_capture_->node), style == styles_->end() ? nullptr : &style->second});
+    next_capture_ = captures_.next();
+  }
+  const std::size_t boundary =
+      next_capture_ ? ts_node_start_byte(next_capture_->node) : std::numeric_limits<std::size_t>::max();
+
+  const std::size_t piece_start = chunks_.offset();
+  const auto piece = chunks_.peek();
+  if (!piece) return std::nullopt;
+  const std::size_t piece_end = piece_start + piece->size();
+  while (!stack_.empty() && stack_.back().end < position_) stack_.pop_back();
+
+  std::size_t end = std::min(boundary, piece_end);
+  if (!stack_.empty()) end = std::min<std::size_t>(end, stack_.back().end);
+  const SyntaxChunk chunk{piece->substr(position_ - piece_start, end - position_),
+                          stack_.empty() ? nullptr : stack_.back().style};
+  position_ = end;
+  if (position_ == piece_end) {
+    chunks_.next();
+  } else {
+    chunks_.seek(position_);
+  }
+  return chunk;
+}
+
+}  // namespace syntax::detail
+
+fmt::format_context::iterator fmt::formatter<syntax::detail::SyntaxChunk>::format(
+    const syntax::detail::SyntaxChunk& chunk, fmt::format_context& ctx) const {
+  if (chunk.syntax_highlight_style == nullptr) {
+    return fmt::format_to(ctx.out(), "SyntaxChunk {{ text: {:?}, syntax_highlight_style: None }}", chunk.text);
+  }
+  return fmt::format_to(ctx.out(), "SyntaxChunk {{ text: {:?}, syntax_highlight_style: Some({:?}) }}", chunk.text,
+                        chunk.syntax_highlight_style->name);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+// The highlighter's steps, each over one language and one rope:
+//
+//   parse            text -> tree     a pooled parser reads the rope chunk by
+//                                     chunk; with an earlier tree (edited to
+//                                     match the text) it parses incrementally
+//   highlight_tree   tree -> highlights
+//                      a pooled query cursor runs the language's query over
+//                      the byte range asked for; SyntaxCaptureIter hands out
+//                      the captures that pass the query's predicates in
+//                      document order; SyntaxChunkIter cuts the rope's chunks
+//                      at capture boundaries, the innermost open capture
+//                      styling each piece; each styled piece is a highlight,
+//                      counted from the range's start.
+//
+// Highlights are in text order, never overlap and are never merged: a capture
+// that spans several rope chunks gives one highlight per piece.
+
+#include <cstdint>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <fmt/core.h>
+#include <tree_sitter/api.h>
+
+#include "ropex/chunk_iter.h"
+#include "ropex/ropex.h"
+#include "ropex/ropex_provider.h"
+#include "syntax/language_table.h"
+#include "syntax/syntax_highlight.h"
+#include "xstd/range.h"
+#include "zuda/util/debug_formatter.h"
+
+namespace syntax::detail {
+
+class QueryPredicates;
+
+struct TreeDelete {
+  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+};
+using Tree = std::unique_ptr<TSTree, TreeDelete>;
+
+// Parses `rope` with `syntax`'s grammar; `old_tree`, when given, must have
+// been edited to match the rope. "parser language should be set" and "parser
+// parse_with should succeed" stop the program.
+Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tree = nullptr);
+
+// How many parses the process has run (for the cache's tests).
+std::uint64_t parse_count();
+
+std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree,
+                                            xstd::Range range);
+
+// A capture as the iterators hand it out.
+struct Capture {
+  TSNode node;
+  std::uint32_t index;  // the capture's index in the query
+};
+
+// One stream of captures: a query cursor's run, matches failing their
+// predicates dropped.
+class SyntaxCaptureLayer {
+ public:
+  SyntaxCaptureLayer(TSQueryCursor* cursor, const QueryPredicates& predicates, const ropex::RopexProvider& text,
+                     std::uint32_t depth);
+
+  // Advances the captures: the next capture becomes the one the layer holds.
+  void advance();
+  const std::optional<Capture>& next_capture() const { return next_capture_; }
+
+  // (start byte, end byte descending, depth); an exhausted layer sorts last.
+  struct SortKey {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t depth;
+    friend bool operator<(const SortKey& a, const SortKey& b) {
+      if (a.start != b.start) return a.start < b.start;
+      if (a.end != b.end) return a.end > b.end;
+      return a.depth < b.depth;
+    }
+    friend bool operator<=(const SortKey& a, const SortKey& b) { return !(b < a); }
+  };
+  SortKey sort_key() const;
+
+ private:
+  TSQueryCursor* cursor_;
+  const QueryPredicates* predicates_;
+  const ropex::RopexProvider* text_;
+  std::optional<Capture> next_capture_;
+  std::uint32_t depth_;
+};
+
+// Captures of several layers in document order. The first `active` layers
+// hold a next capture, in ascending sort-key order; the rest are exhausted.
+class SyntaxCaptureIter {
+ public:
+  // Advances `layer` once and places it.
+  void add_layer(SyntaxCaptureLayer layer);
+  std::optional<Capture> next();
+
+ private:
+  std::vector<SyntaxCaptureLayer> layers_;
+  std::size_t active_ = 0;
+};
+
+// A piece of text, never crossing a rope chunk, with the style that applies.
+struct SyntaxChunk {
+  std::string_view text;
+  const SyntaxHighlightStyle* syntax_highlight_style;  // none: unstyled
+};
+
+class SyntaxChunkIter {
+ public:
+  SyntaxChunkIter(SyntaxCaptureIter captures, ropex::ChunkIter chunks, const CaptureStyles& styles,
+                  std::size_t position);
+
+  std::optional<SyntaxChunk> next();
+
+ private:
+  struct OpenCapture {
+    std::uint32_t end;
+    const SyntaxHighlightStyle* style;
+  };
+
+  std::optional<Capture> next_capture_;
+  SyntaxCaptureIter captures_;
+  std::vector<OpenCapture> stack_;
+  ropex::ChunkIter chunks_;
+  const CaptureStyles* styles_;
+  std::size_t position_;
+};
+
+}  // namespace syntax::detail
+
+// "SyntaxChunk { text: \"fn\", syntax_highlight_style: Some(\"keyword\") }".
+template <>
+struct fmt::formatter<syntax::detail::SyntaxChunk> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const syntax::detail::SyntaxChunk& chunk, fmt::format_context& ctx) const;
+};

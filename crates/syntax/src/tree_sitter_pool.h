@@ -1,0 +1,52 @@
+#pragma once
+
+// Parsers and query cursors, pooled process-wide. A Parser or QueryCursor
+// handle takes the most recently returned object from its pool (or makes one
+// when the pool is empty), resets it, and gives it back when dropped. Pools
+// are never trimmed: each holds as many objects as were ever in use at the
+// same time. The pool's mutex is held only to take or return one object, so
+// handles can be taken and used on any thread.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <tree_sitter/api.h>
+
+namespace syntax::detail {
+
+class Parser {
+ public:
+  // "parser included ranges should be reset" stops the program when the
+  // runtime cannot reset a reused parser.
+  Parser();
+  ~Parser();
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  TSParser* get() const { return parser_; }
+
+ private:
+  TSParser* parser_;
+};
+
+class QueryCursor {
+ public:
+  // Over every byte and point, at most 64 matches in progress.
+  QueryCursor();
+  ~QueryCursor();
+  QueryCursor(const QueryCursor&) = delete;
+  QueryCursor& operator=(const QueryCursor&) = delete;
+
+  TSQueryCursor* get() const { return cursor_; }
+
+ private:
+  TSQueryCursor* cursor_;
+};
+
+inline constexpr std::uint32_t kQueryMatchLimit = 64;
+
+// How many idle objects each pool holds now.
+std::size_t idle_parser_count();
+std::size_t idle_query_cursor_count();
+
+}  // namespace syntax::detail

@@ -1,0 +1,161 @@
+// Pooled parsers and query cursors, and the highlighter's memory: an
+// unchanged block is answered without parsing, and a block that grows in a
+// stream gets, after every append, the styles a full highlight gives.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "highlight_cache.h"
+#include "highlighter.h"
+#include "ropex/ropex.h"
+#include "syntax/language_table.h"
+#include "syntax/syntax_manager.h"
+#include "syntax/syntax_theme.h"
+#include "tree_sitter_pool.h"
+
+namespace syntax {
+namespace {
+
+TEST(TreeSitterPools, HandlesHeldAtOnceStayPooledAndAreReused) {
+  // Other tests of this process may have used one of each already.
+  ASSERT_LE(detail::idle_parser_count(), 1u);
+  ASSERT_LE(detail::idle_query_cursor_count(), 1u);
+  std::latch both_hold(2);
+  const auto hold = [&] {
+    const detail::Parser parser;
+    const detail::QueryCursor cursor;
+    both_hold.arrive_and_wait();
+  };
+  std::thread first(hold);
+  std::thread second(hold);
+  first.join();
+  second.join();
+  EXPECT_EQ(detail::idle_parser_count(), 2u);
+  EXPECT_EQ(detail::idle_query_cursor_count(), 2u);
+
+  auto manager = SyntaxManager::make(light_syntax_theme());
+  ASSERT_TRUE(manager.has_value());
+  for (const std::string_view text : {"fn a() {}", "fn b() {}"}) {
+    EXPECT_FALSE(manager->syntax_highlights("rust", ropex::Ropex::from(text), {0, text.size()}).empty());
+  }
+  EXPECT_EQ(detail::idle_parser_count(), 2u);
+  EXPECT_EQ(detail::idle_query_cursor_count(), 2u);
+}
+
+constexpr std::string_view kRustSource = R"(//! A module comment that runs on for longer than one rope chunk of text.
+use std::collections::HashMap;
+
+const MAX_ITEMS: usize = 1_000;
+
+/// Documentation for a struct.
+#[derive(Debug, Clone)]
+pub struct Item<'a> {
+    name: &'a str,
+    count: u32, /* a block comment /* nested */ inside */
+}
+
+impl<'a> Item<'a> {
+    pub fn new(name: &'a str) -> Self {
+        let escaped = "tab\there \"quoted\" \u{1F600} done";
+        let raw = r#"raw "string" here"#;
+        Self { name, count: escaped.len() as u32 + raw.len() as u32 }
+    }
+}
+
+macro_rules! square {
+    ($x:expr) => { $x * $x };
+}
+
+fn main() {
+    let mut map: HashMap<&str, Item> = HashMap::new();
+    for i in 0..MAX_ITEMS {
+        if i % 2 == 0 { map.insert("even", Item::new("e")); } else { continue; }
+    }
+    let c = 'x';
+    println!("{} {:?} {}", square!(3), map.get("even"), c);
+}
+)";
+
+// The style of every byte of `text` by the highlights, absent where none.
+std::vector<std::optional<SyntaxHighlightStyle>> styles_by_byte(const std::vector<SyntaxHighlight>& highlights,
+                                                                std::size_t len) {
+  std::vector<std::optional<SyntaxHighlightStyle>> styles(len);
+  for (const SyntaxHighlight& h : highlights) {
+    for (std::size_t i = h.range.start; i < h.range.end; ++i) styles[i] = h.syntax_highlight_style;
+  }
+  return styles;
+}
+
+std::vector<SyntaxHighlight> full_highlight(const Syntax& syntax, std::string_view text) {
+  const ropex::Ropex rope = ropex::Ropex::from(text);
+  return detail::highlight_tree(syntax, rope, *detail::parse(syntax, rope), {0, text.size()});
+}
+
+TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
+  const auto map = new_syntax_map(light_syntax_theme());
+  const Syntax& rust = map->at("rust");
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    detail::HighlightCache cache;
+    std::size_t len = 0;
+    while (len < kRustSource.size()) {
+      len = std::min(kRustSource.size(), len + std::uniform_int_distribution<std::size_t>(1, 40)(random));
+      const std::string_view text = kRustSource.substr(0, len);
+      const auto cached = cache.highlights(rust, 0, ropex::Ropex::from(text), {0, len});
+      ASSERT_EQ(styles_by_byte(cached, len), styles_by_byte(full_highlight(rust, text), len)) << "after " << len;
+    }
+  }
+}
+
+TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {
+  SyntaxManager manager = *SyntaxManager::make(light_syntax_theme());
+  const ropex::Ropex rope = ropex::Ropex::from(kRustSource);
+  const xstd::Range whole{0, kRustSource.size()};
+  const auto first = manager.syntax_highlights("rust", rope, whole);
+  const std::uint64_t parses = detail::parse_count();
+  EXPECT_EQ(manager.syntax_highlights("rust", ropex::Ropex::from(kRustSource), whole), first);
+  EXPECT_EQ(detail::parse_count(), parses);
+
+  // Another language, range or theme is another question.
+  manager.syntax_highlights("c", rope, whole);
+  manager.syntax_highlights("rust", rope, {10, kRustSource.size()});
+  EXPECT_EQ(detail::parse_count(), parses + 2);
+  ASSERT_TRUE(manager.set_syntax_theme_(dark_syntax_theme()).has_value());
+  const auto dark = manager.syntax_highlights("rust", rope, whole);
+  EXPECT_EQ(detail::parse_count(), parses + 3);
+  EXPECT_NE(dark, first);
+}
+
+TEST(HighlightCache, TheLeastRecentlyUsedGoesFirstWhenOverBudget) {
+  const auto map = new_syntax_map(light_syntax_theme());
+  const Syntax& rust = map->at("rust");
+  const std::string a = "// a\n" + std::string(kRustSource.substr(0, 1000));
+  const std::string b = "// b\n" + std::string(kRustSource.substr(0, 1000));
+  const std::string c = "// c\n" + std::string(kRustSource.substr(0, 1000));
+  detail::HighlightCache probe;
+  probe.highlights(rust, 0, ropex::Ropex::from(a), {0, a.size()});
+  detail::HighlightCache cache(probe.bytes() * 5 / 2);  // room for two such entries
+  const auto ask = [&](const std::string& text) {
+    const std::uint64_t before = detail::parse_count();
+    cache.highlights(rust, 0, ropex::Ropex::from(text), {0, text.size()});
+    return detail::parse_count() - before;  // 1: parsed, 0: remembered
+  };
+  EXPECT_EQ(ask(a), 1u);
+  EXPECT_EQ(ask(b), 1u);
+  EXPECT_EQ(ask(a), 0u);
+  EXPECT_EQ(ask(c), 1u);  // b, used least lately, is forgotten
+  EXPECT_EQ(ask(a), 0u);
+  EXPECT_EQ(ask(b), 1u);
+}
+
+}  // namespace
+}  // namespace syntax
