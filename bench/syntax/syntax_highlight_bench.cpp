@@ -1,0 +1,151 @@
+// The highlighter on 2,000-line files: from scratch, answered from memory, a
+// Rust file growing by 40-byte appends as a streamed reply grows its code
+// block, and a theme switch (every query compiled again).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "highlight_cache.h"
+#include "highlighter.h"
+#include "ropex/ropex.h"
+#include "syntax/language_table.h"
+#include "syntax/syntax_manager.h"
+#include "syntax/syntax_theme.h"
+
+namespace {
+
+// About 2,000 lines: a block of code repeated with its names numbered.
+std::string rust_file() {
+  std::string text = "use std::collections::HashMap;\n\n";
+  for (int i = 0; text.size() < 64 * 1024 || std::ranges::count(text, '\n') < 2000; ++i) {
+    text += fmt::format(R"(/// Item number {0}.
+#[derive(Debug, Clone)]
+pub struct Item{0}<'a> {{
+    name: &'a str, // the name
+    count: u32,
+}}
+
+impl<'a> Item{0}<'a> {{
+    pub fn new(name: &'a str) -> Self {{
+        let label = "item \"{0}\"\n";
+        let total = (0..{0}).map(|x| x * 2).sum::<u32>();
+        Self {{ name, count: total + label.len() as u32 }}
+    }}
+}}
+
+)",
+                        i);
+  }
+  return text;
+}
+
+std::string typescript_file() {
+  std::string text = "import { readFile } from \"fs\";\n\n";
+  for (int i = 0; std::ranges::count(text, '\n') < 2000; ++i) {
+    text += fmt::format(R"(/** Item number {0}. */
+export interface Item{0} {{
+  name: string;
+  count: number;
+}}
+
+export class Store{0}<T extends Item{0}> {{
+  private items: T[] = [];
+  add(item: T): number {{
+    const label = `item ${{item.name}} {0}`;
+    return this.items.push(item) + label.length; // the new length
+  }}
+}}
+
+)",
+                        i);
+  }
+  return text;
+}
+
+const syntax::SyntaxMap& syntax_map() {
+  static const syntax::SyntaxMap map = *syntax::new_syntax_map(syntax::light_syntax_theme());
+  return map;
+}
+
+void highlight_from_scratch(benchmark::State& state, std::string_view language, const std::string& text) {
+  const syntax::Syntax& syntax = syntax_map().at(std::string(language));
+  const ropex::Ropex rope = ropex::Ropex::from(text);
+  for (auto _ : state) {
+    const auto tree = syntax::detail::parse(syntax, rope);
+    benchmark::DoNotOptimize(syntax::detail::highlight_tree(syntax, rope, *tree, {0, text.size()}));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["lines"] = static_cast<double>(std::ranges::count(text, '\n'));
+}
+
+void BM_HighlightRustFromScratch(benchmark::State& state) { highlight_from_scratch(state, "rust", rust_file()); }
+void BM_HighlightTypeScriptFromScratch(benchmark::State& state) {
+  highlight_from_scratch(state, "typescript", typescript_file());
+}
+
+void BM_HighlightCacheHit(benchmark::State& state) {
+  const std::string text = rust_file();
+  const ropex::Ropex rope = ropex::Ropex::from(text);
+  auto manager = *syntax::SyntaxManager::make(syntax::light_syntax_theme());
+  manager.syntax_highlights("rust", rope, {0, text.size()});
+  for (auto _ : state) benchmark::DoNotOptimize(manager.syntax_highlights("rust", rope, {0, text.size()}));
+}
+
+// The whole file streamed in 40-byte appends, each answered through the
+// cache: the per-append p99, and the stream's total against highlighting
+// every step from scratch.
+void BM_HighlightRustGrowing(benchmark::State& state) {
+  const std::string text = rust_file();
+  const syntax::Syntax& syntax = syntax_map().at("rust");
+  std::vector<double> append_us;
+  double cached_total = 0;
+  double scratch_total = 0;
+  for (auto _ : state) {
+    syntax::detail::HighlightCache cache;
+    append_us.clear();
+    cached_total = scratch_total = 0;
+    for (std::size_t len = 40;; len = std::min(text.size(), len + 40)) {
+      const ropex::Ropex rope = ropex::Ropex::from(std::string_view(text).substr(0, len));
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(cache.highlights(syntax, 0, rope, {0, len}));
+      const auto middle = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(syntax::detail::highlight_tree(syntax, rope, *syntax::detail::parse(syntax, rope), {0, len}));
+      const auto end = std::chrono::steady_clock::now();
+      append_us.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+      cached_total += append_us.back();
+      scratch_total += std::chrono::duration<double, std::micro>(end - middle).count();
+      if (len == text.size()) break;
+    }
+  }
+  std::ranges::sort(append_us);
+  state.counters["appends"] = static_cast<double>(append_us.size());
+  state.counters["p50_us"] = append_us[append_us.size() / 2];
+  state.counters["p99_us"] = append_us[append_us.size() * 99 / 100];
+  state.counters["total_ms"] = cached_total / 1000;
+  state.counters["scratch_total_ms"] = scratch_total / 1000;
+}
+
+void BM_SyntaxThemeSwitch(benchmark::State& state) {
+  auto manager = *syntax::SyntaxManager::make(syntax::light_syntax_theme());
+  bool dark = false;
+  for (auto _ : state) {
+    dark = !dark;
+    benchmark::DoNotOptimize(
+        manager.set_syntax_theme_(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme()));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_HighlightRustFromScratch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighlightTypeScriptFromScratch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighlightCacheHit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HighlightRustGrowing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyntaxThemeSwitch)->Unit(benchmark::kMillisecond);
