@@ -99,7 +99,7 @@ void BM_StreamTenThousandItemsIntoOneMessage(benchmark::State& state) {
     auto window = lomira_ai_chat::xai_chat::new_window_state(app);
     auto thread = app.new_entity<lomira_ai_chat::xmodels::Thread>([&](auto&) {
       return lomira_ai_chat::xmodels::Thread{
-          .id = id, .message_vec_entity = zuda::entity::VecEntity<lomira_ai_chat::xmodels::Message>(app)};
+          .id = id, .message_vec_entity = zuda::model::VecEntity<lomira_ai_chat::xmodels::Message>(app)};
     });
     return std::pair(std::move(window), std::move(thread));
   });

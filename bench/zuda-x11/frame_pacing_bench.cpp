@@ -113,7 +113,7 @@ double load_average() {
 struct PacedRun {
   std::shared_ptr<zuda_x11::LinuxPlatform> platform;
   std::shared_ptr<zuda::app::AppCell> cell;
-  std::optional<zuda::window::AnyWindowHandle> window;
+  std::optional<zuda::windowing::AnyWindowHandle> window;
   std::shared_ptr<int> frames = std::make_shared<int>(0);
 
   static std::optional<PacedRun> open(benchmark::State& state) {
@@ -142,7 +142,7 @@ struct PacedRun {
         [document, animate, frames = frames](zuda::window::Window&, zuda::app::App&) {
           return PacedDocument{document, animate, frames};
         });
-    builder.window_bounds = zuda::window::WindowBounds::windowed(
+    builder.window_bounds = zuda::windowing::WindowBounds::windowed(
         {{geometry::px(0.0f), geometry::px(0.0f)}, {geometry::px(width), geometry::px(height)}});
     auto opened = manager.new_window(std::move(builder));
     if (opened) window = *opened;

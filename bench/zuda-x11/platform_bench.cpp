@@ -39,7 +39,7 @@ using Timings = std::array<double, kPhases>;
 struct BenchRoot {
   static constexpr std::string_view type_name = "zuda_x11::BenchRoot";
 };
-const zuda::window::AnyWindowHandle kHandle{{1, 1}, xstd::TypeId::of<BenchRoot>()};
+const zuda::windowing::AnyWindowHandle kHandle{{1, 1}, xstd::TypeId::of<BenchRoot>()};
 
 zuda::platform::PlatformWindowBuilder window_builder() {
   zuda::platform::PlatformWindowBuilder builder;

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using zuda::platform::FrameTicker;
-using zuda::platform::Instant;
+using zuda::executor::Instant;
 using zuda::platform::LinuxDispatcher;
 
 void busy_for(std::chrono::nanoseconds duration) {

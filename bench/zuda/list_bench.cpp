@@ -79,7 +79,7 @@ void BM_ScrollLongConversation(benchmark::State& state) {
   auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
   const ListState messages(kMessages, ListGravity::Bottom, px(1024));
   const auto texts = std::make_shared<const std::vector<xstd::SharedString>>(conversation());
-  const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
+  const zuda::windowing::AnyWindowHandle handle = cell->borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
     return *manager.new_window(zuda::window::window_builder(
         [messages, texts](zuda::window::Window&, zuda::app::App&) { return ConversationView{messages, texts}; }));
   });

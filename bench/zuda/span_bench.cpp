@@ -13,7 +13,7 @@
 #include "zuda/app/app.h"
 #include "zuda/components/div.h"
 #include "zuda/element/any_view_element.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/context.h"
 #include "zuda/window/window.h"
 #include "window_fixture.h"
@@ -61,7 +61,7 @@ struct CachedConversationView {
     auto style = std::make_shared<zuda::style::StyleRefinement>();
     style->size.width = Length(px(600));
     style->size.height = Length(px(100000));
-    return zuda::components::div().child(zuda::entity::AnyView(conversation).cached(std::move(style)));
+    return zuda::components::div().child(zuda::element::AnyView(conversation).cached(std::move(style)));
   }
 };
 

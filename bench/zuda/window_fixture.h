@@ -68,7 +68,7 @@ class BenchWindow {
  private:
   std::shared_ptr<zuda::testing::TestPlatform> platform_;
   std::shared_ptr<zuda::app::AppCell> cell_;
-  zuda::window::AnyWindowHandle handle_;
+  zuda::windowing::AnyWindowHandle handle_;
 };
 
 // Runs `body(window, app)` inside one window update of a fresh application.
@@ -121,7 +121,7 @@ struct DocumentView {
 };
 
 struct DocumentWindow {
-  zuda::window::AnyWindowHandle handle;
+  zuda::windowing::AnyWindowHandle handle;
   zuda::entity::Entity<StreamingLine> streaming;
 };
 
@@ -130,7 +130,7 @@ inline DocumentWindow open_document(zuda::app::AppCell& cell) {
   return cell.borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
     zuda::entity::Entity<StreamingLine> line =
         manager.app().new_entity<StreamingLine>([](auto&) { return StreamingLine{}; });
-    const zuda::window::AnyWindowHandle handle = *manager.new_window(zuda::window::window_builder(
+    const zuda::windowing::AnyWindowHandle handle = *manager.new_window(zuda::window::window_builder(
         [line](zuda::window::Window&, zuda::app::App&) { return DocumentView{line}; }));
     return DocumentWindow{handle, line};
   });

@@ -10,14 +10,14 @@
 
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 
 namespace lomira_ai_chat::detail {
 
 // Drops every child whose state satisfies `predicate`, keeping the order of
 // the rest; returns how many went.
 template <typename T, typename Predicate>
-std::size_t remove_where(const zuda::entity::VecEntity<T>& list, zuda::App& app, Predicate predicate) {
+std::size_t remove_where(const zuda::model::VecEntity<T>& list, zuda::App& app, Predicate predicate) {
   std::vector<zuda::entity::Entity<T>> kept;
   std::size_t removed = 0;
   for (auto& child : list.entities(app)) {
@@ -28,7 +28,7 @@ std::size_t remove_where(const zuda::entity::VecEntity<T>& list, zuda::App& app,
     }
   }
   if (removed > 0) {
-    list.entity().update(app, [&](zuda::entity::VecEntityList<T>& state, zuda::Context<zuda::entity::VecEntityList<T>>&) {
+    list.entity().update(app, [&](zuda::model::VecEntityList<T>& state, zuda::Context<zuda::model::VecEntityList<T>>&) {
       state.entities = std::move(kept);
     });
   }

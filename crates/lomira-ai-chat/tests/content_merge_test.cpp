@@ -119,7 +119,7 @@ TEST(ThreadContent, ReplyItemsReachTheirMessageOnly) {
   for (const auto& c : cases) {
     xruntime::testing::LoopApp f;
     f.update([&](zuda::App& app) {
-      Thread thread{.id = 1, .message_vec_entity = zuda::entity::VecEntity<Message>(app)};
+      Thread thread{.id = 1, .message_vec_entity = zuda::model::VecEntity<Message>(app)};
       thread.message_vec_entity.add_entity_object(Message{.id = 7, .content = whole("other")}, app);
       thread.message_vec_entity.add_entity_object(
           Message{.id = 8, .provider_message_id = xstd::SharedString("p1"), .content = whole("a")}, app);
@@ -143,7 +143,7 @@ TEST(ThreadContent, AReplyItemIsLoggedWithTheMessageAsItWas) {
   xlog::testing::LogCapture capture;
   xruntime::testing::LoopApp f;
   f.update([&](zuda::App& app) {
-    Thread thread{.id = 1, .message_vec_entity = zuda::entity::VecEntity<Message>(app)};
+    Thread thread{.id = 1, .message_vec_entity = zuda::model::VecEntity<Message>(app)};
     thread.message_vec_entity.add_entity_object(Message{.id = 8, .thread_id = 1, .content = whole("a")}, app);
     thread.add_message_content_(8, xstd::SharedString("p"), whole("b"), app);
   });
@@ -160,7 +160,7 @@ TEST(ThreadContent, AReplyItemIsLoggedWithTheMessageAsItWas) {
 TEST(ThreadContent, AStoredThreadTakesTheTransientSettingsUnclamped) {
   xruntime::testing::LoopApp f;
   f.update([](zuda::App& app) {
-    Thread thread{.id = 4, .conversation_id = 2, .message_vec_entity = zuda::entity::VecEntity<Message>(app),
+    Thread thread{.id = 4, .conversation_id = 2, .message_vec_entity = zuda::model::VecEntity<Message>(app),
                   .model_id = xstd::SharedString("old"), .top_k = 9};
     const auto list = thread.message_vec_entity.entity().entity_id();
     const TransientThread transient{.provider_id = xstd::SharedString("p"),

@@ -24,7 +24,7 @@ using chat_db::MAIN_DB;
 using xmodels::ConversationPreview;
 using xmodels::Message;
 
-using Previews = zuda::entity::VecEntity<ConversationPreview>;
+using Previews = zuda::model::VecEntity<ConversationPreview>;
 
 // A window state whose sidebar lists the stored conversations `ids`, the
 // first of them open.

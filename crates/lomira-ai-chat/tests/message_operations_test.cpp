@@ -22,8 +22,8 @@ using chat_db::MAIN_DB;
 using xmodels::Message;
 using xmodels::Thread;
 
-using Messages = zuda::entity::VecEntity<Message>;
-using MessageEvent = zuda::entity::VecEntityEvent<Message>;
+using Messages = zuda::model::VecEntity<Message>;
+using MessageEvent = zuda::model::VecEntityEvent<Message>;
 
 Future<void> store_conversation(fs::path a, fs::path b, fs::path c) {
   auto connection = ok(co_await MAIN_DB.acquire());

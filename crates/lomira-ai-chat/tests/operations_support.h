@@ -23,7 +23,7 @@
 #include "support.h"
 #include "xruntime/runtime.h"
 #include "zuda/app/app_templates.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 #include "zuda/subscription/subscription.h"
 
 namespace lomira_ai_chat::tests {
@@ -117,7 +117,7 @@ struct Notifications {
 };
 
 // The ids of the messages `list` holds, in order.
-inline std::vector<std::int64_t> ids_of(ChatApp& f, const zuda::entity::VecEntity<xmodels::Message>& list) {
+inline std::vector<std::int64_t> ids_of(ChatApp& f, const zuda::model::VecEntity<xmodels::Message>& list) {
   return f.update([&](zuda::App& app) {
     std::vector<std::int64_t> ids;
     for (const auto& child : list.entities(app)) ids.push_back(child.read(app).id);

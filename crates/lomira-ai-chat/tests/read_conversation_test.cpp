@@ -83,13 +83,13 @@ class ListNotifications {
   explicit ListNotifications(Fixture& f)
       : created_(f.app.update([this](zuda::App& app) {
           auto [subscription, activate] = zuda::testing::AppPeer::new_entity_observers(app).insert(
-              xstd::TypeId::of<zuda::entity::VecEntityList<Message>>(),
+              xstd::TypeId::of<zuda::model::VecEntityList<Message>>(),
               [this](zuda::AnyEntity list, zuda::window::Window*, zuda::App& a) { observe(list, a); });
           activate();
           return std::move(subscription);
         })) {}
 
-  int of(const zuda::entity::VecEntity<Message>& list) const {
+  int of(const zuda::model::VecEntity<Message>& list) const {
     const auto found = counts_.find(list.entity().entity_id().as_u64());
     return found == counts_.end() ? 0 : found->second;
   }

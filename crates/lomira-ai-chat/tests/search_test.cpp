@@ -88,7 +88,7 @@ TEST(ProviderModelLookup, ExactIdsAndTheFirstOfTwins) {
     const auto model = [](std::string_view id, std::string_view name) {
       return ai::api::Model(ai::api::ImageModel{.id = xstd::SharedString(id), .name = xstd::SharedString(name)});
     };
-    zuda::entity::VecEntity<ProviderModel> models(app);
+    zuda::model::VecEntity<ProviderModel> models(app);
     models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "first")), app);
     models.add_entity_object(ProviderModel(Provider(Member::Anthropic, nullptr), model("m1", "other")), app);
     models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "twin")), app);

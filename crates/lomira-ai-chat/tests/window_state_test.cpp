@@ -48,7 +48,7 @@ TEST(WindowState, SwitchingSectionsEmptiesTheInputAndANewConversationClosesTheOp
   std::vector<zuda::Subscription> watching = f.update([&](zuda::App& app) {
     const auto& window = state.read(app);
     auto threads = window.conversation_entity.read(app).thread_vec_entity;
-    threads.add_entity_object(Thread{.id = 4, .message_vec_entity = zuda::entity::VecEntity<xmodels::Message>(app)}, app);
+    threads.add_entity_object(Thread{.id = 4, .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app)}, app);
     window.conversation_entity.update(app, [](Conversation& open, zuda::Context<Conversation>&) {
       open.id = 9;
       open.name = xstd::SharedString("kept while shown");
@@ -56,9 +56,9 @@ TEST(WindowState, SwitchingSectionsEmptiesTheInputAndANewConversationClosesTheOp
     });
     type(window.conversation_input_text_area, "draft", app);
     std::vector<zuda::Subscription> made;
-    made.push_back(app.subscribe<zuda::entity::VecEntityEvent<Thread>>(
-        threads.entity(), [&](const auto&, const zuda::entity::VecEntityEvent<Thread>& event, zuda::App&) {
-          if (std::holds_alternative<zuda::entity::VecEntityEvent<Thread>::Clear>(event.change)) ++cleared;
+    made.push_back(app.subscribe<zuda::model::VecEntityEvent<Thread>>(
+        threads.entity(), [&](const auto&, const zuda::model::VecEntityEvent<Thread>& event, zuda::App&) {
+          if (std::holds_alternative<zuda::model::VecEntityEvent<Thread>::Clear>(event.change)) ++cleared;
         }));
     made.push_back(app.on_notify_entity(window.conversation_entity, [&](zuda::AppManager&) {
       ++conversation_notified;

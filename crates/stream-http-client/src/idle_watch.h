@@ -8,13 +8,13 @@
 #include <chrono>
 #include <optional>
 
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace stream_http_client {
 
 class IdleWatch {
  public:
-  using Instant = zuda::platform::Instant;
+  using Instant = zuda::executor::Instant;
 
   IdleWatch(std::chrono::milliseconds limit, Instant now) : limit_(limit), last_activity_(now) {}
 
@@ -29,7 +29,7 @@ class IdleWatch {
   // When the transfer will have been silent for too long; none while paused.
   std::optional<Instant> deadline() const {
     if (paused_) return std::nullopt;
-    return zuda::platform::deadline_after(last_activity_, limit_);
+    return zuda::executor::deadline_after(last_activity_, limit_);
   }
 
  private:

@@ -113,7 +113,7 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
   const auto* stored_timeouts = request.extensions.get<http_client::Timeouts>();
   const http_client::Timeouts timeouts = stored_timeouts ? *stored_timeouts : http_client::Timeouts{};
   const auto deadline =
-      zuda::platform::deadline_after(std::chrono::steady_clock::now(), timeouts.total.value_or(client->timeout()));
+      zuda::executor::deadline_after(std::chrono::steady_clock::now(), timeouts.total.value_or(client->timeout()));
   const auto* stored_policy = request.extensions.get<RedirectPolicy>();
   const RedirectPolicy policy = stored_policy ? *stored_policy : RedirectPolicy::limit(kDefaultRedirectLimit);
   const std::uint32_t max_redirects = redirect_limit(policy);

@@ -50,7 +50,7 @@ struct BarWindow {
   std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>();
   std::shared_ptr<zuda::app::AppCell> cell =
       zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
+  zuda::windowing::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
     return *manager.new_window(
         zuda::window::window_builder([](zuda::window::Window&, zuda::app::App&) { return BarView{}; }));
   });

@@ -11,7 +11,7 @@
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/keymap/key_binding.h"
-#include "zuda/prompt/prompt_button.h"
+#include "zuda/windowing/prompt_button.h"
 #include "zuda/window/window.h"
 
 namespace xapp {
@@ -44,7 +44,7 @@ void about(zuda::App& app) {
                                                                                      zuda::App& app) {
     constexpr std::string_view kAnswers[] = {"OK"};
     // Nothing waits for the answer.
-    (void)window.prompt(zuda::prompt::PromptLevel::Info, message, detail, kAnswers, app);
+    (void)window.prompt(zuda::windowing::PromptLevel::Info, message, detail, kAnswers, app);
   });
 }
 

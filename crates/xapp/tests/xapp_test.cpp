@@ -22,7 +22,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using zuda::AppManager;
-using zuda::window::AnyWindowHandle;
+using zuda::windowing::AnyWindowHandle;
 using zuda::window::Window;
 
 TEST(AppChannel, ParsesOnlyItsOwnDisplayText) {
@@ -123,10 +123,10 @@ TEST(AppActions, AboutPromptsOnTheActiveWindowOnly) {
 
   ASSERT_EQ(f.prompts_of(active).size(), 1u);
   const zuda::testing::TestWindow::AskedPrompt& prompt = f.prompts_of(active)[0];
-  EXPECT_EQ(prompt.level, zuda::prompt::PromptLevel::Info);
+  EXPECT_EQ(prompt.level, zuda::windowing::PromptLevel::Info);
   EXPECT_EQ(prompt.message, "Lomira AI Chat STABLE v0.10.3");
   EXPECT_EQ(prompt.detail, AppRelease::current().description.to_string());
-  EXPECT_THAT(prompt.answers, ElementsAre(zuda::prompt::PromptButton{zuda::prompt::PromptButton::Kind::Ok, "Ok"}));
+  EXPECT_THAT(prompt.answers, ElementsAre(zuda::windowing::PromptButton{zuda::windowing::PromptButton::Kind::Ok, "Ok"}));
   EXPECT_TRUE(f.prompts_of(inactive).empty());
 }
 

@@ -27,14 +27,14 @@
 #include "xruntime/io_watch.h"
 #include "xstd/error.h"
 #include "zuda/future/waker.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 #include "zuda/platform/linux/file_descriptor.h"
 
 namespace xruntime::detail {
 
 class Reactor {
  public:
-  using Instant = zuda::platform::Instant;
+  using Instant = zuda::executor::Instant;
   using Interest = IoWatch::Interest;
   using Readiness = IoWatch::Readiness;
 

@@ -149,7 +149,7 @@ zuda::future::ScheduleFn Handle::schedule_blocking() const {
 }
 
 Sleep Handle::sleep(std::chrono::nanoseconds duration) const {
-  return Sleep(core_->reactor(), zuda::platform::deadline_after(std::chrono::steady_clock::now(), duration));
+  return Sleep(core_->reactor(), zuda::executor::deadline_after(std::chrono::steady_clock::now(), duration));
 }
 
 xstd::Result<IoWatch> Handle::watch(int fd, IoWatch::Interest interest) const {

@@ -199,7 +199,7 @@ Future<xstd::Result<void>> update(zuda::WeakApp app, UpdateManager manager) {
     settle(app, manager);
     co_return xstd::Result<void>();
   }
-  const zuda::platform::Instant now = app.background_executor().dispatcher()->now();
+  const zuda::executor::Instant now = app.background_executor().dispatcher()->now();
   if (const auto& failed = manager.session->failed;
       failed && failed->version == release->app_version && now - failed->at < kRetryFailedRelease) {
     XLOG_DEBUG_T(kLogTarget, "release failed to install lately, release_app_version={}", release->app_version);

@@ -115,7 +115,7 @@ TEST(GlPixels, TestWindowsShowWhatTheyDrawWithGlRenderers) {
   testing::use_gl_renderers(platform);
   zuda::platform::PlatformWindowBuilder params;
   params.bounds = {{geometry::Pixels(0), geometry::Pixels(0)}, {geometry::Pixels(3), geometry::Pixels(2)}};
-  auto window = platform.open_window(zuda::window::AnyWindowHandle{{1, 1}, xstd::TypeId::of<GlPixels>()}, params);
+  auto window = platform.open_window(zuda::windowing::AnyWindowHandle{{1, 1}, xstd::TypeId::of<GlPixels>()}, params);
   ASSERT_TRUE(window) << window.error().report();
   (*window)->draw(finished({solid_quad(rect(1, 1, 2, 1), rgba(0, 0, 1))}));
   const auto image = testing::shown_image(*platform.windows().front());

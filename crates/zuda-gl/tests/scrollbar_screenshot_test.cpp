@@ -49,13 +49,13 @@ TEST(ScrollbarScreenshot, AScrolledPaneShowsItsRoundedThumbOverTheRightEdge) {
   auto platform = std::make_shared<zuda::testing::TestPlatform>();
   testing::use_gl_renderers(*platform);
   auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
+  const zuda::windowing::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
     return *manager.new_window(
         zuda::window::window_builder([](zuda::window::Window&, zuda::app::App&) {
           ScrolledPane pane;
           pane.handle.set_offset({px(0), px(-140)});
           return pane;
-        }).set_window_bounds(zuda::window::WindowBounds::windowed({{px(0), px(0)}, {px(200), px(120)}})));
+        }).set_window_bounds(zuda::windowing::WindowBounds::windowed({{px(0), px(0)}, {px(200), px(120)}})));
   });
   zuda::testing::TestWindow& window = *platform->window(handle);
   window.simulate_request_frame();

@@ -67,10 +67,10 @@ TEST(WindowScreenshot, AWindowOfStyledBoxesAndTextMatchesItsGolden) {
   testing::use_gl_renderers(*platform);
   zuda_text::testing::use_linux_text_system(*platform);
   auto cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  const zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
+  const zuda::windowing::AnyWindowHandle handle = cell->borrow_mut()->update_app([](zuda::app::AppManager& manager) {
     return *manager.new_window(
         zuda::window::window_builder([](zuda::window::Window&, zuda::app::App&) { return Card{}; })
-            .set_window_bounds(zuda::window::WindowBounds::windowed({{px(0), px(0)}, {px(220), px(110)}})));
+            .set_window_bounds(zuda::windowing::WindowBounds::windowed({{px(0), px(0)}, {px(220), px(110)}})));
   });
   zuda::testing::TestWindow& window = *platform->window(handle);
   window.simulate_request_frame();

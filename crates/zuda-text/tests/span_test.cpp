@@ -51,7 +51,7 @@ struct SpanFixture : ::testing::Test {
   std::shared_ptr<zuda::app::AppCell> cell =
       zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
   std::optional<xstd::SharedString> shown;
-  zuda::window::AnyWindowHandle handle = cell->borrow_mut()->update_app([this](zuda::app::AppManager& manager) {
+  zuda::windowing::AnyWindowHandle handle = cell->borrow_mut()->update_app([this](zuda::app::AppManager& manager) {
     return *manager.new_window(
         zuda::window::window_builder([this](Window&, zuda::app::App&) { return TextView{&shown}; }));
   });

@@ -7,8 +7,8 @@
 
 namespace zuda_x11 {
 
-zuda::window::WindowAppearance appearance_of_color_scheme(std::uint32_t color_scheme) {
-  return color_scheme == 1 ? zuda::window::WindowAppearance::Dark : zuda::window::WindowAppearance::Light;
+zuda::windowing::WindowAppearance appearance_of_color_scheme(std::uint32_t color_scheme) {
+  return color_scheme == 1 ? zuda::windowing::WindowAppearance::Dark : zuda::windowing::WindowAppearance::Light;
 }
 
 void ColorSchemeMailbox::put(std::uint32_t color_scheme) {
@@ -38,7 +38,7 @@ zuda::future::Future<void> follow_appearance(std::shared_ptr<ColorSchemeMailbox>
     const std::uint32_t color_scheme = co_await mailbox->next();
     const std::shared_ptr<X11Session> alive = session.lock();
     if (!alive) co_return;
-    const zuda::window::WindowAppearance appearance = appearance_of_color_scheme(color_scheme);
+    const zuda::windowing::WindowAppearance appearance = appearance_of_color_scheme(color_scheme);
     if (appearance == alive->appearance()) continue;
     alive->set_appearance(appearance);
     // A callback may open or close windows: each is looked up when its turn comes.

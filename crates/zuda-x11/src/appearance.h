@@ -14,13 +14,13 @@
 
 #include "zuda/future/future.h"
 #include "zuda/future/waker.h"
-#include "zuda/window/window_appearance.h"
+#include "zuda/windowing/window_appearance.h"
 
 namespace zuda_x11 {
 
 class X11Session;
 
-zuda::window::WindowAppearance appearance_of_color_scheme(std::uint32_t color_scheme);
+zuda::windowing::WindowAppearance appearance_of_color_scheme(std::uint32_t color_scheme);
 
 // One value at a time from any thread to the one awaiting next(); a value
 // not yet taken is replaced by a newer one.

@@ -170,7 +170,7 @@ void LinuxPlatform::restart(std::optional<std::filesystem::path> binary_path) {
 }
 
 void LinuxPlatform::activate(bool /*ignoring_other_apps*/) {
-  const std::vector<zuda::window::AnyWindowHandle> stack = window_stack();
+  const std::vector<zuda::windowing::AnyWindowHandle> stack = window_stack();
   if (stack.empty()) return;
   for (const auto& [id, window] : session_->windows()) {
     if (window->handle() == stack.front()) {
@@ -204,13 +204,13 @@ const X11Window* LinuxPlatform::focused_window() const {
   return focused;
 }
 
-std::optional<zuda::window::AnyWindowHandle> LinuxPlatform::active_window() const {
+std::optional<zuda::windowing::AnyWindowHandle> LinuxPlatform::active_window() const {
   const X11Window* focused = focused_window();
   if (focused == nullptr) return std::nullopt;
   return focused->handle();
 }
 
-zuda::window::WindowAppearance LinuxPlatform::window_appearance() const {
+zuda::windowing::WindowAppearance LinuxPlatform::window_appearance() const {
   return session_->appearance();
 }
 
@@ -219,8 +219,8 @@ std::string LinuxPlatform::dialog_parent() const {
   return focused == nullptr ? std::string() : fmt::format("x11:{:x}", focused->id());
 }
 
-std::vector<zuda::window::AnyWindowHandle> LinuxPlatform::window_stack() const {
-  std::vector<zuda::window::AnyWindowHandle> stack;
+std::vector<zuda::windowing::AnyWindowHandle> LinuxPlatform::window_stack() const {
+  std::vector<zuda::windowing::AnyWindowHandle> stack;
   const XConnection& connection = session_->connection();
   // Bottom to top as the window manager keeps it; front first here.
   const auto stacking = connection.cardinal_property(connection.root(), connection.atoms().net_client_list_stacking);
@@ -238,7 +238,7 @@ std::vector<zuda::window::AnyWindowHandle> LinuxPlatform::window_stack() const {
 }
 
 xstd::Result<std::unique_ptr<zuda::platform::PlatformWindow>> LinuxPlatform::open_window(
-    zuda::window::AnyWindowHandle handle, zuda::platform::PlatformWindowBuilder options) {
+    zuda::windowing::AnyWindowHandle handle, zuda::platform::PlatformWindowBuilder options) {
   auto window = XTRY(X11Window::open(session_, handle, options));
   return std::unique_ptr<zuda::platform::PlatformWindow>(std::move(window));
 }

@@ -19,8 +19,8 @@
 
 namespace zuda_x11 {
 
-using zuda::window::ResizeEdge;
-using zuda::window::WindowControlArea;
+using zuda::windowing::ResizeEdge;
+using zuda::windowing::WindowControlArea;
 
 namespace {
 
@@ -51,23 +51,23 @@ std::uint32_t direction_of(ResizeEdge edge) {
 
 }  // namespace
 
-void X11Window::request_decorations(zuda::window::WindowDecorations decorations) {
-  const bool client = own_title_bar_ || decorations == zuda::window::WindowDecorations::Client;
+void X11Window::request_decorations(zuda::windowing::WindowDecorations decorations) {
+  const bool client = own_title_bar_ || decorations == zuda::windowing::WindowDecorations::Client;
   if (client == client_decorations_) return;
   client_decorations_ = client;
   native_.set_decorated(!client);
   session_->connection().flush();
 }
 
-zuda::window::Decorations X11Window::window_decorations() const {
-  if (!client_decorations_) return zuda::window::Decorations::server();
+zuda::windowing::Decorations X11Window::window_decorations() const {
+  if (!client_decorations_) return zuda::windowing::Decorations::server();
   const Atoms& atoms = session_->connection().atoms();
   const std::vector<xcb_atom_t> states = native_.states();
   const auto has = [&](xcb_atom_t state) { return std::ranges::find(states, state) != states.end(); };
   const bool full_screen = has(atoms.net_wm_state_fullscreen);
   const bool vertical = full_screen || has(atoms.net_wm_state_maximized_vert);
   const bool horizontal = full_screen || has(atoms.net_wm_state_maximized_horz);
-  return zuda::window::Decorations::client(
+  return zuda::windowing::Decorations::client(
       {.top = vertical, .left = horizontal, .right = horizontal, .bottom = vertical});
 }
 

@@ -9,7 +9,7 @@ namespace zuda_x11 {
 
 using zuda::mouse::MouseButton;
 using zuda::platform::PlatformInput;
-using zuda::window::WindowControlArea;
+using zuda::windowing::WindowControlArea;
 
 namespace {
 

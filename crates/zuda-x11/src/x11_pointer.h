@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "click_counter.h"
-#include "zuda/window/window_control_area.h"
+#include "zuda/windowing/window_control_area.h"
 
 namespace zuda_x11 {
 
@@ -35,7 +35,7 @@ struct PointerState {
   // The X button of the press in progress; 0 when none is held.
   std::uint32_t pressed = 0;
   // The window control under the left press in progress.
-  std::optional<zuda::window::WindowControlArea> press_area;
+  std::optional<zuda::windowing::WindowControlArea> press_area;
   // The press in progress has asked the window manager for a move.
   bool move_started = false;
 };

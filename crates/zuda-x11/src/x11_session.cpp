@@ -14,7 +14,7 @@ namespace zuda_x11 {
 
 xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
     std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
-    std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher) {
+    std::shared_ptr<zuda::executor::PlatformDispatcher> dispatcher) {
   auto session = std::make_shared<X11Session>(std::move(connection), std::move(foreground), std::move(dispatcher));
   session->device_ = XTRY(zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, session->connection_->display()));
   session->store_ = zuda_gl::create_instance_buffer_store(session->device_);
@@ -35,7 +35,7 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
 }
 
 X11Session::X11Session(std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
-                       std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher)
+                       std::shared_ptr<zuda::executor::PlatformDispatcher> dispatcher)
     : connection_(std::move(connection)),
       cursors_(*connection_),
       foreground_(std::move(foreground)),

@@ -29,8 +29,8 @@
 #include "x_connection.h"
 #include "xstd/error.h"
 #include "zuda/executor/foreground_executor.h"
-#include "zuda/platform/dispatcher.h"
-#include "zuda/window/window_appearance.h"
+#include "zuda/executor/dispatcher.h"
+#include "zuda/windowing/window_appearance.h"
 #include "zuda_gl/device.h"
 #include "zuda_gl/instance_buffer_store.h"
 
@@ -45,7 +45,7 @@ class X11Session {
   // be made.
   static xstd::Result<std::shared_ptr<X11Session>> open(std::unique_ptr<XConnection> connection,
                                                         zuda::executor::ForegroundExecutor foreground,
-                                                        std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher);
+                                                        std::shared_ptr<zuda::executor::PlatformDispatcher> dispatcher);
 
   XConnection& connection() const { return *connection_; }
   const std::shared_ptr<zuda_gl::Device>& device() const { return device_; }
@@ -56,7 +56,7 @@ class X11Session {
   const std::optional<WindowTarget>& see_through() const { return see_through_; }
   float scale_factor() const { return scale_factor_; }
   const zuda::executor::ForegroundExecutor& foreground() const { return foreground_; }
-  const std::shared_ptr<zuda::platform::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
+  const std::shared_ptr<zuda::executor::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
   Keyboard& keyboard() const { return *keyboard_; }
   InputMethod& input_method() const { return *input_method_; }
   // The clipboard, and the reader of drag-and-drop data.
@@ -75,11 +75,11 @@ class X11Session {
   // The pointer's shape over the windows.
   Cursors& cursors() { return cursors_; }
   // The desktop's appearance (appearance.h keeps it).
-  zuda::window::WindowAppearance appearance() const { return appearance_; }
-  void set_appearance(zuda::window::WindowAppearance appearance) { appearance_ = appearance; }
+  zuda::windowing::WindowAppearance appearance() const { return appearance_; }
+  void set_appearance(zuda::windowing::WindowAppearance appearance) { appearance_ = appearance; }
 
   X11Session(std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
-             std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher);
+             std::shared_ptr<zuda::executor::PlatformDispatcher> dispatcher);
 
  private:
   void route(_XEvent& event);
@@ -97,9 +97,9 @@ class X11Session {
   std::optional<WindowTarget> see_through_;
   float scale_factor_ = 1.0f;
   zuda::executor::ForegroundExecutor foreground_;
-  std::shared_ptr<zuda::platform::PlatformDispatcher> dispatcher_;
+  std::shared_ptr<zuda::executor::PlatformDispatcher> dispatcher_;
   std::map<xcb_window_t, X11Window*> windows_;
-  zuda::window::WindowAppearance appearance_ = zuda::window::WindowAppearance::Light;
+  zuda::windowing::WindowAppearance appearance_ = zuda::windowing::WindowAppearance::Light;
 };
 
 }  // namespace zuda_x11

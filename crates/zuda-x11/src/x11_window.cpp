@@ -8,7 +8,7 @@
 #include "x11_display.h"
 #include "xlog/xlog.h"
 #include "zuda/future/future.h"
-#include "zuda/window/window_options.h"
+#include "zuda/windowing/window_options.h"
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
 
@@ -38,7 +38,7 @@ std::uint32_t device_length(float logical, float scale) {
 }  // namespace
 
 xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Session> session,
-                                                         zuda::window::AnyWindowHandle handle,
+                                                         zuda::windowing::AnyWindowHandle handle,
                                                          const zuda::platform::PlatformWindowBuilder& options) {
   const float scale = session->scale_factor();
   const std::vector<Monitor> monitors = session->monitors();
@@ -54,12 +54,12 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   // A background that shows through needs an ARGB visual, fixed when the X
   // window is made, and a compositor to blend it with what lies behind.
   const std::optional<WindowTarget> see_through =
-      options.window_background != zuda::window::WindowBackgroundAppearance::Opaque &&
+      options.window_background != zuda::windowing::WindowBackgroundAppearance::Opaque &&
               session->connection().compositor_running()
           ? session->see_through()
           : std::nullopt;
   native_options.visual = see_through ? see_through->visual : session->visual();
-  native_options.popup = options.window_kind == zuda::window::WindowKind::PopUp;
+  native_options.popup = options.window_kind == zuda::windowing::WindowKind::PopUp;
   native_options.resizable = options.is_resizable;
   // Without a title bar, or with one the content runs under, the window draws its own frame.
   const bool own_title_bar = !options.title_bar || options.title_bar->transparent;
@@ -98,7 +98,7 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   return window;
 }
 
-X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindowHandle handle, NativeWindow native,
+X11Window::X11Window(std::shared_ptr<X11Session> session, zuda::windowing::AnyWindowHandle handle, NativeWindow native,
                      std::unique_ptr<zuda_gl::GlRenderer> renderer)
     : session_(std::move(session)),
       handle_(handle),
@@ -159,9 +159,9 @@ bool X11Window::is_maximized() const {
 
 bool X11Window::is_fullscreen() const { return native_.has_state(session_->connection().atoms().net_wm_state_fullscreen); }
 
-zuda::window::WindowBounds X11Window::window_bounds() const {
-  if (is_fullscreen()) return zuda::window::WindowBounds::fullscreen(restore_bounds_.value_or(bounds()));
-  return zuda::window::WindowBounds::windowed(bounds());
+zuda::windowing::WindowBounds X11Window::window_bounds() const {
+  if (is_fullscreen()) return zuda::windowing::WindowBounds::fullscreen(restore_bounds_.value_or(bounds()));
+  return zuda::windowing::WindowBounds::windowed(bounds());
 }
 
 geometry::Size<Pixels> X11Window::content_size() const {
@@ -225,11 +225,11 @@ bool X11Window::is_active() const {
   return active;
 }
 
-void X11Window::set_background_appearance(zuda::window::WindowBackgroundAppearance appearance) {
+void X11Window::set_background_appearance(zuda::windowing::WindowBackgroundAppearance appearance) {
   // The visual, and with it whether the background can show through, was
   // fixed when the window was made from the same appearance; a blurred
   // background has no X11 form, so it shows through unblurred.
-  using zuda::window::WindowBackgroundAppearance;
+  using zuda::windowing::WindowBackgroundAppearance;
   if (appearance == WindowBackgroundAppearance::Opaque) return;
   if (!see_through_) {
     XLOG_DEBUG("a see-through window background needs a 32-bit visual and a compositor; staying opaque");

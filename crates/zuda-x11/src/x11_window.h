@@ -57,11 +57,11 @@ namespace zuda_x11 {
 class X11Window final : public zuda::platform::PlatformWindow, public zuda::platform::FrameDemand {
  public:
   static xstd::Result<std::unique_ptr<X11Window>> open(std::shared_ptr<X11Session> session,
-                                                       zuda::window::AnyWindowHandle handle,
+                                                       zuda::windowing::AnyWindowHandle handle,
                                                        const zuda::platform::PlatformWindowBuilder& options);
   ~X11Window() override;
 
-  zuda::window::AnyWindowHandle handle() const { return handle_; }
+  zuda::windowing::AnyWindowHandle handle() const { return handle_; }
   xcb_window_t id() const { return native_.id(); }
   // An event of this window, from the session.
   void handle(_XEvent& event);
@@ -77,11 +77,11 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   // ---- PlatformWindow ----
   geometry::Bounds<geometry::Pixels> bounds() const override;
   bool is_maximized() const override;
-  zuda::window::WindowBounds window_bounds() const override;
+  zuda::windowing::WindowBounds window_bounds() const override;
   geometry::Size<geometry::Pixels> content_size() const override;
   void resize(geometry::Size<geometry::Pixels> size) override;
   float scale_factor() const override { return session_->scale_factor(); }
-  zuda::window::WindowAppearance appearance() const override { return session_->appearance(); }
+  zuda::windowing::WindowAppearance appearance() const override { return session_->appearance(); }
   std::shared_ptr<zuda::platform::PlatformDisplay> display() const override;
   geometry::Point<geometry::Pixels> mouse_position() const override;
   zuda::keyboard::Modifiers modifiers() const override;
@@ -95,15 +95,15 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   }
 
   std::optional<zuda::future::OneshotReceiver<std::size_t>> prompt(
-      zuda::prompt::PromptLevel, std::string_view, std::optional<std::string_view>,
-      std::span<const zuda::prompt::PromptButton>) override {
+      zuda::windowing::PromptLevel, std::string_view, std::optional<std::string_view>,
+      std::span<const zuda::windowing::PromptButton>) override {
     return std::nullopt;  // the window shows its own prompt
   }
   void activate() override;
   bool is_active() const override;
   bool is_hovered() const override { return false; }
   void set_title(std::string_view title) override { native_.set_title(title); }
-  void set_background_appearance(zuda::window::WindowBackgroundAppearance appearance) override;
+  void set_background_appearance(zuda::windowing::WindowBackgroundAppearance appearance) override;
   void minimize() override { native_.iconify(); }
   void zoom() override;
   void toggle_fullscreen() override;
@@ -130,7 +130,7 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
     appearance_changed_.set(std::move(callback));
   }
   void on_hit_test_window_control(
-      std::move_only_function<std::optional<zuda::window::WindowControlArea>()> callback) override {
+      std::move_only_function<std::optional<zuda::windowing::WindowControlArea>()> callback) override {
     hit_test_.set(std::move(callback));
   }
 
@@ -152,10 +152,10 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   xstd::Result<void> map_window() override;
 
   // Decorations and the window manager's move and resize (x11_decorations.cpp).
-  void request_decorations(zuda::window::WindowDecorations decorations) override;
-  zuda::window::Decorations window_decorations() const override;
+  void request_decorations(zuda::windowing::WindowDecorations decorations) override;
+  zuda::windowing::Decorations window_decorations() const override;
   void start_window_move() override;
-  void start_window_resize(zuda::window::ResizeEdge edge) override;
+  void start_window_resize(zuda::windowing::ResizeEdge edge) override;
 
   geometry::Point<geometry::Pixels> origin() const override;
   void set_origin(geometry::Point<geometry::Pixels> origin) override;
@@ -163,7 +163,7 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
     return renderer_->screenshot(scene, std::move(writer));
   }
 
-  X11Window(std::shared_ptr<X11Session> session, zuda::window::AnyWindowHandle handle, NativeWindow native,
+  X11Window(std::shared_ptr<X11Session> session, zuda::windowing::AnyWindowHandle handle, NativeWindow native,
             std::unique_ptr<zuda_gl::GlRenderer> renderer);
 
  private:
@@ -190,13 +190,13 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   // the call (the application closed it): the caller touches nothing after.
   bool deliver(zuda::platform::PlatformInput input);
   // The window control under the pointer, as the window's hit test names it.
-  std::optional<zuda::window::WindowControlArea> window_control_under_pointer();
+  std::optional<zuda::windowing::WindowControlArea> window_control_under_pointer();
   // The window manager moves or resizes the window (_NET_WM_MOVERESIZE's
   // direction) with the held button, when it can.
   void hand_pointer_to_window_manager(std::uint32_t direction);
 
   std::shared_ptr<X11Session> session_;
-  zuda::window::AnyWindowHandle handle_;
+  zuda::windowing::AnyWindowHandle handle_;
   NativeWindow native_;
   std::unique_ptr<zuda_gl::GlRenderer> renderer_;
   zuda::platform::FrameTicker ticker_;
@@ -231,7 +231,7 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   zuda::platform::WindowCallback<bool()> should_close_;
   zuda::platform::WindowCallback<void()> close_;
   zuda::platform::WindowCallback<void()> appearance_changed_;
-  zuda::platform::WindowCallback<std::optional<zuda::window::WindowControlArea>()> hit_test_;
+  zuda::platform::WindowCallback<std::optional<zuda::windowing::WindowControlArea>()> hit_test_;
   // Keys, the input method and the input handler; after the slots it calls.
   WindowKeyboard keyboard_;
   // Files dragged in; last, as it calls the input slot and the repeater.

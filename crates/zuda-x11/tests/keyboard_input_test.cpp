@@ -93,7 +93,7 @@ struct KeyEventsRoot {
   static constexpr std::string_view type_name = "zuda_x11::KeyEventsRoot";
 };
 
-zuda::window::AnyWindowHandle event_window_handle() {
+zuda::windowing::AnyWindowHandle event_window_handle() {
   return {{1, 1}, xstd::TypeId::of<KeyEventsRoot>()};
 }
 
@@ -321,7 +321,7 @@ struct TypingRun {
   std::shared_ptr<zuda::app::AppCell> cell;
   std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
   int bound = 0;
-  std::optional<zuda::window::AnyWindowHandle> window;
+  std::optional<zuda::windowing::AnyWindowHandle> window;
   testing::XTestInput keys;
   std::function<Future<void>(TypingRun&)> script;
   bool finished = false;

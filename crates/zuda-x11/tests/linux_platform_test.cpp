@@ -126,7 +126,7 @@ TEST(LinuxPlatform, PlacesWindowsOnTheirMonitorAndMapsOnlyVisibleOnes) {
   f.platform->run([&] {
     PlatformWindowBuilder on_right = window_at(100, 50, 800, 600);
     on_right.display_id = zuda::display::DisplayId{right->id};
-    on_right.title_bar = zuda::window::TitleBarBuilder{};
+    on_right.title_bar = zuda::windowing::TitleBarBuilder{};
     on_right.title_bar->title = xstd::SharedString("Чат — 💬");
     PlatformWindowBuilder unknown_display = window_at(10, 20, 300, 200);
     unknown_display.display_id = zuda::display::DisplayId{0xdead};
@@ -162,7 +162,7 @@ struct StateRun {
   xcb_window_t id = 0;
   bool changed_inside_update = true;
   bool manager_saw_both = false;
-  std::optional<zuda::window::WindowBounds> full_screen_bounds;
+  std::optional<zuda::windowing::WindowBounds> full_screen_bounds;
   std::optional<geometry::Bounds<geometry::Pixels>> bounds_in_full_screen;
 };
 
@@ -220,7 +220,7 @@ TEST(LinuxPlatform, InFullScreenTheWindowBoundsCarryTheBoundsFromBefore) {
   const PlatformWindowBuilder builder = window_at(100, 50, 800, 600);
   run_with_window(*f.platform, run, builder, full_screen);
   ASSERT_TRUE(run.manager_saw_both);
-  EXPECT_EQ(run.full_screen_bounds, zuda::window::WindowBounds::fullscreen(builder.bounds));
+  EXPECT_EQ(run.full_screen_bounds, zuda::windowing::WindowBounds::fullscreen(builder.bounds));
   EXPECT_EQ(run.bounds_in_full_screen,
             (geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}}));
 }
@@ -441,8 +441,8 @@ struct StackRun {
   const testing::RecordingWindowManager* manager;
   std::vector<std::unique_ptr<zuda::platform::PlatformWindow>> windows;
   bool both_activated = false;
-  std::vector<zuda::window::AnyWindowHandle> stack;
-  std::optional<zuda::window::AnyWindowHandle> active;
+  std::vector<zuda::windowing::AnyWindowHandle> stack;
+  std::optional<zuda::windowing::AnyWindowHandle> active;
 };
 
 Future<void> read_the_stack(StackRun* run) {

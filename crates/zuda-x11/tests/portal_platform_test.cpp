@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using zuda::future::Future;
-using zuda::window::WindowAppearance;
+using zuda::windowing::WindowAppearance;
 
 struct DesktopTestRoot {
   static constexpr std::string_view type_name = "zuda_x11::DesktopTestRoot";

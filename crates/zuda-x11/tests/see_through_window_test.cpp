@@ -24,7 +24,7 @@
 namespace zuda_x11 {
 namespace {
 
-using zuda::window::WindowBackgroundAppearance;
+using zuda::windowing::WindowBackgroundAppearance;
 
 // Owns _NET_WM_CM_S0 on the test's server, as a compositing manager does,
 // until it is destroyed.

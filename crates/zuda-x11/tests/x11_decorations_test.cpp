@@ -14,8 +14,8 @@ namespace {
 
 using zuda::mouse::MouseButton;
 using zuda::platform::PlatformInput;
-using zuda::window::ResizeEdge;
-using zuda::window::WindowControlArea;
+using zuda::windowing::ResizeEdge;
+using zuda::windowing::WindowControlArea;
 using WmMessages = testing::RecordingWindowManager::Messages;
 
 // The title bar of a 200 x 100 window drawn by the application: 30 px high,
@@ -59,18 +59,18 @@ TEST(X11Decorations, WindowsWithTheirOwnTitleBarAskForNoFrameAndOthersKeepTheMan
   std::vector<std::uint32_t> transparent_title_bar;
   std::vector<std::uint32_t> with_title_bar;
   std::vector<std::uint32_t> asked_for_client;
-  std::vector<zuda::window::Decorations> answers;
+  std::vector<zuda::windowing::Decorations> answers;
   f.platform->run([&] {
     auto builder = window_at(0, 0, 200, 100);
     builder.title_bar = std::nullopt;
     auto bare = *f.platform->open_window(window_handle(1), builder);
-    builder.title_bar = zuda::window::transparent_title_bar_builder();
+    builder.title_bar = zuda::windowing::transparent_title_bar_builder();
     auto transparent = *f.platform->open_window(window_handle(2), builder);
-    builder.title_bar = zuda::window::TitleBarBuilder{};
+    builder.title_bar = zuda::windowing::TitleBarBuilder{};
     auto titled = *f.platform->open_window(window_handle(3), builder);
     // Asking for the manager's frame does not give a window without a title bar one.
-    bare->request_decorations(zuda::window::WindowDecorations::Server);
-    titled->request_decorations(zuda::window::WindowDecorations::Server);
+    bare->request_decorations(zuda::windowing::WindowDecorations::Server);
+    titled->request_decorations(zuda::windowing::WindowDecorations::Server);
     // A client-decorated window's answer reads its states from the server: that
     // round trip also makes sure the server has the hints the probe reads next
     // (a flush alone does not order them before another connection's request).
@@ -78,7 +78,7 @@ TEST(X11Decorations, WindowsWithTheirOwnTitleBarAskForNoFrameAndOthersKeepTheMan
     without_title_bar = motif_hints(*probe, x11(bare).id());
     transparent_title_bar = motif_hints(*probe, x11(transparent).id());
     with_title_bar = motif_hints(*probe, x11(titled).id());
-    titled->request_decorations(zuda::window::WindowDecorations::Client);
+    titled->request_decorations(zuda::windowing::WindowDecorations::Client);
     answers.push_back(titled->window_decorations());
     asked_for_client = motif_hints(*probe, x11(titled).id());
     f.platform->quit();
@@ -88,8 +88,8 @@ TEST(X11Decorations, WindowsWithTheirOwnTitleBarAskForNoFrameAndOthersKeepTheMan
   EXPECT_THAT(transparent_title_bar, ::testing::ElementsAre(2, 0, 0, 0, 0));
   EXPECT_THAT(with_title_bar, ::testing::ElementsAre(2, 0, 1, 0, 0));
   EXPECT_THAT(asked_for_client, ::testing::ElementsAre(2, 0, 0, 0, 0));
-  const auto client = zuda::window::Decorations::client({});
-  EXPECT_THAT(answers, ::testing::ElementsAre(client, client, zuda::window::Decorations::server(), client));
+  const auto client = zuda::windowing::Decorations::client({});
+  EXPECT_THAT(answers, ::testing::ElementsAre(client, client, zuda::windowing::Decorations::server(), client));
 }
 
 TEST(X11Decorations, TheTitleBarMovesResizesClosesAndMaximizesThroughTheWindowManager) {
@@ -174,7 +174,7 @@ TEST(X11Decorations, TheTitleBarMovesResizesClosesAndMaximizesThroughTheWindowMa
   EXPECT_EQ(states[0].data[0], 2u) << "toggled";
   EXPECT_EQ(manager.atom_name(states[0].data[1]), "_NET_WM_STATE_MAXIMIZED_VERT");
   EXPECT_EQ(manager.atom_name(states[0].data[2]), "_NET_WM_STATE_MAXIMIZED_HORZ");
-  EXPECT_EQ(window->window_decorations(), zuda::window::Decorations::client(zuda::window::Tiling::tiled()))
+  EXPECT_EQ(window->window_decorations(), zuda::windowing::Decorations::client(zuda::windowing::Tiling::tiled()))
       << "a maximized window's edges are tiled";
   window.reset();
 }

@@ -40,7 +40,7 @@ struct X11TestRoot {
   static constexpr std::string_view type_name = "zuda_x11::X11TestRoot";
 };
 
-inline zuda::window::AnyWindowHandle window_handle(std::uint32_t index) {
+inline zuda::windowing::AnyWindowHandle window_handle(std::uint32_t index) {
   return {{index, 1}, xstd::TypeId::of<X11TestRoot>()};
 }
 

@@ -8,12 +8,14 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/app_manager.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 
 namespace zuda::entity {
 namespace {
 
 using ::testing::ElementsAre;
+using model::VecEntity;
+using model::VecEntityEvent;
 using ::testing::IsEmpty;
 
 struct Attachment {

@@ -103,8 +103,8 @@ StyleRefinement style_from_class(const std::optional<xstd::SharedString>& class_
   return style;
 }
 
-zuda::image::ImageStyle image_style_from_class(const std::optional<xstd::SharedString>& class_attribute) {
-  zuda::image::ImageStyle image_style;
+zuda::components::ImageStyle image_style_from_class(const std::optional<xstd::SharedString>& class_attribute) {
+  zuda::components::ImageStyle image_style;
   if (!class_attribute) return image_style;
   const auto match = patterns().object_fit.find(*class_attribute);
   if (!match) return image_style;

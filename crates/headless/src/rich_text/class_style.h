@@ -29,7 +29,7 @@
 #include <optional>
 
 #include "xstd/shared_string.h"
-#include "zuda/image/image_style.h"
+#include "zuda/components/image_style.h"
 #include "zuda/style/style.h"
 
 namespace headless::rich_text {
@@ -37,6 +37,6 @@ namespace headless::rich_text {
 // The empty refinement without a class.
 zuda::style::StyleRefinement style_from_class(const std::optional<xstd::SharedString>& class_attribute);
 // The default image style without a class or a fit class.
-zuda::image::ImageStyle image_style_from_class(const std::optional<xstd::SharedString>& class_attribute);
+zuda::components::ImageStyle image_style_from_class(const std::optional<xstd::SharedString>& class_attribute);
 
 }  // namespace headless::rich_text

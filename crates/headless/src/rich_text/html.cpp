@@ -112,7 +112,7 @@ class HtmlConversion {
     tag.alt_text = attribute_value(element, "alt");
     auto class_attribute = attribute_value(element, "class");
     zuda::style::StyleRefinement style = style_from_class(class_attribute);
-    zuda::image::ImageStyle image_style = image_style_from_class(class_attribute);
+    zuda::components::ImageStyle image_style = image_style_from_class(class_attribute);
     if (const auto height = attribute_value(element, "height")) {
       if (const auto length = length_from_string(*height)) style.size.height = *length;
     }

@@ -172,7 +172,7 @@ struct TitleStep {
   std::int64_t conversation_id;
   std::int64_t thread_id;
   zuda::Entity<xmodels::Conversation> conversation;
-  zuda::entity::VecEntity<xmodels::ConversationPreview> previews;
+  zuda::model::VecEntity<xmodels::ConversationPreview> previews;
   zuda::Entity<chat_app::AppState> app_state;
 };
 

@@ -35,13 +35,13 @@ constexpr std::string_view kThreadsTarget =
 
 // Replaces `list` with what `read` yields, then notifies it.
 template <typename T>
-void replace_and_notify(zuda::entity::VecEntity<T>& list, std::vector<T> records, zuda::App& app) {
+void replace_and_notify(zuda::model::VecEntity<T>& list, std::vector<T> records, zuda::App& app) {
   list.replace(std::move(records), app);
   app.notify_entity(list.entity().entity_id());
 }
 
 template <typename T>
-Future<xstd::Result<void>> fill_list(Task<xstd::Result<std::vector<T>>> read, zuda::entity::VecEntity<T> list,
+Future<xstd::Result<void>> fill_list(Task<xstd::Result<std::vector<T>>> read, zuda::model::VecEntity<T> list,
                                      std::string_view target, std::string_view count_label, WeakApp app) {
   auto records = co_await std::move(read);
   if (!records) co_return std::unexpected(std::move(records).error());
@@ -51,7 +51,7 @@ Future<xstd::Result<void>> fill_list(Task<xstd::Result<std::vector<T>>> read, zu
 }
 
 template <typename T>
-Task<xstd::Result<void>> read_into(Future<xstd::Result<std::vector<T>>> query, zuda::entity::VecEntity<T> list,
+Task<xstd::Result<void>> read_into(Future<xstd::Result<std::vector<T>>> query, zuda::model::VecEntity<T> list,
                                    std::string_view target, std::string_view count_label, zuda::App& app) {
   auto read = xruntime::spawn_runtime(app, std::move(query));
   return app.spawn([read = std::move(read), list = std::move(list), target, count_label](WeakApp weak) mutable {

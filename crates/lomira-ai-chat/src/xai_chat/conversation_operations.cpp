@@ -74,7 +74,7 @@ void update_conversation_flag(std::int64_t conversation_id, bool value, const Wi
 // The continuation of a deletion's thread read: the bookmarks of those
 // threads leave the bookmark list, unannounced.
 Future<xstd::Result<void>> drop_bookmarks_of_threads(Task<xstd::Result<std::vector<Thread>>> read,
-                                                     zuda::entity::VecEntity<Message> bookmarks, zuda::WeakApp app) {
+                                                     zuda::model::VecEntity<Message> bookmarks, zuda::WeakApp app) {
   auto threads = co_await std::move(read);
   if (!threads) co_return std::unexpected(std::move(threads).error());
   std::vector<std::int64_t> thread_ids;

@@ -56,7 +56,7 @@ Future<xstd::Result<Title>> request_title(ai::provider::Provider provider, ai::a
 }
 
 Future<xstd::Result<void>> show_title(Task<xstd::Result<Title>> titling, zuda::Entity<Conversation> conversation,
-                                      zuda::entity::VecEntity<ConversationPreview> previews,
+                                      zuda::model::VecEntity<ConversationPreview> previews,
                                       std::int64_t conversation_id, WeakApp app) {
   auto title = co_await std::move(titling);
   if (!title) co_return std::unexpected(std::move(title).error());
@@ -86,7 +86,7 @@ Future<xstd::Result<void>> show_title(Task<xstd::Result<Title>> titling, zuda::E
 
 Task<xstd::Result<void>> summarize_conversation_name(std::int64_t conversation_id, std::int64_t thread_id,
                                                      const zuda::Entity<Conversation>& conversation,
-                                                     const zuda::entity::VecEntity<ConversationPreview>& previews,
+                                                     const zuda::model::VecEntity<ConversationPreview>& previews,
                                                      const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
   auto nothing_to_do = [] { return Task<xstd::Result<void>>::ready({}); };
   // Only the first thread's reply names the conversation.

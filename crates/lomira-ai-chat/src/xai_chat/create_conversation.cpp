@@ -53,14 +53,14 @@ Future<xstd::Result<chat_db::StoredConversation>> store(TransientThread thread, 
 // The stored conversation becomes the open one and the sidebar's first.
 void open_stored(const chat_db::StoredConversation& stored, Switches switches,
                  const zuda::Entity<TransientThread>& transient_thread, const zuda::Entity<Conversation>& conversation,
-                 zuda::entity::VecEntity<ConversationPreview> previews, zuda::App& app) {
+                 zuda::model::VecEntity<ConversationPreview> previews, zuda::App& app) {
   const TransientThread settings = transient_thread.read(app);
   auto threads = conversation.read(app).thread_vec_entity;
   threads.clear(app);
   for (const std::int64_t thread_id : stored.thread_ids) {
     threads.add_entity_object(Thread{.id = thread_id,
                                      .conversation_id = stored.conversation_id,
-                                     .message_vec_entity = zuda::entity::VecEntity<Message>(app)}
+                                     .message_vec_entity = zuda::model::VecEntity<Message>(app)}
                                   .set_from_transient_thread(settings),
                               app);
   }
@@ -84,7 +84,7 @@ void open_stored(const chat_db::StoredConversation& stored, Switches switches,
 Future<xstd::Result<std::int64_t>> open_when_stored(Task<xstd::Result<chat_db::StoredConversation>> storing,
                                                     Switches switches, zuda::Entity<TransientThread> transient_thread,
                                                     zuda::Entity<Conversation> conversation,
-                                                    zuda::entity::VecEntity<ConversationPreview> previews,
+                                                    zuda::model::VecEntity<ConversationPreview> previews,
                                                     WeakApp app) {
   auto stored = co_await std::move(storing);
   if (!stored) co_return std::unexpected(std::move(stored).error());

@@ -125,10 +125,10 @@ void change_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, 
   XLOG_DEBUG_T("lomira_ai_chat::xmodels::message::change_bookmarked_message", "message_id={}, is_pinned={}",
                message_id, is_pinned);
   if (is_pinned) {
-    using List = zuda::entity::VecEntityList<Message>;
+    using List = zuda::model::VecEntityList<Message>;
     bookmarks.entity().update(app, [&](List& list, zuda::Context<List>& cx) {
       list.entities.insert(list.entities.begin(), *message);
-      cx.emit(zuda::entity::VecEntityEvent<Message>{zuda::entity::VecEntityEvent<Message>::Add{0, *message}});
+      cx.emit(zuda::model::VecEntityEvent<Message>{zuda::model::VecEntityEvent<Message>::Add{0, *message}});
     });
   } else {
     detail::remove_where(bookmarks, app, [&](const Message& record) { return record.id == message_id; });

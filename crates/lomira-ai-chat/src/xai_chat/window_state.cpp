@@ -62,10 +62,10 @@ ConversationInputAnimator ConversationInputAnimator::create(zuda::App& app) {
 }
 
 AIChatWindowState AIChatWindowState::create(zuda::App& app) {
-  zuda::entity::VecEntity<Thread> threads(app);
+  zuda::model::VecEntity<Thread> threads(app);
   auto text_area = new_state<TextArea>(app);
   auto transient_conversation = new_state<TransientConversation>(
-      app, TransientConversation{.file_path_vec_entity = zuda::entity::VecEntity<std::filesystem::path>(app)});
+      app, TransientConversation{.file_path_vec_entity = zuda::model::VecEntity<std::filesystem::path>(app)});
   auto content_tab = new_state<AIChatContentTab>(app);
   auto conversation = app.new_entity<Conversation>(
       [&](zuda::Context<Conversation>&) { return Conversation{.thread_vec_entity = std::move(threads)}; });
@@ -73,9 +73,9 @@ AIChatWindowState AIChatWindowState::create(zuda::App& app) {
   subscriptions.push_back(keep_message_content(app, text_area, transient_conversation));
   subscriptions.push_back(follow_content_tab(app, content_tab, text_area, conversation));
   return AIChatWindowState{
-      .conversation_preview_vec_entity = zuda::entity::VecEntity<xmodels::ConversationPreview>(app),
+      .conversation_preview_vec_entity = zuda::model::VecEntity<xmodels::ConversationPreview>(app),
       .conversation_entity = std::move(conversation),
-      .bookmarked_message_vec_entity = zuda::entity::VecEntity<xmodels::Message>(app),
+      .bookmarked_message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app),
       .threads_resizable_group =
           app.new_entity<ResizableGroupState>([](zuda::Context<ResizableGroupState>&) { return ResizableGroupState{}; }),
       .transient_thread_entity = app.new_entity<xmodels::TransientThread>(

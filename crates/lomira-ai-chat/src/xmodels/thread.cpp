@@ -37,7 +37,7 @@ xstd::Result<Thread> thread_from_row(xdb::Row row, zuda::App& app) {
   const auto id = XTRY(get_iden<std::int64_t>(row, Threads::Id));
   const auto conversation_id = XTRY(get_iden<std::int64_t>(row, Threads::ConversationId));
   Thread thread{
-      .id = id, .conversation_id = conversation_id, .message_vec_entity = zuda::entity::VecEntity<Message>(app)};
+      .id = id, .conversation_id = conversation_id, .message_vec_entity = zuda::model::VecEntity<Message>(app)};
   thread.provider_id = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::ProviderId)));
   thread.model_id = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::ModelId)));
   thread.system_prompt = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::SystemPrompt)));

@@ -48,11 +48,11 @@ inline Future<ListedConversation> store_listed(int threads, int messages, bool i
 // What a list announced, in order: its events and its notifications.
 template <typename T>
 struct ListLog {
-  ListLog(testing::ChatApp& f, const zuda::entity::VecEntity<T>& list) {
+  ListLog(testing::ChatApp& f, const zuda::model::VecEntity<T>& list) {
     f.update([&](zuda::App& app) {
-      subscriptions.push_back(app.subscribe<zuda::entity::VecEntityEvent<T>>(
-          list.entity(), [this](const auto&, const zuda::entity::VecEntityEvent<T>& event, zuda::App&) {
-            using Event = zuda::entity::VecEntityEvent<T>;
+      subscriptions.push_back(app.subscribe<zuda::model::VecEntityEvent<T>>(
+          list.entity(), [this](const auto&, const zuda::model::VecEntityEvent<T>& event, zuda::App&) {
+            using Event = zuda::model::VecEntityEvent<T>;
             if (const auto* add = std::get_if<typename Event::Add>(&event.change)) {
               lines.push_back(fmt::format("add {}", add->index));
             } else if (std::holds_alternative<typename Event::Clear>(event.change)) {

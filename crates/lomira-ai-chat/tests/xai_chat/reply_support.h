@@ -277,7 +277,7 @@ class Replies : public ::testing::Test {
   zuda::Entity<AIChatWindowState> state = f.update([](zuda::App& app) { return xai_chat::new_window_state(app); });
   zuda::Entity<chat_app::AppState> app_state = f.update([](zuda::App& app) {
     return app.new_entity<chat_app::AppState>([&](zuda::Context<chat_app::AppState>&) {
-      return chat_app::AppState{.provider_model_vec_entity = zuda::entity::VecEntity<ai::provider::ProviderModel>(app)};
+      return chat_app::AppState{.provider_model_vec_entity = zuda::model::VecEntity<ai::provider::ProviderModel>(app)};
     });
   });
 };

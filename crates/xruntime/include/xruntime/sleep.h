@@ -18,7 +18,7 @@
 
 #include "zuda/future/future.h"
 #include "zuda/future/waker.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace xruntime {
 
@@ -28,7 +28,7 @@ class Reactor;
 
 class [[nodiscard]] Sleep {
  public:
-  Sleep(std::shared_ptr<detail::Reactor> reactor, zuda::platform::Instant deadline)
+  Sleep(std::shared_ptr<detail::Reactor> reactor, zuda::executor::Instant deadline)
       : reactor_(std::move(reactor)), deadline_(deadline) {}
   Sleep(Sleep&& other) noexcept;
   Sleep& operator=(Sleep&& other) noexcept;
@@ -36,7 +36,7 @@ class [[nodiscard]] Sleep {
   Sleep& operator=(const Sleep&) = delete;
   ~Sleep();
 
-  zuda::platform::Instant deadline() const { return deadline_; }
+  zuda::executor::Instant deadline() const { return deadline_; }
 
   // True once the deadline has passed; otherwise keeps `waker` to wake then.
   bool poll(const zuda::future::Waker& waker);
@@ -58,7 +58,7 @@ class [[nodiscard]] Sleep {
   void unregister() noexcept;
 
   std::shared_ptr<detail::Reactor> reactor_;
-  zuda::platform::Instant deadline_;
+  zuda::executor::Instant deadline_;
   std::optional<std::uint64_t> timer_;  // the reactor's key, once registered
 };
 

@@ -58,7 +58,7 @@ struct XtextTestApp {
   // The quads of a full frame in which `painter` paints.
   std::vector<zuda::scene::Quad> paint(Painter painter) {
     auto slot = std::make_shared<Painter>(std::move(painter));
-    const zuda::window::AnyWindowHandle handle =
+    const zuda::windowing::AnyWindowHandle handle =
         cell->borrow_mut()->update_app([&](zuda::app::AppManager& manager) {
           return *manager.new_window(zuda::window::window_builder(
               [slot](zuda::window::Window&, zuda::app::App&) { return PaintingView{slot}; }));

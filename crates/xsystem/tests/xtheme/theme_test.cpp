@@ -13,7 +13,7 @@ namespace {
 
 using geometry::Pixels;
 using geometry::px;
-using zuda::window::WindowAppearance;
+using zuda::windowing::WindowAppearance;
 
 template <std::size_t N>
 std::array<float, N> floats(const std::array<Pixels, N>& scale) {

@@ -11,7 +11,7 @@ namespace {
 using geometry::Bounds;
 using geometry::Pixels;
 using geometry::px;
-using zuda::window::WindowBounds;
+using zuda::windowing::WindowBounds;
 
 std::shared_ptr<zuda::platform::PlatformDisplay> display(float x, float y, float width, float height) {
   return std::make_shared<zuda::testing::TestDisplay>(zuda::display::DisplayId{1},

@@ -51,7 +51,7 @@
 #include "zuda/entity/entity.h"
 #include "zuda/Forward.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace xupdate {
 
@@ -73,7 +73,7 @@ struct UpdateOptions {
 struct UpdateSession {
   struct FailedRelease {
     xsemantic_version::SemanticVersion version;
-    zuda::platform::Instant at;
+    zuda::executor::Instant at;
   };
 
   // The check in progress.

@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "zuda/menu/app_menus.h"
+#include "zuda/platform/app_menus.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/linux/linux_dispatcher.h"
 #include "zuda/platform/platform.h"
@@ -87,11 +87,11 @@ class LinuxPlatform final : public zuda::platform::Platform {
 
   std::vector<std::shared_ptr<zuda::platform::PlatformDisplay>> displays() const override;
   std::shared_ptr<zuda::platform::PlatformDisplay> primary_display() const override;
-  std::optional<zuda::window::AnyWindowHandle> active_window() const override;
-  std::vector<zuda::window::AnyWindowHandle> window_stack() const override;
+  std::optional<zuda::windowing::AnyWindowHandle> active_window() const override;
+  std::vector<zuda::windowing::AnyWindowHandle> window_stack() const override;
   xstd::Result<std::unique_ptr<zuda::platform::PlatformWindow>> open_window(
-      zuda::window::AnyWindowHandle handle, zuda::platform::PlatformWindowBuilder options) override;
-  zuda::window::WindowAppearance window_appearance() const override;
+      zuda::windowing::AnyWindowHandle handle, zuda::platform::PlatformWindowBuilder options) override;
+  zuda::windowing::WindowAppearance window_appearance() const override;
 
   void open_url(std::string_view url) override;
   void on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) override {
@@ -178,7 +178,7 @@ class LinuxPlatform final : public zuda::platform::Platform {
   std::shared_ptr<ColorSchemeMailbox> color_schemes_;
   std::optional<zuda::future::Task<void>> appearance_follower_;
   std::optional<zuda::platform::LinuxDispatcher::WatchId> connection_watch_;
-  zuda::menu::AppMenus menus_;
+  zuda::platform::AppMenus menus_;
 
   zuda::platform::PlatformCallback<void()> quit_;
   zuda::platform::PlatformCallback<void()> reopen_;

@@ -11,6 +11,7 @@ class AppManager;  // owns the App; the update entry that flushes
 struct Effect;     // one entry of the effect queue
 class WeakApp;     // the way back into the application for tasks and callbacks
 class AppRunner;   // starts the program: logger, manager, platform loop
+class WindowManager;  // the open windows by WindowId
 }  // namespace app
 
 namespace entity {
@@ -25,22 +26,24 @@ template <typename T>
 class Context;         // what an entity's own update code receives
 class EntityManager;   // the entity store
 class EntityCounter;   // the reference counts shared with handles
-class AnyView;         // an entity that renders, its type erased
 }  // namespace entity
 
 namespace element {
 class ElementId;        // the identity an element may give itself
 class UniqueElementId;  // the ids from the window root down to an element
 class AnyElement;       // a type-erased element held in the frame arena
+class AnyView;          // an entity that renders, its type erased
 }  // namespace element
 
 namespace window {
 class Window;          // one open window; every render and element phase receives it
 class WindowBuilder;   // options and root-view constructor of a window to open
-class WindowManager;   // the open windows by WindowId
-struct WindowId;       // versioned slot of a window
-struct AnyWindowHandle;  // a WindowId with its root view's type
 }  // namespace window
+
+namespace windowing {
+struct WindowId;         // versioned slot of a window
+struct AnyWindowHandle;  // a WindowId with its root view's type
+}  // namespace windowing
 
 namespace layout {
 struct LayoutId;      // a node of a window's layout engine, valid until its next clear
@@ -98,16 +101,16 @@ using app::App;
 using app::AppManager;
 using app::WeakApp;
 using element::AnyElement;
+using element::AnyView;
 using element::ElementId;
 using entity::AnyEntity;
-using entity::AnyView;
 using entity::AnyWeakEntity;
 using entity::Context;
 using entity::Entity;
 using entity::EntityId;
 using entity::WeakEntity;
 using subscription::Subscription;
-using window::AnyWindowHandle;
 using window::Window;
+using windowing::AnyWindowHandle;
 
 }  // namespace zuda

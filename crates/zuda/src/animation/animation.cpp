@@ -47,12 +47,12 @@ Animation Animation::repeat() && {
   return std::move(*this);
 }
 
-std::optional<AnimationProgress> Animation::progress(platform::Instant start, platform::Instant now) const {
+std::optional<AnimationProgress> Animation::progress(executor::Instant start, executor::Instant now) const {
   if (!duration_) return std::nullopt;
   // Nothing to play: the end at once, rather than the 0/0 of the division.
   if (*duration_ <= std::chrono::nanoseconds::zero()) return AnimationProgress{1.0f, true};
   // A start in the future (a clock that moved back) counts as no time passed.
-  const std::chrono::nanoseconds elapsed = std::max(now - start, platform::Instant::duration::zero());
+  const std::chrono::nanoseconds elapsed = std::max(now - start, executor::Instant::duration::zero());
   float progress = seconds_f32(elapsed) / seconds_f32(*duration_);
   if (progress <= 1.0f) return AnimationProgress{progress, false};
   if (!repeat_) return AnimationProgress{1.0f, true};
@@ -60,7 +60,7 @@ std::optional<AnimationProgress> Animation::progress(platform::Instant start, pl
 }
 
 namespace detail {
-platform::Instant current_instant(const app::App& app) { return app.background_executor().dispatcher()->now(); }
+executor::Instant current_instant(const app::App& app) { return app.background_executor().dispatcher()->now(); }
 }  // namespace detail
 
 }  // namespace zuda::animation

@@ -14,21 +14,21 @@ namespace {
 constexpr std::string_view kSceneTarget = "zuda::animation::animator::animator_scene";
 constexpr std::string_view kAnimatorTarget = "zuda::animation::animator::animator";
 
-std::string instant_text(const std::optional<platform::Instant>& instant) {
+std::string instant_text(const std::optional<executor::Instant>& instant) {
   if (!instant) return "None";
   return fmt::format("Some({}ns)", instant->time_since_epoch().count());
 }
 
 }  // namespace
 
-float SceneClock::advance(platform::Instant now) {
+float SceneClock::advance(executor::Instant now) {
   XLOG_DEBUG_T(kSceneTarget, "start_time={}", instant_text(start_time_));
   if (!start_time_) start_time_ = now;
   float progress = 1.0f;
   if (!duration_ || *duration_ <= std::chrono::nanoseconds::zero()) {
     completed_ = true;
   } else if (!completed_) {
-    const std::chrono::nanoseconds elapsed = std::max(now - *start_time_, platform::Instant::duration::zero());
+    const std::chrono::nanoseconds elapsed = std::max(now - *start_time_, executor::Instant::duration::zero());
     progress = seconds_f32(elapsed) / seconds_f32(*duration_);
     if (progress >= 1.0f) {
       completed_ = true;

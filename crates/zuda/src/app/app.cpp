@@ -23,7 +23,7 @@
 
 namespace zuda::app {
 namespace detail {
-window::AnyWindowHandle window_handle_of(const window::Window& window) { return window.handle(); }
+windowing::AnyWindowHandle window_handle_of(const window::Window& window) { return window.handle(); }
 }  // namespace detail
 
 App::App(std::shared_ptr<PendingWindows> pending_windows)
@@ -100,7 +100,7 @@ void App::notify_entity(entity::EntityId id) {
   }
 }
 
-void App::record_entities_accessed(window::WindowId window, const window::WindowInvalidator& invalidator,
+void App::record_entities_accessed(windowing::WindowId window, const app::WindowInvalidator& invalidator,
                                    const entity::EntityIdSet& read) {
   entity::EntityIdSet& previous = entities_read_by_window_[window];
   for (const entity::EntityId id : previous) {
@@ -146,7 +146,7 @@ void App::missing_global(std::string_view type_name, xlog::Location caller) {
 
 void App::new_window(window::WindowBuilder builder) { pending_windows_->borrow_mut()->push_back(std::move(builder)); }
 
-App::WindowUpdateScope App::enter_window_update(window::AnyWindowHandle handle) {
+App::WindowUpdateScope App::enter_window_update(windowing::AnyWindowHandle handle) {
   window_update_stack_.push_back(handle);
   return WindowUpdateScope(*this);
 }

@@ -51,7 +51,7 @@ AppManager::~AppManager() = default;
 
 std::shared_ptr<AppCell> AppManager::create(std::shared_ptr<asset::AssetManager> asset_manager,
                                             std::shared_ptr<platform::Platform> platform) {
-  const std::shared_ptr<platform::PlatformDispatcher> dispatcher = platform->background_executor().dispatcher();
+  const std::shared_ptr<executor::PlatformDispatcher> dispatcher = platform->background_executor().dispatcher();
   if (!dispatcher->is_main_thread()) xlog::fatal("app should run on main thread");
 
   auto cell = std::make_shared<AppCell>(xstd::Badge<AppManager>{}, std::move(asset_manager), platform);
@@ -110,20 +110,20 @@ void AppManager::register_platform_handlers(const std::shared_ptr<AppCell>& cell
 
 std::vector<window::Window*> AppManager::windows() {
   std::vector<window::Window*> open;
-  for (const window::WindowId id : window_manager_.ids()) open.push_back(window_manager_.window(id));
+  for (const windowing::WindowId id : window_manager_.ids()) open.push_back(window_manager_.window(id));
   return open;
 }
 
 std::vector<const window::Window*> AppManager::windows() const {
   std::vector<const window::Window*> open;
-  for (const window::WindowId id : window_manager_.ids()) open.push_back(window_manager_.window(id));
+  for (const windowing::WindowId id : window_manager_.ids()) open.push_back(window_manager_.window(id));
   return open;
 }
 
-xstd::Result<window::AnyWindowHandle> AppManager::new_window(window::WindowBuilder builder) {
+xstd::Result<windowing::AnyWindowHandle> AppManager::new_window(window::WindowBuilder builder) {
   XLOG_DEBUG_T(kTarget, "window_builder={}", builder.debug_text());
-  const window::WindowId id = window_manager_.new_window_id();
-  const window::AnyWindowHandle handle{id, builder.root_view_type};
+  const windowing::WindowId id = window_manager_.new_window_id();
+  const windowing::AnyWindowHandle handle{id, builder.root_view_type};
 
   auto created = window::Window::create(handle, builder, *app_);
   if (!created) {
@@ -153,7 +153,7 @@ void AppManager::flush_windows() {
   }
 
   bool closed_any = false;
-  for (const window::WindowId id : window_manager_.ids()) {
+  for (const windowing::WindowId id : window_manager_.ids()) {
     window::Window* stored = window_manager_.window(id);
     if (stored == nullptr || !stored->removed()) continue;
     window_manager_.free_window_id(id);
@@ -166,7 +166,7 @@ void AppManager::flush_windows() {
   if (closed_any) app_->release_dropped_entities(*this);
 
   // A window left with something to draw asks its platform window for a frame.
-  for (const window::WindowId id : window_manager_.ids()) {
+  for (const windowing::WindowId id : window_manager_.ids()) {
     window::Window* open = window_manager_.window(id);
     if (open == nullptr || (!open->invalidator().is_dirty() && !open->needs_present())) continue;
     platform::frame_needed(open->platform_window());
@@ -211,7 +211,7 @@ void AppManager::set_menus(std::vector<menu::Menu> menus) {
 
 void AppManager::activate(bool ignoring_other_apps) { app_->platform().activate(ignoring_other_apps); }
 
-std::optional<window::AnyWindowHandle> AppManager::active_window_handle() const {
+std::optional<windowing::AnyWindowHandle> AppManager::active_window_handle() const {
   return app_->platform().active_window();
 }
 

@@ -14,10 +14,10 @@ namespace {
 using geometry::Bounds;
 using geometry::Pixels;
 
-platform::Instant current_instant(const app::App& app) { return app.background_executor().dispatcher()->now(); }
+executor::Instant current_instant(const app::App& app) { return app.background_executor().dispatcher()->now(); }
 
 // Redraws `view` once the loading delay has passed; a closed window ignores it.
-future::Future<void> redraw_after_loading_delay(app::WeakApp app, window::AnyWindowHandle window,
+future::Future<void> redraw_after_loading_delay(app::WeakApp app, windowing::AnyWindowHandle window,
                                                 entity::EntityId view) {
   co_await app.background_executor().timer(Img::kLoadingDelay);
   (void)app.update_window(window, [view](window::Window&, app::App& app) { app.notify_entity(view); });
@@ -25,13 +25,13 @@ future::Future<void> redraw_after_loading_delay(app::WeakApp app, window::AnyWin
 
 // Moves the animation on by at most one frame: the one shown once its delay
 // has passed since it became due, the time past that carried over.
-void advance_frame(Img::State& state, const image::RenderImage& image, platform::Instant now) {
+void advance_frame(Img::State& state, const image::RenderImage& image, executor::Instant now) {
   if (!state.last_frame_time) {
     state.last_frame_time = now;
     return;
   }
   const auto elapsed = now - *state.last_frame_time;
-  const auto delay = std::chrono::duration_cast<platform::Instant::duration>(
+  const auto delay = std::chrono::duration_cast<executor::Instant::duration>(
       std::chrono::duration<double, std::milli>(image.frame(state.frame_index).delay.milliseconds()));
   if (elapsed < delay) return;
   state.frame_index = (state.frame_index + 1) % image.frame_count();
@@ -117,7 +117,7 @@ element::LayoutRequest<Img::RequestLayoutState> Img::request_layout(const elemen
                 if (image_style_.fallback) layout_state.replacement = image_style_.fallback();
                 if (state) state->started_loading.reset();
               } else if (state) {
-                const platform::Instant now = current_instant(app);
+                const executor::Instant now = current_instant(app);
                 if (!state->started_loading) {
                   future::Task<void> timer =
                       app.spawn([window = window.handle(), view = window.current_view()](app::WeakApp app) {

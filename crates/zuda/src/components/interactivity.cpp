@@ -197,8 +197,8 @@ void Interactivity::on_click(Handler<mouse::ClickEvent> handler) {
       share_listener<void(const mouse::ClickEvent&, window::Window&, app::App&)>(std::move(handler)));
 }
 
-void Interactivity::tooltip(std::move_only_function<entity::AnyView(window::Window&, app::App&)> build) {
-  tooltip_builder = TooltipBuilder{share_listener<entity::AnyView(window::Window&, app::App&)>(std::move(build)),
+void Interactivity::tooltip(std::move_only_function<element::AnyView(window::Window&, app::App&)> build) {
+  tooltip_builder = TooltipBuilder{share_listener<element::AnyView(window::Window&, app::App&)>(std::move(build)),
                                    false};
 }
 

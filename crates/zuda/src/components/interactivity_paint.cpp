@@ -130,7 +130,7 @@ void register_drag_start(std::optional<DragSource> source, const PendingPress& p
         *clicked->borrow_mut() = ClickedState{};
         const Point<Pixels> offset{event.position.x - hitbox.bounds.origin.x,
                                    event.position.y - hitbox.bounds.origin.y};
-        entity::AnyView view = (*started->build_view)(started->value, offset, window, app);
+        element::AnyView view = (*started->build_view)(started->value, offset, window, app);
         app.set_drag(app::Drag{.value = std::move(started->value),
                                .value_type = started->value_type,
                                .view = std::move(view),

@@ -11,7 +11,7 @@ namespace {
 
 using geometry::Pixels;
 using geometry::px;
-using window::ResizeEdge;
+using windowing::ResizeEdge;
 
 constexpr color::Hsla kTransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -36,7 +36,7 @@ style::CursorStyle resize_cursor(ResizeEdge edge) {
 geometry::Size<Pixels> window_size(const window::Window& window) { return window.window_bounds().bounds().size; }
 
 // Over the whole window: the resize cursor of the edge under the pointer.
-Canvas<hitbox::Hitbox> resize_cursors(window::Tiling tiling) {
+Canvas<hitbox::Hitbox> resize_cursors(windowing::Tiling tiling) {
   Canvas<hitbox::Hitbox> resize(
       [](const geometry::Bounds<Pixels>&, window::Window& window, app::App&) {
         return window.insert_hitbox({{}, window_size(window)}, hitbox::HitboxBehavior::Normal);
@@ -78,16 +78,16 @@ std::optional<ResizeEdge> compute_resize_edge(geometry::Point<Pixels> position,
   return std::nullopt;
 }
 
-geometry::Edges<Pixels> resize_insets(const window::Tiling& tiling) {
+geometry::Edges<Pixels> resize_insets(const windowing::Tiling& tiling) {
   const auto margin = [](bool tiled) { return tiled ? Pixels{} : kResizeMargin; };
   return {margin(tiling.top), margin(tiling.right), margin(tiling.bottom), margin(tiling.left)};
 }
 
 Div WindowBorder::render(window::Window& window, app::App&) && {
-  const window::Decorations decorations = window.platform_window().window_decorations();
+  const windowing::Decorations decorations = window.platform_window().window_decorations();
   window.set_client_inset(px(0));
-  const bool client_side = decorations.kind == window::WindowDecorations::Client;
-  const window::Tiling tiling = decorations.tiling;
+  const bool client_side = decorations.kind == windowing::WindowDecorations::Client;
+  const windowing::Tiling tiling = decorations.tiling;
 
   Div outer = div_from_interactivity(std::move(interactivity_));
   outer.interactivity().element_id = element::ElementId("WindowBorder");

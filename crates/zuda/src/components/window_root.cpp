@@ -21,7 +21,7 @@ Interactivity::Handler<A> focus_tab_handler(entity::WeakEntity<WindowRoot> root,
 
 }  // namespace
 
-void WindowRoot::add_popper_content(element::UniqueElementId id, entity::AnyView view) {
+void WindowRoot::add_popper_content(element::UniqueElementId id, element::AnyView view) {
   popper_contents_.push_back(PopperContent{std::move(id), std::move(view)});
 }
 
@@ -45,7 +45,7 @@ WindowBorder WindowRoot::render(window::Window& window, entity::Context<WindowRo
   return border;
 }
 
-entity::Entity<WindowRoot> window_root_entity(entity::AnyView view, window::Window&, app::App& app) {
+entity::Entity<WindowRoot> window_root_entity(element::AnyView view, window::Window&, app::App& app) {
   return app.new_entity<WindowRoot>([&](entity::Context<WindowRoot>&) { return WindowRoot(std::move(view)); });
 }
 

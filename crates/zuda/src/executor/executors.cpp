@@ -48,11 +48,11 @@ future::Task<void> BackgroundExecutor::timer(std::chrono::nanoseconds duration) 
 
 namespace detail {
 
-bool block_on(platform::PlatformDispatcher& dispatcher, future::detail::FrameDriver& driver,
+bool block_on(executor::PlatformDispatcher& dispatcher, future::detail::FrameDriver& driver,
               std::chrono::nanoseconds timeout) {
-  const platform::Instant start = dispatcher.now();
-  if (platform::Instant::max() - start < timeout) xlog::fatal("overflow when adding duration to instant");
-  const platform::Instant deadline = start + timeout;
+  const executor::Instant start = dispatcher.now();
+  if (executor::Instant::max() - start < timeout) xlog::fatal("overflow when adding duration to instant");
+  const executor::Instant deadline = start + timeout;
 
   auto parker = std::make_shared<future::Parker>();
   const future::Waker waker(parker);

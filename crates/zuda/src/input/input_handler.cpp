@@ -1,9 +1,7 @@
 #include "zuda/input/input_handler.h"
 
+#include <type_traits>
 #include <utility>
-
-#include "zuda/app/app_templates.h"
-#include "zuda/window/window.h"
 
 namespace zuda::input {
 namespace {
@@ -13,12 +11,12 @@ namespace {
 template <typename Op>
 auto in_window(PlatformInputHandler& input, Op op) {
   using R = std::invoke_result_t<Op&, InputHandler&, window::Window&, app::App&>;
-  auto result = input.window.app.update_window(
-      input.window.handle, [&](window::Window& window, app::App& app) { return op(*input.handler, window, app); });
   if constexpr (std::is_void_v<R>) {
-    (void)result;
+    input.window([&](window::Window& window, app::App& app) { op(*input.handler, window, app); });
   } else {
-    return result ? std::move(*result) : R{};
+    R result{};
+    input.window([&](window::Window& window, app::App& app) { result = op(*input.handler, window, app); });
+    return result;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "line/debug_list.h"
 #include "util/debug_record.h"
-#include "zuda/element/span_element_layout.h"
+#include "zuda/line/span_element_layout.h"
 #include "zuda/line/font_range.h"
 #include "zuda/line/line_box.h"
 #include "zuda/line/line_cache_key.h"
@@ -16,7 +16,7 @@ using zuda::line::detail::debug_list;
 using zuda::util::DebugRecord;
 using zuda::util::FormatIterator;
 
-FormatIterator fmt::formatter<zuda::element::SpanElementLayout>::format(const zuda::element::SpanElementLayout& layout,
+FormatIterator fmt::formatter<zuda::line::SpanElementLayout>::format(const zuda::line::SpanElementLayout& layout,
                                                                         fmt::format_context& ctx) const {
   return DebugRecord(ctx.out(), "SpanElementLayout")
       .field("bounds", layout.bounds)
@@ -77,7 +77,7 @@ FormatIterator fmt::formatter<zuda::line::LineBox>::format(const zuda::line::Lin
 
 FormatIterator fmt::formatter<zuda::line::LineCacheKey>::format(const zuda::line::LineCacheKey& key,
                                                                 fmt::format_context& ctx) const {
-  std::optional<zuda::line::detail::DebugList<zuda::element::SpanElementLayout>> span_element_layouts;
+  std::optional<zuda::line::detail::DebugList<zuda::line::SpanElementLayout>> span_element_layouts;
   if (key.span_element_layouts) span_element_layouts = debug_list(*key.span_element_layouts);
   return DebugRecord(ctx.out(), "LineCacheKey")
       .field("text", zuda::line::detail::DebugText{key.text})

@@ -35,19 +35,19 @@ Line::Line(std::vector<GlyphRun> runs, xstd::SharedString text, geometry::Pixels
   }
 }
 
-void Line::set_span_element_layouts(std::optional<std::span<const element::SpanElementLayout>> layouts) {
+void Line::set_span_element_layouts(std::optional<std::span<const line::SpanElementLayout>> layouts) {
   if (!layouts || layouts->empty()) return;
   // In the order of their indices (stable, so elements at one index keep
   // theirs): an element is then never behind the run being walked, and
   // every run is carried over whatever order the caller gave.
-  std::vector<element::SpanElementLayout> spans(layouts->begin(), layouts->end());
-  std::ranges::stable_sort(spans, {}, &element::SpanElementLayout::utf8_ix);
+  std::vector<line::SpanElementLayout> spans(layouts->begin(), layouts->end());
+  std::ranges::stable_sort(spans, {}, &line::SpanElementLayout::utf8_ix);
 
   const geometry::Pixels unwrapped_width = width;
   geometry::Pixels offset;
   std::size_t next_span = 0;
   util::SmallVec<LineItem, 32> placed;
-  const auto place_span = [&](element::SpanElementLayout span, geometry::Pixels x) {
+  const auto place_span = [&](line::SpanElementLayout span, geometry::Pixels x) {
     span.bounds.origin.x = x;
     offset += span.bounds.size.width;
     line_height = std::max(line_height, span.bounds.size.height);
@@ -55,7 +55,7 @@ void Line::set_span_element_layouts(std::optional<std::span<const element::SpanE
   };
 
   for (LineItem& item : items) {
-    if (auto* span = std::get_if<element::SpanElementLayout>(&item)) {
+    if (auto* span = std::get_if<line::SpanElementLayout>(&item)) {
       span->bounds.origin.x += offset;
       placed.emplace_back(*span);
       continue;

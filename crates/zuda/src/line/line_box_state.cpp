@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zuda::line::line_box_state";
 
-using element::SpanElementLayout;
+using line::SpanElementLayout;
 using geometry::Pixels;
 using style::OverflowWrap;
 using xstd::xtext::is_word_char;

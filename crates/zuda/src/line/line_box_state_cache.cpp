@@ -4,6 +4,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
+#include "zuda/platform/platform_text_system.h"
 
 namespace zuda::line {
 namespace {
@@ -17,7 +18,7 @@ LineBoxStateCache::LineBoxStateCache(std::shared_ptr<platform::PlatformTextSyste
 
 std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     std::string_view text, std::span<const FontRange> font_runs,
-    std::optional<std::span<const element::SpanElementLayout>> span_element_layouts,
+    std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
     std::optional<geometry::Pixels> wrap_width, std::optional<std::size_t> line_clamp,
     std::optional<style::OverflowWrap> overflow_wrap) {
   const LineCacheKey key{text, font_runs, span_element_layouts, wrap_width, line_clamp, overflow_wrap};

@@ -12,8 +12,8 @@ std::uint64_t bits(geometry::Pixels value) { return std::bit_cast<std::uint32_t>
 
 bool same_font_runs(std::span<const FontRange> a, std::span<const FontRange> b) { return std::ranges::equal(a, b); }
 
-bool same_span_element_layouts(std::optional<std::span<const element::SpanElementLayout>> a,
-                               std::optional<std::span<const element::SpanElementLayout>> b) {
+bool same_span_element_layouts(std::optional<std::span<const line::SpanElementLayout>> a,
+                               std::optional<std::span<const line::SpanElementLayout>> b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || std::ranges::equal(*a, *b);
 }
@@ -33,7 +33,7 @@ std::uint64_t LineCacheKey::hash() const {
   hasher.write_word(span_element_layouts.has_value());
   if (span_element_layouts) {
     hasher.write_word(span_element_layouts->size());
-    for (const element::SpanElementLayout& layout : *span_element_layouts) {
+    for (const line::SpanElementLayout& layout : *span_element_layouts) {
       const auto& bounds = layout.bounds;
       hasher.write_word(bits(bounds.origin.x))
           .write_word(bits(bounds.origin.y))
@@ -65,7 +65,7 @@ OwnedLineCacheKey::OwnedLineCacheKey(xstd::SharedString text, const LineCacheKey
   for (const FontRange& run : key.font_runs) font_runs_.push_back(run);
   if (key.span_element_layouts) {
     span_element_layouts_.emplace();
-    for (const element::SpanElementLayout& layout : *key.span_element_layouts) span_element_layouts_->push_back(layout);
+    for (const line::SpanElementLayout& layout : *key.span_element_layouts) span_element_layouts_->push_back(layout);
   }
 }
 

@@ -84,10 +84,10 @@ namespace {
 // On the dispatcher's timers: raises the signal at every deadline, locked to
 // `start`; a late tick skips the deadlines already past.
 future::Future<void> pace(std::shared_ptr<detail::TickSignal> signal, executor::BackgroundExecutor timers,
-                          Instant start, std::chrono::nanoseconds period) {
+                          executor::Instant start, std::chrono::nanoseconds period) {
   std::int64_t next = 1;
   for (;;) {
-    const Instant due = start + next * period;
+    const executor::Instant due = start + next * period;
     co_await timers.timer(due - timers.dispatcher()->now());
     signal->raise();
     next = (timers.dispatcher()->now() - start) / period + 1;
@@ -112,7 +112,7 @@ std::chrono::nanoseconds FrameTicker::period_for(std::optional<float> refresh_ra
   return std::chrono::nanoseconds(std::llround(1e9 / static_cast<double>(rate)));
 }
 
-FrameTicker::FrameTicker(std::shared_ptr<PlatformDispatcher> dispatcher, std::chrono::nanoseconds period,
+FrameTicker::FrameTicker(std::shared_ptr<executor::PlatformDispatcher> dispatcher, std::chrono::nanoseconds period,
                          OnTick on_tick)
     : dispatcher_(std::move(dispatcher)),
       period_(period),

@@ -12,7 +12,7 @@ namespace zuda::platform {
 struct HeldButtonRepeater::State {
   Deliver deliver;
   mouse::MouseMoveEvent event;
-  Instant due;
+  executor::Instant due;
   // The repeater is gone (perhaps from inside the callback).
   bool ended = false;
 };
@@ -21,7 +21,7 @@ namespace {
 
 future::Future<void> repeat(std::shared_ptr<HeldButtonRepeater::State> state,
                             executor::BackgroundExecutor timers) {
-  const std::shared_ptr<PlatformDispatcher>& clock = timers.dispatcher();
+  const std::shared_ptr<executor::PlatformDispatcher>& clock = timers.dispatcher();
   for (;;) {
     const auto wait = state->due - clock->now();
     if (wait > std::chrono::nanoseconds::zero()) {
@@ -29,7 +29,7 @@ future::Future<void> repeat(std::shared_ptr<HeldButtonRepeater::State> state,
       continue;  // a move may have pushed the deadline on meanwhile
     }
     if (state->ended) co_return;
-    state->due = deadline_after(clock->now(), HeldButtonRepeater::kPeriod);
+    state->due = executor::deadline_after(clock->now(), HeldButtonRepeater::kPeriod);
     // Out of the state while it runs: the window it reaches may close, and
     // the repeater with it.
     HeldButtonRepeater::Deliver running = std::exchange(state->deliver, nullptr);
@@ -57,7 +57,7 @@ void HeldButtonRepeater::moved(const mouse::MouseMoveEvent& event) {
     return;
   }
   state_->event = event;
-  state_->due = deadline_after(foreground_.dispatcher()->now(), kPeriod);
+  state_->due = executor::deadline_after(foreground_.dispatcher()->now(), kPeriod);
   if (!repeat_) repeat_.emplace(foreground_.spawn(repeat(state_, executor::BackgroundExecutor(foreground_.dispatcher()))));
 }
 

@@ -4,20 +4,12 @@
 #include <string>
 
 #include "detail/text.h"
-#include "zuda/app/app_manager.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/window/window.h"
 
 namespace zuda::prompt {
 
-PromptButton PromptButton::from(std::string_view label) {
-  std::string lowered;
-  for (std::size_t at = 0; at < label.size();) detail::append_utf8(lowered, detail::to_lowercase(detail::next_char(label, at)));
-  if (lowered == "ok") return {Kind::Ok, "Ok"};
-  if (lowered == "cancel") return {Kind::Cancel, "Cancel"};
-  return {Kind::Other, xstd::SharedString(label)};
-}
-
-RenderablePromptHandle PromptHandle::show(entity::AnyView view, focus::FocusHandle focus, window::Window& window,
+RenderablePromptHandle PromptHandle::show(element::AnyView view, focus::FocusHandle focus, window::Window& window,
                                           app::App& app) && {
   std::optional<focus::FocusHandle> previous;
   if (const auto focused = window.live_focus(app)) previous = focus::FocusHandle::for_id(*focused, app.focus_handles());

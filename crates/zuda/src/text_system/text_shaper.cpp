@@ -41,7 +41,7 @@ TextShaper::TextShaper(std::shared_ptr<platform::PlatformTextSystem> platform_te
     : line_box_state_cache_(std::move(platform_text_system)) {}
 
 TextShaper::LineBoxes TextShaper::shape(std::string_view text, std::span<const LineRun> runs,
-                                        std::optional<std::span<const element::SpanElementLayout>> span_element_layouts,
+                                        std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
                                         geometry::Pixels line_height, std::optional<geometry::Pixels> wrap_width,
                                         std::optional<std::size_t> line_clamp,
                                         std::optional<style::OverflowWrap> overflow_wrap) {

@@ -23,7 +23,7 @@ bool contains(const geometry::Bounds<geometry::Pixels>& bounds, geometry::Point<
   return hitbox::ContentMask{bounds}.contains(point);
 }
 
-future::Future<void> hide_after_delay(app::WeakApp app, window::AnyWindowHandle window, WeakActiveTooltip weak) {
+future::Future<void> hide_after_delay(app::WeakApp app, windowing::AnyWindowHandle window, WeakActiveTooltip weak) {
   co_await app.background_executor().timer(kTooltipDelay);
   if (const SharedActiveTooltip state = weak.lock()) {
     // Cancels this task: it ends at its next suspension.
@@ -51,7 +51,7 @@ AnyTooltip shown_tooltip(const SharedActiveTooltip& state, BuiltTooltip built,
                     std::make_shared<const TooltipVisibilityCheck>(std::move(check))};
 }
 
-future::Future<void> show_after_delay(app::WeakApp app, window::AnyWindowHandle window, WeakActiveTooltip weak,
+future::Future<void> show_after_delay(app::WeakApp app, windowing::AnyWindowHandle window, WeakActiveTooltip weak,
                                       TooltipCallbacks callbacks) {
   co_await app.background_executor().timer(kTooltipDelay);
   (void)app.update_window(window, [&](window::Window& window, app::App& app) {

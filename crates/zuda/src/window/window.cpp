@@ -12,7 +12,7 @@
 #include "zuda/arena/element_arena.h"
 #include "zuda/platform/frame_demand.h"
 #include "zuda/platform/platform.h"
-#include "zuda/prompt/fallback_prompt.h"
+#include "zuda/components/fallback_prompt.h"
 #include "zuda/prompt/prompt_builder.h"
 #include "zuda/util/handler_boundary.h"
 #include "zuda/window/window_builder.h"
@@ -20,7 +20,7 @@
 
 namespace zuda::window {
 
-Window::Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
+Window::Window(xstd::Badge<Window>, windowing::AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
                std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
@@ -29,16 +29,16 @@ Window::Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<plat
 
 Window::~Window() = default;
 
-future::OneshotReceiver<std::size_t> Window::prompt(prompt::PromptLevel level, std::string_view message,
+future::OneshotReceiver<std::size_t> Window::prompt(windowing::PromptLevel level, std::string_view message,
                                                     std::optional<std::string_view> detail,
                                                     std::span<const std::string_view> answers, app::App& app) {
   std::unique_ptr<prompt::PromptBuilder> builder = app.take_prompt_builder();
   if (!builder) {
     xlog::fatal("internal error: entered unreachable code: Re-entrant window prompting is not supported by ZORO");
   }
-  std::vector<prompt::PromptButton> buttons;
+  std::vector<windowing::PromptButton> buttons;
   buttons.reserve(answers.size());
-  for (const std::string_view answer : answers) buttons.push_back(prompt::PromptButton::from(answer));
+  for (const std::string_view answer : answers) buttons.push_back(windowing::PromptButton::from(answer));
 
   std::optional<future::OneshotReceiver<std::size_t>> receiver;
   if (builder->is_default()) receiver = platform_window_->prompt(level, message, detail, buttons);
@@ -49,16 +49,16 @@ future::OneshotReceiver<std::size_t> Window::prompt(prompt::PromptLevel level, s
 }
 
 future::OneshotReceiver<std::size_t> Window::build_custom_prompt(prompt::PromptBuilder& builder,
-                                                                 prompt::PromptLevel level, std::string_view message,
+                                                                 windowing::PromptLevel level, std::string_view message,
                                                                  std::optional<std::string_view> detail,
-                                                                 std::span<const prompt::PromptButton> answers,
+                                                                 std::span<const windowing::PromptButton> answers,
                                                                  app::App& app) {
   auto [sender, receiver] = future::oneshot<std::size_t>();
   prompt::PromptHandle handle(std::move(sender));
   if (prompt::CustomPromptBuilder* build = builder.custom()) {
     prompt_ = (*build)(level, message, detail, answers, std::move(handle), *this, app);
   } else {
-    prompt_ = prompt::fallback_prompt(level, message, detail, answers, std::move(handle), *this, app);
+    prompt_ = components::fallback_prompt(level, message, detail, answers, std::move(handle), *this, app);
   }
   return std::move(receiver);
 }
@@ -67,7 +67,7 @@ void Window::dismiss_prompt(entity::EntityId view) {
   if (prompt_ && prompt_->view().entity_id() == view) prompt_.reset();
 }
 
-xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, const WindowBuilder& builder,
+xstd::Result<std::unique_ptr<Window>> Window::create(windowing::AnyWindowHandle handle, const WindowBuilder& builder,
                                                      app::App& app) {
   std::unique_ptr<platform::PlatformWindow> platform_window =
       XTRY(app.platform().open_window(handle, platform::PlatformWindowBuilder::from(builder)));
@@ -90,13 +90,13 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
   window->frame_state_->last_input_at = app.background_executor().dispatcher()->now();
   window->rem_size_ = builder.rem_size;
 
-  native.request_decorations(builder.window_decorations.value_or(WindowDecorations::Server));
+  native.request_decorations(builder.window_decorations.value_or(windowing::WindowDecorations::Server));
   native.set_background_appearance(builder.window_background);
   if (builder.window_bounds) {
     switch (builder.window_bounds->kind()) {
-      case WindowBounds::Kind::Maximized: native.zoom(); break;
-      case WindowBounds::Kind::Fullscreen: native.toggle_fullscreen(); break;
-      case WindowBounds::Kind::Windowed: break;
+      case windowing::WindowBounds::Kind::Maximized: native.zoom(); break;
+      case windowing::WindowBounds::Kind::Fullscreen: native.toggle_fullscreen(); break;
+      case windowing::WindowBounds::Kind::Windowed: break;
     }
   }
 
@@ -106,7 +106,7 @@ xstd::Result<std::unique_ptr<Window>> Window::create(AnyWindowHandle handle, con
 
 void Window::register_platform_callbacks(app::App& app) {
   const app::WeakApp weak = app.downgrade();
-  const AnyWindowHandle handle = handle_;
+  const windowing::AnyWindowHandle handle = handle_;
   // Each callback enters the application on its own and logs what fails: a
   // window closed in the meantime is "window is released".
   const auto on_window = [weak, handle](auto step, xlog::Location where = xlog::Location::current()) {
@@ -165,8 +165,8 @@ void Window::register_platform_callbacks(app::App& app) {
   }));
 }
 
-void Window::request_frame(const app::WeakApp& weak, AnyWindowHandle handle, FrameState& state,
-                           const WindowInvalidator& invalidator, bool force) {
+void Window::request_frame(const app::WeakApp& weak, windowing::AnyWindowHandle handle, FrameState& state,
+                           const app::WindowInvalidator& invalidator, bool force) {
   // Taken out first, so a callback can register one for the following request.
   std::vector<NextFrameCallback> callbacks = std::exchange(*state.next_frame_callbacks.borrow_mut(), {});
   if (!callbacks.empty()) {
@@ -269,13 +269,19 @@ void Window::bounds_changed(app::App& app) {
 
 WeakWindow Window::downgrade(const app::App& app) const { return WeakWindow{handle_, app.downgrade()}; }
 
+input::WindowEntry WeakWindow::input_entry() const {
+  return [window = *this](const std::function<void(Window&, app::App&)>& body) {
+    return window.app.update_window(window.handle, [&](Window& target, app::App& app) { body(target, app); }).has_value();
+  };
+}
+
 void Window::root_not_window_root() { xlog::fatal("root should be window root"); }
 
-WindowBounds Window::window_bounds() const {
+windowing::WindowBounds Window::window_bounds() const {
   const geometry::Bounds<geometry::Pixels> bounds = platform_window_->bounds();
-  if (platform_window_->is_fullscreen()) return WindowBounds::fullscreen(bounds);
-  if (platform_window_->is_maximized()) return WindowBounds::maximized(bounds);
-  return WindowBounds::windowed(bounds);
+  if (platform_window_->is_fullscreen()) return windowing::WindowBounds::fullscreen(bounds);
+  if (platform_window_->is_maximized()) return windowing::WindowBounds::maximized(bounds);
+  return windowing::WindowBounds::windowed(bounds);
 }
 
 void Window::set_client_inset(geometry::Pixels inset) {

@@ -21,13 +21,13 @@ std::string WindowBuilder::debug_text() const {
       "WindowBuilder {{ window_bounds: {}, is_focused: {}, is_visible: {}, window_kind: {}, is_movable: {}, "
       "is_movable_by_window_background: {}, is_resizable: {}, is_minimizable: {}, display_id: {}, "
       "window_background: {}, min_window_size: {}, window_decorations: {} }}",
-      optional_text(window_bounds, [](const WindowBounds& bounds) { return bounds.debug_text(); }),
+      optional_text(window_bounds, [](const windowing::WindowBounds& bounds) { return bounds.debug_text(); }),
       bool_text(is_focused), bool_text(is_visible), debug_name(window_kind), bool_text(is_movable),
       bool_text(is_movable_by_window_background), bool_text(is_resizable), bool_text(is_minimizable),
       optional_text(display_id, [](display::DisplayId id) { return fmt::format("{:?}", id); }),
       debug_name(window_background),
       optional_text(min_window_size, [](geometry::Size<geometry::Pixels> size) { return fmt::format("{:?}", size); }),
-      optional_text(window_decorations, [](WindowDecorations decorations) { return debug_name(decorations); }));
+      optional_text(window_decorations, [](windowing::WindowDecorations decorations) { return debug_name(decorations); }));
 }
 
 }  // namespace zuda::window

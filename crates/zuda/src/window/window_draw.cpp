@@ -53,7 +53,7 @@ void Window::draw(app::App& app) {
     rendered_frame_.input_handlers.emplace_back(std::move(*handler));
   }
 
-  invalidator_.set_phase(DrawPhase::Prepaint);
+  invalidator_.set_phase(app::DrawPhase::Prepaint);
   shown_tooltip_bounds_.reset();
   if (!root_view_) xlog::fatal("root view should not be empty");
   element::AnyElement root = element::into_any_element(*root_view_);
@@ -64,7 +64,7 @@ void Window::draw(app::App& app) {
   std::optional<element::AnyElement> overlay = prepaint_overlay(app);
   mouse_hit_test_ = next_frame_.hit_test(mouse_position_);
 
-  invalidator_.set_phase(DrawPhase::Paint);
+  invalidator_.set_phase(app::DrawPhase::Paint);
   root.paint(*this, app);
   paint_deferred_draws(order, app);
   if (overlay) overlay->paint(*this, app);
@@ -80,7 +80,7 @@ void Window::draw(app::App& app) {
   text_system_->line_box_state_cache().finish_frame();
   next_frame_.finish(rendered_frame_);
 
-  invalidator_.set_phase(DrawPhase::Focus);
+  invalidator_.set_phase(app::DrawPhase::Focus);
   const dispatch::FocusPath previous_path = focus_path_of(rendered_frame_);
   const bool previous_active = rendered_frame_.window_active;
   std::swap(rendered_frame_, next_frame_);
@@ -92,7 +92,7 @@ void Window::draw(app::App& app) {
   if (frame_state_->active) set_cursor(app);
 
   refreshing_ = false;
-  invalidator_.set_phase(DrawPhase::None);
+  invalidator_.set_phase(app::DrawPhase::None);
   frame_state_->needs_present = true;
   // Nothing keeps an element past its frame.
   arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });

@@ -207,11 +207,11 @@ void Window::set_window_cursor_style(style::CursorStyle style) {
   next_frame_.cursor_styles.push_back({std::nullopt, style});
 }
 
-void Window::insert_window_control_hitbox(WindowControlArea area, const hitbox::Hitbox& hitbox) {
+void Window::insert_window_control_hitbox(windowing::WindowControlArea area, const hitbox::Hitbox& hitbox) {
   next_frame_.window_control_hitboxes.push_back({area, hitbox});
 }
 
-std::optional<WindowControlArea> Window::hit_test_window_control() const {
+std::optional<windowing::WindowControlArea> Window::hit_test_window_control() const {
   for (const WindowControlHitbox& control : rendered_frame_.window_control_hitboxes) {
     if (std::ranges::find(mouse_hit_test_.ids, control.hitbox.id) != mouse_hit_test_.ids.end()) return control.area;
   }
@@ -431,10 +431,10 @@ subscription::Subscription Window::observe_pending_input(PendingInputObserver ob
 void Window::handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
                           const app::App& app) {
   if (!is_focused(handle.focus_id())) return;
-  next_frame_.input_handlers.emplace_back(input::PlatformInputHandler{downgrade(app), std::move(handler)});
+  next_frame_.input_handlers.emplace_back(input::PlatformInputHandler{downgrade(app).input_entry(), std::move(handler)});
 }
 
-future::Future<void> Window::replay_after_timeout(app::WeakApp app, AnyWindowHandle window) {
+future::Future<void> Window::replay_after_timeout(app::WeakApp app, windowing::AnyWindowHandle window) {
   co_await app.background_executor().timer(kPendingInputTimeout);
   xlog::log_on_error(
       app.update_window(window, [](Window& window, app::App& app) { window.replay_timed_out_input(app); }));

@@ -21,8 +21,8 @@ struct ContractRoot {
   static constexpr std::string_view type_name = "zuda::testing::ContractRoot";
 };
 
-window::AnyWindowHandle contract_handle(std::uint32_t index) {
-  return window::AnyWindowHandle{{index, 1}, xstd::TypeId::of<ContractRoot>()};
+windowing::AnyWindowHandle contract_handle(std::uint32_t index) {
+  return windowing::AnyWindowHandle{{index, 1}, xstd::TypeId::of<ContractRoot>()};
 }
 
 using ContractBody = void (*)(const PlatformUnderTest&, platform::Platform&);

@@ -12,7 +12,7 @@
 
 namespace zuda::testing {
 
-class TestDispatcher::Core final : public platform::PlatformDispatcher {
+class TestDispatcher::Core final : public executor::PlatformDispatcher {
  public:
   explicit Core(Options options) {
     if (options.seed) rng_.emplace(*options.seed);
@@ -20,7 +20,7 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
 
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
-  void dispatch(future::Runnable runnable, std::optional<platform::SpawnTag>) override {
+  void dispatch(future::Runnable runnable, std::optional<executor::SpawnTag>) override {
     std::lock_guard guard(lock_);
     if (!closed_) background_.push_back(std::move(runnable));
     // else dropped on return, outside the lock
@@ -34,7 +34,7 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
   void dispatch_after(std::chrono::nanoseconds delay, future::Runnable runnable) override {
     std::lock_guard guard(lock_);
     if (closed_) return;
-    const platform::Instant deadline = platform::deadline_after(now_, delay);
+    const executor::Instant deadline = executor::deadline_after(now_, delay);
     if (deadline <= now_) {
       background_.push_back(std::move(runnable));
       return;
@@ -42,14 +42,14 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
     timers_.push(deadline, std::move(runnable));
   }
 
-  platform::Instant now() const override {
+  executor::Instant now() const override {
     std::lock_guard guard(lock_);
     return now_;
   }
 
   // Stands in for the time a blocked thread would wait: runs background work
   // and moves the clock to the next timer, or to the deadline.
-  bool park(future::Parker& parker, platform::Instant deadline) override {
+  bool park(future::Parker& parker, executor::Instant deadline) override {
     for (;;) {
       if (parker.try_park()) return true;
       if (run_next(/*include_main=*/false)) continue;
@@ -82,7 +82,7 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
 
   // Moves the clock to the next timer deadline not after `target` and makes the
   // timers due then ready; false when there is none.
-  bool step_clock_towards(platform::Instant target) {
+  bool step_clock_towards(executor::Instant target) {
     std::lock_guard guard(lock_);
     if (timers_.empty() || timers_.next_deadline() > target) {
       now_ = std::max(now_, target);
@@ -118,7 +118,7 @@ class TestDispatcher::Core final : public platform::PlatformDispatcher {
   std::deque<future::Runnable> main_;
   std::deque<future::Runnable> background_;
   platform::TimerHeap timers_;
-  platform::Instant now_ = std::chrono::steady_clock::now();
+  executor::Instant now_ = std::chrono::steady_clock::now();
   std::optional<std::mt19937_64> rng_;
   bool closed_ = false;
 };
@@ -127,9 +127,9 @@ TestDispatcher::TestDispatcher(Options options) : core_(std::make_shared<Core>(o
 
 TestDispatcher::~TestDispatcher() { core_->shut_down(); }
 
-std::shared_ptr<platform::PlatformDispatcher> TestDispatcher::dispatcher() const { return core_; }
+std::shared_ptr<executor::PlatformDispatcher> TestDispatcher::dispatcher() const { return core_; }
 
-platform::Instant TestDispatcher::now() const { return core_->now(); }
+executor::Instant TestDispatcher::now() const { return core_->now(); }
 
 bool TestDispatcher::tick() { return core_->run_next(/*include_main=*/true); }
 
@@ -140,7 +140,7 @@ void TestDispatcher::run_until_parked() {
 
 void TestDispatcher::advance_clock(std::chrono::nanoseconds duration) {
   run_until_parked();  // arms the timers of jobs that were ready
-  const platform::Instant target = now() + duration;
+  const executor::Instant target = now() + duration;
   while (core_->step_clock_towards(target)) run_until_parked();
 }
 

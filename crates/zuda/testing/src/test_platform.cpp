@@ -22,7 +22,7 @@ auto call_handler(Slot& slot, std::string_view name, Args&&... args) {
 
 }  // namespace
 
-TestPlatform::TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors)
+TestPlatform::TestPlatform(std::shared_ptr<executor::PlatformDispatcher> executors)
     : executors_(std::move(executors)),
       displays_{std::make_shared<TestDisplay>(
           display::DisplayId{1}, geometry::Bounds<geometry::Pixels>{{}, {geometry::px(1920.0f), geometry::px(1080.0f)}})},
@@ -53,12 +53,12 @@ void TestPlatform::simulate_reopen() { reopen_handler_.call(); }
 
 void TestPlatform::simulate_open_urls(std::vector<std::string> urls) { open_urls_handler_.call(std::move(urls)); }
 
-void TestPlatform::simulate_appearance_change(window::WindowAppearance appearance) {
+void TestPlatform::simulate_appearance_change(windowing::WindowAppearance appearance) {
   appearance_ = appearance;
   for (TestWindow* window : windows()) window->simulate_appearance_change(appearance);
 }
 
-TestWindow* TestPlatform::window(window::AnyWindowHandle handle) const {
+TestWindow* TestPlatform::window(windowing::AnyWindowHandle handle) const {
   for (TestWindow* window : windows_->opened) {
     if (window->handle() == handle) return window;
   }
@@ -80,7 +80,7 @@ std::shared_ptr<platform::PlatformDisplay> TestPlatform::primary_display() const
   return displays_.front();
 }
 
-xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_window(window::AnyWindowHandle handle,
+xstd::Result<std::unique_ptr<platform::PlatformWindow>> TestPlatform::open_window(windowing::AnyWindowHandle handle,
                                                                                    platform::PlatformWindowBuilder params) {
   if (next_window_error_) return std::unexpected(*std::exchange(next_window_error_, std::nullopt));
   std::shared_ptr<platform::PlatformDisplay> display = primary_display();
@@ -105,7 +105,7 @@ void TestPlatform::run_frame_tickers(std::optional<float> refresh_rate) {
   for (TestWindow* window : windows_->opened) window->run_frame_ticker(ticker_dispatcher(), *frame_period_);
 }
 
-std::shared_ptr<platform::PlatformDispatcher> TestPlatform::ticker_dispatcher() const {
+std::shared_ptr<executor::PlatformDispatcher> TestPlatform::ticker_dispatcher() const {
   return executors_ ? executors_ : dispatcher_.dispatcher();
 }
 
@@ -117,8 +117,8 @@ future::Task<platform::PathPromptAnswer> TestPlatform::prompt_for_paths(platform
   return task;
 }
 
-std::vector<window::AnyWindowHandle> TestPlatform::window_stack() const {
-  std::vector<window::AnyWindowHandle> stack;
+std::vector<windowing::AnyWindowHandle> TestPlatform::window_stack() const {
+  std::vector<windowing::AnyWindowHandle> stack;
   for (const TestWindow* window : windows_->stack) stack.push_back(window->handle());
   return stack;
 }

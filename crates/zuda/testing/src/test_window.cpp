@@ -8,25 +8,25 @@
 namespace zuda::testing {
 namespace {
 
-std::string_view edge_name(window::ResizeEdge edge) {
+std::string_view edge_name(windowing::ResizeEdge edge) {
   switch (edge) {
-    case window::ResizeEdge::Top: return "Top";
-    case window::ResizeEdge::TopRight: return "TopRight";
-    case window::ResizeEdge::Right: return "Right";
-    case window::ResizeEdge::BottomRight: return "BottomRight";
-    case window::ResizeEdge::Bottom: return "Bottom";
-    case window::ResizeEdge::BottomLeft: return "BottomLeft";
-    case window::ResizeEdge::Left: return "Left";
-    case window::ResizeEdge::TopLeft: return "TopLeft";
+    case windowing::ResizeEdge::Top: return "Top";
+    case windowing::ResizeEdge::TopRight: return "TopRight";
+    case windowing::ResizeEdge::Right: return "Right";
+    case windowing::ResizeEdge::BottomRight: return "BottomRight";
+    case windowing::ResizeEdge::Bottom: return "Bottom";
+    case windowing::ResizeEdge::BottomLeft: return "BottomLeft";
+    case windowing::ResizeEdge::Left: return "Left";
+    case windowing::ResizeEdge::TopLeft: return "TopLeft";
   }
   return "?";
 }
 
 }  // namespace
 
-TestWindow::TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
+TestWindow::TestWindow(windowing::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
                        executor::ForegroundExecutor executor,
-                       std::optional<std::vector<window::SystemWindowTab>> tabs, bool tab_bar_visible,
+                       std::optional<std::vector<windowing::SystemWindowTab>> tabs, bool tab_bar_visible,
                        std::shared_ptr<platform::PlatformDisplay> display, std::weak_ptr<TestWindowList> windows,
                        std::unique_ptr<platform::Renderer> renderer)
     : handle_(handle),
@@ -72,10 +72,10 @@ void TestWindow::defer(std::string request, std::move_only_function<void()> step
   });
 }
 
-window::WindowBounds TestWindow::window_bounds() const {
-  if (fullscreen_) return window::WindowBounds::fullscreen(params_.bounds);
-  if (maximized_) return window::WindowBounds::maximized(params_.bounds);
-  return window::WindowBounds::windowed(params_.bounds);
+windowing::WindowBounds TestWindow::window_bounds() const {
+  if (fullscreen_) return windowing::WindowBounds::fullscreen(params_.bounds);
+  if (maximized_) return windowing::WindowBounds::maximized(params_.bounds);
+  return windowing::WindowBounds::windowed(params_.bounds);
 }
 
 void TestWindow::resize(geometry::Size<geometry::Pixels> size) {
@@ -136,17 +136,17 @@ std::string TestWindow::get_title() const {
   return params_.title_bar->title->to_string();
 }
 
-void TestWindow::request_decorations(window::WindowDecorations decorations) {
+void TestWindow::request_decorations(windowing::WindowDecorations decorations) {
   requested_decorations_ = decorations;
-  decorations_ = decorations == window::WindowDecorations::Client ? window::Decorations::client(decorations_.tiling)
-                                                                  : window::Decorations::server();
+  decorations_ = decorations == windowing::WindowDecorations::Client ? windowing::Decorations::client(decorations_.tiling)
+                                                                  : windowing::Decorations::server();
 }
 
 void TestWindow::show_window_menu(geometry::Point<geometry::Pixels> position) {
   native_requests_.push_back(fmt::format("show_window_menu({}, {})", position.x.value, position.y.value));
 }
 
-void TestWindow::start_window_resize(window::ResizeEdge edge) {
+void TestWindow::start_window_resize(windowing::ResizeEdge edge) {
   native_requests_.push_back(fmt::format("start_window_resize({})", edge_name(edge)));
 }
 
@@ -158,10 +158,10 @@ void TestWindow::draw(const scene::Scene& scene) {
   presented_scenes_.push_back(scene);
 }
 
-std::optional<future::OneshotReceiver<std::size_t>> TestWindow::prompt(prompt::PromptLevel level,
+std::optional<future::OneshotReceiver<std::size_t>> TestWindow::prompt(windowing::PromptLevel level,
                                                                       std::string_view message,
                                                                       std::optional<std::string_view> detail,
-                                                                      std::span<const prompt::PromptButton> answers) {
+                                                                      std::span<const windowing::PromptButton> answers) {
   asked_prompts_.push_back({level, std::string(message), detail ? std::optional<std::string>(*detail) : std::nullopt,
                             std::vector(answers.begin(), answers.end())});
   if (!shows_prompts_) return std::nullopt;
@@ -196,7 +196,7 @@ void TestWindow::simulate_moved(geometry::Point<geometry::Pixels> origin) {
   moved_.call();
 }
 
-void TestWindow::simulate_appearance_change(window::WindowAppearance appearance) {
+void TestWindow::simulate_appearance_change(windowing::WindowAppearance appearance) {
   appearance_ = appearance;
   appearance_changed_.call();
 }
@@ -218,7 +218,7 @@ platform::DispatchEventResult TestWindow::simulate_input(platform::PlatformInput
 
 bool TestWindow::simulate_should_close() { return should_close_.call().value_or(true); }
 
-std::optional<window::WindowControlArea> TestWindow::simulate_hit_test_window_control() {
+std::optional<windowing::WindowControlArea> TestWindow::simulate_hit_test_window_control() {
   return hit_test_window_control_.call().value_or(std::nullopt);
 }
 
@@ -242,7 +242,7 @@ void TestWindow::simulate_visibility(bool visible) {
   }
 }
 
-void TestWindow::run_frame_ticker(std::shared_ptr<platform::PlatformDispatcher> dispatcher,
+void TestWindow::run_frame_ticker(std::shared_ptr<executor::PlatformDispatcher> dispatcher,
                                   std::chrono::nanoseconds period) {
   // The display's tick never forces a frame.
   ticker_ = std::make_unique<platform::FrameTicker>(std::move(dispatcher), period,

@@ -21,7 +21,7 @@ using animation::AnimableElement;
 using animation::Animation;
 using geometry::px;
 using style::StyleRefinement;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 using zuda::testing::StyledTestElement;
 

@@ -18,7 +18,7 @@ using geometry::px;
 using geometry::rems;
 using style::StyleRefinement;
 
-constexpr platform::Instant kStart{};
+constexpr executor::Instant kStart{};
 
 TEST(Animation, SetDurationMillisSplitsSecondsAndNanoseconds) {
   const Animation animation = Animation().set_duration_millis(1500);

@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 using animation::Animation;
 using animation::Animator;
 using animation::AnimatorScene;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 using zuda::testing::StyledTestElement;
 

@@ -21,7 +21,7 @@ using animation::AnimableElement;
 using animation::Animation;
 using geometry::px;
 using platform::FrameTicker;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 using zuda::testing::StyledTestElement;
 
@@ -120,7 +120,7 @@ future::Future<void> hold_main_loop(executor::BackgroundExecutor background, std
 TEST(FrameTicker, TicksAtTheRateLockedToTheStart) {
   zuda::testing::TestDispatcher dispatcher;
   std::vector<std::chrono::nanoseconds> ticks;
-  const platform::Instant start = dispatcher.now();
+  const executor::Instant start = dispatcher.now();
   FrameTicker ticker(dispatcher.dispatcher(), FrameTicker::period_for(120.0f),
                      [&] { ticks.push_back(dispatcher.now() - start); });
   ticker.start();
@@ -131,7 +131,7 @@ TEST(FrameTicker, TicksAtTheRateLockedToTheStart) {
 TEST(FrameTicker, TicksThatComeWhileTheMainLoopIsBusyMergeIntoOne) {
   zuda::testing::TestDispatcher dispatcher;
   std::vector<std::chrono::nanoseconds> ticks;
-  const platform::Instant start = dispatcher.now();
+  const executor::Instant start = dispatcher.now();
   FrameTicker ticker(dispatcher.dispatcher(), FrameTicker::period_for(std::nullopt),
                      [&] { ticks.push_back(dispatcher.now() - start); });
   ticker.start();

@@ -18,7 +18,7 @@ using dispatch_test_actions::Copy;
 using dispatch_test_actions::Quit;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 
 const char* phase_name(DispatchPhase phase) { return phase == DispatchPhase::Capture ? "capture" : "bubble"; }

@@ -57,7 +57,7 @@ struct FrameView {
 };
 
 inline window::WindowBuilder root_window(std::string title, std::optional<Entity<Counter>> shown = std::nullopt) {
-  window::TitleBarBuilder title_bar;
+  windowing::TitleBarBuilder title_bar;
   title_bar.title = xstd::SharedString(std::move(title));
   return window::window_builder([shown = std::move(shown)](window::Window&, App&) { return RootView{shown, 0}; })
       .set_title_bar_builder(std::move(title_bar));
@@ -76,18 +76,18 @@ struct AppFixture {
 
   // One window update: f(Window&, App&), then the flushes.
   template <typename F>
-  auto update_window(window::AnyWindowHandle handle, F&& f) {
+  auto update_window(windowing::AnyWindowHandle handle, F&& f) {
     return cell->borrow_mut()->update_window(handle, std::forward<F>(f));
   }
 
-  window::AnyWindowHandle open_window(std::string title, std::optional<Entity<Counter>> shown = std::nullopt) {
+  windowing::AnyWindowHandle open_window(std::string title, std::optional<Entity<Counter>> shown = std::nullopt) {
     return update([&](AppManager& manager) {
       return *manager.new_window(root_window(std::move(title), std::move(shown)));
     });
   }
 
   // A window whose frames `build` describes; it runs at each draw.
-  window::AnyWindowHandle open_frame_window(std::function<void(window::Window&, App&)> build) {
+  windowing::AnyWindowHandle open_frame_window(std::function<void(window::Window&, App&)> build) {
     return update([&](AppManager& manager) {
       return *manager.new_window(window::window_builder(
           [build = std::move(build)](window::Window&, App&) mutable { return FrameView{std::move(build)}; }));
@@ -95,12 +95,12 @@ struct AppFixture {
   }
 
   // Input from the window's native side, one event per update.
-  window::DispatchEventResult send(window::AnyWindowHandle handle, platform::PlatformInput event) {
+  window::DispatchEventResult send(windowing::AnyWindowHandle handle, platform::PlatformInput event) {
     return *update_window(handle,
                           [&](window::Window& window, App& app) { return window.dispatch_event(event, app); });
   }
   // The key-down of a keystroke written as text ("ctrl-k").
-  window::DispatchEventResult type(window::AnyWindowHandle handle, std::string_view keystroke) {
+  window::DispatchEventResult type(windowing::AnyWindowHandle handle, std::string_view keystroke) {
     return send(handle, keyboard::KeyDownEvent{*keyboard::Keystroke::parse(keystroke)});
   }
 

@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 
 TEST(AppManager, RegistersThePlatformHandlersInOrder) {

@@ -8,7 +8,7 @@ namespace zuda::tests {
 namespace {
 
 using ::testing::ElementsAre;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 
 // The output of a task that is ready at once.
@@ -88,12 +88,12 @@ struct TabFixture : AppFixture {
 
   TabFixture() {
     platform->set_tab_groups(
-        [this](AnyWindowHandle handle) -> std::optional<std::vector<window::SystemWindowTab>> {
+        [this](AnyWindowHandle handle) -> std::optional<std::vector<windowing::SystemWindowTab>> {
           for (const auto& group : native_groups) {
             if (std::ranges::find(group, handle.id.index) == group.end()) continue;
-            std::vector<window::SystemWindowTab> tabs;
+            std::vector<windowing::SystemWindowTab> tabs;
             for (const std::uint32_t index : group) {
-              const window::WindowId id{index, 1};
+              const windowing::WindowId id{index, 1};
               tabs.push_back({"tab", {}, id, AnyWindowHandle{id, xstd::TypeId::of<RootView>()}});
             }
             return tabs;

@@ -10,22 +10,22 @@
 namespace zuda::app {
 namespace {
 
-using window::WindowId;
+using windowing::WindowId;
 using Group = SystemWindowTabController::Group;
 
 struct Root {};
 
-window::SystemWindowTab tab(std::uint32_t index) {
-  const WindowId id{index, 1};
-  return window::SystemWindowTab{xstd::SharedString(fmt::format("window {}", index)), {}, id,
-                         window::AnyWindowHandle{id, xstd::TypeId::of<Root>()}};
+windowing::SystemWindowTab tab(std::uint32_t index) {
+  const windowing::WindowId id{index, 1};
+  return windowing::SystemWindowTab{xstd::SharedString(fmt::format("window {}", index)), {}, id,
+                         windowing::AnyWindowHandle{id, xstd::TypeId::of<Root>()}};
 }
 
 // The groups as key -> window indices.
 std::map<std::size_t, std::vector<std::uint32_t>> layout(const SystemWindowTabController& controller) {
   std::map<std::size_t, std::vector<std::uint32_t>> result;
   for (const auto& [key, group] : controller.groups()) {
-    for (const window::SystemWindowTab& t : group) result[key].push_back(t.id.index);
+    for (const windowing::SystemWindowTab& t : group) result[key].push_back(t.id.index);
   }
   return result;
 }

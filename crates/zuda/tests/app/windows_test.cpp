@@ -12,7 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 
 std::vector<std::string> opened_titles(AppFixture& f) {
@@ -50,7 +50,7 @@ TEST(Windows, AWindowThatFailsToOpenDoesNotStopTheOthers) {
                                     HasSubstr("window_builder=WindowBuilder { window_bounds: None")));
 
   // The failed window's id went back: A took its slot, in the slot's next use.
-  EXPECT_EQ(f.platform->windows()[0]->handle().id, (window::WindowId{1, 3}));
+  EXPECT_EQ(f.platform->windows()[0]->handle().id, (windowing::WindowId{1, 3}));
 }
 
 TEST(Windows, NewWindowBuildsTheRootViewAndDrawsBeforeItIsReachable) {
@@ -170,12 +170,12 @@ TEST(Windows, AnEntityNotifiedWhileItsReaderDrawsIsOnlyRecorded) {
   const Entity<Counter> shown = f.update([](AppManager& manager) { return new_counter(manager.app()); });
   const AnyWindowHandle handle = f.open_window("view", shown);
   f.update_window(handle, [&](Window& window, App& app) {
-     window.invalidator().set_phase(window::DrawPhase::Paint);
+     window.invalidator().set_phase(app::DrawPhase::Paint);
      app.notify_entity(shown.entity_id());
      EXPECT_TRUE(app.pending_effects().empty());
      EXPECT_FALSE(window.invalidator().is_dirty());
      EXPECT_TRUE(window.invalidator().take_views().contains(shown.entity_id()));
-     window.invalidator().set_phase(window::DrawPhase::None);
+     window.invalidator().set_phase(app::DrawPhase::None);
    }).value();
 }
 

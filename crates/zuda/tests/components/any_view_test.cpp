@@ -12,7 +12,7 @@
 #include "zuda/components/div.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/empty.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/style/style.h"
 #include "zuda/window/window.h"
 
@@ -29,7 +29,7 @@ constexpr color::Hsla kViewBlue{0.6f, 1.0f, 0.5f, 1.0f};
 struct CountedView {
   static constexpr std::string_view type_name = "zuda::tests::CountedView";
   std::shared_ptr<int> renders = std::make_shared<int>(0);
-  std::optional<entity::AnyView> inner;
+  std::optional<element::AnyView> inner;
 
   Div render(Window&, Context<CountedView>&) {
     ++*renders;
@@ -58,13 +58,13 @@ struct CachedViewFixture : ::testing::Test, BoxFixture {
   Entity<CountedView> outer = update([this](AppManager& manager) {
     CountedView view;
     outer_renders = view.renders;
-    view.inner = entity::AnyView(inner).cached(leaf_style(0));
+    view.inner = element::AnyView(inner).cached(leaf_style(0));
     return manager.app().new_entity<CountedView>([&](Context<CountedView>&) { return std::move(view); });
   });
   float left = 0;
 
   CachedViewFixture() {
-    build = [this](Window&, App&) { return components::div().child(entity::AnyView(outer).cached(leaf_style(left))); };
+    build = [this](Window&, App&) { return components::div().child(element::AnyView(outer).cached(leaf_style(left))); };
     redraw();
   }
 
@@ -132,7 +132,7 @@ TEST(UncachedView, RendersEveryFrame) {
     renders = counted.renders;
     return manager.app().new_entity<CountedView>([&](Context<CountedView>&) { return std::move(counted); });
   });
-  f.draw([&](Window&, App&) { return components::div().child(entity::AnyView(view)); });
+  f.draw([&](Window&, App&) { return components::div().child(element::AnyView(view)); });
   f.in_window([](Window& window, App& app) { window.draw(app); });
   EXPECT_EQ(*renders, 2);
 }
@@ -144,7 +144,7 @@ TEST(EmptyView, ShowsNothingAndTakesNoRoom) {
   f.draw([&](Window&, App&) {
     return std::move(components::div().stack_h())
         .child(std::move(sized_box(10, 10)).bg(kViewBlue))
-        .child(entity::AnyView(empty))
+        .child(element::AnyView(empty))
         .child(element::Empty{})
         .child(std::move(sized_box(10, 10)).bg(kViewBlue));
   });

@@ -37,7 +37,7 @@ using zuda::testing::sized_box;
 
 struct BoxFixture : AppFixture {
   BuildBox build = [](window::Window&, App&) { return components::div(); };
-  window::AnyWindowHandle handle = update([this](AppManager& manager) {
+  windowing::AnyWindowHandle handle = update([this](AppManager& manager) {
     return *manager.new_window(
         window::window_builder([this](window::Window&, App&) { return BoxView{&build}; }));
   });

@@ -83,7 +83,7 @@ TEST(StatefulBuilders, TheStatefulFormsBuildersReachTheBoxsRecord) {
                  .on_click([](const mouse::ClickEvent&, window::Window&, App&) {})
                  .active([](StyleRefinement s) { return std::move(s).bg(kGreen); })
                  .tooltip([](window::Window&, App& app) {
-                   return entity::AnyView(app.new_entity<RootView>([](Context<RootView>&) { return RootView{}; }));
+                   return element::AnyView(app.new_entity<RootView>([](Context<RootView>&) { return RootView{}; }));
                  })
                  .hover([](StyleRefinement s) { return s; });
   const components::Interactivity& record = row.element().interactivity();

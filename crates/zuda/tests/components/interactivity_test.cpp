@@ -34,14 +34,14 @@ template <typename T>
 app::Drag drag_of(App& app) {
   return app::Drag{.value = std::make_shared<T>(),
                    .value_type = xstd::TypeId::of<T>(),
-                   .view = entity::AnyView(app.new_entity<RootView>([](Context<RootView>&) { return RootView{}; })),
+                   .view = element::AnyView(app.new_entity<RootView>([](Context<RootView>&) { return RootView{}; })),
                    .cursor_offset = {},
                    .cursor_style = std::nullopt};
 }
 
 TEST(InteractivityHitbox, EachConditionAloneGivesAHitboxAndKeyListenersGiveNone) {
   AppFixture f;
-  const window::AnyWindowHandle handle = f.open_window("hitbox");
+  const windowing::AnyWindowHandle handle = f.open_window("hitbox");
   (void)*f.update_window(handle, [&](Window&, App& app) {
     using Setup = std::function<void(Interactivity&, style::Style&)>;
     const struct {
@@ -50,7 +50,7 @@ TEST(InteractivityHitbox, EachConditionAloneGivesAHitboxAndKeyListenersGiveNone)
     } conditions[] = {
         {"focus handle", [&](Interactivity& i, style::Style&) { i.focus_handle = app.new_focus_handle(); }},
         {"occludes the mouse", [](Interactivity& i, style::Style&) { i.occlude_mouse(); }},
-        {"window control", [](Interactivity& i, style::Style&) { i.window_control_area(window::WindowControlArea::Drag); }},
+        {"window control", [](Interactivity& i, style::Style&) { i.window_control_area(windowing::WindowControlArea::Drag); }},
         {"cursor", [](Interactivity&, style::Style& s) { s.mouse_cursor = style::CursorStyle::PointingHand; }},
         {"group", [](Interactivity& i, style::Style&) { i.group = xstd::SharedString("row"); }},
         {"scroll offset", [](Interactivity& i, style::Style&) { i.scroll_offset = util::make_shared_cell<geometry::Point<geometry::Pixels>>(); }},

@@ -17,7 +17,7 @@
 #include "zuda/components/window_border.h"
 #include "zuda/components/window_root.h"
 #include "zuda/element/unique_element_id.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/window/window.h"
 
@@ -27,7 +27,7 @@ namespace {
 using components::Div;
 using components::WindowRoot;
 using geometry::px;
-using window::ResizeEdge;
+using windowing::ResizeEdge;
 using window::Window;
 
 color::Hsla shade(float hue) { return {hue, 1.0f, 0.5f, 1.0f}; }
@@ -47,14 +47,14 @@ struct ShadeView {
 
 struct RootFixture : ::testing::Test, AppFixture {
   std::function<Div(Div, Window&, App&)> content;
-  window::AnyWindowHandle handle = update([this](AppManager& manager) {
+  windowing::AnyWindowHandle handle = update([this](AppManager& manager) {
     return *manager.new_window(window::window_builder([this](Window&, App& app) {
       Entity<ShadeView> view =
           app.new_entity<ShadeView>([this](Context<ShadeView>&) { return ShadeView{0.1f, [this](Div box, Window& window, App& app) {
                                                                       if (content) return content(std::move(box), window, app);
                                                                       return box;
                                                                     }}; });
-      return WindowRoot(entity::AnyView(view));
+      return WindowRoot(element::AnyView(view));
     }));
   });
 
@@ -82,7 +82,7 @@ struct RootFixture : ::testing::Test, AppFixture {
     in_window([&](Window& window, App& app) {
       Entity<ShadeView> view = app.new_entity<ShadeView>([&](Context<ShadeView>&) { return ShadeView{hue, {}}; });
       components::window_root_of(window).update(
-          app, [&](WindowRoot& root, Context<WindowRoot>&) { root.add_popper_content(id, entity::AnyView(view)); });
+          app, [&](WindowRoot& root, Context<WindowRoot>&) { root.add_popper_content(id, element::AnyView(view)); });
     });
   }
 };
@@ -203,7 +203,7 @@ TEST(ComputeResizeEdge, InsetZeroHitsOnlyOutsideTheWindow) {
     EXPECT_EQ(components::compute_resize_edge({px(c.x), px(c.y)}, px(0), size), c.expected) << c.x << ", " << c.y;
   }
   // A 5 px margin on the untiled sides only.
-  const geometry::Edges<geometry::Pixels> insets = components::resize_insets(window::Tiling{.top = true});
+  const geometry::Edges<geometry::Pixels> insets = components::resize_insets(windowing::Tiling{.top = true});
   EXPECT_EQ(components::compute_resize_edge({px(100), px(2)}, insets, size), std::nullopt);
   EXPECT_EQ(components::compute_resize_edge({px(2), px(2)}, insets, size), ResizeEdge::Left);
   EXPECT_EQ(components::compute_resize_edge({px(198), px(98)}, insets, size), ResizeEdge::BottomRight);
@@ -256,7 +256,7 @@ TEST_F(BorderFixture, ServerSideDecorationsAddNothingButStopPointerMoves) {
 }
 
 TEST_F(BorderFixture, ClientSideDecorationsPullTheUntiledEdgesFromInside) {
-  native().set_decorations(window::Decorations::client(window::Tiling{.right = true}));
+  native().set_decorations(windowing::Decorations::client(windowing::Tiling{.right = true}));
   draw_border();
   const geometry::Size<geometry::Pixels> size = in_window([](Window& window, App&) { return window.viewport_size(); });
   const float right = size.width.value;
@@ -274,7 +274,7 @@ TEST_F(BorderFixture, ClientSideDecorationsPullTheUntiledEdgesFromInside) {
             (std::vector<std::string>{"start_window_resize(Left)", "start_window_resize(Bottom)"}));
   in_window([](Window& window, App&) { EXPECT_EQ(window.rendered_frame().scene.shadows().size(), 0u); });
 
-  native().set_decorations(window::Decorations::client(window::Tiling{}));
+  native().set_decorations(windowing::Decorations::client(windowing::Tiling{}));
   redraw();
   in_window([](Window& window, App&) { EXPECT_EQ(window.rendered_frame().scene.shadows().size(), 1u); });
 }

@@ -146,7 +146,7 @@ struct TreeWindowFixture : AppFixture {
   std::function<element::AnyElement(window::Window&, App&)> tree = [](window::Window&, App&) {
     return element::into_any_element(element::Empty{});
   };
-  window::AnyWindowHandle handle = update([this](AppManager& manager) {
+  windowing::AnyWindowHandle handle = update([this](AppManager& manager) {
     return *manager.new_window(window::window_builder([this](window::Window&, App&) {
       return TreeView{[this](window::Window& window, App& app) { return tree(window, app); }};
     }));

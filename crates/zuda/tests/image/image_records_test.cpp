@@ -8,7 +8,7 @@
 #include "zuda/image/image.h"
 #include "zuda/image/image_cache_error.h"
 #include "zuda/image/image_source.h"
-#include "zuda/image/image_style.h"
+#include "zuda/components/image_style.h"
 #include "zuda/image/render_image.h"
 
 namespace zuda::image {
@@ -123,7 +123,7 @@ TEST(ImageSource, TextIsAUriWhenItParsesAsAnAbsoluteUriElseEmbedded) {
 }
 
 TEST(ImageStyle, DefaultsAndDebugForm) {
-  const ImageStyle style;
+  const components::ImageStyle style;
   EXPECT_EQ(style.object_fit, style::ObjectFit::Contain);
   EXPECT_FALSE(style.grayscale);
   EXPECT_FALSE(style.loading);

@@ -151,7 +151,7 @@ TEST(LayoutEngineDeathTest, AnIdFromBeforeClearOrNeverIssuedStops) {
 
 // An application with one window, entered through update_window.
 struct LayoutFixture : AppFixture {
-  window::AnyWindowHandle handle = open_window("layout");
+  windowing::AnyWindowHandle handle = open_window("layout");
 
   template <typename F>
   auto in_window(F f) {

@@ -33,7 +33,7 @@ using window::Window;
 Size<AvailableSpace> definite_space(float width, float height) { return {px(width), px(height)}; }
 
 struct WindowFixture : AppFixture {
-  window::AnyWindowHandle handle = open_window("layout");
+  windowing::AnyWindowHandle handle = open_window("layout");
 
   template <typename F>
   auto in_window(F f) {

@@ -15,7 +15,7 @@
 namespace zuda::line {
 namespace {
 
-using element::SpanElementLayout;
+using line::SpanElementLayout;
 using geometry::px;
 using style::OverflowWrap;
 using testing::font_range;

@@ -15,7 +15,7 @@
 namespace zuda::line {
 namespace {
 
-using element::SpanElementLayout;
+using line::SpanElementLayout;
 using geometry::Pixels;
 using geometry::px;
 using ::testing::ElementsAre;

@@ -82,7 +82,7 @@ TEST(LineWrap, SegmentsCarryTheirGeometry) {
 TEST(LineWrap, InlineElementsMoveOntoTheirSegments) {
   // "hello world" wraps after the space; a 20 × 30 element stands before "w".
   TextLayoutTest test;
-  const element::SpanElementLayout spans[] = {{{{px(0), px(3)}, {px(20), px(30)}}, 6}};
+  const line::SpanElementLayout spans[] = {{{{px(0), px(3)}, {px(20), px(30)}}, 6}};
   const auto state = test.lay_out("hello world", px(70), std::nullopt, std::nullopt, spans);
   EXPECT_THAT(testing::segment_texts(*state), ElementsAre("hello ", "world"));
   ASSERT_TRUE(state->span_element_layouts.has_value());
@@ -100,7 +100,7 @@ TEST(LineWrap, EmptyLinesTakeTheLineHeightOrTheirElements) {
   EXPECT_EQ(plain.height, px(24));
   EXPECT_EQ(plain.line.len(), 0u);
 
-  const element::SpanElementLayout spans[] = {{{{px(0), px(0)}, {px(10), px(30)}}, 0},
+  const line::SpanElementLayout spans[] = {{{{px(0), px(0)}, {px(10), px(30)}}, 0},
                                               {{{px(0), px(0)}, {px(15), px(5)}}, 0}};
   const LineBoxState with_elements = LineBoxState::empty(spans, px(24));
   EXPECT_EQ(with_elements.height, px(30));

@@ -43,7 +43,7 @@ struct TextLayoutTest {
       std::string_view text, std::optional<geometry::Pixels> wrap_width = std::nullopt,
       std::optional<std::size_t> line_clamp = std::nullopt,
       std::optional<style::OverflowWrap> overflow_wrap = std::nullopt,
-      std::optional<std::span<const element::SpanElementLayout>> spans = std::nullopt) {
+      std::optional<std::span<const line::SpanElementLayout>> spans = std::nullopt) {
     const FontRange runs[] = {font_range(text.size())};
     return cache.line_box_state(text, runs, spans, wrap_width, line_clamp, overflow_wrap);
   }

@@ -1,4 +1,4 @@
-#include "zuda/menu/app_menus.h"
+#include "zuda/platform/app_menus.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,13 +9,15 @@ namespace app_menus_test_actions {
 ZUDA_ACTIONS(app_menus_test, Open, Save, Quit)
 }
 
-namespace zuda::menu {
+namespace zuda::platform {
 namespace {
 
 using app_menus_test_actions::Open;
 using app_menus_test_actions::Quit;
 using app_menus_test_actions::Save;
 using keymap::KeyBinding;
+using menu::Menu;
+using menu::MenuItem;
 using ::testing::ElementsAre;
 
 std::vector<Menu> file_menu() {
@@ -121,4 +123,4 @@ TEST(AppMenus, AHandlerMaySetNewMenusAndReplaceItselfWhileItRuns) {
 }
 
 }  // namespace
-}  // namespace zuda::menu
+}  // namespace zuda::platform

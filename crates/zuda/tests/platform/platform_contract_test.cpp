@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "xlog/testing/log_capture.h"
+#include "zuda/app/weak_app.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
 #include "zuda/platform/openable_url.h"
 #include "zuda/platform/platform.h"
 #include "zuda/testing/test_dispatcher.h"
 #include "zuda/testing/test_platform.h"
+#include "zuda/window/weak_window.h"
 
 namespace zuda::platform {
 namespace {
@@ -22,12 +24,12 @@ using ::testing::IsEmpty;
 struct ContractRoot {
   static constexpr std::string_view type_name = "zuda::platform::ContractRoot";
 };
-const window::AnyWindowHandle kContractHandle{{1, 1}, xstd::TypeId::of<ContractRoot>()};
+const windowing::AnyWindowHandle kContractHandle{{1, 1}, xstd::TypeId::of<ContractRoot>()};
 
 // An input handler whose application is gone: its calls never reach the
 // (absent) element handler.
 input::PlatformInputHandler handler_of_released_app() {
-  return {window::WeakWindow{kContractHandle, app::WeakApp()}, nullptr};
+  return {window::WeakWindow{kContractHandle, app::WeakApp()}.input_entry(), nullptr};
 }
 
 // A callback that logs `name` each time it runs and holds `token` while it lives.
@@ -214,13 +216,13 @@ TEST(PlatformWindowDefaults, WhatAWindowSystemWithoutTheFeatureAnswers) {
 
   auto token = std::make_shared<int>();
   base.PlatformWindow::on_hover_status_change([token](bool) {});
-  base.PlatformWindow::on_hit_test_window_control([token] { return std::optional<window::WindowControlArea>(); });
+  base.PlatformWindow::on_hit_test_window_control([token] { return std::optional<windowing::WindowControlArea>(); });
   base.PlatformWindow::on_select_next_tab([token] {});
   EXPECT_EQ(token.use_count(), 1) << "callbacks of missing features are dropped at once";
 
-  EXPECT_EQ(base.PlatformWindow::window_controls(), (window::WindowControls{true, true, true, true}));
+  EXPECT_EQ(base.PlatformWindow::window_controls(), (windowing::WindowControls{true, true, true, true}));
   EXPECT_EQ(base.PlatformWindow::inner_window_bounds(), base.window_bounds());
-  EXPECT_EQ(base.PlatformWindow::window_decorations(), window::Decorations::server());
+  EXPECT_EQ(base.PlatformWindow::window_decorations(), windowing::Decorations::server());
   EXPECT_TRUE(base.PlatformWindow::map_window().has_value());
   EXPECT_EQ(base.PlatformWindow::tabbed_windows(), std::nullopt);
   EXPECT_FALSE(base.PlatformWindow::tab_bar_visible());

@@ -41,8 +41,8 @@ struct HeadlessRoot {
   static constexpr std::string_view type_name = "zuda::testing::HeadlessRoot";
 };
 
-window::AnyWindowHandle headless_handle(std::uint32_t index) {
-  return window::AnyWindowHandle{{index, 1}, xstd::TypeId::of<HeadlessRoot>()};
+windowing::AnyWindowHandle headless_handle(std::uint32_t index) {
+  return windowing::AnyWindowHandle{{index, 1}, xstd::TypeId::of<HeadlessRoot>()};
 }
 
 TestWindow& open_headless(TestPlatform& platform, std::uint32_t index,
@@ -69,7 +69,7 @@ TEST(TestWindow, DeferredRequestsReachTheNativeSideAfterTheCallerInIssueOrder) {
   window.update_ime_position();
   window.show_character_palette();
   window.titlebar_double_click();
-  window.start_window_resize(window::ResizeEdge::TopLeft);
+  window.start_window_resize(windowing::ResizeEdge::TopLeft);
   window.show_window_menu({px(5), px(6)});
   EXPECT_THAT(callbacks, IsEmpty()) << "nothing re-enters the caller";
   EXPECT_FALSE(window.is_maximized());
@@ -85,7 +85,7 @@ TEST(TestWindow, DeferredRequestsReachTheNativeSideAfterTheCallerInIssueOrder) {
   EXPECT_THAT(callbacks, ElementsAre("resized to 500", "moved"));
   EXPECT_EQ(window.content_size(), (geometry::Size<geometry::Pixels>{px(500), px(400)}));
   EXPECT_EQ(window.origin(), (geometry::Point<geometry::Pixels>{px(10), px(20)}));
-  EXPECT_EQ(window.window_bounds().kind(), window::WindowBounds::Kind::Maximized);
+  EXPECT_EQ(window.window_bounds().kind(), windowing::WindowBounds::Kind::Maximized);
   EXPECT_EQ(window.character_palettes_shown(), 1);
   EXPECT_EQ(window.titlebar_double_clicks(), 1);
 }
@@ -141,7 +141,7 @@ TEST(TestWindow, CallbacksKeepTheWindowRuleAndTheInputMethodFindsTheHandlerTaken
   EXPECT_FALSE(window.simulate_should_close());
 
   EXPECT_EQ(window.simulate_input_method([](input::PlatformInputHandler&) { return 1; }), std::nullopt);
-  window.set_input_handler({window::WeakWindow{headless_handle(1), app::WeakApp()}, nullptr});
+  window.set_input_handler({window::WeakWindow{headless_handle(1), app::WeakApp()}.input_entry(), nullptr});
   const auto nested = window.simulate_input_method([&](input::PlatformInputHandler&) {
     return window.simulate_input_method([](input::PlatformInputHandler&) {});
   });
@@ -153,12 +153,12 @@ TEST(TestWindow, APromptIsTheWindowsOwnUnlessScriptedAndShownALoopTurnLater) {
   TestPlatform platform;
   std::vector<std::unique_ptr<platform::PlatformWindow>> kept;
   TestWindow& window = open_headless(platform, 1, kept);
-  const std::vector<prompt::PromptButton> answers{prompt::PromptButton::from("Ok")};
-  EXPECT_FALSE(window.prompt(prompt::PromptLevel::Info, "Hello", std::nullopt, answers).has_value())
+  const std::vector<windowing::PromptButton> answers{windowing::PromptButton::from("Ok")};
+  EXPECT_FALSE(window.prompt(windowing::PromptLevel::Info, "Hello", std::nullopt, answers).has_value())
       << "the window shows its in-window prompt";
 
   window.set_shows_prompts(true);
-  auto receiver = window.prompt(prompt::PromptLevel::Info, "Hello", std::nullopt, answers);
+  auto receiver = window.prompt(windowing::PromptLevel::Info, "Hello", std::nullopt, answers);
   ASSERT_TRUE(receiver.has_value());
   EXPECT_FALSE(window.answer_prompt(0)) << "not shown yet";
   platform.dispatcher().run_until_parked();
@@ -172,9 +172,9 @@ TEST(TestPlatform, RecordsWhatTheSystemWasAskedAndPlaysItsChanges) {
   TestWindow& window = open_headless(platform, 1, kept);
   int appearance_changes = 0;
   window.on_appearance_changed([&] { ++appearance_changes; });
-  platform.simulate_appearance_change(window::WindowAppearance::Dark);
-  EXPECT_EQ(platform.window_appearance(), window::WindowAppearance::Dark);
-  EXPECT_EQ(window.appearance(), window::WindowAppearance::Dark);
+  platform.simulate_appearance_change(windowing::WindowAppearance::Dark);
+  EXPECT_EQ(platform.window_appearance(), windowing::WindowAppearance::Dark);
+  EXPECT_EQ(window.appearance(), windowing::WindowAppearance::Dark);
   EXPECT_EQ(appearance_changes, 1);
 
   int layout_changes = 0;
@@ -244,7 +244,7 @@ TEST(HeadlessEndToEnd, AKeyBoundToAnActionIsConsumedAndAFrameDrawsOnce) {
   std::vector<std::string> log;
   int builds = 0;
   f.update([](app::AppManager& manager) { manager.app().add_key_bindings({keymap::KeyBinding("ctrl-s", Save{})}); });
-  const window::AnyWindowHandle handle = f.open_frame_window([&](window::Window& window, app::App&) {
+  const windowing::AnyWindowHandle handle = f.open_frame_window([&](window::Window& window, app::App&) {
     ++builds;
     window.on_action(xstd::TypeId::of<Save>(),
                      [&](const action::Action&, dispatch::DispatchPhase phase, window::Window&, app::App&) {
@@ -269,7 +269,7 @@ TEST(HeadlessEndToEnd, AKeyBoundToAnActionIsConsumedAndAFrameDrawsOnce) {
 
 TEST(HeadlessEndToEnd, ADroppedWindowClosesALoopTurnLaterAndCallsNothingBack) {
   tests::AppFixture f;
-  const window::AnyWindowHandle handle = f.open_window("closing");
+  const windowing::AnyWindowHandle handle = f.open_window("closing");
   TestWindow* native = f.platform->window(handle);
   native->resize({px(300), px(200)});
   native->activate();
@@ -285,7 +285,7 @@ TEST(HeadlessEndToEnd, ADroppedWindowClosesALoopTurnLaterAndCallsNothingBack) {
 TEST(HeadlessEndToEnd, AFileDragFromTheSystemIsADragOfItsPathsThatTheReleaseEnds) {
   tests::AppFixture f;
   std::vector<std::string> log;
-  const window::AnyWindowHandle handle = f.open_frame_window([&](window::Window& window, app::App&) {
+  const windowing::AnyWindowHandle handle = f.open_frame_window([&](window::Window& window, app::App&) {
     window.on_any_mouse_event([&](util::AnyRef event, dispatch::DispatchPhase phase, window::Window&, app::App& app) {
       if (phase != dispatch::DispatchPhase::Capture) return;
       std::string paths;

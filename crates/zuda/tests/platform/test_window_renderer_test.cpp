@@ -22,7 +22,7 @@ platform::PlatformWindowBuilder params(float width, float height) {
   return params;
 }
 
-const window::AnyWindowHandle kHandle{{1, 1}, xstd::TypeId::of<Root>()};
+const windowing::AnyWindowHandle kHandle{{1, 1}, xstd::TypeId::of<Root>()};
 
 TEST(TestWindowRenderer, DrawsWithAHeadlessRendererOfTheContentSize) {
   TestPlatform platform;

@@ -96,9 +96,9 @@ struct PromptBox {
 struct DrawFixture : WindowFixture {
   Log log = std::make_shared<std::vector<std::string>>();
 
-  entity::AnyView box_view(std::string name, float width, float height) {
+  element::AnyView box_view(std::string name, float width, float height) {
     return update([&](AppManager& manager) {
-      return entity::AnyView(manager.app().new_entity<BoxView>(
+      return element::AnyView(manager.app().new_entity<BoxView>(
           [&](Context<BoxView>&) { return BoxView{std::move(name), width, height, log}; }));
     });
   }
@@ -111,22 +111,22 @@ struct DrawFixture : WindowFixture {
   Entity<PromptBox> show_prompt() {
     update([&](AppManager& manager) {
       manager.app().set_prompt_builder(prompt::PromptBuilder::custom(
-          [log = log](prompt::PromptLevel, std::string_view, std::optional<std::string_view>,
-                      std::span<const prompt::PromptButton>, prompt::PromptHandle handle, Window& window, App& app) {
+          [log = log](windowing::PromptLevel, std::string_view, std::optional<std::string_view>,
+                      std::span<const windowing::PromptButton>, prompt::PromptHandle handle, Window& window, App& app) {
             const Entity<PromptBox> view =
                 app.new_entity<PromptBox>([&](Context<PromptBox>&) { return PromptBox{app.new_focus_handle(), log}; });
             return std::move(handle).with_view(view, window, app);
           }));
     });
     return in_window([](Window& window, App& app) {
-      (void)window.prompt(prompt::PromptLevel::Info, "Quit?", std::nullopt, {}, app);
+      (void)window.prompt(windowing::PromptLevel::Info, "Quit?", std::nullopt, {}, app);
       return *window.pending_prompt()->view().entity().downcast<PromptBox>();
     });
   }
 };
 
 // A tooltip request for `view`, placed from `mouse`, whose check answers `visible`.
-tooltip::TooltipRequest tooltip_request(std::uint64_t id, entity::AnyView view, Point<Pixels> mouse, bool visible,
+tooltip::TooltipRequest tooltip_request(std::uint64_t id, element::AnyView view, Point<Pixels> mouse, bool visible,
                                         Log log = nullptr) {
   auto check = std::make_shared<const tooltip::TooltipVisibilityCheck>(
       [id, visible, log](const Bounds<Pixels>& bounds, Window&, App&) {
@@ -210,7 +210,7 @@ TEST(TooltipOverlay, IsPlacedPastTheMouseAndPulledBackInsideTheWindow) {
   for (const Case& c : cases) {
     DrawFixture f;
     f.resize(c.viewport.width.value, c.viewport.height.value);
-    const entity::AnyView tip = f.box_view("tip", 100, 20);
+    const element::AnyView tip = f.box_view("tip", 100, 20);
     f.draw([&](Window& window, App&) {
       window.next_frame().tooltip_requests.push_back(tooltip_request(1, tip, c.mouse, true, f.log));
     });
@@ -235,8 +235,8 @@ TEST(TooltipOverlay, TheLastRequestWhoseCheckAcceptsIsShown) {
   };
   for (const Case& c : cases) {
     DrawFixture f;
-    const entity::AnyView first = f.box_view("first", 10, 10);
-    const entity::AnyView second = f.box_view("second", 10, 10);
+    const element::AnyView first = f.box_view("first", 10, 10);
+    const element::AnyView second = f.box_view("second", 10, 10);
     f.draw([&](Window& window, App&) {
       window.next_frame().tooltip_requests.push_back(tooltip_request(1, first, {}, c.first_visible));
       window.next_frame().tooltip_requests.emplace_back();  // emptied by a reused view: logged and skipped
@@ -260,8 +260,8 @@ TEST(TooltipOverlay, AnAbsentRequestIsLogged) {
 
 TEST(DragOverlay, IsLaidOutAtItsContentSizeUnderThePointerAndSuppressesTooltips) {
   DrawFixture f;
-  const entity::AnyView dragged = f.box_view("dragged", 30, 12);
-  const entity::AnyView tip = f.box_view("tip", 10, 10);
+  const element::AnyView dragged = f.box_view("dragged", 30, 12);
+  const element::AnyView tip = f.box_view("tip", 10, 10);
   f.update([&](AppManager& manager) {
     manager.app().set_drag(app::Drag{std::make_shared<const int>(7), xstd::TypeId::of<int>(), dragged, {px(3), px(4)}, {}});
   });
@@ -276,8 +276,8 @@ TEST(DragOverlay, IsLaidOutAtItsContentSizeUnderThePointerAndSuppressesTooltips)
 TEST(PromptOverlay, CoversTheWindowOverEverythingDrawnAndSuppressesTheDragAndTooltips) {
   DrawFixture f;
   f.resize(300, 200);
-  const entity::AnyView dragged = f.box_view("dragged", 30, 12);
-  const entity::AnyView tip = f.box_view("tip", 10, 10);
+  const element::AnyView dragged = f.box_view("dragged", 30, 12);
+  const element::AnyView tip = f.box_view("tip", 10, 10);
   f.update([&](AppManager& manager) {
     manager.app().set_drag(app::Drag{std::make_shared<const int>(7), xstd::TypeId::of<int>(), dragged, {}, {}});
   });
@@ -340,7 +340,7 @@ TEST(Draw, GivesTheFramesLastInputHandlerToThePlatformWindowAndTakesItBackBefore
     for (int i = 0; i < 2; ++i) {
       auto handler = std::make_unique<SilentInputHandler>();
       last = handler.get();
-      window.next_frame().input_handlers.emplace_back(input::PlatformInputHandler{{window.handle(), app.downgrade()}, std::move(handler)});
+      window.next_frame().input_handlers.emplace_back(input::PlatformInputHandler{window.downgrade(app).input_entry(), std::move(handler)});
     }
   });
   ASSERT_NE(f.native().input_handler(), nullptr);
@@ -388,7 +388,7 @@ TEST(Draw, ANotifiedViewAndTheViewsThatDrawItAreRebuilt) {
   AppFixture f;
   auto dirty = std::make_shared<std::vector<bool>>();
   Entity<Leaf> leaf = f.update([](AppManager& manager) { return manager.app().new_entity<Leaf>([](auto&) { return Leaf{}; }); });
-  const window::AnyWindowHandle handle = f.update([&](AppManager& manager) {
+  const windowing::AnyWindowHandle handle = f.update([&](AppManager& manager) {
     return *manager.new_window(window::window_builder([&](Window&, App& app) {
       Entity<Middle> middle = app.new_entity<Middle>([&](auto&) { return Middle{leaf}; });
       Entity<Leaf> sibling = app.new_entity<Leaf>([](auto&) { return Leaf{}; });
@@ -427,7 +427,7 @@ struct Page {
 
 TEST(Draw, AWindowOfBoxesAndTextPresentsItsQuadsAndGlyphs) {
   AppFixture f;
-  const window::AnyWindowHandle handle = f.update([](AppManager& manager) {
+  const windowing::AnyWindowHandle handle = f.update([](AppManager& manager) {
     return *manager.new_window(window::window_builder([](Window&, App&) { return Page{}; }));
   });
   zuda::testing::TestWindow& native = *f.platform->window(handle);

@@ -11,7 +11,7 @@ namespace zuda::tests {
 namespace {
 
 using focus::FocusHandle;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 
 // A window whose frame binds four handles:  root ─┬─ a ── a1

@@ -27,7 +27,7 @@ using key_dispatch_actions::SelectAll;
 using keymap::KeyBinding;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
 
 const char* phase_name(DispatchPhase phase) { return phase == DispatchPhase::Capture ? "capture" : "bubble"; }

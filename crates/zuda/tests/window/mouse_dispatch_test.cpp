@@ -33,7 +33,7 @@ using style::CursorStyle;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using window::Window;
-using window::WindowControlArea;
+using windowing::WindowControlArea;
 
 std::string phase_text(DispatchPhase phase) { return phase == DispatchPhase::Capture ? "capture" : "bubble"; }
 

@@ -30,7 +30,7 @@ inline font::Font system_ui_font() {
 }
 
 struct PaintFixture : AppFixture {
-  window::AnyWindowHandle handle = open_window("paint");
+  windowing::AnyWindowHandle handle = open_window("paint");
 
   // The native window, to change its scale factor.
   zuda::testing::TestWindow& test_window() { return *platform->windows().back(); }

@@ -15,7 +15,7 @@
 #include "zuda/future/oneshot.h"
 #include "zuda/future/waker.h"
 #include "zuda/mouse/mouse_event.h"
-#include "zuda/prompt/fallback_prompt.h"
+#include "zuda/components/fallback_prompt.h"
 #include "zuda/prompt/prompt_builder.h"
 #include "zuda/prompt/prompt_handle.h"
 
@@ -23,8 +23,8 @@ namespace zuda::tests {
 namespace {
 
 using ::testing::ElementsAre;
-using prompt::PromptButton;
-using prompt::PromptLevel;
+using windowing::PromptButton;
+using windowing::PromptLevel;
 using prompt::PromptResponse;
 using window::Window;
 using Outcome = std::expected<std::size_t, future::Cancelled>;
@@ -52,7 +52,7 @@ future::Future<Outcome> receive(future::OneshotReceiver<std::size_t> receiver) {
 }
 
 struct PromptFixture : AppFixture {
-  window::AnyWindowHandle window = open_window("main");
+  windowing::AnyWindowHandle window = open_window("main");
   int built = 0;
 
   void use_test_prompts() {
@@ -113,7 +113,7 @@ struct PromptFixture : AppFixture {
   bool fallback_shown() {
     return *update_window(window, [](Window& window, App&) {
       return window.pending_prompt() != nullptr &&
-             window.pending_prompt()->view().entity().downcast<prompt::FallbackPromptRenderer>().has_value();
+             window.pending_prompt()->view().entity().downcast<components::FallbackPromptRenderer>().has_value();
     });
   }
   bool dirty() {

@@ -70,7 +70,7 @@ struct ReuseFixture : WindowFixture {
     window::push_dispatch_node(window);
     window.set_focus_handle(focused);
     hitbox_id = window.insert_hitbox(rect(10, 10, 40, 40), HitboxBehavior::Normal).id;
-    window.next_frame().tooltip_requests.push_back(tooltip::TooltipRequest{{1}, {entity::AnyView(tip), {}, nullptr}});
+    window.next_frame().tooltip_requests.push_back(tooltip::TooltipRequest{{1}, {element::AnyView(tip), {}, nullptr}});
     window.with_rendered_view(tip.entity_id(), [&](Window& window) {
       window.defer_draw(element::into_any_element(StyledTestElement(Style{})), {px(5), px(5)}, 1);
     });

@@ -3,19 +3,19 @@
 
 #include "../app/app_fixture.h"
 #include "pixel_bounds.h"
-#include "zuda/window/window_bounds_json.h"
-#include "zuda/window/window_manager.h"
+#include "zuda/windowing/window_bounds_json.h"
+#include "zuda/app/window_manager.h"
 
 namespace zuda::tests {
 namespace {
 
 using geometry::px;
-using window::WindowBounds;
-using window::WindowId;
+using windowing::WindowBounds;
+using windowing::WindowId;
 
 WindowId open(AppFixture& f) { return f.open_window("w").id; }
 void close(AppFixture& f, WindowId id) {
-  f.update_window(window::AnyWindowHandle{id, xstd::TypeId::of<RootView>()},
+  f.update_window(windowing::AnyWindowHandle{id, xstd::TypeId::of<RootView>()},
                   [](window::Window& window, App&) { window.remove(); })
       .value();
 }
@@ -43,7 +43,7 @@ TEST(WindowManager, ClearDropsEveryWindowAndFreesEveryIdFromIndexOneUp) {
   open(f);
   open(f);
   f.update([](AppManager& manager) {
-    window::WindowManager& windows = manager.window_manager();
+    app::WindowManager& windows = manager.window_manager();
     windows.clear();
     EXPECT_TRUE(windows.ids().empty());
     EXPECT_EQ(windows.new_window_id(), (WindowId{2, 3}));
@@ -53,7 +53,7 @@ TEST(WindowManager, ClearDropsEveryWindowAndFreesEveryIdFromIndexOneUp) {
 }
 
 TEST(WindowManager, AStaleIdIsFreedOnlyOnce) {
-  window::WindowManager windows;
+  app::WindowManager windows;
   const WindowId id = windows.new_window_id();
   windows.free_window_id(id);
   windows.free_window_id(id);  // the slot is free already: nothing happens
@@ -67,7 +67,7 @@ TEST(WindowBuilder, DefaultsAndTheTwelveFieldsOfItsDebugText) {
   const window::WindowBuilder builder = window::window_builder([](window::Window&, App&) { return RootView{}; });
   EXPECT_EQ(builder.root_view_type, xstd::TypeId::of<RootView>());
   EXPECT_EQ(builder.rem_size, px(16));
-  EXPECT_EQ(builder.title_bar, window::TitleBarBuilder{});
+  EXPECT_EQ(builder.title_bar, windowing::TitleBarBuilder{});
   EXPECT_EQ(builder.debug_text(),
             "WindowBuilder { window_bounds: None, is_focused: true, is_visible: true, window_kind: Normal, "
             "is_movable: true, is_movable_by_window_background: false, is_resizable: true, is_minimizable: true, "
@@ -80,9 +80,9 @@ TEST(WindowBuilder, DefaultsAndTheTwelveFieldsOfItsDebugText) {
                                   .set_minimizable(false)
                                   .set_min_window_size(geometry::Size<geometry::Pixels>{px(300), px(200)})
                                   .set_title_bar_builder(std::nullopt);
-  set.window_kind = window::WindowKind::PopUp;
-  set.window_background = window::WindowBackgroundAppearance::Blurred;
-  set.window_decorations = window::WindowDecorations::Client;
+  set.window_kind = windowing::WindowKind::PopUp;
+  set.window_background = windowing::WindowBackgroundAppearance::Blurred;
+  set.window_decorations = windowing::WindowDecorations::Client;
   set.tabbing_identifier = xstd::SharedString("chat");  // not printed
   EXPECT_EQ(set.debug_text(),
             "WindowBuilder { window_bounds: Some(Maximized(Bounds { origin: Point { x: 0 px, y: 25 px }, "
@@ -94,12 +94,12 @@ TEST(WindowBuilder, DefaultsAndTheTwelveFieldsOfItsDebugText) {
 }
 
 TEST(WindowBuilder, TransparentTitleBarPutsTheTrafficLightsAtNine) {
-  const window::TitleBarBuilder title_bar = window::transparent_title_bar_builder();
+  const windowing::TitleBarBuilder title_bar = windowing::transparent_title_bar_builder();
   EXPECT_TRUE(title_bar.transparent);
   EXPECT_FALSE(title_bar.title);
   EXPECT_EQ(title_bar.traffic_light_position, (geometry::Point<geometry::Pixels>{px(9), px(9)}));
-  const window::TitleBarBuilder moved =
-      window::transparent_title_bar_builder().set_traffic_light_position({px(12), px(20)});
+  const windowing::TitleBarBuilder moved =
+      windowing::transparent_title_bar_builder().set_traffic_light_position({px(12), px(20)});
   EXPECT_TRUE(moved.transparent);
   EXPECT_EQ(moved.traffic_light_position, (geometry::Point<geometry::Pixels>{px(12), px(20)}));
 }
@@ -107,10 +107,10 @@ TEST(WindowBuilder, TransparentTitleBarPutsTheTrafficLightsAtNine) {
 TEST(WindowBuilder, ThePlatformsOptionsCarryTheBackgroundTheWindowIsMadeWith) {
   window::WindowBuilder builder = window::window_builder([](window::Window&, App&) { return RootView{}; });
   EXPECT_EQ(platform::PlatformWindowBuilder::from(builder).window_background,
-            window::WindowBackgroundAppearance::Opaque);
-  builder.window_background = window::WindowBackgroundAppearance::Transparent;
+            windowing::WindowBackgroundAppearance::Opaque);
+  builder.window_background = windowing::WindowBackgroundAppearance::Transparent;
   EXPECT_EQ(platform::PlatformWindowBuilder::from(builder).window_background,
-            window::WindowBackgroundAppearance::Transparent);
+            windowing::WindowBackgroundAppearance::Transparent);
 }
 
 TEST(WindowBoundsJson, WritesTheTypeFirstAndReadsBack) {

@@ -21,9 +21,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using geometry::px;
-using window::AnyWindowHandle;
+using windowing::AnyWindowHandle;
 using window::Window;
-using window::WindowBounds;
+using windowing::WindowBounds;
 
 using namespace std::chrono_literals;
 
@@ -53,8 +53,8 @@ TEST(WindowCreation, ADefaultBuilderOpensAtTheOriginFocusedAndVisible) {
   EXPECT_TRUE(native.params().is_focused);
   EXPECT_TRUE(native.params().is_visible);
   EXPECT_TRUE(native.is_active());
-  EXPECT_EQ(native.requested_decorations(), window::WindowDecorations::Server);
-  EXPECT_EQ(native.background_appearance(), window::WindowBackgroundAppearance::Opaque);
+  EXPECT_EQ(native.requested_decorations(), windowing::WindowDecorations::Server);
+  EXPECT_EQ(native.background_appearance(), windowing::WindowBackgroundAppearance::Opaque);
   EXPECT_FALSE(native.is_maximized());
   EXPECT_FALSE(native.is_fullscreen());
   EXPECT_THAT(native.callback_registrations(),
@@ -75,16 +75,16 @@ TEST(WindowCreation, TheBoundsKindIsAppliedAfterOpening) {
   const auto open = [&](WindowBounds placement) {
     window::WindowBuilder builder = window::window_builder([](Window&, App&) { return RootView{}; })
                                         .set_window_bounds(placement);
-    builder.window_decorations = window::WindowDecorations::Client;
-    builder.window_background = window::WindowBackgroundAppearance::Transparent;
+    builder.window_decorations = windowing::WindowDecorations::Client;
+    builder.window_background = windowing::WindowBackgroundAppearance::Transparent;
     return f.open(std::move(builder));
   };
   const AnyWindowHandle maximized = open(WindowBounds::maximized(bounds(0, 25, 1440, 875)));
   f.platform->dispatcher().run_until_parked();  // the zoom reaches the native side after the opening
   EXPECT_EQ(f.native(maximized).params().bounds, bounds(0, 25, 1440, 875));
   EXPECT_TRUE(f.native(maximized).is_maximized());
-  EXPECT_EQ(f.native(maximized).requested_decorations(), window::WindowDecorations::Client);
-  EXPECT_EQ(f.native(maximized).background_appearance(), window::WindowBackgroundAppearance::Transparent);
+  EXPECT_EQ(f.native(maximized).requested_decorations(), windowing::WindowDecorations::Client);
+  EXPECT_EQ(f.native(maximized).background_appearance(), windowing::WindowBackgroundAppearance::Transparent);
 
   const AnyWindowHandle fullscreen = open(WindowBounds::fullscreen(bounds(10, 10, 800, 600)));
   f.platform->dispatcher().run_until_parked();
@@ -188,11 +188,11 @@ TEST(FrameRequests, RefreshDuringADrawDoesNothing) {
   CallbackFixture f;
   const AnyWindowHandle handle = f.open_default();
   f.update_window(handle, [](Window& window, App&) {
-     window.invalidator().set_phase(window::DrawPhase::Paint);
+     window.invalidator().set_phase(app::DrawPhase::Paint);
      window.refresh();
      EXPECT_FALSE(window.invalidator().is_dirty());
      EXPECT_FALSE(window.refreshing());
-     window.invalidator().set_phase(window::DrawPhase::None);
+     window.invalidator().set_phase(app::DrawPhase::None);
      window.refresh();
      EXPECT_TRUE(window.invalidator().is_dirty());
    }).value();
@@ -211,11 +211,11 @@ TEST(WindowCallbacks, ResizeActivationAppearanceAndTabBarReachTheWindow) {
      EXPECT_TRUE(window.refreshing());
    }).value();
 
-  native.simulate_appearance_change(window::WindowAppearance::Dark);
+  native.simulate_appearance_change(windowing::WindowAppearance::Dark);
   native.simulate_active_status_change(false);
   f.platform->dispatcher().run_until_parked();
   f.update_window(handle, [](Window& window, App&) {
-     EXPECT_EQ(window.appearance(), window::WindowAppearance::Dark);
+     EXPECT_EQ(window.appearance(), windowing::WindowAppearance::Dark);
      EXPECT_FALSE(window.active());
    }).value();
 
@@ -284,7 +284,7 @@ TEST(WindowObservers, BoundsAppearanceAndActivationObserversRunFromTheNextChange
                             return true;
                           }),
                           window.on_window_appearance_change([&](Window& window, App&) {
-                            log.push_back(window.appearance() == window::WindowAppearance::Dark ? "dark" : "light");
+                            log.push_back(window.appearance() == windowing::WindowAppearance::Dark ? "dark" : "light");
                             return false;  // once
                           }),
                           window.on_window_activation([&](Window& window, App&) {
@@ -295,8 +295,8 @@ TEST(WindowObservers, BoundsAppearanceAndActivationObserversRunFromTheNextChange
       });
 
   native.simulate_resize({px(800), px(600)}, 1.0f);
-  native.simulate_appearance_change(window::WindowAppearance::Dark);
-  native.simulate_appearance_change(window::WindowAppearance::Light);
+  native.simulate_appearance_change(windowing::WindowAppearance::Dark);
+  native.simulate_appearance_change(windowing::WindowAppearance::Light);
   native.set_modifiers({.shift = true});
   native.set_capslock(true);
   native.simulate_active_status_change(false);

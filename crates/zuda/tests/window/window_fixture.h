@@ -15,7 +15,7 @@ struct WindowFixture : AppFixture {
   using Build = std::function<void(window::Window&, App&)>;
 
   Build build;
-  window::AnyWindowHandle handle = open_frame_window([this](window::Window& window, App& app) {
+  windowing::AnyWindowHandle handle = open_frame_window([this](window::Window& window, App& app) {
     if (build) build(window, app);
   });
 

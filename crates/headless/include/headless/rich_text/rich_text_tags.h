@@ -36,7 +36,7 @@
 #include "xsystem/xtext/heading_level.h"
 #include "zuda/element/element_id.h"
 #include "zuda/element/span.h"
-#include "zuda/image/image_style.h"
+#include "zuda/components/image_style.h"
 #include "zuda/style/style.h"
 #include "zuda/util/debug_formatter.h"
 
@@ -184,7 +184,7 @@ struct ImageTag {
   SharedValue<zuda::style::StyleRefinement> style;
   // Only the fit and grey are set here; the loading and fallback elements
   // are the renderer's, and comparisons leave them out.
-  SharedValue<zuda::image::ImageStyle> image_style;
+  SharedValue<zuda::components::ImageStyle> image_style;
   std::optional<xstd::SharedString> class_attribute;
 
   friend bool operator==(const ImageTag& a, const ImageTag& b) {

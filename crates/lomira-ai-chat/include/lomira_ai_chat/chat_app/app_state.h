@@ -6,12 +6,12 @@
 // rebuilds the list when the providers or their models change.
 
 #include "ai/provider/provider.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 
 namespace lomira_ai_chat::chat_app {
 
 struct AppState {
-  zuda::entity::VecEntity<ai::provider::ProviderModel> provider_model_vec_entity;
+  zuda::model::VecEntity<ai::provider::ProviderModel> provider_model_vec_entity;
 };
 
 }  // namespace lomira_ai_chat::chat_app

@@ -21,7 +21,7 @@
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 #include "zuda/event/event_emitter.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -84,7 +84,7 @@ struct TransientConversation {
   // started meanwhile would store a second.
   bool is_storing = false;
   // The attachments, in the order added.
-  zuda::entity::VecEntity<std::filesystem::path> file_path_vec_entity;
+  zuda::model::VecEntity<std::filesystem::path> file_path_vec_entity;
 };
 
 // 0: the welcome section; 1: a new conversation; 2: a stored conversation.

@@ -32,7 +32,7 @@
 #include "xstd/error.h"
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 #include "zuda/future/task.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -42,7 +42,7 @@ inline constexpr std::string_view kTitleInstruction =
 
 zuda::future::Task<xstd::Result<void>> summarize_conversation_name(
     std::int64_t conversation_id, std::int64_t thread_id, const zuda::Entity<xmodels::Conversation>& conversation,
-    const zuda::entity::VecEntity<xmodels::ConversationPreview>& previews,
+    const zuda::model::VecEntity<xmodels::ConversationPreview>& previews,
     const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 
 }  // namespace lomira_ai_chat::xai_chat

@@ -48,7 +48,7 @@
 #include "lomira_ai_chat/xmodels/transient_thread.h"
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 #include "zuda/subscription/subscription.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -66,9 +66,9 @@ struct ResizableGroupState {
 };
 
 struct AIChatWindowState {
-  zuda::entity::VecEntity<xmodels::ConversationPreview> conversation_preview_vec_entity;
+  zuda::model::VecEntity<xmodels::ConversationPreview> conversation_preview_vec_entity;
   zuda::Entity<xmodels::Conversation> conversation_entity;
-  zuda::entity::VecEntity<xmodels::Message> bookmarked_message_vec_entity;
+  zuda::model::VecEntity<xmodels::Message> bookmarked_message_vec_entity;
   // Element id "ThreadsSectionResizableGroup".
   zuda::Entity<ResizableGroupState> threads_resizable_group;
   zuda::Entity<xmodels::TransientThread> transient_thread_entity;

@@ -11,7 +11,7 @@
 
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "xstd/shared_string.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 
 namespace lomira_ai_chat::xmodels {
 
@@ -21,7 +21,7 @@ struct Conversation {
   std::optional<xstd::SharedString> name{};
   std::optional<xstd::SharedString> provider_id{};
   // At most three threads; the list lives as long as the record.
-  zuda::entity::VecEntity<Thread> thread_vec_entity;
+  zuda::model::VecEntity<Thread> thread_vec_entity;
   // Deleted at the next clean-up.
   bool is_temporary = false;
   bool is_web_search_enabled = false;

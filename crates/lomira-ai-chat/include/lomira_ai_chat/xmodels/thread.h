@@ -17,14 +17,14 @@
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 
 namespace lomira_ai_chat::xmodels {
 
 struct Thread {
   std::int64_t id = 0;
   std::int64_t conversation_id = 0;
-  zuda::entity::VecEntity<Message> message_vec_entity;
+  zuda::model::VecEntity<Message> message_vec_entity;
   // The settings, as in TransientThread.
   std::optional<xstd::SharedString> provider_id{};
   std::optional<xstd::SharedString> model_id{};

@@ -22,12 +22,12 @@
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
-#include "zuda/entity/vec_entity.h"
+#include "zuda/model/vec_entity.h"
 #include "zuda/future/task.h"
 
 namespace lomira_ai_chat::xsettings {
 
-using PromptList = zuda::entity::VecEntity<xmodels::Prompt>;
+using PromptList = zuda::model::VecEntity<xmodels::Prompt>;
 
 // Stores a new prompt; its entity then goes to the front of the list, with
 // the list's Add event at index 0.

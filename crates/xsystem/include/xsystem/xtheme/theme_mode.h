@@ -12,7 +12,7 @@
 
 #include <fmt/core.h>
 
-#include "zuda/window/window_appearance.h"
+#include "zuda/windowing/window_appearance.h"
 
 namespace xsystem::xtheme {
 
@@ -36,8 +36,8 @@ constexpr std::string_view display_text(AppThemeMode mode) {
 
 constexpr std::string_view display_text(ThemeMode mode) { return mode == ThemeMode::Dark ? "Dark" : "Light"; }
 
-constexpr SystemThemeMode system_theme_mode(zuda::window::WindowAppearance appearance) {
-  using zuda::window::WindowAppearance;
+constexpr SystemThemeMode system_theme_mode(zuda::windowing::WindowAppearance appearance) {
+  using zuda::windowing::WindowAppearance;
   return appearance == WindowAppearance::Dark || appearance == WindowAppearance::VibrantDark ? SystemThemeMode::Dark
                                                                                             : SystemThemeMode::Light;
 }

@@ -7,13 +7,13 @@
 #include "geometry/pixels.h"
 #include "geometry/size.h"
 #include "zuda/Forward.h"
-#include "zuda/window/window_bounds.h"
+#include "zuda/windowing/window_bounds.h"
 
 namespace xsystem::xwindow {
 
 // Windowed bounds of `size` centred on the display, or at (0, 0) without one.
 // Nothing is clamped: a window larger than the display gets a negative offset.
-zuda::window::WindowBounds display_centered_bounds(std::shared_ptr<zuda::platform::PlatformDisplay> display,
+zuda::windowing::WindowBounds display_centered_bounds(std::shared_ptr<zuda::platform::PlatformDisplay> display,
                                                    geometry::Size<geometry::Pixels> size);
 
 }  // namespace xsystem::xwindow

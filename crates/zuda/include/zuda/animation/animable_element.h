@@ -96,7 +96,7 @@ class AnimableElement {
                                                              window::Window& window, app::App& app) {
     return window::with_required_element_state<AnimationState, AnimableElement>(
         id, window, [&](std::optional<AnimationState> stored, window::Window& window) {
-          const platform::Instant now = detail::current_instant(app);
+          const executor::Instant now = detail::current_instant(app);
           const AnimationState state = stored.value_or(AnimationState{now});
           const std::optional<AnimationProgress> progress = animation_.progress(state.start, now);
           element::AnyElement laid_out =

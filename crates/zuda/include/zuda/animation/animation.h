@@ -26,7 +26,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace zuda::app {
 class App;
@@ -96,7 +96,7 @@ class Animation {
 
   // The progress `now` of an animation that started at `start`; none without
   // a duration.
-  std::optional<AnimationProgress> progress(platform::Instant start, platform::Instant now) const;
+  std::optional<AnimationProgress> progress(executor::Instant start, executor::Instant now) const;
 
  private:
   std::optional<std::chrono::nanoseconds> duration_;
@@ -107,7 +107,7 @@ class Animation {
 // The start instant of one animated element, kept in its element state so it
 // survives from frame to frame while the element keeps appearing.
 struct AnimationState {
-  platform::Instant start;
+  executor::Instant start;
 };
 
 // A duration in seconds as a 32-bit float: whole seconds plus nanoseconds / 1e9.
@@ -115,7 +115,7 @@ float seconds_f32(std::chrono::nanoseconds duration);
 
 namespace detail {
 // The dispatcher's clock, so tests run on virtual time.
-platform::Instant current_instant(const app::App& app);
+executor::Instant current_instant(const app::App& app);
 }  // namespace detail
 
 }  // namespace zuda::animation

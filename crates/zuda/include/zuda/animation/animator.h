@@ -60,19 +60,19 @@ class SceneClock {
 
   // One transit's eased progress: starts the scene when it has not started,
   // completes it once its duration has passed (at once without one).
-  float advance(platform::Instant now);
+  float advance(executor::Instant now);
   // Back to not started and not complete.
   void reset() {
     start_time_.reset();
     completed_ = false;
   }
-  void start(platform::Instant now) { start_time_ = now; }
+  void start(executor::Instant now) { start_time_ = now; }
 
   bool completed() const { return completed_; }
-  const std::optional<platform::Instant>& start_time() const { return start_time_; }
+  const std::optional<executor::Instant>& start_time() const { return start_time_; }
 
  private:
-  std::optional<platform::Instant> start_time_;
+  std::optional<executor::Instant> start_time_;
   std::optional<std::chrono::nanoseconds> duration_;
   Easing easing_;
   bool completed_ = false;
@@ -114,10 +114,10 @@ class AnimatorScene {
   }
 
   bool completed() const { return clock_.completed(); }
-  const std::optional<platform::Instant>& start_time() const { return clock_.start_time(); }
+  const std::optional<executor::Instant>& start_time() const { return clock_.start_time(); }
 
   // How the animator enters and leaves the scene's step.
-  void start_at(platform::Instant now) { clock_.start(now); }
+  void start_at(executor::Instant now) { clock_.start(now); }
   void reset() { clock_.reset(); }
 
  private:

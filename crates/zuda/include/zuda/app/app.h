@@ -87,8 +87,8 @@
 #include "zuda/subscription/subscription.h"
 #include "zuda/util/any_box.h"
 #include "zuda/util/borrow_cell.h"
-#include "zuda/window/window_id.h"
-#include "zuda/window/window_invalidator.h"
+#include "zuda/windowing/window_id.h"
+#include "zuda/app/window_invalidator.h"
 
 namespace zuda::action {
 class ActionManager;
@@ -160,7 +160,7 @@ using NoKey = std::monostate;
 
 namespace detail {
 // For templates over App, where Window is incomplete.
-window::AnyWindowHandle window_handle_of(const window::Window& window);
+windowing::AnyWindowHandle window_handle_of(const window::Window& window);
 }  // namespace detail
 
 // Application-wide action listeners receive every dispatch of their action
@@ -242,7 +242,7 @@ class App {
   void notify_entity(entity::EntityId id);
 
   // After a draw: `window` read exactly `read`, replacing what it read before.
-  void record_entities_accessed(window::WindowId window, const window::WindowInvalidator& invalidator,
+  void record_entities_accessed(windowing::WindowId window, const app::WindowInvalidator& invalidator,
                                 const entity::EntityIdSet& read);
 
   // Queues `event` as emitted by `emitter`; no coalescing.
@@ -368,11 +368,11 @@ class App {
   // `f(T&, Context<T>&)` runs on `entity` when the window `handle` is
   // removed. Active at once, until the Subscription goes.
   template <typename T, typename F>
-  subscription::Subscription on_window_handle_close(window::AnyWindowHandle handle, const entity::Entity<T>& entity,
+  subscription::Subscription on_window_handle_close(windowing::AnyWindowHandle handle, const entity::Entity<T>& entity,
                                                     F f);
 
   // The windows whose update is running, innermost last.
-  const std::vector<window::AnyWindowHandle>& window_update_stack() const { return window_update_stack_; }
+  const std::vector<windowing::AnyWindowHandle>& window_update_stack() const { return window_update_stack_; }
 
   // Names `handle` as the window being updated until the scope ends
   // (entities created meanwhile are reported with it).
@@ -387,7 +387,7 @@ class App {
     explicit WindowUpdateScope(App& app) : app_(app) {}
     App& app_;
   };
-  WindowUpdateScope enter_window_update(window::AnyWindowHandle handle);
+  WindowUpdateScope enter_window_update(windowing::AnyWindowHandle handle);
 
   // `observer(Window&, AppManager&)` runs after each window has left the
   // window manager, with the window before it is destroyed. Active at once.
@@ -587,9 +587,9 @@ class App {
   ReleaseListeners release_listeners_;
   entity::EntityManager entity_manager_;
   // Which windows read each entity during their last draw, and the reverse.
-  using InvalidatorsByWindow = std::unordered_map<window::WindowId, window::WindowInvalidator, window::WindowIdHash>;
+  using InvalidatorsByWindow = std::unordered_map<windowing::WindowId, app::WindowInvalidator, windowing::WindowIdHash>;
   std::unordered_map<entity::EntityId, InvalidatorsByWindow, entity::EntityIdHash> window_invalidators_by_entity_;
-  std::unordered_map<window::WindowId, entity::EntityIdSet, window::WindowIdHash> entities_read_by_window_;
+  std::unordered_map<windowing::WindowId, entity::EntityIdSet, windowing::WindowIdHash> entities_read_by_window_;
   GlobalObservers global_observers_;
   EntityObservers entity_observers_;
   EntityEventListeners entity_event_listeners_;
@@ -606,7 +606,7 @@ class App {
   KeystrokeInterceptors keystroke_interceptors_;
   WeakApp this_app_;  // attached by AppManager::create
   std::shared_ptr<PendingWindows> pending_windows_;
-  std::vector<window::AnyWindowHandle> window_update_stack_;
+  std::vector<windowing::AnyWindowHandle> window_update_stack_;
   // The propagation flag of each dispatch in progress, innermost last.
   std::vector<bool> dispatches_;
   std::vector<layout::LayoutId> layout_id_buffer_;

@@ -44,8 +44,8 @@
 #include "zuda/action/action.h"
 #include "zuda/future/future.h"
 #include "zuda/menu/menu.h"
-#include "zuda/window/window_id.h"
-#include "zuda/window/window_manager.h"
+#include "zuda/windowing/window_id.h"
+#include "zuda/app/window_manager.h"
 
 namespace zuda::asset {
 class AssetManager;
@@ -106,7 +106,7 @@ class AppManager {
   // effects and the windows. Fails with "window is released" (flushing all
   // the same) when the window is not open. Defined in app_templates.h.
   template <typename F>
-  auto update_window(window::AnyWindowHandle handle, F&& f)
+  auto update_window(windowing::AnyWindowHandle handle, F&& f)
       -> xstd::Result<std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>>;
 
   // Handles queued effects until the queue is empty, releasing dropped
@@ -122,12 +122,12 @@ class AppManager {
   // ---- Windows -----------------------------------------------------------
 
   // Builds, draws and stores a window; its handle, or the error of creating it.
-  xstd::Result<window::AnyWindowHandle> new_window(window::WindowBuilder builder);
+  xstd::Result<windowing::AnyWindowHandle> new_window(window::WindowBuilder builder);
 
   // The open windows, in slot order.
   std::vector<window::Window*> windows();
   std::vector<const window::Window*> windows() const;
-  window::WindowManager& window_manager() { return window_manager_; }
+  app::WindowManager& window_manager() { return window_manager_; }
 
   // ---- Menu actions ------------------------------------------------------
 
@@ -142,7 +142,7 @@ class AppManager {
   // Hands the menus to the platform with the keymap for key equivalents.
   void set_menus(std::vector<menu::Menu> menus);
   void activate(bool ignoring_other_apps);
-  std::optional<window::AnyWindowHandle> active_window_handle() const;
+  std::optional<windowing::AnyWindowHandle> active_window_handle() const;
 
   // The first half of shutdown: runs the quit observers, destroys every
   // window (without the window-closed observers) and flushes; returns the
@@ -159,7 +159,7 @@ class AppManager {
 
   std::unique_ptr<App> app_;
   std::shared_ptr<PendingWindows> pending_windows_;
-  window::WindowManager window_manager_;
+  app::WindowManager window_manager_;
 
   // Bookkeeping of the runaway-flush check (builds with assertions).
   std::uint32_t flush_depth_ = 0;

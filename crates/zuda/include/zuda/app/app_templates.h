@@ -11,7 +11,8 @@
 //   - AppManager::update_window
 //   - WeakApp
 //   - Entity and WeakEntity: update and read through the App
-//   - Context::spawn
+//   - Context: notify, emit, spawn and the registrations
+//   - event forwarding (zuda/event/propagate.h)
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "zuda/app/weak_app.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
+#include "zuda/event/propagate.h"
 #include "zuda/future/call_owned.h"
 #include "zuda/util/any_box.h"
 #include "zuda/util/borrow_cell.h"
@@ -60,7 +62,7 @@ entity::Entity<T> App::new_entity(Build&& build) {
     entity::Context<T> cx(*this, handle);
     return util::AnyBox::from_fn([&]() -> T { return std::invoke(std::forward<Build>(build), cx); });
   }();
-  std::optional<window::AnyWindowHandle> window;
+  std::optional<windowing::AnyWindowHandle> window;
   if (!window_update_stack_.empty()) window = window_update_stack_.back();
   push_effect(Effect::NewEntity{handle, xstd::TypeId::of<T>(), window});
   entity_manager_.insert(handle.entity_id(), std::move(state));
@@ -123,7 +125,7 @@ subscription::Subscription App::insert_active(Set& set, Callback callback) {
 }
 
 template <typename T, typename F>
-subscription::Subscription App::on_window_handle_close(window::AnyWindowHandle handle,
+subscription::Subscription App::on_window_handle_close(windowing::AnyWindowHandle handle,
                                                        const entity::Entity<T>& entity, F f) {
   return insert_active(window_closed_observers_,
                        WindowClosedObserver([handle, entity = entity, f = std::move(f)](
@@ -266,7 +268,7 @@ auto App::spawn(F f, xlog::Location caller) {
 namespace zuda::app {
 
 template <typename F>
-auto AppManager::update_window(window::AnyWindowHandle handle, F&& f)
+auto AppManager::update_window(windowing::AnyWindowHandle handle, F&& f)
     -> xstd::Result<std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>> {
   using R = std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>;
   xstd::Result<R> outcome = xstd::fail("window is released");
@@ -328,7 +330,7 @@ auto WeakApp::read_entity(const entity::Entity<T>& entity, F&& f) const {
 }
 
 template <typename F>
-auto WeakApp::update_window(window::AnyWindowHandle window, F&& f) const {
+auto WeakApp::update_window(windowing::AnyWindowHandle window, F&& f) const {
   using R = std::remove_cvref_t<std::invoke_result_t<F&&, window::Window&, App&>>;
   auto cell = upgrade_app_manager();
   if (!cell) return xstd::Result<R>(std::unexpected(std::move(cell).error()));
@@ -379,10 +381,62 @@ auto WeakEntity<T>::update(app::App& app, F&& f) const {
 }  // namespace zuda::entity
 
 //-----------------------------------------------------------------------------
-// Context::spawn
+// Context: notify, emit, spawn and the registrations
 //-----------------------------------------------------------------------------
 
 namespace zuda::entity {
+
+template <typename T>
+void Context<T>::notify() {
+  app_.notify_entity(entity_id());
+}
+
+template <typename T>
+template <typename E>
+  requires event::EmitsEvent<T, std::remove_cvref_t<E>>
+void Context<T>::emit(E&& event) {
+  app_.notify_entity_event(entity_id(), std::remove_cvref_t<E>(std::forward<E>(event)));
+}
+
+template <typename T>
+template <typename U, typename F>
+subscription::Subscription Context<T>::on_notify_entity(const Entity<U>& observed, F handler) {
+  return app_.on_notify_entity(
+      observed, [observer = weak_entity(), observed = observed.downgrade(),
+                 handler = std::move(handler)](app::AppManager& manager) mutable {
+        return manager.update_app([&](app::AppManager& manager) {
+          auto observer_alive = observer.upgrade();
+          auto observed_alive = observed.upgrade();
+          if (!observer_alive || !observed_alive) return false;
+          manager.app().update_entity(*observer_alive,
+                                      [&](T& state, Context& cx) { handler(state, *observed_alive, cx); });
+          return true;
+        });
+      });
+}
+
+template <typename T>
+template <typename E, typename F>
+  requires event::EmitsEvent<T, E>
+subscription::Subscription Context<T>::on_event(F handler) {
+  // The emitter is this entity: the subscription lends its handle, so the
+  // callback holds none and cannot keep the entity alive.
+  return app_.template subscribe<E>(
+      entity_, [handler = std::move(handler)](const Entity<T>& self, const E& event, app::App& app) mutable {
+        app.update_entity(self, [&](T& state, Context& cx) { handler(state, event, cx); });
+      });
+}
+
+template <typename T>
+template <typename E, typename U, typename F>
+  requires event::EmitsEvent<U, E>
+subscription::Subscription Context<T>::on_notify_entity_event(const Entity<U>& emitter, F handler) {
+  return app_.template subscribe_internal<E>(
+      emitter, [subscriber = weak_entity(), handler = std::move(handler)](const Entity<U>& emitter, const E& event,
+                                                                          app::App& app) mutable {
+        return subscriber.update(app, [&](T& state, Context& cx) { handler(state, emitter, event, cx); });
+      });
+}
 
 template <typename T>
 template <typename F>
@@ -397,3 +451,55 @@ auto Context<T>::spawn(F f, xlog::Location caller) {
 }
 
 }  // namespace zuda::entity
+
+//-----------------------------------------------------------------------------
+// Event forwarding (zuda/event/propagate.h)
+//-----------------------------------------------------------------------------
+
+namespace zuda::event {
+
+namespace detail {
+
+// Emits `event` again as an E of `target`, when it is an E and the target is
+// still alive; true when it did.
+template <typename E, typename T>
+bool emit_again(const util::AnyBox& event, const entity::WeakEntity<T>& target, app::AppManager& manager) {
+  const E* typed = event.downcast<E>();
+  if (typed == nullptr) return false;
+  auto alive = target.upgrade();
+  if (!alive) return false;
+  manager.app().notify_entity_event(alive->entity_id(), E(*typed));
+  return true;
+}
+
+}  // namespace detail
+
+// Re-emits every E of `source` as an E of `target`, for as long as the
+// registration lasts.
+template <typename E, typename S, typename T>
+  requires EmitsEvent<S, E> && EmitsEvent<T, E> && std::copy_constructible<E>
+subscription::Subscription propagate_notify_entity_event(app::App& app, const entity::Entity<S>& source,
+                                                         const entity::Entity<T>& target) {
+  return app.on_notify_entity_event_type_id(
+      source, xstd::TypeId::of<E>(),
+      [target = target.downgrade()](const util::AnyBox& event, app::AppManager& manager) -> bool {
+        if (!detail::emit_again<E>(event, target, manager)) return false;  // the target is gone
+        XLOG_DEBUG_T("zuda::event::propagate_notify_entity_event", "propagate_notify_entity_event");
+        return true;
+      });
+}
+
+// Re-emits the first E of `source` as an E of `target`, then unsubscribes.
+template <typename E, typename S, typename T>
+  requires EmitsEvent<S, E> && EmitsEvent<T, E> && std::copy_constructible<E>
+subscription::Subscription propagate_notify_entity_event_once(app::App& app, const entity::Entity<S>& source,
+                                                              const entity::Entity<T>& target) {
+  return app.on_notify_entity_event_type_id(
+      source, xstd::TypeId::of<E>(),
+      [target = target.downgrade()](const util::AnyBox& event, app::AppManager& manager) -> bool {
+        detail::emit_again<E>(event, target, manager);
+        return false;
+      });
+}
+
+}  // namespace zuda::event

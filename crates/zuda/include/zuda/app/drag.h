@@ -13,7 +13,7 @@
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "xstd/type_id.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/style/cursor_style.h"
 
 namespace zuda::app {
@@ -21,7 +21,7 @@ namespace zuda::app {
 struct Drag {
   std::shared_ptr<const void> value;
   xstd::TypeId value_type;
-  entity::AnyView view;
+  element::AnyView view;
   geometry::Point<geometry::Pixels> cursor_offset;
   std::optional<style::CursorStyle> cursor_style;
 };

@@ -18,7 +18,7 @@
 #include "zuda/entity/any_entity.h"
 #include "zuda/entity/entity_id.h"
 #include "zuda/util/any_box.h"
-#include "zuda/window/window_id.h"
+#include "zuda/windowing/window_id.h"
 
 namespace zuda::app {
 
@@ -38,7 +38,7 @@ struct Effect {
   struct NewEntity {
     entity::AnyEntity entity;  // keeps the entity alive until handled
     xstd::TypeId entity_type;
-    std::optional<window::AnyWindowHandle> window;
+    std::optional<windowing::AnyWindowHandle> window;
   };
   // Every window redraws everything.
   struct Refresh {};

@@ -25,8 +25,8 @@
 
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
-#include "zuda/window/system_window_tab.h"
-#include "zuda/window/window_id.h"
+#include "zuda/windowing/system_window_tab.h"
+#include "zuda/windowing/window_id.h"
 
 namespace zuda::app {
 
@@ -34,7 +34,7 @@ class SystemWindowTabController {
  public:
   static constexpr std::string_view type_name = "zuda::app::system_window_tab::SystemWindowTabController";
 
-  using Group = std::vector<window::SystemWindowTab>;
+  using Group = std::vector<windowing::SystemWindowTab>;
   using Groups = std::map<std::size_t, Group>;
 
   const Groups& groups() const { return groups_; }
@@ -47,10 +47,10 @@ class SystemWindowTabController {
   // The user showed or hid the tab bar.
   void set_tab_bar_visible(bool visible) { tab_bar_visible_ = visible; }
   // Every tab of the window, in every group, was last activated `at`.
-  void mark_activated(window::WindowId id, std::chrono::steady_clock::time_point at);
+  void mark_activated(windowing::WindowId id, std::chrono::steady_clock::time_point at);
 
   // The group holding the window, if any.
-  const Group* tabs(window::WindowId id) const;
+  const Group* tabs(windowing::WindowId id) const;
 
   // ---- Bookkeeping ----
 
@@ -58,32 +58,32 @@ class SystemWindowTabController {
   // window included. The window joins the recorded group that holds exactly
   // the other windows of the list; with no such group the whole list becomes
   // a new group. A list without the window changes nothing.
-  void add_tab(window::WindowId id, Group reported);
+  void add_tab(windowing::WindowId id, Group reported);
   // The window's tab, taken out of its group.
-  std::optional<window::SystemWindowTab> remove_tab(window::WindowId id);
+  std::optional<windowing::SystemWindowTab> remove_tab(windowing::WindowId id);
   // The window leaves its group and forms a group of its own.
-  void move_tab_to_new_window(window::WindowId id);
+  void move_tab_to_new_window(windowing::WindowId id);
   // Every recorded tab joins one group under key 0: the window's group first.
-  void merge_all_windows(window::WindowId id);
+  void merge_all_windows(windowing::WindowId id);
   // The tab after (before) the window's, wrapping around; none when the
   // window has no group.
-  std::optional<window::SystemWindowTab> next_tab(window::WindowId id) const;
-  std::optional<window::SystemWindowTab> previous_tab(window::WindowId id) const;
+  std::optional<windowing::SystemWindowTab> next_tab(windowing::WindowId id) const;
+  std::optional<windowing::SystemWindowTab> previous_tab(windowing::WindowId id) const;
 
   // ---- On the application global ----
 
-  static void add_tab(App& app, window::WindowId id, Group reported);
-  static std::optional<window::SystemWindowTab> remove_tab(App& app, window::WindowId id);
-  static void move_tab_to_new_window(App& app, window::WindowId id);
-  static void merge_all_windows(App& app, window::WindowId id);
+  static void add_tab(App& app, windowing::WindowId id, Group reported);
+  static std::optional<windowing::SystemWindowTab> remove_tab(App& app, windowing::WindowId id);
+  static void move_tab_to_new_window(App& app, windowing::WindowId id);
+  static void merge_all_windows(App& app, windowing::WindowId id);
   // Activates the neighbouring tab's window from a deferred effect.
-  static void select_next_tab(App& app, window::WindowId id);
-  static void select_previous_tab(App& app, window::WindowId id);
+  static void select_next_tab(App& app, windowing::WindowId id);
+  static void select_previous_tab(App& app, windowing::WindowId id);
 
  private:
   std::size_t unused_key() const;
-  std::optional<window::SystemWindowTab> neighbour(window::WindowId id, bool next) const;
-  static void activate_later(App& app, std::optional<window::SystemWindowTab> target);
+  std::optional<windowing::SystemWindowTab> neighbour(windowing::WindowId id, bool next) const;
+  static void activate_later(App& app, std::optional<windowing::SystemWindowTab> target);
 
   Groups groups_;
   std::optional<bool> tab_bar_visible_;

@@ -32,9 +32,9 @@
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
 #include "zuda/Forward.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 #include "zuda/util/borrow_cell.h"
-#include "zuda/window/window_id.h"
+#include "zuda/windowing/window_id.h"
 
 namespace zuda::app {
 
@@ -46,7 +46,7 @@ class WeakApp {
   // A handle that never pointed at an application: every operation reports
   // "app was released".
   WeakApp() : background_executor_(nullptr), foreground_executor_(nullptr) {}
-  WeakApp(std::weak_ptr<AppCell> app_manager, std::shared_ptr<platform::PlatformDispatcher> dispatcher)
+  WeakApp(std::weak_ptr<AppCell> app_manager, std::shared_ptr<executor::PlatformDispatcher> dispatcher)
       : app_manager_(std::move(app_manager)),
         background_executor_(dispatcher),
         foreground_executor_(std::move(dispatcher)) {}
@@ -63,7 +63,7 @@ class WeakApp {
   // Runs AppManager::update_window(window, f) and returns its result (which
   // reports a closed window itself), or "app was released".
   template <typename F>
-  auto update_window(window::AnyWindowHandle window, F&& f) const;
+  auto update_window(windowing::AnyWindowHandle window, F&& f) const;
   template <typename G>
   xstd::Result<G> global() const;
 

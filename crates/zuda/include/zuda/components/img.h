@@ -41,8 +41,8 @@
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/image/any_image_cache.h"
 #include "zuda/image/image_source.h"
-#include "zuda/image/image_style.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/components/image_style.h"
+#include "zuda/executor/dispatcher.h"
 #include "zuda/style/object_fit.h"
 #include "zuda/style/styled.h"
 #include "zuda/util/fluent_builder.h"
@@ -58,13 +58,13 @@ class Img : public style::Styled<Img>, public util::FluentBuilder<Img>, public I
   // Kept under the element's id from frame to frame.
   struct State {
     struct Loading {
-      platform::Instant since;
+      executor::Instant since;
       // Redraws the view once kLoadingDelay has passed; dropped with the state.
       future::Task<void> timer;
     };
     std::size_t frame_index = 0;
     std::optional<Loading> started_loading;
-    std::optional<platform::Instant> last_frame_time;
+    std::optional<executor::Instant> last_frame_time;
   };
   struct RequestLayoutState {
     // The frame this frame paints.
@@ -81,7 +81,7 @@ class Img : public style::Styled<Img>, public util::FluentBuilder<Img>, public I
   Interactivity& interactivity() { return interactivity_; }
   const Interactivity& interactivity() const { return interactivity_; }
   style::StyleRefinement& style() { return interactivity_.style(); }
-  image::ImageStyle& image_style() { return image_style_; }
+  components::ImageStyle& image_style() { return image_style_; }
 
   // ---- Image builders ----
   Img grayscale(bool grayscale) && {
@@ -124,7 +124,7 @@ class Img : public style::Styled<Img>, public util::FluentBuilder<Img>, public I
  private:
   Interactivity interactivity_;
   image::ImageSource source_;
-  image::ImageStyle image_style_;
+  components::ImageStyle image_style_;
   std::optional<image::AnyImageCache> image_cache_;
 
   // The image's own cache, else the window's current one, else none.

@@ -59,7 +59,7 @@
 #include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/element/element_id.h"
 #include "zuda/element/unique_element_id.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/keyboard/key_event.h"
@@ -73,7 +73,7 @@
 #include "zuda/tooltip/active_tooltip.h"
 #include "zuda/tooltip/tooltip.h"
 #include "zuda/util/shared_cell.h"
-#include "zuda/window/window_control_area.h"
+#include "zuda/windowing/window_control_area.h"
 
 namespace zuda::components {
 
@@ -124,13 +124,13 @@ using CanDropPredicate = SharedListener<bool(const DraggedValue& value, window::
 struct DragSource {
   DraggedValue value;
   xstd::TypeId value_type;
-  SharedListener<entity::AnyView(const DraggedValue& value, geometry::Point<geometry::Pixels> cursor_offset,
+  SharedListener<element::AnyView(const DraggedValue& value, geometry::Point<geometry::Pixels> cursor_offset,
                                  window::Window& window, app::App& app)>
       build_view;
 };
 
 struct TooltipBuilder {
-  SharedListener<entity::AnyView(window::Window& window, app::App& app)> build;
+  SharedListener<element::AnyView(window::Window& window, app::App& app)> build;
   bool hoverable = false;
 };
 
@@ -270,7 +270,7 @@ struct Interactivity {
   // The hitbox hides the elements below it from the pointer.
   bool occludes_mouse = false;
   // The element is part of the window's frame (title bar, buttons).
-  std::optional<window::WindowControlArea> window_control_area_kind;
+  std::optional<windowing::WindowControlArea> window_control_area_kind;
 
   // ---- Accessors ----
   // The base refinement, for the Styled builders.
@@ -279,7 +279,7 @@ struct Interactivity {
   element::ElementId element_id_or_default() const { return element_id.value_or(element::ElementId()); }
   bool is_focusable() const { return focusable; }
   std::optional<ScrollHandle>& scroll_handle_mut() { return scroll_handle; }
-  void window_control_area(window::WindowControlArea area) { window_control_area_kind = area; }
+  void window_control_area(windowing::WindowControlArea area) { window_control_area_kind = area; }
   void occlude_mouse() { occludes_mouse = true; }
 
   // ---- In-place resets: one slot emptied, its callbacks released at once ----
@@ -353,16 +353,16 @@ struct Interactivity {
     drag_listener = DragSource{
         .value = std::make_shared<const T>(std::move(value)),
         .value_type = xstd::TypeId::of<T>(),
-        .build_view = share_listener<entity::AnyView(const DraggedValue&, geometry::Point<geometry::Pixels>,
+        .build_view = share_listener<element::AnyView(const DraggedValue&, geometry::Point<geometry::Pixels>,
                                                      window::Window&, app::App&)>(
             [build = std::move(build)](const DraggedValue& value, geometry::Point<geometry::Pixels> offset,
                                        window::Window& window, app::App& app) mutable {
-              return entity::AnyView(build(*static_cast<const T*>(value.get()), offset, window, app));
+              return element::AnyView(build(*static_cast<const T*>(value.get()), offset, window, app));
             }),
     };
   }
   // Replaces the tooltip; not hoverable. Needs an element id to show.
-  void tooltip(std::move_only_function<entity::AnyView(window::Window&, app::App&)> build);
+  void tooltip(std::move_only_function<element::AnyView(window::Window&, app::App&)> build);
 
   // The untyped cores of the templates above.
   void on_drag_move_of(xstd::TypeId value_type,

@@ -27,7 +27,7 @@
 #include "zuda/element/parental.h"
 #include "zuda/style/styled.h"
 #include "zuda/util/fluent_builder.h"
-#include "zuda/window/window_options.h"
+#include "zuda/windowing/window_options.h"
 
 namespace zuda::components {
 
@@ -38,15 +38,15 @@ inline constexpr geometry::Pixels kResizeMargin{5.0f};
 // top corners, the top, the bottom corners, the bottom, the left, the right;
 // none inside. A side is hit past `insets` from it (strict comparisons, so
 // NaN hits nothing); inset 0 hits only outside the window.
-std::optional<window::ResizeEdge> compute_resize_edge(geometry::Point<geometry::Pixels> position,
+std::optional<windowing::ResizeEdge> compute_resize_edge(geometry::Point<geometry::Pixels> position,
                                                       geometry::Pixels inset,
                                                       geometry::Size<geometry::Pixels> window_size);
-std::optional<window::ResizeEdge> compute_resize_edge(geometry::Point<geometry::Pixels> position,
+std::optional<windowing::ResizeEdge> compute_resize_edge(geometry::Point<geometry::Pixels> position,
                                                       const geometry::Edges<geometry::Pixels>& insets,
                                                       geometry::Size<geometry::Pixels> window_size);
 
 // kResizeMargin on the sides `tiling` leaves free, 0 on the tiled ones.
-geometry::Edges<geometry::Pixels> resize_insets(const window::Tiling& tiling);
+geometry::Edges<geometry::Pixels> resize_insets(const windowing::Tiling& tiling);
 
 class WindowBorder : public element::Parental<WindowBorder>,
                      public style::Styled<WindowBorder>,

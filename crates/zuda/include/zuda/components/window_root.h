@@ -25,7 +25,7 @@
 #include "zuda/components/window_border.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/unique_element_id.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/window/window.h"  // the hook's signature needs the complete type
@@ -34,7 +34,7 @@ namespace zuda::components {
 
 struct PopperContent {
   element::UniqueElementId id;  // of the popper that opened it
-  entity::AnyView view;
+  element::AnyView view;
 };
 
 class WindowRoot {
@@ -44,15 +44,15 @@ class WindowRoot {
   // `hook(root box, window, cx)` returns the box to draw.
   using OnRender = std::move_only_function<Div(Div, window::Window&, entity::Context<WindowRoot>&)>;
 
-  explicit WindowRoot(entity::AnyView view) : view_(std::move(view)) {}
+  explicit WindowRoot(element::AnyView view) : view_(std::move(view)) {}
 
-  const entity::AnyView& view() const { return view_; }
+  const element::AnyView& view() const { return view_; }
   const std::vector<PopperContent>& popper_contents() const { return popper_contents_; }
 
   // Replaces the on-render hook.
   void on_render(OnRender hook) { on_render_ = std::move(hook); }
   // Adds a floating content above the others. Does not notify.
-  void add_popper_content(element::UniqueElementId id, entity::AnyView view);
+  void add_popper_content(element::UniqueElementId id, element::AnyView view);
   // Removes every floating content opened under `id`, keeping the others'
   // order. Does not notify.
   void remove_popper_content(const element::UniqueElementId& id);
@@ -61,12 +61,12 @@ class WindowRoot {
 
  private:
   std::vector<PopperContent> popper_contents_;
-  entity::AnyView view_;
+  element::AnyView view_;
   OnRender on_render_;  // none: the box as it is
 };
 
 // A new root entity around the window's content view.
-entity::Entity<WindowRoot> window_root_entity(entity::AnyView view, window::Window& window, app::App& app);
+entity::Entity<WindowRoot> window_root_entity(element::AnyView view, window::Window& window, app::App& app);
 
 // The window's root; any other root view stops the program.
 entity::Entity<WindowRoot> window_root_of(const window::Window& window);

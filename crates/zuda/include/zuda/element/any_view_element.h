@@ -1,6 +1,6 @@
 #pragma once
 
-// AnyViewElement: a view whose type is erased (entity::AnyView) standing in
+// AnyViewElement: a view whose type is erased (element::AnyView) standing in
 // an element tree: the window's root view, the content views it hosts, and
 // the views drawn over them (a tooltip, a dragged value, a prompt). Its id
 // is View(entity id), and every phase runs with the view as the current
@@ -28,7 +28,7 @@
 #include "zuda/element/any_element.h"
 #include "zuda/element/element.h"
 #include "zuda/element/into_element.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 
 namespace zuda::element {
 
@@ -39,9 +39,9 @@ class AnyViewElement {
   using RequestLayoutState = std::optional<AnyElement>;
   using PrepaintState = std::optional<AnyElement>;
 
-  explicit AnyViewElement(entity::AnyView view) noexcept : view_(std::move(view)) {}
+  explicit AnyViewElement(element::AnyView view) noexcept : view_(std::move(view)) {}
 
-  const entity::AnyView& view() const noexcept { return view_; }
+  const element::AnyView& view() const noexcept { return view_; }
 
   std::optional<ElementId> element_id() const { return ElementId(view_.entity_id()); }
   LayoutRequest<RequestLayoutState> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
@@ -51,12 +51,12 @@ class AnyViewElement {
              PrepaintState& rendered_at_prepaint, window::Window& window, app::App& app);
 
  private:
-  entity::AnyView view_;
+  element::AnyView view_;
 };
 
 template <>
-struct IntoElementFor<entity::AnyView> {
-  static AnyViewElement into_element(entity::AnyView&& view) noexcept { return AnyViewElement(std::move(view)); }
+struct IntoElementFor<element::AnyView> {
+  static AnyViewElement into_element(element::AnyView&& view) noexcept { return AnyViewElement(std::move(view)); }
 };
 
 }  // namespace zuda::element

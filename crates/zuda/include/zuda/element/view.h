@@ -20,6 +20,9 @@
 //   it is already being updated"). V names itself (static type_name).
 // - The element holds the handle strongly: a tree that contains a view keeps
 //   it alive until the frame arena is cleared.
+//
+// The render is an Entity::update, defined in zuda/app/app_templates.h: code
+// that turns a view entity into an element includes that header.
 
 #include <optional>
 #include <utility>
@@ -27,8 +30,6 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "xstd/type_id.h"
-#include "zuda/app/app.h"
-#include "zuda/app/app_templates.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element.h"
 #include "zuda/element/into_element.h"

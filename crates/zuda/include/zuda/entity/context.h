@@ -12,8 +12,9 @@
 // - Callbacks and registrations made here hold this entity weakly: they never
 //   keep it alive, and they stop (or unsubscribe) once it is released.
 //
-// The App's templates these members call, and spawn, are defined in
-// zuda/app/app_templates.h, which code that instantiates them includes.
+// The members that reach into the App (notify, emit, spawn and the
+// registrations) are defined in zuda/app/app_templates.h, where the App is
+// complete; code that calls them includes that header.
 
 #include <cstddef>
 #include <tuple>
@@ -23,8 +24,7 @@
 #include "xlog/location.h"
 #include "xlog/xlog.h"
 #include "xstd/type_id.h"
-#include "zuda/app/app.h"
-#include "zuda/app/app_manager.h"
+#include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
 #include "zuda/entity/entity_id.h"
 #include "zuda/event/event_emitter.h"
@@ -61,14 +61,12 @@ class Context {
   WeakEntity<T> weak_entity() const { return entity_.downgrade(); }
 
   // Marks this entity changed.
-  void notify() { app_.notify_entity(entity_id()); }
+  void notify();
 
   // Emits `event` as this entity.
   template <typename E>
     requires event::EmitsEvent<T, std::remove_cvref_t<E>>
-  void emit(E&& event) {
-    app_.notify_entity_event(entity_id(), std::remove_cvref_t<E>(std::forward<E>(event)));
-  }
+  void emit(E&& event);
 
   // ---- Callbacks bound to this entity ----
   // `handler(T&, args..., Context<T>&)` becomes a callback called as
@@ -81,7 +79,7 @@ class Context {
     return [entity = entity_, handler = std::move(handler)](auto&&... args) mutable -> decltype(auto) {
       return detail::with_app_last(
           [&](app::App& app, auto&&... rest) -> decltype(auto) {
-            return app.update_entity(entity, [&](T& state, Context& cx) -> decltype(auto) {
+            return entity.update(app, [&](T& state, Context& cx) -> decltype(auto) {
               return handler(state, std::forward<decltype(rest)>(rest)..., cx);
             });
           },
@@ -117,46 +115,20 @@ class Context {
   // update entry (its effects are flushed before the next observer runs).
   // Ends once either entity is released.
   template <typename U, typename F>
-  subscription::Subscription on_notify_entity(const Entity<U>& observed, F handler) {
-    return app_.on_notify_entity(
-        observed, [observer = weak_entity(), observed = observed.downgrade(),
-                   handler = std::move(handler)](app::AppManager& manager) mutable {
-          return manager.update_app([&](app::AppManager& manager) {
-            auto observer_alive = observer.upgrade();
-            auto observed_alive = observed.upgrade();
-            if (!observer_alive || !observed_alive) return false;
-            manager.app().update_entity(*observer_alive,
-                                        [&](T& state, Context& cx) { handler(state, *observed_alive, cx); });
-            return true;
-          });
-        });
-  }
+  subscription::Subscription on_notify_entity(const Entity<U>& observed, F handler);
 
   // `handler(T&, const E&, Context<T>&)` runs in an update of this entity for
   // every E it emits.
   template <typename E, typename F>
     requires event::EmitsEvent<T, E>
-  subscription::Subscription on_event(F handler) {
-    // The emitter is this entity: the subscription lends its handle, so the
-    // callback holds none and cannot keep the entity alive.
-    return app_.template subscribe<E>(
-        entity_, [handler = std::move(handler)](const Entity<T>& self, const E& event, app::App& app) mutable {
-          app.update_entity(self, [&](T& state, Context& cx) { handler(state, event, cx); });
-        });
-  }
+  subscription::Subscription on_event(F handler);
 
   // `handler(T&, const Entity<U>& emitter, const E&, Context<T>&)` runs in an
   // update of this entity for every E that `emitter` emits. Ends once either
   // entity is released.
   template <typename E, typename U, typename F>
     requires event::EmitsEvent<U, E>
-  subscription::Subscription on_notify_entity_event(const Entity<U>& emitter, F handler) {
-    return app_.template subscribe_internal<E>(
-        emitter, [subscriber = weak_entity(), handler = std::move(handler)](const Entity<U>& emitter, const E& event,
-                                                                            app::App& app) mutable {
-          return subscriber.update(app, [&](T& state, Context& cx) { handler(state, emitter, event, cx); });
-        });
-  }
+  subscription::Subscription on_notify_entity_event(const Entity<U>& emitter, F handler);
 
  private:
   app::App& app_;

@@ -14,20 +14,20 @@
 
 #include "zuda/future/future.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace zuda::executor {
 
 namespace detail {
 // Drives `driver` on the calling thread until it finishes (true) or the
 // dispatcher's clock passes `timeout` from now (false).
-bool block_on(platform::PlatformDispatcher& dispatcher, future::detail::FrameDriver& driver,
+bool block_on(executor::PlatformDispatcher& dispatcher, future::detail::FrameDriver& driver,
               std::chrono::nanoseconds timeout);
 }  // namespace detail
 
 class BackgroundExecutor {
  public:
-  explicit BackgroundExecutor(std::shared_ptr<platform::PlatformDispatcher> dispatcher)
+  explicit BackgroundExecutor(std::shared_ptr<executor::PlatformDispatcher> dispatcher)
       : dispatcher_(std::move(dispatcher)) {}
 
   template <typename T>
@@ -64,12 +64,12 @@ class BackgroundExecutor {
     return std::unexpected(std::move(future));
   }
 
-  const std::shared_ptr<platform::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
+  const std::shared_ptr<executor::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
 
  private:
   future::ScheduleFn schedule() const;
 
-  std::shared_ptr<platform::PlatformDispatcher> dispatcher_;
+  std::shared_ptr<executor::PlatformDispatcher> dispatcher_;
 };
 
 }  // namespace zuda::executor

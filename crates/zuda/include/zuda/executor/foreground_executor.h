@@ -15,13 +15,13 @@
 #include "xlog/location.h"
 #include "zuda/future/future.h"
 #include "zuda/future/task.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace zuda::executor {
 
 class ForegroundExecutor {
  public:
-  explicit ForegroundExecutor(std::shared_ptr<platform::PlatformDispatcher> dispatcher)
+  explicit ForegroundExecutor(std::shared_ptr<executor::PlatformDispatcher> dispatcher)
       : dispatcher_(std::move(dispatcher)) {}
 
   // Call on the main thread. `caller` names the code that asked for the job;
@@ -33,12 +33,12 @@ class ForegroundExecutor {
     return std::move(task);
   }
 
-  const std::shared_ptr<platform::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
+  const std::shared_ptr<executor::PlatformDispatcher>& dispatcher() const { return dispatcher_; }
 
  private:
   future::ScheduleFn schedule() const;
 
-  std::shared_ptr<platform::PlatformDispatcher> dispatcher_;
+  std::shared_ptr<executor::PlatformDispatcher> dispatcher_;
 };
 
 }  // namespace zuda::executor

@@ -6,11 +6,13 @@
 // which calls it for marked text (compositions), text replacement and
 // character positions. Ranges count UTF-16 code units, as input methods do.
 //
-// PlatformInputHandler is what the platform holds: the handler and a weak
-// handle of its window, so a call arriving after the window closed is
-// reported instead of reaching a dead window.
+// PlatformInputHandler is what the platform holds: the handler and the way
+// back into its window (a WindowEntry, which the window makes from its weak
+// handle), so a call arriving after the window closed is reported instead of
+// reaching a dead window.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +22,6 @@
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "xstd/range.h"
-#include "zuda/window/weak_window.h"
 
 namespace zuda::app {
 class App;
@@ -67,12 +68,18 @@ class InputHandler {
   virtual bool apple_press_and_hold_enabled() { return true; }
 };
 
-// The input method's entry: each operation enters the window through the
-// application (WeakApp::update_window) and calls the handler there. A window
-// released meanwhile, or an application gone, answers nothing (and a
-// replacement changes nothing). Called by the platform outside any update.
+// The way back into the window that registered a handler: runs `body(Window&,
+// App&)` inside an update of that window and answers whether it ran (false
+// once the window or the application is gone). Window::handle_input makes it
+// from the window's weak handle (WeakWindow::input_entry).
+using WindowEntry = std::move_only_function<bool(const std::function<void(window::Window&, app::App&)>& body)>;
+
+// The input method's entry: each operation enters the window through its
+// WindowEntry and calls the handler there. A window released meanwhile, or an
+// application gone, answers nothing (and a replacement changes nothing).
+// Called by the platform outside any update.
 struct PlatformInputHandler {
-  window::WeakWindow window;
+  WindowEntry window;
   std::unique_ptr<InputHandler> handler;
 
   std::optional<Utf16Selection> selected_text_range(bool ignore_disabled_input);

@@ -16,7 +16,7 @@
 
 #include "geometry/pixels.h"
 #include "xstd/shared_string.h"
-#include "zuda/element/span_element_layout.h"
+#include "zuda/line/span_element_layout.h"
 #include "zuda/line/glyph_run.h"
 #include "zuda/util/small_vec.h"
 
@@ -24,7 +24,7 @@ namespace zuda::line {
 
 // A glyph run, or an inline element whose origin x is its place on the
 // unwrapped row.
-using LineItem = std::variant<GlyphRun, element::SpanElementLayout>;
+using LineItem = std::variant<GlyphRun, line::SpanElementLayout>;
 
 struct Line {
   util::SmallVec<LineItem, 32> items{};
@@ -48,7 +48,7 @@ struct Line {
   // everything after it moves right by its width. Elements are placed in
   // the order of their indices; one at the line's end is appended; one
   // beyond the line is dropped. Nothing is done without elements.
-  void set_span_element_layouts(std::optional<std::span<const element::SpanElementLayout>> layouts);
+  void set_span_element_layouts(std::optional<std::span<const line::SpanElementLayout>> layouts);
 
   // The x on the unwrapped row at which byte `ix` is drawn: the x of the
   // glyph starting there; inside a glyph that draws several characters (a

@@ -25,7 +25,7 @@
 #include <span>
 
 #include "geometry/pixels.h"
-#include "zuda/element/span_element_layout.h"
+#include "zuda/line/span_element_layout.h"
 #include "zuda/line/line.h"
 #include "zuda/line/segment.h"
 #include "zuda/style/text_style.h"
@@ -38,7 +38,7 @@ struct LineBoxState {
   util::SmallVec<Segment, 1> segments{};
   // The inline elements as wrapping placed them: origins relative to the
   // line box. Absent when the line was not wrapped or has none.
-  std::optional<util::SmallVec<element::SpanElementLayout, 1>> span_element_layouts{};
+  std::optional<util::SmallVec<line::SpanElementLayout, 1>> span_element_layouts{};
   std::optional<geometry::Pixels> wrap_width{};
   geometry::Pixels width{};
   geometry::Pixels height{};
@@ -46,7 +46,7 @@ struct LineBoxState {
   // The state of an empty hard line: no glyphs, one empty segment as tall as
   // `line_height` or the tallest inline element, which sit side by side
   // from x 0.
-  static LineBoxState empty(std::optional<std::span<const element::SpanElementLayout>> span_element_layouts,
+  static LineBoxState empty(std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
                             geometry::Pixels line_height);
 
   // `line` on one segment spanning all of it.

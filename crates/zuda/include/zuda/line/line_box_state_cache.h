@@ -39,11 +39,11 @@
 
 #include "geometry/pixels.h"
 #include "xstd/range.h"
-#include "zuda/element/span_element_layout.h"
+#include "zuda/Forward.h"
+#include "zuda/line/span_element_layout.h"
 #include "zuda/line/font_range.h"
 #include "zuda/line/line_box_state.h"
 #include "zuda/line/line_cache_key.h"
-#include "zuda/platform/platform_text_system.h"
 #include "zuda/style/text_style.h"
 
 namespace zuda::line {
@@ -59,7 +59,7 @@ class LineBoxStateCache {
   // elements and wrapping given. The text is copied only on a miss.
   std::shared_ptr<const LineBoxState> line_box_state(
       std::string_view text, std::span<const FontRange> font_runs,
-      std::optional<std::span<const element::SpanElementLayout>> span_element_layouts,
+      std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
       std::optional<geometry::Pixels> wrap_width, std::optional<std::size_t> line_clamp,
       std::optional<style::OverflowWrap> overflow_wrap);
 

@@ -19,7 +19,7 @@
 
 #include "geometry/pixels.h"
 #include "xstd/shared_string.h"
-#include "zuda/element/span_element_layout.h"
+#include "zuda/line/span_element_layout.h"
 #include "zuda/line/font_range.h"
 #include "zuda/style/text_style.h"
 #include "zuda/util/debug_formatter.h"
@@ -30,7 +30,7 @@ namespace zuda::line {
 struct LineCacheKey {
   std::string_view text;  // the hard line's text
   std::span<const FontRange> font_runs;
-  std::optional<std::span<const element::SpanElementLayout>> span_element_layouts{};
+  std::optional<std::span<const line::SpanElementLayout>> span_element_layouts{};
   std::optional<geometry::Pixels> wrap_width{};
   std::optional<std::size_t> line_clamp{};
   std::optional<style::OverflowWrap> overflow_wrap{};
@@ -52,7 +52,7 @@ class OwnedLineCacheKey {
  private:
   xstd::SharedString text_;
   util::SmallVec<FontRange, 1> font_runs_;
-  std::optional<util::SmallVec<element::SpanElementLayout, 1>> span_element_layouts_;
+  std::optional<util::SmallVec<line::SpanElementLayout, 1>> span_element_layouts_;
   std::optional<geometry::Pixels> wrap_width_;
   std::optional<std::size_t> line_clamp_;
   std::optional<style::OverflowWrap> overflow_wrap_;

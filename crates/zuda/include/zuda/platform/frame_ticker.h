@@ -28,7 +28,7 @@
 #include <optional>
 
 #include "zuda/future/task.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace zuda::platform {
 
@@ -47,7 +47,7 @@ class FrameTicker {
   static std::chrono::nanoseconds period_for(std::optional<float> refresh_rate);
 
   // Stopped until start().
-  FrameTicker(std::shared_ptr<PlatformDispatcher> dispatcher, std::chrono::nanoseconds period, OnTick on_tick);
+  FrameTicker(std::shared_ptr<executor::PlatformDispatcher> dispatcher, std::chrono::nanoseconds period, OnTick on_tick);
   ~FrameTicker();
   FrameTicker(const FrameTicker&) = delete;
   FrameTicker& operator=(const FrameTicker&) = delete;
@@ -64,7 +64,7 @@ class FrameTicker {
   std::chrono::nanoseconds period() const { return period_; }
 
  private:
-  std::shared_ptr<PlatformDispatcher> dispatcher_;
+  std::shared_ptr<executor::PlatformDispatcher> dispatcher_;
   std::chrono::nanoseconds period_;
   std::shared_ptr<OnTick> on_tick_;
   // While running: the signal, the job on the timers that raises it and the

@@ -53,8 +53,8 @@
 #include "zuda/platform/platform_text_system.h"
 #include "zuda/platform/platform_window.h"
 #include "zuda/style/cursor_style.h"
-#include "zuda/window/window_appearance.h"
-#include "zuda/window/window_id.h"
+#include "zuda/windowing/window_appearance.h"
+#include "zuda/windowing/window_id.h"
 
 namespace zuda::keymap {
 class Keymap;
@@ -117,16 +117,16 @@ class Platform {
   virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() const = 0;
   virtual std::shared_ptr<PlatformDisplay> primary_display() const = 0;
   // The application's window that has the user's attention, if any.
-  virtual std::optional<window::AnyWindowHandle> active_window() const = 0;
+  virtual std::optional<windowing::AnyWindowHandle> active_window() const = 0;
   // The application's windows, front to back.
-  virtual std::vector<window::AnyWindowHandle> window_stack() const = 0;
+  virtual std::vector<windowing::AnyWindowHandle> window_stack() const = 0;
   virtual bool is_screen_capture_supported() const { return false; }
   // Already holds the error kNoScreenCapture.
   virtual future::Task<ScreenCaptureSources> screen_capture_sources();
-  virtual xstd::Result<std::unique_ptr<PlatformWindow>> open_window(window::AnyWindowHandle handle,
+  virtual xstd::Result<std::unique_ptr<PlatformWindow>> open_window(windowing::AnyWindowHandle handle,
                                                                     PlatformWindowBuilder options) = 0;
   // The system's light or dark appearance for new windows.
-  virtual window::WindowAppearance window_appearance() const = 0;
+  virtual windowing::WindowAppearance window_appearance() const = 0;
 
   // ---- Links, files and dialogs ----
   // Opens a link that openable_url allows; logs and ignores any other.

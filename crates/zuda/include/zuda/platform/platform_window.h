@@ -46,16 +46,16 @@
 #include "zuda/display/display_id.h"
 #include "zuda/input/input_handler.h"
 #include "zuda/future/oneshot.h"
-#include "zuda/app/system_window_tab_controller.h"
 #include "zuda/keyboard/modifiers.h"
 #include "zuda/platform/platform_display.h"
 #include "zuda/platform/platform_input.h"
 #include "zuda/platform/renderer.h"
-#include "zuda/prompt/prompt_button.h"
-#include "zuda/window/window_appearance.h"
-#include "zuda/window/window_bounds.h"
-#include "zuda/window/window_control_area.h"
-#include "zuda/window/window_options.h"
+#include "zuda/windowing/prompt_button.h"
+#include "zuda/windowing/system_window_tab.h"
+#include "zuda/windowing/window_appearance.h"
+#include "zuda/windowing/window_bounds.h"
+#include "zuda/windowing/window_control_area.h"
+#include "zuda/windowing/window_options.h"
 
 namespace zuda::window {
 class WindowBuilder;
@@ -76,7 +76,7 @@ struct PlatformWindowBuilder {
   static PlatformWindowBuilder from(const window::WindowBuilder& builder);
 
   // None: no title bar at all.
-  std::optional<window::TitleBarBuilder> title_bar;
+  std::optional<windowing::TitleBarBuilder> title_bar;
   // The native tab group the window may join.
   std::optional<xstd::SharedString> tabbing_identifier;
   std::optional<display::DisplayId> display_id;
@@ -91,8 +91,8 @@ struct PlatformWindowBuilder {
   bool is_focused = true;
   // Shown at once.
   bool is_visible = true;
-  window::WindowKind window_kind = window::WindowKind::Normal;
-  window::WindowBackgroundAppearance window_background = window::WindowBackgroundAppearance::Opaque;
+  windowing::WindowKind window_kind = windowing::WindowKind::Normal;
+  windowing::WindowBackgroundAppearance window_background = windowing::WindowBackgroundAppearance::Opaque;
 };
 
 // What the renderer runs on, for bug reports.
@@ -114,12 +114,12 @@ class PlatformWindow {
   virtual geometry::Bounds<geometry::Pixels> bounds() const = 0;
   virtual bool is_maximized() const = 0;
   // The bounds to restore the window to, with the state it is in.
-  virtual window::WindowBounds window_bounds() const = 0;
+  virtual windowing::WindowBounds window_bounds() const = 0;
   virtual geometry::Size<geometry::Pixels> content_size() const = 0;
   // Asks for a content size (deferred).
   virtual void resize(geometry::Size<geometry::Pixels> size) = 0;
   virtual float scale_factor() const = 0;
-  virtual window::WindowAppearance appearance() const = 0;
+  virtual windowing::WindowAppearance appearance() const = 0;
   // The display the window is on, if any.
   virtual std::shared_ptr<PlatformDisplay> display() const = 0;
   // The pointer, in window coordinates.
@@ -138,14 +138,14 @@ class PlatformWindow {
   // The system's own prompt over the window, when it has one: the receiver
   // yields the chosen answer's index. None: the window shows a prompt view.
   virtual std::optional<future::OneshotReceiver<std::size_t>> prompt(
-      prompt::PromptLevel level, std::string_view message, std::optional<std::string_view> detail,
-      std::span<const prompt::PromptButton> answers) = 0;
+      windowing::PromptLevel level, std::string_view message, std::optional<std::string_view> detail,
+      std::span<const windowing::PromptButton> answers) = 0;
   // Brings the window to the front and gives it the keyboard (deferred).
   virtual void activate() = 0;
   virtual bool is_active() const = 0;
   virtual bool is_hovered() const = 0;
   virtual void set_title(std::string_view title) = 0;
-  virtual void set_background_appearance(window::WindowBackgroundAppearance appearance) = 0;
+  virtual void set_background_appearance(windowing::WindowBackgroundAppearance appearance) = 0;
   virtual void minimize() = 0;
   // Maximizes the window, or gives it back its size (deferred).
   virtual void zoom() = 0;
@@ -168,7 +168,7 @@ class PlatformWindow {
   virtual void on_should_close(std::move_only_function<bool()> callback) = 0;
   // Which of the window's own controls is under the pointer, if any.
   virtual void on_hit_test_window_control(
-      std::move_only_function<std::optional<window::WindowControlArea>()> callback) {
+      std::move_only_function<std::optional<windowing::WindowControlArea>()> callback) {
     callback = nullptr;
   }
   // The user or the system closed the window; called once.
@@ -182,7 +182,7 @@ class PlatformWindow {
   virtual void completed_frame() {}
   // The window's sprite atlas, shared with whoever holds it.
   virtual std::shared_ptr<PlatformAtlas> sprite_atlas() = 0;
-  virtual window::WindowControls window_controls() const { return {}; }
+  virtual windowing::WindowControls window_controls() const { return {}; }
   virtual std::optional<GpuSpecs> gpu_specs() const = 0;
 
   // ---- Input method and title bar ----
@@ -197,7 +197,7 @@ class PlatformWindow {
 
   // ---- Native tabs ----
   // The windows of this window's tab group; none without a group.
-  virtual std::optional<std::vector<window::SystemWindowTab>> tabbed_windows() const { return std::nullopt; }
+  virtual std::optional<std::vector<windowing::SystemWindowTab>> tabbed_windows() const { return std::nullopt; }
   // Whether the group's tab bar is shown (false without a group).
   virtual bool tab_bar_visible() const { return false; }
   virtual void on_move_tab_to_new_window(std::move_only_function<void()> callback) { callback = nullptr; }
@@ -213,17 +213,17 @@ class PlatformWindow {
 
   // ---- Self-drawn frames ----
   // The bounds inside the window's own frame.
-  virtual window::WindowBounds inner_window_bounds() const { return window_bounds(); }
+  virtual windowing::WindowBounds inner_window_bounds() const { return window_bounds(); }
   // Asks for decorations drawn by the window system or by the window itself.
-  virtual void request_decorations(window::WindowDecorations /*decorations*/) {}
+  virtual void request_decorations(windowing::WindowDecorations /*decorations*/) {}
   // A self-drawn title bar asks the window system to show the window's menu
   // at `position` (window coordinates), to move the window with the pointer
   // (from a press inside the title bar), or to resize it from `edge`.
   virtual void show_window_menu(geometry::Point<geometry::Pixels> /*position*/) {}
   virtual void start_window_move() {}
-  virtual void start_window_resize(window::ResizeEdge /*edge*/) {}
+  virtual void start_window_resize(windowing::ResizeEdge /*edge*/) {}
   // The decorations the window has now.
-  virtual window::Decorations window_decorations() const { return window::Decorations::server(); }
+  virtual windowing::Decorations window_decorations() const { return windowing::Decorations::server(); }
   // The name the window system groups the program's windows under.
   virtual void set_app_id(std::string_view app_id) = 0;
   // Shows a window opened hidden.

@@ -6,43 +6,49 @@
 // own (prompt_handle.h tells how a view shows itself and answers).
 // Window::prompt takes the builder out of the application while it builds a
 // prompt and puts it back afterwards.
+//
+// The custom builder is a function of the window, whose type this module only
+// declares: it is kept behind a pointer and made and dropped in the source,
+// where the window is complete.
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "zuda/Forward.h"
-#include "zuda/prompt/prompt_button.h"
+#include "zuda/windowing/prompt_button.h"
 #include "zuda/prompt/prompt_handle.h"
-#include "zuda/window/window.h"
 
 namespace zuda::prompt {
 
 // (level, message, detail, answers, the handle to answer through, the
 // window, the application) -> the view to show, from PromptHandle::with_view.
 using CustomPromptBuilder =
-    std::move_only_function<RenderablePromptHandle(PromptLevel, std::string_view message,
+    std::move_only_function<RenderablePromptHandle(windowing::PromptLevel, std::string_view message,
                                                    std::optional<std::string_view> detail,
-                                                   std::span<const PromptButton> answers, PromptHandle handle,
+                                                   std::span<const windowing::PromptButton> answers, PromptHandle handle,
                                                    window::Window& window, app::App& app)>;
 
 class PromptBuilder {
  public:
-  static PromptBuilder default_builder() { return PromptBuilder(); }
-  static PromptBuilder custom(CustomPromptBuilder build) { return PromptBuilder(std::move(build)); }
+  static PromptBuilder default_builder();
+  static PromptBuilder custom(CustomPromptBuilder build);
+  PromptBuilder(PromptBuilder&&) noexcept;
+  PromptBuilder& operator=(PromptBuilder&&) noexcept;
+  ~PromptBuilder();
 
-  bool is_default() const { return !build_; }
+  bool is_default() const;
   // The custom builder; none for the default one.
-  CustomPromptBuilder* custom() { return build_ ? &build_ : nullptr; }
+  CustomPromptBuilder* custom();
 
  private:
-  PromptBuilder() = default;
-  explicit PromptBuilder(CustomPromptBuilder build) : build_(std::move(build)) {}
+  explicit PromptBuilder(std::unique_ptr<CustomPromptBuilder> build);
 
-  CustomPromptBuilder build_;
+  std::unique_ptr<CustomPromptBuilder> build_;
 };
 
 }  // namespace zuda::prompt

@@ -16,23 +16,27 @@
 //   - A view released unanswered (replaced by another prompt, or its window
 //     closed) takes the sender with it: the caller reads Cancelled.
 //
-// Main thread only; the receiver may be awaited anywhere.
+// Main thread only; the receiver may be awaited anywhere. with_view reads the
+// view through Entity::read, defined in zuda/app/app_templates.h.
 
 #include <concepts>
 #include <cstddef>
 #include <utility>
 
 #include "zuda/Forward.h"
-#include "zuda/app/app_templates.h"
 #include "zuda/element/render.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/entity.h"
 #include "zuda/event/event_emitter.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/future/oneshot.h"
-#include "zuda/prompt/prompt_button.h"
 
 namespace zuda::prompt {
+
+// Emitted by a prompt view when an answer is chosen: its position among the answers.
+struct PromptResponse {
+  std::size_t index = 0;
+};
 
 // A view that can stand for a prompt: it renders, emits PromptResponse and
 // has a focus handle to take the focus with.
@@ -44,13 +48,13 @@ concept PromptView = element::Render<V> && event::EmitsEvent<V, PromptResponse> 
 // The prompt view a window shows; dropping it releases the view.
 class RenderablePromptHandle {
  public:
-  const entity::AnyView& view() const { return view_; }
+  const element::AnyView& view() const { return view_; }
 
  private:
   friend class PromptHandle;
-  explicit RenderablePromptHandle(entity::AnyView view) : view_(std::move(view)) {}
+  explicit RenderablePromptHandle(element::AnyView view) : view_(std::move(view)) {}
 
-  entity::AnyView view_;
+  element::AnyView view_;
 };
 
 // The sending end of a prompt's answer.
@@ -62,11 +66,11 @@ class PromptHandle {
   template <PromptView V>
   RenderablePromptHandle with_view(entity::Entity<V> view, window::Window& window, app::App& app) && {
     focus::FocusHandle focus = view.read(app).focus_handle();
-    return std::move(*this).show(entity::AnyView(std::move(view)), std::move(focus), window, app);
+    return std::move(*this).show(element::AnyView(std::move(view)), std::move(focus), window, app);
   }
 
  private:
-  RenderablePromptHandle show(entity::AnyView view, focus::FocusHandle focus, window::Window& window,
+  RenderablePromptHandle show(element::AnyView view, focus::FocusHandle focus, window::Window& window,
                               app::App& app) &&;
 
   future::OneshotSender<std::size_t> sender_;

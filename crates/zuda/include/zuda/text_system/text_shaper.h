@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "geometry/pixels.h"
-#include "zuda/element/span_element_layout.h"
+#include "zuda/line/span_element_layout.h"
 #include "zuda/line/line_box.h"
 #include "zuda/line/line_box_state_cache.h"
 #include "zuda/platform/platform_text_system.h"
@@ -43,7 +43,7 @@ class TextShaper {
   // The inline elements are given to every hard line, their indices taken
   // within that line. `line_height` is the height of an empty line.
   LineBoxes shape(std::string_view text, std::span<const LineRun> runs,
-                  std::optional<std::span<const element::SpanElementLayout>> span_element_layouts,
+                  std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
                   geometry::Pixels line_height, std::optional<geometry::Pixels> wrap_width,
                   std::optional<std::size_t> line_clamp, std::optional<style::OverflowWrap> overflow_wrap);
 

@@ -36,7 +36,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "zuda/dispatch/dispatch_phase.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/future/task.h"
 #include "zuda/tooltip/tooltip.h"
 #include "zuda/util/borrow_cell.h"
@@ -71,7 +71,7 @@ using SharedActiveTooltip = std::shared_ptr<ActiveTooltipCell>;
 // The tooltip an element would show now: its view, and whether the pointer
 // may travel onto it.
 struct BuiltTooltip {
-  entity::AnyView view;
+  element::AnyView view;
   bool hoverable = false;
 };
 

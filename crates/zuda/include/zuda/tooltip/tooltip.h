@@ -13,7 +13,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "geometry/point.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 
 namespace zuda::app {
 class App;
@@ -43,7 +43,7 @@ using TooltipVisibilityCheck =
 // A tooltip ready to be drawn: its view, where the mouse was when it was
 // built (it is placed from there) and its visibility check.
 struct AnyTooltip {
-  entity::AnyView view;
+  element::AnyView view;
   geometry::Point<geometry::Pixels> mouse_position{};
   std::shared_ptr<const TooltipVisibilityCheck> check_visible_and_update;
 };

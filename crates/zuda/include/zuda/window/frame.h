@@ -53,7 +53,7 @@
 #include "zuda/style/text_style.h"
 #include "zuda/tooltip/tooltip.h"
 #include "zuda/window/element_state_key.h"
-#include "zuda/window/window_control_area.h"
+#include "zuda/windowing/window_control_area.h"
 
 namespace zuda::window {
 
@@ -121,7 +121,7 @@ struct CursorStyleRequest {
 };
 
 struct WindowControlHitbox {
-  WindowControlArea area{};
+  windowing::WindowControlArea area{};
   hitbox::Hitbox hitbox;
 };
 

@@ -7,13 +7,18 @@
 // not touched.
 
 #include "zuda/app/weak_app.h"
-#include "zuda/window/window_id.h"
+#include "zuda/input/input_handler.h"
+#include "zuda/windowing/window_id.h"
 
 namespace zuda::window {
 
 struct WeakWindow {
-  AnyWindowHandle handle;
+  windowing::AnyWindowHandle handle;
   app::WeakApp app;
+
+  // The input method's way back into the window (input/input_handler.h):
+  // an update of it through `app`.
+  input::WindowEntry input_entry() const;
 };
 
 }  // namespace zuda::window

@@ -140,6 +140,7 @@
 #include "geometry/length.h"
 #include "zuda/action/action.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/asset/asset.h"
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/keystroke_event.h"
@@ -148,7 +149,7 @@
 #include "zuda/element/element_id.h"
 #include "zuda/element/unique_element_id.h"
 #include "zuda/element/window_stacks.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/entity/entity_id.h"
@@ -170,7 +171,7 @@
 #include "zuda/layout/layout_id.h"
 #include "zuda/platform/platform_atlas.h"
 #include "zuda/platform/platform_window.h"
-#include "zuda/prompt/prompt_button.h"
+#include "zuda/windowing/prompt_button.h"
 #include "zuda/prompt/prompt_handle.h"
 #include "zuda/scene/fill.h"
 #include "zuda/scene/transformation.h"
@@ -188,10 +189,10 @@
 #include "zuda/window/frame.h"
 #include "zuda/window/image_tiles.h"
 #include "zuda/window/weak_window.h"
-#include "zuda/window/window_appearance.h"
-#include "zuda/window/window_bounds.h"
-#include "zuda/window/window_id.h"
-#include "zuda/window/window_invalidator.h"
+#include "zuda/windowing/window_appearance.h"
+#include "zuda/windowing/window_bounds.h"
+#include "zuda/windowing/window_id.h"
+#include "zuda/app/window_invalidator.h"
 
 namespace zuda::prompt {
 class PromptBuilder;  // prompt_builder.h
@@ -236,11 +237,11 @@ class Window {
 
   // Opens the native window and registers its callbacks; the root view is
   // built and the first frame drawn by AppManager::new_window.
-  static xstd::Result<std::unique_ptr<Window>> create(AnyWindowHandle handle, const WindowBuilder& builder,
+  static xstd::Result<std::unique_ptr<Window>> create(windowing::AnyWindowHandle handle, const WindowBuilder& builder,
                                                       app::App& app);
 
   // For create only.
-  Window(xstd::Badge<Window>, AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
+  Window(xstd::Badge<Window>, windowing::AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
          std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap);
 
   ~Window();
@@ -248,15 +249,15 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // ---- Identity ----
-  AnyWindowHandle handle() const { return handle_; }
+  windowing::AnyWindowHandle handle() const { return handle_; }
   // The display showing the window, if any.
   std::optional<display::DisplayId> display_id() const { return display_id_; }
-  WindowId window_id() const { return handle_.id; }
+  windowing::WindowId window_id() const { return handle_.id; }
   platform::PlatformWindow& platform_window() { return *platform_window_; }
   const platform::PlatformWindow& platform_window() const { return *platform_window_; }
 
-  const std::optional<entity::AnyView>& root_view() const { return root_view_; }
-  void set_root_view(entity::AnyView view) { root_view_ = std::move(view); }
+  const std::optional<element::AnyView>& root_view() const { return root_view_; }
+  void set_root_view(element::AnyView view) { root_view_ = std::move(view); }
   // The way back to this window for work that outlives the current update.
   WeakWindow downgrade(const app::App& app) const;
 
@@ -284,7 +285,7 @@ class Window {
   // Takes the platform's current appearance and calls the appearance
   // observers; it does not refresh.
   void appearance_changed(app::App& app);
-  WindowAppearance appearance() const { return appearance_; }
+  windowing::WindowAppearance appearance() const { return appearance_; }
   // Marks the window for a full redraw, unless it is drawing.
   void refresh();
   // The same, whatever the window is doing (a refresh of every window).
@@ -294,8 +295,8 @@ class Window {
   // A cached view that renders again switches it on for what it draws, so
   // the cached views inside render again too, and puts it back after.
   void set_refreshing(bool refreshing) { refreshing_ = refreshing; }
-  const WindowInvalidator& invalidator() const { return invalidator_; }
-  WindowInvalidator& invalidator() { return invalidator_; }
+  const app::WindowInvalidator& invalidator() const { return invalidator_; }
+  app::WindowInvalidator& invalidator() { return invalidator_; }
   // Notifies the view being rendered at the next frame request, so an
   // animating view draws again. Stops the program outside a view's render.
   void request_animation_frame();
@@ -678,10 +679,10 @@ class Window {
   // last window-wide request wins).
   void set_window_cursor_style(style::CursorStyle style);
   // Records that `hitbox` is the title bar's drag area or one of its buttons.
-  void insert_window_control_hitbox(WindowControlArea area, const hitbox::Hitbox& hitbox);
+  void insert_window_control_hitbox(windowing::WindowControlArea area, const hitbox::Hitbox& hitbox);
   // The window control under the pointer: the first recorded whose hitbox
   // the last hit test found (hovered or not); none without one.
-  std::optional<WindowControlArea> hit_test_window_control() const;
+  std::optional<windowing::WindowControlArea> hit_test_window_control() const;
   // Asks the window system to move the window with the pointer (a press in
   // the title bar), or to show the window's menu; nothing where it has none.
   void start_window_move() { platform_window_->start_window_move(); }
@@ -708,7 +709,7 @@ class Window {
   // shows its own prompt when it has one; otherwise the builder's view is
   // shown over the window, in place of an open one (which is dropped
   // unanswered). Prompting while a prompt is being built stops the program.
-  future::OneshotReceiver<std::size_t> prompt(prompt::PromptLevel level, std::string_view message,
+  future::OneshotReceiver<std::size_t> prompt(windowing::PromptLevel level, std::string_view message,
                                               std::optional<std::string_view> detail,
                                               std::span<const std::string_view> answers, app::App& app);
   // The prompt view shown over the window, if any.
@@ -719,7 +720,7 @@ class Window {
   // ---- The native window ----
   // Where the window is: full screen before maximized, with the native
   // window's current frame.
-  WindowBounds window_bounds() const;
+  windowing::WindowBounds window_bounds() const;
   bool is_fullscreen() const { return platform_window_->is_fullscreen(); }
   // How far the window's own frame reaches outside its content, once the
   // window border set it (none before); floating content keeps that far
@@ -757,10 +758,10 @@ class Window {
   void active_status_changed(bool active, app::App& app);
   [[noreturn]] static void root_not_window_root();
   // Shows the builder's view for the prompt and keeps it.
-  future::OneshotReceiver<std::size_t> build_custom_prompt(prompt::PromptBuilder& builder, prompt::PromptLevel level,
+  future::OneshotReceiver<std::size_t> build_custom_prompt(prompt::PromptBuilder& builder, windowing::PromptLevel level,
                                                            std::string_view message,
                                                            std::optional<std::string_view> detail,
-                                                           std::span<const prompt::PromptButton> answers,
+                                                           std::span<const windowing::PromptButton> answers,
                                                            app::App& app);
 
   // The steps of draw (window_draw.cpp).
@@ -792,8 +793,8 @@ class Window {
   // The frame-request callback: runs the next-frame callbacks, then draws
   // and presents (dirty), presents the last frame again (not yet presented,
   // forced, or active within a second of input) or does nothing.
-  static void request_frame(const app::WeakApp& weak, AnyWindowHandle handle, FrameState& state,
-                            const WindowInvalidator& invalidator, bool force);
+  static void request_frame(const app::WeakApp& weak, windowing::AnyWindowHandle handle, FrameState& state,
+                            const app::WindowInvalidator& invalidator, bool force);
   // The engine, which is out of the window while a root is solved.
   layout::LayoutEngine& layout_engine();
 
@@ -830,16 +831,16 @@ class Window {
   // The pending timeout: waits, then replays what is still pending under
   // the same focus.
   future::Task<void> spawn_pending_input_timer(app::App& app);
-  static future::Future<void> replay_after_timeout(app::WeakApp app, AnyWindowHandle window);
+  static future::Future<void> replay_after_timeout(app::WeakApp app, windowing::AnyWindowHandle window);
   void replay_timed_out_input(app::App& app);
 
-  AnyWindowHandle handle_;
+  windowing::AnyWindowHandle handle_;
   std::unique_ptr<platform::PlatformWindow> platform_window_;
   std::shared_ptr<FrameState> frame_state_ = std::make_shared<FrameState>();
   std::optional<display::DisplayId> display_id_;
-  std::optional<entity::AnyView> root_view_;
-  WindowInvalidator invalidator_;
-  WindowAppearance appearance_ = WindowAppearance::Light;
+  std::optional<element::AnyView> root_view_;
+  app::WindowInvalidator invalidator_;
+  windowing::WindowAppearance appearance_ = windowing::WindowAppearance::Light;
   Frame rendered_frame_;
   Frame next_frame_;
   bool refreshing_ = false;

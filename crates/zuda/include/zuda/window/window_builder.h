@@ -30,42 +30,43 @@
 #include "geometry/size.h"
 #include "xstd/shared_string.h"
 #include "xstd/type_id.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/display/display_id.h"
-#include "zuda/entity/any_view.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/entity.h"
 #include "zuda/Forward.h"
 #include "zuda/window/window.h"
-#include "zuda/window/window_bounds.h"
-#include "zuda/window/window_options.h"
+#include "zuda/windowing/window_bounds.h"
+#include "zuda/windowing/window_options.h"
 
 namespace zuda::window {
 
 class WindowBuilder {
  public:
-  using RootViewBuilder = std::move_only_function<entity::AnyView(Window&, app::App&)>;
+  using RootViewBuilder = std::move_only_function<element::AnyView(Window&, app::App&)>;
 
   WindowBuilder(xstd::TypeId root_view_type, RootViewBuilder root_view_builder)
       : root_view_builder(std::move(root_view_builder)), root_view_type(root_view_type) {}
 
   // ---- The options (the debug text prints the first twelve, in order) ----
   // Where the window opens; its kind is applied once it is open.
-  std::optional<WindowBounds> window_bounds;
+  std::optional<windowing::WindowBounds> window_bounds;
   // With is_visible: the window opens in front with the keyboard.
   bool is_focused = true;
   bool is_visible = true;
-  WindowKind window_kind = WindowKind::Normal;
+  windowing::WindowKind window_kind = windowing::WindowKind::Normal;
   bool is_movable = true;
   bool is_movable_by_window_background = false;
   bool is_resizable = true;
   bool is_minimizable = true;
   // The display to open on; the platform's choice when absent.
   std::optional<display::DisplayId> display_id;
-  WindowBackgroundAppearance window_background = WindowBackgroundAppearance::Opaque;
+  windowing::WindowBackgroundAppearance window_background = windowing::WindowBackgroundAppearance::Opaque;
   // The smallest content size the user can resize to.
   std::optional<geometry::Size<geometry::Pixels>> min_window_size;
   // Who draws the decorations; the window system when absent.
-  std::optional<WindowDecorations> window_decorations;
-  std::optional<TitleBarBuilder> title_bar = TitleBarBuilder{};
+  std::optional<windowing::WindowDecorations> window_decorations;
+  std::optional<windowing::TitleBarBuilder> title_bar = windowing::TitleBarBuilder{};
   std::optional<xstd::SharedString> tabbing_identifier;
   // What 1 rem is in the window's styles.
   geometry::Pixels rem_size{16.0f};
@@ -74,7 +75,7 @@ class WindowBuilder {
   xstd::TypeId root_view_type;
 
   // ---- Setters: each returns the builder with one field replaced ----
-  WindowBuilder set_window_bounds(std::optional<WindowBounds> bounds) && {
+  WindowBuilder set_window_bounds(std::optional<windowing::WindowBounds> bounds) && {
     window_bounds = bounds;
     return std::move(*this);
   }
@@ -82,7 +83,7 @@ class WindowBuilder {
     display_id = id;
     return std::move(*this);
   }
-  WindowBuilder set_title_bar_builder(std::optional<TitleBarBuilder> builder) && {
+  WindowBuilder set_title_bar_builder(std::optional<windowing::TitleBarBuilder> builder) && {
     title_bar = std::move(builder);
     return std::move(*this);
   }
@@ -100,7 +101,7 @@ class WindowBuilder {
   }
 
   // Runs the root view function; once only.
-  entity::AnyView build_root_view(Window& window, app::App& app) {
+  element::AnyView build_root_view(Window& window, app::App& app) {
     return std::exchange(root_view_builder, {})(window, app);
   }
 
@@ -116,7 +117,7 @@ WindowBuilder window_builder(F build) {
   using V = std::remove_cvref_t<std::invoke_result_t<F&, Window&, app::App&>>;
   static_assert(element::Render<V>, "the root view function returns the state of a view");
   return WindowBuilder(xstd::TypeId::of<V>(),
-                       [build = std::move(build)](Window& window, app::App& app) mutable -> entity::AnyView {
+                       [build = std::move(build)](Window& window, app::App& app) mutable -> element::AnyView {
                          V state = build(window, app);
                          return app.new_entity<V>([&](entity::Context<V>&) { return std::move(state); });
                        });

@@ -38,7 +38,7 @@ std::size_t pool_size(std::size_t requested) {
 
 }  // namespace
 
-class LinuxDispatcher::Core final : public PlatformDispatcher {
+class LinuxDispatcher::Core final : public executor::PlatformDispatcher {
  public:
   Core(FileDescriptor epoll, FileDescriptor wake, std::size_t background_threads)
       : epoll_(std::move(epoll)),
@@ -50,7 +50,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
 
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
-  void dispatch(future::Runnable runnable, std::optional<SpawnTag>) override { pool_.push(std::move(runnable)); }
+  void dispatch(future::Runnable runnable, std::optional<executor::SpawnTag>) override { pool_.push(std::move(runnable)); }
 
   void dispatch_on_main_thread(future::Runnable runnable) override {
     bool was_empty = false;
@@ -66,7 +66,7 @@ class LinuxDispatcher::Core final : public PlatformDispatcher {
   }
 
   void dispatch_after(std::chrono::nanoseconds delay, future::Runnable runnable) override {
-    timers_.push(deadline_after(now(), delay), std::move(runnable));
+    timers_.push(executor::deadline_after(now(), delay), std::move(runnable));
   }
 
   // Main loop
@@ -266,7 +266,7 @@ LinuxDispatcher::~LinuxDispatcher() {
   if (core_) core_->shut_down();
 }
 
-std::shared_ptr<PlatformDispatcher> LinuxDispatcher::dispatcher() const { return core_; }
+std::shared_ptr<executor::PlatformDispatcher> LinuxDispatcher::dispatcher() const { return core_; }
 
 xstd::Result<LinuxDispatcher::WatchId> LinuxDispatcher::watch(int fd, Interest interest, WatchCallback on_ready,
                                                               xlog::Location caller) {

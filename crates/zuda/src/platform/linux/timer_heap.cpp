@@ -8,14 +8,14 @@ bool TimerHeap::later(const Timer& a, const Timer& b) {
   return a.deadline != b.deadline ? a.deadline > b.deadline : a.order > b.order;
 }
 
-bool TimerHeap::push(Instant deadline, future::Runnable runnable) {
+bool TimerHeap::push(executor::Instant deadline, future::Runnable runnable) {
   const std::uint64_t order = next_order_++;
   timers_.push_back(Timer{deadline, order, std::move(runnable)});
   std::push_heap(timers_.begin(), timers_.end(), later);
   return timers_.front().order == order;
 }
 
-std::optional<future::Runnable> TimerHeap::pop_due(Instant now) {
+std::optional<future::Runnable> TimerHeap::pop_due(executor::Instant now) {
   if (timers_.empty() || timers_.front().deadline > now) return std::nullopt;
   std::pop_heap(timers_.begin(), timers_.end(), later);
   future::Runnable due = std::move(timers_.back().runnable);

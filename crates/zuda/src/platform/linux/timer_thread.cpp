@@ -6,7 +6,7 @@ TimerThread::TimerThread(DueFn on_due) : on_due_(std::move(on_due)), thread_([th
 
 TimerThread::~TimerThread() { shut_down(); }
 
-void TimerThread::push(Instant deadline, future::Runnable runnable) {
+void TimerThread::push(executor::Instant deadline, future::Runnable runnable) {
   bool earliest = false;
   {
     std::lock_guard guard(lock_);

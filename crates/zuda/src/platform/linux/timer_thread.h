@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zuda/future/runnable.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 #include "zuda/platform/linux/timer_heap.h"
 
 namespace zuda::platform::linux_impl {
@@ -25,7 +25,7 @@ class TimerThread {
   TimerThread& operator=(const TimerThread&) = delete;
 
   // After shut_down() the runnable is dropped on the calling thread.
-  void push(Instant deadline, future::Runnable runnable);
+  void push(executor::Instant deadline, future::Runnable runnable);
   // Joins the thread; returns the runnables whose deadline never came.
   std::vector<future::Runnable> shut_down();
 

@@ -20,10 +20,10 @@ using future::Task;
 using testing::TestDispatcher;
 
 // Counts every call; runs nothing.
-class CountingDispatcher final : public platform::PlatformDispatcher {
+class CountingDispatcher final : public executor::PlatformDispatcher {
  public:
   bool is_main_thread() const override { return true; }
-  void dispatch(future::Runnable, std::optional<platform::SpawnTag>) override { ++calls; }
+  void dispatch(future::Runnable, std::optional<executor::SpawnTag>) override { ++calls; }
   void dispatch_on_main_thread(future::Runnable) override { ++calls; }
   void dispatch_after(std::chrono::nanoseconds, future::Runnable) override { ++calls; }
   int calls = 0;

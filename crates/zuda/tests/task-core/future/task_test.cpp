@@ -31,7 +31,7 @@ class Probe {
     int drops = 0;
     bool dropped_on_main = false;
   };
-  Probe(Seen* seen, platform::PlatformDispatcher* dispatcher) : seen_(seen), dispatcher_(dispatcher) {}
+  Probe(Seen* seen, executor::PlatformDispatcher* dispatcher) : seen_(seen), dispatcher_(dispatcher) {}
   Probe(Probe&& other) noexcept : seen_(std::exchange(other.seen_, nullptr)), dispatcher_(other.dispatcher_) {}
   Probe& operator=(Probe&&) = delete;
   ~Probe() {
@@ -42,7 +42,7 @@ class Probe {
 
  private:
   Seen* seen_;
-  platform::PlatformDispatcher* dispatcher_;
+  executor::PlatformDispatcher* dispatcher_;
 };
 
 template <typename T>

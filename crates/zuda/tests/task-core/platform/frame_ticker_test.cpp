@@ -31,7 +31,7 @@ future::Future<void> end_after(executor::BackgroundExecutor background, LinuxDis
 
 TEST(FrameTickerOnTheMainLoop, TicksReachTheMainThreadWhileStartedAndNoneAfterStop) {
   LinuxDispatcher loop = LinuxDispatcher::create({.background_threads = 2}).value();
-  const std::shared_ptr<PlatformDispatcher> dispatcher = loop.dispatcher();
+  const std::shared_ptr<executor::PlatformDispatcher> dispatcher = loop.dispatcher();
   const executor::BackgroundExecutor background(dispatcher);
   const executor::ForegroundExecutor foreground(dispatcher);
   TickerRun run;

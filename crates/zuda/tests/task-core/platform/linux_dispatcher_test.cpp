@@ -23,7 +23,7 @@ using future::Task;
 
 struct Fixture {
   LinuxDispatcher loop = LinuxDispatcher::create({.background_threads = 4}).value();
-  std::shared_ptr<PlatformDispatcher> dispatcher = loop.dispatcher();
+  std::shared_ptr<executor::PlatformDispatcher> dispatcher = loop.dispatcher();
   ForegroundExecutor foreground{dispatcher};
   BackgroundExecutor background{dispatcher};
 };
@@ -36,7 +36,7 @@ struct Trip {
   int result = 0;
 };
 
-Future<int> square_off_main(PlatformDispatcher* dispatcher, Trip* trip, int value) {
+Future<int> square_off_main(executor::PlatformDispatcher* dispatcher, Trip* trip, int value) {
   trip->worked_off_main = !dispatcher->is_main_thread();
   trip->worker = std::this_thread::get_id();
   co_return value * value;
@@ -241,8 +241,8 @@ struct DropSite {
 
 struct Guard {
   DropSite* site;
-  PlatformDispatcher* dispatcher;
-  Guard(DropSite* s, PlatformDispatcher* d) : site(s), dispatcher(d) {}
+  executor::PlatformDispatcher* dispatcher;
+  Guard(DropSite* s, executor::PlatformDispatcher* d) : site(s), dispatcher(d) {}
   Guard(Guard&& other) noexcept : site(std::exchange(other.site, nullptr)), dispatcher(other.dispatcher) {}
   ~Guard() {
     if (site == nullptr) return;

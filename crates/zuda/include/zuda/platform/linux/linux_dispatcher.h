@@ -25,7 +25,7 @@
 
 #include "xlog/location.h"
 #include "xstd/error.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace zuda::platform {
 
@@ -56,7 +56,7 @@ class LinuxDispatcher {
   LinuxDispatcher& operator=(LinuxDispatcher&&) noexcept;
   ~LinuxDispatcher();
 
-  std::shared_ptr<PlatformDispatcher> dispatcher() const;
+  std::shared_ptr<executor::PlatformDispatcher> dispatcher() const;
 
   // Main thread only. The callback runs on the main thread inside run()
   // whenever the descriptor is ready for what `interest` asks (level-triggered).

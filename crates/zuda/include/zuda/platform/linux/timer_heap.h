@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zuda/future/runnable.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace zuda::platform {
 
@@ -17,22 +17,22 @@ namespace zuda::platform {
 class TimerHeap {
  public:
   // Arms `runnable` for `deadline`; true when it is now the earliest timer.
-  bool push(Instant deadline, future::Runnable runnable);
+  bool push(executor::Instant deadline, future::Runnable runnable);
 
   bool empty() const { return timers_.empty(); }
   std::size_t size() const { return timers_.size(); }
   // The earliest deadline; the heap must not be empty.
-  Instant next_deadline() const { return timers_.front().deadline; }
+  executor::Instant next_deadline() const { return timers_.front().deadline; }
 
   // Removes and returns the earliest timer's runnable when its deadline is not
   // after `now`.
-  std::optional<future::Runnable> pop_due(Instant now);
+  std::optional<future::Runnable> pop_due(executor::Instant now);
   // Removes every timer; their runnables, in no particular order.
   std::vector<future::Runnable> take_all();
 
  private:
   struct Timer {
-    Instant deadline;
+    executor::Instant deadline;
     std::uint64_t order;
     future::Runnable runnable;
   };

@@ -87,7 +87,7 @@ class PointerScenario {
   }
   TestWindow& native() const;
   TestPlatform& platform() const { return *platform_; }
-  window::AnyWindowHandle handle() const { return handle_; }
+  windowing::AnyWindowHandle handle() const { return handle_; }
 
  private:
   // The event, then the next frame.
@@ -96,7 +96,7 @@ class PointerScenario {
   std::shared_ptr<TestPlatform> platform_;
   std::shared_ptr<app::AppCell> cell_;
   std::shared_ptr<Build> build_;
-  window::AnyWindowHandle handle_;
+  windowing::AnyWindowHandle handle_;
 };
 
 }  // namespace zuda::testing

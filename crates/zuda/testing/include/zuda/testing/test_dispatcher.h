@@ -27,7 +27,7 @@
 
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 namespace zuda::testing {
 
@@ -42,11 +42,11 @@ class TestDispatcher {
   TestDispatcher(const TestDispatcher&) = delete;
   TestDispatcher& operator=(const TestDispatcher&) = delete;
 
-  std::shared_ptr<platform::PlatformDispatcher> dispatcher() const;
+  std::shared_ptr<executor::PlatformDispatcher> dispatcher() const;
   executor::ForegroundExecutor foreground_executor() const { return executor::ForegroundExecutor(dispatcher()); }
   executor::BackgroundExecutor background_executor() const { return executor::BackgroundExecutor(dispatcher()); }
 
-  platform::Instant now() const;
+  executor::Instant now() const;
   // Runs one ready job; false when none is ready.
   bool tick();
   // Runs jobs until none is ready. Does not move the clock.

@@ -61,7 +61,7 @@ class TestPlatform final : public platform::Platform {
   // The same, with its executors over `executors` - a real main loop and
   // thread pool, for tests of work that crosses threads - instead of over its
   // own TestDispatcher, which then stays idle. None: its own.
-  explicit TestPlatform(std::shared_ptr<platform::PlatformDispatcher> executors);
+  explicit TestPlatform(std::shared_ptr<executor::PlatformDispatcher> executors);
   ~TestPlatform() override;
 
   TestDispatcher& dispatcher() { return dispatcher_; }
@@ -81,19 +81,19 @@ class TestPlatform final : public platform::Platform {
   // The system hands over links of the program's schemes; dropped without a handler.
   void simulate_open_urls(std::vector<std::string> urls);
   // The system's appearance changes: every window takes it and reports it.
-  void simulate_appearance_change(window::WindowAppearance appearance);
+  void simulate_appearance_change(windowing::WindowAppearance appearance);
 
   // The registrations of handlers, in order: "on_quit", "on_app_menu_action", …
   const std::vector<std::string>& handler_registrations() const { return handler_registrations_; }
 
   // ---- Set-up and inspection ----
   void set_displays(std::vector<std::shared_ptr<TestDisplay>> displays) { displays_ = std::move(displays); }
-  void set_active_window(std::optional<window::AnyWindowHandle> handle) { active_window_ = handle; }
+  void set_active_window(std::optional<windowing::AnyWindowHandle> handle) { active_window_ = handle; }
   // The next open_window fails with `error`.
   void fail_next_window(xstd::Error error) { next_window_error_ = std::move(error); }
   // The native tab group reported for each window opened from now on.
   void set_tab_groups(
-      std::function<std::optional<std::vector<window::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups,
+      std::function<std::optional<std::vector<windowing::SystemWindowTab>>(windowing::AnyWindowHandle)> tab_groups,
       bool tab_bar_visible) {
     tab_groups_ = std::move(tab_groups);
     tab_bar_visible_ = tab_bar_visible;
@@ -111,8 +111,8 @@ class TestPlatform final : public platform::Platform {
   // The open windows, in the order they were opened.
   std::vector<TestWindow*> windows() const { return windows_->opened; }
   // Each window dropped, a loop turn after it was.
-  const std::vector<window::AnyWindowHandle>& closed_windows() const { return windows_->closed; }
-  TestWindow* window(window::AnyWindowHandle handle) const;
+  const std::vector<windowing::AnyWindowHandle>& closed_windows() const { return windows_->closed; }
+  TestWindow* window(windowing::AnyWindowHandle handle) const;
 
   // The answer of the next path prompt; without one a prompt is cancelled.
   void answer_next_path_prompt(platform::PathPromptAnswer answer) { path_answers_.push_back(std::move(answer)); }
@@ -146,7 +146,7 @@ class TestPlatform final : public platform::Platform {
   int other_apps_shown() const { return other_apps_shown_; }
   void set_auto_hide_scrollbars(bool auto_hide) { auto_hide_scrollbars_ = auto_hide; }
   // The appearance new windows open with (no window hears of it).
-  void set_window_appearance(window::WindowAppearance appearance) { appearance_ = appearance; }
+  void set_window_appearance(windowing::WindowAppearance appearance) { appearance_ = appearance; }
   const std::vector<bool>& activations() const { return activations_; }
   // Each restart with the path it was given.
   const std::vector<std::optional<std::filesystem::path>>& restarts() const { return restarts_; }
@@ -188,12 +188,12 @@ class TestPlatform final : public platform::Platform {
 
   std::vector<std::shared_ptr<platform::PlatformDisplay>> displays() const override;
   std::shared_ptr<platform::PlatformDisplay> primary_display() const override;
-  std::optional<window::AnyWindowHandle> active_window() const override { return active_window_; }
+  std::optional<windowing::AnyWindowHandle> active_window() const override { return active_window_; }
   // The open windows, front to back: the latest opened or activated first.
-  std::vector<window::AnyWindowHandle> window_stack() const override;
-  xstd::Result<std::unique_ptr<platform::PlatformWindow>> open_window(window::AnyWindowHandle handle,
+  std::vector<windowing::AnyWindowHandle> window_stack() const override;
+  xstd::Result<std::unique_ptr<platform::PlatformWindow>> open_window(windowing::AnyWindowHandle handle,
                                                                       platform::PlatformWindowBuilder params) override;
-  window::WindowAppearance window_appearance() const override { return appearance_; }
+  windowing::WindowAppearance window_appearance() const override { return appearance_; }
 
   // Records the link when openable_url allows it, else the refusal.
   void open_url(std::string_view url) override;
@@ -252,10 +252,10 @@ class TestPlatform final : public platform::Platform {
 
  private:
   // Where the windows' frame tickers run: the executors' dispatcher.
-  std::shared_ptr<platform::PlatformDispatcher> ticker_dispatcher() const;
+  std::shared_ptr<executor::PlatformDispatcher> ticker_dispatcher() const;
 
   TestDispatcher dispatcher_;
-  std::shared_ptr<platform::PlatformDispatcher> executors_;  // none: dispatcher_ serves
+  std::shared_ptr<executor::PlatformDispatcher> executors_;  // none: dispatcher_ serves
   std::vector<std::string> handler_registrations_;
   platform::PlatformCallback<void()> quit_handler_;
   platform::PlatformCallback<void()> reopen_handler_;
@@ -266,9 +266,9 @@ class TestPlatform final : public platform::Platform {
   platform::PlatformCallback<void()> keyboard_layout_handler_;
 
   std::vector<std::shared_ptr<TestDisplay>> displays_;
-  std::optional<window::AnyWindowHandle> active_window_;
+  std::optional<windowing::AnyWindowHandle> active_window_;
   std::optional<xstd::Error> next_window_error_;
-  std::function<std::optional<std::vector<window::SystemWindowTab>>(window::AnyWindowHandle)> tab_groups_;
+  std::function<std::optional<std::vector<windowing::SystemWindowTab>>(windowing::AnyWindowHandle)> tab_groups_;
   bool tab_bar_visible_ = false;
   RendererFactory renderer_factory_;  // none: HeadlessRenderer
   std::optional<std::chrono::nanoseconds> frame_period_;  // none: windows get no ticker
@@ -288,7 +288,7 @@ class TestPlatform final : public platform::Platform {
   int other_apps_hidden_ = 0;
   int other_apps_shown_ = 0;
   bool auto_hide_scrollbars_ = false;
-  window::WindowAppearance appearance_ = window::WindowAppearance::Light;
+  windowing::WindowAppearance appearance_ = windowing::WindowAppearance::Light;
   std::shared_ptr<platform::PlatformKeyboardMapper> keyboard_mapper_ =
       std::make_shared<platform::DummyKeyboardMapper>();
   std::filesystem::path app_path_ = "/opt/lomira";

@@ -38,7 +38,7 @@
 #include "zuda/platform/platform_window.h"
 #include "zuda/platform/renderer.h"
 #include "zuda/scene/scene.h"
-#include "zuda/window/window_id.h"
+#include "zuda/windowing/window_id.h"
 
 namespace zuda::testing {
 
@@ -53,7 +53,7 @@ struct TestWindowList {
   // Front to back: the latest opened or activated first.
   std::vector<TestWindow*> stack;
   // Each window dropped, a loop turn after it was.
-  std::vector<window::AnyWindowHandle> closed;
+  std::vector<windowing::AnyWindowHandle> closed;
   // Steps of windows that outlive them (the closing).
   platform::DeferredSteps later;
 };
@@ -66,13 +66,13 @@ class TestWindow final : public platform::PlatformWindow {
   // `windows` is the platform's list; the window joins it here and leaves it
   // when it is destroyed. The renderer is told the window's content size at
   // once.
-  TestWindow(window::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
-             executor::ForegroundExecutor executor, std::optional<std::vector<window::SystemWindowTab>> tabs,
+  TestWindow(windowing::AnyWindowHandle handle, platform::PlatformWindowBuilder params,
+             executor::ForegroundExecutor executor, std::optional<std::vector<windowing::SystemWindowTab>> tabs,
              bool tab_bar_visible, std::shared_ptr<platform::PlatformDisplay> display,
              std::weak_ptr<TestWindowList> windows, std::unique_ptr<platform::Renderer> renderer);
   ~TestWindow() override;
 
-  window::AnyWindowHandle handle() const { return handle_; }
+  windowing::AnyWindowHandle handle() const { return handle_; }
   const platform::PlatformWindowBuilder& params() const { return params_; }
   platform::Renderer& renderer() { return *renderer_; }
   // The content size in device pixels, what the renderer draws into.
@@ -96,17 +96,17 @@ class TestWindow final : public platform::PlatformWindow {
   int activations() const { return activations_; }
   int character_palettes_shown() const { return character_palettes_; }
   int titlebar_double_clicks() const { return titlebar_double_clicks_; }
-  std::optional<window::WindowDecorations> requested_decorations() const { return requested_decorations_; }
-  std::optional<window::WindowBackgroundAppearance> background_appearance() const { return background_; }
+  std::optional<windowing::WindowDecorations> requested_decorations() const { return requested_decorations_; }
+  std::optional<windowing::WindowBackgroundAppearance> background_appearance() const { return background_; }
   bool edited() const { return edited_; }
   const std::string& app_id() const { return app_id_; }
   std::optional<geometry::Pixels> client_inset() const { return client_inset_; }
   // A prompt the window was asked to show itself.
   struct AskedPrompt {
-    prompt::PromptLevel level;
+    windowing::PromptLevel level;
     std::string message;
     std::optional<std::string> detail;
-    std::vector<prompt::PromptButton> answers;
+    std::vector<windowing::PromptButton> answers;
   };
   // Every prompt asked of it, in order, whether it showed it or not.
   const std::vector<AskedPrompt>& asked_prompts() const { return asked_prompts_; }
@@ -117,12 +117,12 @@ class TestWindow final : public platform::PlatformWindow {
   void set_bounds(geometry::Bounds<geometry::Pixels> bounds);
   // The window moved to a display of another density.
   void set_scale_factor(float scale_factor) { scale_factor_ = scale_factor; }
-  void set_appearance(window::WindowAppearance appearance) { appearance_ = appearance; }
+  void set_appearance(windowing::WindowAppearance appearance) { appearance_ = appearance; }
   void set_active(bool active) { active_ = active; }
   void set_hovered(bool hovered) { hovered_ = hovered; }
   void set_maximized(bool maximized) { maximized_ = maximized; }
   void set_fullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
-  void set_decorations(window::Decorations decorations) { decorations_ = decorations; }
+  void set_decorations(windowing::Decorations decorations) { decorations_ = decorations; }
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
   void set_modifiers(keyboard::Modifiers modifiers) { modifiers_ = modifiers; }
   void set_capslock(bool capslock) { capslock_ = capslock; }
@@ -139,7 +139,7 @@ class TestWindow final : public platform::PlatformWindow {
   // The content takes `size` at `scale_factor`; the resize callback runs.
   void simulate_resize(geometry::Size<geometry::Pixels> size, float scale_factor);
   void simulate_moved(geometry::Point<geometry::Pixels> origin);
-  void simulate_appearance_change(window::WindowAppearance appearance);
+  void simulate_appearance_change(windowing::WindowAppearance appearance);
   // The window gained or lost the focus now; its callback hears of it on
   // the next loop turn.
   void simulate_active_status_change(bool active);
@@ -148,7 +148,7 @@ class TestWindow final : public platform::PlatformWindow {
   platform::DispatchEventResult simulate_input(platform::PlatformInput input);
   // The user asks to close: the should-close callback's answer, true without one.
   bool simulate_should_close();
-  std::optional<window::WindowControlArea> simulate_hit_test_window_control();
+  std::optional<windowing::WindowControlArea> simulate_hit_test_window_control();
   void simulate_move_tab_to_new_window();
   void simulate_merge_all_windows();
   void simulate_select_next_tab();
@@ -171,17 +171,17 @@ class TestWindow final : public platform::PlatformWindow {
   // ---- Frame pacing ----
   // From now on a ticker at `period` over `dispatcher` asks the window for a
   // frame, as a display would, while the window is visible.
-  void run_frame_ticker(std::shared_ptr<platform::PlatformDispatcher> dispatcher, std::chrono::nanoseconds period);
+  void run_frame_ticker(std::shared_ptr<executor::PlatformDispatcher> dispatcher, std::chrono::nanoseconds period);
   bool frame_ticker_running() const { return ticker_ && ticker_->running(); }
 
   // ---- PlatformWindow ----
   geometry::Bounds<geometry::Pixels> bounds() const override { return params_.bounds; }
   bool is_maximized() const override { return maximized_; }
-  window::WindowBounds window_bounds() const override;
+  windowing::WindowBounds window_bounds() const override;
   geometry::Size<geometry::Pixels> content_size() const override { return params_.bounds.size; }
   void resize(geometry::Size<geometry::Pixels> size) override;
   float scale_factor() const override { return scale_factor_; }
-  window::WindowAppearance appearance() const override { return appearance_; }
+  windowing::WindowAppearance appearance() const override { return appearance_; }
   std::shared_ptr<platform::PlatformDisplay> display() const override { return display_; }
   geometry::Point<geometry::Pixels> mouse_position() const override { return mouse_position_; }
   keyboard::Modifiers modifiers() const override { return modifiers_; }
@@ -190,14 +190,14 @@ class TestWindow final : public platform::PlatformWindow {
   std::optional<input::PlatformInputHandler> take_input_handler() override {
     return std::exchange(input_handler_, std::nullopt);
   }
-  std::optional<future::OneshotReceiver<std::size_t>> prompt(prompt::PromptLevel level, std::string_view message,
+  std::optional<future::OneshotReceiver<std::size_t>> prompt(windowing::PromptLevel level, std::string_view message,
                                                              std::optional<std::string_view> detail,
-                                                             std::span<const prompt::PromptButton> answers) override;
+                                                             std::span<const windowing::PromptButton> answers) override;
   void activate() override;
   bool is_active() const override { return active_; }
   bool is_hovered() const override { return hovered_; }
   void set_title(std::string_view title) override;
-  void set_background_appearance(window::WindowBackgroundAppearance appearance) override { background_ = appearance; }
+  void set_background_appearance(windowing::WindowBackgroundAppearance appearance) override { background_ = appearance; }
   void minimize() override { native_requests_.emplace_back("minimize"); }
   void zoom() override;
   void toggle_fullscreen() override;
@@ -222,7 +222,7 @@ class TestWindow final : public platform::PlatformWindow {
     keep("on_should_close", should_close_, std::move(callback));
   }
   void on_hit_test_window_control(
-      std::move_only_function<std::optional<window::WindowControlArea>()> callback) override {
+      std::move_only_function<std::optional<windowing::WindowControlArea>()> callback) override {
     keep("on_hit_test_window_control", hit_test_window_control_, std::move(callback));
   }
   void on_close(std::move_only_function<void()> callback) override { keep("on_close", close_, std::move(callback)); }
@@ -237,7 +237,7 @@ class TestWindow final : public platform::PlatformWindow {
   void show_character_palette() override;
   void titlebar_double_click() override;
   std::string get_title() const override;
-  std::optional<std::vector<window::SystemWindowTab>> tabbed_windows() const override { return tabs_; }
+  std::optional<std::vector<windowing::SystemWindowTab>> tabbed_windows() const override { return tabs_; }
   bool tab_bar_visible() const override { return tab_bar_visible_; }
   void on_move_tab_to_new_window(std::move_only_function<void()> callback) override {
     keep("on_move_tab_to_new_window", move_tab_to_new_window_, std::move(callback));
@@ -255,11 +255,11 @@ class TestWindow final : public platform::PlatformWindow {
     keep("on_toggle_tab_bar", toggle_tab_bar_, std::move(callback));
   }
   // Records the request; the decorations follow it (client ones keep the tiling set).
-  void request_decorations(window::WindowDecorations decorations) override;
+  void request_decorations(windowing::WindowDecorations decorations) override;
   void show_window_menu(geometry::Point<geometry::Pixels> position) override;
   void start_window_move() override { native_requests_.emplace_back("start_window_move"); }
-  void start_window_resize(window::ResizeEdge edge) override;
-  window::Decorations window_decorations() const override { return decorations_; }
+  void start_window_resize(windowing::ResizeEdge edge) override;
+  windowing::Decorations window_decorations() const override { return decorations_; }
   void set_app_id(std::string_view app_id) override { app_id_ = app_id; }
   void set_client_inset(geometry::Pixels inset) override { client_inset_ = inset; }
   geometry::Point<geometry::Pixels> origin() const override { return params_.bounds.origin; }
@@ -280,25 +280,25 @@ class TestWindow final : public platform::PlatformWindow {
   // The activation's native effect: this window in front with the focus.
   void take_focus();
 
-  window::AnyWindowHandle handle_;
+  windowing::AnyWindowHandle handle_;
   platform::PlatformWindowBuilder params_;
-  std::optional<std::vector<window::SystemWindowTab>> tabs_;
+  std::optional<std::vector<windowing::SystemWindowTab>> tabs_;
   bool tab_bar_visible_;
   std::shared_ptr<platform::PlatformDisplay> display_;
   std::weak_ptr<TestWindowList> windows_;
   std::unique_ptr<platform::Renderer> renderer_;
-  window::WindowAppearance appearance_ = window::WindowAppearance::Light;
+  windowing::WindowAppearance appearance_ = windowing::WindowAppearance::Light;
   float scale_factor_ = kScaleFactor;
   bool active_ = false;
   bool hovered_ = false;
   bool maximized_ = false;
   bool fullscreen_ = false;
-  window::Decorations decorations_ = window::Decorations::server();
+  windowing::Decorations decorations_ = windowing::Decorations::server();
   geometry::Point<geometry::Pixels> mouse_position_{};
   keyboard::Modifiers modifiers_{};
   bool capslock_ = false;
-  std::optional<window::WindowDecorations> requested_decorations_;
-  std::optional<window::WindowBackgroundAppearance> background_;
+  std::optional<windowing::WindowDecorations> requested_decorations_;
+  std::optional<windowing::WindowBackgroundAppearance> background_;
   bool edited_ = false;
   std::string app_id_;
   std::optional<geometry::Pixels> client_inset_;
@@ -320,7 +320,7 @@ class TestWindow final : public platform::PlatformWindow {
   platform::WindowCallback<void(geometry::Size<geometry::Pixels>, float)> resize_;
   platform::WindowCallback<void()> moved_;
   platform::WindowCallback<bool()> should_close_;
-  platform::WindowCallback<std::optional<window::WindowControlArea>()> hit_test_window_control_;
+  platform::WindowCallback<std::optional<windowing::WindowControlArea>()> hit_test_window_control_;
   platform::WindowCallback<void()> close_;
   platform::WindowCallback<void()> appearance_changed_;
   platform::WindowCallback<void()> move_tab_to_new_window_;

@@ -1,16 +1,15 @@
 #pragma once
 
-// What a prompt asks with: how serious it is, its answers, and the event a
-// prompt view emits when one is chosen. The window, the platform's own
-// prompts and the prompt views all speak these.
+// What a prompt asks with: how serious it is and its answers. The window,
+// the platform's own prompts and the prompt views all speak these (a prompt
+// view answers with prompt::PromptResponse, prompt/prompt_handle.h).
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "xstd/shared_string.h"
 
-namespace zuda::prompt {
+namespace zuda::windowing {
 
 // How serious the question is; passed unchanged to whoever shows it.
 enum class PromptLevel : std::uint8_t { Info, Warning, Critical };
@@ -29,9 +28,4 @@ struct PromptButton {
   friend bool operator==(const PromptButton&, const PromptButton&) = default;
 };
 
-// Emitted by a prompt view when an answer is chosen: its position among the answers.
-struct PromptResponse {
-  std::size_t index = 0;
-};
-
-}  // namespace zuda::prompt
+}  // namespace zuda::windowing

@@ -12,7 +12,7 @@
 #include "zuda/style/object_fit.h"
 #include "zuda/util/debug_formatter.h"
 
-namespace zuda::image {
+namespace zuda::components {
 
 struct ImageStyle {
   std::function<element::AnyElement()> loading;
@@ -24,9 +24,9 @@ struct ImageStyle {
   ImageStyle& image_style() { return *this; }
 };
 
-}  // namespace zuda::image
+}  // namespace zuda::components
 
 template <>
-struct fmt::formatter<zuda::image::ImageStyle> : zuda::util::DebugFormatter {
-  fmt::format_context::iterator format(const zuda::image::ImageStyle& style, fmt::format_context& ctx) const;
+struct fmt::formatter<zuda::components::ImageStyle> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const zuda::components::ImageStyle& style, fmt::format_context& ctx) const;
 };

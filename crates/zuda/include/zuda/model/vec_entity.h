@@ -36,19 +36,19 @@
 #include "zuda/entity/entity.h"
 #include "zuda/event/event_emitter.h"
 
-namespace zuda::entity {
+namespace zuda::model {
 
 template <typename T>
 struct VecEntityEvent {
   // `entity` was inserted at `index` (its position after the insertion).
   struct Add {
     std::size_t index;
-    Entity<T> entity;
+    entity::Entity<T> entity;
   };
   // `entity` was removed from `index`.
   struct Remove {
     std::size_t index;
-    Entity<T> entity;
+    entity::Entity<T> entity;
   };
   // The list was emptied.
   struct Clear {};
@@ -61,7 +61,7 @@ template <typename T>
 struct VecEntityList {
   using Events = event::Emits<VecEntityEvent<T>>;
 
-  std::vector<Entity<T>> entities;
+  std::vector<entity::Entity<T>> entities;
 };
 
 template <typename T>
@@ -71,10 +71,10 @@ class VecEntity {
   using Event = VecEntityEvent<T>;
 
   // A new, empty list entity.
-  explicit VecEntity(app::App& app) : entity_(app.new_entity<List>([](Context<List>&) { return List{}; })) {}
-  explicit VecEntity(Entity<List> entity) noexcept : entity_(std::move(entity)) {}
+  explicit VecEntity(app::App& app) : entity_(app.new_entity<List>([](entity::Context<List>&) { return List{}; })) {}
+  explicit VecEntity(entity::Entity<List> entity) noexcept : entity_(std::move(entity)) {}
 
-  const Entity<List>& entity() const noexcept { return entity_; }
+  const entity::Entity<List>& entity() const noexcept { return entity_; }
 
   // Makes one new child per item, then, in one update of the list, puts
   // them in place of the old children: Clear, then Add 0, Add 1, ... in
@@ -93,8 +93,8 @@ class VecEntity {
 
   // Appends a new child made of `item` (Add at the old length).
   VecEntity& add_entity_object(T item, app::App& app) {
-    Entity<T> child = new_child(std::move(item), app);
-    entity_.update(app, [&](List& list, Context<List>& cx) {
+    entity::Entity<T> child = new_child(std::move(item), app);
+    entity_.update(app, [&](List& list, entity::Context<List>& cx) {
       list.entities.push_back(child);
       cx.emit(Event{typename Event::Add{list.entities.size() - 1, std::move(child)}});
     });
@@ -103,8 +103,8 @@ class VecEntity {
 
   // Inserts a new child made of `item` in front of the others (Add at 0).
   VecEntity& add_entity_object_first(T item, app::App& app) {
-    Entity<T> child = new_child(std::move(item), app);
-    entity_.update(app, [&](List& list, Context<List>& cx) {
+    entity::Entity<T> child = new_child(std::move(item), app);
+    entity_.update(app, [&](List& list, entity::Context<List>& cx) {
       list.entities.insert(list.entities.begin(), child);
       cx.emit(Event{typename Event::Add{0, std::move(child)}});
     });
@@ -115,9 +115,9 @@ class VecEntity {
   // An index at or past the end (a row drawn before the list changed) changes
   // nothing and emits nothing. Returns whether a child was removed.
   bool remove(std::size_t index, app::App& app) {
-    return entity_.update(app, [&](List& list, Context<List>& cx) {
+    return entity_.update(app, [&](List& list, entity::Context<List>& cx) {
       if (index >= list.entities.size()) return false;
-      Entity<T> removed = std::move(list.entities[index]);
+      entity::Entity<T> removed = std::move(list.entities[index]);
       list.entities.erase(list.entities.begin() + static_cast<std::ptrdiff_t>(index));
       cx.emit(Event{typename Event::Remove{index, std::move(removed)}});
       return true;
@@ -126,19 +126,19 @@ class VecEntity {
 
   // Releases every child and emits Clear, also when the list was empty.
   void clear(app::App& app) {
-    entity_.update(app, [](List& list, Context<List>& cx) {
+    entity_.update(app, [](List& list, entity::Context<List>& cx) {
       list.entities.clear();
       cx.emit(Event{typename Event::Clear{}});
     });
   }
 
   // Handles of the children, in order.
-  std::vector<Entity<T>> entities(const app::App& app) const { return entity_.read(app).entities; }
+  std::vector<entity::Entity<T>> entities(const app::App& app) const { return entity_.read(app).entities; }
 
   // The first child whose state satisfies `predicate`, if any.
   template <typename Predicate>
-  std::optional<Entity<T>> entity(const app::App& app, Predicate&& predicate) const {
-    for (const Entity<T>& child : entity_.read(app).entities) {
+  std::optional<entity::Entity<T>> entity(const app::App& app, Predicate&& predicate) const {
+    for (const entity::Entity<T>& child : entity_.read(app).entities) {
       if (std::invoke(predicate, child.read(app))) return child;
     }
     return std::nullopt;
@@ -148,28 +148,28 @@ class VecEntity {
   // until that child is next updated or released.
   template <typename Predicate>
   const T* entity_object(const app::App& app, Predicate&& predicate) const {
-    for (const Entity<T>& child : entity_.read(app).entities) {
+    for (const entity::Entity<T>& child : entity_.read(app).entities) {
       const T& state = child.read(app);
       if (std::invoke(predicate, state)) return &state;
     }
     return nullptr;
   }
 
-  // Runs `f(T&, Context<T>&)` in an update of each child, in list order.
+  // Runs `f(T&, entity::Context<T>&)` in an update of each child, in list order.
   template <typename F>
   void update_entity_objects(app::App& app, F&& f) {
-    for (const Entity<T>& child : entities(app)) child.update(app, f);
+    for (const entity::Entity<T>& child : entities(app)) child.update(app, f);
   }
 
   // "VecEntity { entity: Entity { entity_id: 4294967297, type_name: \"...\" } }"
   std::string debug_string() const { return fmt::format("VecEntity {{ entity: {} }}", entity_.debug_string()); }
 
  private:
-  static Entity<T> new_child(T item, app::App& app) {
-    return app.new_entity<T>([&](Context<T>&) -> T { return std::move(item); });
+  static entity::Entity<T> new_child(T item, app::App& app) {
+    return app.new_entity<T>([&](entity::Context<T>&) -> T { return std::move(item); });
   }
 
-  Entity<List> entity_;
+  entity::Entity<List> entity_;
 };
 
-}  // namespace zuda::entity
+}  // namespace zuda::model

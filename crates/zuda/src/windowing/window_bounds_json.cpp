@@ -1,11 +1,11 @@
-#include "zuda/window/window_bounds_json.h"
+#include "zuda/windowing/window_bounds_json.h"
 
 #include <variant>
 
 #include "geometry/bounds_json.h"
 #include "xstd/json/schema.h"
 
-namespace zuda::window {
+namespace zuda::windowing {
 namespace {
 
 // The JSON reader names a record by the last part of its type's name, so each
@@ -38,35 +38,35 @@ constexpr auto json_schema(std::type_identity<WindowBounds>) {
 }  // namespace form
 
 }  // namespace
-}  // namespace zuda::window
+}  // namespace zuda::windowing
 
-using zuda::window::WindowBounds;
+using zuda::windowing::WindowBounds;
 
 xstd::json::Status xstd::json::Codec<WindowBounds>::read(Node node, WindowBounds& out) {
-  namespace window = zuda::window;
-  window::form::WindowBounds form;
-  if (auto status = Codec<window::form::WindowBounds>::read(node, form); !status) return status;
+  namespace windowing = zuda::windowing;
+  windowing::form::WindowBounds form;
+  if (auto status = Codec<windowing::form::WindowBounds>::read(node, form); !status) return status;
   out = std::visit(
       [](const auto& bounds) {
         using KindBounds = std::remove_cvref_t<decltype(bounds)>;
         const geometry::Bounds<geometry::Pixels>& plain = bounds;
-        if constexpr (std::is_same_v<KindBounds, window::windowed::Bounds>) return WindowBounds::windowed(plain);
-        if constexpr (std::is_same_v<KindBounds, window::maximized::Bounds>) return WindowBounds::maximized(plain);
-        if constexpr (std::is_same_v<KindBounds, window::fullscreen::Bounds>) return WindowBounds::fullscreen(plain);
+        if constexpr (std::is_same_v<KindBounds, windowing::windowed::Bounds>) return WindowBounds::windowed(plain);
+        if constexpr (std::is_same_v<KindBounds, windowing::maximized::Bounds>) return WindowBounds::maximized(plain);
+        if constexpr (std::is_same_v<KindBounds, windowing::fullscreen::Bounds>) return WindowBounds::fullscreen(plain);
       },
-      static_cast<const window::form::WindowBounds::variant&>(form));
+      static_cast<const windowing::form::WindowBounds::variant&>(form));
   return {};
 }
 
 void xstd::json::Codec<WindowBounds>::write(Writer& writer, const WindowBounds& bounds) {
-  namespace window = zuda::window;
-  const window::form::WindowBounds form = [&]() -> window::form::WindowBounds {
+  namespace windowing = zuda::windowing;
+  const windowing::form::WindowBounds form = [&]() -> windowing::form::WindowBounds {
     switch (bounds.kind()) {
-      case WindowBounds::Kind::Windowed: return window::windowed::Bounds{bounds.bounds()};
-      case WindowBounds::Kind::Maximized: return window::maximized::Bounds{bounds.bounds()};
-      case WindowBounds::Kind::Fullscreen: return window::fullscreen::Bounds{bounds.bounds()};
+      case WindowBounds::Kind::Windowed: return windowing::windowed::Bounds{bounds.bounds()};
+      case WindowBounds::Kind::Maximized: return windowing::maximized::Bounds{bounds.bounds()};
+      case WindowBounds::Kind::Fullscreen: return windowing::fullscreen::Bounds{bounds.bounds()};
     }
-    return window::windowed::Bounds{bounds.bounds()};
+    return windowing::windowed::Bounds{bounds.bounds()};
   }();
-  Codec<window::form::WindowBounds>::write(writer, form);
+  Codec<windowing::form::WindowBounds>::write(writer, form);
 }

@@ -1,8 +1,8 @@
-#include "zuda/window/window_invalidator.h"
+#include "zuda/app/window_invalidator.h"
 
 #include <utility>
 
-namespace zuda::window {
+namespace zuda::app {
 
 WindowInvalidator::WindowInvalidator() : state_(std::make_shared<util::BorrowCell<State>>()) {}
 
@@ -30,4 +30,4 @@ void WindowInvalidator::return_views(entity::EntityIdSet emptied) {
   if (state->dirty_views.empty()) state->dirty_views = std::move(emptied);
 }
 
-}  // namespace zuda::window
+}  // namespace zuda::app

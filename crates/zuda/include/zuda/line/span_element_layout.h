@@ -13,7 +13,7 @@
 #include "geometry/pixels.h"
 #include "zuda/util/debug_formatter.h"
 
-namespace zuda::element {
+namespace zuda::line {
 
 struct SpanElementLayout {
   geometry::Bounds<geometry::Pixels> bounds{};
@@ -24,10 +24,10 @@ struct SpanElementLayout {
   friend constexpr bool operator==(const SpanElementLayout&, const SpanElementLayout&) = default;
 };
 
-}  // namespace zuda::element
+}  // namespace zuda::line
 
 // "SpanElementLayout { bounds: Bounds { … }, utf8_ix: 3 }".
 template <>
-struct fmt::formatter<zuda::element::SpanElementLayout> : zuda::util::DebugFormatter {
-  fmt::format_context::iterator format(const zuda::element::SpanElementLayout& layout, fmt::format_context& ctx) const;
+struct fmt::formatter<zuda::line::SpanElementLayout> : zuda::util::DebugFormatter {
+  fmt::format_context::iterator format(const zuda::line::SpanElementLayout& layout, fmt::format_context& ctx) const;
 };

@@ -26,7 +26,7 @@ namespace zuda::future {
 class Parker;
 }
 
-namespace zuda::platform {
+namespace zuda::executor {
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -59,4 +59,4 @@ class PlatformDispatcher {
   virtual bool park(future::Parker& parker, Instant deadline);
 };
 
-}  // namespace zuda::platform
+}  // namespace zuda::executor

@@ -15,7 +15,7 @@
 #include "zuda/entity/entity_manager.h"
 #include "zuda/util/borrow_cell.h"
 
-namespace zuda::window {
+namespace zuda::app {
 
 enum class DrawPhase : std::uint8_t { None, Prepaint, Paint, Focus };
 
@@ -49,4 +49,4 @@ class WindowInvalidator {
   std::shared_ptr<util::BorrowCell<State>> state_;
 };
 
-}  // namespace zuda::window
+}  // namespace zuda::app

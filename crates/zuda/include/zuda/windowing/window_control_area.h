@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-namespace zuda::window {
+namespace zuda::windowing {
 
 enum class WindowControlArea : std::uint8_t { Drag, Close, Max, Min };
 
-}  // namespace zuda::window
+}  // namespace zuda::windowing

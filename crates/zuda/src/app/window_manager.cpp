@@ -1,4 +1,4 @@
-#include "zuda/window/window_manager.h"
+#include "zuda/app/window_manager.h"
 
 #include <limits>
 #include <mutex>
@@ -7,13 +7,13 @@
 #include "xlog/fatal.h"
 #include "zuda/window/window.h"
 
-namespace zuda::window {
+namespace zuda::app {
 
 WindowManager::WindowManager() = default;
 
 WindowManager::~WindowManager() { clear(); }
 
-WindowId WindowManager::new_window_id() {
+windowing::WindowId WindowManager::new_window_id() {
   std::unique_lock lock(registry_lock_);
   if (ids_in_use_ + 1 == std::numeric_limits<std::uint32_t>::max()) xlog::fatal("window id space exhausted");
   ++ids_in_use_;
@@ -26,38 +26,38 @@ WindowId WindowManager::new_window_id() {
     versions_.push_back(0);
   }
   const std::uint32_t version = ++versions_[index];  // odd: reserved
-  return WindowId{index, version};
+  return windowing::WindowId{index, version};
 }
 
-void WindowManager::free_window_id(WindowId id) {
+void WindowManager::free_window_id(windowing::WindowId id) {
   std::unique_lock lock(registry_lock_);
   free_locked(id);
 }
 
-void WindowManager::free_locked(WindowId id) {
+void WindowManager::free_locked(windowing::WindowId id) {
   if (id.index == 0 || id.index >= versions_.size() || versions_[id.index] != id.version) return;
   ++versions_[id.index];  // even: free
   free_slots_.push_back(id.index);
   --ids_in_use_;
 }
 
-Window* WindowManager::window(WindowId id) {
+window::Window* WindowManager::window(windowing::WindowId id) {
   if (id.index >= slots_.size()) return nullptr;
   Slot& slot = slots_[id.index];
   return slot.window && slot.version == id.version ? slot.window.get() : nullptr;
 }
 
-const Window* WindowManager::window(WindowId id) const { return const_cast<WindowManager*>(this)->window(id); }
+const window::Window* WindowManager::window(windowing::WindowId id) const { return const_cast<WindowManager*>(this)->window(id); }
 
-void WindowManager::insert(WindowId id, std::unique_ptr<Window> window) {
+void WindowManager::insert(windowing::WindowId id, std::unique_ptr<window::Window> window) {
   if (id.index >= slots_.size()) slots_.resize(id.index + 1);
   Slot& slot = slots_[id.index];
-  std::unique_ptr<Window> replaced = std::exchange(slot.window, std::move(window));
+  std::unique_ptr<window::Window> replaced = std::exchange(slot.window, std::move(window));
   slot.version = id.version;
   // `replaced` is destroyed here, after the new window is stored.
 }
 
-std::unique_ptr<Window> WindowManager::remove(WindowId id) {
+std::unique_ptr<window::Window> WindowManager::remove(windowing::WindowId id) {
   if (window(id) == nullptr) return nullptr;
   return std::move(slots_[id.index].window);
 }
@@ -65,20 +65,20 @@ std::unique_ptr<Window> WindowManager::remove(WindowId id) {
 void WindowManager::clear() {
   // Destroyed one at a time, each taken out first, so a window's destruction
   // never finds itself stored.
-  for (Slot& slot : slots_) std::unique_ptr<Window> gone = std::move(slot.window);
+  for (Slot& slot : slots_) std::unique_ptr<window::Window> gone = std::move(slot.window);
 
   std::unique_lock lock(registry_lock_);
   for (std::uint32_t index = 1; index < versions_.size(); ++index) {
-    if (versions_[index] % 2 == 1) free_locked(WindowId{index, versions_[index]});
+    if (versions_[index] % 2 == 1) free_locked(windowing::WindowId{index, versions_[index]});
   }
 }
 
-std::vector<WindowId> WindowManager::ids() const {
-  std::vector<WindowId> ids;
+std::vector<windowing::WindowId> WindowManager::ids() const {
+  std::vector<windowing::WindowId> ids;
   for (std::size_t index = 0; index < slots_.size(); ++index) {
-    if (slots_[index].window) ids.push_back(WindowId{static_cast<std::uint32_t>(index), slots_[index].version});
+    if (slots_[index].window) ids.push_back(windowing::WindowId{static_cast<std::uint32_t>(index), slots_[index].version});
   }
   return ids;
 }
 
-}  // namespace zuda::window
+}  // namespace zuda::app

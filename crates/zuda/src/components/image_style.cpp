@@ -1,4 +1,4 @@
-#include "zuda/image/image_style.h"
+#include "zuda/components/image_style.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@ std::string_view object_fit_name(zuda::style::ObjectFit fit) {
 
 }  // namespace
 
-fmt::format_context::iterator fmt::formatter<zuda::image::ImageStyle>::format(const zuda::image::ImageStyle& style,
+fmt::format_context::iterator fmt::formatter<zuda::components::ImageStyle>::format(const zuda::components::ImageStyle& style,
                                                                               fmt::format_context& ctx) const {
   return fmt::format_to(ctx.out(), "ImageStyle {{ grayscale: {}, object_fit: {}, .. }}", style.grayscale,
                         object_fit_name(style.object_fit));

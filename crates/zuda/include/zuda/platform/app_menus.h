@@ -33,7 +33,7 @@ namespace zuda::keymap {
 class Keymap;
 }
 
-namespace zuda::menu {
+namespace zuda::platform {
 
 // The keystroke a menu item of `action` shows: the binding the keymap's
 // menu_shortcut chooses, when it is a single keystroke; none for a longer
@@ -51,9 +51,9 @@ class AppMenus {
 
   // Replaces the menus; tags the action items depth first, in item order,
   // from the end of the table on.
-  void set_menus(std::vector<Menu> menus, const keymap::Keymap& keymap);
+  void set_menus(std::vector<menu::Menu> menus, const keymap::Keymap& keymap);
   // None before the first set_menus.
-  const std::optional<std::vector<OwnedMenu>>& menus() const { return menus_; }
+  const std::optional<std::vector<menu::OwnedMenu>>& menus() const { return menus_; }
   // The action items of the current menus, in the order they were tagged.
   std::span<const ActionEntry> action_entries() const { return entries_; }
 
@@ -71,16 +71,16 @@ class AppMenus {
   void will_open() { will_open_.call(); }
 
  private:
-  void tag_items(std::span<const OwnedMenuItem> items, const keymap::Keymap& keymap);
+  void tag_items(std::span<const menu::OwnedMenuItem> items, const keymap::Keymap& keymap);
   // A copy of the action tagged `tag`; null when the tag is unknown.
   action::BoxedAction action_of(std::size_t tag) const;
 
   std::vector<action::BoxedAction> actions_;  // by tag; only grows
-  std::optional<std::vector<OwnedMenu>> menus_;
+  std::optional<std::vector<menu::OwnedMenu>> menus_;
   std::vector<ActionEntry> entries_;
   platform::PlatformCallback<void(const action::Action&)> action_;
   platform::PlatformCallback<bool(const action::Action&)> validate_;
   platform::PlatformCallback<void()> will_open_;
 };
 
-}  // namespace zuda::menu
+}  // namespace zuda::platform

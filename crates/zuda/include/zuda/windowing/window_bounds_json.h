@@ -14,10 +14,10 @@
 // Bounds with 2 elements").
 
 #include "xstd/json/codec.h"
-#include "zuda/window/window_bounds.h"
+#include "zuda/windowing/window_bounds.h"
 
 template <>
-struct xstd::json::Codec<zuda::window::WindowBounds> {
-  static Status read(Node node, zuda::window::WindowBounds& out);
-  static void write(Writer& writer, const zuda::window::WindowBounds& bounds);
+struct xstd::json::Codec<zuda::windowing::WindowBounds> {
+  static Status read(Node node, zuda::windowing::WindowBounds& out);
+  static void write(Writer& writer, const zuda::windowing::WindowBounds& bounds);
 };

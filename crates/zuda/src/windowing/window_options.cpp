@@ -1,10 +1,10 @@
-#include "zuda/window/window_options.h"
+#include "zuda/windowing/window_options.h"
 
 #include <fmt/core.h>
 
-#include "zuda/window/window_bounds.h"
+#include "zuda/windowing/window_bounds.h"
 
-namespace zuda::window {
+namespace zuda::windowing {
 
 TitleBarBuilder transparent_title_bar_builder() {
   return TitleBarBuilder{
@@ -41,4 +41,4 @@ std::string WindowBounds::debug_text() const {
   return fmt::format("{}({:?})", kind, bounds_);
 }
 
-}  // namespace zuda::window
+}  // namespace zuda::windowing

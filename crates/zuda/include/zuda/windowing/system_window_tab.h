@@ -7,9 +7,9 @@
 #include <chrono>
 
 #include "xstd/shared_string.h"
-#include "zuda/window/window_id.h"
+#include "zuda/windowing/window_id.h"
 
-namespace zuda::window {
+namespace zuda::windowing {
 
 struct SystemWindowTab {
   xstd::SharedString title;
@@ -20,4 +20,4 @@ struct SystemWindowTab {
   friend bool operator==(const SystemWindowTab&, const SystemWindowTab&) = default;
 };
 
-}  // namespace zuda::window
+}  // namespace zuda::windowing

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace zuda::window {
+namespace zuda::windowing {
 
 // The platform's appearance of a window.
 enum class WindowAppearance : std::uint8_t { Light, VibrantLight, Dark, VibrantDark };
 
-}  // namespace zuda::window
+}  // namespace zuda::windowing

@@ -14,7 +14,7 @@
 #include "geometry/point.h"
 #include "xstd/shared_string.h"
 
-namespace zuda::window {
+namespace zuda::windowing {
 
 // The native title bar.
 struct TitleBarBuilder {
@@ -87,4 +87,4 @@ std::string_view debug_name(WindowKind kind);
 std::string_view debug_name(WindowBackgroundAppearance appearance);
 std::string_view debug_name(WindowDecorations decorations);
 
-}  // namespace zuda::window
+}  // namespace zuda::windowing

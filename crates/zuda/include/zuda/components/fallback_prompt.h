@@ -18,17 +18,17 @@
 #include "zuda/components/div.h"
 #include "zuda/event/event_emitter.h"
 #include "zuda/focus/focus_handle.h"
-#include "zuda/prompt/prompt_button.h"
+#include "zuda/windowing/prompt_button.h"
 #include "zuda/prompt/prompt_handle.h"
 
-namespace zuda::prompt {
+namespace zuda::components {
 
 class FallbackPromptRenderer {
  public:
   static constexpr std::string_view type_name = "zuda::prompt::prompt_builder::FallbackPromptRenderer";
-  using Events = event::Emits<PromptResponse>;
+  using Events = event::Emits<prompt::PromptResponse>;
 
-  FallbackPromptRenderer(std::string message, std::optional<std::string> detail, std::vector<PromptButton> answers,
+  FallbackPromptRenderer(std::string message, std::optional<std::string> detail, std::vector<windowing::PromptButton> answers,
                          focus::FocusHandle focus)
       : message_(std::move(message)), detail_(std::move(detail)), answers_(std::move(answers)), focus_(std::move(focus)) {}
 
@@ -38,15 +38,15 @@ class FallbackPromptRenderer {
  private:
   std::string message_;
   std::optional<std::string> detail_;
-  std::vector<PromptButton> answers_;
+  std::vector<windowing::PromptButton> answers_;
   focus::FocusHandle focus_;
 };
 
 // What the window shows when the application's prompt builder is the
 // default one and the platform shows no prompt: a FallbackPromptRenderer
 // for the question (the level is not shown), shown through `handle`.
-RenderablePromptHandle fallback_prompt(PromptLevel level, std::string_view message,
-                                       std::optional<std::string_view> detail, std::span<const PromptButton> answers,
-                                       PromptHandle handle, window::Window& window, app::App& app);
+prompt::RenderablePromptHandle fallback_prompt(windowing::PromptLevel level, std::string_view message,
+                                       std::optional<std::string_view> detail, std::span<const windowing::PromptButton> answers,
+                                       prompt::PromptHandle handle, window::Window& window, app::App& app);
 
-}  // namespace zuda::prompt
+}  // namespace zuda::components

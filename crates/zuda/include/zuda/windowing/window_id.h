@@ -12,7 +12,7 @@
 
 #include "xstd/type_id.h"
 
-namespace zuda::window {
+namespace zuda::windowing {
 
 struct WindowId {
   std::uint32_t index = 0;
@@ -36,4 +36,4 @@ struct AnyWindowHandle {
   friend constexpr bool operator==(const AnyWindowHandle&, const AnyWindowHandle&) = default;
 };
 
-}  // namespace zuda::window
+}  // namespace zuda::windowing

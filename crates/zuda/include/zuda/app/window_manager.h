@@ -16,11 +16,10 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "zuda/window/window_id.h"
+#include "zuda/Forward.h"
+#include "zuda/windowing/window_id.h"
 
-namespace zuda::window {
-
-class Window;
+namespace zuda::app {
 
 class WindowManager {
  public:
@@ -30,34 +29,34 @@ class WindowManager {
   WindowManager& operator=(const WindowManager&) = delete;
 
   // Stops the program when the count of ids in use would reach 2^32 - 1.
-  WindowId new_window_id();
+  windowing::WindowId new_window_id();
   // Frees `id` if it is still the slot's current id.
-  void free_window_id(WindowId id);
+  void free_window_id(windowing::WindowId id);
 
   // The window stored under `id`, when the slot holds one of that version.
-  Window* window(WindowId id);
-  const Window* window(WindowId id) const;
+  window::Window* window(windowing::WindowId id);
+  const window::Window* window(windowing::WindowId id) const;
 
   // Stores `window` under `id`; a window stored there before is destroyed.
-  void insert(WindowId id, std::unique_ptr<Window> window);
+  void insert(windowing::WindowId id, std::unique_ptr<window::Window> window);
   // Takes the window stored under `id` out.
-  std::unique_ptr<Window> remove(WindowId id);
+  std::unique_ptr<window::Window> remove(windowing::WindowId id);
   // Destroys every stored window, in index order, then frees every id in
   // use from index 1 up.
   void clear();
 
   // The ids of the stored windows, in slot order.
-  std::vector<WindowId> ids() const;
+  std::vector<windowing::WindowId> ids() const;
 
  private:
   // A stored window with the version of the id it is stored under.
   struct Slot {
-    std::unique_ptr<Window> window;
+    std::unique_ptr<window::Window> window;
     std::uint32_t version = 0;
   };
 
   // Frees `id` under the held registry lock.
-  void free_locked(WindowId id);
+  void free_locked(windowing::WindowId id);
 
   // The registry: each slot's current version (slot 0 a sentinel), the free
   // slots with the most recently freed last, and the count of ids in use.
@@ -69,4 +68,4 @@ class WindowManager {
   std::vector<Slot> slots_;
 };
 
-}  // namespace zuda::window
+}  // namespace zuda::app

@@ -1,9 +1,13 @@
-#include "zuda/menu/app_menus.h"
+#include "zuda/platform/app_menus.h"
 
 #include "xstd/overloaded.h"
 #include "zuda/keymap/keymap.h"
 
-namespace zuda::menu {
+namespace zuda::platform {
+
+using menu::Menu;
+using menu::OwnedMenu;
+using menu::OwnedMenuItem;
 
 std::optional<keyboard::KeybindingKeystroke> menu_key_equivalent(const action::Action& action,
                                                                  const keymap::Keymap& keymap) {
@@ -50,4 +54,4 @@ bool AppMenus::validate(std::size_t tag) {
   return action && validate_.call(*action).value_or(false);
 }
 
-}  // namespace zuda::menu
+}  // namespace zuda::platform

@@ -1,11 +1,11 @@
-#include "zuda/prompt/fallback_prompt.h"
+#include "zuda/components/fallback_prompt.h"
 
 #include "zuda/app/app_templates.h"
 #include "zuda/entity/context.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/window/window.h"
 
-namespace zuda::prompt {
+namespace zuda::components {
 
 namespace {
 
@@ -97,7 +97,7 @@ Div FallbackPromptRenderer::render(window::Window&, entity::Context<FallbackProm
             .stateful(element::ElementId(index))
             .on_click(cx.new_action_callback(
                 [index](FallbackPromptRenderer&, const mouse::ClickEvent&, window::Window&,
-                        entity::Context<FallbackPromptRenderer>& cx) { cx.emit(PromptResponse{index}); })));
+                        entity::Context<FallbackPromptRenderer>& cx) { cx.emit(prompt::PromptResponse{index}); })));
   }
 
   Div backdrop = covering();
@@ -111,8 +111,8 @@ Div FallbackPromptRenderer::render(window::Window&, entity::Context<FallbackProm
       .child(std::move(centring).child(full_width_row().child(std::move(panel))));
 }
 
-RenderablePromptHandle fallback_prompt(PromptLevel, std::string_view message, std::optional<std::string_view> detail,
-                                       std::span<const PromptButton> answers, PromptHandle handle,
+prompt::RenderablePromptHandle fallback_prompt(windowing::PromptLevel, std::string_view message, std::optional<std::string_view> detail,
+                                       std::span<const windowing::PromptButton> answers, prompt::PromptHandle handle,
                                        window::Window& window, app::App& app) {
   const entity::Entity<FallbackPromptRenderer> view =
       app.new_entity<FallbackPromptRenderer>([&](entity::Context<FallbackPromptRenderer>& cx) {
@@ -123,4 +123,4 @@ RenderablePromptHandle fallback_prompt(PromptLevel, std::string_view message, st
   return std::move(handle).with_view(view, window, app);
 }
 
-}  // namespace zuda::prompt
+}  // namespace zuda::components

@@ -4,15 +4,15 @@
 // erased: a strong handle and the render function of its state type. A
 // window's root view is one. Rendering runs inside an update of the entity,
 // so everything the render reads is recorded as read by the window that
-// draws it, and yields the view's element tree in the frame arena.
+// draws it, and yields the view's element tree in the frame arena. The
+// update is Entity::update, defined in zuda/app/app_templates.h: code that
+// makes an AnyView of a view type includes that header.
 
 #include <memory>
 #include <utility>
 
 #include "xstd/type_id.h"
 #include "zuda/Forward.h"
-#include "zuda/app/app.h"
-#include "zuda/app/app_templates.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/parental.h"  // every conversion into an element
 #include "zuda/element/render.h"
@@ -24,21 +24,21 @@ namespace zuda::style {
 class StyleRefinement;
 }
 
-namespace zuda::entity {
+namespace zuda::element {
 
 class AnyView {
  public:
-  template <element::Render V>
-  AnyView(Entity<V> view)  // NOLINT: a view entity is a view
+  template <Render V>
+  AnyView(entity::Entity<V> view)  // NOLINT: a view entity is a view
       : entity_(std::move(view)), render_(&render_typed<V>) {
     static_assert(xstd::DeclaresTypeName<V>, "a view type declares its readable name: static type_name");
   }
 
-  const AnyEntity& entity() const { return entity_; }
-  EntityId entity_id() const { return entity_.entity_id(); }
+  const entity::AnyEntity& entity() const { return entity_; }
+  entity::EntityId entity_id() const { return entity_.entity_id(); }
   xstd::TypeId view_type() const { return entity_.type_id(); }
 
-  element::AnyElement render(window::Window& window, app::App& app) const { return render_(entity_, window, app); }
+  AnyElement render(window::Window& window, app::App& app) const { return render_(entity_, window, app); }
 
   // A cached view stands in the layout as one leaf of `style` and replays
   // its last frame's output while nothing it depends on changed
@@ -50,21 +50,21 @@ class AnyView {
   const std::shared_ptr<const style::StyleRefinement>& cached_style() const { return cached_style_; }
 
  private:
-  using RenderFn = element::AnyElement (*)(const AnyEntity&, window::Window&, app::App&);
+  using RenderFn = AnyElement (*)(const entity::AnyEntity&, window::Window&, app::App&);
 
   template <typename V>
-  static element::AnyElement render_typed(const AnyEntity& entity, window::Window& window, app::App& app);
+  static AnyElement render_typed(const entity::AnyEntity& entity, window::Window& window, app::App& app);
 
-  AnyEntity entity_;
+  entity::AnyEntity entity_;
   RenderFn render_;
   std::shared_ptr<const style::StyleRefinement> cached_style_;
 };
 
 template <typename V>
-element::AnyElement AnyView::render_typed(const AnyEntity& entity, window::Window& window, app::App& app) {
-  return app.update_entity(*entity.downcast<V>(), [&](V& view, Context<V>& cx) {
-    return element::into_any_element(view.render(window, cx));
+AnyElement AnyView::render_typed(const entity::AnyEntity& entity, window::Window& window, app::App& app) {
+  return entity.downcast<V>()->update(app, [&](V& view, entity::Context<V>& cx) {
+    return into_any_element(view.render(window, cx));
   });
 }
 
-}  // namespace zuda::entity
+}  // namespace zuda::element

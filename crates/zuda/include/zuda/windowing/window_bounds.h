@@ -12,7 +12,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 
-namespace zuda::window {
+namespace zuda::windowing {
 
 class WindowBounds {
  public:
@@ -45,4 +45,4 @@ class WindowBounds {
   geometry::Bounds<geometry::Pixels> bounds_;
 };
 
-}  // namespace zuda::window
+}  // namespace zuda::windowing

@@ -1,9 +1,9 @@
-#include "zuda/platform/dispatcher.h"
+#include "zuda/executor/dispatcher.h"
 
 #include "zuda/future/parker.h"
 
-namespace zuda::platform {
+namespace zuda::executor {
 
 bool PlatformDispatcher::park(future::Parker& parker, Instant deadline) { return parker.park_until(deadline); }
 
-}  // namespace zuda::platform
+}  // namespace zuda::executor
