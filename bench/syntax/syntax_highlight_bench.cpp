@@ -24,7 +24,7 @@ namespace {
 // About 2,000 lines: a block of code repeated with its names numbered.
 std::string rust_file() {
   std::string text = "use std::collections::HashMap;\n\n";
-  for (int i = 0; text.size() < 64 * 1024 || std::ranges::count(text, '\n') < 2000; ++i) {
+  for (int i = 0; std::ranges::count(text, '\n') < 2000; ++i) {
     text += fmt::format(R"(/// Item number {0}.
 #[derive(Debug, Clone)]
 pub struct Item{0}<'a> {{
