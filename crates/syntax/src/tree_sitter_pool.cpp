@@ -54,23 +54,29 @@ Pool<TSQueryCursor>& query_cursors() {
 
 }  // namespace
 
-Parser::Parser() : parser_(parsers().take(ts_parser_new)) {
-  if (!ts_parser_set_included_ranges(parser_, nullptr, 0)) xlog::fatal("parser included ranges should be reset");
+template <>
+Pooled<TSParser>::Pooled() : object_(parsers().take(ts_parser_new)) {
+  if (!ts_parser_set_included_ranges(object_, nullptr, 0)) xlog::fatal("parser included ranges should be reset");
 }
 
-Parser::~Parser() {
-  ts_parser_reset(parser_);  // drops what an unfinished parse left behind
-  parsers().give_back(parser_);
+template <>
+Pooled<TSParser>::~Pooled() {
+  ts_parser_reset(object_);  // drops what an unfinished parse left behind
+  parsers().give_back(object_);
 }
 
-QueryCursor::QueryCursor() : cursor_(query_cursors().take(ts_query_cursor_new)) {
+template <>
+Pooled<TSQueryCursor>::Pooled() : object_(query_cursors().take(ts_query_cursor_new)) {
   constexpr auto kLast = std::numeric_limits<std::uint32_t>::max();
-  ts_query_cursor_set_byte_range(cursor_, 0, kLast);
-  ts_query_cursor_set_point_range(cursor_, TSPoint{0, 0}, TSPoint{kLast, kLast});
-  ts_query_cursor_set_match_limit(cursor_, kQueryMatchLimit);
+  ts_query_cursor_set_byte_range(object_, 0, kLast);
+  ts_query_cursor_set_point_range(object_, TSPoint{0, 0}, TSPoint{kLast, kLast});
+  ts_query_cursor_set_match_limit(object_, kQueryMatchLimit);
 }
 
-QueryCursor::~QueryCursor() { query_cursors().give_back(cursor_); }
+template <>
+Pooled<TSQueryCursor>::~Pooled() {
+  query_cursors().give_back(object_);
+}
 
 std::size_t idle_parser_count() { return parsers().size(); }
 std::size_t idle_query_cursor_count() { return query_cursors().size(); }

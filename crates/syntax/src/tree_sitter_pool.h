@@ -14,34 +14,35 @@
 
 namespace syntax::detail {
 
-class Parser {
+// A handle on one pooled object of the runtime: a TSParser or a TSQueryCursor.
+//   Parser       "parser included ranges should be reset" stops the program
+//                when the runtime cannot reset a reused parser;
+//   QueryCursor  over every byte and point, at most 64 matches in progress.
+template <typename T>
+class Pooled {
  public:
-  // "parser included ranges should be reset" stops the program when the
-  // runtime cannot reset a reused parser.
-  Parser();
-  ~Parser();
-  Parser(const Parser&) = delete;
-  Parser& operator=(const Parser&) = delete;
+  Pooled();
+  ~Pooled();
+  Pooled(const Pooled&) = delete;
+  Pooled& operator=(const Pooled&) = delete;
 
-  TSParser* get() const { return parser_; }
+  T* get() const { return object_; }
 
  private:
-  TSParser* parser_;
+  T* object_;
 };
 
-class QueryCursor {
- public:
-  // Over every byte and point, at most 64 matches in progress.
-  QueryCursor();
-  ~QueryCursor();
-  QueryCursor(const QueryCursor&) = delete;
-  QueryCursor& operator=(const QueryCursor&) = delete;
+template <>
+Pooled<TSParser>::Pooled();
+template <>
+Pooled<TSParser>::~Pooled();
+template <>
+Pooled<TSQueryCursor>::Pooled();
+template <>
+Pooled<TSQueryCursor>::~Pooled();
 
-  TSQueryCursor* get() const { return cursor_; }
-
- private:
-  TSQueryCursor* cursor_;
-};
+using Parser = Pooled<TSParser>;
+using QueryCursor = Pooled<TSQueryCursor>;
 
 inline constexpr std::uint32_t kQueryMatchLimit = 64;
 
