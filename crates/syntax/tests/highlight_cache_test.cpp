@@ -11,7 +11,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <fmt/core.h>
 
 #include "highlight_cache.h"
 #include "highlighter.h"
@@ -84,6 +87,29 @@ fn main() {
 }
 )";
 
+constexpr std::string_view kPythonSource = R"("""A module docstring that runs on past one rope chunk."""
+import os
+
+MAX_ITEMS = 1_000  # a constant
+
+
+class Item:
+    """An item."""
+
+    def __init__(self, name: str, count: int = 0) -> None:
+        self.name = name
+        self.count = count + len(f"{name!r} \t {count}")
+
+    @property
+    def label(self):
+        return 'item ' + self.name if self.count else None
+
+
+def main():
+    items = [Item(str(i)) for i in range(MAX_ITEMS) if i % 2 == 0]
+    print(os.path.join("a", "b"), items[0].label, r"raw\n", b"bytes")
+)";
+
 // The style of every byte of `text` by the highlights, absent where none.
 std::vector<std::optional<SyntaxHighlightStyle>> styles_by_byte(const std::vector<SyntaxHighlight>& highlights,
                                                                 std::size_t len) {
@@ -101,17 +127,19 @@ std::vector<SyntaxHighlight> full_highlight(const Syntax& syntax, std::string_vi
 
 TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
   const auto map = new_syntax_map(light_syntax_theme());
-  const Syntax& rust = map->at("rust");
-  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
-    detail::HighlightCache cache;
-    std::size_t len = 0;
-    while (len < kRustSource.size()) {
-      len = std::min(kRustSource.size(), len + std::uniform_int_distribution<std::size_t>(1, 40)(random));
-      const std::string_view text = kRustSource.substr(0, len);
-      const auto cached = cache.highlights(rust, 0, ropex::Ropex::from(text), {0, len});
-      ASSERT_EQ(styles_by_byte(cached, len), styles_by_byte(full_highlight(rust, text), len)) << "after " << len;
+  for (const auto& [language, source] : {std::pair{"rust", kRustSource}, std::pair{"python", kPythonSource}}) {
+    const Syntax& syntax = map->at(language);
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+      SCOPED_TRACE(fmt::format("{} seed {}", language, seed));
+      std::mt19937 random(seed);
+      detail::HighlightCache cache;
+      std::size_t len = 0;
+      while (len < source.size()) {
+        len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 40)(random));
+        const std::string_view text = source.substr(0, len);
+        const auto cached = cache.highlights(syntax, 0, ropex::Ropex::from(text), {0, len});
+        ASSERT_EQ(styles_by_byte(cached, len), styles_by_byte(full_highlight(syntax, text), len)) << "after " << len;
+      }
     }
   }
 }
