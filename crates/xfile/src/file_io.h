@@ -1,9 +1,8 @@
 #pragma once
 
-// The blocking file work of the writers, and the bridge that runs it on the
-// runtime's blocking threads.
+// The bridge that runs the writers' blocking file work (xfile/whole_file.h)
+// on the runtime's blocking threads.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,14 +13,6 @@
 #include "zuda/future/future.h"
 
 namespace xfile::detail {
-
-// Writes `bytes` to a new temporary file (mode 0600) beside `path`, flushes
-// it to the disk and renames it to `path`. On failure the temporary file is
-// removed and `path` is left as it was.
-xstd::Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
-
-// The whole content of the file at `path`.
-xstd::Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 inline constexpr std::string_view kBackgroundTaskFailed = "background task failed";
 

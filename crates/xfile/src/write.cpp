@@ -9,6 +9,7 @@
 #include "http_client/request.h"
 #include "http_client/status.h"
 #include "web_redirect.h"
+#include "xfile/whole_file.h"
 #include "xfile/classify.h"
 #include "xfile/file_format.h"
 #include "xstd/base64.h"
@@ -56,7 +57,7 @@ WriteFuture write_bytes_file(std::string bytes, fs::path path) {
   const auto kind = kind_of(bytes);
   if (!kind) co_return std::unexpected(kind.error());
   path.replace_extension(kind->extension);
-  auto writing = detail::run_blocking([bytes = std::move(bytes), path] { return detail::write_whole_file(path, bytes); });
+  auto writing = detail::run_blocking([bytes = std::move(bytes), path] { return write_whole_file(path, bytes); });
   auto written = co_await std::move(writing);
   if (!written) co_return std::unexpected(std::move(written).error());
   co_return WrittenFile{std::move(path), kind->file_type};
@@ -101,12 +102,12 @@ Future<xstd::Result<void>> write_async_body_file(http_client::AsyncBody body, fs
   auto bytes = co_await http_client::read_to_end(std::move(body));
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
   auto writing = detail::run_blocking(
-      [bytes = std::move(*bytes), path = std::move(path)] { return detail::write_whole_file(path, bytes); });
+      [bytes = std::move(*bytes), path = std::move(path)] { return write_whole_file(path, bytes); });
   co_return co_await std::move(writing);
 }
 
 WriteFuture copy_file(fs::path source, fs::path destination) {
-  auto reading = detail::run_blocking([source = std::move(source)] { return detail::read_whole_file(source); });
+  auto reading = detail::run_blocking([source = std::move(source)] { return read_whole_file(source); });
   auto bytes = co_await std::move(reading);
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
   co_return co_await write_bytes_file(std::move(*bytes), std::move(destination));

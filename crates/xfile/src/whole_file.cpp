@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "xfile/whole_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include "xstd/shared_string.h"
 #include "zuda/platform/linux/file_descriptor.h"
 
-namespace xfile::detail {
+namespace xfile {
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,4 +84,4 @@ xstd::Result<std::string> read_whole_file(const fs::path& path) {
   }
 }
 
-}  // namespace xfile::detail
+}  // namespace xfile
