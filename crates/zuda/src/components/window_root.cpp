@@ -2,17 +2,21 @@
 
 #include <algorithm>
 
+#include "xstd/type_id.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/focus_tab.h"
+#include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/window/window.h"
 
 namespace zuda::components {
 namespace {
 
-// Runs `step(window)` on an `A` reaching the border while the root still exists.
-template <typename A>
-Interactivity::Handler<A> focus_tab_handler(entity::WeakEntity<WindowRoot> root, void (*step)(window::Window&)) {
-  return [root = std::move(root), step](const A&, window::Window& window, app::App& app) {
+// Runs `step(window)` when the action reaches the root node in the bubble
+// phase (nothing below handled it), while the root still exists.
+dispatch::ActionListener focus_tab_listener(entity::WeakEntity<WindowRoot> root, void (*step)(window::Window&)) {
+  return [root = std::move(root), step](const action::Action&, dispatch::DispatchPhase phase, window::Window& window,
+                                        app::App& app) {
+    if (!dispatch::is_bubble(phase)) return;
     const std::optional<entity::Entity<WindowRoot>> strong = root.upgrade();
     if (!strong) return;
     strong->update(app, [&](WindowRoot&, entity::Context<WindowRoot>&) { step(window); });
@@ -32,9 +36,11 @@ void WindowRoot::remove_popper_content(const element::UniqueElementId& id) {
 WindowBorder WindowRoot::render(window::Window& window, entity::Context<WindowRoot>& cx) {
   WindowBorder border;
   border.style().size_full_();
-  border.interactivity().on_action<focus_tab::Tab>(focus_tab_handler<focus_tab::Tab>(cx.weak_entity(), &focus_tab::tab));
-  border.interactivity().on_action<focus_tab::ShiftTab>(
-      focus_tab_handler<focus_tab::ShiftTab>(cx.weak_entity(), &focus_tab::shift_tab));
+  // On the root node: with nothing focused, Tab and Shift-Tab land there
+  // and start keyboard use at either end of the tab order.
+  window.on_root_action(xstd::TypeId::of<focus_tab::Tab>(), focus_tab_listener(cx.weak_entity(), &focus_tab::tab));
+  window.on_root_action(xstd::TypeId::of<focus_tab::ShiftTab>(),
+                        focus_tab_listener(cx.weak_entity(), &focus_tab::shift_tab));
 
   Div root = div();
   root.style().size_full_();

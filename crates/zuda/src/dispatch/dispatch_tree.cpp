@@ -37,13 +37,16 @@ void DispatchTree::clear() {
   context_stack_.clear();
   view_stack_.clear();
   nodes_.clear();
+  held_root_action_listeners_.clear();
   nodes_by_focus_.clear();
   nodes_by_view_.clear();
 }
 
 NodeIndex DispatchTree::push_node() {
   const NodeIndex index = nodes_.size();
-  nodes_.emplace_back().parent = active_node();
+  DispatchNode& node = nodes_.emplace_back();
+  node.parent = active_node();
+  if (index == 0) node.action_listeners = std::exchange(held_root_action_listeners_, {});
   node_stack_.push_back(index);
   return index;
 }
@@ -108,6 +111,15 @@ void DispatchTree::on_key_event(KeyListener listener) {
 void DispatchTree::on_action(xstd::TypeId action_type, ActionListener listener) {
   active().action_listeners.push_back(
       DispatchActionListener{action_type, std::make_shared<ActionListener>(std::move(listener))});
+}
+
+void DispatchTree::on_root_action(xstd::TypeId action_type, ActionListener listener) {
+  DispatchActionListener entry{action_type, std::make_shared<ActionListener>(std::move(listener))};
+  if (nodes_.empty()) {
+    held_root_action_listeners_.push_back(std::move(entry));
+  } else {
+    nodes_.front().action_listeners.push_back(std::move(entry));
+  }
 }
 
 void DispatchTree::on_modifiers_change(ModifiersChangedListener listener) {

@@ -321,6 +321,10 @@ void Window::on_action(xstd::TypeId action_type, dispatch::ActionListener listen
   next_frame_.dispatch_tree.on_action(action_type, std::move(listener));
 }
 
+void Window::on_root_action(xstd::TypeId action_type, dispatch::ActionListener listener) {
+  next_frame_.dispatch_tree.on_root_action(action_type, std::move(listener));
+}
+
 void Window::on_key_event(dispatch::KeyListener listener) { next_frame_.dispatch_tree.on_key_event(std::move(listener)); }
 
 void Window::on_modifiers_changed(dispatch::ModifiersChangedListener listener) {

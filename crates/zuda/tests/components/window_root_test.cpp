@@ -129,9 +129,13 @@ TEST_F(RootFixture, TabAndShiftTabMoveThroughTheStopsAndWrap) {
       return -1;
     });
   };
-  // With nothing focused the keystroke's action goes to the root view's own
-  // node, above the border that listens: the step itself starts at the first stop.
-  in_window([](Window& window, App&) { components::focus_tab::tab(window); });
+  // With nothing focused, keyboard use starts at either end of the tab order.
+  type(handle, "shift-tab");
+  redraw();
+  EXPECT_EQ(focused_stop(), 2);
+  in_window([](Window& window, App&) { window.blur(); });
+  redraw();
+  type(handle, "tab");
   redraw();
   EXPECT_EQ(focused_stop(), 0);
   const struct {

@@ -176,6 +176,23 @@ TEST(DispatchTree, AnActionIsAvailableOnlyAlongThePath) {
   EXPECT_TRUE(f.tree.is_action_available(Second{}, f.a1));
 }
 
+TEST(DispatchTree, RootActionListenersHangOnTheRootNodeFromBeforeItExists) {
+  TreeFixture f;
+  f.tree.on_root_action(xstd::TypeId::of<First>(), ignore_action());  // held: no node yet
+  const NodeIndex root = f.push();
+  const NodeIndex child = f.push();
+  f.tree.on_root_action(xstd::TypeId::of<Second>(), ignore_action());  // while the child is active
+  EXPECT_TRUE(f.tree.is_action_available(First{}, root));
+  EXPECT_TRUE(f.tree.is_action_available(Second{}, root));
+  EXPECT_EQ(f.tree.node(child)->action_listeners.size(), 0u);
+
+  // A cleared tree forgets what was held for its next root.
+  f.tree.clear();
+  f.tree.on_root_action(xstd::TypeId::of<First>(), ignore_action());
+  f.tree.clear();
+  EXPECT_FALSE(f.tree.is_action_available(First{}, f.push()));
+}
+
 TEST(DispatchTree, SetActiveNodeRetracesThePaintOrder) {
   TreeFixture f;
   const NodeIndex root = f.push("Workspace");

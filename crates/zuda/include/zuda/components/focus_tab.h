@@ -2,7 +2,8 @@
 
 // Tab navigation: "focus_tab::Tab" and "focus_tab::ShiftTab", bound to
 // "tab" and "shift-tab" in every key context, move the focus to the
-// window's next or previous tab stop, wrapping at the ends. The window
+// window's next or previous tab stop, wrapping at the ends; with nothing
+// focused, Tab focuses the first stop and Shift-Tab the last. The window
 // root (window_root.h) runs the steps when the actions reach it in the
 // bubble phase, so an element below it on the focus path that handles the
 // action first (and so stops it) keeps the focus where it is.

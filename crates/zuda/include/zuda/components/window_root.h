@@ -7,9 +7,10 @@
 // then the floating contents in the order they were added. An on-render
 // hook lets the application style the root box each frame.
 //
-// The root box sits inside a WindowBorder (window_border.h), which listens
-// for "focus_tab::Tab" and "focus_tab::ShiftTab" in the bubble phase and
-// moves the focus (focus_tab.h) through a weak handle of the root: a
+// The root box sits inside a WindowBorder (window_border.h). The root
+// listens for "focus_tab::Tab" and "focus_tab::ShiftTab" on the frame's root
+// node, where key input goes while nothing is focused, in the bubble phase,
+// and moves the focus (focus_tab.h) through a weak handle of the root: a
 // released root does nothing.
 //
 // Window::window_root_entity<WindowRoot>() finds a window's root, and stops

@@ -135,6 +135,11 @@ class DispatchTree {
   void on_key_event(KeyListener listener);
   void on_action(xstd::TypeId action_type, ActionListener listener);
   void on_modifiers_change(ModifiersChangedListener listener);
+  // Adds an action listener to the root node (node 0), the outermost of the
+  // frame and where key input goes while nothing is focused. Needs no active
+  // node: a listener added before the root exists (from a view's render) is
+  // held until push_node makes it.
+  void on_root_action(xstd::TypeId action_type, ActionListener listener);
 
   // Copies the nodes of `range` of `source` (the previous frame's tree)
   // under the active node, moving their listeners out of `source`.
@@ -200,6 +205,8 @@ class DispatchTree {
   std::vector<keymap::KeyContext> context_stack_;
   std::vector<entity::EntityId> view_stack_;
   std::vector<DispatchNode> nodes_;
+  // Added by on_root_action before the root node was pushed.
+  std::vector<DispatchActionListener> held_root_action_listeners_;
   std::unordered_map<focus::FocusId, NodeIndex> nodes_by_focus_;
   std::unordered_map<entity::EntityId, NodeIndex, entity::EntityIdHash> nodes_by_view_;
   std::shared_ptr<KeymapCell> keymap_;

@@ -326,6 +326,9 @@ class Window {
   // it is the focused handle.
   void set_focus_handle(const focus::FocusHandle& handle);
   void on_action(xstd::TypeId action_type, dispatch::ActionListener listener);
+  // Listens on the next frame's root node instead, the one key input goes to
+  // while nothing is focused; callable from a view's render on.
+  void on_root_action(xstd::TypeId action_type, dispatch::ActionListener listener);
   void on_key_event(dispatch::KeyListener listener);
   void on_modifiers_changed(dispatch::ModifiersChangedListener listener);
 
