@@ -10,7 +10,7 @@
 namespace lomira_ai_chat::tests {
 namespace {
 
-unsigned mode_of(const std::filesystem::path& path) {
+unsigned folder_mode_of(const std::filesystem::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return 0;
   return status.st_mode & 0777;
@@ -24,7 +24,7 @@ TEST(Paths, FoldersAreCreatedOnFirstUseForTheUserAlone) {
 
   EXPECT_EQ(MAIN_DB_PATH(), app / "db" / "main.sqlite");
   EXPECT_EQ(FILES_DIR(), app / "files");
-  for (const auto& folder : {app, app / "db", app / "files"}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  for (const auto& folder : {app, app / "db", app / "files"}) EXPECT_EQ(folder_mode_of(folder), 0700u) << folder;
   EXPECT_FALSE(std::filesystem::exists(app / "db" / "main.sqlite"));
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ai/provider/provider.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
+#include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xai_chat/provider_model.h"
 #include "lomira_ai_chat/xmodels/prompt_search.h"
 #include "xruntime/testing/loop_app.h"
@@ -80,6 +82,7 @@ TEST(PromptSearch, BetterMatchesComeFirstAndTiesKeepTheirOrder) {
 }
 
 TEST(ProviderModelLookup, ExactIdsAndTheFirstOfTwins) {
+  testing::DataHome home;
   xruntime::testing::LoopApp f;
   f.update([](zuda::App& app) {
     using ai::provider::Member;
@@ -88,12 +91,11 @@ TEST(ProviderModelLookup, ExactIdsAndTheFirstOfTwins) {
     const auto model = [](std::string_view id, std::string_view name) {
       return ai::api::Model(ai::api::ImageModel{.id = xstd::SharedString(id), .name = xstd::SharedString(name)});
     };
-    zuda::model::VecEntity<ProviderModel> models(app);
+    const auto state = chat_app::app_state_entity(nullptr, app);
+    auto models = state.read(app).provider_model_vec_entity;
     models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "first")), app);
     models.add_entity_object(ProviderModel(Provider(Member::Anthropic, nullptr), model("m1", "other")), app);
     models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "twin")), app);
-    const auto state = app.new_entity<chat_app::AppState>(
-        [&](zuda::Context<chat_app::AppState>&) { return chat_app::AppState{.provider_model_vec_entity = models}; });
     const xstd::SharedString openai(Provider(Member::OpenAI, nullptr).id());
 
     const auto* found = xai_chat::provider_model_from_app_state_entity(openai, xstd::SharedString("m1"), state, app);

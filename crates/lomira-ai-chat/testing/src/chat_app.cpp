@@ -60,7 +60,10 @@ bool serve(ChatApp& chat, Check check, std::chrono::nanoseconds bound) {
 
 }  // namespace
 
-DataHome::DataHome() { ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1); }
+DataHome::DataHome() {
+  ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (temp.path() / "config").c_str(), 1);
+}
 
 ChatApp::ChatApp() {
   update([](zuda::App& app) { chat_db::init(app); });

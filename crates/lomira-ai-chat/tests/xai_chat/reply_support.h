@@ -275,11 +275,8 @@ class Replies : public ::testing::Test {
   TestServer server;
   std::shared_ptr<http_client::HttpClient> client = new_http_client();
   zuda::Entity<AIChatWindowState> state = f.update([](zuda::App& app) { return xai_chat::new_window_state(app); });
-  zuda::Entity<chat_app::AppState> app_state = f.update([](zuda::App& app) {
-    return app.new_entity<chat_app::AppState>([&](zuda::Context<chat_app::AppState>&) {
-      return chat_app::AppState{.provider_model_vec_entity = zuda::model::VecEntity<ai::provider::ProviderModel>(app)};
-    });
-  });
+  zuda::Entity<chat_app::AppState> app_state =
+      f.update([&](zuda::App& app) { return chat_app::app_state_entity(client, app); });
 };
 
 // The stop action of a reply's message: Ready, then its task removed.

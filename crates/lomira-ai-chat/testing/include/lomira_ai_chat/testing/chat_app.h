@@ -2,7 +2,8 @@
 
 // A chat application for tests of the record operations: a real Linux main
 // loop with the async runtime (xruntime::testing::LoopApp), a fresh data
-// folder ($XDG_DATA_HOME) and MAIN_DB open in it, on a real SQLite file.
+// folder ($XDG_DATA_HOME) and MAIN_DB open in it, on a real SQLite file, and
+// a fresh configuration folder ($XDG_CONFIG_HOME).
 //
 //   ChatApp f;                                       // MAIN_DB is open
 //   auto state = f.update([](App& app) { return new_window_state(app); });
@@ -15,7 +16,8 @@
 // least every millisecond; it gives up, false, after a generous bound that
 // only stops a test that would hang. Nothing here measures time.
 //
-// MAIN_DB and the data folder are computed once per process, so each test
+// MAIN_DB, the data folder and the configuration folder are computed once
+// per process, so each test
 // runs in a process of its own, as ctest runs them.
 
 #include <chrono>
@@ -31,11 +33,14 @@
 
 namespace lomira_ai_chat::testing {
 
-// $XDG_DATA_HOME points into a fresh folder for the object's life.
+// $XDG_DATA_HOME and $XDG_CONFIG_HOME point into a fresh folder for the
+// object's life.
 struct DataHome {
   DataHome();
   // The application's data folder in it.
   std::filesystem::path app_dir() const { return temp.path() / "Lomira-AI-Chat"; }
+  // The application's configuration file in it.
+  std::filesystem::path config_file() const { return temp.path() / "config" / "lomira-ai-chat" / "app_config.json"; }
 
   xdirs::testing::TempDir temp;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+// The refresh of the model lists that OpenRouter, PublicAI.co, LM Studio and
+// Ollama publish. The chat window starts it once; one loop per provider then
+// runs as long as the application:
+//
+//   1. wait (1 s at first);
+//   2. main thread: take the provider's name and a copy of the provider;
+//   3. runtime: request its model list on the copy (a key or base changed
+//      meanwhile reaches the next fetch);
+//   4. main thread: on success store the list in the provider entity and
+//      notify it, which rebuilds the models on offer (app_state.h); on
+//      failure log "Failed to request models, provider_name=<name>" at
+//      warning level and keep the stored list;
+//   5. wait (refresh_wait below) and go back to 2.
+// A loop ends only when the application is gone.
+
+#include <chrono>
+#include <vector>
+
+#include "ai/provider/provider_entity.h"
+#include "zuda/Forward.h"
+
+namespace lomira_ai_chat::chat_app {
+
+inline constexpr std::chrono::seconds kFirstModelsRequest{1};
+inline constexpr std::chrono::seconds kModelsRefreshPeriod{3600};
+inline constexpr std::chrono::seconds kFirstModelsRetry{5};
+
+// The wait before the next fetch: the hourly period after a success; after
+// the n-th failure in a row, 5 s doubled n - 1 times, at most the period (a
+// server started after the program shows its models soon).
+constexpr std::chrono::seconds refresh_wait(int failures_in_a_row) {
+  if (failures_in_a_row <= 0) return kModelsRefreshPeriod;
+  std::chrono::seconds wait = kFirstModelsRetry;
+  for (int n = 1; n < failures_in_a_row && wait < kModelsRefreshPeriod; ++n) wait *= 2;
+  return wait < kModelsRefreshPeriod ? wait : kModelsRefreshPeriod;
+}
+
+// Starts one detached loop per provider, in list order.
+void schedule_update_models(const std::vector<ai::provider::ProviderEntity>& providers, zuda::App& app);
+
+}  // namespace lomira_ai_chat::chat_app

@@ -1,0 +1,67 @@
+#include "lomira_ai_chat/chat_app/compute_provider_models.h"
+
+#include <utility>
+#include <variant>
+
+#include "xlog/xlog.h"
+#include "xstd/white_space.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+
+namespace lomira_ai_chat::chat_app {
+namespace {
+
+using ai::provider::Member;
+using ai::provider::Provider;
+using ai::provider::ProviderModel;
+
+constexpr std::string_view kTarget = "lomira_ai_chat::app_state::xcompute_provider_models";
+
+bool has_api_key(const Provider& provider) {
+  const auto& key = provider.api_key();
+  return key && !xstd::trim_white_space(key->view()).empty();
+}
+
+}  // namespace
+
+bool is_placeholder_model(Member member, std::string_view id) {
+  switch (member) {
+    case Member::Ollama: return id == "ollama";
+    case Member::OpenRouter: return id == "open-router";
+    case Member::LMStudio: return id == "lm-studio";
+    case Member::PublicAICo: return id == "public-ai-co";
+    default: return false;
+  }
+}
+
+std::vector<ProviderModel> compute_provider_models(const std::vector<Provider>& providers) {
+  XLOG_DEBUG_T(kTarget, "compute_provider_models");
+  std::vector<ProviderModel> result;
+  for (const Provider& provider : providers) {
+    std::vector<ai::api::Model> models = provider.models();
+    XLOG_DEBUG_T(kTarget, "provider.name={}, models.len={}", provider.name(), models.size());
+    const bool usable = has_api_key(provider) || !provider.is_api_key_configurable();
+    const xstd::SharedString missing_key =
+        usable ? xstd::SharedString() : ai::provider::format_provide_api_key(provider.name().view());
+    for (ai::api::Model& model : models) {
+      if (usable) {
+        model.set_enabled_(!is_placeholder_model(provider.member(), model.id().view()));
+      } else {
+        model.set_enabled_(false);
+        std::visit([&](auto& record) { record.description = missing_key; }, model);
+      }
+      result.emplace_back(provider, std::move(model));
+    }
+  }
+  return result;
+}
+
+std::vector<ProviderModel> compute_provider_models(const zuda::Entity<AppState>& app_state, const zuda::App& app) {
+  std::vector<Provider> providers;
+  for (const auto& entity : app_state.read(app).provider_vec_entity.entities(app)) {
+    providers.push_back(entity.read(app));
+  }
+  return compute_provider_models(providers);
+}
+
+}  // namespace lomira_ai_chat::chat_app

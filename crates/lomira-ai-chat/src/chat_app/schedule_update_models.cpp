@@ -1,0 +1,73 @@
+#include "lomira_ai_chat/chat_app/schedule_update_models.h"
+
+#include <utility>
+
+#include "xlog/xlog.h"
+#include "xruntime/spawn_runtime.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/app/weak_app.h"
+#include "zuda/entity/context.h"
+#include "zuda/future/future.h"
+
+namespace lomira_ai_chat::chat_app {
+namespace {
+
+using ai::provider::Provider;
+using ai::provider::ProviderEntity;
+using zuda::future::Future;
+
+constexpr std::string_view kTarget = "lomira_ai_chat::xapp::app_state::schedule_update_models";
+
+Future<xstd::Result<std::vector<ai::api::Model>>> request_models(Provider provider) {
+  auto requesting = provider.request_models();
+  co_return co_await std::move(requesting);
+}
+
+Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provider) {
+  int failures = 0;
+  std::chrono::seconds wait = kFirstModelsRequest;
+  for (;;) {
+    co_await app.background_executor().timer(wait);
+
+    // 2. The name and a copy; a gone application ends the loop quietly.
+    auto name = app.read_entity(provider, [](const Provider& state, zuda::Context<Provider>&) { return state.name(); });
+    if (!name) co_return xstd::Result<void>();
+    auto requesting = app.update([&](zuda::AppManager& manager) {
+      return xruntime::spawn_runtime(manager.app(), request_models(ai::provider::provider_copy(manager.app(), provider)));
+    });
+    if (!requesting) co_return std::unexpected(std::move(requesting).error());
+
+    // 3, 4.
+    auto models = co_await std::move(*requesting);
+    if (!models) {
+      ++failures;
+      XLOG_WARN_T(kTarget, "{}",
+                  std::move(models)
+                      .error()
+                      .context(fmt::format("Failed to request models, provider_name={}", *name))
+                      .report());
+    } else {
+      failures = 0;
+      auto stored = app.update_entity(provider, [&](Provider& state, zuda::Context<Provider>& cx) {
+        XLOG_DEBUG_T(kTarget, "provider.name={}, models.len={}", *name, models->size());
+        state.set_models_(std::move(*models));
+        cx.notify();
+      });
+      if (!stored) xlog::log_error_with_caller(xlog::Location::current(), stored.error().report());
+    }
+    wait = refresh_wait(failures);
+  }
+}
+
+}  // namespace
+
+void schedule_update_models(const std::vector<ProviderEntity>& providers, zuda::App& app) {
+  for (const ProviderEntity& provider : providers) {
+    app.spawn([provider](zuda::WeakApp weak) { return refresh_loop(std::move(weak), provider); })
+        .detach_and_log(app, xlog::Level::Warn);
+  }
+}
+
+}  // namespace lomira_ai_chat::chat_app
