@@ -224,6 +224,6 @@ fmt::format_context::iterator fmt::formatter<zuda::element::SpanLayout>::format(
   const auto state = layout.state()->borrow();
   if (!state->bounds) return fmt::format_to(ctx.out(), "SpanLayout {{ bounds: None, line_box_count: {} }}",
                                             state->line_boxes.size());
-  return fmt::format_to(ctx.out(), "SpanLayout {{ bounds: Some({}), line_box_count: {} }}", *state->bounds,
+  return fmt::format_to(ctx.out(), "SpanLayout {{ bounds: Some({:?}), line_box_count: {} }}", *state->bounds,
                         state->line_boxes.size());
 }

@@ -47,8 +47,10 @@ components::Div box_at(float x, float y, float width, float height) {
   return box;
 }
 
-PointerScenario::PointerScenario(Build build)
-    : platform_(std::make_shared<TestPlatform>()),
+PointerScenario::PointerScenario(Build build) : PointerScenario(std::make_shared<TestPlatform>(), std::move(build)) {}
+
+PointerScenario::PointerScenario(std::shared_ptr<TestPlatform> platform, Build build)
+    : platform_(std::move(platform)),
       cell_(app::AppManager::create(std::make_shared<asset::EmptyAssetManager>(), platform_)),
       build_(std::make_shared<Build>(std::move(build))),
       handle_(cell_->borrow_mut()->update_app([this](app::AppManager& manager) {

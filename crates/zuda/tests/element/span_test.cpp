@@ -161,6 +161,13 @@ TEST_F(SpanQueries, BeforePrepaintTheAnswersAreRelativeToTheOrigin) {
   EXPECT_EQ(fmt::format("{}", layout), "SpanLayout { bounds: None, line_box_count: 3 }");
 }
 
+TEST_F(SpanQueries, OncePlacedTheDebugFormShowsTheBounds) {
+  place();
+  const std::string form = fmt::format("{}", layout);
+  EXPECT_TRUE(form.starts_with("SpanLayout { bounds: Some(Bounds {")) << form;
+  EXPECT_TRUE(form.ends_with("line_box_count: 3 }")) << form;
+}
+
 TEST(SpanLayoutWithoutLines, AnswersZeroBelowItsTop) {
   const SpanLayout layout;
   EXPECT_EQ(layout.utf8_ix_from_position({px(0), px(0)}), 0u);

@@ -53,6 +53,8 @@ class PointerScenario {
 
   // Opens the window; its root view renders `build`'s box in every frame.
   explicit PointerScenario(Build build);
+  // The same on `platform`, which the test prepared (a real text system).
+  PointerScenario(std::shared_ptr<TestPlatform> platform, Build build);
   ~PointerScenario();
   PointerScenario(const PointerScenario&) = delete;
   PointerScenario& operator=(const PointerScenario&) = delete;
