@@ -1,0 +1,96 @@
+#include "headless/typography/typography.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "geometry/pixels.h"
+#include "geometry/rems.h"
+#include "zuda/font/font.h"
+#include "zuda/style/text_decoration.h"
+#include "zuda/window/window.h"  // Div destroys listeners that take the window
+
+namespace headless::typography {
+
+namespace {
+
+using zuda::components::Div;
+using zuda::components::div;
+
+}  // namespace
+
+std::uint64_t list_item_ix(const ListState& list, std::size_t position) {
+  return list.start_ix.value_or(0) + position;
+}
+
+std::string_view bullet_of_level(std::size_t list_level) {
+  static constexpr std::array<std::string_view, 5> bullets = {"\u25AA", "\u2022", "\u25E6", "\u2023", "\u2043"};
+  return list_level < bullets.size() ? bullets[list_level] : bullets[0];
+}
+
+std::string marker_text(const ListItemState& item) {
+  if (item.list_type == ListType::Unordered) return std::string(bullet_of_level(item.list_level));
+  return fmt::format("{}.", item.ix);
+}
+
+Div ListItemState::marker() const {
+  Div marker = div().whitespace_nowrap();
+  marker.style().min_size.width = geometry::Length(geometry::rems(1.0f));
+  return std::move(marker).child(xstd::SharedString(marker_text(*this)));
+}
+
+Div ListItem::render(zuda::window::Window&, zuda::app::App&) {
+  ListItemState state = state_.take();
+  Div row = div();
+  zuda::style::StyleRefinement& style = row.style();
+  style.display = zuda::style::Display::Flex;
+  style.flex_direction = zuda::style::FlexDirection::Row;
+  style.flex_grow = 1.0f;
+  style.refine(state.style);
+  Div marker = state.marker();
+  return std::move(row).child(std::move(marker)).children(std::move(state.children));
+}
+
+Div List::render(zuda::window::Window&, zuda::app::App&) {
+  ListState state = state_.take();
+  Div column = div();
+  zuda::style::StyleRefinement& style = column.style();
+  style.display = zuda::style::Display::Flex;
+  style.flex_direction = zuda::style::FlexDirection::Column;
+  style.align_items = zuda::style::AlignItems::FlexStart;
+  style.refine(state.style);
+
+  std::size_t position = 0;
+  for (zuda::element::AnyElement& child : state.children) {
+    ListItem item = ListItem()
+                        .set_ix(list_item_ix(state, position++))
+                        .set_list_type(state.list_type)
+                        .set_list_level(state.list_level);
+    item.state_mut().style.w_full_();
+    item.state_mut().children.push_back(std::move(child));
+    column.child_(std::move(item));
+  }
+  return column;
+}
+
+zuda::style::TextStyleRefinement strong_text_style() {
+  zuda::style::TextStyleRefinement style;
+  style.font_weight = zuda::font::FontWeight{700.0f};
+  return style;
+}
+
+zuda::style::TextStyleRefinement emphasis_text_style() {
+  zuda::style::TextStyleRefinement style;
+  style.font_style = zuda::font::FontStyle::Italic;
+  return style;
+}
+
+zuda::style::TextStyleRefinement strikethrough_text_style() {
+  zuda::style::TextStyleRefinement style;
+  style.strikethrough = zuda::style::StrikethroughStyle{.thickness = geometry::px_1(), .color = std::nullopt};
+  return style;
+}
+
+}  // namespace headless::typography
