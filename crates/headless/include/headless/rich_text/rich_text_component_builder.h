@@ -1,0 +1,304 @@
+#pragma once
+
+// The walk of a rich text document: its markups become a tree of the skin's
+// components (rich_text_state.h) filled with text spans, and its layout
+// index (rich_text_layout.h) learns which part of the document each span
+// shows. It runs in every layout pass of the element, so a growing reply
+// shows on the next frame.
+//
+// Each markup, in order (to flush is to close the open span into the top
+// component; a hook not set skips its step, never the flush):
+//
+//   Text, SoftBreak        their text joins the open span ("\n" for the break)
+//   Heading, Paragraph, Blockquote, List, ListItem, Table, TableHead,
+//   TableRow, TableCell, Div, Image
+//                          flush, push the hook's component; the table's
+//                          rows and cells receive the table they are in
+//   CodeBlock              flush, push the hook's component, given the code;
+//                          the index records the block's span layout
+//   Embed                  flush, the hook's component as a leaf
+//   other tags             flush
+//   their ends             flush, pop (into its parent) when the hook is set
+//   other ends             flush
+//   Code span              with the hook: its text in the hook's style
+//   Emphasis, Strong, Strikethrough, Link
+//                          push the hook's text style (a link also notes
+//                          its SpanLink); their end pops what they pushed
+//   breaks, rules, task markers, footnote references, HTML   nothing
+//
+// Text left open after the last markup is flushed before the tree is built.
+// A span is closed only at tag boundaries: a paragraph with inline styles
+// and links is one span with several runs. Styles and links live in the
+// open span only. The root is never popped; unbalanced tags leave more than
+// one component open, which build() warns about before showing the
+// innermost one.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "headless/rich_text/rich_text_layout.h"
+#include "headless/rich_text/rich_text_markup.h"
+#include "headless/rich_text/rich_text_state.h"
+#include "headless/rich_text/rich_text_tags.h"
+#include "xstd/shared_string.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/into_element.h"
+#include "zuda/element/span.h"
+#include "zuda/element/span_builder.h"
+#include "zuda/style/text_style.h"
+
+namespace headless::rich_text {
+
+// The document side of a walk: the open span with the document range its
+// text shows, the spans and links made so far, and the two index lists of
+// the markups. What a span becomes in the tree is the builder's business.
+class RichTextSpanCollector {
+ public:
+  RichTextSpanCollector(RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges,
+                        RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges);
+
+  // Appends `text`, which shows `range` of the document, to the open span.
+  void add_span_text_(std::string_view text, RichTextRange range);
+  void add_span_text_style_(const zuda::style::TextStyleRefinement& style);
+  void remove_span_text_style_();
+  void add_span_link_(zuda::element::SpanLink link);
+  // Records the span a code block's renderer lays its code out in.
+  void add_code_block_span_layout_(const CodeBlockTag& tag);
+
+  // Closes the open span: none when it has no text, or when no document
+  // range is pending (the span is dropped); else the span, whose layout and
+  // links the index records.
+  std::optional<zuda::element::Span> take_span_();
+
+  RichTextLayout rich_text_layout() &&;
+
+ private:
+  std::optional<RichTextRange> pending_rich_text_range_;
+  std::vector<RichTextSpanLayout> rich_text_span_layouts_;
+  std::vector<zuda::element::SpanLink> span_links_;
+  zuda::element::SpanBuilder span_builder_;
+  RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges_;
+  RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges_;
+};
+
+// What a walk gives: the root component as an element, and the index.
+struct BuiltRichText {
+  zuda::element::AnyElement element;
+  RichTextLayout rich_text_layout;
+};
+
+namespace detail {
+void log_rich_text_markups(std::span<const RichTextMarkup> markups);
+void warn_unbalanced_components(std::size_t count);
+[[noreturn]] void stop_without_components();
+}  // namespace detail
+
+// The open containers of a walk (the bottom one the root) over the spans.
+template <RichTextComponentLike C>
+class RichTextComponentBuilder {
+ public:
+  RichTextComponentBuilder(C root, RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges,
+                           RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges)
+      : spans_(std::move(tag_text_rich_text_ranges), std::move(text_rich_text_ranges)) {
+    components_.push_back(std::move(root));
+  }
+
+  RichTextSpanCollector& spans() { return spans_; }
+
+  void add_span_text_(std::string_view text, RichTextRange range) { spans_.add_span_text_(text, range); }
+  // Closes the open span into the top component.
+  void add_span() {
+    if (std::optional<zuda::element::Span> span = spans_.take_span_()) extend_top(std::move(*span));
+  }
+  // Opens `component` as the new top.
+  void push_component_(C component) { components_.push_back(std::move(component)); }
+  // Appends `component` to the top.
+  void extend_component_(C component) { extend_top(std::move(component)); }
+  // Closes the top into the one beneath it; the root stays.
+  void remove_and_extend_component_() {
+    if (components_.size() <= 1) return;
+    C top = std::move(components_.back());
+    components_.pop_back();
+    extend_top(std::move(top));
+  }
+
+  BuiltRichText build() && {
+    if (components_.size() != 1) detail::warn_unbalanced_components(components_.size());
+    if (components_.empty()) detail::stop_without_components();
+    C top = std::move(components_.back());
+    components_.clear();
+    return {zuda::element::into_any_element(std::move(top)), std::move(spans_).rich_text_layout()};
+  }
+
+ private:
+  template <typename Child>
+  void extend_top(Child child) {
+    zuda::element::AnyElement one[] = {zuda::element::into_any_element(std::move(child))};
+    components_.back().extend(std::span<zuda::element::AnyElement>(one));
+  }
+
+  RichTextSpanCollector spans_;
+  std::vector<C> components_;
+};
+
+// What a walk reads of the state: the document and the root style.
+struct RichTextDocument {
+  xstd::SharedString text;
+  SharedRichTextMarkups rich_text_markups;
+  std::optional<zuda::style::StyleCallback> root_style;
+};
+
+namespace detail {
+
+// One walk: a visitor of the markups over a builder.
+template <RichTextComponentLike C>
+class RichTextWalk {
+ public:
+  using App = zuda::app::App;
+
+  RichTextWalk(std::string_view text, const RichTextStateComponent<C>& hooks, RichTextComponentBuilder<C>& builder,
+               App& app)
+      : text_(text), hooks_(hooks), builder_(builder), app_(app) {}
+
+  void operator()(const RichTextMarkup::SoftBreak& soft_break) {
+    const RichTextIx at = soft_break.rich_text_ix;
+    builder_.add_span_text_("\n", RichTextIx::new_range(at, {at.tag_text_utf8_ix + 1, at.rich_text_utf8_ix + 1}));
+  }
+  void operator()(const RichTextMarkup::Text& run) {
+    builder_.add_span_text_(source(run.rich_text_range), run.rich_text_range);
+  }
+  void operator()(const RichTextTag& tag) {
+    builder_.add_span();
+    std::visit([this](const auto& payload) { open(payload); }, tag.value);
+  }
+  void operator()(const RichTextTagEnd& end) {
+    builder_.add_span();
+    std::visit([this](const auto& payload) { close(payload); }, end.value);
+  }
+  void operator()(const RichTextSpan& span) {
+    std::visit([this](const auto& payload) { open_span(payload); }, span.value);
+  }
+  void operator()(const RichTextSpanEnd&) {
+    if (span_pushed_.empty()) return;
+    if (span_pushed_.back()) builder_.spans().remove_span_text_style_();
+    span_pushed_.pop_back();
+  }
+  template <typename Other>
+  void operator()(const Other&) {}  // breaks, rules, task markers, footnote references, HTML
+
+ private:
+  std::string_view source(const RichTextRange& range) const {
+    return text_.substr(range.start.tag_text_utf8_ix, range.end.tag_text_utf8_ix - range.start.tag_text_utf8_ix);
+  }
+
+  template <typename Hook, typename... Args>
+  void push(const Hook& hook, Args&&... args) {
+    if (hook) builder_.push_component_((*hook)(std::forward<Args>(args)..., app_));
+  }
+  template <typename Hook>
+  void pop_if(const Hook& hook) {
+    if (hook) builder_.remove_and_extend_component_();
+  }
+
+  // ---- Tags ----
+  void open(const RichTextTag::Heading& heading) { push(hooks_.render_heading, heading.heading_level); }
+  void open(const RichTextTag::Paragraph&) { push(hooks_.render_paragraph); }
+  void open(const RichTextTag::Blockquote&) { push(hooks_.render_blockquote); }
+  void open(const RichTextTag::ListItem&) { push(hooks_.render_list_item); }
+  void open(const TableHeadTag&) { push(hooks_.render_table_head); }
+  void open(const CodeBlockTag& code_block) {
+    if (!hooks_.render_code_block) return;
+    const std::string code = code_block.code_text(text_);
+    push(hooks_.render_code_block, std::string_view(code), code_block);
+    builder_.spans().add_code_block_span_layout_(code_block);
+  }
+  void open(const ListTag& list) { push(hooks_.render_list, list); }
+  void open(const TableTag& table) {
+    push(hooks_.render_table, table);
+    table_ = table;
+  }
+  void open(const TableRowTag& row) { push(hooks_.render_table_row, row, table_); }
+  void open(const TableCellTag& cell) { push(hooks_.render_table_cell, cell, table_); }
+  void open(const DivTag& box) { push(hooks_.render_div, box); }
+  void open(const ImageTag& image) { push(hooks_.render_image, image); }
+  void open(const EmbedTag& embed) {
+    if (hooks_.render_embed) builder_.extend_component_((*hooks_.render_embed)(embed, app_));
+  }
+  template <typename Other>
+  void open(const Other&) {}  // footnote definitions, audio, metadata, definition lists: flushed only
+
+  void close(const RichTextTagEnd::Heading&) { pop_if(hooks_.render_heading); }
+  void close(const RichTextTagEnd::Paragraph&) { pop_if(hooks_.render_paragraph); }
+  void close(const RichTextTagEnd::Blockquote&) { pop_if(hooks_.render_blockquote); }
+  void close(const RichTextTagEnd::CodeBlock&) { pop_if(hooks_.render_code_block); }
+  void close(const RichTextTagEnd::List&) { pop_if(hooks_.render_list); }
+  void close(const RichTextTagEnd::ListItem&) { pop_if(hooks_.render_list_item); }
+  void close(const RichTextTagEnd::Table&) { pop_if(hooks_.render_table); }
+  void close(const RichTextTagEnd::TableHead&) { pop_if(hooks_.render_table_head); }
+  void close(const RichTextTagEnd::TableRow&) { pop_if(hooks_.render_table_row); }
+  void close(const RichTextTagEnd::TableCell&) { pop_if(hooks_.render_table_cell); }
+  void close(const RichTextTagEnd::Div&) { pop_if(hooks_.render_div); }
+  void close(const RichTextTagEnd::Image&) { pop_if(hooks_.render_image); }
+  template <typename Other>
+  void close(const Other&) {}  // an embed is a leaf; the rest made no container
+
+  // ---- Inline spans ----
+  void open_span(const RichTextSpan::Code& code) {
+    if (!hooks_.render_code) return;
+    const std::string_view code_text = source(code.rich_text_range);
+    builder_.spans().add_span_text_style_((*hooks_.render_code)(code_text, app_));
+    builder_.add_span_text_(code_text, code.rich_text_range);
+    builder_.spans().remove_span_text_style_();
+  }
+  void open_span(const RichTextSpan::Emphasis&) { push_style(hooks_.render_emphasis); }
+  void open_span(const RichTextSpan::Strong&) { push_style(hooks_.render_strong); }
+  void open_span(const RichTextSpan::Strikethrough&) { push_style(hooks_.render_strikethrough); }
+  void open_span(const LinkTag& link) {
+    if (push_style(hooks_.render_link)) builder_.spans().add_span_link_({link.url, link.utf8_range});
+  }
+
+  template <typename Hook>
+  bool push_style(const Hook& hook) {
+    if (hook) builder_.spans().add_span_text_style_((*hook)(app_));
+    span_pushed_.push_back(static_cast<bool>(hook));
+    return static_cast<bool>(hook);
+  }
+
+  std::string_view text_;
+  const RichTextStateComponent<C>& hooks_;
+  RichTextComponentBuilder<C>& builder_;
+  App& app_;
+  TableTag table_;  // the table the rows and cells are in: none yet, an empty one
+  std::vector<bool> span_pushed_;  // per open inline span: whether it pushed a style
+};
+
+}  // namespace detail
+
+// Walks `document` with the skin's hooks: the root from the factory, given
+// the root style, then every markup in order.
+template <RichTextComponentLike C>
+BuiltRichText build_rich_text(const RichTextDocument& document, const RichTextStateComponent<C>& hooks,
+                              zuda::app::App& app) {
+  const std::span<const RichTextMarkup> markups = *document.rich_text_markups;
+  detail::log_rich_text_markups(markups);
+  C root = (*hooks.component_factory)(app).on_style(document.root_style);
+  RichTextComponentBuilder<C> builder(std::move(root),
+                                      std::make_shared<const std::vector<RichTextRange>>(
+                                          tag_text_rich_text_ranges(markups)),
+                                      std::make_shared<const std::vector<RichTextRange>>(
+                                          text_rich_text_ranges(markups)));
+  detail::RichTextWalk<C> walk(std::string_view(document.text), hooks, builder, app);
+  for (const RichTextMarkup& markup : markups) std::visit(walk, markup.value);
+  builder.add_span();  // text after the last tag, which no tag end flushed
+  return std::move(builder).build();
+}
+
+}  // namespace headless::rich_text

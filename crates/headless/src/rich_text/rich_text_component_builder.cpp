@@ -1,0 +1,76 @@
+#include "headless/rich_text/rich_text_component_builder.h"
+
+#include <utility>
+
+#include <fmt/core.h>
+#include <fmt/ranges.h>
+
+#include "xlog/fatal.h"
+#include "xlog/xlog.h"
+
+namespace headless::rich_text {
+
+namespace {
+constexpr std::string_view kTarget = "headless::components::rich_text::rich_text_component_builder";
+}
+
+RichTextSpanCollector::RichTextSpanCollector(RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges,
+                                             RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges)
+    : tag_text_rich_text_ranges_(std::move(tag_text_rich_text_ranges)),
+      text_rich_text_ranges_(std::move(text_rich_text_ranges)) {}
+
+void RichTextSpanCollector::add_span_text_(std::string_view text, RichTextRange range) {
+  XLOG_DEBUG_T(kTarget, "text={:?}", text);
+  if (!pending_rich_text_range_) pending_rich_text_range_ = RichTextRange{range.start, range.start};
+  pending_rich_text_range_->end = range.end;
+  span_builder_.add_text_(text);
+}
+
+void RichTextSpanCollector::add_span_text_style_(const zuda::style::TextStyleRefinement& style) {
+  span_builder_.add_text_style_(style);
+}
+
+void RichTextSpanCollector::remove_span_text_style_() { span_builder_.remove_text_style_(); }
+
+void RichTextSpanCollector::add_span_link_(zuda::element::SpanLink link) {
+  span_builder_.add_span_link_(std::move(link));
+}
+
+void RichTextSpanCollector::add_code_block_span_layout_(const CodeBlockTag& tag) {
+  rich_text_span_layouts_.emplace_back(tag.span_layout, tag.text_rich_text_range());
+}
+
+std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
+  std::optional<zuda::element::SpanAndLinks> built =
+      std::exchange(span_builder_, zuda::element::SpanBuilder()).build_span_and_span_links();
+  if (!built) return std::nullopt;  // no text: the pending range stays for the next span
+  const std::optional<RichTextRange> range = std::exchange(pending_rich_text_range_, std::nullopt);
+  if (!range) return std::nullopt;
+  const RichTextSpanLayout& recorded = rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range);
+  XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", recorded);
+  for (zuda::element::SpanLink& link : built->span_links) span_links_.push_back(std::move(link));
+  return std::move(built->span);
+}
+
+RichTextLayout RichTextSpanCollector::rich_text_layout() && {
+  return RichTextLayout(
+      std::move(tag_text_rich_text_ranges_), std::move(text_rich_text_ranges_),
+      std::make_shared<const std::vector<RichTextSpanLayout>>(std::move(rich_text_span_layouts_)),
+      std::make_shared<const std::vector<zuda::element::SpanLink>>(std::move(span_links_)));
+}
+
+namespace detail {
+
+void log_rich_text_markups(std::span<const RichTextMarkup> markups) {
+  XLOG_DEBUG_T(kTarget, "rich_text_markups=[{}]", fmt::join(markups, ", "));
+}
+
+void warn_unbalanced_components(std::size_t count) {
+  XLOG_WARN_T(kTarget, "RichTextComponentBuilder should have exactly one component, found {}", count);
+}
+
+void stop_without_components() { xlog::fatal("rich text components should not be empty"); }
+
+}  // namespace detail
+
+}  // namespace headless::rich_text
