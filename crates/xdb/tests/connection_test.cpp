@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support.h"
@@ -146,6 +147,33 @@ TEST(Connection, ATransactionKeepsItsWritesOnlyWhenCommitted) {
     }));
     EXPECT_EQ(rows, kept) << static_cast<int>(end);
   }
+}
+
+// A coroutine takes its Queries by value; the copy must write where the
+// handle it came from writes: inside the caller's transaction.
+Future<std::int64_t> insert_through(Queries queries, std::int64_t value) {
+  auto inserted = co_await queries.execute(Statement("INSERT INTO t (v) VALUES (?)").bind(value));
+  co_return inserted ? static_cast<std::int64_t>(inserted->rows_affected) : -1;
+}
+
+TEST(Connection, ACopiedHandleRunsItsStatementsInsideTheTransactionItCameFrom) {
+  Fixture f;
+  const auto [inside, seen_before_commit, seen_after_rollback] =
+      f.run(call_owned([&]() -> Future<std::tuple<std::int64_t, std::int64_t, std::int64_t>> {
+        auto connection = ok(co_await Connection::open(f.options()));
+        ok(co_await connection.execute(Statement("CREATE TABLE t (v)")));
+        auto other = ok(co_await Connection::open(f.options()));
+        auto transaction = ok(co_await connection.begin());
+        const auto inserted = co_await insert_through(transaction, 7);
+        const auto counted = co_await count(&transaction, "SELECT count(*) FROM t");
+        const auto before_commit = co_await count(&other, "SELECT count(*) FROM t");
+        ok(co_await std::move(transaction).rollback());
+        const auto after_rollback = co_await count(&connection, "SELECT count(*) FROM t");
+        co_return std::tuple(inserted + counted, before_commit, after_rollback);
+      }));
+  EXPECT_EQ(inside, 2);  // one row inserted, and seen inside
+  EXPECT_EQ(seen_before_commit, 0);
+  EXPECT_EQ(seen_after_rollback, 0);
 }
 
 TEST(Connection, TheStatementLogShowsTheSqlButNeverTheValues) {

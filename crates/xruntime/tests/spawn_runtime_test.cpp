@@ -167,6 +167,17 @@ TEST(SpawnRuntime, OutputsThatAreNoResultArriveWrappedInOne) {
   EXPECT_TRUE(f.wait(await_task(std::move(done))).has_value());
 }
 
+TEST(SpawnRuntime, AHeldHandleHopsAsTheAppDoes) {
+  AppFixture f;
+  auto [rows, failed] = f.update([](App& app) {
+    const Handle runtime = app.global<Runtime>().handle();
+    return std::pair{spawn_runtime(runtime, read_rows(false)), spawn_runtime(runtime, read_rows(true))};
+  });
+  static_assert(std::is_same_v<decltype(rows), Task<xstd::Result<int>>>);
+  EXPECT_EQ(f.wait(await_task(std::move(rows))), 20);
+  EXPECT_EQ(f.wait(await_task(std::move(failed))), xstd::Result<int>(xstd::fail("no such table: rows")));
+}
+
 TEST(SpawnRuntime, WithoutARuntimeGlobalTheProgramStops) {
   const auto spawn_without_runtime = [] {
     Loop loop;

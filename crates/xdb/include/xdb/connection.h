@@ -88,9 +88,27 @@ struct ExecResult {
   std::int64_t last_insert_rowid = 0;
 };
 
-// The statement calls shared by Connection and Transaction.
+// The statement calls shared by Connection and Transaction, and a copyable
+// handle on them: a coroutine takes a Queries by value where it would
+// otherwise hold a reference to its caller's Connection or Transaction
+// across suspension.
+//
+//   Future<Result<void>> rename(xdb::Queries queries, std::int64_t id, std::string name);
+//   co_await rename(*transaction, id, name);   // runs inside the transaction
+//
+// A copy runs its statements on the same connection, after those sent
+// before, and shares the lease: the connection stays checked out while any
+// copy lives. A copy made from a Transaction runs inside the transaction
+// while it is open; once it is committed or rolled back, the copy's
+// statements run outside it. Copy for the length of a call, not to keep.
 class Queries {
  public:
+  Queries(const Queries&) = default;
+  Queries& operator=(const Queries&) = default;
+  Queries(Queries&&) noexcept = default;
+  Queries& operator=(Queries&&) noexcept = default;
+  ~Queries() = default;
+
   zuda::future::Future<xstd::Result<ExecResult>> execute(Statement statement) const;
   // Every row, also of a write with a RETURNING clause.
   zuda::future::Future<xstd::Result<std::vector<Row>>> fetch_all(Statement statement) const;
@@ -101,9 +119,6 @@ class Queries {
 
  protected:
   explicit Queries(std::shared_ptr<detail::Lease> lease) : lease_(std::move(lease)) {}
-  Queries(Queries&&) noexcept = default;
-  Queries& operator=(Queries&&) noexcept = default;
-  ~Queries() = default;
 
   // Each stops the program for a moved-from handle.
   const std::shared_ptr<detail::Lease>& lease() const;

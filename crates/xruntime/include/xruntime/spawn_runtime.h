@@ -34,6 +34,12 @@
 // Both are called on the main thread. Without a Runtime global they stop the
 // program with "no global of type xruntime::runtime::Runtime exists", naming
 // the caller.
+//
+// spawn_runtime(handle, future) is the same hop for a task that holds the
+// runtime's Handle instead of the App: a flow between two updates, awaiting
+// each runtime step where it stands. It may be called on any thread.
+//
+//   auto rows = co_await xruntime::spawn_runtime(context.runtime, read_rows(pool));
 
 #include <expected>
 #include <functional>
@@ -126,6 +132,12 @@ zuda::future::Task<SpawnResult<R>> spawn_runtime(const zuda::App& app, zuda::fut
                                                  xlog::Location caller = xlog::Location::current()) {
   return app.global<Runtime>(caller).handle().spawn_task(detail::as_spawn_result(std::move(future)),
                                                          &detail::cancelled_by_runtime<R>);
+}
+
+// Runs `future` on `runtime`; see above.
+template <typename R>
+zuda::future::Task<SpawnResult<R>> spawn_runtime(const Handle& runtime, zuda::future::Future<R> future) {
+  return runtime.spawn_task(detail::as_spawn_result(std::move(future)), &detail::cancelled_by_runtime<R>);
 }
 
 // Chains `f` on the runtime after `task`; see above.
