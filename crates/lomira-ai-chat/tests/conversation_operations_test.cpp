@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,24 +131,37 @@ TEST(ConversationFlags, TheSwitchesReachTheOpenConversationAndAStarWithoutEntryD
 }
 
 // Records what the row holds when the lane of `key` reaches it.
-Future<xstd::Result<void>> look_at_row(std::shared_ptr<std::vector<std::string>> seen) {
-  *seen = co_await stored("SELECT quote(is_pinned) FROM conversations WHERE id = 1");
+// What a write lane saw of the row, read by the test on the main thread.
+struct SeenRow {
+  std::mutex lock;
+  std::optional<std::vector<std::string>> rows;  // guarded by lock
+
+  std::optional<std::vector<std::string>> get() {
+    const std::lock_guard guard(lock);
+    return rows;
+  }
+};
+
+Future<xstd::Result<void>> look_at_row(std::shared_ptr<SeenRow> seen) {
+  auto rows = co_await stored("SELECT quote(is_pinned) FROM conversations WHERE id = 1");
+  const std::lock_guard guard(seen->lock);
+  seen->rows = std::move(rows);
   co_return xstd::Result<void>();
 }
 
 TEST(ConversationFlags, QuickTogglesEndWithTheRowEqualToMemory) {
   ChatApp f;
   Window window(f, {1});
-  auto seen = std::make_shared<std::vector<std::string>>();
+  auto seen = std::make_shared<SeenRow>();
   f.update([&](zuda::App& app) {
     for (int i = 0; i < 20; ++i) xai_chat::change_conversation_is_pinned(1, window.state, app);
     // Behind every write of the flag, in the same lane.
     window.state.read(app).write_lanes.submit({chat_db::WriteSubject::ConversationIsPinned, 1},
                                               [seen] { return look_at_row(seen); });
   });
-  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !seen->empty(); }));
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return seen->get().has_value(); }));
   f.update([&](zuda::App& app) { EXPECT_EQ(window.preview(app, 1).is_pinned, false); });
-  EXPECT_THAT(*seen, ElementsAre("NULL"));
+  EXPECT_THAT(seen->get().value_or(std::vector<std::string>{}), ElementsAre("NULL"));
 }
 
 TEST(ConversationFlags, AFailedWriteIsLoggedOnceWithTheOperationAndMemoryStays) {

@@ -42,9 +42,11 @@ class Registry : public ::testing::Test {
     dispatcher.run_until_parked();
   }
 
+  // Before the dispatcher: its shutdown ends the frames still pending, which
+  // count their end here.
+  std::deque<int> ended;
   zuda::testing::TestDispatcher dispatcher;
   std::vector<xruntime::Oneshot<bool>::Sender> releases;
-  std::deque<int> ended;
   MessageTaskManager registry;
 };
 
