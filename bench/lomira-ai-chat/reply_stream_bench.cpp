@@ -1,10 +1,12 @@
-// A streamed reply of 10,000 items into one message, end to end: the local
-// server plays the chat-completions events, and each item is pulled on the
-// runtime, merged into the message on the main thread and the message's
-// whole content written to a real SQLite file before the next item is read.
-// Reported: items per second (real time) and CPU time per item (the whole
-// process: main thread, runtime, database and server). The goal is less than
-// 0.2 ms per streamed item.
+// A streamed reply of 1,000 or 10,000 items into one message, end to end:
+// the local server plays the chat-completions events, a reader pulls them on
+// the runtime, the main thread merges each into the message, and the
+// message's content goes to a real SQLite file through its write lane,
+// where writes not started yet give way to newer ones. Reported: items per
+// second (real time), CPU time per item (the whole process: main thread,
+// runtime, database and server) and the statements that wrote the
+// message's row per reply (counted by a trigger). The goal is less than
+// 0.2 ms per streamed item, the same at both lengths.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -26,6 +28,7 @@
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
+#include "xdb/connection.h"
 #include "stream_http_client/stream_http_client.h"
 #include "xruntime/testing/loop_app.h"
 #include "zuda/app/app_templates.h"
@@ -36,7 +39,6 @@ using lomira_ai_chat::testing::ChatApp;
 using zuda::future::Future;
 using zuda::future::Task;
 
-constexpr int kItems = 10'000;
 
 std::chrono::nanoseconds process_cpu_time() {
   rusage usage{};
@@ -50,6 +52,14 @@ std::chrono::nanoseconds process_cpu_time() {
 Future<xstd::Result<std::int64_t>> store_thread() {
   auto connection = co_await lomira_ai_chat::chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
+  // Counts the statements that change a message row.
+  auto counting = co_await connection->execute(xdb::Statement(
+      "CREATE TABLE IF NOT EXISTS bench_writes (n INTEGER NOT NULL)"));
+  if (!counting) co_return std::unexpected(std::move(counting).error());
+  auto trigger = co_await connection->execute(
+      xdb::Statement("CREATE TRIGGER IF NOT EXISTS bench_count_writes AFTER UPDATE ON messages "
+                     "BEGIN INSERT INTO bench_writes VALUES (1); END"));
+  if (!trigger) co_return std::unexpected(std::move(trigger).error());
   auto conversation =
       co_await lomira_ai_chat::chat_db::create_conversation(*connection, std::nullopt, std::nullopt, std::nullopt);
   if (!conversation) co_return std::unexpected(std::move(conversation).error());
@@ -64,11 +74,21 @@ Future<void> deliver(Task<T> task, std::optional<T>* output) {
   output->emplace(co_await std::move(task));
 }
 
-void BM_StreamTenThousandItemsIntoOneMessage(benchmark::State& state) {
+// The row writes counted so far.
+Future<xstd::Result<std::int64_t>> count_writes() {
+  auto connection = co_await lomira_ai_chat::chat_db::MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto row = co_await connection->fetch_one(xdb::Statement("SELECT count(*) AS n FROM bench_writes"));
+  if (!row) co_return std::unexpected(std::move(row).error());
+  co_return row->get<std::int64_t>("n");
+}
+
+void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
+  const auto items = static_cast<int>(state.range(0));
   ChatApp f;
   http_client::testing::TestServer server;
   std::string body;
-  for (int item = 0; item < kItems; ++item) {
+  for (int item = 0; item < items; ++item) {
     body += fmt::format(
         R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{"content":"word{} "}},"finish_reason":null}}]}})"
         "\n\n",
@@ -106,6 +126,7 @@ void BM_StreamTenThousandItemsIntoOneMessage(benchmark::State& state) {
 
   std::chrono::nanoseconds cpu{0};
   std::int64_t streamed = 0;
+  std::int64_t replies = 0;
   for (auto _ : state) {
     const auto cpu_before = process_cpu_time();
     std::optional<xstd::Result<std::int64_t>> outcome;
@@ -131,14 +152,20 @@ void BM_StreamTenThousandItemsIntoOneMessage(benchmark::State& state) {
       break;
     }
     cpu += process_cpu_time() - cpu_before;
-    streamed += kItems;
+    streamed += items;
+    ++replies;
   }
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(streamed), benchmark::Counter::kIsRate);
   if (streamed > 0) {
     state.counters["cpu_ms_per_item"] =
         std::chrono::duration<double, std::milli>(cpu).count() / static_cast<double>(streamed);
+    auto counted = f.update([](zuda::App& app) { return app.global<xruntime::Runtime>().spawn(count_writes()); });
+    const auto writes = f.wait(xruntime::testing::join(std::move(counted)));
+    if (writes && *writes) {
+      state.counters["row_writes_per_reply"] = static_cast<double>(**writes) / static_cast<double>(replies);
+    }
   }
 }
-BENCHMARK(BM_StreamTenThousandItemsIntoOneMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StreamReplyIntoOneMessage)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

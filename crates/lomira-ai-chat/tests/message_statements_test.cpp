@@ -60,7 +60,8 @@ TEST(MessageStatements, RowsReadIntoMessagesWhateverTheColumnsHold) {
     std::optional<std::string> read_provider_message_id;
   };
   const std::vector<Case> cases = {
-      {"'User'", "NULL", "NULL", Role::User, "", ""},
+      // No content (a cleared reply) is not the empty text.
+      {"'User'", "NULL", "NULL", Role::User, "<none>", ""},
       {"'Assistant'", "'not JSON at all'", "'msg_01'", Role::Assistant, "not JSON at all", "msg_01"},
       {"'assistant'", R"('"a JSON string"')", "12345", Role::User, "a JSON string", "12345"},
       {"''", R"('[{"type":"text","text":"hi"}]')", "3.5", Role::User, "<parts>", "3.5"},
@@ -70,6 +71,7 @@ TEST(MessageStatements, RowsReadIntoMessagesWhateverTheColumnsHold) {
       {"'User'", R"('"tab\t \"quoted\" \u00e9"')", "NULL", Role::User, "tab\t \"quoted\" \u00e9", ""},
       {"'User'", R"('"a"b"')", "NULL", Role::User, R"("a"b")", ""},
       {"'User'", R"('"a' || char(9) || 'b"')", "NULL", Role::User, "\"a\tb\"", ""},
+      {"'User'", R"('""')", "NULL", Role::User, "", ""},
   };
   const auto messages = f.run(call_owned([&]() -> Future<std::vector<Message>> {
     auto connection = ok(co_await MAIN_DB.acquire());
@@ -174,6 +176,35 @@ TEST(MessageStatements, ContentThatCannotBeStoredFailsBothWritesAndChangesNothin
   EXPECT_THAT(stored, ElementsAre(R"("kept")"));
 }
 
+TEST(MessageStatements, AReplyIsWrittenWithItsProviderIdInOneStatementOrNotAtAll) {
+  Fixture f;
+  f.init_main_db();
+  const auto rows = f.run(call_owned([]() -> Future<std::vector<std::string>> {
+    auto connection = ok(co_await MAIN_DB.acquire());
+    co_await conversation_with_threads(connection, 1);
+    const std::optional<Content> none;
+    const auto message = ok(co_await chat_db::create_message(connection, 1, Role::Assistant, none));
+    const std::string row = R"(SELECT coalesce("content", 'NULL') || ' | ' || )"
+                            R"(coalesce(CAST("provider_message_id" AS TEXT), 'NULL') FROM "messages")";
+    std::vector<std::string> seen;
+    ok(co_await chat_db::update_message_reply(connection, message, Content(xstd::SharedString("Hello")),
+                                              xstd::SharedString("resp_1")));
+    auto first = co_await column(connection, row);
+    seen.push_back(first.at(0));
+    // A content that cannot be stored leaves both columns as they were.
+    const std::optional<Content> image = ai::api::content_from_parts({ai::api::Base64File{"iVBORw0KGgo="}});
+    auto refused = co_await chat_db::update_message_reply(connection, message, image, xstd::SharedString("resp_2"));
+    EXPECT_FALSE(refused.has_value());
+    auto second = co_await column(connection, row);
+    seen.push_back(second.at(0));
+    ok(co_await chat_db::update_message_reply(connection, message, std::nullopt, std::nullopt));
+    auto third = co_await column(connection, row);
+    seen.push_back(third.at(0));
+    co_return seen;
+  }));
+  EXPECT_THAT(rows, ElementsAre(R"("Hello" | resp_1)", R"("Hello" | resp_1)", "NULL | NULL"));
+}
+
 TEST(MessageStatements, BookmarksAreReadOldestFirstWithoutTheirProviderIds) {
   Fixture f;
   f.init_main_db();
@@ -195,7 +226,8 @@ TEST(MessageStatements, BookmarksAreReadOldestFirstWithoutTheirProviderIds) {
     ids.push_back(message.id);
     EXPECT_EQ(message.provider_message_id, std::nullopt);
     EXPECT_EQ(message.is_pinned, true);
-    EXPECT_EQ(text_of(message.content), "");
+    // Stored without content: read as none.
+    EXPECT_EQ(text_of(message.content), "<none>");
   }
   EXPECT_THAT(ids, ElementsAre(2, 5));
 }

@@ -21,7 +21,7 @@ using zuda::future::Future;
 
 namespace {
 
-Future<xstd::Result<void>> update_flag(const xdb::Queries& queries, std::string_view column, std::int64_t id,
+Future<xstd::Result<void>> update_flag(xdb::Queries queries, std::string_view column, std::int64_t id,
                                        bool flag) {
   auto statement =
       Statement(fmt::format(R"(UPDATE "conversations" SET "{}" = ? WHERE "conversations"."id" = ?)", column))
@@ -66,7 +66,7 @@ Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids(
   co_return ids;
 }
 
-Future<xstd::Result<std::int64_t>> create_conversation(const xdb::Queries& queries,
+Future<xstd::Result<std::int64_t>> create_conversation(xdb::Queries queries,
                                                        std::optional<xstd::SharedString> provider_id,
                                                        std::optional<bool> is_temporary,
                                                        std::optional<bool> is_web_search_enabled) {
@@ -82,14 +82,14 @@ Future<xstd::Result<std::int64_t>> create_conversation(const xdb::Queries& queri
   co_return xsql::get_iden<std::int64_t>(*row, xsql::Conversations::Id);
 }
 
-Future<xstd::Result<void>> update_conversation_name(const xdb::Queries& queries, std::int64_t id, std::string name) {
+Future<xstd::Result<void>> update_conversation_name(xdb::Queries queries, std::int64_t id, std::string name) {
   auto statement = Statement(R"(UPDATE "conversations" SET "name" = ? WHERE "conversations"."id" = ?)")
                        .bind(std::move(name))
                        .bind(id);
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> update_conversation_provider_id(const xdb::Queries& queries, std::int64_t id,
+Future<xstd::Result<void>> update_conversation_provider_id(xdb::Queries queries, std::int64_t id,
                                                            std::optional<xstd::SharedString> provider_id) {
   auto statement = Statement(R"(UPDATE "conversations" SET "provider_id" = ? WHERE "conversations"."id" = ?)")
                        .bind(text_value(provider_id))
@@ -97,20 +97,20 @@ Future<xstd::Result<void>> update_conversation_provider_id(const xdb::Queries& q
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> update_conversation_is_pinned(const xdb::Queries& queries, std::int64_t id, bool flag) {
+Future<xstd::Result<void>> update_conversation_is_pinned(xdb::Queries queries, std::int64_t id, bool flag) {
   co_return co_await update_flag(queries, "is_pinned", id, flag);
 }
 
-Future<xstd::Result<void>> update_conversation_is_temporary(const xdb::Queries& queries, std::int64_t id, bool flag) {
+Future<xstd::Result<void>> update_conversation_is_temporary(xdb::Queries queries, std::int64_t id, bool flag) {
   co_return co_await update_flag(queries, "is_temporary", id, flag);
 }
 
-Future<xstd::Result<void>> update_conversation_is_web_search_enabled(const xdb::Queries& queries, std::int64_t id,
+Future<xstd::Result<void>> update_conversation_is_web_search_enabled(xdb::Queries queries, std::int64_t id,
                                                                      bool flag) {
   co_return co_await update_flag(queries, "is_web_search_enabled", id, flag);
 }
 
-Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(const xdb::Connection& connection,
+Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(xdb::Connection connection,
                                                                           std::int64_t id) {
   XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::delete_conversation", "delete_conversation, conversation_id={}", id);
   auto transaction = co_await connection.begin();

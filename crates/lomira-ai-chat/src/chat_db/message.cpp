@@ -19,8 +19,8 @@ using detail::run_update;
 using xdb::Statement;
 using zuda::future::Future;
 
-Future<xstd::Result<std::int64_t>> create_message(const xdb::Queries& queries, std::int64_t thread_id,
-                                                  ai::api::Role role, const std::optional<ai::api::Content>& content) {
+Future<xstd::Result<std::int64_t>> create_message(xdb::Queries queries, std::int64_t thread_id,
+                                                  ai::api::Role role, std::optional<ai::api::Content> content) {
   auto stored = detail::content_value(content);
   if (!stored) co_return std::unexpected(std::move(stored).error());
   auto statement =
@@ -64,7 +64,7 @@ Statement select_newest_messages_of_threads(std::span<const std::int64_t> thread
 }  // namespace
 
 Future<xstd::Result<std::vector<std::vector<xdb::Row>>>> read_message_rows_by_thread_ids(
-    const xdb::Queries& queries, std::span<const std::int64_t> thread_ids) {
+    xdb::Queries queries, std::span<const std::int64_t> thread_ids) {
   constexpr std::string_view kTarget = "lomira_ai_chat::xdb::message::read_messages";
   XLOG_DEBUG_T(kTarget, "read_messages_by_thread_ids, thread_ids={}", thread_ids);
   std::vector<std::vector<xdb::Row>> per_thread(thread_ids.size());
@@ -85,8 +85,8 @@ Future<xstd::Result<std::vector<std::vector<xdb::Row>>>> read_message_rows_by_th
   co_return per_thread;
 }
 
-Future<xstd::Result<void>> update_message_content(const xdb::Queries& queries, std::int64_t id,
-                                                  const std::optional<ai::api::Content>& content) {
+Future<xstd::Result<void>> update_message_content(xdb::Queries queries, std::int64_t id,
+                                                  std::optional<ai::api::Content> content) {
   auto stored = detail::content_value(content);
   if (!stored) co_return std::unexpected(std::move(stored).error());
   auto statement =
@@ -94,14 +94,14 @@ Future<xstd::Result<void>> update_message_content(const xdb::Queries& queries, s
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> update_message_is_pinned(const xdb::Queries& queries, std::int64_t id, bool flag) {
+Future<xstd::Result<void>> update_message_is_pinned(xdb::Queries queries, std::int64_t id, bool flag) {
   auto statement = Statement(R"(UPDATE "messages" SET "is_pinned" = ? WHERE "messages"."id" = ?)")
                        .bind(detail::flag_value(flag))
                        .bind(id);
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> update_message_provider_message_id(const xdb::Queries& queries, std::int64_t id,
+Future<xstd::Result<void>> update_message_provider_message_id(xdb::Queries queries, std::int64_t id,
                                                               std::optional<xstd::SharedString> provider_message_id) {
   auto statement = Statement(R"(UPDATE "messages" SET "provider_message_id" = ? WHERE "messages"."id" = ?)")
                        .bind(detail::provider_message_id_value(provider_message_id))
@@ -109,7 +109,20 @@ Future<xstd::Result<void>> update_message_provider_message_id(const xdb::Queries
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> delete_message(const xdb::Queries& queries, std::int64_t id) {
+Future<xstd::Result<void>> update_message_reply(xdb::Queries queries, std::int64_t id,
+                                                std::optional<ai::api::Content> content,
+                                                std::optional<xstd::SharedString> provider_message_id) {
+  auto stored = detail::content_value(content);
+  if (!stored) co_return std::unexpected(std::move(stored).error());
+  auto statement =
+      Statement(R"(UPDATE "messages" SET "content" = ?, "provider_message_id" = ? WHERE "messages"."id" = ?)")
+          .bind(std::move(*stored))
+          .bind(detail::provider_message_id_value(provider_message_id))
+          .bind(id);
+  co_return co_await run_update(queries, std::move(statement));
+}
+
+Future<xstd::Result<void>> delete_message(xdb::Queries queries, std::int64_t id) {
   XLOG_DEBUG_T("lomira_ai_chat::xdb::message::delete_message", "delete_message, message_id={}", id);
   co_return co_await run_update(queries, Statement(R"(DELETE FROM "messages" WHERE "messages"."id" = ?)").bind(id));
 }

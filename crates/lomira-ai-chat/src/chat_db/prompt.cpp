@@ -27,7 +27,7 @@ Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts() {
   co_return detail::records_from_rows(std::move(*rows), &xmodels::prompt_from_row);
 }
 
-Future<xstd::Result<std::int64_t>> create_prompt(const xdb::Queries& queries, std::string name,
+Future<xstd::Result<std::int64_t>> create_prompt(xdb::Queries queries, std::string name,
                                                  std::string content) {
   auto statement = Statement(R"(INSERT INTO "prompts" ("name", "content") VALUES (?, ?) RETURNING "id")")
                        .bind(std::move(name))
@@ -37,7 +37,7 @@ Future<xstd::Result<std::int64_t>> create_prompt(const xdb::Queries& queries, st
   co_return xsql::get_iden<std::int64_t>(*row, xsql::Prompts::Id);
 }
 
-Future<xstd::Result<void>> update_prompt(const xdb::Queries& queries, std::int64_t id, std::string name,
+Future<xstd::Result<void>> update_prompt(xdb::Queries queries, std::int64_t id, std::string name,
                                          std::string content) {
   auto statement = Statement(R"(UPDATE "prompts" SET "name" = ?, "content" = ? WHERE "prompts"."id" = ?)")
                        .bind(std::move(name))
@@ -46,7 +46,7 @@ Future<xstd::Result<void>> update_prompt(const xdb::Queries& queries, std::int64
   co_return co_await detail::run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> delete_prompt(const xdb::Queries& queries, std::int64_t id) {
+Future<xstd::Result<void>> delete_prompt(xdb::Queries queries, std::int64_t id) {
   auto statement = Statement(R"(DELETE FROM "prompts" WHERE "prompts"."id" = ?)").bind(id);
   co_return co_await detail::run_update(queries, std::move(statement));
 }

@@ -104,7 +104,7 @@ Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation_after_
   if (!done) co_return std::unexpected(std::move(done).error());
   auto connection = co_await MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  co_return co_await delete_conversation(*connection, conversation_id);
+  co_return co_await delete_conversation(std::move(*connection), conversation_id);
 }
 
 }  // namespace

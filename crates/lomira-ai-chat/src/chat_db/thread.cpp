@@ -41,17 +41,17 @@ Statement bind_thread(Statement statement, std::int64_t conversation_id, const x
 
 }  // namespace
 
-Future<xstd::Result<std::int64_t>> create_thread(const xdb::Queries& queries, std::int64_t conversation_id,
-                                                 const xmodels::TransientThread& thread) {
+Future<xstd::Result<std::int64_t>> create_thread(xdb::Queries queries, std::int64_t conversation_id,
+                                                 xmodels::TransientThread thread) {
   auto statement = bind_thread(
       Statement(std::string(kInsertColumns) + R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING "id")"),
       conversation_id, thread);
   co_return co_await detail::run_insert(queries, std::move(statement));
 }
 
-Future<xstd::Result<std::int64_t>> create_thread_below_limit(const xdb::Queries& queries,
+Future<xstd::Result<std::int64_t>> create_thread_below_limit(xdb::Queries queries,
                                                              std::int64_t conversation_id,
-                                                             const xmodels::TransientThread& thread) {
+                                                             xmodels::TransientThread thread) {
   // One statement is one transaction that takes the write lock before it
   // counts, so the count cannot go stale before the insert.
   auto statement = bind_thread(Statement(std::string(kInsertColumns) +
@@ -67,7 +67,7 @@ Future<xstd::Result<std::int64_t>> create_thread_below_limit(const xdb::Queries&
   co_return (*row)->get<std::int64_t>("id");
 }
 
-Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(const xdb::Queries& queries,
+Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(xdb::Queries queries,
                                                                     std::int64_t conversation_id) {
   auto row = co_await queries.fetch_one(
       Statement(R"(SELECT count(*) AS "count" FROM "threads" WHERE "threads"."conversation_id" = ?)")
@@ -76,7 +76,7 @@ Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(const xdb::Q
   co_return row->get<std::int64_t>("count");
 }
 
-Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(const xdb::Queries& queries,
+Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(xdb::Queries queries,
                                                                              std::int64_t conversation_id) {
   co_return co_await queries.fetch_all(
       Statement(R"(SELECT "id", "conversation_id", "provider_id", "model_id", "message_context_limit", )"
@@ -86,7 +86,7 @@ Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(
           .bind(conversation_id));
 }
 
-Future<xstd::Result<void>> update_thread(const xdb::Queries& queries, const xmodels::Thread& thread) {
+Future<xstd::Result<void>> update_thread(xdb::Queries queries, xmodels::Thread thread) {
   auto statement =
       Statement(R"(UPDATE "threads" SET "provider_id" = ?, "model_id" = ?, "message_context_limit" = ?, )"
                 R"("system_prompt" = ?, "output_token_limit" = ?, "temperature" = ?, "presence_penalty" = ?, )"
@@ -107,7 +107,7 @@ Future<xstd::Result<void>> update_thread(const xdb::Queries& queries, const xmod
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> update_thread_provider_id_model_id(const xdb::Queries& queries, std::int64_t id,
+Future<xstd::Result<void>> update_thread_provider_id_model_id(xdb::Queries queries, std::int64_t id,
                                                               xstd::SharedString provider_id,
                                                               xstd::SharedString model_id) {
   auto statement = Statement(R"(UPDATE "threads" SET "provider_id" = ?, "model_id" = ? WHERE "threads"."id" = ?)")
@@ -117,7 +117,7 @@ Future<xstd::Result<void>> update_thread_provider_id_model_id(const xdb::Queries
   co_return co_await run_update(queries, std::move(statement));
 }
 
-Future<xstd::Result<void>> delete_thread(const xdb::Queries& queries, std::int64_t id) {
+Future<xstd::Result<void>> delete_thread(xdb::Queries queries, std::int64_t id) {
   XLOG_DEBUG_T("lomira_ai_chat::xdb::thread::delete_thread", "delete_thread, thread_id={}", id);
   co_return co_await run_update(queries, Statement(R"(DELETE FROM "threads" WHERE "threads"."id" = ?)").bind(id));
 }

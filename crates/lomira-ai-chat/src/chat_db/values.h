@@ -54,14 +54,14 @@ inline xstd::Result<xdb::Value> content_value(const std::optional<ai::api::Conte
   return xdb::Value(std::move(*json));
 }
 
-inline zuda::future::Future<xstd::Result<void>> run_update(const xdb::Queries& queries, xdb::Statement statement) {
+inline zuda::future::Future<xstd::Result<void>> run_update(xdb::Queries queries, xdb::Statement statement) {
   auto done = co_await queries.execute(std::move(statement));
   if (!done) co_return std::unexpected(std::move(done).error());
   co_return xstd::Result<void>();
 }
 
 // The id RETURNING gave back.
-inline zuda::future::Future<xstd::Result<std::int64_t>> run_insert(const xdb::Queries& queries,
+inline zuda::future::Future<xstd::Result<std::int64_t>> run_insert(xdb::Queries queries,
                                                                    xdb::Statement statement) {
   auto row = co_await queries.fetch_one(std::move(statement));
   if (!row) co_return std::unexpected(std::move(row).error());

@@ -36,26 +36,12 @@ using Reply = Task<xstd::Result<std::int64_t>>;
 
 // ---- One reply ----------------------------------------------------------------
 
-struct LanguageReply {
-  ReplyContext context;
-  ai::provider::Provider provider;
-  ai::api::Model model;
-};
-
-
-
-// Steps 1 to 6; `assistant_id` is set once the messages exist. Like the
-// other steps below, awaited at once by the reply's own coroutine, whose frame
-// owns what the references name.
-Future<xstd::Result<std::int64_t>> language_steps(LanguageReply& reply, WeakApp& app,
-                                                   std::optional<std::int64_t>& assistant_id) {
-  const ReplyContext& context = reply.context;
+// Steps 4 to 6 of a language reply: the request from the history up to the
+// reply, the stream opened, its items read.
+Future<xstd::Result<std::int64_t>> language_answer(ai::provider::Provider provider, ai::api::Model model,
+                                                    ReplyContext context, WeakApp app, UserAssistantMessages exchange) {
   const auto& targets = context.targets;
-
-  auto opening_exchange = open_exchange(reply.context, app, assistant_id);
-  auto exchange = co_await std::move(opening_exchange);
-  if (!exchange) co_return std::unexpected(std::move(exchange).error());
-  const MessageIds ids = exchange->ids;
+  const MessageIds ids = exchange.ids;
 
   // Up to the reply: a later send's messages are not this reply's history.
   auto snapshot = app.update([&](zuda::AppManager& manager) {
@@ -67,7 +53,7 @@ Future<xstd::Result<std::int64_t>> language_steps(LanguageReply& reply, WeakApp&
   });
   if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
   ai::api::Request stored = xai::language_model::request_from_messages(
-      snapshot->history, reply.model, context.input.is_web_search_enabled, snapshot->settings);
+      snapshot->history, model, context.input.is_web_search_enabled, snapshot->settings);
   auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
   auto request = co_await std::move(converting);
   if (!request) co_return std::unexpected(std::move(request).error());
@@ -75,7 +61,7 @@ Future<xstd::Result<std::int64_t>> language_steps(LanguageReply& reply, WeakApp&
   XLOG_DEBUG_T(kLanguageTarget, "user_message_id={}, assistant_message_id={}", ids.user_message_id,
                ids.assistant_message_id);
 
-  auto opening = on_runtime(context.runtime, open_stream(reply.provider, std::move(*request)));
+  auto opening = xruntime::spawn_runtime(context.runtime, open_stream(std::move(provider), std::move(*request)));
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(std::move(opened).error());
   if (!opened->stream) {
@@ -84,29 +70,13 @@ Future<xstd::Result<std::int64_t>> language_steps(LanguageReply& reply, WeakApp&
     if (!shown) co_return std::unexpected(std::move(shown).error());
     co_return context.thread_id;
   }
-  auto reading = read_stream(context, app, ids.assistant_message_id, std::move(*opened->stream));
+  const std::int64_t thread_id = context.thread_id;
+  auto reading = read_stream(std::move(context), std::move(app), ids.assistant_message_id,
+                             std::move(*opened->stream));
   auto read = co_await std::move(reading);
-  if (read) XLOG_DEBUG_T(kLanguageTarget, "response_stream completed, thread_id={}", context.thread_id);
+  if (read) XLOG_DEBUG_T(kLanguageTarget, "response_stream completed, thread_id={}", thread_id);
   co_return read;
 }
-
-
-
-Future<xstd::Result<std::int64_t>> language_reply(LanguageReply reply, WeakApp app) {
-  std::optional<std::int64_t> assistant_id;
-  auto steps = language_steps(reply, app, assistant_id);
-  auto outcome = co_await std::move(steps);
-  auto completing = complete(reply.context.targets.thread, app, assistant_id, std::move(outcome));
-  co_return co_await std::move(completing);
-}
-
-// ---- One image reply ----------------------------------------------------------
-
-struct ImageReply {
-  ReplyContext context;
-  xstd::SharedString model_id;
-  ai::provider::Provider provider;
-};
 
 // The user content as the image request's prompt and sources, converted on
 // a blocking thread.
@@ -116,21 +86,19 @@ xruntime::JoinHandle<ai::api::Content> convert_content(const xruntime::Handle& r
     return xai::content_from_conversation_content(content, files_dir ? *files_dir : fs::path());
   });
 }
-Future<xstd::Result<std::int64_t>> image_steps(ImageReply& reply, WeakApp& app,
-                                                std::optional<std::int64_t>& assistant_id) {
-  const ReplyContext& context = reply.context;
+
+// Steps 4 to 6 of an image reply: one image of the user content, its files
+// written, the assistant message's content replaced by them and stored.
+Future<xstd::Result<std::int64_t>> image_answer(xstd::SharedString model_id, ai::provider::Provider provider,
+                                                 ReplyContext context, WeakApp app, UserAssistantMessages exchange) {
   const auto& targets = context.targets;
+  const MessageIds ids = exchange.ids;
 
-  auto opening_exchange = open_exchange(reply.context, app, assistant_id);
-  auto exchange = co_await std::move(opening_exchange);
-  if (!exchange) co_return std::unexpected(std::move(exchange).error());
-  const MessageIds ids = exchange->ids;
-
-  auto converting = convert_content(context.runtime, exchange->user_content);
+  auto converting = convert_content(context.runtime, std::move(exchange.user_content));
   auto content = co_await std::move(converting);
   if (!content) co_return std::unexpected(std::move(content).error());
   ai::api::ImageRequest request;
-  request.model_id = reply.model_id;
+  request.model_id = std::move(model_id);
   request.content = std::move(*content);
   request.n = 1;
   request.size = xstd::SharedString("1024x1024");
@@ -138,7 +106,8 @@ Future<xstd::Result<std::int64_t>> image_steps(ImageReply& reply, WeakApp& app,
   XLOG_DEBUG_T(kImageTarget, "user_message_id={}, assistant_message_id={}", ids.user_message_id,
                ids.assistant_message_id);
 
-  auto generating = on_runtime(context.runtime, generate_image(reply.provider, std::move(request), context.client));
+  auto generating = xruntime::spawn_runtime(context.runtime,
+                                            generate_image(std::move(provider), std::move(request), context.client));
   auto generated = co_await std::move(generating);
   if (!generated) co_return std::unexpected(std::move(generated).error());
 
@@ -155,14 +124,6 @@ Future<xstd::Result<std::int64_t>> image_steps(ImageReply& reply, WeakApp& app,
                              .with_provider_message_id = true});
   }));
   co_return context.thread_id;
-}
-
-Future<xstd::Result<std::int64_t>> image_reply(ImageReply reply, WeakApp app) {
-  std::optional<std::int64_t> assistant_id;
-  auto steps = image_steps(reply, app, assistant_id);
-  auto outcome = co_await std::move(steps);
-  auto completing = complete(reply.context.targets.thread, app, assistant_id, std::move(outcome));
-  co_return co_await std::move(completing);
 }
 
 // ---- Waiting for a reply ------------------------------------------------------
@@ -203,29 +164,35 @@ void set_storing(const zuda::Entity<TransientConversation>& transient, bool is_s
   });
 }
 
-// After start_conversation's creation: the input's attachments and switch
-// as they are now go with the typed text to the new conversation.
-Future<void> send_first_message(Task<xstd::Result<std::int64_t>> creating, zuda::Entity<AIChatWindowState> window_state,
-                                zuda::Entity<chat_app::AppState> app_state, xstd::SharedString text, WeakApp app) {
+// In the update that opens the conversation start_conversation stored: the
+// input's attachments and switch as they are now go with the typed text to
+// it, before anything else can open another.
+void send_first_message(const zuda::Entity<AIChatWindowState>& window_state,
+                        const zuda::Entity<chat_app::AppState>& app_state, xstd::SharedString text, zuda::App& app) {
+  const AIChatWindowState& window = window_state.read(app);
+  const auto transient_entity = window.transient_conversation_entity;
+  set_storing(transient_entity, false, app);
+  const TransientConversation& transient = transient_entity.read(app);
+  std::vector<fs::path> files;
+  for (const auto& file : transient.file_path_vec_entity.entities(app)) files.push_back(file.read(app));
+  const bool is_web_search_enabled = transient.is_web_search_enabled;
+  show_stored_conversation(window, app);
+  send_conversation_threads_message(std::move(text), std::move(files), is_web_search_enabled, true, window_state,
+                                    app_state, app);
+}
+
+// After start_conversation's creation failed: the input stays as it is.
+Future<void> show_failed_creation(Task<xstd::Result<std::int64_t>> creating,
+                                  zuda::Entity<AIChatWindowState> window_state, WeakApp app) {
   auto created = co_await std::move(creating);
+  if (created) co_return;
   // Gone with the application: nothing to show.
   [[maybe_unused]] auto done = app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
     const AIChatWindowState& window = window_state.read(a);
-    const auto transient_entity = window.transient_conversation_entity;
-    set_storing(transient_entity, false, a);
-    if (!created) {
-      toast(window.toaster, xstd::SharedString(chat_db::MAIN_DB.trouble().value_or("Unable to create conversation")),
-            a);
-      return;
-    }
-    const TransientConversation& transient = transient_entity.read(a);
-    std::vector<fs::path> files;
-    for (const auto& file : transient.file_path_vec_entity.entities(a)) files.push_back(file.read(a));
-    const bool is_web_search_enabled = transient.is_web_search_enabled;
-    show_stored_conversation(window, a);
-    send_conversation_threads_message(std::move(text), std::move(files), is_web_search_enabled, true, window_state,
-                                      app_state, a);
+    set_storing(window.transient_conversation_entity, false, a);
+    toast(window.toaster, xstd::SharedString(chat_db::MAIN_DB.trouble().value_or("Unable to create conversation")),
+          a);
   });
 }
 
@@ -235,33 +202,33 @@ Reply send_language_model_message(std::int64_t thread_id, xstd::SharedString tex
                                   bool is_web_search_enabled, const ai::provider::Provider& provider,
                                   const ai::api::Model& model, MessageTaskId task_id, ReplyTargets targets,
                                   zuda::App& app) {
-  LanguageReply reply{
-      .context = reply_context(thread_id,
-                               UserInput{.text = std::move(text),
-                                         .files = std::move(files),
-                                         .is_web_search_enabled = is_web_search_enabled,
-                                         .is_model_web_search_supported = model.is_web_search_supported()},
-                               task_id, std::move(targets), kLanguageTarget, app),
-      .provider = provider,
-      .model = model,
+  ReplyContext context = reply_context(thread_id,
+                                       UserInput{.text = std::move(text),
+                                                 .files = std::move(files),
+                                                 .is_web_search_enabled = is_web_search_enabled,
+                                                 .is_model_web_search_supported = model.is_web_search_supported()},
+                                       task_id, std::move(targets), kLanguageTarget, app);
+  Answer answer = [provider, model](ReplyContext context, WeakApp app, UserAssistantMessages exchange) {
+    return language_answer(provider, model, std::move(context), std::move(app), std::move(exchange));
   };
-  return app.spawn([reply = std::move(reply)](WeakApp weak) mutable {
-    return language_reply(std::move(reply), std::move(weak));
+  return app.spawn([context = std::move(context), answer = std::move(answer)](WeakApp weak) mutable {
+    return reply(std::move(context), std::move(weak), std::move(answer));
   });
 }
 
 Reply send_image_model_message(std::int64_t thread_id, xstd::SharedString text, std::vector<fs::path> files,
                                xstd::SharedString model_id, const ai::provider::Provider& provider,
                                MessageTaskId task_id, ReplyTargets targets, zuda::App& app) {
-  ImageReply reply{
-      // An image send never searches.
-      .context = reply_context(thread_id, UserInput{.text = std::move(text), .files = std::move(files)}, task_id,
-                               std::move(targets), kImageTarget, app),
-      .model_id = std::move(model_id),
-      .provider = provider,
+  // An image send never searches.
+  ReplyContext context = reply_context(thread_id, UserInput{.text = std::move(text), .files = std::move(files)},
+                                       task_id, std::move(targets), kImageTarget, app);
+  Answer answer = [model_id = std::move(model_id), provider](ReplyContext context, WeakApp app,
+                                                             UserAssistantMessages exchange) {
+    return image_answer(model_id, provider, std::move(context), std::move(app), std::move(exchange));
   };
-  return app.spawn(
-      [reply = std::move(reply)](WeakApp weak) mutable { return image_reply(std::move(reply), std::move(weak)); });
+  return app.spawn([context = std::move(context), answer = std::move(answer)](WeakApp weak) mutable {
+    return reply(std::move(context), std::move(weak), std::move(answer));
+  });
 }
 
 void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::path> files,
@@ -380,11 +347,16 @@ void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
   XLOG_DEBUG_T(kStartTarget, "start_conversation, provider_id={}, model_id={}", *thread.provider_id,
                *thread.model_id);
   set_storing(transient_entity, true, app);
-  auto creating = create_conversation_and_threads(1, window_state, app);
+  // The first message goes out in the update that opens the new
+  // conversation, so a click on another one cannot take it.
+  auto creating = create_conversation_and_threads(
+      1, window_state, app,
+      [window_state, app_state, text = std::move(text)](std::int64_t, zuda::App& opened) mutable {
+        send_first_message(window_state, app_state, std::move(text), opened);
+      });
   // Runs to its end whatever the window does meanwhile; no stop reaches it.
-  app.spawn([creating = std::move(creating), window_state, app_state, text = std::move(text)](WeakApp weak) mutable {
-       return send_first_message(std::move(creating), std::move(window_state), std::move(app_state), std::move(text),
-                                 std::move(weak));
+  app.spawn([creating = std::move(creating), window_state](WeakApp weak) mutable {
+       return show_failed_creation(std::move(creating), std::move(window_state), std::move(weak));
      })
       .detach();
 }

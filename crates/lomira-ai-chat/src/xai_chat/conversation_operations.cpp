@@ -34,7 +34,7 @@ using zuda::future::Task;
 
 namespace {
 
-using FlagStatement = Future<xstd::Result<void>> (*)(const xdb::Queries&, std::int64_t, bool);
+using FlagStatement = Future<xstd::Result<void>> (*)(xdb::Queries, std::int64_t, bool);
 
 Future<xstd::Result<void>> store_flag(FlagStatement statement, std::int64_t conversation_id, bool flag) {
   auto connection = co_await chat_db::MAIN_DB.acquire();

@@ -85,13 +85,14 @@ Future<xstd::Result<std::int64_t>> open_when_stored(Task<xstd::Result<chat_db::S
                                                     Switches switches, zuda::Entity<TransientThread> transient_thread,
                                                     zuda::Entity<Conversation> conversation,
                                                     zuda::model::VecEntity<ConversationPreview> previews,
-                                                    WeakApp app) {
+                                                    WhenOpened when_opened, WeakApp app) {
   auto stored = co_await std::move(storing);
   if (!stored) co_return std::unexpected(std::move(stored).error());
   XLOG_DEBUG_T(kCreateTarget, "conversation_id={}, thread_ids={}", stored->conversation_id, stored->thread_ids);
   // Gone with the application: the rows are stored all the same.
   [[maybe_unused]] auto opened = app.update([&](zuda::AppManager& manager) {
     open_stored(*stored, switches, transient_thread, conversation, previews, manager.app());
+    if (when_opened) when_opened(stored->conversation_id, manager.app());
   });
   co_return stored->conversation_id;
 }
@@ -168,7 +169,7 @@ Future<xstd::Result<std::int64_t>> show_new_thread(Task<xstd::Result<std::int64_
 
 Task<xstd::Result<std::int64_t>> create_conversation_and_threads(std::int64_t thread_count,
                                                                  const zuda::Entity<AIChatWindowState>& window_state,
-                                                                 zuda::App& app) {
+                                                                 zuda::App& app, WhenOpened when_opened) {
   const AIChatWindowState& window = window_state.read(app);
   auto previews = window.conversation_preview_vec_entity;
   auto conversation = window.conversation_entity;
@@ -184,9 +185,10 @@ Task<xstd::Result<std::int64_t>> create_conversation_and_threads(std::int64_t th
   const std::int64_t count = std::min(thread_count, chat_db::kMaxThreads);
   auto storing = xruntime::spawn_runtime(app, store(transient_thread.read(app), count, switches));
   return app.spawn([storing = std::move(storing), switches, transient_thread = std::move(transient_thread),
-                    conversation = std::move(conversation), previews = std::move(previews)](WeakApp weak) mutable {
+                    conversation = std::move(conversation), previews = std::move(previews),
+                    when_opened = std::move(when_opened)](WeakApp weak) mutable {
     return open_when_stored(std::move(storing), switches, std::move(transient_thread), std::move(conversation),
-                            std::move(previews), std::move(weak));
+                            std::move(previews), std::move(when_opened), std::move(weak));
   });
 }
 

@@ -55,7 +55,7 @@ Future<xstd::Result<void>> clear_stored_reply(const chat_db::WriteLanes& lanes, 
 // The history is the messages older than the regenerated one; the message
 // is emptied in memory, then in its row, before the request is sent. The new
 // reply streams into it as a send's does (read_stream).
-Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneration& regeneration, WeakApp& app) {
+Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneration regeneration, WeakApp app) {
   const ReplyContext& context = regeneration.context;
   const auto& targets = context.targets;
   const std::int64_t message_id = regeneration.message_id;
@@ -67,7 +67,12 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
       toast(targets.toaster, xstd::SharedString("Message not found"), a);
       return false;
     }
-    message->update(a, [](Message& emptied, zuda::Context<Message>&) { emptied.content.reset(); });
+    // The old reply's provider id goes with its content: the new reply's
+    // own id (or none) is stored with its items.
+    message->update(a, [](Message& emptied, zuda::Context<Message>&) {
+      emptied.content.reset();
+      emptied.provider_message_id.reset();
+    });
     a.notify_entity(targets.thread.entity_id());
     return true;
   });
@@ -91,7 +96,8 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
   auto row_cleared = co_await std::move(clearing);
   if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
 
-  auto opening = on_runtime(context.runtime, open_stream(regeneration.provider, std::move(*request)));
+  auto opening =
+      xruntime::spawn_runtime(context.runtime, open_stream(std::move(regeneration.provider), std::move(*request)));
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(std::move(opened).error());
   if (!opened->stream) {
@@ -99,19 +105,26 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
     if (!shown) co_return std::unexpected(std::move(shown).error());
     co_return context.thread_id;
   }
-  auto reading = read_stream(context, app, message_id, std::move(*opened->stream));
+  auto reading = read_stream(std::move(regeneration.context), std::move(app), message_id, std::move(*opened->stream));
   auto read = co_await std::move(reading);
   if (read) XLOG_DEBUG_T(kRegenerateLanguageTarget, "response_stream completed");
   co_return read;
 }
 
-Future<xstd::Result<void>> language_regeneration(LanguageRegeneration regeneration, WeakApp app) {
-  auto steps = regenerate_language_steps(regeneration, app);
-  auto outcome = co_await std::move(steps);
-  auto completing = complete(regeneration.context.targets.thread, app, regeneration.message_id, std::move(outcome));
+// A regeneration's chain: its steps, then step 7 whatever they ended with.
+Future<xstd::Result<void>> regenerated(Future<xstd::Result<std::int64_t>> steps, zuda::Entity<Thread> thread,
+                                       std::int64_t message_id, WeakApp app) {
+  auto completing = complete_after(std::move(steps), std::move(thread), message_id, std::move(app));
   auto completed = co_await std::move(completing);
   if (!completed) co_return std::unexpected(std::move(completed).error());
   co_return xstd::Result<void>();
+}
+
+Future<xstd::Result<void>> language_regeneration(LanguageRegeneration regeneration, WeakApp app) {
+  auto thread = regeneration.context.targets.thread;
+  const std::int64_t message_id = regeneration.message_id;
+  auto steps = regenerate_language_steps(std::move(regeneration), app);
+  return regenerated(std::move(steps), std::move(thread), message_id, std::move(app));
 }
 
 // ---- Regenerating an image ----------------------------------------------------------
@@ -136,7 +149,7 @@ std::optional<ai::api::Content> earlier_prompt(const Thread& thread, std::int64_
 
 // The prompt is the nearest earlier user message's stored content, sent as
 // it is stored; the old images' files stay where they are.
-Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration& regeneration, WeakApp& app) {
+Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration regeneration, WeakApp app) {
   const ReplyContext& context = regeneration.context;
   const auto& targets = context.targets;
   const std::int64_t message_id = regeneration.message_id;
@@ -173,8 +186,8 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration& reg
   auto row_cleared = co_await std::move(clearing);
   if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
 
-  auto generating =
-      on_runtime(context.runtime, generate_image(regeneration.provider, std::move(request), context.client));
+  auto generating = xruntime::spawn_runtime(
+      context.runtime, generate_image(std::move(regeneration.provider), std::move(request), context.client));
   auto generated = co_await std::move(generating);
   if (!generated) co_return std::unexpected(std::move(generated).error());
 
@@ -182,25 +195,26 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration& reg
     zuda::App& a = manager.app();
     const auto message = targets.thread.read(a).message_entity(message_id, a);
     if (!message) return;  // deleted meanwhile: neither shown nor stored
-    message->update(a, [&](Message& assistant, zuda::Context<Message>&) { assistant.content = generated->content; });
+    message->update(a, [&](Message& assistant, zuda::Context<Message>&) {
+      assistant.content = generated->content;
+      assistant.provider_message_id = generated->provider_message_id;
+    });
     a.notify_entity(targets.thread.entity_id());
-    // Stored on its own (a stop from now on does not undo it), content only:
-    // the row keeps its provider message id.
+    // Stored on its own (a stop from now on does not undo it), with the new
+    // reply's provider message id, as a send stores it.
     submit_reply(targets.write_lanes, message_id,
                  StoredReply{.content = generated->content,
-                             .provider_message_id = std::nullopt,
-                             .with_provider_message_id = false});
+                             .provider_message_id = generated->provider_message_id,
+                             .with_provider_message_id = true});
   }));
   co_return context.thread_id;
 }
 
 Future<xstd::Result<void>> image_regeneration(ImageRegeneration regeneration, WeakApp app) {
-  auto steps = regenerate_image_steps(regeneration, app);
-  auto outcome = co_await std::move(steps);
-  auto completing = complete(regeneration.context.targets.thread, app, regeneration.message_id, std::move(outcome));
-  auto completed = co_await std::move(completing);
-  if (!completed) co_return std::unexpected(std::move(completed).error());
-  co_return xstd::Result<void>();
+  auto thread = regeneration.context.targets.thread;
+  const std::int64_t message_id = regeneration.message_id;
+  auto steps = regenerate_image_steps(std::move(regeneration), app);
+  return regenerated(std::move(steps), std::move(thread), message_id, std::move(app));
 }
 
 // The registered task of a regeneration: the chain itself (one task, so a

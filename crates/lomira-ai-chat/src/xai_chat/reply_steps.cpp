@@ -1,6 +1,10 @@
 #include "xai_chat/reply_steps.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/message.h"
@@ -8,6 +12,7 @@
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
 #include "http_client/app_client.h"
+#include "xruntime/channel.h"
 
 namespace lomira_ai_chat::xai_chat {
 
@@ -43,31 +48,64 @@ void add_user_assistant_messages(const Thread& thread, const MessageIds& ids, ai
 }
 
 
+// One statement: the content alone, or the content with the provider's
+// message id (so no reader finds the one without the other).
 Future<xstd::Result<void>> store_reply(std::int64_t message_id, StoredReply reply) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  auto content = co_await chat_db::update_message_content(*connection, message_id, reply.content);
-  if (!content || !reply.with_provider_message_id) co_return content;
-  co_return co_await chat_db::update_message_provider_message_id(*connection, message_id,
-                                                             std::move(reply.provider_message_id));
+  if (!reply.with_provider_message_id) {
+    co_return co_await chat_db::update_message_content(*connection, message_id, std::move(reply.content));
+  }
+  co_return co_await chat_db::update_message_reply(*connection, message_id, std::move(reply.content),
+                                                   std::move(reply.provider_message_id));
 }
 
+// The first failure among the writes of one reply that nobody awaits one by
+// one: the reply reads it after each item and ends with it.
+class FirstWriteFailure {
+ public:
+  void keep(xstd::Error error) {
+    const std::lock_guard guard(lock_);
+    if (!error_) error_ = std::move(error);
+  }
+  std::optional<xstd::Error> take() {
+    const std::lock_guard guard(lock_);
+    return std::exchange(error_, std::nullopt);
+  }
 
-struct Pulled {
-  ResponseStream stream;
-  NextItem item;
+ private:
+  std::mutex lock_;
+  std::optional<xstd::Error> error_;  // guarded by lock_
 };
 
-// The stream's next item with its generated files stored; the stream comes
-// back with it.
-Future<Pulled> pull_item(ResponseStream stream, std::shared_ptr<http_client::HttpClient> client) {
-  NextItem item = co_await stream.next();
-  if (item && *item) {
-    auto storing = xai::compute_response_content(std::move(client), std::move(**item));
-    ai::api::Response stored = co_await std::move(storing);
-    **item = std::move(stored);
+Future<xstd::Result<void>> store_reply_noting(std::int64_t message_id, StoredReply reply,
+                                              std::shared_ptr<FirstWriteFailure> failure) {
+  auto storing = store_reply(message_id, std::move(reply));
+  auto stored = co_await std::move(storing);
+  if (!stored) failure->keep(std::move(stored).error());
+  co_return xstd::Result<void>();
+}
+
+// A write that writes nothing: awaited, it says that the writes queued
+// before it in its lane have run.
+Future<xstd::Result<void>> nothing_to_write() { co_return xstd::Result<void>(); }
+
+using Items = xruntime::Channel<NextItem>;
+
+// Step 6's reader, on the runtime: the stream's items in order, each with
+// its generated files stored, up to its end or its first error, which are
+// sent too. Ends early once the reply is gone (nobody receives).
+Future<void> pull_items(ResponseStream stream, std::shared_ptr<http_client::HttpClient> client, Items::Sender items) {
+  for (;;) {
+    NextItem item = co_await stream.next();
+    const bool last = !item || !*item;
+    if (!last) {
+      auto storing = xai::compute_response_content(client, std::move(**item));
+      ai::api::Response stored = co_await std::move(storing);
+      **item = std::move(stored);
+    }
+    if (!items.send(std::move(item)) || last) co_return;
   }
-  co_return Pulled{std::move(stream), std::move(item)};
 }
 
 }  // namespace
@@ -123,35 +161,65 @@ ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskI
 }
 
 
-// Steps 1 to 3: the two rows; the assistant message mapped to the reply's
-// task and both messages shown; the user content computed on the runtime and
-// put on the user message. `assistant_id` is set once the messages exist.
-Future<xstd::Result<UserAssistantMessages>> open_exchange(const ReplyContext& reply, WeakApp& app,
-                                                          std::optional<std::int64_t>& assistant_id) {
-  const auto& targets = reply.targets;
+namespace {
 
-  auto creating = on_runtime(reply.runtime, create_user_assistant_messages(reply.input.text, reply.thread_id));
+// Step 1 and 2: the two rows, then the assistant message mapped to the
+// reply's task and both messages shown.
+Future<xstd::Result<UserAssistantMessages>> open_exchange(ReplyContext context, WeakApp app) {
+  const auto& targets = context.targets;
+  auto creating = xruntime::spawn_runtime(context.runtime,
+                                          create_user_assistant_messages(context.input.text, context.thread_id));
   auto rows = co_await std::move(creating);
   if (!rows) co_return std::unexpected(std::move(rows).error());
   const MessageIds ids = rows->ids;
 
-  assistant_id = ids.assistant_message_id;
   auto mapped = app.update_entity(targets.message_task_manager,
                                   [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
-                                    tasks.insert_message_task_id(ids.assistant_message_id, reply.task_id);
+                                    tasks.insert_message_task_id(ids.assistant_message_id, context.task_id);
                                   });
   if (!mapped) co_return std::unexpected(std::move(mapped).error());
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     add_user_assistant_messages(targets.thread.read(manager.app()), ids, std::move(rows->user_content), manager.app());
   }));
+  co_return std::move(*rows);
+}
 
-  auto computing = on_runtime(reply.runtime, user_content_task(Task<xstd::Result<MessageIds>>::ready(ids), reply.input,
-                                                               reply.client, targets.link_sources));
+// Step 3: the user content, computed and stored on the runtime, put on the
+// user message; then the kind's own steps.
+Future<xstd::Result<std::int64_t>> answer_exchange(ReplyContext context, WeakApp app, MessageIds ids, Answer answer) {
+  const auto& targets = context.targets;
+  auto computing = xruntime::spawn_runtime(
+      context.runtime, user_content_task(Task<xstd::Result<MessageIds>>::ready(ids), context.input, context.client,
+                                         targets.link_sources));
   auto computed = co_await std::move(computing);
   if (!computed) co_return std::unexpected(std::move(computed).error());
   xlog::log_on_error(update_message(app, targets.thread, ids.user_message_id,
                                     [&](Message& user) { user.content = computed->user_content; }));
-  co_return std::move(*computed);
+  auto answering = answer(std::move(context), std::move(app), std::move(*computed));
+  co_return co_await std::move(answering);
+}
+
+}  // namespace
+
+Future<xstd::Result<std::int64_t>> reply(ReplyContext context, WeakApp app, Answer answer) {
+  auto opening = open_exchange(context, app);
+  auto exchange = co_await std::move(opening);
+  // Before the messages exist there is nothing to complete.
+  if (!exchange) co_return std::unexpected(std::move(exchange).error());
+  auto thread = context.targets.thread;
+  auto answering = answer_exchange(std::move(context), app, exchange->ids, std::move(answer));
+  auto completing = complete_after(std::move(answering), std::move(thread), exchange->ids.assistant_message_id,
+                                   std::move(app));
+  co_return co_await std::move(completing);
+}
+
+Future<xstd::Result<std::int64_t>> complete_after(Future<xstd::Result<std::int64_t>> steps, zuda::Entity<Thread> thread,
+                                                  std::int64_t message_id, WeakApp app) {
+  auto outcome = co_await std::move(steps);
+  auto marked = update_message(app, thread, message_id,
+                               [](Message& message) { message.async_status = AsyncStatus::Completed; });
+  if (!marked) co_return std::unexpected(std::move(marked).error());
+  co_return outcome;
 }
 
 
@@ -162,18 +230,38 @@ Future<Opened> open_stream(ai::provider::Provider provider, ai::api::Request req
 }
 
 
-// Step 6: items until the end of the stream or the first error.
-Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, WeakApp& app, std::int64_t assistant_id,
+// Step 6: items until the end of the stream or the first error. The reader
+// runs ahead on the runtime; this loop merges each item on the main thread
+// as it comes and hands the content to the message's write lane, where a
+// write not started yet gives way to the newer one.
+Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app, std::int64_t assistant_id,
                                                 ResponseStream stream) {
   const auto& thread = context.targets.thread;
+  const chat_db::WriteLanes& lanes = context.targets.write_lanes;
+  const chat_db::WriteKey key{chat_db::WriteSubject::Message, assistant_id};
+  auto channel = Items::open();
+  Items::Receiver items = std::move(channel.second);
+  // Dropping it (a stop) aborts the reader, which drops the stream.
+  auto reader =
+      xruntime::spawn_runtime(context.runtime, pull_items(std::move(stream), context.client, std::move(channel.first)));
+  auto failure = std::make_shared<FirstWriteFailure>();
+
   for (;;) {
-    auto pulling = on_runtime(context.runtime, pull_item(std::move(stream), context.client));
-    auto pulled = co_await std::move(pulling);
-    if (!pulled) co_return std::unexpected(std::move(pulled).error());
-    stream = std::move(pulled->stream);
-    if (!pulled->item) break;
-    if (!*pulled->item) co_return std::unexpected(std::move(*pulled->item).error());
-    ai::api::Response& item = **pulled->item;
+    auto receiving = items.recv();
+    auto received = co_await std::move(receiving);
+    // The reader ended without the stream's end: the runtime cancelled it.
+    if (!received) co_return std::unexpected(xstd::Error(std::string(xruntime::kTaskCancelled)));
+    NextItem next = std::move(*received);
+    if (!next) break;
+    if (!*next) {
+      // The items before the error are stored before the reply ends.
+      auto flushing = lanes.write(key, &nothing_to_write);
+      auto flushed = co_await std::move(flushing);
+      if (!flushed) co_return std::unexpected(std::move(flushed).error());
+      if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
+      co_return std::unexpected(std::move(*next).error());
+    }
+    ai::api::Response& item = **next;
     XLOG_DEBUG_T(context.log_target, "response_next={:?}", item);
 
     auto merged = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
@@ -189,9 +277,13 @@ Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, Weak
     });
     if (!merged) co_return std::unexpected(std::move(merged).error());
     if (!*merged) continue;  // the message was deleted: the item is discarded
-    auto writing = write_reply(context.targets.write_lanes, assistant_id, std::move(**merged));
-    auto written = co_await std::move(writing);
-    if (!written) co_return std::unexpected(std::move(written).error());
+    lanes.submit(
+        key,
+        [assistant_id, reply = std::move(**merged), failure] {
+          return store_reply_noting(assistant_id, reply, failure);
+        },
+        chat_db::Queued::Drop);
+    if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
   }
 
   auto final_content = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
@@ -202,26 +294,15 @@ Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, Weak
         .content = message->read(a).content, .provider_message_id = std::nullopt, .with_provider_message_id = false};
   });
   if (!final_content) co_return std::unexpected(std::move(final_content).error());
-  if (*final_content) {
-    auto writing = write_reply(context.targets.write_lanes, assistant_id, std::move(**final_content));
-    auto written = co_await std::move(writing);
-    if (!written) co_return std::unexpected(std::move(written).error());
-  }
+  // After the item writes still queued: the newest of them stores the
+  // provider's message id.
+  auto writing = *final_content ? write_reply(lanes, assistant_id, std::move(**final_content), chat_db::Queued::Keep)
+                                : lanes.write(key, &nothing_to_write);
+  auto written = co_await std::move(writing);
+  if (!written) co_return std::unexpected(std::move(written).error());
+  if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
   co_return context.thread_id;
 }
-
-// Step 7, after whatever the steps before ended with.
-Future<xstd::Result<std::int64_t>> complete(const zuda::Entity<Thread>& thread, WeakApp& app,
-                                            std::optional<std::int64_t> assistant_id,
-                                            xstd::Result<std::int64_t> outcome) {
-  if (assistant_id) {
-    auto marked = update_message(app, thread, *assistant_id,
-                                 [](Message& message) { message.async_status = AsyncStatus::Completed; });
-    if (!marked) co_return std::unexpected(std::move(marked).error());
-  }
-  co_return outcome;
-}
-
 
 Future<xstd::Result<ai::api::Response>> generate_image(ai::provider::Provider provider, ai::api::ImageRequest request,
                                                        std::shared_ptr<http_client::HttpClient> client) {

@@ -6,6 +6,7 @@
 // a reply stream.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -37,34 +38,9 @@
 
 namespace lomira_ai_chat::xai_chat {
 
-// ---- Hops to the runtime ----------------------------------------------------
-
-template <typename T>
-using Slot = std::shared_ptr<std::optional<T>>;
-
-// The runtime task leaves its output in a slot instead of yielding it: see
-// join_all.h for why.
-template <typename T>
-zuda::future::Future<void> run_into_slot(zuda::future::Future<T> future, Slot<T> slot) {
-  T output = co_await std::move(future);
-  slot->emplace(std::move(output));
-}
-
-inline std::monostate cancelled_by_runtime() { return {}; }
-
-// Runs `future` on the runtime and yields its output where it is awaited
-// (an xstd::Result output comes as it is). Dropping the awaiting future
-// aborts the runtime task; a task the runtime cancelled (shutdown) yields
-// kTaskCancelled.
-template <typename T>
-zuda::future::Future<xruntime::SpawnResult<T>> on_runtime(xruntime::Handle runtime, zuda::future::Future<T> future) {
-  auto slot = std::make_shared<std::optional<T>>();
-  auto task = runtime.spawn_task(run_into_slot(std::move(future), slot), &cancelled_by_runtime);
-  co_await std::move(task);
-  if (!*slot) co_return std::unexpected(xstd::Error(std::string(xruntime::kTaskCancelled)));
-  co_return std::move(**slot);
-}
-
+// Every hop to the runtime is xruntime::spawn_runtime(context.runtime, ...):
+// dropping the awaiting future aborts the runtime task, and a task the
+// runtime cancelled (shutdown) yields kTaskCancelled.
 
 // ---- Entity steps (main thread, inside one update) --------------------------
 
@@ -127,11 +103,24 @@ ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<xmodels
 ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskId task_id, ReplyTargets targets,
                            std::string_view log_target, zuda::App& app);
 
-// Steps 1 to 3: the two rows; the assistant message mapped to the reply's
+// What a kind of reply does from step 4 on, once both messages are shown
+// and the user content is stored: it ends with the thread id, or the error
+// that stopped it.
+using Answer = std::move_only_function<zuda::future::Future<xstd::Result<std::int64_t>>(
+    ReplyContext, zuda::WeakApp, UserAssistantMessages)>;
+
+// One reply of any kind, the body a language and an image reply share:
+// steps 1 to 3 (the two rows; the assistant message mapped to the reply's
 // task and both messages shown; the user content computed on the runtime and
-// put on the user message. `assistant_id` is set once the messages exist.
-zuda::future::Future<xstd::Result<UserAssistantMessages>> open_exchange(const ReplyContext& reply, zuda::WeakApp& app,
-                                                                        std::optional<std::int64_t>& assistant_id);
+// put on the user message), then `answer`, then step 7 once the messages
+// exist, whatever the steps before ended with.
+zuda::future::Future<xstd::Result<std::int64_t>> reply(ReplyContext context, zuda::WeakApp app, Answer answer);
+
+// Step 7 after `steps`, for message `message_id` of `thread`: a reply's or
+// a regeneration's last step.
+zuda::future::Future<xstd::Result<std::int64_t>> complete_after(zuda::future::Future<xstd::Result<std::int64_t>> steps,
+                                                                zuda::Entity<xmodels::Thread> thread,
+                                                                std::int64_t message_id, zuda::WeakApp app);
 
 // ---- Reading a reply ----------------------------------------------------------
 
@@ -171,15 +160,9 @@ RequestSnapshot request_snapshot(const xmodels::Thread& thread, InHistory in_his
 
 
 // Step 6: items until the end of the stream or the first error.
-zuda::future::Future<xstd::Result<std::int64_t>> read_stream(const ReplyContext& context, zuda::WeakApp& app,
+zuda::future::Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, zuda::WeakApp app,
                                                               std::int64_t assistant_id,
                                                               ai::provider::ResponseStream stream);
-
-// Step 7, after whatever the steps before ended with.
-zuda::future::Future<xstd::Result<std::int64_t>> complete(const zuda::Entity<xmodels::Thread>& thread,
-                                                           zuda::WeakApp& app,
-                                                           std::optional<std::int64_t> assistant_id,
-                                                           xstd::Result<std::int64_t> outcome);
 
 // One image of `request`, its files written.
 zuda::future::Future<xstd::Result<ai::api::Response>> generate_image(ai::provider::Provider provider,

@@ -84,8 +84,11 @@ xstd::Result<Message> message_from_row(xdb::Row row) {
   message.role = XTRY(xsql::get_iden_from_str<ai::api::Role>(row, Messages::Role)).value_or(ai::api::Role::User);
   message.is_pinned = try_get_iden<bool>(row, Messages::IsPinned);
   message.provider_message_id = provider_message_id(row);
-  if (auto text = try_get_iden<std::string>(row, Messages::Content))
-    message.content = content_from_column(std::move(*text));
+  // A NULL content (a reply cleared for its regeneration) is no content,
+  // never the empty text.
+  if (auto text = try_get_iden<std::optional<std::string>>(row, Messages::Content); text && *text) {
+    message.content = content_from_column(std::move(**text));
+  }
   return message;
 }
 

@@ -217,6 +217,40 @@ TEST_F(Creating, AStartSendsTheTypedTextToTheNewThreadAndNamesTheConversation) {
   });
 }
 
+TEST_F(Creating, TheFirstMessageGoesToTheStartedConversationWhateverIsOpenedRightAfter) {
+  const auto model = lm_studio();
+  offer({model});
+  const TransientThread chosen{.provider_id = model.provider.id(), .model_id = model.model.id()};
+  const std::int64_t other = run(f, store_conversation({chosen}, false)).front();
+  auto other_threads =
+      ok(finish(f, f.update([&](zuda::App& app) { return chat_db::read_conversation_threads_messages(other, app); })));
+  server.route("POST", "/v1/chat/completions",
+               Reply::event_stream({completion_event("Short"), completion_event(" answer"), kCompletionDone}));
+  choose(*this, chosen);
+  type("Hello");
+  start(*this);
+  std::int64_t started = 0;
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) {
+    started = state.read(app).conversation_entity.read(app).id;
+    return started != 0;
+  }));
+  ASSERT_NE(started, other);
+  // A click on the other conversation, shown before anything else runs.
+  f.update([&](zuda::App& app) {
+    EXPECT_EQ(registry(app).task_count(), 1u);
+    auto conversation = state.read(app).conversation_entity;
+    auto list = conversation.read(app).thread_vec_entity;
+    list.replace(std::move(other_threads), app);
+    conversation.update(app, [&](xmodels::Conversation& open, zuda::Context<xmodels::Conversation>&) { open.id = other; });
+  });
+  ASSERT_TRUE(f.serve_until_stored(
+      reads("SELECT coalesce(content, 'NULL') FROM messages WHERE role = 'Assistant'", {R"("Short answer")"})));
+  EXPECT_THAT(run(f, stored("SELECT threads.conversation_id || ' ' || messages.role FROM messages "
+                            "JOIN threads ON messages.thread_id = threads.id ORDER BY messages.id")),
+              ElementsAre(fmt::format("{} User", started), fmt::format("{} Assistant", started)));
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
 TEST_F(Creating, TwoPressesBeforeTheFirstStartEndsMakeOneConversation) {
   const auto model = lm_studio();
   offer({model});

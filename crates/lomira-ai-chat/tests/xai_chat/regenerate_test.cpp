@@ -106,6 +106,34 @@ TEST_F(Regenerating, TheSecondOfThreeRepliesIsAskedForWithTheOlderMessagesOnlyAn
   EXPECT_THAT(log.messages(xlog::Level::Debug), ::testing::Contains("response_stream completed"));
 }
 
+TEST_F(Regenerating, TheNewReplysProviderIdReplacesTheOldOneEvenWhenItHasNone) {
+  const auto threads = open({open_ai("gpt-4o")});
+  const std::int64_t thread = threads[0];
+  const auto [question, reply] = exchange(thread, "Question", answer("resp_1", "Old answer"));
+  // A reply stream that names no id: the old reply's must not stay.
+  server.route("POST", "/v1/responses", Reply::event_stream({response_delta("New answer")}));
+  regenerate(thread, reply);
+  ASSERT_TRUE(serve_until_completed(thread, reply));
+  EXPECT_EQ(in_memory(thread, reply), R"("New answer" | NULL)");
+  EXPECT_THAT(row(reply), ElementsAre(R"("New answer" | NULL)"));
+
+  // Regenerated again with an id, then asked a new question: the request
+  // continues from the stored reply, by its id.
+  server.route("POST", "/v1/responses",
+               Reply::event_stream({response_created("resp_new") + response_delta("Newest answer")}));
+  regenerate(thread, reply);
+  ASSERT_TRUE(serve_until_completed(thread, reply));
+  EXPECT_THAT(row(reply), ElementsAre(R"("Newest answer" | resp_new)"));
+  // From the stored history: the conversation is read again first.
+  const auto conversation = run(f, stored(fmt::format("SELECT conversation_id FROM threads WHERE id = {}", thread)));
+  open_conversation(f, state, std::stoll(conversation.at(0)));
+  exchange(thread, "Next question", answer("resp_3", "Next answer"));
+  const std::string body = server.requests().back().body;
+  EXPECT_THAT(body, HasSubstr(R"("previous_response_id":"resp_new")"));
+  EXPECT_THAT(body, Not(HasSubstr("resp_1")));
+  EXPECT_THAT(toasts(), IsEmpty());
+}
+
 TEST_F(Regenerating, WhatARefusedOrFailedRegenerationLeaves) {
   const auto threads = open({open_ai("gpt-4o")});
   const std::int64_t thread = threads[0];

@@ -28,23 +28,23 @@ zuda::future::Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> re
 zuda::future::Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids();
 
 // The new conversation's id; a flag that is not set is stored as NULL.
-zuda::future::Future<xstd::Result<std::int64_t>> create_conversation(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<std::int64_t>> create_conversation(xdb::Queries queries,
                                                                      std::optional<xstd::SharedString> provider_id,
                                                                      std::optional<bool> is_temporary,
                                                                      std::optional<bool> is_web_search_enabled);
 
 // Each changes one column of the conversation `id`; an id that names no row
 // changes nothing and succeeds.
-zuda::future::Future<xstd::Result<void>> update_conversation_name(const xdb::Queries& queries, std::int64_t id,
+zuda::future::Future<xstd::Result<void>> update_conversation_name(xdb::Queries queries, std::int64_t id,
                                                                   std::string name);
 zuda::future::Future<xstd::Result<void>> update_conversation_provider_id(
-    const xdb::Queries& queries, std::int64_t id, std::optional<xstd::SharedString> provider_id);
+    xdb::Queries queries, std::int64_t id, std::optional<xstd::SharedString> provider_id);
 // A cleared flag is stored as NULL.
-zuda::future::Future<xstd::Result<void>> update_conversation_is_pinned(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<void>> update_conversation_is_pinned(xdb::Queries queries,
                                                                        std::int64_t id, bool flag);
-zuda::future::Future<xstd::Result<void>> update_conversation_is_temporary(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<void>> update_conversation_is_temporary(xdb::Queries queries,
                                                                           std::int64_t id, bool flag);
-zuda::future::Future<xstd::Result<void>> update_conversation_is_web_search_enabled(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<void>> update_conversation_is_web_search_enabled(xdb::Queries queries,
                                                                                    std::int64_t id, bool flag);
 
 // Deletes the conversation; its threads and their messages go with it. In
@@ -53,6 +53,6 @@ zuda::future::Future<xstd::Result<void>> update_conversation_is_web_search_enabl
 // remove: once the rows are gone nothing else knows them. Logs
 // "delete_conversation, conversation_id=<id>" at debug level.
 zuda::future::Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(
-    const xdb::Connection& connection, std::int64_t id);
+    xdb::Connection connection, std::int64_t id);
 
 }  // namespace lomira_ai_chat::chat_db

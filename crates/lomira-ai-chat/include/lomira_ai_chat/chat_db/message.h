@@ -33,9 +33,9 @@ namespace lomira_ai_chat::chat_db {
 inline constexpr std::int64_t kMessagesPerThread = 1000;
 
 // The new message's id; its bookmark and provider id are unset.
-zuda::future::Future<xstd::Result<std::int64_t>> create_message(const xdb::Queries& queries, std::int64_t thread_id,
+zuda::future::Future<xstd::Result<std::int64_t>> create_message(xdb::Queries queries, std::int64_t thread_id,
                                                                 ai::api::Role role,
-                                                                const std::optional<ai::api::Content>& content);
+                                                                std::optional<ai::api::Content> content);
 
 // The bookmarked messages, oldest first, at most 1000, without their
 // provider ids. Logs "read_pinned_messages" and "rows.len=<n>".
@@ -47,17 +47,23 @@ zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_me
 // the latest of the conversation. One statement for all the threads. Logs
 // "read_messages_by_thread_ids, thread_ids=[..]" and "rows.len=<n>".
 zuda::future::Future<xstd::Result<std::vector<std::vector<xdb::Row>>>> read_message_rows_by_thread_ids(
-    const xdb::Queries& queries, std::span<const std::int64_t> thread_ids);
+    xdb::Queries queries, std::span<const std::int64_t> thread_ids);
 
 // Each sets one column of the message `id`.
-zuda::future::Future<xstd::Result<void>> update_message_content(const xdb::Queries& queries, std::int64_t id,
-                                                                const std::optional<ai::api::Content>& content);
-zuda::future::Future<xstd::Result<void>> update_message_is_pinned(const xdb::Queries& queries, std::int64_t id,
+zuda::future::Future<xstd::Result<void>> update_message_content(xdb::Queries queries, std::int64_t id,
+                                                                std::optional<ai::api::Content> content);
+zuda::future::Future<xstd::Result<void>> update_message_is_pinned(xdb::Queries queries, std::int64_t id,
                                                                   bool flag);
 zuda::future::Future<xstd::Result<void>> update_message_provider_message_id(
-    const xdb::Queries& queries, std::int64_t id, std::optional<xstd::SharedString> provider_message_id);
+    xdb::Queries queries, std::int64_t id, std::optional<xstd::SharedString> provider_message_id);
+
+// Sets the content and the provider's message id of the message `id` in one
+// statement, so no reader ever finds the one without the other.
+zuda::future::Future<xstd::Result<void>> update_message_reply(xdb::Queries queries, std::int64_t id,
+                                                              std::optional<ai::api::Content> content,
+                                                              std::optional<xstd::SharedString> provider_message_id);
 
 // Logs "delete_message, message_id=<id>" at debug level.
-zuda::future::Future<xstd::Result<void>> delete_message(const xdb::Queries& queries, std::int64_t id);
+zuda::future::Future<xstd::Result<void>> delete_message(xdb::Queries queries, std::int64_t id);
 
 }  // namespace lomira_ai_chat::chat_db

@@ -18,11 +18,11 @@ namespace lomira_ai_chat::chat_db {
 zuda::future::Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts();
 
 // The new prompt's id.
-zuda::future::Future<xstd::Result<std::int64_t>> create_prompt(const xdb::Queries& queries, std::string name,
+zuda::future::Future<xstd::Result<std::int64_t>> create_prompt(xdb::Queries queries, std::string name,
                                                                std::string content);
 // Replaces name and content; an id that names no row changes nothing.
-zuda::future::Future<xstd::Result<void>> update_prompt(const xdb::Queries& queries, std::int64_t id,
+zuda::future::Future<xstd::Result<void>> update_prompt(xdb::Queries queries, std::int64_t id,
                                                        std::string name, std::string content);
-zuda::future::Future<xstd::Result<void>> delete_prompt(const xdb::Queries& queries, std::int64_t id);
+zuda::future::Future<xstd::Result<void>> delete_prompt(xdb::Queries queries, std::int64_t id);
 
 }  // namespace lomira_ai_chat::chat_db

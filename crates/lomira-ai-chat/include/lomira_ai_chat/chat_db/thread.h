@@ -29,38 +29,38 @@ inline constexpr std::string_view kThreadLimitReached = "conversation should not
 
 // Inserts a thread of `conversation_id` with every setting of `thread`; the
 // new thread's id.
-zuda::future::Future<xstd::Result<std::int64_t>> create_thread(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<std::int64_t>> create_thread(xdb::Queries queries,
                                                                std::int64_t conversation_id,
-                                                               const xmodels::TransientThread& thread);
+                                                               xmodels::TransientThread thread);
 
 // As create_thread, in one statement that first counts the conversation's
 // threads: with kMaxThreads stored already it inserts nothing and fails with
 // kThreadLimitReached. Two callers racing for the last place cannot both
 // pass, as a count followed by an insert could.
-zuda::future::Future<xstd::Result<std::int64_t>> create_thread_below_limit(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<std::int64_t>> create_thread_below_limit(xdb::Queries queries,
                                                                            std::int64_t conversation_id,
-                                                                           const xmodels::TransientThread& thread);
+                                                                           xmodels::TransientThread thread);
 
 // The number of threads of `conversation_id`.
-zuda::future::Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(xdb::Queries queries,
                                                                                   std::int64_t conversation_id);
 
 // The rows of the conversation's threads (every column thread_from_row
 // reads), oldest first, at most 10. Rows, not records: a Thread is made on
 // the main thread (read_conversation.h).
 zuda::future::Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(
-    const xdb::Queries& queries, std::int64_t conversation_id);
+    xdb::Queries queries, std::int64_t conversation_id);
 
 // Writes the eleven settings of `thread` to its row.
-zuda::future::Future<xstd::Result<void>> update_thread(const xdb::Queries& queries, const xmodels::Thread& thread);
+zuda::future::Future<xstd::Result<void>> update_thread(xdb::Queries queries, xmodels::Thread thread);
 
-zuda::future::Future<xstd::Result<void>> update_thread_provider_id_model_id(const xdb::Queries& queries,
+zuda::future::Future<xstd::Result<void>> update_thread_provider_id_model_id(xdb::Queries queries,
                                                                             std::int64_t id,
                                                                             xstd::SharedString provider_id,
                                                                             xstd::SharedString model_id);
 
 // Deletes the thread; its messages go with it. Logs "delete_thread,
 // thread_id=<id>" at debug level.
-zuda::future::Future<xstd::Result<void>> delete_thread(const xdb::Queries& queries, std::int64_t id);
+zuda::future::Future<xstd::Result<void>> delete_thread(xdb::Queries queries, std::int64_t id);
 
 }  // namespace lomira_ai_chat::chat_db

@@ -26,12 +26,19 @@
 //                history builds the request; the runtime then converts the
 //                history's files (no file is read on the main thread);
 //   5. runtime   the provider's reply stream is opened;
-//   6. main      item by item: the runtime pulls the item and stores its
-//                generated files, the main thread merges it into the assistant
-//                message and notifies the thread, and the message's whole
-//                content and provider id are written through the message's
-//                write lane - awaited before the next item is pulled. The end
-//                of the stream writes the content once more;
+//   6. main      item by item: a reader on the runtime pulls the items and
+//                stores their generated files, running ahead of the main
+//                thread, which merges each item into the assistant message as
+//                it comes and notifies the thread; the message's content and
+//                provider id then go to the message's write lane (one
+//                statement), unawaited: a write that has not started when a
+//                newer one comes is dropped, so a store costs the same
+//                whatever the reply's length and the writes fall behind the
+//                stream by at most the one running and the one queued. A
+//                failed write ends the reply with its error at the next item.
+//                The end of the stream writes the content once more, after
+//                the queued write, and is awaited; an error item waits for
+//                the queued writes before it ends the reply;
 //   7. main      the reply is Completed, whatever step 6 ended with.
 // A request the provider refuses, or a stream that cannot be opened, is shown
 // as a toast by step 6 and the reply ends successfully (no second toast). The
@@ -41,9 +48,12 @@
 //
 // Stopping: the message's stop action sets it Ready and removes its task
 // from the registry. The reply stops where it is: the stream is dropped (the
-// connection closes), nothing more is merged or written, step 7 never runs;
-// the row keeps the last write that finished. An assistant message deleted
-// meanwhile takes nothing: the items are read and discarded.
+// connection closes), nothing more is merged, step 7 never runs; the write
+// already handed to the lane still lands, so the row ends with the content
+// shown at the stop. A kill loses at most the items of the writes in flight
+// and queued: the row keeps the last write that finished, a whole content
+// that was current at some moment. An assistant message deleted meanwhile
+// takes nothing: the items are read and discarded.
 //
 // Every entity change runs in one update through the weak application handle;
 // when the application is gone the reply ends with "app was released". Each
@@ -116,10 +126,11 @@ void send_conversation_message(const zuda::Entity<TextArea>& text_area,
 // The new-conversation input's send: checks the input ("Please enter a
 // message", "Please select a model"), then stores the conversation with one
 // thread (create_conversation.h). Once it is stored - in a detached task no
-// stop reaches - the transient state is reset, the conversation section
-// shown, and the typed text (untrimmed) sent with the attachments and the
-// web-search switch the input holds at that moment, as the conversation's
-// first message. A failed creation shows "Unable to create conversation" and
+// stop reaches - and in the very update that opens it (so a click on another
+// conversation cannot take the message), the transient state is reset, the
+// conversation section shown, and the typed text (untrimmed) sent with the
+// attachments and the web-search switch the input holds at that moment, as
+// the conversation's first message. A failed creation shows "Unable to create conversation" and
 // keeps the input. A press while a creation from this input runs does
 // nothing.
 void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
@@ -139,16 +150,18 @@ void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
 //
 // A language model (regenerate_language_model_message), each step on the
 // thread named:
-//   1. main      the message is emptied ("Message not found" if it was
-//                deleted since the click); the request is built from the
+//   1. main      the message is emptied, its content and provider id
+//                ("Message not found" if it was deleted since the click),
+//                so the old reply's id never outlives it; the request is
+//                built from the
 //                messages with a smaller id, the thread's current settings
 //                and the conversation's web-search switch at the click;
 //   2. runtime   the row's content is cleared (NULL), through the message's
 //                write lane, so a write of the stopped reply lands before it;
 //   3. runtime   the provider's stream is opened (refused: a toast, success);
 //   4. main      items are merged, notified and stored exactly as for a send
-//                (content and provider id after every item, content at the
-//                end);
+//                (content and the new reply's provider id, or none, with the
+//                items, content at the end);
 //   5. main      the message is Completed, whatever step 4 ended with.
 //
 // An image model (regenerate_image_model_message): the prompt is the stored
@@ -156,7 +169,7 @@ void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
 // conversion), n 1, size "1024x1024". Without one: "User message not found"
 // and the message keeps its content. Otherwise the message is emptied, its
 // row cleared, the image requested and its files written, the reply's
-// content put on the message and stored (content only, a write no stop
+// content and provider id put on the message and stored (a write no stop
 // undoes); Completed at the end. No file of the old reply is deleted.
 //
 // A stop before the row is cleared leaves the old reply in the row (it comes

@@ -16,7 +16,10 @@
 //     main      the stored conversation becomes the open one (its thread
 //               list: Clear, then one new Thread per row, in order, with the
 //               transient thread's settings as they are now) and its preview
-//               goes first in the sidebar (Add 0, the list notified).
+//               goes first in the sidebar (Add 0, the list notified); then,
+//               in the same update, `when_opened` runs with its id, so what
+//               it does to the open conversation reaches this one: nothing
+//               the user does can come between.
 //   The task ends with the conversation id, or the error that stored nothing
 //   (no entity changed, nothing shown: the caller decides).
 //
@@ -40,6 +43,7 @@
 // ends a follow-up with "app was released" (the rows stay stored).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "lomira_ai_chat/xai_chat/window_state.h"
@@ -52,9 +56,13 @@
 
 namespace lomira_ai_chat::xai_chat {
 
+// What follows the opening of a stored conversation in its own update.
+using WhenOpened = std::move_only_function<void(std::int64_t conversation_id, zuda::App& app)>;
+
 // See above; `thread_count` of 0 or less stores no thread.
 zuda::future::Task<xstd::Result<std::int64_t>> create_conversation_and_threads(
-    std::int64_t thread_count, const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
+    std::int64_t thread_count, const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app,
+    WhenOpened when_opened = nullptr);
 
 // The title bar's create-conversation button: a conversation of two threads,
 // then, as after a start, the transient state reset and the conversation
