@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fmt/core.h>
 
 #include "app/app_fixture.h"
 #include "zuda/element/window_seam.h"
+#include "zuda/window/window_subscriptions.h"
 
 namespace zuda::tests {
 namespace {
@@ -100,6 +104,60 @@ TEST(WindowFocus, BlurClearsTheFocusAndRedrawsUnlessFocusIsDisabled) {
     EXPECT_EQ(window.focused(), f.b.focus_id());
     EXPECT_FALSE(window.refreshing());
   });
+}
+
+// An entity's subscriptions to the window: focus onto and off one handle,
+// and the window's activation, each in an update of the entity, for as long
+// as it lives.
+struct Watcher {
+  static constexpr std::string_view type_name = "zuda::tests::Watcher";
+  std::vector<std::string>* log;
+  std::vector<Subscription> subscriptions;
+};
+
+TEST(WindowFocus, AnEntitySubscribesToFocusBlurAndActivationWhileItLives) {
+  FocusFixture f;
+  std::vector<std::string> log;
+  auto watcher = *f.update_window(f.window, [&](Window& window, App& app) {
+    return app.new_entity<Watcher>([&](Context<Watcher>& cx) {
+      Watcher watcher{&log, {}};
+      watcher.subscriptions.push_back(zuda::window::on_focus(cx, window, f.a, [](Watcher& w, const focus::WindowFocusEvent& event,
+                                                                   Window&, Context<Watcher>&) {
+        w.log->push_back(fmt::format("focus, path {}", event.current_focus_path.size()));
+      }));
+      watcher.subscriptions.push_back(
+          zuda::window::on_blur(cx, window, f.a, [](Watcher& w, const focus::WindowFocusEvent&, Window&, Context<Watcher>&) {
+            w.log->push_back("blur");
+          }));
+      watcher.subscriptions.push_back(zuda::window::on_window_activation(cx, window, [](Watcher& w, Window& window, Context<Watcher>&) {
+        w.log->push_back(fmt::format("active {}", window.active()));
+      }));
+      return watcher;
+    });
+  });
+  const auto focus_and_draw = [&](const FocusHandle& handle) {
+    f.in_window([&](Window& window, App& app) {
+      window.focus(handle);
+      window.draw(app);
+    });
+  };
+
+  // Focus events come from an active window only.
+  zuda::testing::TestWindow& native = *f.platform->window(f.window);
+  native.simulate_active_status_change(true);
+  f.platform->dispatcher().run_until_parked();
+  focus_and_draw(f.a1);  // onto a descendant of a: neither onto nor off a
+  focus_and_draw(f.a);
+  focus_and_draw(f.b);
+  EXPECT_THAT(log, ::testing::ElementsAre("active true", "focus, path 2", "blur"));
+
+  log.clear();
+  f.update([&](AppManager&) { auto released = std::move(watcher); });
+  focus_and_draw(f.a);
+  focus_and_draw(f.b);
+  native.simulate_active_status_change(false);
+  f.platform->dispatcher().run_until_parked();
+  EXPECT_THAT(log, ::testing::IsEmpty()) << "a released entity hears nothing";
 }
 
 // Tab stops registered by the frame, in this tab order: first, second, last;
