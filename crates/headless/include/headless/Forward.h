@@ -17,3 +17,15 @@ class IncrementalConverter;   // the markups of a growing Markdown text, append 
 class RichTextLayout;         // the position index of a laid-out document
 
 }  // namespace headless::rich_text
+
+namespace headless::text_input {
+
+struct TextInputState;        // what one editable text keeps, shared by its entity, wrapper and element
+struct TextFieldHistoryItem;  // one replacement, as undo takes it back
+struct TextInputEvent;        // changed, focused, blurred
+template <typename Self>
+class TextInputLike;          // the behaviour every text input shares
+class TextInput;              // the entity of one input: answers the input method
+class TextInputElement;       // the leaf that lays out and draws an input's text
+
+}  // namespace headless::text_input

@@ -1,0 +1,58 @@
+#pragma once
+
+// How a text input looks and lays its text out: the style assembled from its
+// refinements, the text it shows (its text, its placeholder or the masked
+// form), the text style (faded where nothing else says how it looks), and
+// the line boxes every caret, selection, hit test and paint reads.
+//
+// Layout happens at most once between two paints when nothing changes: the
+// element's prepaint calls compute_line_boxes, which does nothing while the
+// line boxes are fresh, and the paint marks them stale. A replacement lays
+// its own text out at once (lay_out_line_boxes), so a second edit before the
+// next paint never leaves positions of the first edit's text behind.
+
+#include <string_view>
+#include <vector>
+
+#include "geometry/pixels.h"
+#include "headless/text_input/text_input_state.h"
+#include "xstd/shared_string.h"
+#include "zuda/Forward.h"
+#include "zuda/style/style.h"
+#include "zuda/style/text_style.h"
+#include "zuda/text_system/line_run.h"
+
+namespace headless::text_input {
+
+// `style` refined by on_style, then by masked_style when masked, else, while
+// the placeholder shows, by placeholder_style refined by on_placeholder_style.
+// The focused and disabled refinements belong to the box, not to this.
+zuda::style::StyleRefinement compute_style(const TextInputState& state);
+
+// The masked form when masked (never the placeholder), else the placeholder
+// while it shows, else the text. Shares the chosen string; copies nothing.
+xstd::SharedString compute_text(const TextInputState& state);
+
+// `text_style` with its colour at 0.4 of its alpha in exactly three cases:
+// disabled without a disabled style; masked without a masked style; the
+// placeholder showing without a placeholder style. A refinement present
+// replaces the fading, whatever it sets.
+zuda::style::TextStyle compute_text_style(const TextInputState& state, zuda::style::TextStyle text_style);
+
+// One run over the whole display text, resolved by the window's text system.
+std::vector<zuda::text_system::LineRun> compute_line_runs(std::string_view display_text,
+                                                         const zuda::style::TextStyle& text_style,
+                                                         zuda::window::Window& window, geometry::Pixels rem_size);
+
+// The window's current text style through compute_text_style, in pixels.
+geometry::Pixels compute_line_height(const TextInputState& state, const zuda::window::Window& window);
+
+// Lays the display text out unless the line boxes are fresh (see above).
+void compute_line_boxes(TextInputState& state, zuda::window::Window& window);
+
+// Lays the display text out now, whatever the flag says, and marks the
+// line boxes fresh: runs in the style's font, the window's line height,
+// wrapped at wrap_width when set.
+void lay_out_line_boxes(TextInputState& state, zuda::window::Window& window);
+
+}  // namespace headless::text_input

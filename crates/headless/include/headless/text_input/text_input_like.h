@@ -1,0 +1,444 @@
+#pragma once
+
+// TextInputLike<Self>: the behaviour every text input shares, written once
+// over the shared TextInputState. The TextInput entity, the text field and
+// the text area each derive from it and give it
+//
+//   const SharedTextInputState& state() const;          the shared state
+//   const Entity<TextCursor>& text_cursor_entity() const;  the state's caret
+//   SharedTextSelection text_selection() const;         the state's selection
+//   static constexpr std::string_view kLogTarget;        their module, for
+//                                                        the replace lines
+//   using Events = zuda::event::Emits<TextInputEvent, ...>;
+//
+// The operations take the input's own Context (its entity is the one that
+// emits and is notified). No operation holds a borrow of the state while it
+// calls another operation, updates an entity or calls a callback of the
+// owner's, since each of those may borrow the state again.
+//
+// The replace path, the one way text changes after set_text_:
+//   1. the range: the given UTF-16 range in UTF-8, else the composition,
+//      else the selection, else the caret (relevant_utf8_range_from_utf16_range);
+//   2. a disabled input, or a candidate text the validator refuses, stops
+//      here: nothing changes, nothing is recorded or emitted;
+//   3. the history records the replaced and the inserted text;
+//   4. the text is replaced; committed text ends the composition and the
+//      selection and puts the caret after it; marked text marks itself and
+//      selects the sub-range it was given, leaving the caret;
+//   5. the new text is laid out at once (text_input_layout.h);
+//   6. Changed carries the new text, then the entity is notified.
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "geometry/point.h"
+#include "headless/text_input/text_input_layout.h"
+#include "headless/text_input/text_input_state.h"
+#include "headless/util/handlers.h"
+#include "xlog/location.h"
+#include "xlog/xlog.h"
+#include "xstd/range.h"
+#include "xstd/shared_string.h"
+#include "xstd/string_utf.h"
+#include "xsystem/xtext/text_cursor.h"
+#include "xsystem/xtext/text_selection.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/entity/context.h"
+#include "zuda/input/input_handler.h"
+#include "zuda/line/line_box_sliceable.h"
+#include "zuda/mouse/mouse_event.h"
+#include "zuda/style/style.h"
+#include "zuda/window/window.h"
+
+namespace headless::text_input {
+
+// The log target of the shared operations.
+inline constexpr std::string_view kTextInputLikeTarget = "headless::components::text_input::text_input_like";
+
+namespace detail {
+// `text` with `range` (clamped to it) replaced by `new_text`.
+std::string splice(std::string_view text, xstd::Range range, std::string_view new_text);
+// `range` clamped to the text's length, its start at most its end.
+xstd::Range clamp_range(std::string_view text, xstd::Range range);
+// The byte of the text under a window point: moved into the laid-out text
+// (minus the element's origin and the scroll offset), looked up in the line
+// boxes, clamped to the text and moved up to a character boundary of it.
+std::size_t utf8_ix_for_window_point(const TextInputState& state, geometry::Point<geometry::Pixels> point);
+// Where the input method's candidate window goes for `range`: from the top
+// of its start (on the line that holds it) to the bottom of its end, in
+// window coordinates (the element's origin and the scroll offset applied).
+geometry::Bounds<geometry::Pixels> bounds_for_utf8_range(const TextInputState& state, xstd::Range range,
+                                                         geometry::Bounds<geometry::Pixels> element_bounds);
+}  // namespace detail
+
+template <typename Self>
+class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
+                      public xsystem::xtext::TextSelectionParental<Self> {
+ public:
+  using Cx = zuda::entity::Context<Self>;
+  using TextCursor = xsystem::xtext::TextCursor;
+
+  auto state_ref() const { return self().state()->borrow(); }
+  auto state_ref_mut() const { return self().state()->borrow_mut(); }
+
+  //---------------------------------------------------------------------------
+  // Text and builders (in place, each with a by-value twin)
+  //---------------------------------------------------------------------------
+
+  // Replaces the whole text: scroll back to the start, no composition, no
+  // selection, the caret at 0 (blinking again unless disabled), the line
+  // boxes laid out again at the next prepaint. Records no history, emits
+  // nothing, notifies nothing.
+  Self& set_text_(xstd::SharedString text, zuda::app::App& app) {
+    {
+      auto state = state_ref_mut();
+      state->text = std::move(text);
+      state->scroll_handle.set_offset({});
+      state->marked_range.reset();
+      state->line_boxes_fresh = false;
+    }
+    this->reset_text_selection();
+    reset_text_cursor(app);
+    return self();
+  }
+  Self set_text(xstd::SharedString text, zuda::app::App& app) && { return std::move(set_text_(std::move(text), app)); }
+
+  // set_text_, then Changed with the text from this entity.
+  Self& set_text_notify_(xstd::SharedString text, Cx& cx) {
+    set_text_(text, cx);
+    cx.emit(TextInputEvent{TextInputEvent::Changed{std::move(text)}});
+    return self();
+  }
+
+  Self& on_style_(TextInputState::StyleCallback callback) {
+    state_ref_mut()->on_style = std::make_shared<const TextInputState::StyleCallback>(std::move(callback));
+    return self();
+  }
+  Self on_style(TextInputState::StyleCallback callback) && { return std::move(on_style_(std::move(callback))); }
+  Self& on_placeholder_style_(TextInputState::StyleCallback callback) {
+    state_ref_mut()->on_placeholder_style =
+        std::make_shared<const TextInputState::StyleCallback>(std::move(callback));
+    return self();
+  }
+  Self on_placeholder_style(TextInputState::StyleCallback callback) && {
+    return std::move(on_placeholder_style_(std::move(callback)));
+  }
+  Self& on_validate_(TextInputState::Validator validator) {
+    state_ref_mut()->on_validate = std::make_shared<const TextInputState::Validator>(std::move(validator));
+    return self();
+  }
+  Self on_validate(TextInputState::Validator validator) && { return std::move(on_validate_(std::move(validator))); }
+
+  Self& set_style_(zuda::style::StyleRefinement style) {
+    state_ref_mut()->style = std::move(style);
+    return self();
+  }
+  Self set_style(zuda::style::StyleRefinement style) && { return std::move(set_style_(std::move(style))); }
+  Self& set_masked_style_(zuda::style::StyleRefinement style) {
+    state_ref_mut()->masked_style = std::move(style);
+    return self();
+  }
+  Self set_masked_style(zuda::style::StyleRefinement style) && { return std::move(set_masked_style_(std::move(style))); }
+  Self& set_focused_style_(zuda::style::StyleRefinement style) {
+    state_ref_mut()->focused_style = std::move(style);
+    return self();
+  }
+  Self set_focused_style(zuda::style::StyleRefinement style) && {
+    return std::move(set_focused_style_(std::move(style)));
+  }
+  Self& set_disabled_style_(zuda::style::StyleRefinement style) {
+    state_ref_mut()->disabled_style = std::move(style);
+    return self();
+  }
+  Self set_disabled_style(zuda::style::StyleRefinement style) && {
+    return std::move(set_disabled_style_(std::move(style)));
+  }
+  Self& set_placeholder_style_(zuda::style::StyleRefinement style) {
+    state_ref_mut()->placeholder_style = std::move(style);
+    return self();
+  }
+  Self set_placeholder_style(zuda::style::StyleRefinement style) && {
+    return std::move(set_placeholder_style_(std::move(style)));
+  }
+  Self& set_disabled_focused_style_(zuda::style::StyleRefinement style) {
+    state_ref_mut()->disabled_focused_style = std::move(style);
+    return self();
+  }
+  Self set_disabled_focused_style(zuda::style::StyleRefinement style) && {
+    return std::move(set_disabled_focused_style_(std::move(style)));
+  }
+
+  //---------------------------------------------------------------------------
+  // The input method (zuda/input/element_input_handler.h), in UTF-16 units
+  //---------------------------------------------------------------------------
+
+  // The UTF-8 range an input-method call acts on (see the replace path).
+  xstd::Range relevant_utf8_range_from_utf16_range(std::optional<xstd::Range> utf16_range,
+                                                   const zuda::app::App& app) const {
+    const std::size_t caret = text_cursor_ix(app);
+    auto state = state_ref();
+    if (utf16_range) return xstd::utf8_range_from_utf16_range(std::string_view(state->text), *utf16_range);
+    if (state->marked_range) return *state->marked_range;
+    if (auto selected = this->text_selection_utf8_range()) return *selected;
+    return {caret, caret};
+  }
+
+  // The selection, never reversed; none with only a caret.
+  std::optional<zuda::input::Utf16Selection> selected_text_range(zuda::window::Window&, Cx&) {
+    const std::optional<xstd::Range> selected = this->text_selection_utf8_range();
+    if (!selected) return std::nullopt;
+    return zuda::input::Utf16Selection{xstd::utf16_range_from_utf8_range(std::string_view(state_ref()->text), *selected),
+                                       false};
+  }
+
+  std::optional<xstd::Range> marked_text_range(zuda::window::Window&, Cx&) {
+    auto state = state_ref();
+    if (!state->marked_range) return std::nullopt;
+    return xstd::utf16_range_from_utf8_range(std::string_view(state->text), *state->marked_range);
+  }
+
+  // The text of `range`, clamped to the text; `adjusted_range` gets the
+  // range answered.
+  std::optional<std::string> text_for_range(xstd::Range range, std::optional<xstd::Range>& adjusted_range,
+                                            zuda::window::Window&, Cx&) {
+    auto state = state_ref();
+    const std::string_view text(state->text);
+    const xstd::Range utf8 = detail::clamp_range(text, xstd::utf8_range_from_utf16_range(text, range));
+    adjusted_range = xstd::utf16_range_from_utf8_range(text, utf8);
+    return std::string(text.substr(utf8.start, utf8.size()));
+  }
+
+  // Committed text: typing, pasting, deleting, undo and redo, and the input
+  // method's commit.
+  void replace_text_in_range(std::optional<xstd::Range> utf16_range, std::string_view new_text,
+                             zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(Self::kLogTarget, "replace_text_in_range");
+    const std::optional<xstd::Range> replaced = replace_text(utf16_range, new_text, cx);
+    if (!replaced) return;
+    state_ref_mut()->marked_range.reset();
+    this->reset_text_selection();
+    this->set_text_cursor_utf8_ix(replaced->start + new_text.size(), cx);
+    finish_edit(window, cx);
+  }
+
+  // A composition step: without a range it replaces the current composition.
+  void replace_and_mark_text_in_range(std::optional<xstd::Range> utf16_range, std::string_view new_text,
+                                      std::optional<xstd::Range> utf16_selected_range, zuda::window::Window& window,
+                                      Cx& cx) {
+    XLOG_DEBUG_T(Self::kLogTarget, "replace_and_mark_text_in_range");
+    const std::optional<xstd::Range> replaced = replace_text(utf16_range, new_text, cx);
+    if (!replaced) return;
+    const std::size_t start = replaced->start;
+    if (new_text.empty()) {
+      state_ref_mut()->marked_range.reset();
+      this->reset_text_selection();
+    } else {
+      const xstd::Range marked{start, start + new_text.size()};
+      xstd::Range selected{marked.end, marked.end};
+      if (utf16_selected_range) {
+        const xstd::Range within = xstd::utf8_range_from_utf16_range(new_text, *utf16_selected_range);
+        selected = {start + within.start, start + std::max(within.start, within.end)};
+      }
+      XLOG_DEBUG_T(kTextInputLikeTarget, "utf8_range={}..{}", selected.start, selected.end);
+      state_ref_mut()->marked_range = marked;
+      self().text_selection()->borrow_mut()->set_utf8_range_(selected);
+    }
+    finish_edit(window, cx);
+  }
+
+  void unmark_text(zuda::window::Window&, Cx&) { state_ref_mut()->marked_range.reset(); }
+
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds_for_range(xstd::Range utf16_range,
+                                                                   geometry::Bounds<geometry::Pixels> element_bounds,
+                                                                   zuda::window::Window&, Cx&) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "bounds_for_range");
+    auto state = state_ref();
+    const xstd::Range utf8 = xstd::utf8_range_from_utf16_range(std::string_view(state->text), utf16_range);
+    return detail::bounds_for_utf8_range(*state, utf8, element_bounds);
+  }
+
+  // The UTF-16 offset of the character nearest to a window point.
+  std::optional<std::size_t> character_index_for_point(geometry::Point<geometry::Pixels> point,
+                                                       zuda::window::Window&, Cx&) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "character_index_for_point");
+    auto state = state_ref();
+    const std::size_t ix = detail::utf8_ix_for_window_point(*state, point);
+    return xstd::utf16_range_from_utf8_range(std::string_view(state->text), {ix, ix}).start;
+  }
+
+  // Records the replacement of `range` by `new_text`, read before the text
+  // changes; nothing while undo or redo applies records.
+  void push_history(xstd::Range range, std::string_view new_text) {
+    auto state = state_ref_mut();
+    if (state->history.is_applying) return;
+    const std::string_view text(state->text);
+    const xstd::Range old_range = detail::clamp_range(text, range);
+    state->history.push(TextFieldHistoryItem{old_range, std::string(text.substr(old_range.start, old_range.size())),
+                                             {old_range.start, old_range.start + new_text.size()},
+                                             std::string(new_text)});
+  }
+
+  void show_character_palette(zuda::window::Window& window) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "show_character_palette");
+    window.platform_window().show_character_palette();
+  }
+
+  //---------------------------------------------------------------------------
+  // Layout (text_input_layout.h)
+  //---------------------------------------------------------------------------
+
+  geometry::Pixels compute_line_height(const zuda::window::Window& window) const {
+    return text_input::compute_line_height(*state_ref(), window);
+  }
+  void compute_line_boxes(zuda::window::Window& window) { text_input::compute_line_boxes(*state_ref_mut(), window); }
+
+  //---------------------------------------------------------------------------
+  // Focus and caret
+  //---------------------------------------------------------------------------
+
+  // Focuses the input in its window after the current update.
+  void focus(zuda::app::App& app, xlog::Location caller = xlog::Location::current()) {
+    auto [window, handle] = [&] {
+      auto state = state_ref();
+      return std::pair(state->window_handle, state->focus_handle);
+    }();
+    util::defer_window_step(
+        app, window, [handle = std::move(handle)](zuda::window::Window& window, zuda::app::App&) { window.focus(handle); },
+        caller);
+  }
+
+  void on_focus(zuda::window::Window&, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "on_focus");
+    cx.emit(TextInputEvent{TextInputEvent::Focused{}});
+    blink_text_cursor(cx);
+  }
+
+  // The selection goes, the caret stays.
+  void on_blur(zuda::window::Window&, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "on_blur");
+    this->reset_text_selection();
+    blink_text_cursor(cx);
+    cx.emit(TextInputEvent{TextInputEvent::Blurred{}});
+    cx.notify();
+  }
+
+  // A window made active again in which the input holds the focus replays
+  // on_focus; a window made inactive causes nothing.
+  void on_window_activation(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "on window activation");
+    if (!window.active() || !window.is_focused(state_ref()->focus_handle.focus_id())) return;
+    on_focus(window, cx);
+  }
+
+  void blink_text_cursor(zuda::app::App& app) {
+    if (state_ref()->disabled) return;
+    self().text_cursor_entity().update(
+        app, [](TextCursor& cursor, zuda::entity::Context<TextCursor>& cx) { cursor.start_blink_(cx); });
+  }
+
+  // The caret back to 0, blinking again unless disabled.
+  void reset_text_cursor(zuda::app::App& app) {
+    const bool disabled = state_ref()->disabled;
+    self().text_cursor_entity().update(app, [&](TextCursor& cursor, zuda::entity::Context<TextCursor>& cx) {
+      cursor.reset_();
+      if (!disabled) cursor.start_blink_(cx);
+    });
+  }
+
+  // The caret to `ix`, held solid; the selection goes.
+  void move_to(std::size_t ix, Cx& cx) {
+    self().text_cursor_entity().update(
+        cx, [](TextCursor& cursor, zuda::entity::Context<TextCursor>& cursor_cx) { cursor.skip_blinking_(cursor_cx); });
+    this->reset_text_selection();
+    this->set_text_cursor_utf8_ix(ix, cx);
+    cx.notify();
+  }
+
+  // Moves the selection's head to `ix`, keeping its anchor; without a
+  // selection the caret is the anchor. The caret follows the head.
+  void select_to(std::size_t ix, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_to");
+    const xsystem::xtext::SharedTextSelection selection = self().text_selection();
+    if (selection->borrow()->is_present()) {
+      const zuda::line::PositionHeight at = [&] {
+        auto state = state_ref();
+        return zuda::line::position_height_from_utf8_ix(state->line_boxes, ix).value_or(zuda::line::PositionHeight{});
+      }();
+      selection->borrow_mut()->set_head_text_selection_ix(xsystem::xtext::TextSelectionIx::new_(ix, at));
+    } else {
+      const std::size_t anchor = text_cursor_ix(cx);
+      auto selected = selection->borrow_mut();
+      selected->set_utf8_range_(xstd::Range{std::min(anchor, ix), std::max(anchor, ix)});
+      selected->set_reversed_(ix < anchor);
+    }
+    this->set_text_cursor_utf8_ix(ix, cx);
+    cx.notify();
+  }
+  void select_to_home(Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_home");
+    select_to(0, cx);
+  }
+  void select_to_end(Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_end");
+    select_to(state_ref()->text.size(), cx);
+  }
+
+  // Extends a drag selection (pending since the press) to the pointer,
+  // while the input holds the focus and shows its text.
+  void on_drag_move(const zuda::mouse::MouseMoveEvent& event, zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "on_drag_move");
+    {
+      auto state = state_ref();
+      if (state->is_placeholder_showing() || !window.is_focused(state->focus_handle.focus_id())) return;
+    }
+    if (!self().text_selection()->borrow()->is_pending()) return;
+    const std::size_t ix = detail::utf8_ix_for_window_point(*state_ref(), event.position);
+    XLOG_DEBUG_T(kTextInputLikeTarget, "utf8={}", ix);
+    select_to(ix, cx);
+  }
+
+  std::size_t text_cursor_ix(const zuda::app::App& app) const {
+    return self().text_cursor_entity().read(app).utf8_ix();
+  }
+
+ private:
+  Self& self() { return static_cast<Self&>(*this); }
+  const Self& self() const { return static_cast<const Self&>(*this); }
+
+  // Steps 1 to 3 and the new text of the replace path; the UTF-8 range
+  // replaced, none when the input refused.
+  std::optional<xstd::Range> replace_text(std::optional<xstd::Range> utf16_range, std::string_view new_text,
+                                          const zuda::app::App& app) {
+    if (state_ref()->disabled) return std::nullopt;
+    const xstd::Range range = [&] {
+      const xstd::Range relevant = relevant_utf8_range_from_utf16_range(utf16_range, app);
+      return detail::clamp_range(std::string_view(state_ref()->text), relevant);
+    }();
+    std::string candidate = detail::splice(std::string_view(state_ref()->text), range, new_text);
+    const std::shared_ptr<const TextInputState::Validator> validate = state_ref()->on_validate;
+    if (validate && !(*validate)(candidate)) return std::nullopt;
+    push_history(range, new_text);
+    state_ref_mut()->text = xstd::SharedString(std::move(candidate));
+    return range;
+  }
+
+  // Steps 5 and 6.
+  void finish_edit(zuda::window::Window& window, Cx& cx) {
+    xstd::SharedString text = [&] {
+      auto state = state_ref_mut();
+      lay_out_line_boxes(*state, window);
+      return state->text;
+    }();
+    cx.emit(TextInputEvent{TextInputEvent::Changed{std::move(text)}});
+    cx.notify();
+  }
+};
+
+}  // namespace headless::text_input

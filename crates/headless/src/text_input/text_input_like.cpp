@@ -1,0 +1,58 @@
+#include "headless/text_input/text_input_like.h"
+
+#include <algorithm>
+#include <string>
+
+#include "zuda/line/line_box_sliceable.h"
+#include "zuda/line/position_height.h"
+
+namespace headless::text_input::detail {
+
+namespace {
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+}  // namespace
+
+xstd::Range clamp_range(std::string_view text, xstd::Range range) {
+  const std::size_t end = std::min(range.end, text.size());
+  return {std::min(range.start, end), end};
+}
+
+std::string splice(std::string_view text, xstd::Range range, std::string_view new_text) {
+  const xstd::Range clamped = clamp_range(text, range);
+  std::string spliced;
+  spliced.reserve(text.size() - clamped.size() + new_text.size());
+  spliced.append(text.substr(0, clamped.start)).append(new_text).append(text.substr(clamped.end));
+  return spliced;
+}
+
+std::size_t utf8_ix_for_window_point(const TextInputState& state, geometry::Point<geometry::Pixels> point) {
+  const geometry::Point<geometry::Pixels> offset = state.scroll_handle.offset();
+  const geometry::Point<geometry::Pixels> in_text{point.x - state.bounds.origin.x - offset.x,
+                                                  point.y - state.bounds.origin.y - offset.y};
+  const std::string_view text(state.text);
+  // The line boxes may show a placeholder or a mask: the byte found is
+  // brought back into the text and onto one of its character boundaries.
+  std::size_t ix = std::min(zuda::line::utf8_ix_from_position(state.line_boxes, in_text).value_or(0), text.size());
+  while (ix < text.size() && is_continuation_byte(text[ix])) ++ix;
+  return ix;
+}
+
+geometry::Bounds<geometry::Pixels> bounds_for_utf8_range(const TextInputState& state, xstd::Range range,
+                                                         geometry::Bounds<geometry::Pixels> element_bounds) {
+  const auto start = zuda::line::position_height_from_utf8_ix(state.line_boxes, range.start);
+  const auto end = zuda::line::position_height_from_utf8_ix(state.line_boxes, range.end);
+  XLOG_DEBUG_T(kTextInputLikeTarget, "start_origin={}, end_origin={}",
+               start ? fmt::format("{}", start->position) : std::string("None"),
+               end ? fmt::format("{}", end->position) : std::string("None"));
+  // The top of the start, the bottom of the end; a position the line boxes
+  // lack counts as the text's origin.
+  const geometry::Point<geometry::Pixels> top_left = start ? start->position : geometry::Point<geometry::Pixels>{};
+  const geometry::Point<geometry::Pixels> bottom_right =
+      end ? geometry::Point<geometry::Pixels>{end->position.x, end->position.y + end->height}
+          : geometry::Point<geometry::Pixels>{};
+  const geometry::Point<geometry::Pixels> offset = state.scroll_handle.offset();
+  return {{element_bounds.origin.x + offset.x + top_left.x, element_bounds.origin.y + offset.y + top_left.y},
+          {bottom_right.x - top_left.x, bottom_right.y - top_left.y}};
+}
+
+}  // namespace headless::text_input::detail

@@ -1,0 +1,80 @@
+#include "headless/text_input/text_input_viewport.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "geometry/size.h"
+#include "xlog/xlog.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/line/line_box.h"
+#include "zuda/line/position_height.h"
+
+namespace headless::text_input {
+
+namespace {
+constexpr std::string_view kScrollTarget = "headless::components::text_input::xcompute_scroll_offset";
+
+// One axis: the offset that keeps [start, start + extent) inside [0, view),
+// the far edge first; a NaN anywhere leaves it.
+float keep_in_view(float offset, float start, float extent, float view) {
+  if (offset + start + extent > view) return view - start - extent;
+  if (offset + start < 0.0f) return -start;
+  return offset;
+}
+}  // namespace
+
+std::size_t compute_row_count(const TextInputState& state) {
+  if (state.rows) return *state.rows;
+  std::size_t rows = state.line_count;
+  if (state.max_rows) rows = std::min(rows, *state.max_rows);
+  if (state.min_rows) rows = std::max(rows, *state.min_rows);
+  return std::max<std::size_t>(rows, 1);
+}
+
+geometry::Point<geometry::Pixels> compute_scroll_offset_from_text_cursor(
+    const SharedTextInputState& state, const zuda::entity::Entity<xsystem::xtext::TextCursor>& text_cursor,
+    zuda::app::App& app) {
+  const bool outdated = text_cursor.read(app).is_scroll_offset_outdated();
+  text_cursor.update(app, [](xsystem::xtext::TextCursor& cursor, zuda::entity::Context<xsystem::xtext::TextCursor>&) {
+    cursor.set_scroll_offset_outdated_(false);
+  });
+  const auto input = state->borrow();
+  const geometry::Point<geometry::Pixels> offset = input->scroll_handle.offset();
+  if (!outdated) return offset;
+
+  const zuda::line::PositionHeight caret = text_cursor.read(app).position_height();
+  const geometry::Size<geometry::Pixels> view = input->view_size;
+  // Horizontally the caret's x stays inside the view, which is the caret's
+  // width narrower than the element, so the painted caret fits.
+  const geometry::Point<geometry::Pixels> new_offset{
+      geometry::Pixels(keep_in_view(offset.x.value, caret.position.x.value, 0.0f, view.width.value)),
+      geometry::Pixels(keep_in_view(offset.y.value, caret.position.y.value, caret.height.value, view.height.value))};
+  XLOG_DEBUG_T(kScrollTarget,
+               "scroll_offset.y={}, text_cursor_position.y={}, text_cursor_height={}, size.height={}, "
+               "new_scroll_offset.y={}",
+               offset.y, caret.position.y, caret.height, view.height, new_offset.y);
+  XLOG_DEBUG_T(kScrollTarget, "scroll_offset={}, new_scroll_offset={}", offset, new_offset);
+  return new_offset;
+}
+
+xstd::Range compute_visible_range(const TextInputState& state, geometry::Pixels height) {
+  const float offset_y = state.scroll_handle.offset().y.value;
+  const float top = -offset_y;
+  const float bottom = height.value - offset_y;
+  std::optional<std::size_t> start;
+  std::optional<std::size_t> end;
+  std::size_t ix = 0;
+  float y = 0.0f;
+  for (const zuda::line::LineBox& line_box : state.line_boxes) {
+    for (const zuda::line::Segment& segment : line_box.segments()) {
+      if (!start && y + segment.height.value >= top) start = ix;
+      if (!end && y >= bottom) end = ix;
+      y += segment.height.value;
+      ++ix;
+    }
+  }
+  return {start.value_or(0), end.value_or(state.line_count)};
+}
+
+}  // namespace headless::text_input
