@@ -70,7 +70,7 @@ zuda::element::NoState TextInputElement::prepaint(const zuda::element::UniqueEle
       const Pixels line_height = compute_line_height(*state, window);
       const Pixels width = bounds.size.width - xsystem::xtext::TextCursor::kWidth;
       const geometry::Size<Pixels> view{width, Pixels(line_height.value * static_cast<float>(compute_row_count(*state)))};
-      XLOG_DEBUG_T(kTarget, "size={}, bounds={}", view, bounds);
+      XLOG_DEBUG_T(kTarget, "size={:?}, bounds={:?}", view, bounds);
       state->view_size = view;
       state->content_size = {width, Pixels(line_height.value * static_cast<float>(state->line_count))};
       return view.height;
@@ -104,7 +104,7 @@ void TextInputElement::paint(const zuda::element::UniqueElementId*, const geomet
 
   window.handle_input(focus_handle, std::make_unique<zuda::input::ElementInputHandler<TextInput>>(bounds, text_input_),
                       app);
-  XLOG_DEBUG_T(kTarget, "position={}, scroll_offset={}", origin, scroll_offset);
+  XLOG_DEBUG_T(kTarget, "position={:?}, scroll_offset={:?}", origin, scroll_offset);
 
   {
     const auto state = shared_state->borrow();

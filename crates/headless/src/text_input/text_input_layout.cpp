@@ -35,7 +35,7 @@ zuda::style::StyleRefinement compute_style(const TextInputState& state) {
     if (state.on_placeholder_style) (*state.on_placeholder_style)(placeholder);
     style.refine(placeholder);
   }
-  XLOG_DEBUG_T(kTarget, "style={}", style);
+  XLOG_DEBUG_T(kTarget, "style={:?}", style);
   return style;
 }
 
@@ -51,14 +51,14 @@ zuda::style::TextStyle compute_text_style(const TextInputState& state, zuda::sty
                      : state.masked ? !state.masked_style
                                     : state.is_placeholder_showing() && !state.placeholder_style;
   if (faded) text_style.color = text_style.color.fade(kFade);
-  XLOG_DEBUG_T(kTarget, "text_style={}", text_style);
+  XLOG_DEBUG_T(kTarget, "text_style={:?}", text_style);
   return text_style;
 }
 
 std::vector<zuda::text_system::LineRun> compute_line_runs(std::string_view display_text,
                                                          const zuda::style::TextStyle& text_style,
                                                          zuda::window::Window& window, geometry::Pixels rem_size) {
-  XLOG_DEBUG_T(kTarget, "text={}, text_style={}", xstd::debug_quoted(display_text), text_style);
+  XLOG_DEBUG_T(kTarget, "text={}, text_style={:?}", xstd::debug_quoted(display_text), text_style);
   return {window.text_system()->text_system().line_run_from_text_style(text_style, display_text.size(), rem_size)};
 }
 

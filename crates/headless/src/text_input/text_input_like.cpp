@@ -42,8 +42,8 @@ geometry::Bounds<geometry::Pixels> bounds_for_utf8_range(const TextInputState& s
   const auto start = zuda::line::position_height_from_utf8_ix(state.line_boxes, range.start);
   const auto end = zuda::line::position_height_from_utf8_ix(state.line_boxes, range.end);
   XLOG_DEBUG_T(kTextInputLikeTarget, "start_origin={}, end_origin={}",
-               start ? fmt::format("{}", start->position) : std::string("None"),
-               end ? fmt::format("{}", end->position) : std::string("None"));
+               start ? fmt::format("Some({:?})", start->position) : std::string("None"),
+               end ? fmt::format("Some({:?})", end->position) : std::string("None"));
   // The top of the start, the bottom of the end; a position the line boxes
   // lack counts as the text's origin.
   const geometry::Point<geometry::Pixels> top_left = start ? start->position : geometry::Point<geometry::Pixels>{};

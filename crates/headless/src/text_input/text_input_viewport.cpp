@@ -54,7 +54,7 @@ geometry::Point<geometry::Pixels> compute_scroll_offset_from_text_cursor(
                "scroll_offset.y={}, text_cursor_position.y={}, text_cursor_height={}, size.height={}, "
                "new_scroll_offset.y={}",
                offset.y, caret.position.y, caret.height, view.height, new_offset.y);
-  XLOG_DEBUG_T(kScrollTarget, "scroll_offset={}, new_scroll_offset={}", offset, new_offset);
+  XLOG_DEBUG_T(kScrollTarget, "scroll_offset={:?}, new_scroll_offset={:?}", offset, new_offset);
   return new_offset;
 }
 

@@ -87,12 +87,16 @@ std::optional<std::size_t> InputMethod::character_index_for_point(geometry::Poin
 TextInputScenario::TextInputScenario(Options options)
     : box_(std::make_shared<geometry::Bounds<geometry::Pixels>>(options.box)),
       scenario_(std::make_unique<zuda::testing::PointerScenario>(
-          [this, box = box_](zuda::window::Window&, zuda::app::App& app) {
+          [this, box = box_](zuda::window::Window& window, zuda::app::App& app) {
             zuda::components::Div shown = zuda::testing::box_at(box->origin.x.value, box->origin.y.value,
                                                                 box->size.width.value, box->size.height.value);
-            if (!input_) return shown;
-            const zuda::focus::FocusHandle focus_handle = input_->read(app).state_ref()->focus_handle;
-            return std::move(shown).focusable(focus_handle).child(text_input::TextInputElement(*input_));
+            if (input_) {
+              const zuda::focus::FocusHandle focus_handle = input_->read(app).state_ref()->focus_handle;
+              shown = std::move(shown).focusable(focus_handle).child(text_input::TextInputElement(*input_));
+            }
+            // The root fills the window; the box stands inside it.
+            const geometry::Size<geometry::Pixels> size = window.viewport_size();
+            return zuda::testing::box_at(0, 0, size.width.value, size.height.value).child(std::move(shown));
           })) {
   scenario_->update([&](zuda::window::Window& window, zuda::app::App& app) {
     input_ = text_input::text_input_entity(window, app);

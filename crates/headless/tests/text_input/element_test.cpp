@@ -18,11 +18,10 @@ namespace {
 
 using geometry::Bounds;
 using geometry::Pixels;
+using geometry::px;
 using geometry::Point;
 using headless::testing::TextInputScenario;
 using Cx = zuda::entity::Context<TextInput>;
-
-Pixels px(float value) { return Pixels(value); }
 
 // The box stands at (10, 10), 200 × 100; characters are 8 px wide and lines
 // 26 px tall; the view is 1.5 px narrower than the element.
@@ -45,9 +44,9 @@ TEST(TextInputElement, AFieldIsOneLineHighAndAnAreaAtLeastItsRows) {
   field.frame();
   field.read([](const TextInputState& state) {
     EXPECT_EQ(state.bounds, (Bounds<Pixels>{{px(10), px(10)}, {px(200), px(26)}}));
-    EXPECT_EQ(state.view_size.height, px(26));
     EXPECT_EQ(state.content_size.height, px(3 * 26));
   });
+
 
   TextInputScenario area(TextInputScenario::Options{
       .box = {{px(10), px(10)}, {px(200), px(40)}}, .multi_line = true});

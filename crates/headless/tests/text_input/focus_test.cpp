@@ -23,7 +23,6 @@ using headless::testing::TextInputScenario;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::Not;
 using Cx = zuda::entity::Context<TextInput>;
 using namespace std::chrono_literals;
 

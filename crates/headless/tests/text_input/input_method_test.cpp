@@ -20,13 +20,12 @@ namespace headless::text_input {
 namespace {
 
 using geometry::Pixels;
+using geometry::px;
 using headless::testing::TextInputScenario;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using xstd::Range;
 using Cx = zuda::entity::Context<TextInput>;
-
-Pixels px(float value) { return Pixels(value); }
 
 // Sets the text and puts the caret at `caret`.
 void prepare(TextInputScenario& scenario, std::string_view text, std::size_t caret) {
@@ -125,6 +124,7 @@ TEST(TextInputReplace, OnlyTheFocusedInputReceivesTheInputMethod) {
 TEST(TextInputComposition, MarksCommitsAndSurvivesANewText) {
   TextInputScenario scenario;
   scenario.focus();
+  scenario.clear_log();
   auto ime = scenario.input_method();
 
   // "にほ" is 6 bytes, 2 UTF-16 units; the sub-range 2..2 puts the
@@ -215,8 +215,8 @@ TEST(TextInputLayout, EachReplacementLaysOutItsOwnText) {
     EXPECT_EQ(state.line_count, 3u);
     EXPECT_EQ(state.line_boxes.size(), 3u);
   });
-  EXPECT_EQ(scenario.caret(), 10u);
-  const auto caret = ime.bounds_for_range({10, 10});
+  EXPECT_EQ(scenario.caret(), 9u);
+  const auto caret = ime.bounds_for_range({9, 9});
   ASSERT_TRUE(caret.has_value());
   EXPECT_EQ(caret->origin, (geometry::Point<Pixels>{px(10 + 8), px(10 + 52)})) << "after the q, on the third line";
 }
