@@ -2,7 +2,7 @@
 #
 #   lomira_embed(<target> <function>
 #                DIRECTORY <dir> [PREFIX <prefix>]
-#                [PATTERNS <glob>…] [FILES <file>…])
+#                [PATTERNS <glob>…] [FILES <file>…] [DIGESTS])
 #
 # adds to <target> a table of files, sorted by path in byte order. An entry's
 # path is <prefix>, "/" and the file's path relative to <dir> (without a
@@ -22,6 +22,12 @@
 #
 # xstd/embedded_file.h holds the entry type and the lookup by path.
 #
+# With DIGESTS the table also keeps each file's SHA-256 and its modification
+# time, and <function> returns an xstd::EmbeddedAssetTable (lookups give an
+# EmbeddedAsset with them) instead of the span of files. The digests are taken
+# at configure time, so the files must exist then (no FILES made by a build
+# step), and a changed file reconfigures.
+#
 # How: at configure time the list of files is sorted and written out as an
 # assembler file that places each file's bytes with .incbin and the table of
 # (path, bytes) records beside them, so no file is ever turned into C++ source.
@@ -31,7 +37,7 @@
 enable_language(ASM)
 
 function(lomira_embed TARGET FUNCTION)
-  cmake_parse_arguments(ARG "" "DIRECTORY;PREFIX" "PATTERNS;FILES" ${ARGN})
+  cmake_parse_arguments(ARG "DIGESTS" "DIRECTORY;PREFIX" "PATTERNS;FILES" ${ARGN})
   if(NOT ARG_DIRECTORY)
     message(FATAL_ERROR "lomira_embed(${TARGET} ${FUNCTION}): DIRECTORY is missing")
   endif()
@@ -79,6 +85,7 @@ function(lomira_embed TARGET FUNCTION)
   set(data "")
   set(paths "")
   set(records "")
+  set(stamps "")
   set(ix 0)
   set(depends "")
   foreach(file ${files})
@@ -101,9 +108,34 @@ function(lomira_embed TARGET FUNCTION)
     string(APPEND data "\t.balign 16\n.Lbytes_${ix}:\n\t.incbin \"${source}\"\n.Lbytes_${ix}_end:\n")
     string(APPEND paths ".Lpath_${ix}:\n\t.ascii \"${path}\"\n")
     string(APPEND records "\t.quad .Lpath_${ix}, ${path_size}, .Lbytes_${ix}, .Lbytes_${ix}_end - .Lbytes_${ix}\n")
+    if(ARG_DIGESTS)
+      if(NOT EXISTS "${source}")
+        message(FATAL_ERROR "lomira_embed(${TARGET} ${FUNCTION}): DIGESTS needs ${source} at configure time")
+      endif()
+      # xstd::EmbeddedFileStamp: the digest's 32 bytes, then the two times.
+      file(SHA256 "${source}" digest)
+      file(TIMESTAMP "${source}" modified "%s" UTC)
+      string(REGEX REPLACE "(..)" "0x\\1," digest_bytes "${digest}")
+      string(REGEX REPLACE ",$" "" digest_bytes "${digest_bytes}")
+      string(APPEND stamps "\t.byte ${digest_bytes}\n\t.quad ${modified}, ${modified}\n")
+    endif()
     math(EXPR ix "${ix} + 1")
   endforeach()
   math(EXPR table_size "${count} * 32")
+  set(stamp_table "")
+  if(ARG_DIGESTS)
+    math(EXPR stamp_table_size "${count} * 48")
+    set(stamp_table "
+\t.globl ${symbol}_stamps
+\t.hidden ${symbol}_stamps
+\t.type ${symbol}_stamps, @object
+\t.size ${symbol}_stamps, ${stamp_table_size}
+\t.balign 8
+${symbol}_stamps:
+${stamps}")
+    # A changed file must be hashed again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${depends})
+  endif()
 
   file(RELATIVE_PATH shown_dir "${CMAKE_SOURCE_DIR}" "${dir}")
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${TARGET}-embedded")
@@ -120,7 +152,7 @@ ${data}${paths}
 \t.type ${symbol}, @object
 \t.size ${symbol}, ${table_size}
 ${symbol}:
-${records}
+${records}${stamp_table}
 \t.section .note.GNU-stack,\"\",@progbits
 ")
 
@@ -131,6 +163,16 @@ ${records}
     set(open "")
     set(close "")
   endif()
+  if(ARG_DIGESTS)
+    set(declarations "extern \"C\" const xstd::EmbeddedFile ${symbol}[${count}];
+extern \"C\" const xstd::EmbeddedFileStamp ${symbol}_stamps[${count}];
+")
+    set(accessor "inline xstd::EmbeddedAssetTable ${name}() { return {${symbol}, ${symbol}_stamps}; }")
+  else()
+    set(declarations "extern \"C\" const xstd::EmbeddedFile ${symbol}[${count}];
+")
+    set(accessor "inline std::span<const xstd::EmbeddedFile> ${name}() { return ${symbol}; }")
+  endif()
   lomira_write_if_changed("${header}" "\
 #pragma once
 
@@ -140,9 +182,8 @@ ${records}
 
 #include \"xstd/embedded_file.h\"
 
-extern \"C\" const xstd::EmbeddedFile ${symbol}[${count}];
-
-${open}inline std::span<const xstd::EmbeddedFile> ${name}() { return ${symbol}; }
+${declarations}
+${open}${accessor}
 ${close}")
 
   target_sources(${TARGET} PRIVATE "${assembly}")

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "embedded/fixture_assets.h"
 #include "embedded/fixture_files.h"
 #include "xstd/embedded_file.h"
 
@@ -54,6 +56,32 @@ TEST(EmbeddedFiles, LookupReadsBackslashesAsSlashesAndMatchesWholePathsOnly) {
         "fixture/a", "fixture/\xC3\xA9"}) {
     EXPECT_FALSE(find_embedded_file(table, missing).has_value()) << missing;
   }
+}
+
+std::string hex(const std::array<std::uint8_t, 32>& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : digest) text += {kDigits[byte >> 4], kDigits[byte & 15]};
+  return text;
+}
+
+TEST(EmbeddedAssets, ATableWithDigestsKeepsEachFilesSha256AndTimesBesideItsBytes) {
+  const EmbeddedAssetTable table = testing_embed::fixture_assets();
+  EXPECT_TRUE(std::ranges::equal(table.iter(), fixture_paths())) << "the same files in the same order";
+
+  const auto alpha = table.get("fixture/a.txt");
+  ASSERT_TRUE(alpha.has_value());
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(alpha->data.data()), alpha->data.size()), "alpha\n");
+  EXPECT_EQ(hex(alpha->hash), "b6a98d9ce9a2d9149288fa3df42d377c3e42737afdcdaf714e33c0a100b51060");
+  EXPECT_EQ(hex(table.get("fixture/empty")->hash), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_GT(alpha->last_modified.value_or(0), 1'500'000'000u);
+  EXPECT_EQ(alpha->created, alpha->last_modified);
+
+  const auto inner = table.get("fixture\\a\\inner.txt");
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->data.data(), table.get("fixture/a/inner.txt")->data.data()) << "borrowed, not copied";
+  EXPECT_FALSE(table.get("fixture/A.txt").has_value());
+  EXPECT_FALSE(table.get("").has_value());
 }
 
 }  // namespace
