@@ -21,6 +21,7 @@
 # starting with foo.h), else by a test of its own, "headers:<path>".
 
 include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/IconSet.cmake)
 
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 # Outside the sanitizer builds, test files are compiled without optimisation:

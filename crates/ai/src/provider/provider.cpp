@@ -50,7 +50,7 @@ constexpr std::array<Descriptor, 11> kDescriptors{{
     {Member::GoogleAI, "google-ai", "GoogleAI", "Enter your GoogleAI API key to use Gemini models.",
      "https://generativelanguage.googleapis.com", AiIcon::GoogleAi, kKeyChat},
     {Member::PublicAICo, "public-ai-co", "PublicAI.co/SwissAI",
-     "Enter your PublicAI.co (SwissAI) API key to use its models.", "https://api.publicai.co", AiIcon::PublicAiCo,
+     "Enter your PublicAI.co (SwissAI) API key to use its models.", "https://api.publicai.co", AiIcon::PublicaiCo,
      kKeyChatModels},
     {Member::XAI, "x-ai", "xAI", "Enter your xAI API key to use its models", "https://api.x.ai", AiIcon::XAi,
      kKeyChatImage},

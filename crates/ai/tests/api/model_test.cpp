@@ -154,7 +154,7 @@ TEST(Model, DebugFormListsEveryField) {
 TEST(AiIcon, NamesFollowTheSet) {
   EXPECT_EQ(display_name(AiIcon::Ai), "Ai");
   EXPECT_EQ(display_name(AiIcon::OpenAi), "open-ai");
-  EXPECT_EQ(display_name(AiIcon::PublicAiCo), "publicai-co");
+  EXPECT_EQ(display_name(AiIcon::PublicaiCo), "publicai-co");
   EXPECT_EQ(display_name(AiIcon::V0), "V0");
   EXPECT_EQ(display_name(AiIcon::ReasoningEffortThree), "ReasoningEffortThree");
   EXPECT_EQ(icon(Modality::Text), AiIcon::Text);

@@ -243,7 +243,7 @@ TEST(Provider, TextsAndKeyMessage) {
   const Provider publicai = make(Member::PublicAICo);
   EXPECT_EQ(publicai.id(), "public-ai-co");
   EXPECT_EQ(publicai.name(), "PublicAI.co/SwissAI");
-  EXPECT_EQ(publicai.icon(), api::AiIcon::PublicAiCo);
+  EXPECT_EQ(publicai.icon(), api::AiIcon::PublicaiCo);
   EXPECT_EQ(format_provide_api_key(publicai.name()),
             "Provide your PublicAI.co/SwissAI API key in settings to continue");
   EXPECT_TRUE(make(Member::Ollama).is_api_base_configurable());

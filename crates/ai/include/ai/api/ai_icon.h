@@ -1,41 +1,17 @@
 #pragma once
 
-// AiIcon: the icons of the AI brand set that the provider layer names: one
-// per provider brand, the modality icons and the reasoning levels. The model
-// picker and the settings window turn a value into a drawn icon; this layer
-// only says which one. The numbers are the set's order: never reorder them.
+// AiIcon: the provider layer's name for the ai icon set (ai_icons::Icon): one
+// icon per provider brand, the modality icons and the reasoning levels. The
+// model picker and the settings window turn a value into a drawn icon; this
+// layer only says which one.
 
-#include <cstdint>
-#include <string_view>
+#include "ai_icons/icon.h"
 
 namespace ai::api {
 
-enum class AiIcon : std::uint8_t {
-  Ai = 0,
-  Anthropic = 1,
-  Claude = 2,
-  OpenAi = 3,
-  Ollama = 4,
-  GoogleAi = 5,
-  HuggingFace = 6,
-  Stability = 7,
-  Gemini = 8,
-  PublicAiCo = 9,
-  XAi = 10,
-  LmStudio = 11,
-  V0 = 12,
-  OpenRouter = 13,
-  Arrow = 14,
-  Text = 15,
-  Image = 16,
-  Reasoning = 17,
-  ReasoningNone = 18,
-  ReasoningEffortOne = 19,
-  ReasoningEffortTwo = 20,
-  ReasoningEffortThree = 21,
-};
+using AiIcon = ai_icons::Icon;
 
 // The icon's name in the set: "Ai", "open-ai", "google-ai", "x-ai", "V0", …
-std::string_view display_name(AiIcon icon);
+using ai_icons::display_name;
 
 }  // namespace ai::api
