@@ -62,7 +62,7 @@ void Window::draw(app::App& app) {
   const DeferredDrawOrder order = deferred_draw_order();
   prepaint_deferred_draws(order, app);
   std::optional<element::AnyElement> overlay = prepaint_overlay(app);
-  mouse_hit_test_ = next_frame_.hit_test(mouse_position_);
+  mouse_hit_test_ = next_frame_.hit_test(mouse_position());
 
   invalidator_.set_phase(app::DrawPhase::Paint);
   root.paint(*this, app);
@@ -177,7 +177,7 @@ std::optional<element::AnyElement> Window::prepaint_overlay(app::App& app) {
   }
   if (const app::Drag* drag = app.active_drag()) {
     // Copied out: the drag may be replaced while its view draws.
-    const Point<Pixels> origin{mouse_position_.x - drag->cursor_offset.x, mouse_position_.y - drag->cursor_offset.y};
+    const Point<Pixels> origin{mouse_position().x - drag->cursor_offset.x, mouse_position().y - drag->cursor_offset.y};
     element::AnyElement element = element::into_any_element(drag->view);
     (void)element.layout_as_root(AvailableSpace::min_size(), *this, app);
     (void)element.prepaint_at(origin, *this, app);
@@ -221,21 +221,6 @@ void Window::report_focus_change(const dispatch::FocusPath& previous_path, bool 
       current_active ? to_vector(current_path) : std::vector<focus::FocusId>{},
   };
   focus_listeners_.retain({}, [&](FocusListener& listener) { return listener(event, *this, app); });
-}
-
-void Window::set_cursor(app::App& app) {
-  // The last request made without a hitbox wins; before it, the last one
-  // whose hitbox is hovered.
-  std::optional<style::CursorStyle> chosen;
-  const auto& requests = rendered_frame_.cursor_styles;
-  for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
-    if (!it->hitbox_id) {
-      chosen = it->style;
-      break;
-    }
-    if (!chosen && hitbox::Hitbox{.id = *it->hitbox_id}.is_hovered(mouse_hit_test_)) chosen = it->style;
-  }
-  app.platform().set_cursor_style(chosen.value_or(style::CursorStyle::Arrow));
 }
 
 subscription::Subscription Window::on_focus(FocusListener listener) {

@@ -1,5 +1,4 @@
-// The window's paint operations and the scopes they read: content masks,
-// hitboxes, layers, the text style and deferred draws.
+#include "zuda/window/paint_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +6,15 @@
 
 #include "color/color.h"
 #include "xlog/fatal.h"
-#include "zuda/platform/platform_text_system.h"
-#include "zuda/scene/primitives.h"
 #include "zuda/app/app.h"
+#include "zuda/gplyph/render_glyph_params.h"
 #include "zuda/image/render_image.h"
+#include "zuda/platform/platform_text_system.h"
+#include "zuda/platform/platform_window.h"
+#include "zuda/scene/primitives.h"
 #include "zuda/svg/svg_renderer.h"
+#include "zuda/text_system/window_text_system.h"
+#include "zuda/window/frame.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {
@@ -67,40 +70,98 @@ DevicePixels raster_side(float scaled) {
 
 }  // namespace
 
+PaintContext::PaintContext(Window& window, Frame& next_frame, const platform::PlatformWindow& native,
+                           std::shared_ptr<text_system::WindowTextSystem> text_system,
+                           std::shared_ptr<platform::PlatformAtlas> sprite_atlas,
+                           geometry::Size<geometry::Pixels> viewport_size)
+    : viewport_size_(viewport_size),
+      text_system_(std::move(text_system)),
+      sprite_atlas_(std::move(sprite_atlas)),
+      window_(window),
+      next_frame_(next_frame),
+      native_(native) {}
+
+float PaintContext::scale_factor() const { return native_.scale_factor(); }
+
+//-----------------------------------------------------------------------------
+// Layout
+//-----------------------------------------------------------------------------
+
+layout::LayoutEngine& PaintContext::layout_engine() {
+  // Absent only while a root is solved: a measure closure asked for layout.
+  if (!layout_engine_) xlog::fatal("called `Option::unwrap()` on a `None` value");
+  return *layout_engine_;
+}
+
+layout::LayoutId PaintContext::request_layout(const style::Style& style, std::span<const layout::LayoutId> children,
+                                              app::App& app) {
+  std::vector<layout::LayoutId>& buffer = app.layout_id_buffer();
+  buffer.assign(children.begin(), children.end());
+  return layout_engine().request_layout(style, rem_size(), scale_factor(), buffer);
+}
+
+layout::LayoutId PaintContext::request_layout(const style::Style& style, std::optional<layout::LayoutId> child,
+                                              app::App& app) {
+  return request_layout(style, child ? std::span<const layout::LayoutId>(&*child, 1) : std::span<const layout::LayoutId>(),
+                        app);
+}
+
+layout::LayoutId PaintContext::request_measured_layout(const style::Style& style, layout::MeasureFunction measure) {
+  return layout_engine().request_measured_layout(style, rem_size(), scale_factor(), std::move(measure));
+}
+
+void PaintContext::compute_layout(layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space,
+                                  app::App& app) {
+  layout::LayoutEngine engine = std::move(layout_engine());
+  layout_engine_.reset();
+  // The engine goes back even when a measure closure throws.
+  const ScopeExit put_back{[&] { layout_engine_ = std::move(engine); }};
+  engine.compute_layout(root, available_space, window_, app);
+}
+
+geometry::Bounds<geometry::Pixels> PaintContext::layout_bounds(layout::LayoutId id) {
+  geometry::Bounds<geometry::Pixels> bounds = layout_engine().layout_bounds(id, scale_factor());
+  const geometry::Point<geometry::Pixels> offset = element_offset();
+  bounds.origin = {bounds.origin.x + offset.x, bounds.origin.y + offset.y};
+  return bounds;
+}
+
 //-----------------------------------------------------------------------------
 // Content masks, hitboxes and layers
 //-----------------------------------------------------------------------------
 
-hitbox::Hitbox Window::insert_hitbox(const Bounds<Pixels>& bounds, hitbox::HitboxBehavior behavior) {
+hitbox::Hitbox PaintContext::insert_hitbox(const Bounds<Pixels>& bounds, hitbox::HitboxBehavior behavior) {
   const hitbox::Hitbox hitbox{next_hitbox_id_++, bounds, content_mask(), behavior};
   next_frame_.hitboxes.push_back(hitbox);
   return hitbox;
 }
 
-bool Window::push_layer(const Bounds<Pixels>& bounds) {
+bool PaintContext::push_layer(const Bounds<Pixels>& bounds) {
   const hitbox::ContentMask clipped = hitbox::ContentMask{bounds}.intersect(content_mask());
   if (!(clipped.bounds.size.width > geometry::px_0() && clipped.bounds.size.height > geometry::px_0())) return false;
   next_frame_.scene.push_layer(clipped.bounds.scale(scale_factor()));
   return true;
 }
 
+void PaintContext::pop_layer() { next_frame_.scene.end_layer(); }
+
 //-----------------------------------------------------------------------------
 // Text
 //-----------------------------------------------------------------------------
 
-style::TextStyle Window::text_style() const {
+style::TextStyle PaintContext::text_style() const {
   style::TextStyle style;
   for (const style::TextStyleRefinement& refinement : text_style_stack_) style.refine(refinement);
   return style;
 }
 
-Pixels Window::line_height() const { return text_style().line_height_in_pixels(rem_size()); }
+Pixels PaintContext::line_height() const { return text_style().line_height_in_pixels(rem_size()); }
 
 //-----------------------------------------------------------------------------
 // Paint operations
 //-----------------------------------------------------------------------------
 
-void Window::paint_quad(const QuadParams& quad) {
+void PaintContext::paint_quad(const QuadParams& quad) {
   const float s = scale_factor();
   const float fade = color::fade_factor_from_opacity(element_opacity_);
   scene::Quad primitive;
@@ -114,7 +175,7 @@ void Window::paint_quad(const QuadParams& quad) {
   next_frame_.scene.insert_primitive(primitive);
 }
 
-void Window::paint_shadows(const Bounds<Pixels>& bounds, const geometry::Corners<Pixels>& corner_radii,
+void PaintContext::paint_shadows(const Bounds<Pixels>& bounds, const geometry::Corners<Pixels>& corner_radii,
                            std::span<const style::BoxShadow> shadows) {
   const float s = scale_factor();
   const scene::ContentMask mask = scaled(content_mask(), s);
@@ -144,7 +205,7 @@ void Window::paint_shadows(const Bounds<Pixels>& bounds, const geometry::Corners
   }
 }
 
-void Window::paint_underline(Point<Pixels> origin, Pixels width, const style::UnderlineStyle& style) {
+void PaintContext::paint_underline(Point<Pixels> origin, Pixels width, const style::UnderlineStyle& style) {
   const float s = scale_factor();
   const Pixels height = style.wavy ? style.thickness * 3 : style.thickness;
   scene::Underline primitive;
@@ -156,7 +217,7 @@ void Window::paint_underline(Point<Pixels> origin, Pixels width, const style::Un
   next_frame_.scene.insert_primitive(primitive);
 }
 
-void Window::paint_strikethrough(Point<Pixels> origin, Pixels width, const style::StrikethroughStyle& style) {
+void PaintContext::paint_strikethrough(Point<Pixels> origin, Pixels width, const style::StrikethroughStyle& style) {
   const float s = scale_factor();
   scene::Underline primitive;
   primitive.bounds = Bounds<Pixels>{origin, {width, style.thickness}}.scale(s);
@@ -167,7 +228,7 @@ void Window::paint_strikethrough(Point<Pixels> origin, Pixels width, const style
   next_frame_.scene.insert_primitive(primitive);
 }
 
-xstd::Result<scene::AtlasTile> Window::glyph_tile(const gplyph::RenderGlyphParams& params) {
+xstd::Result<scene::AtlasTile> PaintContext::glyph_tile(const gplyph::RenderGlyphParams& params) {
   text_system::TextSystem& text_system = text_system_->text_system();
   auto tile = sprite_atlas_->get_or_insert_with(params, [&]() -> platform::PlatformAtlas::BuildResult {
     Bounds<DevicePixels> raster_bounds = XTRY(text_system.raster_bounds(params));
@@ -180,7 +241,7 @@ xstd::Result<scene::AtlasTile> Window::glyph_tile(const gplyph::RenderGlyphParam
   return **tile;
 }
 
-xstd::Result<void> Window::paint_glyph(Point<Pixels> origin, font::FontId font_id, gplyph::GlyphId glyph_id,
+xstd::Result<void> PaintContext::paint_glyph(Point<Pixels> origin, font::FontId font_id, gplyph::GlyphId glyph_id,
                                        Pixels font_size, color::Hsla color) {
   const float s = scale_factor();
   const Point<ScaledPixels> scaled_origin = origin.scale(s);
@@ -199,7 +260,7 @@ xstd::Result<void> Window::paint_glyph(Point<Pixels> origin, font::FontId font_i
   return {};
 }
 
-xstd::Result<void> Window::paint_emoji(Point<Pixels> origin, font::FontId font_id, gplyph::GlyphId glyph_id,
+xstd::Result<void> PaintContext::paint_emoji(Point<Pixels> origin, font::FontId font_id, gplyph::GlyphId glyph_id,
                                        Pixels font_size) {
   const float s = scale_factor();
   const Point<ScaledPixels> scaled_origin = origin.scale(s);
@@ -218,7 +279,7 @@ xstd::Result<void> Window::paint_emoji(Point<Pixels> origin, font::FontId font_i
   return {};
 }
 
-xstd::Result<void> Window::paint_svg(const Bounds<Pixels>& bounds, xstd::SharedString path,
+xstd::Result<void> PaintContext::paint_svg(const Bounds<Pixels>& bounds, xstd::SharedString path,
                                      scene::Transformation transformation, color::Hsla color, app::App& app) {
   const float s = scale_factor();
   const scene::ScaledBounds scaled_bounds = bounds.scale(s);
@@ -252,7 +313,7 @@ xstd::Result<void> Window::paint_svg(const Bounds<Pixels>& bounds, xstd::SharedS
   return {};
 }
 
-xstd::Result<void> Window::paint_image(const Bounds<Pixels>& bounds, const geometry::Corners<Pixels>& corner_radii,
+xstd::Result<void> PaintContext::paint_image(const Bounds<Pixels>& bounds, const geometry::Corners<Pixels>& corner_radii,
                                        const image::RenderImage& image, std::size_t frame_index, bool grayscale) {
   const float s = scale_factor();
   const scene::ScaledBounds scaled_bounds = bounds.scale(s);
@@ -282,7 +343,7 @@ xstd::Result<void> Window::paint_image(const Bounds<Pixels>& bounds, const geome
   return {};
 }
 
-void Window::defer_draw(element::AnyElement element, Point<Pixels> absolute_offset, std::size_t priority) {
+void PaintContext::defer_draw(element::AnyElement element, Point<Pixels> absolute_offset, std::size_t priority) {
   const std::optional<dispatch::NodeIndex> parent = next_frame_.dispatch_tree.active_node();
   const std::optional<entity::EntityId> view = rendered_view_stack_.current();
   if (!parent || !view) xlog::fatal("called `Option::unwrap()` on a `None` value");
@@ -295,6 +356,12 @@ void Window::defer_draw(element::AnyElement element, Point<Pixels> absolute_offs
       .parent_node = *parent,
       .absolute_offset = absolute_offset,
   });
+}
+
+entity::EntityId PaintContext::current_view() const {
+  const std::optional<entity::EntityId> view = rendered_view_stack_.current();
+  if (!view) xlog::fatal("called `Option::unwrap()` on a `None` value");
+  return *view;
 }
 
 }  // namespace zuda::window

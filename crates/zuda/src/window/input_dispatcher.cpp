@@ -1,6 +1,4 @@
-// The window's input entry: the conversion of platform events, the mouse
-// path, the key path with its pending multi-keystroke input, and action
-// dispatch along the rendered frame's dispatch tree.
+#include "zuda/window/input_dispatcher.h"
 
 #include <algorithm>
 #include <memory>
@@ -50,12 +48,26 @@ bool capture_then_bubble(const dispatch::DispatchPath& path, const app::App& app
 
 }  // namespace
 
+InputDispatcher::InputDispatcher(Window& window, Frame& rendered_frame, Frame& next_frame,
+                                 const platform::PlatformWindow& native)
+    : owner_(window),
+      rendered_frame_(rendered_frame),
+      building_frame_(next_frame),
+      mouse_position_(native.mouse_position()),
+      modifiers_(native.modifiers()),
+      capslock_(native.capslock()) {}
+
+void InputDispatcher::read_keyboard_state(const platform::PlatformWindow& native) {
+  modifiers_ = native.modifiers();
+  capslock_ = native.capslock();
+}
+
 //-----------------------------------------------------------------------------
 // The entry
 //-----------------------------------------------------------------------------
 
-DispatchEventResult Window::dispatch_event(platform::PlatformInput event, app::App& app) {
-  frame_state_->last_input_at = app.background_executor().dispatcher()->now();
+DispatchEventResult InputDispatcher::dispatch_event(platform::PlatformInput event, app::App& app) {
+  owner_.frame_state_->last_input_at = app.background_executor().dispatcher()->now();
   last_input_keyboard_ = platform::is_keyboard_input(event);
   default_prevented_ = false;
   const app::App::DispatchScope dispatching = app.begin_dispatch();
@@ -98,7 +110,7 @@ struct ExternalPathsDragView {
 
 }  // namespace
 
-platform::PlatformInput Window::convert_input(platform::PlatformInput event, app::App& app) {
+platform::PlatformInput InputDispatcher::convert_input(platform::PlatformInput event, app::App& app) {
   using mouse::FileDropEvent;
   const auto pointer = [&](const auto& pointer_event) {
     mouse_position_ = pointer_event.position;
@@ -156,71 +168,86 @@ platform::PlatformInput Window::convert_input(platform::PlatformInput event, app
 // The mouse path
 //-----------------------------------------------------------------------------
 
-void Window::dispatch_mouse_event(const platform::PlatformInput& event, app::App& app) {
+void InputDispatcher::dispatch_mouse_event(const platform::PlatformInput& event, app::App& app) {
   hitbox::MouseHitTest hit_test = rendered_frame_.hit_test(mouse_position_);
   const bool changed = hit_test.hover_hitbox_count != mouse_hit_test_.hover_hitbox_count ||
                        !std::ranges::equal(hit_test.ids, mouse_hit_test_.ids);
   if (changed) {
     mouse_hit_test_ = std::move(hit_test);
-    if (frame_state_->active) set_cursor(app);
+    if (owner_.active()) set_cursor(app);
   }
 
   const util::AnyRef any = std::visit([](const auto& typed) { return util::AnyRef::to(typed); }, event);
   // Out of the frame while they run: a listener may register or redraw.
   std::vector<std::optional<dispatch::MouseListener>> listeners = std::exchange(rendered_frame_.mouse_listeners, {});
-  const std::uint64_t draws_before = draws_;
+  const std::uint64_t draws_before = owner_.draws_;
   for (std::optional<dispatch::MouseListener>& listener : listeners) {
     if (!listener) continue;
-    (*listener)(any, DispatchPhase::Capture, *this, app);
+    (*listener)(any, DispatchPhase::Capture, owner_, app);
     if (!app.propagate_event()) break;
   }
   if (app.propagate_event()) {
     for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener) {
       if (!*listener) continue;
-      (**listener)(any, DispatchPhase::Bubble, *this, app);
+      (**listener)(any, DispatchPhase::Bubble, owner_, app);
       if (!app.propagate_event()) break;
     }
   }
   // A frame drawn meanwhile has listeners of its own.
-  if (draws_ == draws_before) rendered_frame_.mouse_listeners = std::move(listeners);
+  if (owner_.draws_ == draws_before) rendered_frame_.mouse_listeners = std::move(listeners);
 
   if (app.active_drag() != nullptr) {
     if (std::holds_alternative<mouse::MouseMoveEvent>(event)) {
       // The dragged view follows the pointer.
-      refresh();
+      owner_.refresh();
     } else if (std::holds_alternative<mouse::MouseUpEvent>(event)) {
       app.clear_drag();
-      refresh();
+      owner_.refresh();
     }
   }
 }
 
-void Window::on_any_mouse_event(dispatch::MouseListener listener) {
-  next_frame_.mouse_listeners.emplace_back(std::move(listener));
+void InputDispatcher::on_any_mouse_event(dispatch::MouseListener listener) {
+  building_frame_.mouse_listeners.emplace_back(std::move(listener));
 }
 
-void Window::set_cursor_style(style::CursorStyle style, const hitbox::Hitbox& hitbox) {
-  next_frame_.cursor_styles.push_back({hitbox.id, style});
+void InputDispatcher::set_cursor_style(style::CursorStyle style, const hitbox::Hitbox& hitbox) {
+  building_frame_.cursor_styles.push_back({hitbox.id, style});
 }
 
-void Window::set_window_cursor_style(style::CursorStyle style) {
-  next_frame_.cursor_styles.push_back({std::nullopt, style});
+void InputDispatcher::set_window_cursor_style(style::CursorStyle style) {
+  building_frame_.cursor_styles.push_back({std::nullopt, style});
 }
 
-void Window::insert_window_control_hitbox(windowing::WindowControlArea area, const hitbox::Hitbox& hitbox) {
-  next_frame_.window_control_hitboxes.push_back({area, hitbox});
+void InputDispatcher::insert_window_control_hitbox(windowing::WindowControlArea area, const hitbox::Hitbox& hitbox) {
+  building_frame_.window_control_hitboxes.push_back({area, hitbox});
 }
 
-std::optional<windowing::WindowControlArea> Window::hit_test_window_control() const {
+std::optional<windowing::WindowControlArea> InputDispatcher::hit_test_window_control() const {
   for (const WindowControlHitbox& control : rendered_frame_.window_control_hitboxes) {
     if (std::ranges::find(mouse_hit_test_.ids, control.hitbox.id) != mouse_hit_test_.ids.end()) return control.area;
   }
   return std::nullopt;
 }
 
-tooltip::TooltipId Window::request_tooltip(tooltip::AnyTooltip tooltip) {
+void InputDispatcher::set_cursor(app::App& app) {
+  // The last request made without a hitbox wins; before it, the last one
+  // whose hitbox is hovered.
+  std::optional<style::CursorStyle> chosen;
+  const auto& requests = rendered_frame_.cursor_styles;
+  for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+    if (!it->hitbox_id) {
+      chosen = it->style;
+      break;
+    }
+    if (!chosen && hitbox::Hitbox{.id = *it->hitbox_id}.is_hovered(mouse_hit_test_)) chosen = it->style;
+  }
+  app.platform().set_cursor_style(chosen.value_or(style::CursorStyle::Arrow));
+}
+
+tooltip::TooltipId InputDispatcher::request_tooltip(tooltip::AnyTooltip tooltip) {
   const tooltip::TooltipId id{next_tooltip_id_++};
-  next_frame_.tooltip_requests.push_back(tooltip::TooltipRequest{id, std::move(tooltip)});
+  building_frame_.tooltip_requests.push_back(tooltip::TooltipRequest{id, std::move(tooltip)});
   return id;
 }
 
@@ -256,7 +283,7 @@ util::AnyRef any_key_event(const platform::PlatformInput& event) {
 
 }  // namespace
 
-std::optional<keyboard::Keystroke> Window::lone_modifier_keystroke(const keyboard::Modifiers& modifiers) {
+std::optional<keyboard::Keystroke> InputDispatcher::lone_modifier_keystroke(const keyboard::Modifiers& modifiers) {
   std::optional<keyboard::Keystroke> keystroke;
   if (none(modifiers) && !lone_modifier_.saw_keystroke) {
     if (const auto name = lone_modifier_name(lone_modifier_.modifiers)) {
@@ -269,12 +296,12 @@ std::optional<keyboard::Keystroke> Window::lone_modifier_keystroke(const keyboar
   return keystroke;
 }
 
-void Window::dispatch_key_event(const platform::PlatformInput& event, app::App& app) {
-  if (invalidator_.is_dirty()) {
+void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, app::App& app) {
+  if (owner_.invalidator().is_dirty()) {
     // Dispatch against what the user sees now.
-    draw(app);
+    owner_.draw(app);
   }
-  const dispatch::NodeIndex node = focused_node();
+  const dispatch::NodeIndex node = owner_.focused_node();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const dispatch::DispatchPath path = tree.dispatch_path(node);
 
@@ -293,7 +320,7 @@ void Window::dispatch_key_event(const platform::PlatformInput& event, app::App& 
 
   std::vector<keymap::KeyContext> context_stack = tree.context_stack_for(path);
   if (down != nullptr) {
-    app.call_keystroke_interceptors(dispatch::KeystrokeEvent{*keystroke, nullptr, context_stack}, *this);
+    app.call_keystroke_interceptors(dispatch::KeystrokeEvent{*keystroke, nullptr, context_stack}, owner_);
     if (!app.propagate_event()) {
       // Intercepted: no binding is matched, the listeners still hear it.
       app.set_propagate_event(true);
@@ -305,7 +332,7 @@ void Window::dispatch_key_event(const platform::PlatformInput& event, app::App& 
   // A sequence begun under another focus does not continue here; dropping
   // it cancels its timer.
   std::optional<PendingInput> pending = std::exchange(pending_input_, std::nullopt);
-  if (pending && pending->focus != focused_) pending.reset();
+  if (pending && pending->focus != owner_.focused()) pending.reset();
   dispatch::PendingKeystrokes typed_before;
   if (pending) typed_before = std::move(pending->keystrokes);
 
@@ -319,7 +346,7 @@ void Window::dispatch_key_event(const platform::PlatformInput& event, app::App& 
     // the platform must not type its character, or the replay would type
     // it a second time.
     pending.reset();
-    pending_input_ = PendingInput{std::move(result.pending), focused_, spawn_pending_input_timer(app)};
+    pending_input_ = PendingInput{std::move(result.pending), owner_.focused(), spawn_pending_input_timer(app)};
     app.stop_propagation();
     notify_pending_input_observers(app);
     return;
@@ -337,7 +364,7 @@ void Window::dispatch_key_event(const platform::PlatformInput& event, app::App& 
   notify_pending_input_observers(app);
 }
 
-void Window::finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
+void InputDispatcher::finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
                                        std::vector<keymap::KeyContext> context_stack, app::App& app) {
   dispatch_key_down_up_event(any_key_event(event), path, app);
   if (!app.propagate_event()) return;
@@ -348,8 +375,8 @@ void Window::finish_dispatch_key_event(const platform::PlatformInput& event, con
   dispatch_keystroke_observers(event, nullptr, std::move(context_stack), app);
 }
 
-void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
-  const dispatch::NodeIndex node = focused_node();
+void InputDispatcher::replay_pending_input(dispatch::Replays replays, app::App& app) {
+  const dispatch::NodeIndex node = owner_.focused_node();
   const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
   for (dispatch::Replay& replay : replays) {
     const platform::PlatformInput event = keyboard::KeyDownEvent{replay.keystroke, false};
@@ -370,85 +397,87 @@ void Window::replay_pending_input(dispatch::Replays replays, app::App& app) {
   }
 }
 
-void Window::type_into_input_handler(std::string_view text, app::App& app) {
-  std::optional<input::PlatformInputHandler> handler = platform_window_->take_input_handler();
+void InputDispatcher::type_into_input_handler(std::string_view text, app::App& app) {
+  std::optional<input::PlatformInputHandler> handler = owner_.platform_window().take_input_handler();
   if (!handler) return;
-  handler->handler->replace_text_in_range(std::nullopt, text, *this, app);
-  platform_window_->set_input_handler(std::move(*handler));
+  handler->handler->replace_text_in_range(std::nullopt, text, owner_, app);
+  owner_.platform_window().set_input_handler(std::move(*handler));
 }
 
-void Window::dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
+void InputDispatcher::dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const auto listeners_of = [&](dispatch::NodeIndex index) {
     const dispatch::DispatchNode* node = tree.node(index);
     return node != nullptr ? node->key_listeners : std::vector<std::shared_ptr<dispatch::KeyListener>>{};
   };
   capture_then_bubble(path, app, listeners_of, [&](dispatch::KeyListener& listener, DispatchPhase phase) {
-    listener(event, phase, *this, app);
+    listener(event, phase, owner_, app);
   });
 }
 
-void Window::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event,
+void InputDispatcher::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event,
                                         const dispatch::DispatchPath& path, app::App& app) {
   for (auto index = path.end(); index != path.begin();) {
     const dispatch::DispatchNode* node = rendered_frame_.dispatch_tree.node(*--index);
     if (node == nullptr) continue;
     for (const auto& listener : std::vector(node->modifiers_changed_listeners)) {
-      (*listener)(event, *this, app);
+      (*listener)(event, owner_, app);
       if (!app.propagate_event()) return;
     }
   }
 }
 
-void Window::dispatch_keystroke_observers(const platform::PlatformInput& event, const action::Action* action,
+void InputDispatcher::dispatch_keystroke_observers(const platform::PlatformInput& event, const action::Action* action,
                                           std::vector<keymap::KeyContext> context_stack, app::App& app) {
   const auto* down = std::get_if<keyboard::KeyDownEvent>(&event);
   if (down == nullptr) return;
   const dispatch::KeystrokeEvent observed{down->keystroke, action != nullptr ? action->boxed_clone() : nullptr,
                                           std::move(context_stack)};
   keystroke_observers_.retain({}, [&](KeystrokeObserver& observer) {
-    observer(observed, *this, app);
+    observer(observed, owner_, app);
     return true;
   });
 }
 
-void Window::notify_pending_input_observers(app::App& app) {
-  pending_input_observers_.retain({}, [&](PendingInputObserver& observer) { return observer(*this, app); });
+void InputDispatcher::notify_pending_input_observers(app::App& app) {
+  pending_input_observers_.retain({}, [&](PendingInputObserver& observer) { return observer(owner_, app); });
 }
 
-subscription::Subscription Window::observe_keystrokes(KeystrokeObserver observer) {
+subscription::Subscription InputDispatcher::observe_keystrokes(KeystrokeObserver observer) {
   auto [subscription, activate] = keystroke_observers_.insert({}, std::move(observer));
   activate();
   return std::move(subscription);
 }
 
-subscription::Subscription Window::observe_pending_input(PendingInputObserver observer) {
+subscription::Subscription InputDispatcher::observe_pending_input(PendingInputObserver observer) {
   auto [subscription, activate] = pending_input_observers_.insert({}, std::move(observer));
   activate();
   return std::move(subscription);
 }
 
-void Window::handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
+void InputDispatcher::handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
                           const app::App& app) {
-  if (!is_focused(handle.focus_id())) return;
-  next_frame_.input_handlers.emplace_back(input::PlatformInputHandler{downgrade(app).input_entry(), std::move(handler)});
+  if (!owner_.is_focused(handle.focus_id())) return;
+  building_frame_.input_handlers.emplace_back(
+      input::PlatformInputHandler{owner_.downgrade(app).input_entry(), std::move(handler)});
 }
 
-future::Future<void> Window::replay_after_timeout(app::WeakApp app, windowing::AnyWindowHandle window) {
+future::Future<void> InputDispatcher::replay_after_timeout(app::WeakApp app, windowing::AnyWindowHandle window) {
   co_await app.background_executor().timer(kPendingInputTimeout);
   xlog::log_on_error(
       app.update_window(window, [](Window& window, app::App& app) { window.replay_timed_out_input(app); }));
 }
 
-future::Task<void> Window::spawn_pending_input_timer(app::App& app) {
-  return app.spawn([window = handle_](app::WeakApp app) { return replay_after_timeout(std::move(app), window); });
+future::Task<void> InputDispatcher::spawn_pending_input_timer(app::App& app) {
+  return app.spawn([window = owner_.handle()](app::WeakApp app) { return replay_after_timeout(std::move(app), window); });
 }
 
-void Window::replay_timed_out_input(app::App& app) {
+void InputDispatcher::replay_timed_out_input(app::App& app) {
   std::optional<PendingInput> pending = std::exchange(pending_input_, std::nullopt);
-  if (!pending || pending->focus != focused_) return;
+  if (!pending || pending->focus != owner_.focused()) return;
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
-  dispatch::Replays replays = tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(focused_node()));
+  dispatch::Replays replays =
+      tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(owner_.focused_node()));
   const app::App::DispatchScope dispatching = app.begin_dispatch();
   notify_pending_input_observers(app);
   replay_pending_input(std::move(replays), app);
@@ -460,12 +489,12 @@ void Window::replay_timed_out_input(app::App& app) {
 // Actions
 //-----------------------------------------------------------------------------
 
-void Window::dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
+void InputDispatcher::dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
   const app::App::DispatchScope dispatching = app.begin_dispatch();
   dispatch_action_in_current(node, action, app);
 }
 
-void Window::dispatch_action_in_current(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
+void InputDispatcher::dispatch_action_in_current(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
   const xstd::TypeId type = action.type_id();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const dispatch::DispatchPath path = tree.dispatch_path(node);
@@ -490,7 +519,7 @@ void Window::dispatch_action_in_current(dispatch::NodeIndex node, const action::
       capture_then_bubble(path, app, listeners_of, [&](dispatch::ActionListener& listener, DispatchPhase phase) {
         // A bubble listener handles the action unless it passes it on.
         if (phase == DispatchPhase::Bubble) app.stop_propagation();
-        listener(action, phase, *this, app);
+        listener(action, phase, owner_, app);
       });
   if (!unhandled) return;
   if (app_listens) {
@@ -500,17 +529,17 @@ void Window::dispatch_action_in_current(dispatch::NodeIndex node, const action::
   }
 }
 
-void Window::dispatch_action(action::BoxedAction action, app::App& app) {
-  const std::optional<focus::FocusId> focus = live_focus(app);
-  app.defer([window = handle_, focus, action = std::move(action)](app::AppManager& manager) {
+void InputDispatcher::dispatch_action(action::BoxedAction action, app::App& app) {
+  const std::optional<focus::FocusId> focus = owner_.live_focus(app);
+  app.defer([window = owner_.handle(), focus, action = std::move(action)](app::AppManager& manager) {
     xlog::log_on_error(manager.update_window(window, [&](Window& target, app::App& app) {
       target.dispatch_action_on_node(target.node_for_focus(focus), *action, app);
     }));
   });
 }
 
-bool Window::action_available(const action::Action& action) const {
-  return rendered_frame_.dispatch_tree.is_action_available(action, focused_node());
+bool InputDispatcher::action_available(const action::Action& action) const {
+  return rendered_frame_.dispatch_tree.is_action_available(action, owner_.focused_node());
 }
 
 }  // namespace zuda::window

@@ -1,0 +1,156 @@
+#pragma once
+
+// ElementStateStore: the part of a window that keeps what elements carry
+// from one frame to the next. An element is known across frames by its
+// UniqueElementId, the ids on the element-id stack down to its own
+// (PaintContext::with_unique_element_id pushes one for code no element
+// stands for). Its states live in the window's two frames, keyed by that id
+// and the state's type: with_element_state takes last frame's value out and
+// keeps the new one in the next frame, and a state no request (or reused
+// range) touched during a whole draw is dropped with the frame. State
+// entities are element states too, made under the view being rendered.
+//
+// It holds no state of its own: it reads and writes the element states of
+// the window's rendered and next frames, and the element-id and view stacks
+// of its paint context.
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "xstd/type_id.h"
+#include "zuda/Forward.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/element/element_id.h"
+#include "zuda/element/unique_element_id.h"
+#include "zuda/entity/entity.h"
+#include "zuda/window/element_state_key.h"
+#include "zuda/window/paint_context.h"
+
+namespace zuda::window {
+
+struct Frame;  // window/frame.h
+
+class ElementStateStore {
+ public:
+  // The frames and the paint context of `window`, which outlive the store.
+  ElementStateStore(Window& window, Frame& rendered_frame, Frame& next_frame, PaintContext& paint);
+  ElementStateStore(const ElementStateStore&) = delete;
+  ElementStateStore& operator=(const ElementStateStore&) = delete;
+
+  // Runs `f(std::optional<S> previous, Window&) -> std::pair<R, S>` and keeps
+  // the S it returns for the element `id`; returns the R. `previous` is what
+  // the last request for (`id`, S) kept, in this frame or the rendered one,
+  // else none. While `f` runs the state is in neither frame: a nested
+  // request for the same key starts from none, and the outer one's state
+  // replaces what it kept.
+  template <typename S, typename F>
+  auto with_element_state(const element::UniqueElementId& id, F&& f);
+
+  // with_element_state for an element that may have no id:
+  // `f(std::optional<std::optional<S>>, Window&) -> std::pair<R, std::optional<S>>`.
+  // Without an id `f` sees the outer none and nothing is kept; with one it
+  // must return a state.
+  template <typename S, typename F>
+  auto with_optional_element_state(const element::UniqueElementId* id, F&& f);
+
+  // An entity kept as the element state of `id` under the current view:
+  // made by `build(Context<T>&) -> T` the first time, the same entity in
+  // every later frame that asks for it, a new one after a frame that did
+  // not. Notifying it notifies the view that was rendering when it was
+  // made. Stops the program when no view is rendering.
+  template <typename T, typename Build>
+  entity::Entity<T> on_new_unique_element_state_entity(element::ElementId id, app::App& app, Build&& build);
+  // The same, made from `initial`.
+  template <typename T>
+  entity::Entity<T> new_unique_element_state_entity(element::ElementId id, T initial, app::App& app);
+
+ private:
+  // The untyped core of the requests: records `key` as used by the next
+  // frame and takes its box out of the next frame, else the rendered one
+  // (an empty box when neither has it).
+  ElementStateBox take_element_state(const ElementStateKey& key);
+  // Keeps `box` in the next frame, in place of what it held under `key`.
+  void keep_element_state(ElementStateKey key, ElementStateBox box);
+  [[noreturn]] static void element_state_type_mismatch(std::string_view requested_type);
+  [[noreturn]] static void reentrant_element_state();
+  [[noreturn]] static void missing_element_state();
+  static void log_state_entity_request(const element::UniqueElementId& id);
+  static void log_state_entity_found(bool found);
+  // Registers, for good, an observer of `state` that notifies `view`.
+  static void notify_view_on_notify(const entity::AnyEntity& state, entity::EntityId view, app::App& app);
+
+  Window& owner_;
+  Frame& rendered_frame_;
+  Frame& building_frame_;
+  PaintContext& paint_;
+};
+
+template <typename S, typename F>
+auto ElementStateStore::with_element_state(const element::UniqueElementId& id, F&& f) {
+  // The box holds an optional S, so the state can leave it and come back
+  // without a new allocation.
+  using Cell = std::optional<S>;
+  ElementStateKey key{id, xstd::TypeId::of<S>()};
+  ElementStateBox box = take_element_state(key);
+  Cell previous;
+  if (box) {
+    Cell* cell = box.template downcast<Cell>();
+    if (cell == nullptr) element_state_type_mismatch(xstd::type_name<S>());
+    if (!cell->has_value()) reentrant_element_state();
+    previous = std::exchange(*cell, std::nullopt);
+  }
+  auto returned = std::invoke(std::forward<F>(f), std::move(previous), owner_);
+  if (box) {
+    box.template downcast<Cell>()->emplace(std::move(returned.second));
+  } else {
+    box = ElementStateBox::make<Cell>(std::in_place, std::move(returned.second));
+  }
+  keep_element_state(std::move(key), std::move(box));
+  return std::move(returned.first);
+}
+
+template <typename S, typename F>
+auto ElementStateStore::with_optional_element_state(const element::UniqueElementId* id, F&& f) {
+  using Returned = std::invoke_result_t<F&&, std::optional<std::optional<S>>, Window&>;
+  using R = typename Returned::first_type;
+  if (id == nullptr) {
+    Returned returned = std::invoke(std::forward<F>(f), std::optional<std::optional<S>>(), owner_);
+    return R(std::move(returned.first));  // the state goes with `returned`
+  }
+  return with_element_state<S>(*id, [&](std::optional<S> previous, Window& window) {
+    Returned returned = std::invoke(std::forward<F>(f), std::optional<std::optional<S>>(std::in_place, std::move(previous)),
+                                    window);
+    if (!returned.second) missing_element_state();
+    return std::pair<R, S>(std::move(returned.first), std::move(*returned.second));
+  });
+}
+
+template <typename T, typename Build>
+entity::Entity<T> ElementStateStore::on_new_unique_element_state_entity(element::ElementId id, app::App& app,
+                                                                        Build&& build) {
+  const entity::EntityId view = paint_.current_view();
+  return paint_.with_unique_element_id(std::move(id), [&](const element::UniqueElementId& unique_id, Window&) {
+    log_state_entity_request(unique_id);
+    return with_element_state<entity::Entity<T>>(unique_id, [&](std::optional<entity::Entity<T>> stored, Window&) {
+      log_state_entity_found(stored.has_value());
+      if (!stored) {
+        stored = app.new_entity<T>(std::forward<Build>(build));
+        notify_view_on_notify(*stored, view, app);
+      }
+      entity::Entity<T> handle = *stored;
+      return std::pair<entity::Entity<T>, entity::Entity<T>>(std::move(handle), std::move(*stored));
+    });
+  });
+}
+
+template <typename T>
+entity::Entity<T> ElementStateStore::new_unique_element_state_entity(element::ElementId id, T initial, app::App& app) {
+  return on_new_unique_element_state_entity<T>(std::move(id), app,
+                                               [&initial](entity::Context<T>&) { return std::move(initial); });
+}
+
+}  // namespace zuda::window
