@@ -60,18 +60,20 @@ TEST(MessageStatements, RowsReadIntoMessagesWhateverTheColumnsHold) {
     std::optional<std::string> read_provider_message_id;
   };
   const std::vector<Case> cases = {
-      // No content (a cleared reply) is not the empty text.
-      {"'User'", "NULL", "NULL", Role::User, "<none>", ""},
+      // A NULL is no value, not an empty one: no content (a cleared reply)
+      // is not the empty text, no provider id not the empty id.
+      {"'User'", "NULL", "NULL", Role::User, "<none>", std::nullopt},
       {"'Assistant'", "'not JSON at all'", "'msg_01'", Role::Assistant, "not JSON at all", "msg_01"},
       {"'assistant'", R"('"a JSON string"')", "12345", Role::User, "a JSON string", "12345"},
       {"''", R"('[{"type":"text","text":"hi"}]')", "3.5", Role::User, "<parts>", "3.5"},
       {"'User'", R"('"trailing" x')", "x'303037'", Role::User, R"("trailing" x)", "007"},
       // Escapes are the JSON reader's; a quote or a raw control character
       // inside makes the text no JSON string.
-      {"'User'", R"('"tab\t \"quoted\" \u00e9"')", "NULL", Role::User, "tab\t \"quoted\" \u00e9", ""},
-      {"'User'", R"('"a"b"')", "NULL", Role::User, R"("a"b")", ""},
-      {"'User'", R"('"a' || char(9) || 'b"')", "NULL", Role::User, "\"a\tb\"", ""},
-      {"'User'", R"('""')", "NULL", Role::User, "", ""},
+      {"'User'", R"('"tab\t \"quoted\" \u00e9"')", "NULL", Role::User, "tab\t \"quoted\" \u00e9", std::nullopt},
+      {"'User'", R"('"a"b"')", "NULL", Role::User, R"("a"b")", std::nullopt},
+      {"'User'", R"('"a' || char(9) || 'b"')", "NULL", Role::User, "\"a\tb\"", std::nullopt},
+      // Stored empty values stay empty.
+      {"'User'", R"('""')", "x''", Role::User, "", ""},
   };
   const auto messages = f.run(call_owned([&]() -> Future<std::vector<Message>> {
     auto connection = ok(co_await MAIN_DB.acquire());
@@ -148,7 +150,7 @@ TEST(MessageStatements, WritesStoreEveryValueExactlyAndNoFlagAsFalse) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(std::string(std::get<ai::api::Text>(parts[0]).text), nasty);
   EXPECT_EQ(std::string(std::get<ai::api::Link>(parts[1]).content), nasty);
-  EXPECT_EQ(seen.messages[5].provider_message_id, "");
+  EXPECT_EQ(seen.messages[5].provider_message_id, std::nullopt);
 }
 
 TEST(MessageStatements, ContentThatCannotBeStoredFailsBothWritesAndChangesNothing) {

@@ -37,7 +37,7 @@ std::optional<xstd::SharedString> provider_message_id(const xdb::Row& row) {
   const xdb::Value& value = row.value(*index);
   switch (value.storage_class()) {
     case xdb::StorageClass::Null:
-      return xstd::SharedString();
+      return std::nullopt;  // no id stored, as in memory: never the empty id
     case xdb::StorageClass::Integer:
       return xstd::SharedString(fmt::format("{}", value.integer()));
     case xdb::StorageClass::Real:

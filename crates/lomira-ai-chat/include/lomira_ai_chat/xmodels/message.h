@@ -54,13 +54,15 @@ struct Message {
 // The message of a row selecting id, thread_id and role, and any of content,
 // is_pinned and provider_message_id:
 // - role: "User" or "Assistant"; any other text is the user role;
-// - content: the stored JSON as a Content; a text that is not that JSON (a
-//   NULL reads as "") becomes a text content unchanged; not selected, or of
-//   another storage class, it is none;
+// - content: the stored JSON as a Content; a text that is not that JSON
+//   becomes a text content unchanged; NULL, not selected, or of another
+//   storage class, it is none;
 // - is_pinned: a stored 1 is true, 0 or NULL false; not selected, none;
 // - provider_message_id: TEXT or BLOB as its text, an INTEGER or REAL (a
-//   file written by another program) as its decimal text, NULL as "";
-//   not selected, none;
+//   file written by another program) as its decimal text; NULL or not
+//   selected, none;
+// A NULL is never read as an empty value: a message reads back as it was
+// in memory when it was stored.
 // - async_status: Ready.
 // A required column of another storage class is an error.
 xstd::Result<Message> message_from_row(xdb::Row row);
