@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "lomira_ai_chat/chat_db/migrate.h"
+#include "lomira_ai_chat/chat_db/reply_marks.h"
 #include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/paths.h"
 #include "xdb/damage.h"
@@ -37,7 +38,9 @@ Future<xstd::Result<xdb::Pool>> open_and_migrate() {
   xstd::Result<void> migrated;
   auto connection = co_await pool->acquire();
   if (connection) {
+    const xdb::Queries queries = *connection;
     migrated = co_await migrate(std::move(*connection));
+    if (migrated) migrated = co_await create_reply_marks(queries);
   } else {
     migrated = std::unexpected(std::move(connection).error());
   }

@@ -2,6 +2,7 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <string_view>
 #include <variant>
 
@@ -9,6 +10,7 @@
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/reply_marks.h"
 #include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
@@ -57,9 +59,15 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
   to_main.send(ThreadRows{std::move(*rows)});
   auto message_rows = co_await read_message_rows_by_thread_ids(*connection, ids);
   if (!message_rows) co_return std::unexpected(std::move(message_rows).error());
+  auto interrupted = co_await interrupted_replies(*connection);
+  if (!interrupted) co_return std::unexpected(std::move(interrupted).error());
   for (auto& rows_of_thread : *message_rows) {
     auto messages = detail::records_from_rows(std::move(rows_of_thread), &xmodels::message_from_row);
     if (!messages) co_return std::unexpected(std::move(messages).error());
+    // A reply the program stopped under ended as a failed one does.
+    for (Message& message : *messages) {
+      if (std::ranges::binary_search(*interrupted, message.id)) message.async_status = xmodels::AsyncStatus::Completed;
+    }
     to_main.send(std::move(*messages));
   }
   co_return xstd::Result<void>();

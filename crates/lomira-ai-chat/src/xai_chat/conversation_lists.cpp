@@ -1,5 +1,6 @@
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -59,10 +60,23 @@ Task<xstd::Result<void>> read_into(Future<xstd::Result<std::vector<T>>> query, z
   });
 }
 
+constexpr std::string_view kInterruptedReplyText =
+    "A reply was interrupted when the program stopped; regenerate it to get the whole answer";
+
+// Whether a message of `threads` is a reply the program stopped under:
+// opening reads those, and only those, as Completed.
+bool holds_interrupted_reply(const std::vector<Thread>& threads, const zuda::App& app) {
+  return std::ranges::any_of(threads, [&](const Thread& thread) {
+    return std::ranges::any_of(thread.message_vec_entity.entities(app), [&](const auto& message) {
+      return message.read(app).async_status == xmodels::AsyncStatus::Completed;
+    });
+  });
+}
+
 Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> read,
                                         zuda::Entity<Conversation> conversation,
-                                        zuda::Entity<ResizableGroupState> panels, std::int64_t conversation_id,
-                                        WeakApp app) {
+                                        zuda::Entity<ResizableGroupState> panels, zuda::Entity<Toaster> toaster,
+                                        std::int64_t conversation_id, WeakApp app) {
   auto threads = co_await std::move(read);
   if (!threads) co_return std::unexpected(std::move(threads).error());
   XLOG_DEBUG_T(kThreadsTarget, "read_conversation_thread_vec_entity, threads.len={}", threads->size());
@@ -72,6 +86,11 @@ Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> 
     // Another conversation was opened (or a new one begun) since: these
     // threads are not the ones shown.
     if (open.id != conversation_id) return false;
+    if (holds_interrupted_reply(*threads, a)) {
+      toaster.update(a, [](Toaster& shown, zuda::Context<Toaster>& cx) {
+        xtoaster(shown, xstd::SharedString(kInterruptedReplyText), cx);
+      });
+    }
     auto list = open.thread_vec_entity;
     replace_and_notify(list, std::move(*threads), a);
     return true;
@@ -108,6 +127,7 @@ Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conver
   const AIChatWindowState& window = window_state.read(app);
   auto conversation = window.conversation_entity;
   auto panels = window.threads_resizable_group;
+  auto toaster = window.toaster;
   const auto preview = window.conversation_preview_vec_entity.entity(
       app, [&](const ConversationPreview& entry) { return entry.id == conversation_id; });
   if (!preview) return Task<xstd::Result<void>>::ready({});
@@ -126,9 +146,9 @@ Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conver
   app.notify_entity(shown.entity().entity_id());
   auto read = chat_db::read_conversation_threads_messages(conversation_id, app);
   return app.spawn([read = std::move(read), conversation = std::move(conversation), panels = std::move(panels),
-                    conversation_id](WeakApp weak) mutable {
-    return fill_threads(std::move(read), std::move(conversation), std::move(panels), conversation_id,
-                        std::move(weak));
+                    toaster = std::move(toaster), conversation_id](WeakApp weak) mutable {
+    return fill_threads(std::move(read), std::move(conversation), std::move(panels), std::move(toaster),
+                        conversation_id, std::move(weak));
   });
 }
 

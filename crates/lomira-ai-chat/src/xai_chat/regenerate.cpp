@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/chat_db/message.h"
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
 #include "lomira_ai_chat/xai_chat/provider_model.h"
 #include "xai_chat/reply_steps.h"
@@ -33,6 +35,7 @@ constexpr std::string_view kRegenerateImageTarget =
 struct LanguageRegeneration {
   ReplyContext context;
   std::int64_t message_id;
+  chat_db::ReplyMark mark;
   bool is_web_search_enabled;
   ai::provider::Provider provider;
   ai::api::Model model;
@@ -42,13 +45,22 @@ xstd::Error message_not_found(std::int64_t message_id) {
   return xstd::Error(fmt::format("Message not found, message_id={}", message_id));
 }
 
+// The stored content emptied and the new reply marked under way, together.
+Future<xstd::Result<void>> clear_and_mark(chat_db::ReplyMark mark) {
+  auto transaction = co_await chat_db::MAIN_DB.begin();
+  if (!transaction) co_return std::unexpected(std::move(transaction).error());
+  auto cleared = co_await chat_db::update_message_content(*transaction, mark.message_id, std::nullopt);
+  if (!cleared) co_return std::unexpected(std::move(cleared).error());
+  auto marked = co_await chat_db::mark_reply(*transaction, mark);
+  if (!marked) co_return std::unexpected(std::move(marked).error());
+  co_return co_await std::move(*transaction).commit();
+}
+
 // Clears the stored reply through the message's lane: a write of a reply
 // stopped for this regeneration that is still under way lands before it,
 // and one not yet started is dropped.
-Future<xstd::Result<void>> clear_stored_reply(const chat_db::WriteLanes& lanes, std::int64_t message_id) {
-  return write_reply(lanes, message_id,
-                     StoredReply{.content = std::nullopt, .provider_message_id = std::nullopt,
-                                 .with_provider_message_id = false},
+Future<xstd::Result<void>> clear_stored_reply(const chat_db::WriteLanes& lanes, chat_db::ReplyMark mark) {
+  return lanes.write({chat_db::WriteSubject::Message, mark.message_id}, [mark] { return clear_and_mark(mark); },
                      chat_db::Queued::Drop);
 }
 
@@ -92,7 +104,7 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
   if (!request) co_return std::unexpected(std::move(request).error());
   XLOG_DEBUG_T(kRegenerateLanguageTarget, "message_id={}, request={:?}", message_id, *request);
 
-  auto clearing = clear_stored_reply(targets.write_lanes, message_id);
+  auto clearing = clear_stored_reply(targets.write_lanes, regeneration.mark);
   auto row_cleared = co_await std::move(clearing);
   if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
 
@@ -111,9 +123,11 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
   co_return read;
 }
 
-// A regeneration's chain: its steps, then step 7 whatever they ended with.
+// A regeneration's chain: its steps, then step 7 whatever they ended with;
+// its mark, if the steps wrote it, is cleared when the chain goes.
 Future<xstd::Result<void>> regenerated(Future<xstd::Result<std::int64_t>> steps, zuda::Entity<Thread> thread,
-                                       std::int64_t message_id, WeakApp app) {
+                                       std::int64_t message_id, WeakApp app,
+                                       [[maybe_unused]] ReplyUnderWay under_way) {
   auto completing = complete_after(std::move(steps), std::move(thread), message_id, std::move(app));
   auto completed = co_await std::move(completing);
   if (!completed) co_return std::unexpected(std::move(completed).error());
@@ -123,8 +137,9 @@ Future<xstd::Result<void>> regenerated(Future<xstd::Result<std::int64_t>> steps,
 Future<xstd::Result<void>> language_regeneration(LanguageRegeneration regeneration, WeakApp app) {
   auto thread = regeneration.context.targets.thread;
   const std::int64_t message_id = regeneration.message_id;
+  ReplyUnderWay under_way(regeneration.context.targets.write_lanes, regeneration.mark);
   auto steps = regenerate_language_steps(std::move(regeneration), app);
-  return regenerated(std::move(steps), std::move(thread), message_id, std::move(app));
+  return regenerated(std::move(steps), std::move(thread), message_id, std::move(app), std::move(under_way));
 }
 
 // ---- Regenerating an image ----------------------------------------------------------
@@ -132,6 +147,7 @@ Future<xstd::Result<void>> language_regeneration(LanguageRegeneration regenerati
 struct ImageRegeneration {
   ReplyContext context;
   std::int64_t message_id;
+  chat_db::ReplyMark mark;
   xstd::SharedString model_id;
   ai::provider::Provider provider;
 };
@@ -182,7 +198,7 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration rege
   request.size = xstd::SharedString("1024x1024");
   XLOG_DEBUG_T(kRegenerateImageTarget, "message_id={}, request={:?}", message_id, request);
 
-  auto clearing = clear_stored_reply(targets.write_lanes, message_id);
+  auto clearing = clear_stored_reply(targets.write_lanes, regeneration.mark);
   auto row_cleared = co_await std::move(clearing);
   if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
 
@@ -213,8 +229,9 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration rege
 Future<xstd::Result<void>> image_regeneration(ImageRegeneration regeneration, WeakApp app) {
   auto thread = regeneration.context.targets.thread;
   const std::int64_t message_id = regeneration.message_id;
+  ReplyUnderWay under_way(regeneration.context.targets.write_lanes, regeneration.mark);
   auto steps = regenerate_image_steps(std::move(regeneration), app);
-  return regenerated(std::move(steps), std::move(thread), message_id, std::move(app));
+  return regenerated(std::move(steps), std::move(thread), message_id, std::move(app), std::move(under_way));
 }
 
 // The registered task of a regeneration: the chain itself (one task, so a
@@ -236,6 +253,7 @@ LanguageRegeneration language_regeneration_of(std::int64_t message_id, bool is_w
       .context = reply_context(thread_id, UserInput{}, MessageTaskId{}, std::move(targets), kRegenerateLanguageTarget,
                                app),
       .message_id = message_id,
+      .mark = chat_db::ReplyMark::next(message_id),
       .is_web_search_enabled = is_web_search_enabled,
       .provider = provider,
       .model = model,
@@ -250,6 +268,7 @@ ImageRegeneration image_regeneration_of(std::int64_t message_id, xstd::SharedStr
       .context = reply_context(thread_id, UserInput{}, MessageTaskId{}, std::move(targets), kRegenerateImageTarget,
                                app),
       .message_id = message_id,
+      .mark = chat_db::ReplyMark::next(message_id),
       .model_id = std::move(model_id),
       .provider = provider,
   };

@@ -137,6 +137,13 @@ void submit_reply(const chat_db::WriteLanes& lanes, std::int64_t message_id, Sto
 }
 
 
+ReplyUnderWay::~ReplyUnderWay() {
+  if (!lanes_) return;
+  lanes_->submit({chat_db::WriteSubject::Message, mark_.message_id},
+                 [mark = mark_] { return chat_db::clear_reply_mark(mark); });
+}
+
+
 ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread> thread) {
   return ReplyTargets{
       .message_task_manager = window.message_task_manager,
@@ -206,6 +213,7 @@ Future<xstd::Result<std::int64_t>> reply(ReplyContext context, WeakApp app, Answ
   auto exchange = co_await std::move(opening);
   // Before the messages exist there is nothing to complete.
   if (!exchange) co_return std::unexpected(std::move(exchange).error());
+  const ReplyUnderWay under_way(context.targets.write_lanes, exchange->reply_mark.value());
   auto thread = context.targets.thread;
   auto answering = answer_exchange(std::move(context), app, exchange->ids, std::move(answer));
   auto completing = complete_after(std::move(answering), std::move(thread), exchange->ids.assistant_message_id,

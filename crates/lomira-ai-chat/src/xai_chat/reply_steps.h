@@ -20,6 +20,7 @@
 #include "ai/provider/provider.h"
 #include "ai/provider/response_stream.h"
 #include "http_client/http_client.h"
+#include "lomira_ai_chat/chat_db/reply_marks.h"
 #include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
@@ -82,6 +83,24 @@ zuda::future::Future<xstd::Result<void>> write_reply(const chat_db::WriteLanes& 
 // As write_reply, for a store nobody waits for (a failure is logged): still
 // in the message's lane, so a later regeneration's clear lands after it.
 void submit_reply(const chat_db::WriteLanes& lanes, std::int64_t message_id, StoredReply reply);
+
+// A reply under way, as the file remembers it (chat_db/reply_marks.h): held
+// by the reply from the moment its mark is written, it clears the mark when
+// it goes, however the reply ends - its end, an error, a stop, a closed
+// window. The clearing joins the message's lane, so it runs after the
+// reply's own writes.
+class ReplyUnderWay {
+ public:
+  ReplyUnderWay(chat_db::WriteLanes lanes, chat_db::ReplyMark mark) : lanes_(std::move(lanes)), mark_(mark) {}
+  ReplyUnderWay(ReplyUnderWay&& other) noexcept
+      : lanes_(std::exchange(other.lanes_, std::nullopt)), mark_(other.mark_) {}
+  ReplyUnderWay& operator=(ReplyUnderWay&&) = delete;
+  ~ReplyUnderWay();
+
+ private:
+  std::optional<chat_db::WriteLanes> lanes_;  // none once moved from
+  chat_db::ReplyMark mark_;
+};
 
 // ---- The opening of every reply -----------------------------------------------
 

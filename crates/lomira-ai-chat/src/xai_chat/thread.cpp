@@ -81,9 +81,13 @@ Future<xstd::Result<UserAssistantMessages>> create_user_assistant_messages(xstd:
   const std::optional<ai::api::Content> no_content;
   auto assistant_message_id = co_await chat_db::create_message(*connection, thread_id, ai::api::Role::Assistant, no_content);
   if (!assistant_message_id) co_return std::unexpected(std::move(assistant_message_id).error());
+  const auto mark = chat_db::ReplyMark::next(*assistant_message_id);
+  auto marked = co_await chat_db::mark_reply(*connection, mark);
+  if (!marked) co_return std::unexpected(std::move(marked).error());
   co_return UserAssistantMessages{
       .ids = MessageIds{.user_message_id = *user_message_id, .assistant_message_id = *assistant_message_id},
       .user_content = *user_content,
+      .reply_mark = mark,
   };
 }
 
@@ -148,7 +152,7 @@ Future<xstd::Result<UserAssistantMessages>> user_content_task(zuda::future::Task
   auto updating = update_user_message(*content, ids->user_message_id);
   auto updated = co_await std::move(updating);
   if (!updated) co_return std::unexpected(std::move(updated).error());
-  co_return UserAssistantMessages{.ids = *ids, .user_content = std::move(*content)};
+  co_return UserAssistantMessages{.ids = *ids, .user_content = std::move(*content), .reply_mark = std::nullopt};
 }
 
 }  // namespace lomira_ai_chat::xai_chat

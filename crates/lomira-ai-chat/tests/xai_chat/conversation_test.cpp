@@ -172,6 +172,8 @@ TEST_F(Replying, HowAReplyEnds) {
     ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return toasts(app).size() == shown_before + c.toasts.size(); }));
     const auto shown = toasts();
     EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()), c.toasts);
+    // However it ended, it ended in this run: nothing marks it interrupted.
+    EXPECT_TRUE(f.serve_until_stored(reads("SELECT count(*) FROM reply_marks", {"0"})));
   }
 }
 
@@ -189,8 +191,21 @@ TEST_F(Replying, AStoppedReplyTakesNoMoreItemsAndClosesTheConnection) {
   const std::int64_t reply_id = messages(threads[0])[1].id;
   ASSERT_TRUE(f.serve_until_stored(reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply_id),
                                          {R"("First")"})));
+  // Marked under way, but by this run: reading the conversation meanwhile
+  // (another window opening it) shows the reply as it stands, not interrupted.
+  EXPECT_THAT(run(f, stored("SELECT count(*) FROM reply_marks")), ElementsAre("1"));
+  const auto reread =
+      ok(finish(f, f.update([&](zuda::App& app) { return chat_db::read_conversation_threads_messages(1, app); })));
+  f.update([&](zuda::App& app) {
+    ASSERT_EQ(reread.size(), 1u);
+    for (const auto& reread_message : reread[0].message_vec_entity.entities(app)) {
+      EXPECT_EQ(reread_message.read(app).async_status, AsyncStatus::Ready);
+    }
+  });
+
   stop(*this, threads[0], reply_id);
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return server.disconnect_count() == 1; }));
+  EXPECT_TRUE(f.serve_until_stored(reads("SELECT count(*) FROM reply_marks", {"0"}))) << "a stop is no interruption";
   never.open();
   f.update([&](zuda::App& app) { EXPECT_FALSE(registry(app).has_task(reply_id)); });
   // Whatever the main loop still had to do, nothing reaches the message.

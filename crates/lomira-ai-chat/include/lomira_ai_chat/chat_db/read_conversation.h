@@ -7,7 +7,9 @@
 //   1  runtime  on one connection: the thread rows, oldest first, at most
 //               10; then every thread's newest 1000 messages in id order
 //               (read_message_rows_by_thread_ids), made into records thread
-//               by thread, each thread's handed on as soon as they are made
+//               by thread, each thread's handed on as soon as they are made;
+//               a reply an earlier run left under way (reply_marks.h) is
+//               Completed, as a reply that failed is, the others Ready
 //   2  main     a Thread per row (thread_from_row), each with a new message
 //               list; then each list filled with its thread's messages, in
 //               the order read, and notified once - while stage 1 makes the

@@ -52,8 +52,10 @@
 // already handed to the lane still lands, so the row ends with the content
 // shown at the stop. A kill loses at most the items of the writes in flight
 // and queued: the row keeps the last write that finished, a whole content
-// that was current at some moment. An assistant message deleted meanwhile
-// takes nothing: the items are read and discarded.
+// that was current at some moment, and the reply's mark (reply_marks.h),
+// so opening the conversation again shows it interrupted; a reply that ends
+// in this run, stopped or not, clears its mark. An assistant message
+// deleted meanwhile takes nothing: the items are read and discarded.
 //
 // Every entity change runs in one update through the weak application handle;
 // when the application is gone the reply ends with "app was released". Each

@@ -18,7 +18,11 @@
 // before. When the read ends, its threads go in only if the conversation it
 // read is still the open one: of two quick clicks, the last one's threads
 // stay whatever order the reads end in. The thread-panel layout is then
-// reset, so the columns are laid out afresh.
+// reset, so the columns are laid out afresh. A reply that was still
+// streaming when the program stopped (chat_db/reply_marks.h) is read
+// Completed, as a failed reply ends, and the window shows once "A reply was
+// interrupted when the program stopped; regenerate it to get the whole
+// answer".
 //
 // Each returned task holds strong handles to the entities it changes until
 // it ends; dropping it cancels the read and changes no list. A released

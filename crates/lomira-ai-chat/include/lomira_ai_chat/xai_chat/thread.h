@@ -34,12 +34,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ai/api/content.h"
 #include "ai/xmessage_content/fetch_link.h"
 #include "ai/xmessage_content/web_search.h"
 #include "http_client/http_client.h"
+#include "lomira_ai_chat/chat_db/reply_marks.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/future/future.h"
@@ -74,11 +76,15 @@ struct MessageIds {
 struct UserAssistantMessages {
   MessageIds ids;
   ai::api::Content user_content;
+  // The reply's mark, written with its row (chat_db/reply_marks.h); none
+  // once the user content is computed.
+  std::optional<chat_db::ReplyMark> reply_mark;
 };
 
 // Inserts the user message (the typed text) and the reply (no content) into
-// the thread, one after the other on one connection of MAIN_DB: not one
-// transaction, so when only the second insert fails the user row stays.
+// the thread, one after the other on one connection of MAIN_DB, then marks
+// the reply under way: not one transaction, so when only the second insert
+// fails the user row stays.
 zuda::future::Future<xstd::Result<UserAssistantMessages>> create_user_assistant_messages(xstd::SharedString text,
                                                                                         std::int64_t thread_id);
 
