@@ -16,9 +16,9 @@ using Check = std::function<Future<bool>(zuda::WeakApp)>;
 
 namespace {
 
-Future<bool> opened() {
+Future<bool> opened(bool must_succeed) {
   auto pool = co_await chat_db::MAIN_DB;
-  if (!pool) xlog::fatal(pool.error().report());
+  if (!pool && must_succeed) xlog::fatal(pool.error().report());
   co_return true;
 }
 
@@ -67,7 +67,13 @@ DataHome::DataHome() {
 
 ChatApp::ChatApp() {
   update([](zuda::App& app) { chat_db::init(app); });
-  wait(opened());
+  wait(opened(true));
+}
+
+ChatApp::ChatApp(const std::function<void(ChatApp&)>& before_opening) {
+  before_opening(*this);
+  update([](zuda::App& app) { chat_db::init(app); });
+  wait(opened(false));
 }
 
 bool ChatApp::serve_until(Condition holds, std::chrono::nanoseconds bound) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,7 +115,12 @@ inline std::string stored_json(const std::optional<ai::api::Content>& content) {
 
 class Replies : public ::testing::Test {
  public:
-  Replies() {
+  Replies() { connect(); }
+  // On the data folder `before_opening` lays out (ChatApp).
+  explicit Replies(const std::function<void(ChatApp&)>& before_opening) : f(before_opening) { connect(); }
+
+  // The window's searches and links go to the server.
+  void connect() {
     f.update([&](zuda::App& app) {
       http_client::init(app, client);
       state.update(app, [&](AIChatWindowState& window, zuda::Context<AIChatWindowState>&) {

@@ -57,6 +57,10 @@ class ChatApp : public xruntime::testing::LoopApp {
 
   // Opens MAIN_DB in a fresh data folder and waits until it is open.
   ChatApp();
+  // Runs `before_opening` on the fresh data folder - the files an earlier
+  // run of the program left there, whole or broken - then opens MAIN_DB and
+  // waits until the opening has ended, failed or not.
+  explicit ChatApp(const std::function<void(ChatApp&)>& before_opening);
 
   [[nodiscard]] bool serve_until(Condition holds, std::chrono::nanoseconds bound = kBound);
   [[nodiscard]] bool serve_until_stored(StoredCondition holds, std::chrono::nanoseconds bound = kBound);
