@@ -8,12 +8,14 @@
 #include "xlog/xlog.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/line/line_box.h"
+#include "zuda/line/line_box_sliceable.h"
 #include "zuda/line/position_height.h"
 
 namespace headless::text_input {
 
 namespace {
 constexpr std::string_view kScrollTarget = "headless::components::text_input::xcompute_scroll_offset";
+constexpr std::string_view kVerticalTarget = "headless::components::text_area::xcompute_text_cursor_utf8_ix";
 
 // One axis: the offset that keeps [start, start + extent) inside [0, view),
 // the far edge first; a NaN anywhere leaves it.
@@ -75,6 +77,32 @@ xstd::Range compute_visible_range(const TextInputState& state, geometry::Pixels 
     }
   }
   return {start.value_or(0), end.value_or(state.line_count)};
+}
+
+std::optional<std::size_t> compute_text_cursor_utf8_ix(const TextInputState& state, std::size_t utf8_ix,
+                                                       geometry::Pixels preferred_x, std::int64_t direction) {
+  XLOG_DEBUG_T(kVerticalTarget, "text_cursor_utf8_ix={}, text_cursor_preferred_position_x={}, direction={}", utf8_ix,
+               preferred_x, direction);
+  const std::optional<std::size_t> segment_ix = zuda::line::segment_ix_from_utf8_ix(state.line_boxes, utf8_ix);
+  if (!segment_ix) return std::nullopt;
+  const std::size_t segments = zuda::line::segment_count(state.line_boxes);
+  const auto last = static_cast<std::int64_t>(segments == 0 ? 0 : segments - 1);
+  const auto from = static_cast<std::int64_t>(*segment_ix);
+  // Saturating: a page count may be as large as an int64 holds.
+  const std::int64_t target = direction < 0 ? (direction < -from ? 0 : from + direction)
+                                            : (direction > last - from ? last : from + direction);
+  const auto new_segment_ix = static_cast<std::size_t>(target);
+  const auto [line_box_ix, line_box_segment_ix] =
+      zuda::line::line_box_ix_line_box_segment_ix_from_segment_ix(state.line_boxes, new_segment_ix);
+  XLOG_DEBUG_T(kVerticalTarget, "segment_ix={}, new_segment_ix={}", *segment_ix, new_segment_ix);
+  XLOG_DEBUG_T(kVerticalTarget, "line_box_ix={}, line_box_segment_ix={}", line_box_ix, line_box_segment_ix);
+  if (line_box_ix >= state.line_boxes.size()) return std::nullopt;
+  std::optional<std::size_t> found =
+      state.line_boxes[line_box_ix].utf8_ix_from_segment_ix_and_preferred_position_x(line_box_segment_ix, preferred_x);
+  if (!found) return std::nullopt;
+  if (new_segment_ix == *segment_ix && line_box_ix == 0 && line_box_segment_ix == 0) found = 0;
+  XLOG_DEBUG_T(kVerticalTarget, "new_text_cursor_utf8_ix={}", *found);
+  return found;
 }
 
 }  // namespace headless::text_input

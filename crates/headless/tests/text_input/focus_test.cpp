@@ -188,7 +188,7 @@ TEST(TextInputState, EachInputHasItsOwnFocusAndCaretAndTheLastValidatorWins) {
 TEST(TextInputCharacterPalette, TheWindowAsksThePlatform) {
   TextInputScenario scenario;
   xlog::testing::LogCapture capture;
-  scenario.update([](TextInput& input, Cx&, zuda::window::Window& window) { input.show_character_palette(window); });
+  scenario.update([](TextInput& input, Cx& cx, zuda::window::Window& window) { input.show_character_palette(window, cx); });
   scenario.run();
   EXPECT_EQ(scenario.native().character_palettes_shown(), 1);
   EXPECT_THAT(capture.messages(), Contains("show_character_palette"));

@@ -36,7 +36,8 @@ struct TextCursorSteps {
     if (!alive) co_return;
     // An application gone meanwhile ends the chain too.
     (void)app.update_entity(*alive, [&](TextCursor& state, zuda::entity::Context<TextCursor>& cx) {
-      if (ends_hold) state.is_blink_skipped_ = false;
+      // Only the newest hold ends it: a key pressed since started a newer one.
+      if (ends_hold && epoch == state.blink_epoch_) state.is_blink_skipped_ = false;
       state.blink(epoch, cx);
     });
   }

@@ -86,10 +86,11 @@ TEST(TextCursor, KeysKeepItShownAndOnlyTheLastKeysHoldRestartsTheBlink) {
     EXPECT_TRUE(f.shown()) << "after key " << key;
   }
   const int after_keys = f.notifications;
-  // From t = 499: the stale holds end quietly (the caret shows its hidden
-  // phase), the last one at 700 turns the phase and blinking resumes.
+  // From t = 499: the stale holds end without releasing the caret, which
+  // stays solid until the last key's hold ends at 700; that one turns the
+  // phase and blinking resumes, hidden from 1200.
   EXPECT_THAT(f.shown_at({0ms, 1ms, 200ms, 201ms, 700ms, 701ms}),
-              ::testing::ElementsAre(true, false, false, true, true, false));
+              ::testing::ElementsAre(true, true, true, true, true, false));
   EXPECT_EQ(f.notifications, after_keys + 2);
 }
 

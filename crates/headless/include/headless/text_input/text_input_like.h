@@ -35,23 +35,31 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "headless/text_input/text_input_layout.h"
 #include "headless/text_input/text_input_state.h"
+#include "headless/text_input/word_scan.h"
 #include "headless/util/handlers.h"
 #include "xlog/location.h"
 #include "xlog/xlog.h"
 #include "xstd/range.h"
 #include "xstd/shared_string.h"
+#include "xstd/string_ix.h"
 #include "xstd/string_utf.h"
+#include "xstd/xtext/word_char.h"
 #include "xsystem/xtext/text_cursor.h"
 #include "xsystem/xtext/text_selection.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/clipboard/clipboard_item.h"
 #include "zuda/entity/context.h"
 #include "zuda/input/input_handler.h"
+#include "zuda/keyboard/key_event.h"
 #include "zuda/line/line_box_sliceable.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/style/style.h"
@@ -285,7 +293,7 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
                                              std::string(new_text)});
   }
 
-  void show_character_palette(zuda::window::Window& window) {
+  void show_character_palette(zuda::window::Window& window, Cx&) {
     XLOG_DEBUG_T(kTextInputLikeTarget, "show_character_palette");
     window.platform_window().show_character_palette();
   }
@@ -381,11 +389,11 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     this->set_text_cursor_utf8_ix(ix, cx);
     cx.notify();
   }
-  void select_to_home(Cx& cx) {
+  void select_to_home(zuda::window::Window&, Cx& cx) {
     XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_home");
     select_to(0, cx);
   }
-  void select_to_end(Cx& cx) {
+  void select_to_end(zuda::window::Window&, Cx& cx) {
     XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_end");
     select_to(state_ref()->text.size(), cx);
   }
@@ -404,6 +412,203 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     select_to(ix, cx);
   }
 
+  //---------------------------------------------------------------------------
+  // Caret motion, selection and deletion, by grapheme cluster, by word and
+  // to the ends of the text. Every deletion goes through the replace path
+  // of the implementing type, so it is recorded, laid out and emitted.
+  //---------------------------------------------------------------------------
+
+  // A present selection collapses to its start (its end), whichever way it
+  // was made; else the caret goes one cluster back (on).
+  void left(zuda::window::Window&, Cx& cx) { step_horizontally(Direction::Backward, cx); }
+  void right(zuda::window::Window&, Cx& cx) { step_horizontally(Direction::Forward, cx); }
+
+  // A present selection goes (not collapsing to a side); the caret moves
+  // from where it is to the word start before it (the word end after it).
+  void alt_left(zuda::window::Window& window, Cx& cx) { step_by_word(Direction::Backward, window, cx); }
+  void alt_right(zuda::window::Window& window, Cx& cx) { step_by_word(Direction::Forward, window, cx); }
+
+  // The ends of the whole text, in a text area too.
+  void home(zuda::window::Window&, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "home");
+    skip_blinking(cx);
+    move_to(0, cx);
+  }
+  void end(zuda::window::Window&, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "end");
+    skip_blinking(cx);
+    move_to(text_len(), cx);
+  }
+
+  void select_left(zuda::window::Window&, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_left");
+    select_to(xstd::previous_utf8_ix(text_view(), text_cursor_ix(cx)), cx);
+  }
+  void select_right(zuda::window::Window&, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_right");
+    select_to(xstd::next_utf8_ix(text_view(), text_cursor_ix(cx)), cx);
+  }
+  void select_alt_left(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_alt_left");
+    select_by_word(utf8_ix_at_word_start(text_cursor_ix(cx), window, cx), cx);
+  }
+  void select_alt_right(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_alt_right");
+    select_by_word(utf8_ix_at_word_end(text_cursor_ix(cx), window, cx), cx);
+  }
+
+  // 0..length, not reversed, the caret at the end; 0..0 on an empty text.
+  void select_all(zuda::window::Window&, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "select_all");
+    move_to(0, cx);
+    select_to(text_len(), cx);
+  }
+
+  // The selection, else the cluster before (after) the caret.
+  void backspace(zuda::window::Window& window, Cx& cx) { delete_cluster(Direction::Backward, window, cx); }
+  void delete_forward(zuda::window::Window& window, Cx& cx) { delete_cluster(Direction::Forward, window, cx); }
+
+  // From the start of the caret's hard line to the caret (from the caret to
+  // its end, the line feed kept); a selection is ignored.
+  void delete_to_line_start(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "delete_to_line_start");
+    delete_to_line_edge(Direction::Backward, window, cx);
+  }
+  void delete_to_line_end(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "delete_to_line_end");
+    delete_to_line_edge(Direction::Forward, window, cx);
+  }
+
+  // From the word start before the caret to it (from the caret to the word
+  // end after it); a selection is ignored. The caret blinks again at once.
+  void delete_to_previous_word_start(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "delete_to_previous_word_start");
+    const std::size_t caret = text_cursor_ix(cx);
+    replace_utf8_range({utf8_ix_at_word_start(caret, window, cx), caret}, "", window, cx);
+    blink_text_cursor(cx);
+  }
+  void delete_to_next_word_end(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "delete_to_next_word_end");
+    const std::size_t caret = text_cursor_ix(cx);
+    replace_utf8_range({caret, utf8_ix_at_word_end(caret, window, cx)}, "", window, cx);
+    blink_text_cursor(cx);
+  }
+
+  // Every key pressed while the input holds the focus keeps the caret solid.
+  void on_key_down_for_cursor(const zuda::keyboard::KeyDownEvent&, zuda::window::Window&, Cx& cx) {
+    skip_blinking(cx);
+  }
+
+  //---------------------------------------------------------------------------
+  // Word boundaries (word_scan.h). Each reads the text through the input's
+  // text_for_range, in UTF-16 units, and answers a byte index; nothing
+  // changes. They walk the text from its start, which the short texts of
+  // inputs afford.
+  //---------------------------------------------------------------------------
+
+  std::size_t utf8_ix_at_word_end(std::size_t ix, zuda::window::Window& window, Cx& cx) {
+    return scan_words(ix, Direction::Forward, word_scan::to_word_end, window, cx);
+  }
+  std::size_t utf8_ix_at_word_start(std::size_t ix, zuda::window::Window& window, Cx& cx) {
+    return scan_words(ix, Direction::Backward, word_scan::to_word_start, window, cx);
+  }
+  std::size_t utf8_ix_at_previous_word_end(std::size_t ix, zuda::window::Window& window, Cx& cx) {
+    return scan_words(ix, Direction::Backward, word_scan::to_previous_word_end, window, cx);
+  }
+  std::size_t utf8_ix_at_next_word_start(std::size_t ix, zuda::window::Window& window, Cx& cx) {
+    return scan_words(ix, Direction::Forward, word_scan::to_next_word_start, window, cx);
+  }
+
+  //---------------------------------------------------------------------------
+  // The pointer and the wheel
+  //---------------------------------------------------------------------------
+
+  // A press places the caret (shift: extends the selection) and arms a drag;
+  // the second click of a double click selects the word or the gap under
+  // the pointer instead and arms nothing; a third acts as a first. Over the
+  // placeholder the caret goes to 0.
+  void on_mouse_down(const zuda::mouse::MouseDownEvent& event, zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "on_mouse_down");
+    if (state_ref()->is_placeholder_showing()) {
+      move_to(0, cx);
+      return;
+    }
+    const std::size_t ix = detail::utf8_ix_for_window_point(*state_ref(), event.position);
+    XLOG_DEBUG_T(kTextInputLikeTarget, "position={:?}, utf8_ix={}", event.position, ix);
+    if (event.click_count == 2 && event.button == zuda::mouse::MouseButton::Left) {
+      select_word_or_gap_at(ix, window, cx);
+      return;
+    }
+    if (event.modifiers.shift) {
+      select_to(ix, cx);
+    } else {
+      move_to(ix, cx);
+    }
+    self().text_selection()->borrow_mut()->set_pending_(true);
+  }
+
+  void on_mouse_up(const zuda::mouse::MouseUpEvent&, zuda::window::Window&, Cx&) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "on_mouse_up");
+    if (state_ref()->is_placeholder_showing()) return;
+    self().text_selection()->borrow_mut()->set_pending_(false);
+  }
+
+  // Scrolls the text within [view − content, 0] on each axis (a delta in
+  // lines counts line heights). Only a wheel that moved the text stops
+  // there; at a limit it goes on to the scrollable elements around.
+  void on_scroll_wheel(const zuda::mouse::ScrollWheelEvent& event, zuda::window::Window&, Cx& cx) {
+    const bool moved = [&] {
+      auto state = state_ref_mut();
+      const geometry::Point<geometry::Pixels> delta = event.delta.pixel_delta(state->line_height);
+      const geometry::Point<geometry::Pixels> offset = state->scroll_handle.offset();
+      const auto axis = [](float offset, float delta, float view, float content) {
+        return std::clamp(offset + delta, std::min(0.0f, view - content), 0.0f);
+      };
+      const geometry::Point<geometry::Pixels> moved_to{
+          geometry::Pixels(axis(offset.x.value, delta.x.value, state->view_size.width.value,
+                                state->content_size.width.value)),
+          geometry::Pixels(axis(offset.y.value, delta.y.value, state->view_size.height.value,
+                                state->content_size.height.value))};
+      state->scroll_handle.set_offset(moved_to);
+      return moved_to != offset;
+    }();
+    if (!moved) return;
+    cx.app().stop_propagation();
+    cx.notify();
+  }
+
+  //---------------------------------------------------------------------------
+  // Clipboard and history
+  //---------------------------------------------------------------------------
+
+  // The selected part of the stored text onto the clipboard. A masked input
+  // holds a secret: copy and cut do nothing there, so neither the clipboard
+  // nor the text changes.
+  void copy(zuda::window::Window&, Cx& cx) {
+    const std::optional<xstd::Range> selected = this->text_selection_utf8_range();
+    XLOG_DEBUG_T(kTextInputLikeTarget, "copy, text_selection_utf8_range={}", describe(selected));
+    copy_selection(selected, cx);
+  }
+  void cut(zuda::window::Window& window, Cx& cx) {
+    const std::optional<xstd::Range> selected = this->text_selection_utf8_range();
+    XLOG_DEBUG_T(kTextInputLikeTarget, "cut, text_selection_utf8_range={}", describe(selected));
+    if (!copy_selection(selected, cx)) return;
+    self().replace_text_in_range(std::nullopt, "", window, cx);
+  }
+
+  // Takes back the newest group of records, newest first. Nothing to undo
+  // changes nothing.
+  void undo(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "undo");
+    replay_history(Direction::Backward, window, cx);
+  }
+  // Makes the group undone last again, oldest record first. A new edit
+  // since the undo emptied what redo had.
+  void redo(zuda::window::Window& window, Cx& cx) {
+    XLOG_DEBUG_T(kTextInputLikeTarget, "redo");
+    replay_history(Direction::Forward, window, cx);
+  }
+
   std::size_t text_cursor_ix(const zuda::app::App& app) const {
     return self().text_cursor_entity().read(app).utf8_ix();
   }
@@ -411,6 +616,181 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
  private:
   Self& self() { return static_cast<Self&>(*this); }
   const Self& self() const { return static_cast<const Self&>(*this); }
+
+  enum class Direction { Backward, Forward };
+
+  std::string_view text_view() const { return std::string_view(state_ref()->text); }
+  std::size_t text_len() const { return state_ref()->text.size(); }
+
+  void skip_blinking(zuda::app::App& app) {
+    self().text_cursor_entity().update(
+        app, [](TextCursor& cursor, zuda::entity::Context<TextCursor>& cursor_cx) { cursor.skip_blinking_(cursor_cx); });
+  }
+
+  // Replaces a UTF-8 range through the implementing type's replace path.
+  void replace_utf8_range(xstd::Range utf8, std::string_view new_text, zuda::window::Window& window, Cx& cx) {
+    const xstd::Range utf16 = xstd::utf16_range_from_utf8_range(text_view(), utf8);
+    self().replace_text_in_range(utf16, new_text, window, cx);
+  }
+
+  void step_horizontally(Direction direction, Cx& cx) {
+    const bool backward = direction == Direction::Backward;
+    XLOG_DEBUG_T(kTextInputLikeTarget, "{}", backward ? "left" : "right");
+    skip_blinking(cx);
+    if (const std::optional<xstd::Range> selected = this->text_selection_utf8_range()) {
+      move_to(backward ? selected->start : selected->end, cx);
+      return;
+    }
+    const std::size_t caret = text_cursor_ix(cx);
+    const std::size_t to =
+        backward ? xstd::previous_utf8_ix(text_view(), caret) : xstd::next_utf8_ix(text_view(), caret);
+    XLOG_DEBUG_T(kTextInputLikeTarget, "utf8_ix={}, new_utf8_ix={}", caret, to);
+    move_to(to, cx);
+  }
+
+  void step_by_word(Direction direction, zuda::window::Window& window, Cx& cx) {
+    const bool backward = direction == Direction::Backward;
+    XLOG_DEBUG_T(kTextInputLikeTarget, "{}", backward ? "alt_left" : "alt_right");
+    skip_blinking(cx);
+    if (self().text_selection()->borrow()->is_present()) {
+      this->reset_text_selection();
+      cx.notify();
+    }
+    const std::size_t caret = text_cursor_ix(cx);
+    move_to(backward ? utf8_ix_at_word_start(caret, window, cx) : utf8_ix_at_word_end(caret, window, cx), cx);
+  }
+
+  void select_by_word(std::size_t to, Cx& cx) {
+    select_to(to, cx);
+    this->set_text_cursor_utf8_ix(to, cx);
+  }
+
+  void delete_cluster(Direction direction, zuda::window::Window& window, Cx& cx) {
+    const bool backward = direction == Direction::Backward;
+    XLOG_DEBUG_T(kTextInputLikeTarget, "{}", backward ? "backspace" : "delete");
+    const std::size_t caret = text_cursor_ix(cx);
+    const std::optional<xstd::Range> utf16 = [&]() -> std::optional<xstd::Range> {
+      // A selection is what goes: the replace path takes it for a missing range.
+      if (self().text_selection()->borrow()->is_present()) return std::nullopt;
+      const std::string_view text = text_view();
+      const xstd::Range cluster = backward ? xstd::Range{xstd::previous_utf8_ix(text, caret), caret}
+                                           : xstd::Range{caret, xstd::next_utf8_ix(text, caret)};
+      return xstd::utf16_range_from_utf8_range(text, cluster);
+    }();
+    self().replace_text_in_range(utf16, "", window, cx);
+    skip_blinking(cx);
+  }
+
+  // The hard line holding the caret, with its wrapped rows, from its start
+  // or to its end; nothing when no line box holds the caret.
+  void delete_to_line_edge(Direction direction, zuda::window::Window& window, Cx& cx) {
+    const std::size_t caret = text_cursor_ix(cx);
+    const std::optional<xstd::Range> range = [&]() -> std::optional<xstd::Range> {
+      auto state = state_ref();
+      const zuda::line::LineBox* line = zuda::line::line_box_from_utf8_ix(state->line_boxes, caret);
+      if (line == nullptr) return std::nullopt;
+      return direction == Direction::Backward ? xstd::Range{line->utf8_ix, caret}
+                                              : xstd::Range{caret, line->utf8_ix + line->len()};
+    }();
+    if (!range) return;
+    replace_utf8_range(*range, "", window, cx);
+    skip_blinking(cx);
+  }
+
+  // The frame of the four scans: `ix` in UTF-16 units, the part after it
+  // (before it) read through text_for_range, scanned, and the units reached
+  // turned back into a byte index. Nothing read: the index stays.
+  std::size_t scan_words(std::size_t ix, Direction direction, std::size_t (*scan)(std::string_view),
+                         zuda::window::Window& window, Cx& cx) {
+    const auto [at, total] = [&] {
+      const std::string_view text = text_view();
+      return std::pair(xstd::utf16_range_from_utf8_range(text, {ix, ix}).start,
+                       xstd::utf16_range_from_utf8_range(text, {text.size(), text.size()}).start);
+    }();
+    const bool forward = direction == Direction::Forward;
+    std::optional<xstd::Range> adjusted;
+    const std::optional<std::string> part =
+        self().text_for_range(forward ? xstd::Range{at, total} : xstd::Range{0, at}, adjusted, window, cx);
+    std::size_t reached = at;
+    if (part) reached = forward ? at + scan(*part) : at - std::min(at, scan(*part));
+    return xstd::utf8_range_from_utf16_range(text_view(), {reached, reached}).start;
+  }
+
+  // The double click: the word, the gap, or the edge of either under `ix`,
+  // judged by the characters on both sides of it.
+  void select_word_or_gap_at(std::size_t ix, zuda::window::Window& window, Cx& cx) {
+    const auto [text_length, around] = [&] {
+      const std::string_view text = text_view();
+      return std::pair(text.size(),
+                       xstd::utf16_range_from_utf8_range(
+                           text, {xstd::previous_utf8_ix(text, ix), xstd::next_utf8_ix(text, ix)}));
+    }();
+    std::optional<xstd::Range> adjusted;
+    const std::string read = self().text_for_range(around, adjusted, window, cx).value_or(std::string());
+    const auto [c1, c2] = word_scan::first_two_chars(read);
+    const auto is_word = [](std::optional<char32_t> c) { return c && xstd::xtext::is_word_char(*c); };
+    xstd::Range selected{ix, ix};
+    if (ix == 0 && c1) {
+      selected = {0, is_word(c1) ? utf8_ix_at_word_end(0, window, cx) : utf8_ix_at_next_word_start(0, window, cx)};
+    } else if (ix == text_length && ix != 0 && c1) {
+      selected = {is_word(c1) ? utf8_ix_at_word_start(ix, window, cx) : utf8_ix_at_previous_word_end(ix, window, cx),
+                  ix};
+    } else if (c1 && c2) {
+      if (is_word(c1) && is_word(c2)) {
+        selected = {utf8_ix_at_word_start(ix, window, cx), utf8_ix_at_word_end(ix, window, cx)};
+      } else if (is_word(c1)) {
+        selected = {utf8_ix_at_word_start(ix, window, cx), ix};
+      } else if (is_word(c2)) {
+        selected = {ix, utf8_ix_at_word_end(ix, window, cx)};
+      } else {
+        selected = {utf8_ix_at_previous_word_end(ix, window, cx), utf8_ix_at_next_word_start(ix, window, cx)};
+      }
+    }
+    self().text_selection()->borrow_mut()->set_utf8_range_(selected);
+    this->set_text_cursor_utf8_ix(selected.end, cx);
+    cx.notify();
+  }
+
+  // Writes the selected stored text to the clipboard; false (nothing
+  // written) without a selection or in a masked input.
+  bool copy_selection(std::optional<xstd::Range> selected, Cx& cx) {
+    if (!selected) return false;
+    std::optional<std::string> copied = [&]() -> std::optional<std::string> {
+      auto state = state_ref();
+      if (state->masked) return std::nullopt;
+      const std::string_view text(state->text);
+      const xstd::Range range = detail::clamp_range(text, *selected);
+      return std::string(text.substr(range.start, range.size()));
+    }();
+    if (!copied) return false;
+    cx.app().write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::move(*copied)));
+    return true;
+  }
+
+  static std::string describe(const std::optional<xstd::Range>& range) {
+    return range ? fmt::format("Some({}..{})", range->start, range->end) : std::string("None");
+  }
+
+  // Undo and redo: each record of the group the history hands over, in
+  // the order it hands them (undo newest first, redo oldest first), is
+  // replayed through the replace path while the history records nothing.
+  void replay_history(Direction direction, zuda::window::Window& window, Cx& cx) {
+    const bool undoing = direction == Direction::Backward;
+    const std::optional<std::vector<TextFieldHistoryItem>> group = [&] {
+      auto state = state_ref_mut();
+      state->history.is_applying = true;
+      return undoing ? state->history.undo() : state->history.redo();
+    }();
+    for (const TextFieldHistoryItem& item : group.value_or(std::vector<TextFieldHistoryItem>{})) {
+      if (undoing) {
+        replace_utf8_range(item.new_range, item.old_text, window, cx);
+      } else {
+        replace_utf8_range(item.old_range, item.new_text, window, cx);
+      }
+    }
+    state_ref_mut()->history.is_applying = false;
+  }
+
 
   // Steps 1 to 3 and the new text of the replace path; the UTF-8 range
   // replaced, none when the input refused.

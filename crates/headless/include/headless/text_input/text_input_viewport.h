@@ -8,6 +8,8 @@
 // or negative, a text point (x, y) shows at (x + offset.x, y + offset.y).
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "geometry/pixels.h"
 #include "geometry/point.h"
@@ -34,5 +36,13 @@ geometry::Point<geometry::Pixels> compute_scroll_offset_from_text_cursor(
 // from the first whose bottom reaches the top to the first whose top reaches
 // the bottom; 0 and line_count where none does.
 xstd::Range compute_visible_range(const TextInputState& state, geometry::Pixels height);
+
+// Vertical caret motion: the byte on the row `direction` rows away from the
+// row holding `utf8_ix` (negative is up), nearest to `preferred_x`. The
+// target row is clamped to the first and last rows; when the clamp leaves
+// the caret on the very first row the answer is 0, the start of the text.
+// None when no row holds `utf8_ix`.
+std::optional<std::size_t> compute_text_cursor_utf8_ix(const TextInputState& state, std::size_t utf8_ix,
+                                                       geometry::Pixels preferred_x, std::int64_t direction);
 
 }  // namespace headless::text_input

@@ -1,0 +1,81 @@
+#include "headless/text_area/text_area.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "geometry/definite_length.h"
+#include "headless/text_input/text_input_actions.h"
+#include "headless/text_input/text_input_box.h"
+#include "headless/text_input/text_input_element.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/element/parental.h"
+#include "zuda/event/propagate.h"
+#include "zuda/window/window.h"
+
+namespace headless::text_area {
+
+TextArea::TextArea(text_input::SharedTextInputState state, zuda::entity::Entity<text_input::TextInput> text_input,
+                   zuda::subscription::Subscription subscription)
+    : state_(std::move(state)),
+      area_state_(zuda::util::make_shared_cell<TextAreaState>()),
+      text_input_(std::move(text_input)),
+      subscription_(std::move(subscription)),
+      text_cursor_(state_->borrow()->text_cursor),
+      text_selection_(state_->borrow()->text_selection) {}
+
+TextArea TextArea::new_(zuda::window::Window& window, zuda::entity::Context<TextArea>& cx) {
+  return new_from_text_input_entity(text_input::text_input_entity(window, cx), cx);
+}
+
+TextArea TextArea::new_from_text_input_entity(zuda::entity::Entity<text_input::TextInput> text_input,
+                                              zuda::entity::Context<TextArea>& cx) {
+  text_input::SharedTextInputState state = text_input.read(cx).state();
+  state->borrow_mut()->multi_line = true;
+  zuda::subscription::Subscription subscription =
+      zuda::event::propagate_notify_entity_event<text_input::TextInputEvent>(cx, text_input, cx.entity());
+  return TextArea(std::move(state), std::move(text_input), std::move(subscription));
+}
+
+zuda::components::Div TextArea::render(zuda::window::Window& window, zuda::entity::Context<TextArea>& cx) {
+  using namespace text_input::xaction;
+  using text_input::detail::on_view_action;
+  text_input::compute_text_style_from_window(*state_ref_mut(), window);
+  const bool disabled = state_ref()->disabled;
+  zuda::components::Div box = text_input::render_text_input(*state_ref(), cx);
+  if (!disabled) {
+    const zuda::entity::WeakEntity<TextArea> view = cx.weak_entity();
+    on_view_action<Up>(box, view, &TextArea::up);
+    on_view_action<Down>(box, view, &TextArea::down);
+    on_view_action<PageUp>(box, view, &TextArea::page_up);
+    on_view_action<PageDown>(box, view, &TextArea::page_down);
+    on_view_action<SelectUp>(box, view, &TextArea::select_up);
+    on_view_action<SelectDown>(box, view, &TextArea::select_down);
+    on_view_action<Paste>(box, view, &TextArea::paste);
+    on_view_action<Enter>(box, view, &TextArea::enter);
+    on_view_action<ShiftEnter>(box, view, &TextArea::shift_enter);
+    on_view_action<SecondaryEnter>(box, view, &TextArea::secondary_enter);
+  }
+  return std::move(box).child(text_input::TextInputElement(text_input_));
+}
+
+zuda::entity::Entity<TextArea> text_area_entity(zuda::window::Window& window, zuda::app::App& app) {
+  return app.new_entity<TextArea>([&](zuda::entity::Context<TextArea>& cx) { return TextArea::new_(window, cx); });
+}
+
+zuda::style::StyleRefinement refine_text_area_geometry(zuda::style::StyleRefinement style,
+                                                       const text_input::SharedTextInputState& state,
+                                                       const text_field::Scale& space, geometry::Pixels radius) {
+  const std::size_t step = std::min<std::size_t>(state->borrow()->size, 3);
+  const float s0 = space[0].value;
+  const std::array<float, 4> sides{1.5f * s0, 1.5f * s0, space[1].value, space[2].value};
+  const std::array<float, 4> ends{s0, s0, 1.5f * s0, space[1].value};
+  style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_right =
+      style.corner_radii.bottom_left = geometry::AbsoluteLength(radius);
+  style.size.width = style.size.height = geometry::Length(geometry::relative(1.0f));
+  style.padding.left = style.padding.right = geometry::DefiniteLength(geometry::Pixels(sides[step] - 1.0f));
+  style.padding.top = style.padding.bottom = geometry::DefiniteLength(geometry::Pixels(ends[step] - 1.0f));
+  return style;
+}
+
+}  // namespace headless::text_area
