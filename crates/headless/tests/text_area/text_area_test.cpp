@@ -1,0 +1,136 @@
+// What only a text area does: vertical motion by visual rows keeping the
+// column where it began, vertical selection, paging, the three enter keys
+// and their switches, and paste with line feeds kept. The fake text system
+// draws characters 8 px wide on 26 px lines; the area is 200 px wide, so
+// a row holds 25 characters.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry/definite_length.h"
+#include "geometry/length.h"
+#include "headless/text_area/text_area.h"
+#include "text_field/component_scenario.h"
+#include "xstd/range.h"
+#include "zuda/clipboard/clipboard_item.h"
+#include "zuda/image/image.h"
+
+namespace headless::text_area {
+namespace {
+
+using Scenario = headless::testing::ComponentScenario<TextArea>;
+using Window = zuda::window::Window;
+
+// A focused area as wide as its box, holding `text`, the caret at `caret`.
+void prepare(Scenario& scenario, const std::string& text, std::size_t caret) {
+  scenario.with_state([](text_input::TextInputState& state) {
+    state.style.size.width = geometry::Length(geometry::relative(1.0f));
+  });
+  scenario.focus();
+  scenario.type(text);
+  scenario.update([&](TextArea& area, Scenario::Cx& cx, Window&) { area.move_to(caret, cx); });
+  scenario.frame();
+}
+
+struct MoveCase {
+  const char* name;
+  std::string text;
+  std::size_t caret;
+  std::vector<const char*> keys;
+  std::size_t expected;
+};
+
+TEST(TextAreaMotion, VerticalMotionTable) {
+  const std::vector<MoveCase> cases = {
+      {"up on the first row goes to 0", "abc\ndef", 2, {"up"}, 0},
+      {"up in a single row goes to 0", "abc", 2, {"up"}, 0},
+      {"down on the last row stays in it", "abc\ndef", 5, {"down"}, 5},
+      {"down then up", "abc\ndef", 1, {"down", "up"}, 1},
+      {"down twice across a short row keeps the column", "abcdef\nab\nabcdef", 5, {"down", "down"}, 15},
+      {"a wrapped row counts as a row", "aaaa bbbb cccc dddd eeee ffff", 3, {"down"}, 28},
+      {"page down in a text shorter than a page stops on the last row", "a\nb\nc", 0, {"pagedown"}, 4},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario(text_area_entity);
+    prepare(scenario, c.text, c.caret);
+    for (const char* key : c.keys) scenario.key(key);
+    EXPECT_EQ(scenario.caret(), c.expected);
+  }
+}
+
+TEST(TextAreaMotion, UpWithADownwardSelectionLandsAboveItsStart) {
+  Scenario scenario(text_area_entity);
+  prepare(scenario, "aaaa\nbbbb\ncccc", 6);
+  scenario.key("shift-down");
+  EXPECT_EQ(scenario.selection(), (xstd::Range{6, 11}));
+  scenario.key("up");
+  EXPECT_EQ(scenario.caret(), 1u);
+  EXPECT_EQ(scenario.selection(), std::nullopt);
+}
+
+TEST(TextAreaMotion, PageDownInAFourRowAreaMovesFourRows) {
+  Scenario scenario(text_area_entity);
+  scenario.with_state([](text_input::TextInputState& state) { state.rows = 4; });
+  prepare(scenario, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9", 0);
+  scenario.key("pagedown");
+  EXPECT_EQ(scenario.caret(), 8u);
+  scenario.key("pageup");
+  EXPECT_EQ(scenario.caret(), 0u);
+}
+
+TEST(TextAreaEnter, EachEnterKeyFollowsItsSwitch) {
+  Scenario scenario(text_area_entity);
+  prepare(scenario, "ab", 1);
+  scenario.update([](TextArea& area, Scenario::Cx&, Window&) {
+    auto switches = area.area_state_ref_mut();
+    switches->enter = false;
+    switches->secondary_enter = false;
+  });
+  scenario.key("enter");
+  scenario.key("secondary-enter");
+  EXPECT_EQ(scenario.text(), "ab");
+  scenario.key("shift-enter");
+  EXPECT_EQ(scenario.text(), "a\nb");
+}
+
+TEST(TextAreaEnter, EnterOverASelectionReplacesItWithOneLineFeed) {
+  Scenario scenario(text_area_entity);
+  prepare(scenario, "abc", 1);
+  scenario.key("shift-right");
+  scenario.key("enter");
+  EXPECT_EQ(scenario.text(), "a\nc");
+  EXPECT_EQ(scenario.caret(), 2u);
+}
+
+TEST(TextAreaPaste, LineFeedsStayAndAnImageOnlyItemDeletesTheSelection) {
+  Scenario scenario(text_area_entity);
+  prepare(scenario, "xy", 1);
+  scenario.write_clipboard(zuda::clipboard::ClipboardItem::new_string("a\nb"));
+  scenario.key("ctrl-v");
+  EXPECT_EQ(scenario.text(), "xa\nby");
+
+  scenario.write_clipboard(zuda::clipboard::ClipboardItem(
+      {zuda::image::Image::from_bytes(zuda::image::ImageFormat::Png, {0x89, 'P', 'N', 'G'})}));
+  scenario.key("ctrl-a");
+  scenario.key("ctrl-v");
+  EXPECT_EQ(scenario.text(), "");
+}
+
+TEST(TextAreaDisabled, NoAreaOperationRuns) {
+  Scenario scenario(text_area_entity);
+  prepare(scenario, "a\nb", 3);
+  scenario.with_state([](text_input::TextInputState& state) { state.disabled = true; });
+  scenario.pointer().redraw();
+  scenario.key("up");
+  scenario.key("enter");
+  EXPECT_EQ(scenario.caret(), 3u);
+  EXPECT_EQ(scenario.text(), "a\nb");
+}
+
+}  // namespace
+}  // namespace headless::text_area
