@@ -3,9 +3,12 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "zuda_gl/damage.h"
@@ -156,21 +159,138 @@ class OwnedSurface {
   EGLSurface surface_;
 };
 
+// Swaps a window's frames on a thread of its own. A software rasteriser's
+// swap sends the whole image to the X server, which takes tens of
+// milliseconds of waiting on its socket; the main loop handles input
+// meanwhile. The main thread renders each frame into the retained target and
+// hands it over with a fence; the presenter waits for the fence, copies the
+// target into the window's back buffer and swaps. A frame is handed over
+// only once the last one is swapped, so the target is never drawn into while
+// it is being copied.
+//
+// The presenter's context shares the renderer's objects (its share group);
+// the window surface is current only on the presenter's thread.
+class Presenter {
+ public:
+  Presenter(EGLDisplay display, EGLContext context, EGLSurface surface)
+      : display_(display), context_(context), surface_(surface), thread_([this] { run(); }) {}
+
+  ~Presenter() {
+    {
+      std::lock_guard guard(lock_);
+      quitting_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Main thread, while idle(): swaps `target`'s image of `size` once `drawn`
+  // is signalled (the presenter deletes it).
+  void present(GLuint target, DeviceSize size, GLsync drawn) {
+    {
+      std::lock_guard guard(lock_);
+      job_ = Job{target, size, drawn};
+    }
+    changed_.notify_all();
+  }
+
+  // No frame waits to be swapped.
+  bool idle() const {
+    std::lock_guard guard(lock_);
+    return !job_;
+  }
+
+  void wait_until_idle() {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [&] { return !job_; });
+  }
+
+ private:
+  struct Job {
+    GLuint renderbuffer;
+    DeviceSize size;
+    GLsync drawn;
+  };
+
+  void run() {
+    const bool current = eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    if (!current) {
+      XLOG_ERROR("unable to make the presenting context current: {}", egl_error_name(eglGetError()));
+    } else {
+      // The platform paces frames; a swap never waits for the display.
+      eglSwapInterval(display_, 0);
+    }
+    GLuint read_framebuffer = 0;
+    if (current) glGenFramebuffers(1, &read_framebuffer);
+    std::unique_lock guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [&] { return quitting_ || job_.has_value(); });
+      if (!job_) break;
+      const Job job = *job_;
+      guard.unlock();
+      if (current) swap(job, read_framebuffer);
+      guard.lock();
+      job_.reset();
+      changed_.notify_all();
+    }
+    guard.unlock();
+    if (current) {
+      glDeleteFramebuffers(1, &read_framebuffer);
+      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglReleaseThread();
+  }
+
+  void swap(const Job& job, GLuint read_framebuffer) {
+    glClientWaitSync(job.drawn, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+    glDeleteSync(job.drawn);
+    const GLint width = job.size.width.value;
+    const GLint height = job.size.height.value;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, job.renderbuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (eglSwapBuffers(display_, surface_) != EGL_TRUE) {
+      XLOG_ERROR("failed to present a frame: {}", egl_error_name(eglGetError()));
+    }
+  }
+
+  EGLDisplay display_;
+  EGLContext context_;
+  EGLSurface surface_;
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  std::optional<Job> job_;
+  bool quitting_ = false;
+  std::thread thread_;  // last: started once the rest is in place
+};
+
 }  // namespace
 
 class GlRenderer::Impl {
  public:
   Impl(std::shared_ptr<Device> device, std::shared_ptr<InstanceBufferStore> store, EGLContext context,
-       EGLSurface surface, RendererOptions options)
+       EGLSurface surface, EGLContext presenting, RendererOptions options)
       : device_(std::move(device)),
         store_(std::move(store)),
         context_(device_, context),
         surface_(device_->display(), surface),
         opaque_(options.opaque),
-        buffer_age_(surface != EGL_NO_SURFACE && offers_buffer_age(device_->display())),
-        atlas_(std::make_shared<zuda::platform::TextureAtlas>(std::make_shared<GlAtlasBackend>(device_))) {}
+        buffer_age_(surface != EGL_NO_SURFACE && presenting == EGL_NO_CONTEXT &&
+                    offers_buffer_age(device_->display())),
+        atlas_(std::make_shared<zuda::platform::TextureAtlas>(std::make_shared<GlAtlasBackend>(device_))) {
+    if (presenting != EGL_NO_CONTEXT) {
+      presenting_context_.emplace(device_, presenting);
+      presenter_.emplace(device_->display(), presenting, surface);
+    }
+  }
 
   ~Impl() {
+    // The presenter lets go of the surface and its context first.
+    presenter_.reset();
     // The objects of this context go with it; no surface is needed for that
     // (and a window's may be gone already).
     eglMakeCurrent(device_->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, context_.get());
@@ -199,7 +319,8 @@ class GlRenderer::Impl {
   }
 
   bool make_current() {
-    const EGLSurface surface = surface_.get();
+    // With a presenter the window's surface is current on its thread alone.
+    const EGLSurface surface = presenter_ ? EGL_NO_SURFACE : surface_.get();
     if (eglMakeCurrent(device_->display(), surface, surface, context_.get()) == EGL_TRUE) return true;
     XLOG_ERROR("unable to make the graphics context current: {}", egl_error_name(eglGetError()));
     return false;
@@ -207,6 +328,8 @@ class GlRenderer::Impl {
 
   void update_drawable_size(DeviceSize size) {
     if (!make_current()) return;
+    // The retained target is replaced: the frame copied from it goes first.
+    if (presenter_) presenter_->wait_until_idle();
     drawable_size_ = size;
     offscreen_target_.reset();
     path_targets_.reset();
@@ -223,12 +346,19 @@ class GlRenderer::Impl {
 
   void draw(const zuda::scene::Scene& scene) {
     if (is_empty(drawable_size_) || !make_current()) return;
+    // The retained target is not drawn into while it is being copied.
+    if (presenter_) presenter_->wait_until_idle();
     TileSignatures signatures = TileSignatures::of(scene, drawable_size_);
     const Damage damage = damage_.damage(signatures, buffer_age());
     // The target shows this scene already: nothing to draw or present.
     if (damage.none()) return;
     if (!render(scene, target_framebuffer(), xlog::Level::Info, damage)) return;
-    if (surface_.get() != EGL_NO_SURFACE) {
+    damage_.presented(std::move(signatures));
+    if (presenter_) {
+      const GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      glFlush();
+      presenter_->present(offscreen_target_->renderbuffer.get(), drawable_size_, drawn);
+    } else if (surface_.get() != EGL_NO_SURFACE) {
       if (offscreen_target_) copy_to_window();
       if (eglSwapBuffers(device_->display(), surface_.get()) != EGL_TRUE) {
         XLOG_ERROR("failed to present a frame: {}", egl_error_name(eglGetError()));
@@ -236,8 +366,9 @@ class GlRenderer::Impl {
     } else {
       glFlush();
     }
-    damage_.presented(std::move(signatures));
   }
+
+  bool present_pending() const { return presenter_ && !presenter_->idle(); }
 
   void forget_shown() { damage_.forget(); }
 
@@ -457,6 +588,9 @@ class GlRenderer::Impl {
   FramePlanner planner_;
   DamageTracker damage_;
   std::deque<InFlight> in_flight_;
+  // Windows that present off the main thread (RendererOptions::present_later).
+  std::optional<OwnedContext> presenting_context_;
+  std::optional<Presenter> presenter_;
 };
 
 std::shared_ptr<InstanceBufferStore> create_instance_buffer_store(std::shared_ptr<Device> device,
@@ -473,6 +607,7 @@ xstd::Result<std::unique_ptr<GlRenderer::Impl>> make_impl(std::shared_ptr<Device
   const EGLConfig config = options.window_config != nullptr ? options.window_config : device->config();
   const EGLContext context = XTRY(device->create_context(config));
   EGLSurface surface = EGL_NO_SURFACE;
+  EGLContext presenting = EGL_NO_CONTEXT;
   if (make_surface != nullptr) {
     auto made = (*make_surface)(device->display(), config);
     if (!made) {
@@ -480,10 +615,20 @@ xstd::Result<std::unique_ptr<GlRenderer::Impl>> make_impl(std::shared_ptr<Device
       return std::unexpected(std::move(made.error()).context("creating the window's surface"));
     }
     surface = *made;
+    if (options.present_later) {
+      auto second = device->create_context(config);
+      if (!second) {
+        eglDestroySurface(device->display(), surface);
+        device->destroy_context(context);
+        return std::unexpected(std::move(second.error()).context("creating the window's presenting context"));
+      }
+      presenting = *second;
+    }
   }
-  auto impl = std::make_unique<GlRenderer::Impl>(std::move(device), std::move(store), context, surface, options);
+  auto impl = std::make_unique<GlRenderer::Impl>(std::move(device), std::move(store), context, surface, presenting,
+                                                 options);
   if (!impl->make_current()) return xstd::fail("unable to make the new graphics context current");
-  if (surface != EGL_NO_SURFACE) {
+  if (surface != EGL_NO_SURFACE && presenting == EGL_NO_CONTEXT) {
     // Frames follow the display's refresh through the platform's own timer;
     // presenting must not block the main loop.
     eglSwapInterval(eglGetCurrentDisplay(), 0);
@@ -515,6 +660,7 @@ GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::draw(const zuda::scene::Scene& scene) { impl_->draw(scene); }
 void GlRenderer::forget_shown() { impl_->forget_shown(); }
+bool GlRenderer::present_pending() const { return impl_->present_pending(); }
 void GlRenderer::update_drawable_size(geometry::Size<geometry::DevicePixels> size) {
   impl_->update_drawable_size(size);
 }

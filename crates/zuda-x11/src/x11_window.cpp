@@ -76,6 +76,7 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
                         geometry::DevicePixels(static_cast<std::int32_t>(native_options.height))},
       .opaque = !see_through,
       .window_config = see_through ? see_through->config : nullptr,
+      .present_later = true,
   };
   auto renderer = zuda_gl::GlRenderer::for_window(session->device(), session->store(), window_surface(native.id()),
                                                   renderer_options);
@@ -306,14 +307,14 @@ void X11Window::handle(XEvent& event) {
     case Expose:
       if (event.xexpose.count == 0) {
         renderer_->forget_shown();
-        request_frame_.call(true);
+        frame_now(true);
       }
       return;
     case MapNotify:
       mapped_ = true;
       update_pacing();
       renderer_->forget_shown();
-      request_frame_.call(true);
+      frame_now(true);
       return;
     case UnmapNotify:
       mapped_ = false;
@@ -338,7 +339,11 @@ void X11Window::handle(XEvent& event) {
       focused_ = focused;
       // The first activation draws nothing extra; later ones show the window
       // at once, before the application hears of it.
-      if (focused && std::exchange(activated_before_, true)) request_frame_.call(false);
+      if (focused && std::exchange(activated_before_, true)) {
+        const std::shared_ptr<WindowLifeline> held = lifeline_;
+        frame_now(false);
+        if (!held->alive) return;
+      }
       // Reported a turn later than the change, as on every platform.
       deferred_.defer([this, focused] { active_status_.call(focused); });
       return;
@@ -374,7 +379,7 @@ void X11Window::update_pacing() {
 }
 
 void X11Window::pace() {
-  if (mapped_ && !hidden_ && frame_wanted_) {
+  if (mapped_ && !hidden_ && (frame_wanted_ || renderer_->present_pending())) {
     ticker_.start();
   } else {
     ticker_.stop();
@@ -393,11 +398,24 @@ void X11Window::frame_tick() {
   const std::shared_ptr<WindowLifeline> held = lifeline_;
   (void)session_->connection().drain();  // a lost server is the main loop's to report
   if (!held->alive) return;
-  frame_wanted_ = false;
-  request_frame_.call(false);
-  if (!held->alive) return;
-  // Nothing new asked for during this frame: no ticks until something is.
-  if (!frame_wanted_) ticker_.stop();
+  // The last frame is still on its way to the window: this tick's frame is
+  // dropped, and the next tick looks again.
+  if (renderer_->present_pending()) return;
+  if (frame_wanted_) {
+    frame_wanted_ = false;
+    request_frame_.call(false);
+    if (!held->alive) return;
+  }
+  // Nothing new asked for and nothing left to present: no ticks until
+  // something is.
+  pace();
+}
+
+void X11Window::frame_now(bool force) {
+  const std::shared_ptr<WindowLifeline> held = lifeline_;
+  request_frame_.call(force);
+  // The frame it drew is presented by the ticks.
+  if (held->alive) pace();
 }
 
 void X11Window::property_changed(const XEvent& event) {

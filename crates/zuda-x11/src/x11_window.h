@@ -14,15 +14,18 @@
 // Frames: the frame ticker asks for frames at the rate of the display the
 // window is on, and only while the window is mapped, not hidden, and has
 // something to draw (frame_needed: a notified view, a refresh, an animation's
-// next-frame callback). A tick that finds nothing new asked for stops it, so
-// a still window wakes nothing. Before each frame the events the server has
-// sent are handled, so input never waits behind a frame; ticks that come
-// while a frame runs merge into one, so a slow frame drops frames, and the
-// main loop turns between two frames. A present of the scene the window
-// shows already shows nothing new and is skipped (the renderer draws only
-// what changed): the presents of an unchanged scene that the frame cycle asks
-// for shortly after input cost nothing here. Exposure and mapping present
-// the scene again whole.
+// next-frame callback) or a drawn frame to present. A tick that finds neither
+// stops it, so a still window wakes nothing. Before each frame the events the
+// server has sent are handled, so input never waits behind a frame; ticks
+// that come while a frame runs merge into one, and the main loop turns
+// between two frames. The renderer presents a drawn frame on a thread of its
+// own; ticks that come before it is presented draw nothing, so frames slower
+// than the display are dropped while input is handled at once.
+// The frame cycle presents an unchanged scene again shortly after input; on
+// X11 that shows nothing new and costs a whole image, so it is skipped: such
+// a present asks for no tick, and the renderer neither draws nor swaps a
+// scene the window shows already. Exposure and mapping present the scene
+// again whole.
 //
 // Geometry is in logical pixels: X device pixels divided by the session's
 // scale factor, top-left origin, y down. Bounds, origin() and set_origin()
@@ -178,8 +181,12 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   // something to draw (pace), at the rate of the display it is on.
   void update_pacing();
   void pace();
-  // A tick: the pending events, then the frame.
+  // A tick: the pending events, then the frame once the last one is
+  // presented.
   void frame_tick();
+  // A frame outside the ticks (exposure, mapping, activation). May close the
+  // window.
+  void frame_now(bool force);
   void property_changed(const _XEvent& event);
 
   // Pointer events (x11_pointer.cpp).

@@ -6,6 +6,7 @@
 #include <EGL/eglext.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "x11_test_support.h"
 #include "zuda_gl/testing/gl_test_device.h"
@@ -66,14 +67,15 @@ xcb_window_t mapped_window(XConnection& connection, const WindowVisual& visual) 
   return window;
 }
 
-// A red quad at (16, 8) 32x24 on a transparent background.
-zuda::scene::Scene red_quad_scene() {
+// A quad of `color` at (x, 8) 32x24 on a transparent background.
+zuda::scene::Scene quad_scene(float x, color::Hsla color) {
   zuda::scene::Scene scene;
-  scene.insert_primitive(zuda_gl::testing::solid_quad(zuda_gl::testing::rect(16, 8, 32, 24),
-                                                      zuda_gl::testing::rgba(1, 0, 0)));
+  scene.insert_primitive(zuda_gl::testing::solid_quad(zuda_gl::testing::rect(x, 8, 32, 24), color));
   scene.finish();
   return scene;
 }
+
+zuda::scene::Scene red_quad_scene() { return quad_scene(16, zuda_gl::testing::rgba(1, 0, 0)); }
 
 constexpr zuda_gl::RendererOptions kWindowRendering{
     .drawable_size = {geometry::DevicePixels(64), geometry::DevicePixels(48)}, .opaque = true};
@@ -95,6 +97,46 @@ TEST(WindowSurface, AFrameDrawnThroughTheWindowSurfaceReachesTheWindow) {
 
   EXPECT_EQ(pixel_of(*connection, window, 32, 20).rgb, (Rgb{255, 0, 0}));
   EXPECT_EQ(pixel_of(*connection, window, 4, 4).rgb, (Rgb{0, 0, 0}));
+}
+
+// Frames swapped on the renderer's own thread: a draw hands its frame over
+// and returns, the next draw waits for it, and the window ends up showing the
+// last frame drawn, whole.
+TEST(WindowSurface, FramesPresentedOffTheMainThreadReachTheWindowInTheirOrder) {
+  auto connection = open_test_connection();
+  ASSERT_TRUE(connection);
+  zuda_gl::testing::set_up_test_rendering();
+  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
+  ASSERT_TRUE(device) << device.error().report();
+  const auto visual = visual_of((*device)->display(), (*device)->config(), *connection->screen());
+  ASSERT_TRUE(visual) << visual.error().report();
+  const xcb_window_t window = mapped_window(*connection, *visual);
+
+  zuda_gl::RendererOptions options = kWindowRendering;
+  options.present_later = true;
+  auto renderer = zuda_gl::GlRenderer::for_window(*device, zuda_gl::create_instance_buffer_store(*device),
+                                                  window_surface(window), options);
+  ASSERT_TRUE(renderer) << renderer.error().report();
+  const auto shown_when_presented = [&](int x, int y) {
+    while ((*renderer)->present_pending()) std::this_thread::yield();
+    return pixel_of(*connection, window, x, y).rgb;
+  };
+
+  (*renderer)->draw(red_quad_scene());
+  EXPECT_EQ(shown_when_presented(32, 20), (Rgb{255, 0, 0}));
+
+  // The quad moves right and turns green, then blue, one frame after the other.
+  (*renderer)->draw(quad_scene(24, zuda_gl::testing::rgba(0, 1, 0)));
+  (*renderer)->draw(quad_scene(28, zuda_gl::testing::rgba(0, 0, 1)));
+  EXPECT_EQ(shown_when_presented(50, 20), (Rgb{0, 0, 255}));
+  EXPECT_EQ(shown_when_presented(20, 20), (Rgb{0, 0, 0})) << "where the first quad was";
+
+  // Resized while a frame is on its way: the frame after it is whole.
+  (*renderer)->draw(red_quad_scene());
+  (*renderer)->update_drawable_size({geometry::DevicePixels(64), geometry::DevicePixels(48)});
+  (*renderer)->draw(quad_scene(28, zuda_gl::testing::rgba(0, 0, 1)));
+  EXPECT_EQ(shown_when_presented(50, 20), (Rgb{0, 0, 255}));
+  EXPECT_EQ(shown_when_presented(20, 20), (Rgb{0, 0, 0}));
 }
 
 TEST(WindowSurface, ASeeThroughWindowKeepsItsAlphaOnTheArgbVisual) {

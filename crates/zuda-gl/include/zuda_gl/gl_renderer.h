@@ -16,7 +16,8 @@
 //      every program reads its records from the buffer as a texture of 32-bit
 //      words, from the draw's first word; paths go through a 4-sample
 //      intermediate target first;
-//   3. presents: swaps the window surface, or leaves the frame in the
+//   3. presents: swaps the window surface (with present_later on a thread
+//      of its own, once the frame is rasterised), or leaves the frame in the
 //      offscreen framebuffer;
 // drawing only what changed since the frame the target holds (damage.h):
 // the damaged areas, under a scissor, or everything when that is unknown,
@@ -34,7 +35,8 @@
 // either side is 0) nothing is drawn.
 //
 // Threads: the main thread only; each call makes the renderer's context
-// current on it.
+// current on it. With present_later the window's surface is current on the
+// presenting thread alone, which the renderer owns and joins when dropped.
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,13 @@ struct RendererOptions {
   // null for the device's (Device::config). A platform picks another for
   // windows whose background shows through.
   EGLConfig window_config = nullptr;
+  // A window's frames are swapped on a thread of the renderer's own, once
+  // rasterised: draw() hands the frame over and returns. A software
+  // rasteriser takes longer over a large window than a display period, and
+  // its swap sends the whole image to the window system: the platform's main
+  // loop handles input meanwhile instead of waiting. The next draw waits
+  // until the frame handed over is swapped (present_pending tells).
+  bool present_later = false;
 };
 
 // The store every renderer of the process shares, its buffers GL buffers of
@@ -84,6 +93,9 @@ class GlRenderer final : public zuda::platform::Renderer {
   // What the target shows is unknown from now on (a window was exposed): the
   // next frame is drawn whole and presented, even with an unchanged scene.
   void forget_shown();
+  // With RendererOptions::present_later: the last frame drawn is not
+  // swapped yet (a draw now would wait for it).
+  bool present_pending() const;
   void update_drawable_size(geometry::Size<geometry::DevicePixels> size) override;
   std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override;
   xstd::Result<void> screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter writer) override;
