@@ -441,8 +441,10 @@ TEST(Reopening, DISABLED_ReplyToKill) {
     const auto messages = t.messages(app, threads[0]);
     return messages.size() == 2 && messages[1].content && messages[1].content->text().view().ends_with(last);
   }));
-  // The last items' write may still be under way when the kill comes: the
-  // file keeps a prefix of the stream.
+  // At least one write has landed; the last items' may still be under way
+  // when the kill comes: the file keeps a prefix of the stream.
+  ASSERT_TRUE(t.f.serve_until_stored(
+      reads("SELECT count(*) FROM messages WHERE role = 'Assistant' AND content IS NOT NULL", {"1"})));
   report({t.f.home.temp.path().string()});
   [[maybe_unused]] const bool never_true = t.f.serve_until([](zuda::App&) { return false; });
 }
