@@ -25,6 +25,12 @@ std::string splice(std::string_view text, xstd::Range range, std::string_view ne
   return spliced;
 }
 
+std::size_t char_boundary_at_or_after(std::string_view text, std::size_t ix) {
+  ix = std::min(ix, text.size());
+  while (ix < text.size() && is_continuation_byte(text[ix])) ++ix;
+  return ix;
+}
+
 std::size_t utf8_ix_for_window_point(const TextInputState& state, geometry::Point<geometry::Pixels> point) {
   const geometry::Point<geometry::Pixels> offset = state.scroll_handle.offset();
   const geometry::Point<geometry::Pixels> in_text{point.x - state.bounds.origin.x - offset.x,
@@ -32,9 +38,7 @@ std::size_t utf8_ix_for_window_point(const TextInputState& state, geometry::Poin
   const std::string_view text(state.text);
   // The line boxes may show a placeholder or a mask: the byte found is
   // brought back into the text and onto one of its character boundaries.
-  std::size_t ix = std::min(zuda::line::utf8_ix_from_position(state.line_boxes, in_text).value_or(0), text.size());
-  while (ix < text.size() && is_continuation_byte(text[ix])) ++ix;
-  return ix;
+  return char_boundary_at_or_after(text, zuda::line::utf8_ix_from_position(state.line_boxes, in_text).value_or(0));
 }
 
 geometry::Bounds<geometry::Pixels> bounds_for_utf8_range(const TextInputState& state, xstd::Range range,

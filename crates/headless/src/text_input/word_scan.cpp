@@ -10,7 +10,6 @@ struct Char {
   char32_t code = 0;
   std::size_t utf8_len = 0;
 
-  std::size_t utf16_len() const { return code >= 0x10000 ? 2 : 1; }
   bool is_word() const { return xstd::xtext::is_word_char(code); }
 };
 
@@ -46,23 +45,19 @@ Char char_before(std::string_view text, std::size_t end) {
   return char_at(text, start);
 }
 
-// A walk over the characters of a text, counting the UTF-16 units stepped
-// over: Forward from its start, Backward from its end.
+// A walk over the characters of a text, counting the bytes stepped over:
+// Forward from its start, Backward from its end.
 class Forward {
  public:
   explicit Forward(std::string_view text) : text_(text) {}
   bool done() const { return ix_ >= text_.size(); }
   Char peek() const { return char_at(text_, ix_); }
-  void step(const Char& c) {
-    ix_ += c.utf8_len;
-    units_ += c.utf16_len();
-  }
-  std::size_t units() const { return units_; }
+  void step(const Char& c) { ix_ += c.utf8_len; }
+  std::size_t stepped() const { return ix_; }
 
  private:
   std::string_view text_;
   std::size_t ix_ = 0;
-  std::size_t units_ = 0;
 };
 
 class Backward {
@@ -70,16 +65,12 @@ class Backward {
   explicit Backward(std::string_view text) : text_(text), ix_(text.size()) {}
   bool done() const { return ix_ == 0; }
   Char peek() const { return char_before(text_, ix_); }
-  void step(const Char& c) {
-    ix_ -= c.utf8_len;
-    units_ += c.utf16_len();
-  }
-  std::size_t units() const { return units_; }
+  void step(const Char& c) { ix_ -= c.utf8_len; }
+  std::size_t stepped() const { return text_.size() - ix_; }
 
  private:
   std::string_view text_;
   std::size_t ix_;
-  std::size_t units_ = 0;
 };
 
 // One character, then on until a word character is followed (in the
@@ -96,7 +87,7 @@ std::size_t past_word(std::string_view text) {
     walk.step(b);
     a = b;
   }
-  return walk.units();
+  return walk.stepped();
 }
 
 // Over the run of non-word characters next in the direction of travel.
@@ -108,7 +99,7 @@ std::size_t past_gap(std::string_view text) {
     if (a.is_word()) break;
     walk.step(a);
   }
-  return walk.units();
+  return walk.stepped();
 }
 
 }  // namespace

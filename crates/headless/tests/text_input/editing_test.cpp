@@ -247,10 +247,10 @@ TEST(TextInputWords, BoundaryTable) {
   }
 }
 
-TEST(TextInputWords, ScansCountUtf16Units) {
+TEST(TextInputWords, ScansStepOverWholeCharacters) {
   const std::string emoji = "\xF0\x9F\x98\x80";
-  EXPECT_EQ(word_scan::to_word_end(emoji + "ab cd"), 4u) << "two units for the emoji, two letters";
-  EXPECT_EQ(word_scan::to_previous_word_end("ab" + emoji + " "), 3u);
+  EXPECT_EQ(word_scan::to_word_end(emoji + "ab cd"), 6u) << "four bytes for the emoji, two letters";
+  EXPECT_EQ(word_scan::to_previous_word_end("ab" + emoji + " "), 5u);
   EXPECT_EQ(word_scan::first_two_chars(emoji + "x"), std::pair(std::optional<char32_t>(0x1F600), std::optional<char32_t>(U'x')));
   EXPECT_EQ(word_scan::first_two_chars("x"), std::pair(std::optional<char32_t>(U'x'), std::optional<char32_t>()));
 }

@@ -75,6 +75,8 @@ namespace detail {
 std::string splice(std::string_view text, xstd::Range range, std::string_view new_text);
 // `range` clamped to the text's length, its start at most its end.
 xstd::Range clamp_range(std::string_view text, xstd::Range range);
+// `ix` clamped to the text and moved up to a character boundary of it.
+std::size_t char_boundary_at_or_after(std::string_view text, std::size_t ix);
 // The byte of the text under a window point: moved into the laid-out text
 // (minus the element's origin and the scroll offset), looked up in the line
 // boxes, clamped to the text and moved up to a character boundary of it.
@@ -500,10 +502,8 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
   }
 
   //---------------------------------------------------------------------------
-  // Word boundaries (word_scan.h). Each reads the text through the input's
-  // text_for_range, in UTF-16 units, and answers a byte index; nothing
-  // changes. They walk the text from its start, which the short texts of
-  // inputs afford.
+  // Word boundaries (word_scan.h): byte indices of the text around `ix`;
+  // nothing changes. Each walks only the characters it steps over.
   //---------------------------------------------------------------------------
 
   std::size_t utf8_ix_at_word_end(std::size_t ix, zuda::window::Window& window, Cx& cx) {
@@ -697,36 +697,26 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     skip_blinking(cx);
   }
 
-  // The frame of the four scans: `ix` in UTF-16 units, the part after it
-  // (before it) read through text_for_range, scanned, and the units reached
-  // turned back into a byte index. Nothing read: the index stays.
-  std::size_t scan_words(std::size_t ix, Direction direction, std::size_t (*scan)(std::string_view),
-                         zuda::window::Window& window, Cx& cx) {
-    const auto [at, total] = [&] {
-      const std::string_view text = text_view();
-      return std::pair(xstd::utf16_range_from_utf8_range(text, {ix, ix}).start,
-                       xstd::utf16_range_from_utf8_range(text, {text.size(), text.size()}).start);
-    }();
-    const bool forward = direction == Direction::Forward;
-    std::optional<xstd::Range> adjusted;
-    const std::optional<std::string> part =
-        self().text_for_range(forward ? xstd::Range{at, total} : xstd::Range{0, at}, adjusted, window, cx);
-    std::size_t reached = at;
-    if (part) reached = forward ? at + scan(*part) : at - std::min(at, scan(*part));
-    return xstd::utf8_range_from_utf16_range(text_view(), {reached, reached}).start;
+  // The frame of the four scans: `ix` moved onto a character boundary of
+  // the text, the part after it (before it) scanned in place.
+  std::size_t scan_words(std::size_t ix, Direction direction, std::size_t (*scan)(std::string_view), zuda::window::Window&,
+                         Cx&) {
+    auto state = state_ref();
+    const std::string_view text(state->text);
+    const std::size_t at = detail::char_boundary_at_or_after(text, ix);
+    return direction == Direction::Forward ? at + scan(text.substr(at)) : at - scan(text.substr(0, at));
   }
 
   // The double click: the word, the gap, or the edge of either under `ix`,
-  // judged by the characters on both sides of it.
+  // judged by the characters on both sides of it (the clusters before and
+  // after it).
   void select_word_or_gap_at(std::size_t ix, zuda::window::Window& window, Cx& cx) {
-    const auto [text_length, around] = [&] {
-      const std::string_view text = text_view();
-      return std::pair(text.size(),
-                       xstd::utf16_range_from_utf8_range(
-                           text, {xstd::previous_utf8_ix(text, ix), xstd::next_utf8_ix(text, ix)}));
+    const auto [text_length, read] = [&] {
+      auto state = state_ref();
+      const std::string_view text(state->text);
+      const std::size_t from = xstd::previous_utf8_ix(text, ix);
+      return std::pair(text.size(), std::string(text.substr(from, xstd::next_utf8_ix(text, ix) - from)));
     }();
-    std::optional<xstd::Range> adjusted;
-    const std::string read = self().text_for_range(around, adjusted, window, cx).value_or(std::string());
     const auto [c1, c2] = word_scan::first_two_chars(read);
     const auto is_word = [](std::optional<char32_t> c) { return c && xstd::xtext::is_word_char(*c); };
     xstd::Range selected{ix, ix};

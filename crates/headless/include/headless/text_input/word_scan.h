@@ -1,14 +1,13 @@
 #pragma once
 
 // The four word-boundary scans of a text input, over the part of its text
-// they read. Words are runs of word characters (xstd::xtext::is_word_char),
-// tested on single code points, so a combining mark after a letter is not
-// part of its word. Each scan answers how far it went in UTF-16 units, the
-// unit the input's text_for_range hands the part out in; the caller turns
-// that back into a byte index of the whole text.
+// before or after an index. Words are runs of word characters
+// (xstd::xtext::is_word_char), tested on single code points, so a combining
+// mark after a letter is not part of its word. Each scan answers how many
+// bytes it stepped over, whole characters only; it walks only as far as it
+// goes, so a scan in a long text costs what it steps over.
 //
-// The part is valid UTF-8 cut on character boundaries (text_for_range
-// answers whole characters).
+// The part is valid UTF-8 cut on character boundaries.
 
 #include <cstddef>
 #include <optional>
