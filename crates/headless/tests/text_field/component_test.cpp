@@ -207,6 +207,26 @@ TEST(TextFieldComponent, AWheelThatMovesNothingGoesOnToTheContainer) {
             0.0f);
 }
 
+TEST(TextAreaComponent, AWheelStepScrollsOneLineAndAtTheLimitGoesOnToTheContainer) {
+  AreaScenario scenario(text_area::text_area_entity);
+  scenario.with_state([](text_input::TextInputState& state) { state.max_rows = 2; });
+  scenario.focus();
+  scenario.type("1\n2\n3\n4");
+  scenario.key("home");
+  const auto offset = [&] {
+    return scenario.with_state([](text_input::TextInputState& state) { return state.scroll_handle.offset().y.value; });
+  };
+  const zuda::mouse::ScrollDelta down(zuda::mouse::ScrollDelta::Lines{0.0f, -1.0f});
+  scenario.pointer().scroll(50, 20, down);
+  EXPECT_FLOAT_EQ(offset(), -26.0f) << "one line per step";
+  scenario.pointer().scroll(50, 20, down);
+  EXPECT_FLOAT_EQ(offset(), -52.0f);
+  EXPECT_EQ(scenario.parent_wheel(), 0) << "the text moved";
+  scenario.pointer().scroll(50, 20, down);
+  EXPECT_FLOAT_EQ(offset(), -52.0f);
+  EXPECT_EQ(scenario.parent_wheel(), 1) << "at the bottom the container scrolls";
+}
+
 TEST(TextInputStyles, FieldAndAreaSizingFollowTheSizeStep) {
   const Scale space{geometry::Pixels(4),  geometry::Pixels(8),  geometry::Pixels(12),
                     geometry::Pixels(16), geometry::Pixels(24), geometry::Pixels(32),

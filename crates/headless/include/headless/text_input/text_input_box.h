@@ -17,7 +17,8 @@
 //      overflow hidden;
 //   2. a multi-line input: a ScrollableElement over the whole box, with
 //      the input's scroll handle and V's entity id, around one empty box of
-//      the content size, so its scrollbar spans the whole text;
+//      the content size, so its scrollbar spans the whole text; the wheel
+//      listener sits on that box (below);
 //   3. enabled: render_on_actions; disabled: the disabled style with the
 //      not-allowed cursor, and the disabled focused style as the focus
 //      style; enabled: the focused style as the focus style.
@@ -28,7 +29,8 @@
 // Backspace, Delete, Copy, Cut, Undo, Redo, DeleteToPreviousWordStart,
 // DeleteToNextWordEnd, DeleteToLineStart, DeleteToLineEnd; the key-down
 // listener holding the caret solid; ShowCharacterPalette; left press and
-// release over the box; the wheel; the I-beam cursor.
+// release over the box; the wheel (on the scroll child's content when
+// multi-line, so it runs before the scroll box's own); the I-beam cursor.
 //
 // Every handler holds V weakly (util::weak_handler): once the view is
 // released, what the last frame registered does nothing. All act in the
@@ -79,8 +81,11 @@ auto view_listener(const zuda::entity::WeakEntity<V>& view, Operation operation)
 
 }  // namespace detail
 
+// `wheel_on_box`: false where the wheel listener sits on the scroll child
+// instead (multi-line, see render_text_input).
 template <typename V>
-zuda::components::Div render_on_actions(zuda::components::Div box, zuda::entity::Context<V>& cx) {
+zuda::components::Div render_on_actions(zuda::components::Div box, zuda::entity::Context<V>& cx,
+                                        bool wheel_on_box = true) {
   using namespace xaction;
   using detail::on_view_action;
   const zuda::entity::WeakEntity<V> view = cx.weak_entity();
@@ -115,8 +120,10 @@ zuda::components::Div render_on_actions(zuda::components::Div box, zuda::entity:
                                     detail::view_listener<V, zuda::mouse::MouseDownEvent>(view, &V::on_mouse_down));
   box.interactivity().on_mouse_up(zuda::mouse::MouseButton::Left,
                                   detail::view_listener<V, zuda::mouse::MouseUpEvent>(view, &V::on_mouse_up));
-  box.interactivity().on_scroll_wheel(
-      detail::view_listener<V, zuda::mouse::ScrollWheelEvent>(view, &V::on_scroll_wheel));
+  if (wheel_on_box) {
+    box.interactivity().on_scroll_wheel(
+        detail::view_listener<V, zuda::mouse::ScrollWheelEvent>(view, &V::on_scroll_wheel));
+  }
   box.style().mouse_cursor = zuda::style::CursorStyle::IBeam;
   return box;
 }
@@ -132,6 +139,14 @@ zuda::components::Div render_text_input(const TextInputState& state, zuda::entit
     zuda::components::Div content = zuda::components::div();
     content.style().size.width = geometry::Length(state.content_size.width);
     content.style().size.height = geometry::Length(state.content_size.height);
+    // The scroll box scrolls the shared handle by itself, unclamped and
+    // without stopping the event; the text's own listener, on the content
+    // inside it, runs first, so it alone moves the text and decides whether
+    // the wheel goes on.
+    if (!state.disabled) {
+      content.interactivity().on_scroll_wheel(
+          detail::view_listener<V, zuda::mouse::ScrollWheelEvent>(cx.weak_entity(), &V::on_scroll_wheel));
+    }
     auto scrollable =
         zuda::components::scrollable_element(cx.entity_id(), state.scroll_handle, zuda::components::div().child(std::move(content)));
     // Over the whole box, beside the text the element paints.
@@ -140,7 +155,7 @@ zuda::components::Div render_text_input(const TextInputState& state, zuda::entit
     box = std::move(box).child(std::move(scrollable));
   }
   if (!state.disabled) {
-    box = render_on_actions(std::move(box), cx);
+    box = render_on_actions(std::move(box), cx, !state.multi_line);
     if (state.focused_style) box.interactivity().focus_style = zuda::components::StyleBox(*state.focused_style);
     return box;
   }
