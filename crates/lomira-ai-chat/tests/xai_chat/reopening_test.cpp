@@ -417,7 +417,7 @@ TEST(Reopening, ShowsWhatTheEarlierRunsLeftAndExplainsWhatCannotBeUsed) {
 // One row, in a process of its own.
 TEST(Reopening, DISABLED_Row) {
   const char* row = std::getenv(kRowVariable);
-  ASSERT_NE(row, nullptr);
+  if (row == nullptr) GTEST_SKIP() << "runs only as a child of the table";
   const Row& chosen = rows().at(static_cast<std::size_t>(std::atoi(row)));
   if (chosen.as_a_user) write_only_as_permitted();
   report(chosen.run());
@@ -427,6 +427,7 @@ TEST(Reopening, DISABLED_Row) {
 // items, then waits for more. Once they are shown, this process writes its
 // data folder's parent and serves until it is killed.
 TEST(Reopening, DISABLED_ReplyToKill) {
+  if (std::getenv(kReportVariable) == nullptr) GTEST_SKIP() << "runs only as a child of the table";
   Reopened t;
   const auto threads = t.open({t.lm_studio()});
   std::vector<std::string> first;
