@@ -5,6 +5,8 @@
 
 #include "geometry/length.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/components/window_root.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/context.h"
 #include "zuda/keyboard/key_event.h"
 #include "zuda/keyboard/keystroke.h"
@@ -49,11 +51,18 @@ components::Div box_at(float x, float y, float width, float height) {
 
 PointerScenario::PointerScenario(Build build) : PointerScenario(std::make_shared<TestPlatform>(), std::move(build)) {}
 
-PointerScenario::PointerScenario(std::shared_ptr<TestPlatform> platform, Build build)
+PointerScenario::PointerScenario(std::shared_ptr<TestPlatform> platform, Build build, ScenarioRoot root)
     : platform_(std::move(platform)),
       cell_(app::AppManager::create(std::make_shared<asset::EmptyAssetManager>(), platform_)),
       build_(std::make_shared<Build>(std::move(build))),
-      handle_(cell_->borrow_mut()->update_app([this](app::AppManager& manager) {
+      handle_(cell_->borrow_mut()->update_app([this, root](app::AppManager& manager) {
+        if (root == ScenarioRoot::WindowRoot) {
+          return *manager.new_window(window::window_builder([build = build_](window::Window&, app::App& app) {
+            entity::Entity<ScenarioView> view =
+                app.new_entity<ScenarioView>([&](entity::Context<ScenarioView>&) { return ScenarioView{build}; });
+            return components::WindowRoot(element::AnyView(view));
+          }));
+        }
         return *manager.new_window(window::window_builder(
             [build = build_](window::Window&, app::App&) { return ScenarioView{build}; }));
       })) {}

@@ -16,9 +16,12 @@
 // only when something changed), so the next event meets what this one
 // changed, as it does on screen. The window is 800 × 600 at scale 1 and
 // draws its first frame when it opens. Positions are window coordinates.
+// With ScenarioRoot::WindowRoot the box is drawn inside a
+// components::WindowRoot, which floating content needs (its popper layer).
 // Main thread only; call from the test body, outside any update.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +49,10 @@ components::Div box_at(float x, float y, float width, float height);
 // A box `width` × `height` pixels in the flow.
 components::Div sized_box(float width, float height);
 
+// What the window's root view is: the box's view itself, or a WindowRoot
+// around it.
+enum class ScenarioRoot : std::uint8_t { View, WindowRoot };
+
 class PointerScenario {
  public:
   using Build = std::function<components::Div(window::Window& window, app::App& app)>;
@@ -54,7 +61,7 @@ class PointerScenario {
   // Opens the window; its root view renders `build`'s box in every frame.
   explicit PointerScenario(Build build);
   // The same on `platform`, which the test prepared (a real text system).
-  PointerScenario(std::shared_ptr<TestPlatform> platform, Build build);
+  PointerScenario(std::shared_ptr<TestPlatform> platform, Build build, ScenarioRoot root = ScenarioRoot::View);
   ~PointerScenario();
   PointerScenario(const PointerScenario&) = delete;
   PointerScenario& operator=(const PointerScenario&) = delete;
