@@ -29,3 +29,21 @@ class TextInput;              // the entity of one input: answers the input meth
 class TextInputElement;       // the leaf that lays out and draws an input's text
 
 }  // namespace headless::text_input
+
+namespace headless::popper {
+
+struct PopperAnchor;          // where floating content goes: trigger, point, centre or edge
+struct PopperRootState;       // a popper root's configured anchor and disabled flag
+template <typename C>
+class PopperRoot;             // hosts a trigger and opens floating content from it
+class PopperBackdrop;         // the full-window box under an open content
+class PopperElements;         // the global that restyles every backdrop
+
+}  // namespace headless::popper
+
+namespace headless::tooltip {
+
+class Tooltip;                // a tooltip's content inside the shared chrome
+class TooltipElements;        // the global that builds the chrome
+
+}  // namespace headless::tooltip

@@ -1,0 +1,19 @@
+#include "headless/init.h"
+
+#include "headless/popper/popper_backdrop.h"
+#include "headless/rich_text/rich_text_actions.h"
+#include "headless/tooltip/tooltip.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+
+namespace headless {
+
+void init(zuda::app::App& app) {
+  rich_text::init(app);
+  tooltip::TooltipElements tooltip_elements;
+  tooltip_elements.on_tooltip_element_(tooltip::render_tooltip_element);
+  app.set_global(std::move(tooltip_elements));
+  app.set_global(popper::PopperElements());
+}
+
+}  // namespace headless
