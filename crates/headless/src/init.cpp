@@ -1,5 +1,7 @@
 #include "headless/init.h"
 
+#include "headless/dialog/dialog_content.h"
+#include "headless/drawer/drawer_content.h"
 #include "headless/popper/popper_backdrop.h"
 #include "headless/rich_text/rich_text_actions.h"
 #include "headless/tooltip/tooltip.h"
@@ -10,6 +12,8 @@ namespace headless {
 
 void init(zuda::app::App& app) {
   rich_text::init(app);
+  dialog::init(app);
+  drawer::init(app);
   tooltip::TooltipElements tooltip_elements;
   tooltip_elements.on_tooltip_element_(tooltip::render_tooltip_element);
   app.set_global(std::move(tooltip_elements));

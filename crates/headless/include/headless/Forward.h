@@ -47,3 +47,17 @@ class Tooltip;                // a tooltip's content inside the shared chrome
 class TooltipElements;        // the global that builds the chrome
 
 }  // namespace headless::tooltip
+
+namespace headless::dialog {
+
+struct DialogContentState;    // what a dialog keeps, shared by its entity, skin and application
+class DialogContent;          // a modal panel centred over a dimmed backdrop
+
+}  // namespace headless::dialog
+
+namespace headless::drawer {
+
+struct DrawerContentState;    // what a drawer keeps
+class DrawerContent;          // a modal panel along one edge of the window
+
+}  // namespace headless::drawer

@@ -1,0 +1,155 @@
+#pragma once
+
+// DialogContent: a modal panel centred in the window over a dimmed
+// backdrop, opened by a PopperRoot configured with a centre anchor.
+//
+// Its state (DialogContentState) is shared between the entity, the skin's
+// wrapper and the application: the panel's style and style callback, the
+// centre anchor's width and margin (handed to the anchor at every render),
+// the focus handle, the child builder, the size row of the skin's geometry,
+// and the dismissed flag.
+//
+// Opening: the panel fades in and drops from -2 rem to its place over
+// 150 ms while the backdrop fades in. "escape" ("dialog_content::Cancel" in
+// "DialogContent") with the focus in the panel, or a click on the backdrop,
+// emits DismissEvent; the dialog marks itself dismissed (for good), the
+// panel fades out moving 2 rem further down with the backdrop fading out,
+// and at the end DismissCompletedEvent is emitted once: the popper root
+// then removes the dialog. Later DismissEvents change nothing.
+//
+// The render borrows the state exclusively while it calls the child
+// builder and the style callback: neither may borrow the dialog's state.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "geometry/definite_length.h"
+#include "geometry/pixels.h"
+#include "headless/popper/modal_panel.h"
+#include "headless/popper/popper_anchor.h"
+#include "zuda/action/action.h"
+#include "zuda/element/any_element.h"
+#include "zuda/entity/context.h"
+#include "zuda/entity/entity.h"
+#include "zuda/event/dismiss.h"
+#include "zuda/event/event_emitter.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/style/style.h"
+#include "zuda/subscription/subscription.h"
+#include "zuda/util/shared_cell.h"
+#include "zuda/window/window.h"
+
+namespace headless::dialog {
+
+namespace xaction {
+ZUDA_ACTIONS(dialog_content, Cancel)
+}
+
+inline constexpr std::string_view kDialogContentKeyContext = "DialogContent";
+
+struct DialogContentState {
+  zuda::style::StyleRefinement style;
+  std::optional<geometry::Pixels> center_margin;        // the centre anchor's center_px
+  geometry::DefiniteLength center_width = geometry::px(0);
+  zuda::focus::FocusHandle focus_handle;
+  popper::SharedPopperAnchor popper_anchor;
+  std::shared_ptr<const popper::PanelChild> on_child;
+  zuda::style::StyleCallback on_style;                  // refines a copy of `style` each frame
+  bool dismissed = false;
+  std::uint8_t size = 2;                                // 0..3: the geometry row
+  bool dismiss_completed = false;                       // DismissCompletedEvent went out
+
+  static DialogContentState new_(zuda::app::App& app);
+};
+using SharedDialogContentState = zuda::util::SharedCell<DialogContentState>;
+
+// The dialog's builders over Self::state() and Self::state_ref_mut().
+template <typename Self>
+class DialogContentLike {
+ public:
+  static constexpr std::string_view kLogTarget = "headless::components::dialog::dialog_content_like";
+
+  // `build(Window&, App&)` -> anything that is an element.
+  template <typename F>
+  Self& on_child_(F build) {
+    self().state_ref_mut()->on_child = std::make_shared<const popper::PanelChild>(
+        [build = std::move(build)](zuda::window::Window& window, zuda::app::App& app) mutable {
+          return zuda::element::into_any_element(build(window, app));
+        });
+    return self();
+  }
+  Self& set_style_(zuda::style::StyleRefinement style) {
+    self().state_ref_mut()->style = std::move(style);
+    return self();
+  }
+  // Asks the dialog to close.
+  void cancel(zuda::entity::Context<Self>& cx) const {
+    XLOG_DEBUG_T(kLogTarget, "cancel");
+    cx.emit(zuda::event::DismissEvent{});
+    cx.notify();
+  }
+
+ private:
+  Self& self() { return static_cast<Self&>(*this); }
+};
+
+class DialogContent : public DialogContentLike<DialogContent> {
+ public:
+  static constexpr std::string_view type_name = "headless::components::dialog::dialog_content::DialogContent";
+  static constexpr std::string_view kLogTarget = "headless::components::dialog::dialog_content";
+  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
+
+  DialogContent(SharedDialogContentState state, zuda::subscription::Subscription on_dismiss)
+      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
+
+  SharedDialogContentState state() const { return state_; }
+  auto state_ref_mut() { return state_->borrow_mut(); }
+
+  // Floating content.
+  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
+  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+
+  // The backdrop, then the centred panel.
+  zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<DialogContent>& cx);
+
+ private:
+  SharedDialogContentState state_;
+  zuda::subscription::Subscription on_dismiss_;  // its own DismissEvent
+};
+
+// A new dialog subscribed to its own DismissEvent.
+zuda::entity::Entity<DialogContent> dialog_content_entity(zuda::app::App& app);
+
+// The panel: the animated box (see above).
+zuda::element::AnyElement render_dialog_content(const SharedDialogContentState& state, zuda::window::Window& window,
+                                                zuda::entity::Context<DialogContent>& cx);
+
+// The panel's opacity and top inset (in rems) at linear progress `p`.
+struct DialogPanelFrame {
+  float opacity;
+  float top_rems;
+};
+DialogPanelFrame dialog_panel_frame(bool dismissed, float p);
+
+// Padding and corner radius by size, from the skin's spacing and radius
+// scales (0: s[2], r[3]; 1: s[3], r[3]; 2: s[4], r[4]; 3: s[5], r[4]).
+zuda::style::StyleRefinement refine_dialog_content_geometry(zuda::style::StyleRefinement style,
+                                                            const DialogContentState& state,
+                                                            std::span<const geometry::AbsoluteLength> spacing,
+                                                            std::span<const geometry::AbsoluteLength> radius);
+
+// A skin's colours of the panel: implemented for StyleRefinement.
+template <typename Extra, typename Theme>
+struct DialogContentPolychromy;
+
+std::vector<zuda::keymap::KeyBinding> key_bindings();
+// Pushes key_bindings() into the keymap and refreshes every window.
+void init(zuda::app::App& app);
+
+}  // namespace headless::dialog

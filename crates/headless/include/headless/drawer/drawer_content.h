@@ -1,0 +1,151 @@
+#pragma once
+
+// DrawerContent: a modal panel along one edge of the window over a dimmed
+// backdrop, opened by a PopperRoot configured with a drawer anchor. It works
+// as the dialog does (dialog_content.h), with three differences: the
+// placement edge it sits on (handed to the anchor at every render), a slide
+// of 2 rem in from that edge while it fades in and back out while it fades
+// out, and a geometry sized along the placement axis in five steps.
+//
+// "escape" ("drawer_content::Cancel" in "DrawerContent") or a backdrop click
+// dismisses it; DismissCompletedEvent is emitted once, when the exit ends.
+// The render borrows the state exclusively while it calls the child builder
+// and the style callback: neither may borrow the drawer's state.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "geometry/absolute_length.h"
+#include "geometry/pixels.h"
+#include "geometry/size.h"
+#include "headless/drawer/drawer_placement.h"
+#include "headless/popper/modal_panel.h"
+#include "headless/popper/popper_anchor.h"
+#include "zuda/action/action.h"
+#include "zuda/element/any_element.h"
+#include "zuda/entity/context.h"
+#include "zuda/entity/entity.h"
+#include "zuda/event/dismiss.h"
+#include "zuda/event/event_emitter.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/style/style.h"
+#include "zuda/subscription/subscription.h"
+#include "zuda/util/shared_cell.h"
+#include "zuda/window/window.h"
+
+namespace headless::drawer {
+
+namespace xaction {
+ZUDA_ACTIONS(drawer_content, Cancel)
+}
+
+inline constexpr std::string_view kDrawerContentKeyContext = "DrawerContent";
+
+struct DrawerContentState {
+  zuda::style::StyleRefinement style;
+  zuda::focus::FocusHandle focus_handle;
+  popper::SharedPopperAnchor popper_anchor;
+  geometry::Size<geometry::Pixels> viewport_size{};  // written by the skin before the geometry
+  std::shared_ptr<const popper::PanelChild> on_child;
+  zuda::style::StyleCallback on_style;               // refines a copy of `style` each frame
+  bool dismissed = false;
+  DrawerPlacement placement = DrawerPlacement::Right;
+  std::uint8_t size = 1;                             // 0..4: the extent step
+  bool dismiss_completed = false;                    // DismissCompletedEvent went out
+
+  static DrawerContentState new_(zuda::app::App& app);
+};
+using SharedDrawerContentState = zuda::util::SharedCell<DrawerContentState>;
+
+template <typename Self>
+class DrawerContentLike {
+ public:
+  static constexpr std::string_view kLogTarget = "headless::components::drawer::drawer_content_like";
+
+  // `build(Window&, App&)` -> anything that is an element.
+  template <typename F>
+  Self& on_child_(F build) {
+    self().state_ref_mut()->on_child = std::make_shared<const popper::PanelChild>(
+        [build = std::move(build)](zuda::window::Window& window, zuda::app::App& app) mutable {
+          return zuda::element::into_any_element(build(window, app));
+        });
+    return self();
+  }
+  // `refine(StyleRefinement&)`, run on a copy of the style at every render.
+  template <typename F>
+  Self& on_style_(F refine) {
+    self().state_ref_mut()->on_style = std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(
+        std::move(refine));
+    return self();
+  }
+  Self& set_style(zuda::style::StyleRefinement style) {
+    self().state_ref_mut()->style = std::move(style);
+    return self();
+  }
+  // Asks the drawer to close.
+  void cancel(zuda::entity::Context<Self>& cx) const {
+    XLOG_DEBUG_T(kLogTarget, "cancel");
+    cx.emit(zuda::event::DismissEvent{});
+    cx.notify();
+  }
+
+ private:
+  Self& self() { return static_cast<Self&>(*this); }
+};
+
+class DrawerContent : public DrawerContentLike<DrawerContent> {
+ public:
+  static constexpr std::string_view type_name = "headless::components::drawer::drawer_content::DrawerContent";
+  static constexpr std::string_view kLogTarget = "headless::components::drawer::drawer_content";
+  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
+
+  DrawerContent(SharedDrawerContentState state, zuda::subscription::Subscription on_dismiss)
+      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
+
+  SharedDrawerContentState state() const { return state_; }
+  auto state_ref_mut() { return state_->borrow_mut(); }
+
+  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
+  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+
+  // The backdrop, then the panel at its edge.
+  zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<DrawerContent>& cx);
+
+ private:
+  SharedDrawerContentState state_;
+  zuda::subscription::Subscription on_dismiss_;
+};
+
+zuda::entity::Entity<DrawerContent> drawer_content_entity(zuda::app::App& app);
+
+zuda::element::AnyElement render_drawer_content(const SharedDrawerContentState& state, zuda::window::Window& window,
+                                                zuda::entity::Context<DrawerContent>& cx);
+
+// The panel's opacity and the inset of its placement edge (in rems) at
+// linear progress `p`.
+struct DrawerPanelFrame {
+  float opacity;
+  float edge_rems;
+};
+DrawerPanelFrame drawer_panel_frame(bool dismissed, float p);
+
+// The extent along the placement axis by size step, in rems.
+float drawer_extent_rems(std::uint8_t size);
+
+// Padding s0 for size 0, s1 otherwise; the extent along the placement axis
+// (at most 80 % of the parent) and the viewport's size across it.
+zuda::style::StyleRefinement refine_drawer_content_geometry(zuda::style::StyleRefinement style,
+                                                            const DrawerContentState& state,
+                                                            geometry::AbsoluteLength s0, geometry::AbsoluteLength s1);
+
+template <typename Extra, typename Theme>
+struct DrawerContentPolychromy;
+
+std::vector<zuda::keymap::KeyBinding> key_bindings();
+void init(zuda::app::App& app);
+
+}  // namespace headless::drawer
