@@ -4,6 +4,7 @@
 #include "headless/drawer/drawer_content.h"
 #include "headless/popper/popper_backdrop.h"
 #include "headless/rich_text/rich_text_actions.h"
+#include "headless/text_input/text_input_actions.h"
 #include "headless/tooltip/tooltip.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -11,6 +12,7 @@
 namespace headless {
 
 void init(zuda::app::App& app) {
+  text_input::init(app);
   rich_text::init(app);
   dialog::init(app);
   drawer::init(app);
