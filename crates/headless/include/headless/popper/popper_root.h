@@ -62,7 +62,6 @@
 #include "zuda/entity/entity.h"
 #include "zuda/event/dismiss.h"
 #include "zuda/event/event_emitter.h"
-#include "zuda/event/window_event.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/layout/layout_id.h"
@@ -72,6 +71,7 @@
 #include "zuda/util/shared_cell.h"
 #include "zuda/window/required_element_state.h"
 #include "zuda/window/window.h"
+#include "zuda/window/window_event.h"
 
 namespace headless::popper {
 
@@ -153,7 +153,7 @@ void on_popper_trigger_mouse_down_event(const zuda::mouse::MouseDownEvent& event
     previous_focus = zuda::app::focus_handle_for_id(app, *focused);
   }
 
-  std::move(zuda::event::on_window_notify_entity_event<zuda::event::DismissCompletedEvent>(
+  std::move(zuda::window::on_window_notify_entity_event<zuda::event::DismissCompletedEvent>(
                 app, *content, window,
                 [id, previous_focus](C&, const zuda::event::DismissCompletedEvent&, zuda::window::Window& window,
                                      zuda::entity::Context<C>& cx) {

@@ -4,7 +4,7 @@
 // that an entity emits, bound to a window. The handler runs inside an update
 // of the window and, in it, an update of the emitter:
 //
-//   Subscription s = event::on_window_notify_entity_event<DismissCompletedEvent>(
+//   Subscription s = window::on_window_notify_entity_event<DismissCompletedEvent>(
 //       app, content, window, [](Content&, const DismissCompletedEvent&, Window& window, Context<Content>&) {
 //         window.blur();
 //       });
@@ -30,14 +30,14 @@
 #include "zuda/util/any_box.h"
 #include "zuda/window/window.h"
 
-namespace zuda::event {
+namespace zuda::window {
 
 // `handler(T&, const E&, Window&, Context<T>&)` for every E of `emitter`
 // while `window` is open.
 template <typename E, typename T, typename F>
-  requires EmitsEvent<T, E>
+  requires event::EmitsEvent<T, E>
 subscription::Subscription on_window_notify_entity_event(app::App& app, const entity::Entity<T>& emitter,
-                                                         window::Window& window, F handler) {
+                                                         Window& window, F handler) {
   return app.on_notify_entity_event_type_id(
       emitter, xstd::TypeId::of<E>(),
       [emitter = emitter.downgrade(), window = window.handle(), handler = std::move(handler)](
@@ -46,7 +46,7 @@ subscription::Subscription on_window_notify_entity_event(app::App& app, const en
         if (typed == nullptr) xlog::fatal("invalid event type");
         auto alive = emitter.upgrade();
         if (!alive) return false;
-        auto stays = manager.update_window(window, [&](window::Window& window, app::App& app) {
+        auto stays = manager.update_window(window, [&](Window& window, app::App& app) {
           return app.update_entity(*alive, [&](T& state, entity::Context<T>& cx) {
             if constexpr (std::is_same_v<decltype(handler(state, *typed, window, cx)), bool>) {
               return handler(state, *typed, window, cx);
@@ -60,4 +60,4 @@ subscription::Subscription on_window_notify_entity_event(app::App& app, const en
       });
 }
 
-}  // namespace zuda::event
+}  // namespace zuda::window
