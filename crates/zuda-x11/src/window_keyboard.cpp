@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "x11_session.h"
 #include "xstd/string_utf.h"
 #include "xstd/utf8.h"
+#include "zuda/keyboard/key_event.h"
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,10 +24,6 @@ std::string utf8(std::u32string_view text) {
   std::string out;
   for (const char32_t c : text) xstd::utf8::append(out, c);
   return out;
-}
-
-bool has_control_character(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 // The characters of an input method's text: wide characters, or multibyte
@@ -219,14 +217,22 @@ void WindowKeyboard::key_pressed(XEvent& event) {
   if (!keystroke) return;
   const bool held = keycode < down_.size() && down_.test(keycode);
   if (keycode < down_.size()) down_.set(keycode);
-  const InputDelivered delivered = deliver_input(lifeline_, zuda::keyboard::KeyDownEvent{*keystroke, held});
+  // Keys that type nothing (control and Super held, named keys) carry no
+  // text, whatever the input method looks up for them. Without an input
+  // method the key types its own text.
+  std::string typed;
+  if (keystroke->key_text) {
+    if (!text && context_ == nullptr) text = keystroke->key_text;
+    if (text) typed = *std::move(text);
+  }
+  const bool types = zuda::keyboard::types_text(typed);
+  const InputDelivered delivered =
+      deliver_input(lifeline_, zuda::keyboard::KeyDownEvent{*keystroke, held, std::move(typed)});
   // A binding may close the window: then this keyboard is gone too.
   if (!delivered.window_alive) return;
-  if (delivered.answer && !delivered.answer->propagate) return;
-  // Keys that type nothing (control and Super held, named keys) stop at the window.
-  if (!keystroke->key_text) return;
-  if (!text && context_ == nullptr) text = keystroke->key_text;
-  if (text) insert_text(*text);
+  // The window typed the text, in the same dispatch: it takes the place of
+  // the marked composition, as text committed here does.
+  if (types && delivered.answer && !delivered.answer->propagate) marked_ = false;
 }
 
 void WindowKeyboard::key_released(XEvent& event) {
@@ -245,7 +251,7 @@ void WindowKeyboard::modifiers_changed(const zuda::keyboard::ModifiersChangedEve
 }
 
 void WindowKeyboard::insert_text(std::string_view text) {
-  if (text.empty() || has_control_character(text)) return;
+  if (!zuda::keyboard::types_text(text)) return;
   // Committed text takes the place of the marked composition.
   marked_ = false;
   with_input_handler(handler_, [&](zuda::input::PlatformInputHandler& handler) {

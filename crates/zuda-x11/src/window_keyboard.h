@@ -7,11 +7,9 @@
 // Keys. Every key event has passed the input method first (XConnection::
 // drain filters it), so what arrives here is what the method left:
 //   - a press goes to the window as a KeyDown, marked held when its key is
-//     already down (auto-repeat). When the window leaves it unhandled and it
-//     types text, the text (as the input method looks it up) goes to the
-//     input handler: replace_text_in_range without a range. A key reaches
-//     the window at most once; keys that type nothing, or only a control
-//     character, go to the window only;
+//     already down (auto-repeat), with the text the input method looks up
+//     for it (none for keys that type nothing); the window types that text
+//     when nothing handles the key. A key reaches the window at most once;
 //   - a press without a key (the input method committing composed text)
 //     goes straight to the handler;
 //   - a release goes to the window as a KeyUp;

@@ -189,6 +189,7 @@ TEST(X11Keyboard, ModifierStatesReachTheFocusedWindowOnceEach) {
   const std::vector<KeyDownEvent> downs = events_of<KeyDownEvent>(run.events);
   ASSERT_EQ(downs.size(), 1u) << "modifier keys reach the window as modifier changes only";
   EXPECT_EQ(downs[0].keystroke, (zuda::keyboard::Keystroke{.key = "x", .key_text = "X", .modifiers = shift}));
+  EXPECT_EQ(downs[0].text, "X") << "the text the input method looked up comes with the key";
 }
 
 TEST(X11Keyboard, SwitchingTheLayoutReportsItOnceWithItsMapperInPlace) {

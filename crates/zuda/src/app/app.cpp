@@ -173,12 +173,10 @@ void App::add_global_action_listener(xstd::TypeId type, GlobalActionListener lis
   global_action_listeners_[type].push_back(std::move(listener));
 }
 
-App::DispatchScope App::begin_dispatch() {
-  dispatches_.push_back(true);
-  return DispatchScope(*this);
-}
+App::DispatchScope App::begin_dispatch() { return DispatchScope(*this); }
 
-void App::dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase) {
+void App::dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase,
+                                 const dispatch::Propagation& propagation) {
   const xstd::TypeId type = action.type_id();
   auto& listeners = global_action_listeners_;
   if (!listeners.contains(type)) return;
@@ -188,7 +186,7 @@ void App::dispatch_global_action(const action::Action& action, dispatch::Dispatc
   listeners.erase(type);
   const auto call = [&](GlobalActionListener& listener) {
     listener(action, phase, *this);
-    return propagate_event();
+    return propagation.on();
   };
   if (phase == dispatch::DispatchPhase::Capture) {
     for (auto it = taken.begin(); it != taken.end() && call(*it);) ++it;

@@ -180,9 +180,10 @@ void AppManager::flush_windows() {
 void AppManager::dispatch_action(const action::Action& action) {
   App& app = *app_;
   if (app.listens_for_action(action.type_id())) {
-    const App::DispatchScope dispatching = app.begin_dispatch();
-    app.dispatch_global_action(action, dispatch::DispatchPhase::Capture);
-    if (app.propagate_event()) app.dispatch_global_action(action, dispatch::DispatchPhase::Bubble);
+    App::DispatchScope dispatching = app.begin_dispatch();
+    const dispatch::Propagation& propagation = dispatching.propagation();
+    app.dispatch_global_action(action, dispatch::DispatchPhase::Capture, propagation);
+    if (propagation.on()) app.dispatch_global_action(action, dispatch::DispatchPhase::Bubble, propagation);
     return;
   }
 

@@ -29,18 +29,18 @@ namespace {
 // returns whether it is still on. `listeners_of(index)` hands out a copy of
 // a node's list, since a listener may redraw the window and so replace the tree.
 template <typename ListenersOf, typename Call>
-bool capture_then_bubble(const dispatch::DispatchPath& path, const app::App& app, ListenersOf listeners_of,
-                         Call call) {
+bool capture_then_bubble(const dispatch::DispatchPath& path, const dispatch::Propagation& propagation,
+                         ListenersOf listeners_of, Call call) {
   for (const dispatch::NodeIndex index : path) {
     for (const auto& listener : listeners_of(index)) {
       call(*listener, DispatchPhase::Capture);
-      if (!app.propagate_event()) return false;
+      if (!propagation.on()) return false;
     }
   }
   for (auto index = path.end(); index != path.begin();) {
     for (const auto& listener : listeners_of(*--index)) {
       call(*listener, DispatchPhase::Bubble);
-      if (!app.propagate_event()) return false;
+      if (!propagation.on()) return false;
     }
   }
   return true;
@@ -70,15 +70,16 @@ DispatchEventResult InputDispatcher::dispatch_event(platform::PlatformInput even
   owner_.frame_state_->last_input_at = app.background_executor().dispatcher()->now();
   last_input_keyboard_ = platform::is_keyboard_input(event);
   default_prevented_ = false;
-  const app::App::DispatchScope dispatching = app.begin_dispatch();
+  app::App::DispatchScope dispatching = app.begin_dispatch();
+  dispatch::Propagation& propagation = dispatching.propagation();
 
   const platform::PlatformInput dispatched = convert_input(std::move(event), app);
   if (platform::is_keyboard_input(dispatched)) {
-    dispatch_key_event(dispatched, app);
+    dispatch_key_event(dispatched, propagation, app);
   } else {
-    dispatch_mouse_event(dispatched, app);
+    dispatch_mouse_event(dispatched, propagation, app);
   }
-  return DispatchEventResult{.propagate = app.propagate_event(), .default_prevented = default_prevented_};
+  return DispatchEventResult{.propagate = propagation.on(), .default_prevented = default_prevented_};
 }
 
 namespace {
@@ -168,7 +169,8 @@ platform::PlatformInput InputDispatcher::convert_input(platform::PlatformInput e
 // The mouse path
 //-----------------------------------------------------------------------------
 
-void InputDispatcher::dispatch_mouse_event(const platform::PlatformInput& event, app::App& app) {
+void InputDispatcher::dispatch_mouse_event(const platform::PlatformInput& event,
+                                           const dispatch::Propagation& propagation, app::App& app) {
   hitbox::MouseHitTest hit_test = rendered_frame_.hit_test(mouse_position_);
   const bool changed = hit_test.hover_hitbox_count != mouse_hit_test_.hover_hitbox_count ||
                        !std::ranges::equal(hit_test.ids, mouse_hit_test_.ids);
@@ -184,13 +186,13 @@ void InputDispatcher::dispatch_mouse_event(const platform::PlatformInput& event,
   for (std::optional<dispatch::MouseListener>& listener : listeners) {
     if (!listener) continue;
     (*listener)(any, DispatchPhase::Capture, owner_, app);
-    if (!app.propagate_event()) break;
+    if (!propagation.on()) break;
   }
-  if (app.propagate_event()) {
+  if (propagation.on()) {
     for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener) {
       if (!*listener) continue;
       (**listener)(any, DispatchPhase::Bubble, owner_, app);
-      if (!app.propagate_event()) break;
+      if (!propagation.on()) break;
     }
   }
   // A frame drawn meanwhile has listeners of its own.
@@ -296,7 +298,8 @@ std::optional<keyboard::Keystroke> InputDispatcher::lone_modifier_keystroke(cons
   return keystroke;
 }
 
-void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, app::App& app) {
+void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, dispatch::Propagation& propagation,
+                                         app::App& app) {
   if (owner_.invalidator().is_dirty()) {
     // Dispatch against what the user sees now.
     owner_.draw(app);
@@ -314,17 +317,17 @@ void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, a
     keystroke = down->keystroke;
   }
   if (!keystroke) {
-    finish_dispatch_key_event(event, path, tree.context_stack_for(path), app);
+    finish_dispatch_key_event(event, path, tree.context_stack_for(path), propagation, app);
     return;
   }
 
   std::vector<keymap::KeyContext> context_stack = tree.context_stack_for(path);
   if (down != nullptr) {
     app.call_keystroke_interceptors(dispatch::KeystrokeEvent{*keystroke, nullptr, context_stack}, owner_);
-    if (!app.propagate_event()) {
+    if (!propagation.on()) {
       // Intercepted: no binding is matched, the listeners still hear it.
-      app.set_propagate_event(true);
-      finish_dispatch_key_event(event, path, std::move(context_stack), app);
+      propagation.resume();
+      finish_dispatch_key_event(event, path, std::move(context_stack), propagation, app);
       return;
     }
   }
@@ -337,42 +340,47 @@ void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, a
   if (pending) typed_before = std::move(pending->keystrokes);
 
   dispatch::KeyDispatchResult result = tree.dispatch_key(std::move(*keystroke), std::move(typed_before), path);
-  if (!result.to_replay.empty()) {
-    replay_pending_input(std::move(result.to_replay), app);
-    app.set_propagate_event(true);
-  }
+  if (!result.to_replay.empty()) replay_pending_input(std::move(result.to_replay), app);
   if (!result.pending.empty()) {
     // Wait for the rest of the binding. The keystroke is held, not typed:
     // the platform must not type its character, or the replay would type
     // it a second time.
     pending.reset();
     pending_input_ = PendingInput{std::move(result.pending), owner_.focused(), spawn_pending_input_timer(app)};
-    app.stop_propagation();
+    propagation.stop();
     notify_pending_input_observers(app);
     return;
   }
   // The first binding whose action is handled ends the dispatch.
   for (const keymap::KeyBinding& binding : result.bindings) {
-    dispatch_action_in_current(node, binding.action(), app);
-    if (!app.propagate_event()) {
+    dispatch_action_in(propagation, node, binding.action(), app);
+    if (!propagation.on()) {
       dispatch_keystroke_observers(event, &binding.action(), std::move(context_stack), app);
       notify_pending_input_observers(app);
       return;
     }
   }
-  finish_dispatch_key_event(event, path, std::move(context_stack), app);
+  finish_dispatch_key_event(event, path, std::move(context_stack), propagation, app);
   notify_pending_input_observers(app);
 }
 
 void InputDispatcher::finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
-                                       std::vector<keymap::KeyContext> context_stack, app::App& app) {
-  dispatch_key_down_up_event(any_key_event(event), path, app);
-  if (!app.propagate_event()) return;
+                                                std::vector<keymap::KeyContext> context_stack,
+                                                dispatch::Propagation& propagation, app::App& app) {
+  dispatch_key_down_up_event(any_key_event(event), path, propagation, app);
+  if (!propagation.on()) return;
   if (const auto* changed = std::get_if<keyboard::ModifiersChangedEvent>(&event)) {
-    dispatch_modifiers_changed(*changed, path, app);
-    if (!app.propagate_event()) return;
+    dispatch_modifiers_changed(*changed, path, propagation, app);
+    if (!propagation.on()) return;
   }
   dispatch_keystroke_observers(event, nullptr, std::move(context_stack), app);
+  // Nothing handled the key: it types its text here, once, and the platform
+  // hears that the key was used.
+  const auto* down = std::get_if<keyboard::KeyDownEvent>(&event);
+  if (down != nullptr && keyboard::types_text(down->text)) {
+    type_into_input_handler(down->text, app);
+    propagation.stop();
+  }
 }
 
 void InputDispatcher::replay_pending_input(dispatch::Replays replays, app::App& app) {
@@ -380,20 +388,21 @@ void InputDispatcher::replay_pending_input(dispatch::Replays replays, app::App& 
   const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
   for (dispatch::Replay& replay : replays) {
     const platform::PlatformInput event = keyboard::KeyDownEvent{replay.keystroke, false};
-    app.set_propagate_event(true);
+    app::App::DispatchScope dispatching = app.begin_dispatch();
+    dispatch::Propagation& propagation = dispatching.propagation();
     bool handled = false;
     for (const keymap::KeyBinding& binding : replay.bindings) {
-      dispatch_action_in_current(node, binding.action(), app);
-      if (!app.propagate_event()) {
+      dispatch_action_in(propagation, node, binding.action(), app);
+      if (!propagation.on()) {
         dispatch_keystroke_observers(event, &binding.action(), {}, app);
         handled = true;
         break;
       }
     }
     if (handled) continue;
-    dispatch_key_down_up_event(any_key_event(event), path, app);
+    dispatch_key_down_up_event(any_key_event(event), path, propagation, app);
     // A keystroke that turned out to start no binding types its character.
-    if (app.propagate_event() && replay.keystroke.key_text) type_into_input_handler(*replay.keystroke.key_text, app);
+    if (propagation.on() && replay.keystroke.key_text) type_into_input_handler(*replay.keystroke.key_text, app);
   }
 }
 
@@ -404,25 +413,27 @@ void InputDispatcher::type_into_input_handler(std::string_view text, app::App& a
   owner_.platform_window().set_input_handler(std::move(*handler));
 }
 
-void InputDispatcher::dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app) {
+void InputDispatcher::dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path,
+                                                 const dispatch::Propagation& propagation, app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const auto listeners_of = [&](dispatch::NodeIndex index) {
     const dispatch::DispatchNode* node = tree.node(index);
     return node != nullptr ? node->key_listeners : std::vector<std::shared_ptr<dispatch::KeyListener>>{};
   };
-  capture_then_bubble(path, app, listeners_of, [&](dispatch::KeyListener& listener, DispatchPhase phase) {
+  capture_then_bubble(path, propagation, listeners_of, [&](dispatch::KeyListener& listener, DispatchPhase phase) {
     listener(event, phase, owner_, app);
   });
 }
 
 void InputDispatcher::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event,
-                                        const dispatch::DispatchPath& path, app::App& app) {
+                                                 const dispatch::DispatchPath& path,
+                                                 const dispatch::Propagation& propagation, app::App& app) {
   for (auto index = path.end(); index != path.begin();) {
     const dispatch::DispatchNode* node = rendered_frame_.dispatch_tree.node(*--index);
     if (node == nullptr) continue;
     for (const auto& listener : std::vector(node->modifiers_changed_listeners)) {
       (*listener)(event, owner_, app);
-      if (!app.propagate_event()) return;
+      if (!propagation.on()) return;
     }
   }
 }
@@ -478,7 +489,6 @@ void InputDispatcher::replay_timed_out_input(app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   dispatch::Replays replays =
       tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(owner_.focused_node()));
-  const app::App::DispatchScope dispatching = app.begin_dispatch();
   notify_pending_input_observers(app);
   replay_pending_input(std::move(replays), app);
   // `pending` holds the timer task that is running this: it is cancelled
@@ -490,11 +500,12 @@ void InputDispatcher::replay_timed_out_input(app::App& app) {
 //-----------------------------------------------------------------------------
 
 void InputDispatcher::dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
-  const app::App::DispatchScope dispatching = app.begin_dispatch();
-  dispatch_action_in_current(node, action, app);
+  app::App::DispatchScope dispatching = app.begin_dispatch();
+  dispatch_action_in(dispatching.propagation(), node, action, app);
 }
 
-void InputDispatcher::dispatch_action_in_current(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
+void InputDispatcher::dispatch_action_in(dispatch::Propagation& propagation, dispatch::NodeIndex node,
+                                         const action::Action& action, app::App& app) {
   const xstd::TypeId type = action.type_id();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const dispatch::DispatchPath path = tree.dispatch_path(node);
@@ -508,24 +519,24 @@ void InputDispatcher::dispatch_action_in_current(dispatch::NodeIndex node, const
     return matching;
   };
 
-  app.set_propagate_event(true);
+  propagation.resume();
   // The application is the outermost listener: first to capture, last to bubble.
   const bool app_listens = app.listens_for_action(type);
   if (app_listens) {
-    app.dispatch_global_action(action, DispatchPhase::Capture);
-    if (!app.propagate_event()) return;
+    app.dispatch_global_action(action, DispatchPhase::Capture, propagation);
+    if (!propagation.on()) return;
   }
-  const bool unhandled =
-      capture_then_bubble(path, app, listeners_of, [&](dispatch::ActionListener& listener, DispatchPhase phase) {
+  const bool unhandled = capture_then_bubble(
+      path, propagation, listeners_of, [&](dispatch::ActionListener& listener, DispatchPhase phase) {
         // A bubble listener handles the action unless it passes it on.
-        if (phase == DispatchPhase::Bubble) app.stop_propagation();
+        if (phase == DispatchPhase::Bubble) propagation.stop();
         listener(action, phase, owner_, app);
       });
   if (!unhandled) return;
   if (app_listens) {
-    app.dispatch_global_action(action, DispatchPhase::Bubble);
+    app.dispatch_global_action(action, DispatchPhase::Bubble, propagation);
     // An action the application listens for is the application's to handle.
-    app.stop_propagation();
+    propagation.stop();
   }
 }
 

@@ -92,46 +92,43 @@ void NativeWindow::register_platform_callbacks(const app::WindowInvalidator& inv
 
 void NativeWindow::request_frame(const app::WeakApp& weak, windowing::AnyWindowHandle handle, FrameState& state,
                                  const app::WindowInvalidator& invalidator, bool force) {
+  enum class Step { Nothing, Present, DrawAndPresent };
+  // Read after the next-frame callbacks ran, since they may change the window.
+  const auto step = [&] {
+    const bool dirty = invalidator.is_dirty();
+    if (force || state.needs_present) return dirty ? Step::DrawAndPresent : Step::Present;
+    if (state.active) {
+      // Shortly after input the last frame is presented again, for the input's feedback.
+      const auto since_input = weak.background_executor().dispatcher()->now() - state.last_input_at;
+      return dirty ? Step::DrawAndPresent : since_input < kPresentAfterInput ? Step::Present : Step::Nothing;
+    }
+    return dirty ? Step::DrawAndPresent : Step::Nothing;
+  };
+
   // Taken out first, so a callback can register one for the following request.
   std::vector<NextFrameCallback> callbacks = std::exchange(*state.next_frame_callbacks.borrow_mut(), {});
-  if (!callbacks.empty()) {
-    xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) {
-      for (NextFrameCallback& callback : callbacks) callback(window, app);
-    }));
-  }
-
-  enum class Step { Nothing, Present, DrawAndPresent };
-  const bool dirty = invalidator.is_dirty();
-  Step step = Step::Nothing;
-  if (force || state.needs_present) {
-    step = dirty ? Step::DrawAndPresent : Step::Present;
-  } else if (state.active) {
-    // Shortly after input the last frame is presented again, for the input's feedback.
-    const auto since_input = weak.background_executor().dispatcher()->now() - state.last_input_at;
-    step = dirty ? Step::DrawAndPresent : since_input < kPresentAfterInput ? Step::Present : Step::Nothing;
-  } else if (dirty) {
-    step = Step::DrawAndPresent;
-  }
-
-  switch (step) {
-    case Step::Nothing: return;
-    case Step::Present:
-      xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App&) {
+  // Deciding enters nothing: a request with no callbacks and nothing to show
+  // leaves the application alone, and any other enters it once.
+  if (callbacks.empty() && step() == Step::Nothing) return;
+  const auto frame = [&](Window& window, app::App& app) {
+    for (NextFrameCallback& callback : callbacks) callback(window, app);
+    switch (step()) {
+      case Step::Nothing: return;
+      case Step::Present:
         window.platform_window_->draw(window.rendered_frame().scene);
         window.frame_state_->needs_present = false;
-      }));
-      return;
-    case Step::DrawAndPresent:
-      xstd::time::profile("frame duration", [&] {
-        xlog::log_on_error(weak.update_window(handle, [&](Window& window, app::App& app) {
+        return;
+      case Step::DrawAndPresent:
+        xstd::time::profile("frame duration", [&] {
           window.draw(app);
           window.platform_window_->draw(window.rendered_frame().scene);
           window.frame_state_->needs_present = false;
           arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
-        }));
-      });
-      return;
-  }
+        });
+        return;
+    }
+  };
+  xlog::log_on_error(weak.update_window(handle, frame));
 }
 
 namespace {

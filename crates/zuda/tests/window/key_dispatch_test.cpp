@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -459,10 +461,12 @@ TEST(KeyDispatch, KeystrokeObserversHearEachKeyDownThatEndsHandledOrUnstopped) {
 //-----------------------------------------------------------------------------
 
 // Records each call as "<name> <operation>"; answers with its name's length.
+// `on_replace` runs after each replace_text_in_range is recorded.
 class RecordingInputHandler final : public input::InputHandler {
  public:
-  RecordingInputHandler(std::string name, std::shared_ptr<std::vector<std::string>> log)
-      : name_(std::move(name)), log_(std::move(log)) {}
+  RecordingInputHandler(std::string name, std::shared_ptr<std::vector<std::string>> log,
+                        std::function<void(App&)> on_replace = {})
+      : name_(std::move(name)), log_(std::move(log)), on_replace_(std::move(on_replace)) {}
 
   std::optional<input::Utf16Selection> selected_text_range(bool, Window&, App&) override {
     record("selected_text_range");
@@ -476,8 +480,9 @@ class RecordingInputHandler final : public input::InputHandler {
     record("text_for_range");
     return name_;
   }
-  void replace_text_in_range(std::optional<xstd::Range>, std::string_view text, Window&, App&) override {
+  void replace_text_in_range(std::optional<xstd::Range>, std::string_view text, Window&, App& app) override {
     record("replace_text_in_range " + std::string(text));
+    if (on_replace_) on_replace_(app);
   }
   void replace_and_mark_text_in_range(std::optional<xstd::Range>, std::string_view text, std::optional<xstd::Range>,
                                       Window&, App&) override {
@@ -498,7 +503,89 @@ class RecordingInputHandler final : public input::InputHandler {
 
   std::string name_;
   std::shared_ptr<std::vector<std::string>> log_;
+  std::function<void(App&)> on_replace_;
 };
+
+// The KeyFixture's window with an input handler on the editor that logs to
+// `typed` and runs `on_replace`, the editor focused.
+void open_with_input(KeyFixture& f, const std::shared_ptr<std::vector<std::string>>& typed,
+                     std::function<void(App&)> on_replace = {}) {
+  f.editor_focus = f.update([](AppManager& manager) { return manager.app().new_focus_handle(); });
+  f.window = f.open_frame_window([&f, typed, on_replace](Window& window, App& app) {
+    f.listen(window, "root");
+    window::push_dispatch_node(window);
+    window.set_focus_handle(*f.editor_focus);
+    f.listen(window, "editor");
+    window.handle_input(*f.editor_focus, std::make_unique<RecordingInputHandler>("editor", typed, on_replace), app);
+    window::pop_dispatch_node(window);
+  });
+  f.focus_editor();
+}
+
+TEST(KeyDispatch, AKeyNothingHandledTypesTheTextItCarries) {
+  struct Case {
+    std::string name;
+    std::string keystroke;
+    std::string text;
+    std::string stop_keys_at;
+    std::vector<std::string> typed;
+    bool propagate;
+  };
+  const Case cases[] = {
+      {"a letter", "a", "a", "", {"editor replace_text_in_range a"}, false},
+      {"the input method's text, not the key's", "e", "\u00e9", "", {"editor replace_text_in_range \u00e9"}, false},
+      {"a bound key", "b", "b", "", {}, false},
+      {"a key a listener stopped", "c", "c", "editor capture", {}, false},
+      {"a key that types nothing", "ctrl-d", "", "", {}, true},
+      {"a control character", "tab", "\t", "", {}, true},
+      {"text with a control character in it", "x", "x\x7f", "", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyFixture f;
+    f.action_types = {xstd::TypeId::of<First>()};
+    f.bind({KeyBinding("b", First{})});
+    f.stop_keys_at = c.stop_keys_at;
+    const auto typed = std::make_shared<std::vector<std::string>>();
+    open_with_input(f, typed);
+
+    const window::DispatchEventResult result =
+        f.send(f.window, keyboard::KeyDownEvent{*keyboard::Keystroke::parse(c.keystroke), false, c.text});
+    EXPECT_EQ(*typed, c.typed);
+    EXPECT_EQ(result.propagate, c.propagate) << "typed text is a handled key to the platform";
+  }
+}
+
+TEST(KeyDispatch, ATypedKeyReachesTheInputHandlerOnceInOneDispatchAndOneFlush) {
+  KeyFixture f;
+  const auto typed = std::make_shared<std::vector<std::string>>();
+  const Entity<Counter> input = f.update([](AppManager& manager) { return new_counter(manager.app()); });
+  // The input's state changes where a text input's would: a keystroke
+  // observer and the handler both notify it. One flush handles both
+  // notifications as one; a second entry for the text would notify it again.
+  open_with_input(f, typed, [&](App& app) { app.notify_entity(input.entity_id()); });
+  int notified = 0;
+  const subscription::Subscription counted = f.update([&](AppManager& manager) {
+    return manager.app().on_notify_entity(input, [&](AppManager&) {
+      ++notified;
+      return true;
+    });
+  });
+  const subscription::Subscription listener = *f.update_window(f.window, [&](Window& window, App&) {
+    return window.observe_keystrokes([&](const dispatch::KeystrokeEvent&, Window&, App& app) {
+      f.log.push_back("observed");
+      app.notify_entity(input.entity_id());
+    });
+  });
+
+  const window::DispatchEventResult result = f.platform->window(f.window)->simulate_input(
+      keyboard::KeyDownEvent{*keyboard::Keystroke::parse("a"), false, "a"});
+  EXPECT_THAT(f.take_log(), ElementsAre("root capture down a", "editor capture down a", "editor bubble down a",
+                                        "root bubble down a", "observed"));
+  EXPECT_THAT(*typed, ElementsAre("editor replace_text_in_range a"));
+  EXPECT_EQ(notified, 1);
+  EXPECT_FALSE(result.propagate);
+}
 
 TEST(KeyDispatch, AReplayedKeystrokeTypesItsCharacterOnceIntoTheFocusedHandler) {
   KeyFixture f;

@@ -170,6 +170,24 @@ TEST(FrameRequests, NextFrameCallbacksRunOnceAndInOrder) {
   EXPECT_EQ(log.size(), 3u);
 }
 
+TEST(FrameRequests, ARequestEntersTheApplicationOnceForItsCallbacksAndItsDraw) {
+  CallbackFixture f;
+  std::vector<std::string> log;
+  const AnyWindowHandle handle = f.open(window::window_builder(
+      [&](Window&, App&) { return FrameView{[&](Window&, App&) { log.push_back("draw"); }}; }));
+  log.clear();
+  f.update_window(handle, [&](Window& window, App&) {
+     window.on_next_frame([&](Window& window, App& app) {
+       log.push_back("callback");
+       window.refresh();
+       app.defer([&](AppManager&) { log.push_back("flush"); });
+     });
+   }).value();
+  f.native(handle).simulate_request_frame();
+  EXPECT_THAT(log, ElementsAre("callback", "draw", "flush"))
+      << "the callback's effects are flushed once, with the frame, as the entry ends";
+}
+
 // The profiling switch is read once per process, by the first timed section.
 TEST(FrameRequests, TheDrawIsTimedUnderProfiling) {
   EXPECT_IN_FRESH_PROCESS({

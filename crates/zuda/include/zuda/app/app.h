@@ -73,6 +73,7 @@
 #include "zuda/asset/http_fetcher.h"
 #include "zuda/clipboard/clipboard_item.h"
 #include "zuda/dispatch/dispatch_phase.h"
+#include "zuda/dispatch/propagation.h"
 #include "zuda/entity/any_entity.h"
 #include "zuda/entity/entity.h"
 #include "zuda/entity/entity_id.h"
@@ -431,11 +432,13 @@ class App {
   void add_global_action_listener(xstd::TypeId type, GlobalActionListener listener);
   // Whether an application-wide listener listens for actions of `type`.
   bool listens_for_action(xstd::TypeId type) const { return global_action_listeners_.contains(type); }
-  // One phase of the listeners of the action's type: capture in registration
-  // order, bubble in reverse, each pass ending once propagation is stopped.
-  // Listeners registered during the pass join the list after it and run from
-  // the next dispatch on.
-  void dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase);
+  // One phase of the listeners of the action's type, within the dispatch
+  // whose flag is `propagation`: capture in registration order, bubble in
+  // reverse, each pass ending once propagation is stopped. Listeners
+  // registered during the pass join the list after it and run from the next
+  // dispatch on.
+  void dispatch_global_action(const action::Action& action, dispatch::DispatchPhase phase,
+                              const dispatch::Propagation& propagation);
 
   // `interceptor(const KeystrokeEvent&, Window&, App&)` sees every key-down
   // a window dispatches, before the window matches it against the bindings;
@@ -447,11 +450,13 @@ class App {
   void call_keystroke_interceptors(const dispatch::KeystrokeEvent& event, window::Window& window);
 
   // ---- Dispatch ----------------------------------------------------------
-  // Each key or action dispatch owns its propagation flag, on from its start.
-  // A dispatch begun by a listener of another (an action dispatched inside a
-  // key dispatch) has its own, so it never changes the outer one. The calls
-  // below act on the innermost dispatch; outside any dispatch they change
-  // nothing and propagate_event() is false.
+  // Each key, mouse or action dispatch owns its propagation flag, in the
+  // DispatchScope it runs under, and reads it after each listener. The
+  // calls below are how a listener reaches the dispatch it runs in: they act
+  // on the innermost scope, so a dispatch a listener begins (an action
+  // dispatched inside a key dispatch) has its own flag and leaves the outer
+  // one as it was. Outside any dispatch they change nothing and
+  // propagate_event() is false.
 
   class [[nodiscard]] DispatchScope {
    public:
@@ -459,19 +464,30 @@ class App {
     DispatchScope& operator=(const DispatchScope&) = delete;
     ~DispatchScope() { app_.dispatches_.pop_back(); }
 
+    // This dispatch's flag, for its loops.
+    dispatch::Propagation& propagation() { return propagation_; }
+
    private:
     friend class App;
-    explicit DispatchScope(App& app) : app_(app) {}
+    // Made in place by begin_dispatch (never copied or moved), so the App
+    // can keep the flag's address.
+    explicit DispatchScope(App& app) : app_(app) { app_.dispatches_.push_back(&propagation_); }
     App& app_;
+    dispatch::Propagation propagation_;
   };
   // Begins a dispatch, propagating, that ends with the scope.
   DispatchScope begin_dispatch();
 
   // Ends the current dispatch after the running listener.
   void stop_propagation() { set_propagate_event(false); }
-  bool propagate_event() const { return !dispatches_.empty() && dispatches_.back(); }
+  bool propagate_event() const { return !dispatches_.empty() && dispatches_.back()->on(); }
   void set_propagate_event(bool propagate) {
-    if (!dispatches_.empty()) dispatches_.back() = propagate;
+    if (dispatches_.empty()) return;
+    if (propagate) {
+      dispatches_.back()->resume();
+    } else {
+      dispatches_.back()->stop();
+    }
   }
 
   // ---- Focus -------------------------------------------------------------
@@ -608,7 +624,8 @@ class App {
   std::shared_ptr<PendingWindows> pending_windows_;
   std::vector<windowing::AnyWindowHandle> window_update_stack_;
   // The propagation flag of each dispatch in progress, innermost last.
-  std::vector<bool> dispatches_;
+  // The flags of the dispatches in progress, innermost last.
+  std::vector<dispatch::Propagation*> dispatches_;
   std::vector<layout::LayoutId> layout_id_buffer_;
   std::unique_ptr<Drag> active_drag_;  // none: nothing is dragged
   std::unique_ptr<prompt::PromptBuilder> prompt_builder_;  // none while a prompt is built

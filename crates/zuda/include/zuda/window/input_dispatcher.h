@@ -29,7 +29,10 @@
 // handles goes to the key listeners on the path, capture (root first) then
 // bubble, then (a modifier change) to the modifiers-changed listeners from
 // the focused node up. Keystroke observers see each key-down that ends
-// handled or unstopped, with the action it triggered.
+// handled or unstopped, with the action it triggered. A key-down that nothing
+// stopped types its text (KeyDownEvent::text) into the focused input handler
+// in the same dispatch, and the platform is told it was handled: typed text
+// enters the application once, through the window.
 //
 // Pointer: mouse events go to the mouse listeners the rendered frame
 // registered, capture in registration order, then bubble in reverse, until
@@ -41,10 +44,12 @@
 // path, capture from the root then bubble back up; the first bubble listener
 // handles the action (propagation stops before it is called). An action no
 // node handles goes to the application's listeners, which then handle it.
-// Each key event and each action dispatched here is a dispatch of its own
-// (App::begin_dispatch): listeners stop it with App::stop_propagation, and a
-// dispatch a listener starts leaves the one that called it as it was. The
-// actions of a keystroke's bindings are part of the key dispatch.
+// Each event and each action dispatched here is a dispatch of its own
+// (App::begin_dispatch), whose propagation flag its loops are handed and
+// read after each listener; listeners stop it with App::stop_propagation,
+// and a dispatch a listener starts leaves the one that called it as it was.
+// The actions of a keystroke's bindings are part of the key dispatch; each
+// replayed keystroke is a dispatch of its own.
 
 #include <chrono>
 #include <cstdint>
@@ -62,6 +67,7 @@
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/keystroke_event.h"
 #include "zuda/dispatch/listener.h"
+#include "zuda/dispatch/propagation.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/focus/focus_id.h"
 #include "zuda/future/future.h"
@@ -120,9 +126,9 @@ class InputDispatcher {
 
   // ---- Input ----
   DispatchEventResult dispatch_event(platform::PlatformInput event, app::App& app);
-  // Handles each replay on the focused node: its bindings' actions, else a
-  // plain key-down event whose character, when nothing stopped it, is typed
-  // into the platform window's input handler.
+  // Handles each replay on the focused node, each as a dispatch of its own:
+  // its bindings' actions, else a plain key-down event whose character, when
+  // nothing stopped it, is typed into the platform window's input handler.
   void replay_pending_input(dispatch::Replays replays, app::App& app);
   std::optional<PendingInput>& pending_input() { return pending_input_; }
   // Marks the event being dispatched as handled by default.
@@ -195,27 +201,32 @@ class InputDispatcher {
   // file drag into the mouse event it stands for.
   platform::PlatformInput convert_input(platform::PlatformInput event, app::App& app);
   // The event of the key path is a key down, a key up or a change of the modifiers.
-  void dispatch_key_event(const platform::PlatformInput& event, app::App& app);
+  void dispatch_key_event(const platform::PlatformInput& event, dispatch::Propagation& propagation, app::App& app);
   // The keystroke a change of the modifiers stands for: a lone modifier let go.
   std::optional<keyboard::Keystroke> lone_modifier_keystroke(const keyboard::Modifiers& modifiers);
-  // The key listeners, then the modifiers-changed listeners, then the observers.
+  // The key listeners, then the modifiers-changed listeners, then the
+  // observers; then a key-down's text is typed.
   void finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
-                                 std::vector<keymap::KeyContext> context_stack, app::App& app);
+                                 std::vector<keymap::KeyContext> context_stack, dispatch::Propagation& propagation,
+                                 app::App& app);
   // The key listeners of the path: capture from the root, then bubble back.
-  void dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path, app::App& app);
+  void dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path,
+                                  const dispatch::Propagation& propagation, app::App& app);
   void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,
-                                  app::App& app);
+                                  const dispatch::Propagation& propagation, app::App& app);
   // Key-downs only.
   void dispatch_keystroke_observers(const platform::PlatformInput& event, const action::Action* action,
                                     std::vector<keymap::KeyContext> context_stack, app::App& app);
   void notify_pending_input_observers(app::App& app);
   // Types `text` into the platform window's input handler, if it has one.
   void type_into_input_handler(std::string_view text, app::App& app);
-  // dispatch_action_on_node within the dispatch in progress (a binding's
-  // action is part of its key dispatch).
-  void dispatch_action_in_current(dispatch::NodeIndex node, const action::Action& action, app::App& app);
+  // dispatch_action_on_node within the dispatch whose flag is `propagation`
+  // (a binding's action is part of its key dispatch).
+  void dispatch_action_in(dispatch::Propagation& propagation, dispatch::NodeIndex node, const action::Action& action,
+                          app::App& app);
   // The mouse listeners of the rendered frame, then the end of a drag.
-  void dispatch_mouse_event(const platform::PlatformInput& event, app::App& app);
+  void dispatch_mouse_event(const platform::PlatformInput& event, const dispatch::Propagation& propagation,
+                            app::App& app);
   // The pending timeout: waits, then replays what is still pending under
   // the same focus.
   future::Task<void> spawn_pending_input_timer(app::App& app);

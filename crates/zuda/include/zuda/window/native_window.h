@@ -15,7 +15,9 @@
 // the next-frame callbacks, then draws and presents (the window is dirty),
 // presents the last frame again (not yet presented, forced, or active within
 // a second of input) or does nothing. What it reads to decide is the
-// FrameState it shares with the window, so deciding enters nothing.
+// FrameState it shares with the window, so deciding enters nothing, and a
+// request enters the application at most once, for its callbacks and its
+// frame together: their effects are flushed when the frame is done.
 
 #include <chrono>
 #include <functional>
