@@ -79,7 +79,8 @@ app::Drag take_drag(app::App& app) {
 
 // A release over the element with a drag active: the first listener for the
 // dragged type takes the drag and, unless the predicate refuses the value,
-// receives it. The event goes on to the other listeners either way.
+// receives it; a drop it received goes no further (a refused one goes on to
+// the other listeners).
 void register_drop(std::vector<DropListener> listeners, CanDropPredicate can_drop, const hitbox::Hitbox& hitbox,
                    window::Window& window) {
   window.on_mouse_event<mouse::MouseUpEvent>(
@@ -93,6 +94,7 @@ void register_drop(std::vector<DropListener> listeners, CanDropPredicate can_dro
           if (can_drop && !(*can_drop)(drag.value, window, app)) return;
           (*drop.listener)(drag.value, window, app);
           window.refresh();
+          app.stop_propagation();
           return;
         }
       });
@@ -113,7 +115,8 @@ void register_press_record(const PendingPress& pending, const hitbox::Hitbox& hi
 }
 
 // A pending press the pointer carried further than the threshold becomes a
-// drag of the source's value (one drag per frame's source).
+// drag of the source's value (one drag per frame's source); the move that
+// starts it goes no further.
 void register_drag_start(std::optional<DragSource> source, const PendingPress& pending,
                          const util::SharedCell<ClickedState>& clicked, std::optional<style::CursorStyle> cursor,
                          const hitbox::Hitbox& hitbox, window::Window& window) {
@@ -138,6 +141,7 @@ void register_drag_start(std::optional<DragSource> source, const PendingPress& p
                                .cursor_style = cursor});
         *press = std::nullopt;
         window.refresh();
+        app.stop_propagation();
       });
 }
 

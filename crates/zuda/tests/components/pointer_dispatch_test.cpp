@@ -87,15 +87,21 @@ TEST(PointerDispatch, APressIsAClickUnlessItMovesMoreThanTwoPixelsFromADragSourc
   };
   for (const auto& c : cases) {
     int clicks = 0;
+    int page_moves = 0;
     PointerScenario scenario([&](Window&, App&) {
       Div target = stateful_box("target", 10, 10, 100, 100);
       target.interactivity().on_click([&clicks](const mouse::ClickEvent&, Window&, App&) { ++clicks; });
       if (c.drag_source) target.interactivity().on_drag(DraggedCard{1}, card_preview<DraggedCard>);
-      return page().child(std::move(target));
+      // The page's move listener bubbles after the target's.
+      Div on_page = page();
+      on_page.interactivity().on_mouse_move(
+          [&page_moves](const mouse::MouseMoveEvent&, Window&, App&) { ++page_moves; });
+      return std::move(on_page).child(std::move(target));
     });
     scenario.press(50, 50);
     scenario.move_to(50 + c.moved, 50, MouseButton::Left);
     EXPECT_EQ(dragging(scenario), c.drags) << c.name;
+    EXPECT_EQ(page_moves, c.drags ? 0 : 1) << c.name << ": the move that starts a drag goes no further";
     scenario.release(50 + c.moved, 50);
     EXPECT_EQ(clicks, c.clicks) << c.name;
   }
@@ -154,12 +160,16 @@ TEST(PointerDispatch, ADropNeedsTheDraggedTypeAndEndsTheDragEvenWhenRefused) {
     xstd::TypeId listens_for;
     std::optional<bool> can_drop;
     std::vector<int> dropped;
-    bool later_listener_sees_the_drag;
+    // What the page's release listener saw of the drag; none when the
+    // release did not reach it.
+    std::optional<bool> later_listener_sees_the_drag;
   } cases[] = {
       {"another type: not called, the drag goes on", xstd::TypeId::of<DraggedFile>(), std::nullopt, {}, true},
       {"refused: not called, the drag ends", xstd::TypeId::of<DraggedCard>(), false, {}, false},
-      {"accepted: called, the drag ends", xstd::TypeId::of<DraggedCard>(), true, {7}, false},
-      {"no predicate: called", xstd::TypeId::of<DraggedCard>(), std::nullopt, {7}, false},
+      {"accepted: called, the drag ends and the release goes no further", xstd::TypeId::of<DraggedCard>(), true,
+       {7}, std::nullopt},
+      {"no predicate: called, and the release goes no further", xstd::TypeId::of<DraggedCard>(), std::nullopt, {7},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     std::vector<int> dropped;
