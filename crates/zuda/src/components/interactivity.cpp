@@ -54,6 +54,13 @@ void release_all(List& list) {
 
 }  // namespace
 
+Interactivity::Interactivity() = default;
+Interactivity::~Interactivity() = default;
+Interactivity::Interactivity(const Interactivity&) = default;
+Interactivity::Interactivity(Interactivity&&) noexcept = default;
+Interactivity& Interactivity::operator=(const Interactivity&) = default;
+Interactivity& Interactivity::operator=(Interactivity&&) noexcept = default;
+
 //-----------------------------------------------------------------------------
 // Resets
 //-----------------------------------------------------------------------------

@@ -217,6 +217,16 @@ struct ElementState {
 //-----------------------------------------------------------------------------
 
 struct Interactivity {
+  // Defined out of line, where Window is complete: the listener lists hold
+  // move_only_functions taking `Window&`, and this standard library needs
+  // the type of each parameter complete to make or destroy one.
+  Interactivity();
+  ~Interactivity();
+  Interactivity(const Interactivity&);
+  Interactivity(Interactivity&&) noexcept;
+  Interactivity& operator=(const Interactivity&);
+  Interactivity& operator=(Interactivity&&) noexcept;
+
   // The callbacks of the element's own work in each phase.
   using LayoutCallback = xstd::FunctionRef<layout::LayoutId(const style::Style& style, window::Window& window,
                                                              app::App& app)>;
