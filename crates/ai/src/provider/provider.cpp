@@ -133,6 +133,11 @@ std::optional<std::vector<api::Model>> initial_models(Member member) {
   return std::nullopt;
 }
 
+std::shared_ptr<const std::vector<api::Model>> shared_models(std::optional<std::vector<api::Model>> models) {
+  if (!models) return nullptr;
+  return std::make_shared<const std::vector<api::Model>>(std::move(*models));
+}
+
 std::optional<http_client::Uri> ollama_address_or_none(Member member, std::string_view api_base) {
   if (member != Member::Ollama) return std::nullopt;
   auto address = provider::ollama_address(api_base);
@@ -168,7 +173,7 @@ xstd::Result<http_client::Uri> ollama_address(std::string_view api_base) {
 Provider::Provider(Member member, std::shared_ptr<http_client::HttpClient> http_client)
     : member_(member),
       api_base_(shared(provider::descriptor(member).default_api_base)),
-      models_(initial_models(member)),
+      models_(shared_models(initial_models(member))),
       http_client_(std::move(http_client)),
       ollama_address_(ollama_address_or_none(member, api_base_)) {}
 
@@ -222,7 +227,7 @@ std::vector<api::Model> Provider::models() const {
     default:
       break;
   }
-  return models_.value_or(std::vector<api::Model>());
+  return models_ ? *models_ : std::vector<api::Model>();
 }
 
 Provider& Provider::set_models_(std::vector<api::Model> models) {
@@ -237,12 +242,12 @@ Provider& Provider::set_models_(std::vector<api::Model> models) {
             },
             model);
       }
-      models_ = std::move(models);
+      models_ = std::make_shared<const std::vector<api::Model>>(std::move(models));
       break;
     case Member::OpenRouter:
     case Member::PublicAICo:
     case Member::LMStudio:
-      models_ = std::move(models);
+      models_ = std::make_shared<const std::vector<api::Model>>(std::move(models));
       break;
     default:
       break;

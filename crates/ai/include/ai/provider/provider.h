@@ -195,8 +195,10 @@ class Provider {
   Member member_;
   xstd::SharedString api_base_;
   std::optional<xstd::SharedString> api_key_;
-  // Absent until LM Studio or Ollama store a fetched list.
-  std::optional<std::vector<api::Model>> models_;
+  // Absent until LM Studio or Ollama store a fetched list. Shared and never
+  // changed in place, so copying a provider (each picker row holds one) does
+  // not copy its list.
+  std::shared_ptr<const std::vector<api::Model>> models_;
   std::shared_ptr<http_client::HttpClient> http_client_;
   std::optional<http_client::Uri> ollama_address_;
 };
