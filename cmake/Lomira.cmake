@@ -115,6 +115,10 @@ function(lomira_test_executable TARGET)
   # together (false alarms; the libraries keep the warning).
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized ${LOMIRA_TEST_OPTIMIZATION})
+  if(CCACHE_PROGRAM)
+    # The batched sources name the test files by absolute path.
+    target_compile_options(${TARGET} PRIVATE ${LOMIRA_ABSOLUTE_PREFIX_MAP})
+  endif()
   # Each test runs in its own process, so once-per-process state (the
   # installed logger, cached environment switches) never leaks between tests.
   gtest_discover_tests(${TARGET}
