@@ -241,6 +241,12 @@ void BM_WindowStreamingFrame(benchmark::State& state) {
   const zuda_bench::DocumentWindow document = zuda_bench::open_document(*app.cell);
   zuda::testing::TestWindow& window = *app.platform->window(document.handle);
   window.limit_presented_scenes(0);
+  // Untimed: the first frames through llvmpipe compile its shaders.
+  for (int warm_up = 0; warm_up < 3; ++warm_up) {
+    zuda_bench::stream_word(*app.cell, document.streaming);
+    window.simulate_request_frame();
+    eglWaitClient();
+  }
   std::vector<double> frames_ms;
   for (auto _ : state) {
     zuda_bench::stream_word(*app.cell, document.streaming);

@@ -338,9 +338,8 @@ class GlRenderer::Impl {
     // Without EGL's buffer age a window's back buffer holds nothing known
     // after a swap: frames are kept in a target of our own and copied over.
     if (!buffer_age_) offscreen_target_ = renderbuffer_target(size, 1);
-    path_targets_.emplace(PathTargets{
-        path_samples_ > 1 ? std::optional(renderbuffer_target(size, path_samples_)) : std::nullopt,
-        texture_target(size)});
+    // The path targets (a multisample image four times the window's) come
+    // with the first frame that draws a path.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
@@ -430,7 +429,7 @@ class GlRenderer::Impl {
                             const Damage& damage) {
     reap(false);
     const InstanceBuffer buffer =
-        XTRY(plan_frame(scene, *store_, planner_, path_targets_.has_value(), growth_level));
+        XTRY(plan_frame(scene, *store_, planner_, !is_empty(drawable_size_), growth_level));
     execute(buffer, framebuffer, damage);
     in_flight_.push_back({buffer, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
     return {};
@@ -525,6 +524,11 @@ class GlRenderer::Impl {
   }
 
   void draw_paths(const PathDraw& draw, GLuint framebuffer) {
+    if (!path_targets_) {
+      path_targets_.emplace(PathTargets{
+          path_samples_ > 1 ? std::optional(renderbuffer_target(drawable_size_, path_samples_)) : std::nullopt,
+          texture_target(drawable_size_)});
+    }
     const PathTargets& targets = *path_targets_;
     bind_framebuffer(targets.rasterization_framebuffer());
     constexpr GLfloat kTransparent[4] = {0, 0, 0, 0};

@@ -182,6 +182,20 @@ TEST(GlPathShading, PathsTakeTheirFill) {
   EXPECT_TRUE(pixel_near(image, 20, 4, {124, 0, 131, 255}, 2));  // t = 20.5 / 40
 }
 
+// The targets paths are rasterised in are made with the first frame that
+// draws one, at the drawable's size of the moment, and follow it after that.
+TEST(GlPathShading, PathsCoverTheWholeDrawableBeforeAndAfterAResize) {
+  auto renderer = offscreen_renderer(2, 2);
+  renderer->draw(finished({solid_quad(rect(0, 0, 2, 2), kRed)}));
+  EXPECT_THAT(letters(shown(*renderer)), ::testing::ElementsAre("RR", "RR")) << "a frame without paths";
+  renderer->draw(finished({box_path(rect(0, 0, 2, 2), Fill::from(kBlue))}));
+  EXPECT_THAT(letters(shown(*renderer)), ::testing::ElementsAre("BB", "BB"));
+
+  renderer->update_drawable_size(device_size(5, 3));
+  renderer->draw(finished({box_path(rect(0, 0, 5, 3), Fill::from(kRed))}));
+  EXPECT_THAT(letters(shown(*renderer)), ::testing::ElementsAre("RRRRR", "RRRRR", "RRRRR"));
+}
+
 TEST(GlShading, EveryKindClipsAtItsMaskEdgeAndPaintsInOrder) {
   // Each kind covers the 8×2 frame under a mask ending at x = 5; a blue quad
   // of a higher order covers column 2.
