@@ -27,6 +27,11 @@
 //      selects the sub-range it was given, leaving the caret;
 //   5. the new text is laid out at once (text_input_layout.h);
 //   6. Changed carries the new text, then the entity is notified.
+//
+// Every editing operation (deleting, cutting, pasting, undo and redo) makes
+// its change through Self's replace_text_in_range, so it takes this path.
+// Undo and redo replay the history's records through it with the history's
+// is_applying set, so the replay is not recorded again.
 
 #include <algorithm>
 #include <cstddef>
