@@ -242,8 +242,7 @@ Provider& Provider::set_models_(std::vector<api::Model> models) {
             },
             model);
       }
-      models_ = std::make_shared<const std::vector<api::Model>>(std::move(models));
-      break;
+      [[fallthrough]];
     case Member::OpenRouter:
     case Member::PublicAICo:
     case Member::LMStudio:
