@@ -175,6 +175,10 @@ Future<std::int64_t> store_long_thread() {
         R"(SELECT 1, 'User', printf('"message %d, long enough to fill the pages"', i) FROM n)")));
     const std::int64_t root = co_await count(&connection, "SELECT rootpage FROM sqlite_master WHERE name = 'messages'");
     root_offset = (root - 1) * co_await count(&connection, "PRAGMA page_size");
+    // Every page into the database file now: the pool's other connections may
+    // close after this one, and whatever stayed in the write-ahead log would
+    // be read from there, past the damage a test writes into the file.
+    ok(co_await connection.fetch_all(xdb::Statement("PRAGMA wal_checkpoint(TRUNCATE)")));
   }
   co_await pool.close();
   co_return root_offset;
