@@ -215,4 +215,50 @@ macro(lomira_third_party)
                           "the fonts and other third-party data that scripts/third-party.lock pins.")
     endif()
   endforeach()
+  lomira_third_party_licences(${third_party_lock} ${CMAKE_BINARY_DIR}/THIRD-PARTY-LICENCES.txt)
 endmacro()
+
+# Writes the one licence file the program ships: for each package of LOCK, its
+# name and version, then the licence texts its extract lines bring into
+# third_party/ (files named LICENSE…). A package that ships no licence text
+# has its package.json or info.json extracted instead, and the licence that
+# file declares is named. Stops the configure step when a package brings no
+# licence at all, so a new package cannot come in without one.
+function(lomira_third_party_licences LOCK OUTPUT)
+  file(STRINGS ${LOCK} lines REGEX "^(package|extract) ")
+  set(text "Lomira AI Chat includes data from the following packages, under these licences.\n")
+  set(package "")
+  set(licensed TRUE)
+  foreach(line ${lines} "package")  # the last entry only closes the last package
+    if(line MATCHES "^package")
+      if(NOT licensed)
+        message(FATAL_ERROR "scripts/third-party.lock: package ${package} extracts no licence: add an "
+                            "extract line for its LICENSE file (or the package.json that declares it)")
+      endif()
+      string(REGEX REPLACE "^package +([^ ]+) +([^ ]+).*$" "\\1 \\2" package "${line}")
+      set(licensed FALSE)
+      string(APPEND text "\n==== ${package} ====\n")
+      continue()
+    endif()
+    string(REGEX REPLACE "^extract +[^ ]+ +([^ ]+).*$" "\\1" to "${line}")
+    get_filename_component(name ${to} NAME)
+    if(NOT name MATCHES "^LICEN[CS]E")
+      continue()
+    endif()
+    set(licensed TRUE)
+    file(READ ${LOMIRA_THIRD_PARTY_DIR}/${to} licence)
+    if(name MATCHES "\\.json$")
+      string(JSON declared ERROR_VARIABLE no_string GET "${licence}" license)
+      if(no_string OR declared MATCHES "^{")
+        string(JSON declared GET "${licence}" license title)
+      endif()
+      string(APPEND text "\nLicence: ${declared} (as the package declares; it ships no licence text)\n")
+    else()
+      string(APPEND text "\n${licence}")
+    endif()
+  endforeach()
+  # Written only when it changed, so a configure step rebuilds nothing that depends on it.
+  file(WRITE ${OUTPUT}.new "${text}")
+  file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+  file(REMOVE ${OUTPUT}.new)
+endfunction()
