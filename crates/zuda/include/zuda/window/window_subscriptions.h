@@ -33,27 +33,39 @@ subscription::Subscription on_window_activation(entity::Context<T>& cx, Window& 
       });
 }
 
+namespace detail {
+
+// The focus subscriptions differ only in which change of `handle`'s focus
+// they answer: `moved(event, focus_id)` tells.
+template <typename T, typename Moved, typename F>
+subscription::Subscription on_focus_change(entity::Context<T>& cx, Window& window, const focus::FocusHandle& handle,
+                                           Moved moved, F handler) {
+  return window.on_focus([entity = cx.weak_entity(), focus_id = handle.focus_id(), moved, handler = std::move(handler)](
+                             const focus::WindowFocusEvent& event, Window& window, app::App& app) mutable {
+    if (!moved(event, focus_id)) return entity.upgrade().has_value();
+    return entity.update(app, [&](T& state, entity::Context<T>& cx) { handler(state, event, window, cx); });
+  });
+}
+
+}  // namespace detail
+
 // `handler(T&, const WindowFocusEvent&, Window&, Context<T>&)` when the
 // focus of `window` moves onto `handle` (WindowFocusEvent::is_focus).
 template <typename T, typename F>
 subscription::Subscription on_focus(entity::Context<T>& cx, Window& window, const focus::FocusHandle& handle,
                                     F handler) {
-  return window.on_focus([entity = cx.weak_entity(), focus_id = handle.focus_id(), handler = std::move(handler)](
-                             const focus::WindowFocusEvent& event, Window& window, app::App& app) mutable {
-    if (!event.is_focus(focus_id)) return entity.upgrade().has_value();
-    return entity.update(app, [&](T& state, entity::Context<T>& cx) { handler(state, event, window, cx); });
-  });
+  return detail::on_focus_change(
+      cx, window, handle, [](const focus::WindowFocusEvent& event, focus::FocusId id) { return event.is_focus(id); },
+      std::move(handler));
 }
 
 // The same when the focus moves off `handle` (WindowFocusEvent::is_blur).
 template <typename T, typename F>
 subscription::Subscription on_blur(entity::Context<T>& cx, Window& window, const focus::FocusHandle& handle,
                                    F handler) {
-  return window.on_focus([entity = cx.weak_entity(), focus_id = handle.focus_id(), handler = std::move(handler)](
-                             const focus::WindowFocusEvent& event, Window& window, app::App& app) mutable {
-    if (!event.is_blur(focus_id)) return entity.upgrade().has_value();
-    return entity.update(app, [&](T& state, entity::Context<T>& cx) { handler(state, event, window, cx); });
-  });
+  return detail::on_focus_change(
+      cx, window, handle, [](const focus::WindowFocusEvent& event, focus::FocusId id) { return event.is_blur(id); },
+      std::move(handler));
 }
 
 }  // namespace zuda::window
