@@ -37,6 +37,21 @@ bool has_extension(const char* extensions, std::string_view name) {
   return false;
 }
 
+// Whether `display`'s device rasterises on the processor, as far as EGL
+// tells (EGL_EXT_device_query); false when it cannot tell.
+bool software_device(EGLDisplay display) {
+  if (!has_extension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query")) return false;
+  const auto query_display =
+      reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
+  const auto query_device =
+      reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+  if (query_display == nullptr || query_device == nullptr) return false;
+  EGLAttrib device = 0;
+  if (query_display(display, EGL_DEVICE_EXT, &device) != EGL_TRUE || device == 0) return false;
+  return has_extension(query_device(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
+                       "EGL_MESA_device_software");
+}
+
 xstd::Error egl_failure(std::string_view call) {
   return xstd::Error::format("{} failed: {}", call, egl_error_name(eglGetError()));
 }
@@ -118,6 +133,7 @@ xstd::Result<void> Device::initialize() {
                       "(EGL_KHR_surfaceless_context)");
   }
   if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return std::unexpected(egl_failure("eglBindAPI"));
+  software_ = software_device(display_);
 
   // Windows need a configuration of 8-bit RGBA; the surfaceless platform
   // draws only into framebuffers of its own and needs none.

@@ -10,9 +10,12 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "zuda_gl/damage.h"
 #include "zuda_gl/frame_plan.h"
+#include "zuda_gl/window_pixels.h"
 #include "gl.h"
 #include "gl_atlas_backend.h"
 #include "gl_object.h"
@@ -159,21 +162,36 @@ class OwnedSurface {
   EGLSurface surface_;
 };
 
-// Swaps a window's frames on a thread of its own. A software rasteriser's
-// swap sends the whole image to the X server, which takes tens of
+// Reverses the order of `rows` rows of `row_bytes` bytes, `stride` apart, in
+// place: GL reads the bottom row first, a window's pixels start at the top.
+void reverse_rows(std::uint8_t* first, std::size_t stride, std::size_t row_bytes, std::size_t rows) {
+  for (std::size_t top = 0, bottom = rows; top + 1 < bottom; ++top) {
+    --bottom;
+    std::uint8_t* upper = first + top * stride;
+    std::swap_ranges(upper, upper + row_bytes, first + bottom * stride);
+  }
+}
+
+// Where a presenter puts the frames: the window's EGL surface (current on
+// the presenter's thread alone), or pixels the platform shows.
+using PresentTarget = std::variant<EGLSurface, std::unique_ptr<WindowPixels>>;
+
+// Presents a window's frames on a thread of its own. A software rasteriser
+// takes longer than a display period over a large window, and a swap on its
+// window path sends the whole image to the X server, which takes tens of
 // milliseconds of waiting on its socket; the main loop handles input
 // meanwhile. The main thread renders each frame into the retained target and
-// hands it over with a fence; the presenter waits for the fence, copies the
-// target into the window's back buffer and swaps. A frame is handed over
-// only once the last one is swapped, so the target is never drawn into while
-// it is being copied.
+// hands it over with a fence and the frame's damage; the presenter waits for
+// the fence, then either copies the target into the window's back buffer and
+// swaps, or reads the damaged areas back into the window's pixels and has the
+// platform show them. A frame is handed over only once the last one is
+// shown, so the target is never drawn into while it is being read.
 //
-// The presenter's context shares the renderer's objects (its share group);
-// the window surface is current only on the presenter's thread.
+// The presenter's context shares the renderer's objects (its share group).
 class Presenter {
  public:
-  Presenter(EGLDisplay display, EGLContext context, EGLSurface surface)
-      : display_(display), context_(context), surface_(surface), thread_([this] { run(); }) {}
+  Presenter(EGLDisplay display, EGLContext context, PresentTarget target)
+      : display_(display), context_(context), target_(std::move(target)), thread_([this] { run(); }) {}
 
   ~Presenter() {
     {
@@ -187,39 +205,46 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // Main thread, while idle(): swaps `target`'s image of `size` once `drawn`
-  // is signalled (the presenter deletes it).
-  void present(GLuint target, DeviceSize size, GLsync drawn) {
+  // Main thread, while idle(): shows `renderbuffer`'s image of `size` once
+  // `drawn` is signalled (the presenter deletes it). `damage` is what changed
+  // since the frame shown before.
+  void present(GLuint renderbuffer, DeviceSize size, Damage damage, GLsync drawn) {
     {
       std::lock_guard guard(lock_);
-      job_ = Job{target, size, drawn};
+      job_ = Job{renderbuffer, size, std::move(damage), drawn};
     }
     changed_.notify_all();
   }
 
-  // No frame waits to be swapped.
+  // No frame waits to be shown.
   bool idle() const {
     std::lock_guard guard(lock_);
     return !job_;
   }
 
-  void wait_until_idle() {
+  // Waits until no frame waits to be shown. False when the last frame did
+  // not reach the window: what the window shows is unknown.
+  [[nodiscard]] bool wait_until_idle() {
     std::unique_lock guard(lock_);
     changed_.wait(guard, [&] { return !job_; });
+    return last_shown_;
   }
 
  private:
   struct Job {
     GLuint renderbuffer;
     DeviceSize size;
+    Damage damage;
     GLsync drawn;
   };
 
   void run() {
-    const bool current = eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    const auto* surface = std::get_if<EGLSurface>(&target_);
+    const EGLSurface drawn_to = surface != nullptr ? *surface : EGL_NO_SURFACE;
+    const bool current = eglMakeCurrent(display_, drawn_to, drawn_to, context_) == EGL_TRUE;
     if (!current) {
       XLOG_ERROR("unable to make the presenting context current: {}", egl_error_name(eglGetError()));
-    } else {
+    } else if (surface != nullptr) {
       // The platform paces frames; a swap never waits for the display.
       eglSwapInterval(display_, 0);
     }
@@ -231,9 +256,10 @@ class Presenter {
       if (!job_) break;
       const Job job = *job_;
       guard.unlock();
-      if (current) swap(job, read_framebuffer);
+      const bool shown = current && show(job, read_framebuffer);
       guard.lock();
       job_.reset();
+      last_shown_ = shown;
       changed_.notify_all();
     }
     guard.unlock();
@@ -244,26 +270,69 @@ class Presenter {
     eglReleaseThread();
   }
 
-  void swap(const Job& job, GLuint read_framebuffer) {
+  // The frame into the window; true once it is there.
+  bool show(const Job& job, GLuint read_framebuffer) {
     glClientWaitSync(job.drawn, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
     glDeleteSync(job.drawn);
-    const GLint width = job.size.width.value;
-    const GLint height = job.size.height.value;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, job.renderbuffer);
+    return std::visit(xstd::Overloaded{
+                          [&](EGLSurface surface) { return swap(job, surface); },
+                          [&](const std::unique_ptr<WindowPixels>& pixels) { return put_pixels(job, *pixels); },
+                      },
+                      target_);
+  }
+
+  // The whole frame into the back buffer, swapped.
+  bool swap(const Job& job, EGLSurface surface) {
+    const GLint width = job.size.width.value;
+    const GLint height = job.size.height.value;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (eglSwapBuffers(display_, surface_) != EGL_TRUE) {
-      XLOG_ERROR("failed to present a frame: {}", egl_error_name(eglGetError()));
+    if (eglSwapBuffers(display_, surface) == EGL_TRUE) return true;
+    XLOG_ERROR("failed to present a frame: {}", egl_error_name(eglGetError()));
+    return false;
+  }
+
+  // The damaged areas, read back at their places in the window's pixels and
+  // shown.
+  bool put_pixels(const Job& job, WindowPixels& window) {
+    auto memory = window.frame_memory(job.size);
+    if (!memory) {
+      XLOG_ERROR("failed to present a frame: {}", memory.error().report());
+      return false;
     }
+    const std::vector<DeviceRect> areas =
+        job.damage.full ? std::vector{DeviceRect{{}, job.size}} : job.damage.rects;
+    const auto width = static_cast<std::size_t>(job.size.width.value);
+    const std::size_t stride = width * 4;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, job.size.width.value);
+    for (const DeviceRect& area : areas) {
+      const auto x = static_cast<std::size_t>(area.origin.x.value);
+      const auto y = static_cast<std::size_t>(area.origin.y.value);
+      std::uint8_t* first = memory->data() + y * stride + x * 4;
+      const GLint bottom = job.size.height.value - area.origin.y.value - area.size.height.value;
+      glReadPixels(area.origin.x.value, bottom, area.size.width.value, area.size.height.value, GL_BGRA,
+                   GL_UNSIGNED_BYTE, first);
+      reverse_rows(first, stride, static_cast<std::size_t>(area.size.width.value) * 4,
+                   static_cast<std::size_t>(area.size.height.value));
+    }
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (auto shown = window.show(areas); !shown) {
+      XLOG_ERROR("failed to present a frame: {}", shown.error().report());
+      return false;
+    }
+    return true;
   }
 
   EGLDisplay display_;
   EGLContext context_;
-  EGLSurface surface_;
+  PresentTarget target_;
   mutable std::mutex lock_;
   std::condition_variable changed_;
   std::optional<Job> job_;
+  bool last_shown_ = true;
   bool quitting_ = false;
   std::thread thread_;  // last: started once the rest is in place
 };
@@ -273,7 +342,7 @@ class Presenter {
 class GlRenderer::Impl {
  public:
   Impl(std::shared_ptr<Device> device, std::shared_ptr<InstanceBufferStore> store, EGLContext context,
-       EGLSurface surface, EGLContext presenting, RendererOptions options)
+       EGLSurface surface, EGLContext presenting, std::unique_ptr<WindowPixels> pixels, RendererOptions options)
       : device_(std::move(device)),
         store_(std::move(store)),
         context_(device_, context),
@@ -284,7 +353,8 @@ class GlRenderer::Impl {
         atlas_(std::make_shared<zuda::platform::TextureAtlas>(std::make_shared<GlAtlasBackend>(device_))) {
     if (presenting != EGL_NO_CONTEXT) {
       presenting_context_.emplace(device_, presenting);
-      presenter_.emplace(device_->display(), presenting, surface);
+      presenter_.emplace(device_->display(), presenting,
+                         pixels ? PresentTarget(std::move(pixels)) : PresentTarget(surface));
     }
   }
 
@@ -329,7 +399,8 @@ class GlRenderer::Impl {
   void update_drawable_size(DeviceSize size) {
     if (!make_current()) return;
     // The retained target is replaced: the frame copied from it goes first.
-    if (presenter_) presenter_->wait_until_idle();
+    // The next frame is drawn whole, shown or not.
+    if (presenter_) (void)presenter_->wait_until_idle();
     drawable_size_ = size;
     offscreen_target_.reset();
     path_targets_.reset();
@@ -345,8 +416,9 @@ class GlRenderer::Impl {
 
   void draw(const zuda::scene::Scene& scene) {
     if (is_empty(drawable_size_) || !make_current()) return;
-    // The retained target is not drawn into while it is being copied.
-    if (presenter_) presenter_->wait_until_idle();
+    // The retained target is not drawn into while it is being copied. A
+    // frame that did not reach the window leaves its content unknown.
+    if (presenter_ && !presenter_->wait_until_idle()) damage_.forget();
     TileSignatures signatures = TileSignatures::of(scene, drawable_size_);
     const Damage damage = damage_.damage(signatures, buffer_age());
     // The target shows this scene already: nothing to draw or present.
@@ -356,7 +428,7 @@ class GlRenderer::Impl {
     if (presenter_) {
       const GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
       glFlush();
-      presenter_->present(offscreen_target_->renderbuffer.get(), drawable_size_, drawn);
+      presenter_->present(offscreen_target_->renderbuffer.get(), drawable_size_, damage, drawn);
     } else if (surface_.get() != EGL_NO_SURFACE) {
       if (offscreen_target_) copy_to_window();
       if (eglSwapBuffers(device_->display(), surface_.get()) != EGL_TRUE) {
@@ -383,7 +455,9 @@ class GlRenderer::Impl {
   }
 
   xstd::Result<RgbaImage> read_target() {
-    if (surface_.get() != EGL_NO_SURFACE) return xstd::fail("a window target is read through a screenshot");
+    if (surface_.get() != EGL_NO_SURFACE || presenter_) {
+      return xstd::fail("a window target is read through a screenshot");
+    }
     if (!offscreen_target_) return xstd::fail("nothing to read: drawable size {:?}", drawable_size_);
     if (!make_current()) return xstd::fail("unable to make the graphics context current");
     return read_pixels(offscreen_target_->framebuffer.get(), drawable_size_);
@@ -607,6 +681,7 @@ namespace {
 xstd::Result<std::unique_ptr<GlRenderer::Impl>> make_impl(std::shared_ptr<Device> device,
                                                           std::shared_ptr<InstanceBufferStore> store,
                                                           WindowSurfaceFactory* make_surface,
+                                                          std::unique_ptr<WindowPixels> pixels,
                                                           RendererOptions options) {
   const EGLConfig config = options.window_config != nullptr ? options.window_config : device->config();
   const EGLContext context = XTRY(device->create_context(config));
@@ -629,8 +704,16 @@ xstd::Result<std::unique_ptr<GlRenderer::Impl>> make_impl(std::shared_ptr<Device
       presenting = *second;
     }
   }
+  if (pixels) {
+    auto second = device->create_context(config);
+    if (!second) {
+      device->destroy_context(context);
+      return std::unexpected(std::move(second.error()).context("creating the window's presenting context"));
+    }
+    presenting = *second;
+  }
   auto impl = std::make_unique<GlRenderer::Impl>(std::move(device), std::move(store), context, surface, presenting,
-                                                 options);
+                                                 std::move(pixels), options);
   if (!impl->make_current()) return xstd::fail("unable to make the new graphics context current");
   if (surface != EGL_NO_SURFACE && presenting == EGL_NO_CONTEXT) {
     // Frames follow the display's refresh through the platform's own timer;
@@ -647,7 +730,7 @@ xstd::Result<std::unique_ptr<GlRenderer::Impl>> make_impl(std::shared_ptr<Device
 xstd::Result<std::unique_ptr<GlRenderer>> GlRenderer::offscreen(std::shared_ptr<Device> device,
                                                                 std::shared_ptr<InstanceBufferStore> store,
                                                                 RendererOptions options) {
-  auto impl = XTRY(make_impl(std::move(device), std::move(store), nullptr, options));
+  auto impl = XTRY(make_impl(std::move(device), std::move(store), nullptr, nullptr, options));
   return std::make_unique<GlRenderer>(xstd::Badge<GlRenderer>(), std::move(impl));
 }
 
@@ -655,7 +738,15 @@ xstd::Result<std::unique_ptr<GlRenderer>> GlRenderer::for_window(std::shared_ptr
                                                                  std::shared_ptr<InstanceBufferStore> store,
                                                                  WindowSurfaceFactory make_surface,
                                                                  RendererOptions options) {
-  auto impl = XTRY(make_impl(std::move(device), std::move(store), &make_surface, options));
+  auto impl = XTRY(make_impl(std::move(device), std::move(store), &make_surface, nullptr, options));
+  return std::make_unique<GlRenderer>(xstd::Badge<GlRenderer>(), std::move(impl));
+}
+
+xstd::Result<std::unique_ptr<GlRenderer>> GlRenderer::for_window_pixels(std::shared_ptr<Device> device,
+                                                                        std::shared_ptr<InstanceBufferStore> store,
+                                                                        std::unique_ptr<WindowPixels> window,
+                                                                        RendererOptions options) {
+  auto impl = XTRY(make_impl(std::move(device), std::move(store), nullptr, std::move(window), options));
   return std::make_unique<GlRenderer>(xstd::Badge<GlRenderer>(), std::move(impl));
 }
 

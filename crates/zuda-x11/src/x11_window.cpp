@@ -6,6 +6,7 @@
 
 #include "pointer_events.h"
 #include "x11_display.h"
+#include "x_window_pixels.h"
 #include "xlog/xlog.h"
 #include "zuda/future/future.h"
 #include "zuda/windowing/window_options.h"
@@ -33,6 +34,22 @@ zuda::future::Future<void> destroy_later(ClosingWindow closing) {
 
 std::uint32_t device_length(float logical, float scale) {
   return static_cast<std::uint32_t>(std::max(1.0f, std::round(logical * scale)));
+}
+
+// The window's renderer. A software device's frames are put into the window
+// by the platform, only the areas that changed (x_window_pixels.h); other
+// devices present through the window's EGL surface, on the renderer's
+// presenting thread.
+xstd::Result<std::unique_ptr<zuda_gl::GlRenderer>> open_renderer(X11Session& session, PixelWindow window,
+                                                                 const zuda_gl::RendererOptions& options) {
+  if (session.device()->software()) {
+    auto pixels = window_pixels(window, *session.connection().screen());
+    if (pixels) {
+      return zuda_gl::GlRenderer::for_window_pixels(session.device(), session.store(), *std::move(pixels), options);
+    }
+    XLOG_INFO("presenting through the window surface: {}", pixels.error().report());
+  }
+  return zuda_gl::GlRenderer::for_window(session.device(), session.store(), window_surface(window.window), options);
 }
 
 }  // namespace
@@ -78,8 +95,8 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
       .window_config = see_through ? see_through->config : nullptr,
       .present_later = true,
   };
-  auto renderer = zuda_gl::GlRenderer::for_window(session->device(), session->store(), window_surface(native.id()),
-                                                  renderer_options);
+  auto renderer = open_renderer(*session, {session->connection().xcb(), native.id(), native_options.visual},
+                                renderer_options);
   if (!renderer) return std::unexpected(std::move(renderer.error()).context("opening a window"));
 
   auto window = std::make_unique<X11Window>(session, handle, std::move(native), *std::move(renderer));

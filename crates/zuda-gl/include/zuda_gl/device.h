@@ -72,6 +72,10 @@ class Device {
   std::uint32_t unit_vertices() const { return unit_vertices_; }
   // The largest texture side the driver takes.
   std::int32_t max_texture_size() const { return max_texture_size_; }
+  // The device rasterises on the processor (Mesa's software device): a
+  // window's frames are cheapest shown by the platform itself
+  // (window_pixels.h).
+  bool software() const { return software_; }
 
  private:
   struct Key {
@@ -95,6 +99,7 @@ class Device {
   std::vector<EGLContext> contexts_;  // of the group, the root first
   std::uint32_t unit_vertices_ = 0;
   std::int32_t max_texture_size_ = 0;
+  bool software_ = false;
 };
 
 // The name of an EGL error code: "EGL_BAD_ALLOC", or its number in hex.

@@ -5,8 +5,9 @@
 //
 // Each renderer has a context of the device's share group, a sprite atlas of
 // GL textures, and a target: a window's EGL surface, which the X11 platform
-// makes through a WindowSurfaceFactory, or an offscreen framebuffer of 8-bit
-// RGBA (pixel tests, and windows that are never shown). A frame:
+// makes through a WindowSurfaceFactory; a window the platform puts pixels
+// into itself (window_pixels.h); or an offscreen framebuffer of 8-bit RGBA
+// (pixel tests, and windows that are never shown). A frame:
 //   1. borrows an instance buffer from the shared store and plans the scene
 //      into it (frame_plan.h): the records go in unchanged, each batch's block
 //      256-byte aligned; a scene that does not fit grows the store (logging
@@ -17,8 +18,9 @@
 //      words, from the draw's first word; paths go through a 4-sample
 //      intermediate target first;
 //   3. presents: swaps the window surface (with present_later on a thread
-//      of its own, once the frame is rasterised), or leaves the frame in the
-//      offscreen framebuffer;
+//      of its own, once the frame is rasterised), or on that thread reads
+//      the areas the frame changed back into a WindowPixels and has it show
+//      them, or leaves the frame in the offscreen framebuffer;
 // drawing only what changed since the frame the target holds (damage.h):
 // the damaged areas, under a scissor, or everything when that is unknown,
 // the size changed or most of it changed; a scene the target shows already
@@ -36,7 +38,8 @@
 //
 // Threads: the main thread only; each call makes the renderer's context
 // current on it. With present_later the window's surface is current on the
-// presenting thread alone, which the renderer owns and joins when dropped.
+// presenting thread alone, which the renderer owns and joins when dropped; a
+// WindowPixels is called on that thread alone.
 
 #include <functional>
 #include <memory>
@@ -49,6 +52,7 @@
 #include "zuda_gl/device.h"
 #include "zuda_gl/instance_buffer_store.h"
 #include "zuda_gl/rgba_image.h"
+#include "zuda_gl/window_pixels.h"
 
 namespace zuda_gl {
 
@@ -87,14 +91,21 @@ class GlRenderer final : public zuda::platform::Renderer {
                                                               std::shared_ptr<InstanceBufferStore> store,
                                                               WindowSurfaceFactory make_surface,
                                                               RendererOptions options);
+  // A window the platform shows frames in itself: frames are drawn into a
+  // retained target and, on the presenting thread, the areas each one
+  // changed go to `window` (as with present_later, which is implied).
+  static xstd::Result<std::unique_ptr<GlRenderer>> for_window_pixels(std::shared_ptr<Device> device,
+                                                                     std::shared_ptr<InstanceBufferStore> store,
+                                                                     std::unique_ptr<WindowPixels> window,
+                                                                     RendererOptions options);
   ~GlRenderer() override;
 
   void draw(const zuda::scene::Scene& scene) override;
   // What the target shows is unknown from now on (a window was exposed): the
   // next frame is drawn whole and presented, even with an unchanged scene.
   void forget_shown();
-  // With RendererOptions::present_later: the last frame drawn is not
-  // swapped yet (a draw now would wait for it).
+  // With RendererOptions::present_later or a WindowPixels: the last frame
+  // drawn is not shown yet (a draw now would wait for it).
   bool present_pending() const;
   void update_drawable_size(geometry::Size<geometry::DevicePixels> size) override;
   std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override;
