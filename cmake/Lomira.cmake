@@ -3,7 +3,8 @@
 #   tests/…           GoogleTest files      testing/…  shared test helpers
 #
 # lomira_crate(<name> [DEPS …] [PRIVATE_DEPS …] [TEST_DEPS …] [TESTING_DEPS …]
-#              [TEST_PARTS …] [TEST_RUNNER <command>])
+#              [TEST_PARTS …] [TEST_RUNNER <command>]
+#              [TEST_PART_RUNNERS <part> <command> …])
 # defines the library <name>, the helper library <name>-testing when testing/
 # exists, and the test executable <name>-tests when tests/ holds sources; its
 # tests carry the label <name>.
@@ -13,7 +14,7 @@
 # sanitizer pass) compiles only it.
 # With TEST_RUNNER, CTest lists and runs the tests through that command (given
 # the test executable and its arguments), for tests that need a service it
-# starts.
+# starts. TEST_PART_RUNNERS gives one part a runner of its own instead.
 #
 # Every public header (include/ and testing/include/) is compiled alone in one
 # translation unit, so a header that only compiles after its includer fails:
@@ -37,7 +38,7 @@ if(NOT LOMIRA_SANITIZE)
 endif()
 
 function(lomira_crate NAME)
-  cmake_parse_arguments(ARG "" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS;TEST_PART_RUNNERS" ${ARGN})
   string(REPLACE "-" "_" log_target "${NAME}")
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -78,8 +79,14 @@ function(lomira_crate NAME)
       message(FATAL_ERROR "${NAME}: the test part \"${part}\" has no sources in tests/${part}/")
     endif()
     list(REMOVE_ITEM tests ${part_tests})
+    set(part_runner ${ARG_TEST_RUNNER})
+    list(FIND ARG_TEST_PART_RUNNERS ${part} part_index)
+    if(part_index GREATER_EQUAL 0)
+      math(EXPR part_index "${part_index} + 1")
+      list(GET ARG_TEST_PART_RUNNERS ${part_index} part_runner)
+    endif()
     lomira_test_executable(${NAME}-${part}-tests CRATE ${NAME} SOURCES ${part_tests}
-      LINKS ${test_links} LABEL ${NAME}-${part} RUNNER ${ARG_TEST_RUNNER})
+      LINKS ${test_links} LABEL ${NAME}-${part} RUNNER ${part_runner})
   endforeach()
   if(tests)
     lomira_test_executable(${NAME}-tests CRATE ${NAME} SOURCES ${tests}

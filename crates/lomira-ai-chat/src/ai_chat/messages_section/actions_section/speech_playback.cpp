@@ -1,0 +1,156 @@
+#include "ai_chat/messages_section/actions_section/speech_playback.h"
+
+#include <fmt/format.h>
+#include <mpg123.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "xruntime/oneshot.h"
+
+namespace lomira_ai_chat::ai_chat::messages_section::actions_section {
+
+RemovedFile::~RemovedFile() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+namespace {
+
+template <typename... Args>
+std::unexpected<SpeechError> fail(fmt::format_string<Args...> format, Args&&... args) {
+  return std::unexpected(SpeechError{.error = xstd::Error::format(format, std::forward<Args>(args)...)});
+}
+
+// What the first bytes of an audio file say it is.
+std::string_view audio_format_of(std::span<const unsigned char> head) {
+  const auto starts_with = [&](std::string_view magic) {
+    return head.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), head.begin(),
+                      [](char m, unsigned char h) { return static_cast<unsigned char>(m) == h; });
+  };
+  if (starts_with("ID3")) return "MP3";
+  if (starts_with("RIFF")) return "WAV";
+  if (starts_with("OggS")) return "Ogg";
+  if (starts_with("fLaC")) return "FLAC";
+  if (head.size() >= 2 && head[0] == 0xff && (head[1] & 0xe0) == 0xe0) {
+    // A frame's sync word; layer bits 00 are AAC's ADTS frames, any other
+    // layer is MPEG audio.
+    return (head[1] & 0x06) == 0 ? "AAC" : "MP3";
+  }
+  return "unknown data";
+}
+
+struct Mpg123Deleter {
+  void operator()(mpg123_handle* handle) const {
+    mpg123_close(handle);
+    mpg123_delete(handle);
+  }
+};
+using Decoder = std::unique_ptr<mpg123_handle, Mpg123Deleter>;
+
+struct PulseDeleter {
+  void operator()(pa_simple* stream) const { pa_simple_free(stream); }
+};
+using Output = std::unique_ptr<pa_simple, PulseDeleter>;
+
+xstd::Result<void> check_mp3(const std::filesystem::path& path) {
+  std::array<unsigned char, 4> head{};
+  std::size_t read = 0;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    read = std::fread(head.data(), 1, head.size(), file);
+    std::fclose(file);
+  } else {
+    return xstd::fail("could not open the speech audio {}: {}", path.string(), std::strerror(errno));
+  }
+  const std::string_view format = audio_format_of(std::span(head.data(), read));
+  if (format != "MP3") return xstd::fail("the speech audio is {}, not MP3", format);
+  return {};
+}
+
+// Decodes the MP3 file to 16-bit samples and plays them to their end.
+SpeechResult play(const std::filesystem::path& path) {
+  if (auto checked = check_mp3(path); !checked)
+    return std::unexpected(SpeechError{.error = std::move(checked.error())});
+
+  int status = MPG123_OK;
+  Decoder decoder(mpg123_new(nullptr, &status));
+  if (!decoder) return fail("could not start the MP3 decoder: {}", mpg123_plain_strerror(status));
+  mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_open(decoder.get(), path.c_str()) != MPG123_OK) {
+    return fail("could not read the speech audio: {}", mpg123_strerror(decoder.get()));
+  }
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  if (mpg123_getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK || channels < 1 || channels > 2) {
+    return fail("could not decode the speech audio: {}", mpg123_strerror(decoder.get()));
+  }
+  // Fix the output to 16-bit samples at the stream's own rate and channels.
+  mpg123_format_none(decoder.get());
+  mpg123_format(decoder.get(), rate, channels, MPG123_ENC_SIGNED_16);
+
+  const pa_sample_spec spec{.format = PA_SAMPLE_S16NE,
+                            .rate = static_cast<std::uint32_t>(rate),
+                            .channels = static_cast<std::uint8_t>(channels)};
+  int error = 0;
+  Output output(
+      pa_simple_new(nullptr, "Lomira AI Chat", PA_STREAM_PLAYBACK, nullptr, "Speech", &spec, nullptr, nullptr, &error));
+  if (!output) {
+    return std::unexpected(
+        SpeechError{.error = xstd::Error::format("could not open the audio output: {}", pa_strerror(error)),
+                    .no_audio_output = true});
+  }
+
+  std::array<unsigned char, 16384> samples{};
+  for (;;) {
+    std::size_t decoded = 0;
+    status = mpg123_read(decoder.get(), samples.data(), samples.size(), &decoded);
+    if (decoded > 0 && pa_simple_write(output.get(), samples.data(), decoded, &error) < 0) {
+      return fail("could not play the speech audio: {}", pa_strerror(error));
+    }
+    if (status == MPG123_DONE) break;
+    if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
+      return fail("could not decode the speech audio: {}", mpg123_strerror(decoder.get()));
+    }
+  }
+  if (pa_simple_drain(output.get(), &error) < 0) {
+    return fail("could not play the speech audio: {}", pa_strerror(error));
+  }
+  return {};
+}
+
+}  // namespace
+
+zuda::future::Future<SpeechResult> play_mp3_file(RemovedFile file) {
+  auto [sender, receiver] = xruntime::Oneshot<SpeechResult>::open();
+  try {
+    // Detached: a playback runs to its end even when nobody waits for it any
+    // more; it owns everything it touches.
+    std::thread([file = std::move(file), sender = std::move(sender)]() mutable {
+      SpeechResult played = play(file.path());
+      { RemovedFile removed = std::move(file); }
+      std::move(sender).send(std::move(played));
+    }).detach();
+  } catch (const std::system_error& error) {
+    co_return fail("could not start the playback thread: {}", error.what());
+  }
+  auto played = co_await std::move(receiver);
+  if (!played) co_return fail("the playback thread ended without a result");
+  co_return std::move(*played);
+}
+
+}  // namespace lomira_ai_chat::ai_chat::messages_section::actions_section
