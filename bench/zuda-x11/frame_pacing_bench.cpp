@@ -159,6 +159,9 @@ struct PacedRun {
 struct KeyTimes {
   std::atomic<std::int64_t> sent_ns = 0;
   std::atomic<int> arrived = 0;
+  // The keys typed until the window answered have all arrived: from now on
+  // each arrival is the key stamped last.
+  std::atomic<bool> measuring = false;
   std::atomic<bool> done = false;
   std::vector<double> latencies_ms;  // main thread
 };
@@ -168,8 +171,9 @@ std::int64_t now_ns() {
 }
 
 // On another thread: types "a" until the window answers (it may not have the
-// keyboard yet), then kKeys keys, each kKeyInterval after the one before
-// arrived. Gives up on a key after three seconds.
+// keyboard yet), waits until those keys stop arriving, then types kKeys keys,
+// each kKeyInterval after the one before arrived. Gives up on a key after ten
+// seconds.
 void type_keys(KeyTimes& times) {
   zuda_x11::testing::XTestInput keys;
   const auto type_and_wait = [&](std::chrono::milliseconds bound) {
@@ -182,6 +186,13 @@ void type_keys(KeyTimes& times) {
   };
   bool answered = false;
   for (int attempt = 0; attempt < 50 && !answered; ++attempt) answered = type_and_wait(std::chrono::milliseconds(200));
+  // A key typed before the window answered may still come, and would be
+  // taken for the next one, with that one's stamp.
+  for (int seen = -1; answered && seen != times.arrived.load();) {
+    seen = times.arrived.load();
+    std::this_thread::sleep_for(kKeyInterval * 8);
+  }
+  times.measuring.store(true);
   for (int key = 0; key < kKeys && answered; ++key) {
     std::this_thread::sleep_for(kKeyInterval);
     answered = type_and_wait(std::chrono::seconds(10));
@@ -209,8 +220,9 @@ void BM_KeyLatencyWhileAnimating(benchmark::State& state) {
         zuda::app::App& app = manager.app();
         app.add_key_bindings({zuda::keymap::KeyBinding("a", Probe{})});
         app.on_action<Probe>([&](const Probe&, zuda::app::App&) {
-          // The first key only shows that the window has the keyboard.
-          if (times.arrived.fetch_add(1) > 0) {
+          // The first keys only show that the window has the keyboard.
+          times.arrived.fetch_add(1);
+          if (times.measuring.load()) {
             times.latencies_ms.push_back(static_cast<double>(now_ns() - times.sent_ns.load()) / 1e6);
           }
         });
