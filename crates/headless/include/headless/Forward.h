@@ -38,6 +38,8 @@ template <typename C>
 class PopperRoot;             // hosts a trigger and opens floating content from it
 class PopperBackdrop;         // the full-window box under an open content
 class PopperElements;         // the global that restyles every backdrop
+template <typename T, typename State>
+class ListEntry;              // an item, free element or separator of a select list or menu
 
 }  // namespace headless::popper
 
@@ -61,3 +63,25 @@ struct DrawerContentState;    // what a drawer keeps
 class DrawerContent;          // a modal panel along one edge of the window
 
 }  // namespace headless::drawer
+
+namespace headless::select {
+
+struct SelectItemState;       // what one row of a select list keeps
+class SelectItem;             // one row of a select list
+template <typename T>
+struct SelectContentState;    // what a select list keeps, shared by its entity, skin and application
+template <typename T>
+class SelectContent;          // the floating list of a select control
+
+}  // namespace headless::select
+
+namespace headless::menu {
+
+struct MenuItemState;         // what one row of a menu keeps
+class MenuItem;               // one row of a menu
+template <typename T>
+struct MenuContentState;      // what a menu keeps
+template <typename T>
+class MenuContent;            // the floating list of a drop-down or context menu
+
+}  // namespace headless::menu

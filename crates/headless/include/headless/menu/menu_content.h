@@ -1,0 +1,335 @@
+#pragma once
+
+// MenuContent<T>: the floating list of a drop-down or context menu (a
+// conversation's context menu, the quick-prompt menu), over items of type
+// T (MenuItem, or a skin's item with the same operations).
+//
+// Its state (MenuContentState<T>) is shared between the entity, the
+// application kit and the skins: the entries, the highlighted index
+// (`focused_ix`), the styles the skins store, the focus handle, the anchor
+// and the dismissed flag.
+//
+// Navigation: "up" and "down" ("menu::SelectPrevious", "menu::SelectNext"
+// in "MenuContent") move the highlight over the enabled items
+// (popper/floating_list.h); "menu::SelectFirst" and "menu::SelectLast"
+// exist without keys; the pointer over any item highlights it. Items are
+// focusable (tab index 0).
+//
+// Closing: a click on an enabled item runs its command (on_perform), then
+// emits DismissEvent; "escape" ("menu::Cancel") and a click on the backdrop
+// emit it too. The menu marks itself dismissed (for good); its next render
+// draws nothing and emits DismissCompletedEvent, on which the popper root
+// gives the focus back and removes it.
+//
+// The render borrows the state exclusively for its whole run, while it
+// calls the style, top-section and free-element callbacks and renders the
+// items: none of them may borrow the menu's state.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "geometry/absolute_length.h"
+#include "headless/menu/menu_item.h"
+#include "headless/popper/floating_list.h"
+#include "headless/popper/popper_anchor.h"
+#include "headless/popper/popper_backdrop.h"
+#include "headless/util/handlers.h"
+#include "xlog/xlog.h"
+#include "zuda/action/action.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/components/div.h"
+#include "zuda/components/scroll_handle.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/element_id.h"
+#include "zuda/element/empty.h"
+#include "zuda/entity/context.h"
+#include "zuda/entity/entity.h"
+#include "zuda/event/dismiss.h"
+#include "zuda/event/event_emitter.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/mouse/mouse_event.h"
+#include "zuda/style/style.h"
+#include "zuda/subscription/subscription.h"
+#include "zuda/util/shared_cell.h"
+#include "zuda/window/window.h"
+
+namespace headless::menu {
+
+namespace xaction {
+ZUDA_ACTIONS(menu, SelectFirst, SelectLast, SelectPrevious, SelectNext, Cancel)
+}
+
+inline constexpr std::string_view kMenuContentKeyContext = "MenuContent";
+
+template <typename T>
+struct MenuContentState;
+template <typename T>
+using SharedMenuContentState = zuda::util::SharedCell<MenuContentState<T>>;
+// An item, a free element (`build(const MenuContentState<T>&, Window&,
+// App&)`) or a separator.
+template <typename T>
+using MenuEntry = popper::ListEntry<T, MenuContentState<T>>;
+
+template <typename T>
+struct MenuContentState {
+  std::optional<std::size_t> focused_ix;  // the highlight, an index into `entries`
+  zuda::style::StyleRefinement style;
+  zuda::style::StyleRefinement separator_style;
+  std::optional<zuda::style::StyleRefinement> top_section_style;
+  std::vector<MenuEntry<T>> entries;
+  zuda::focus::FocusHandle focus_handle;
+  zuda::components::ScrollHandle scroll_handle;  // not attached to the entries by the menu itself
+  popper::SharedPopperAnchor popper_anchor;
+  std::shared_ptr<const popper::TopSection> on_top_section;
+  zuda::style::StyleCallback on_style;  // refines a copy of `style` each frame
+  MenuVariant variant;
+  bool dismissed = false;
+  MenuSize size;
+  std::uint8_t color_variant = 2;  // the skins' colour role: 2 is the theme's gray
+  std::uint8_t color = 26;         // a palette colour 0..25; 26: none
+
+  static SharedMenuContentState<T> new_(zuda::app::App& app) {
+    return zuda::util::make_shared_cell<MenuContentState>(MenuContentState{
+        .focused_ix = std::nullopt,
+        .style = {},
+        .separator_style = {},
+        .top_section_style = std::nullopt,
+        .entries = {},
+        .focus_handle = app.new_focus_handle(),
+        .scroll_handle = zuda::components::ScrollHandle(),
+        .popper_anchor = zuda::util::make_shared_cell<popper::PopperAnchor>(),
+        .on_top_section = nullptr,
+        .on_style = nullptr,
+        .variant = MenuVariant{},
+        .dismissed = false,
+        .size = MenuSize{},
+        .color_variant = 2,
+        .color = 26,
+    });
+  }
+};
+
+// The menu's builders and operations over Self::state(). The builders
+// change the state in place and notify no one; the operations run in an
+// update of the menu's entity (or of a wrapper linked to it) and notify it.
+template <typename Self, typename T>
+class MenuContentLike {
+ public:
+  static constexpr std::string_view kLogTarget = "headless::components::menu::menu_content::menu_content_like";
+
+  // Appends `item`, its element id its position among all the entries.
+  Self& add_menu_item_(T item) {
+    auto menu = state()->borrow_mut();
+    item = std::move(item).set_element_id(menu->entries.size());
+    menu->entries.push_back(MenuEntry<T>::item(std::move(item)));
+    return self();
+  }
+  // Drops every entry and the highlight.
+  Self& reset_entries_() {
+    auto menu = state()->borrow_mut();
+    menu->entries.clear();
+    menu->focused_ix = std::nullopt;
+    return self();
+  }
+  template <typename F>  // `build(Window&, App&)` -> Div
+  Self& on_top_section_(F build) {
+    state()->borrow_mut()->on_top_section = std::make_shared<const popper::TopSection>(std::move(build));
+    return self();
+  }
+  Self& set_focus_handle_(zuda::focus::FocusHandle handle) {
+    state()->borrow_mut()->focus_handle = std::move(handle);
+    return self();
+  }
+  template <typename F>  // `f(StyleRefinement&)`
+  Self& on_style_(F f) {
+    state()->borrow_mut()->on_style = std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(
+        std::move(f));
+    return self();
+  }
+  Self& set_style_(zuda::style::StyleRefinement style) {
+    state()->borrow_mut()->style = std::move(style);
+    return self();
+  }
+  Self& set_separator_style_(zuda::style::StyleRefinement style) {
+    state()->borrow_mut()->separator_style = std::move(style);
+    return self();
+  }
+  Self& set_top_section_style_(std::optional<zuda::style::StyleRefinement> style) {
+    state()->borrow_mut()->top_section_style = std::move(style);
+    return self();
+  }
+
+  // ---- Navigation ----
+  void select_first(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::First, cx); }
+  void select_last(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Last, cx); }
+  void select_next(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Next, cx); }
+  void select_previous(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Previous, cx); }
+
+  // Asks the menu to close.
+  void cancel(zuda::entity::Context<Self>& cx) const {
+    XLOG_DEBUG_T(kLogTarget, "cancel");
+    cx.emit(zuda::event::DismissEvent{});
+    cx.notify();
+  }
+
+ private:
+  void step(popper::ListStep list_step, zuda::entity::Context<Self>& cx) const {
+    popper::run_list_step(state(), list_step, popper::ListLog{}, cx);
+  }
+  SharedMenuContentState<T> state() const { return static_cast<const Self&>(*this).state(); }
+  Self& self() { return static_cast<Self&>(*this); }
+};
+
+template <typename T>
+class MenuContent;
+
+// The panel: its settings, its id and key context "MenuContent", the five
+// action handlers, the top section, and the "MenuEntries" column with every
+// entry, each item a copy configured for this frame.
+template <typename T>
+zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::window::Window& window,
+                                          zuda::entity::Context<MenuContent<T>>& cx);
+
+template <typename T>
+class MenuContent : public MenuContentLike<MenuContent<T>, T> {
+ public:
+  static constexpr std::string_view type_name = "headless::components::menu::menu_content::MenuContent";
+  static constexpr std::string_view kLogTarget = "headless::components::menu::menu_content::menu_content";
+  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
+
+  MenuContent(SharedMenuContentState<T> state, zuda::subscription::Subscription on_dismiss)
+      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
+
+  SharedMenuContentState<T> state() const { return state_; }
+
+  // Floating content.
+  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
+  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+
+  // Dismissed: DismissCompletedEvent and nothing drawn. Else the backdrop
+  // and the panel, placed by the anchor.
+  zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<MenuContent>& cx) {
+    auto state = state_->borrow_mut();
+    if (state->dismissed) {
+      XLOG_DEBUG_T(kLogTarget, "notify dismiss completed event");
+      cx.emit(zuda::event::DismissCompletedEvent{});
+      return zuda::element::into_any_element(zuda::element::Empty());
+    }
+    popper::PopperBackdrop backdrop = popper::popper_backdrop(cx.entity_id());
+    zuda::components::Div panel = render_menu_content(*state, window, cx);
+    const popper::PopperAnchor placed = *state->popper_anchor->borrow();
+    return placed.render(zuda::element::into_any_element(std::move(backdrop)),
+                         zuda::element::into_any_element(std::move(panel)), window);
+  }
+
+ private:
+  SharedMenuContentState<T> state_;
+  zuda::subscription::Subscription on_dismiss_;  // its own DismissEvent
+};
+
+// A menu over `state`, subscribed to its own DismissEvent.
+template <typename T>
+zuda::entity::Entity<MenuContent<T>> menu_content_entity(zuda::app::App& app, SharedMenuContentState<T> state) {
+  return app.new_entity<MenuContent<T>>([&](zuda::entity::Context<MenuContent<T>>& cx) {
+    zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
+        [](MenuContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<MenuContent<T>>&) {
+          XLOG_DEBUG_T(MenuContent<T>::kLogTarget, "on dismiss event");
+          content.state()->borrow_mut()->dismissed = true;
+        });
+    return MenuContent<T>(std::move(state), std::move(on_dismiss));
+  });
+}
+
+template <typename T>
+zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::window::Window& window,
+                                          zuda::entity::Context<MenuContent<T>>& cx) {
+  using Content = MenuContent<T>;
+  using Cx = zuda::entity::Context<Content>;
+  zuda::components::Div panel = popper::list_panel(state.style, state.on_style, state.focus_handle,
+                                                   kMenuContentKeyContext, "MenuContent", window);
+  const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
+  popper::on_list_action<xaction::SelectFirst>(panel, weak, &Content::select_first);
+  popper::on_list_action<xaction::SelectLast>(panel, weak, &Content::select_last);
+  popper::on_list_action<xaction::SelectNext>(panel, weak, &Content::select_next);
+  popper::on_list_action<xaction::SelectPrevious>(panel, weak, &Content::select_previous);
+  popper::on_list_action<xaction::Cancel>(panel, weak, &Content::cancel);
+
+  if (std::optional<zuda::components::Div> top =
+          popper::list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
+    panel.child_(std::move(*top));
+  }
+
+  zuda::components::Div column = zuda::components::div();
+  column.interactivity().element_id = zuda::element::ElementId("MenuEntries");
+  column.style().flex_grow = 1.0f;
+  column.style().overflow.y = zuda::style::Overflow::Scroll;
+  for (std::size_t i = 0; i < state.entries.size(); ++i) {
+    MenuEntry<T>& entry = state.entries[i];
+    if (const T* original = entry.as_item()) {
+      T item = *original;
+      item = std::move(item).on_click(util::weak_handler(weak, [](Content&, zuda::window::Window&, Cx& cx) {
+        cx.emit(zuda::event::DismissEvent{});
+        cx.notify();
+      }));
+      zuda::components::Interactivity& interactivity = item.interactivity();
+      interactivity.focusable = true;
+      interactivity.tab_index = 0;
+      MenuItemState& item_state = item.state_mut();
+      item_state.ix = i;
+      item_state.focused_ix = state.focused_ix;
+      item_state.variant = state.variant;
+      item_state.color_variant = state.color_variant;
+      item_state.size = state.size;
+      item.interactivity().on_mouse_move(util::weak_handler(
+          weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
+            popper::focus_list_entry(content.state(), i, popper::ListLog{}, cx);
+          }));
+      column.child_(std::move(item));
+    } else if (auto* build = entry.as_element()) {
+      column.child_((*build)(state, window, cx.app()));
+    } else {
+      column.child_(popper::list_separator(state.separator_style));
+    }
+  }
+  panel.child_(std::move(column));
+  return panel;
+}
+
+// ---- For the skins ------------------------------------------------------------
+
+// Padding s0 and corner radius r2 for size 0; padding s1 and radius r3 for
+// the others.
+zuda::style::StyleRefinement refine_menu_content_geometry(zuda::style::StyleRefinement style, MenuSize size,
+                                                          const std::array<geometry::AbsoluteLength, 2>& spacing,
+                                                          const std::array<geometry::AbsoluteLength, 4>& radii);
+// The top section spans the panel's horizontal padding and keeps a gap s
+// below it (padding and margin): s is s0 for size 0, s1 for the others.
+zuda::style::StyleRefinement refine_menu_content_top_section_geometry(
+    zuda::style::StyleRefinement style, MenuSize size, const std::array<geometry::AbsoluteLength, 2>& spacing);
+
+// A skin's look of the panel and of the separators: implemented for
+// StyleRefinement over (the shared state, an extra value, the skin's theme).
+template <typename State, typename Extra, typename Theme>
+struct MenuContentGeometry;
+template <typename State, typename Extra, typename Theme>
+struct MenuContentPolychromy;
+template <typename State, typename Extra, typename Theme>
+struct MenuSeparatorGeometry;
+template <typename State, typename Extra, typename Theme>
+struct MenuSeparatorPolychromy;
+
+// "up", "down" and "escape" in "MenuContent".
+std::vector<zuda::keymap::KeyBinding> key_bindings();
+// Pushes key_bindings() into the keymap and refreshes every window.
+void init(zuda::app::App& app);
+
+}  // namespace headless::menu

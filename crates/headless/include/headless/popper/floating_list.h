@@ -1,0 +1,209 @@
+#pragma once
+
+// What the select list and the menu share: a floating panel over a list of
+// entries (items, free elements, separators) with one highlighted index.
+//
+// ListEntry<T, State>: one entry. Only an item can take the highlight, and
+// only while its state says it is not disabled; free elements and
+// separators are skipped by every step.
+//
+// The keyboard steps (plan_list_step, a pure function):
+//   First     the first enabled entry; none found unsets the highlight;
+//             always reported as a move, so whoever shows the list redraws.
+//   Last      the last enabled entry; none found changes nothing.
+//   Next      from nothing highlighted: First. Else the first enabled entry
+//             after the highlight; none changes nothing.
+//   Previous  from nothing highlighted: Last. Else the last enabled entry
+//             before the highlight (a highlight past the end, left by a list
+//             that shrank, counts from the end); none changes nothing.
+// Nothing wraps around at either end.
+//
+// run_list_step and focus_list_entry apply a step or a pointer move to a
+// shared state (fields `focused_ix` and `entries`) and notify the list's
+// entity when something moved. The scan holds a shared borrow, the write an
+// exclusive one, never both; the notification comes after both end.
+//
+// list_panel builds the panel both lists draw, and list_top_section their
+// optional header; the list decides its ids, key context and entry column.
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "headless/util/handlers.h"
+#include "xlog/xlog.h"
+#include "zuda/components/div.h"
+#include "zuda/element/any_element.h"
+#include "zuda/entity/context.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/style/style.h"
+#include "zuda/util/shared_cell.h"
+#include "zuda/window/window.h"
+
+namespace headless::popper {
+
+// ---- Entries ----------------------------------------------------------------
+
+template <typename T, typename State>
+class ListEntry {
+ public:
+  // Draws a free element: `build(const State&, Window&, App&)`.
+  using Element = std::move_only_function<zuda::element::AnyElement(const State&, zuda::window::Window&, zuda::app::App&)>;
+  struct Separator {};
+
+  static ListEntry item(T item) { return ListEntry(std::move(item)); }
+  static ListEntry element(Element build) { return ListEntry(std::move(build)); }
+  static ListEntry separator() { return ListEntry(Separator{}); }
+
+  const T* as_item() const { return std::get_if<T>(&value_); }
+  T* as_item() { return std::get_if<T>(&value_); }
+  Element* as_element() { return std::get_if<Element>(&value_); }
+  bool is_separator() const { return std::holds_alternative<Separator>(value_); }
+
+  // An item that is not disabled. Reading a taken item's state stops the
+  // program ("deref, backtrace=").
+  bool is_enabled() const {
+    const T* entry = as_item();
+    return entry != nullptr && !entry->state().disabled;
+  }
+
+ private:
+  template <typename V>
+  explicit ListEntry(V value) : value_(std::move(value)) {}
+
+  std::variant<T, Element, Separator> value_;
+};
+
+// ---- Keyboard steps -----------------------------------------------------------
+
+enum class ListStep { First, Last, Next, Previous };
+
+struct ListMove {
+  ListStep ran;                             // the step taken: Next and Previous fall back from nothing highlighted
+  std::optional<std::size_t> from;          // the highlight before the step
+  std::optional<std::size_t> found;         // the enabled entry the scan found
+  bool moves = false;                       // false: nothing changes and no one is told
+  std::optional<std::size_t> focused_ix;    // the highlight after the step, when it moves
+};
+
+template <std::predicate<std::size_t> Enabled>
+ListMove plan_list_step(ListStep step, std::optional<std::size_t> focused_ix, std::size_t count, Enabled enabled) {
+  auto scan_up = [&](std::size_t start) -> std::optional<std::size_t> {
+    for (std::size_t i = start; i < count; ++i)
+      if (enabled(i)) return i;
+    return std::nullopt;
+  };
+  auto scan_down = [&](std::size_t end) -> std::optional<std::size_t> {  // end exclusive
+    for (std::size_t i = end; i > 0; --i)
+      if (enabled(i - 1)) return i - 1;
+    return std::nullopt;
+  };
+  if (!focused_ix && step == ListStep::Next) step = ListStep::First;
+  if (!focused_ix && step == ListStep::Previous) step = ListStep::Last;
+
+  ListMove move{.ran = step, .from = focused_ix, .found = std::nullopt, .moves = false, .focused_ix = std::nullopt};
+  switch (step) {
+    case ListStep::First:
+      move.found = scan_up(0);
+      move.moves = true;  // also when the list has nothing to highlight
+      break;
+    case ListStep::Last:
+      move.found = scan_down(count);
+      break;
+    case ListStep::Next:
+      move.found = *focused_ix < count ? scan_up(*focused_ix + 1) : std::nullopt;
+      break;
+    case ListStep::Previous:
+      move.found = scan_down(std::min(*focused_ix, count));
+      break;
+  }
+  if (move.found) move.moves = true;
+  if (move.moves) move.focused_ix = move.found;
+  return move;
+}
+
+// The debug form of an optional index in the lists' log lines.
+std::string debug_list_ix(std::optional<std::size_t> ix);
+
+// Whether a list writes the navigation debug lines, and under which target:
+//   Next and Previous   "focused_ix=<before>", then "next_focused_ix=<found>"
+//   First               "select_first focused_ix=<found>"
+//   a pointer move      "focused_ix=<index>"
+struct ListLog {
+  std::optional<std::string_view> target;  // none: silent
+};
+
+// One keyboard step on `state`, notifying `cx`'s entity when it moved.
+template <typename State, typename Owner>
+void run_list_step(const zuda::util::SharedCell<State>& state, ListStep step, ListLog log,
+                   zuda::entity::Context<Owner>& cx) {
+  ListMove move;
+  {
+    auto list = state->borrow();
+    move = plan_list_step(step, list->focused_ix, list->entries.size(),
+                          [&](std::size_t i) { return list->entries[i].is_enabled(); });
+  }
+  if (log.target) {
+    if (step == ListStep::Next || step == ListStep::Previous)
+      XLOG_DEBUG_T(*log.target, "focused_ix={}", debug_list_ix(move.from));
+    if (move.ran == ListStep::First) XLOG_DEBUG_T(*log.target, "select_first focused_ix={}", debug_list_ix(move.found));
+    if (move.ran == ListStep::Next || move.ran == ListStep::Previous)
+      XLOG_DEBUG_T(*log.target, "next_focused_ix={}", debug_list_ix(move.found));
+  }
+  if (!move.moves) return;
+  state->borrow_mut()->focused_ix = move.focused_ix;
+  cx.notify();
+}
+
+// The pointer over entry `ix`: it takes the highlight, whatever it is.
+template <typename State, typename Owner>
+void focus_list_entry(const zuda::util::SharedCell<State>& state, std::size_t ix, ListLog log,
+                      zuda::entity::Context<Owner>& cx) {
+  if (log.target) XLOG_DEBUG_T(*log.target, "focused_ix={}", ix);
+  state->borrow_mut()->focused_ix = ix;
+  cx.notify();
+}
+
+// ---- The panel ----------------------------------------------------------------
+
+// A column that clips its content, hides what lies below it from the
+// pointer, tracks `focus_handle` and is at most three quarters of the
+// window's height; then `style`, refined on a copy made for this frame by
+// `on_style` (a callback that adds, a margin grown by a pixel, adds once,
+// not once per frame), over all of these.
+zuda::components::Div list_panel(const zuda::style::StyleRefinement& style, const zuda::style::StyleCallback& on_style,
+                                 const zuda::focus::FocusHandle& focus_handle, std::string_view key_context,
+                                 std::string_view element_id, zuda::window::Window& window);
+
+// `build(Window&, App&)` -> the list's header.
+using TopSection = std::function<zuda::components::Div(zuda::window::Window&, zuda::app::App&)>;
+
+// The header the builder makes, refined by `style` when there is one; none
+// without a builder.
+std::optional<zuda::components::Div> list_top_section(const std::shared_ptr<const TopSection>& build,
+                                                      const std::optional<zuda::style::StyleRefinement>& style,
+                                                      zuda::window::Window& window, zuda::app::App& app);
+
+// Runs `operation` in an update of the list's entity when an action A
+// reaches the panel (bubble phase); does nothing once the entity is gone.
+template <typename A, typename Content>
+void on_list_action(zuda::components::Div& panel, const zuda::entity::WeakEntity<Content>& content,
+                    std::type_identity_t<void (Content::*)(zuda::entity::Context<Content>&) const> operation) {
+  panel.interactivity().on_action<A>(util::weak_handler(
+      content, [operation](Content& list, const A&, zuda::window::Window&, zuda::entity::Context<Content>& cx) {
+        (list.*operation)(cx);
+      }));
+}
+
+// A separator row: an empty box of `style`.
+zuda::components::Div list_separator(const zuda::style::StyleRefinement& style);
+
+}  // namespace headless::popper

@@ -1,0 +1,336 @@
+#pragma once
+
+// SelectContent<T>: the floating list of a select control, the drop-down
+// from which the user picks one value, over items of type T (SelectItem, or
+// a skin's item with the same operations).
+//
+// Its state (SelectContentState<T>) is shared between the entity, the
+// application kit's wrapper and the skins: the entries, the highlighted
+// index (`focused_ix`), the chosen one (`selected_ix`), the styles the
+// skins store, the focus handle, the anchor and the dismissed flag.
+//
+// Navigation: "up" and "down" ("select::SelectPrevious", "select::SelectNext"
+// in "SelectContent") move the highlight over the enabled items
+// (popper/floating_list.h); "select::SelectFirst" and "select::SelectLast"
+// exist without keys; the pointer over any item highlights it.
+//
+// Choosing and closing: a click on an enabled item runs its command, then
+// set_selected_ix: the choice is written, DismissEvent is emitted and the
+// list is redrawn. "escape" ("select::Cancel") and a click on the backdrop
+// emit DismissEvent without choosing. The list marks itself dismissed (for
+// good); its next render draws nothing and emits DismissCompletedEvent, on
+// which the popper root gives the focus back and removes it.
+//
+// The render borrows the state exclusively for its whole run, while it
+// calls the style, top-section and free-element callbacks and renders the
+// items: none of them may borrow the list's state.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "geometry/definite_length.h"
+#include "headless/popper/floating_list.h"
+#include "headless/popper/popper_anchor.h"
+#include "headless/popper/popper_backdrop.h"
+#include "headless/select/select_item.h"
+#include "headless/util/handlers.h"
+#include "xlog/xlog.h"
+#include "zuda/action/action.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/components/div.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/element_id.h"
+#include "zuda/element/empty.h"
+#include "zuda/entity/context.h"
+#include "zuda/entity/entity.h"
+#include "zuda/event/dismiss.h"
+#include "zuda/event/event_emitter.h"
+#include "zuda/focus/focus_handle.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/mouse/mouse_event.h"
+#include "zuda/style/style.h"
+#include "zuda/subscription/subscription.h"
+#include "zuda/util/shared_cell.h"
+#include "zuda/window/window.h"
+
+namespace headless::select {
+
+namespace xaction {
+ZUDA_ACTIONS(select, SelectFirst, SelectLast, SelectPrevious, SelectNext, Cancel)
+}
+
+inline constexpr std::string_view kSelectContentKeyContext = "SelectContent";
+
+template <typename T>
+struct SelectContentState;
+template <typename T>
+using SharedSelectContentState = zuda::util::SharedCell<SelectContentState<T>>;
+// An item, a free element (`build(const SelectContentState<T>&, Window&,
+// App&)`, the picker's empty-list placeholder) or a separator.
+template <typename T>
+using SelectEntry = popper::ListEntry<T, SelectContentState<T>>;
+
+template <typename T>
+struct SelectContentState {
+  std::optional<std::size_t> focused_ix;   // the highlight, an index into `entries`
+  std::optional<std::size_t> selected_ix;  // the choice: the application writes the current one
+  zuda::style::StyleRefinement style;
+  zuda::style::StyleRefinement separator_style;
+  std::optional<zuda::style::StyleRefinement> top_section_style;
+  std::vector<SelectEntry<T>> entries;
+  zuda::focus::FocusHandle focus_handle;
+  popper::SharedPopperAnchor popper_anchor;
+  std::shared_ptr<const popper::TopSection> on_top_section;
+  zuda::style::StyleCallback on_style;  // refines a copy of `style` each frame
+  bool dismissed = false;
+  SelectSize size;
+  SelectVariant variant;
+  std::uint8_t color_variant = 2;  // the skins' colour role: 2 is the theme's gray
+  std::uint8_t color = 26;         // a palette colour 0..25; 26: none
+
+  static SharedSelectContentState<T> new_(zuda::app::App& app) {
+    return zuda::util::make_shared_cell<SelectContentState>(SelectContentState{
+        .focused_ix = std::nullopt,
+        .selected_ix = std::nullopt,
+        .style = {},
+        .separator_style = {},
+        .top_section_style = std::nullopt,
+        .entries = {},
+        .focus_handle = app.new_focus_handle(),
+        .popper_anchor = zuda::util::make_shared_cell<popper::PopperAnchor>(),
+        .on_top_section = nullptr,
+        .on_style = nullptr,
+        .dismissed = false,
+        .size = SelectSize{},
+        .variant = SelectVariant{},
+        .color_variant = 2,
+        .color = 26,
+    });
+  }
+};
+
+// The list's builders and operations over Self::state(). The builders
+// change the state in place and notify no one; the operations run in an
+// update of the list's entity (or of a wrapper linked to it) and notify it.
+template <typename Self, typename T>
+class SelectContentLike {
+ public:
+  static constexpr std::string_view kLogTarget = "headless::components::select::select_content::select_content_like";
+
+  Self& set_style_(zuda::style::StyleRefinement style) {
+    state()->borrow_mut()->style = std::move(style);
+    return self();
+  }
+  template <typename F>  // `f(StyleRefinement&)`
+  Self& on_style_(F f) {
+    state()->borrow_mut()->on_style = std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(
+        std::move(f));
+    return self();
+  }
+  Self& set_separator_style_(zuda::style::StyleRefinement style) {
+    state()->borrow_mut()->separator_style = std::move(style);
+    return self();
+  }
+  Self& set_top_section_style_(std::optional<zuda::style::StyleRefinement> style) {
+    state()->borrow_mut()->top_section_style = std::move(style);
+    return self();
+  }
+  template <typename F>  // `build(Window&, App&)` -> Div
+  Self& on_top_section_(F build) {
+    state()->borrow_mut()->on_top_section = std::make_shared<const popper::TopSection>(std::move(build));
+    return self();
+  }
+  // Appends `item`, its element id its position among all the entries.
+  Self& add_select_item_(T item) {
+    auto list = state()->borrow_mut();
+    item = std::move(item).set_element_id(list->entries.size());
+    list->entries.push_back(SelectEntry<T>::item(std::move(item)));
+    return self();
+  }
+  // Drops every entry and the highlight; the choice stays.
+  Self& reset_entries_() {
+    auto list = state()->borrow_mut();
+    list->entries.clear();
+    list->focused_ix = std::nullopt;
+    return self();
+  }
+  Self& set_focus_handle_(zuda::focus::FocusHandle handle) {
+    state()->borrow_mut()->focus_handle = std::move(handle);
+    return self();
+  }
+
+  // ---- Navigation ----
+  void select_first(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::First, cx); }
+  void select_last(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Last, cx); }
+  void select_next(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Next, cx); }
+  void select_previous(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Previous, cx); }
+  // The pointer over entry `ix`, whatever it is.
+  void set_focused_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {
+    popper::focus_list_entry(state(), ix, kLog, cx);
+  }
+
+  // ---- Choosing and closing ----
+  // Chooses entry `ix` and asks the list to close.
+  void set_selected_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {
+    XLOG_DEBUG_T(kLogTarget, "selected_ix={}", ix);
+    state()->borrow_mut()->selected_ix = ix;
+    cx.emit(zuda::event::DismissEvent{});
+    cx.notify();
+  }
+  // Asks the list to close without choosing; the redraw it asks for lets
+  // the close complete at once.
+  void cancel(zuda::entity::Context<Self>& cx) const {
+    XLOG_DEBUG_T(kLogTarget, "cancel");
+    cx.emit(zuda::event::DismissEvent{});
+    cx.notify();
+  }
+
+ private:
+  static constexpr popper::ListLog kLog{kLogTarget};
+
+  void step(popper::ListStep list_step, zuda::entity::Context<Self>& cx) const {
+    popper::run_list_step(state(), list_step, kLog, cx);
+  }
+  SharedSelectContentState<T> state() const { return static_cast<const Self&>(*this).state(); }
+  Self& self() { return static_cast<Self&>(*this); }
+};
+
+template <typename T>
+class SelectContent;
+
+// The panel: its settings, its id and key context "SelectContent", the
+// five action handlers, the top section, and the "SelectEntries" column
+// with every entry, each item a copy configured for this frame.
+template <typename T>
+zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::window::Window& window,
+                                            zuda::entity::Context<SelectContent<T>>& cx);
+
+template <typename T>
+class SelectContent : public SelectContentLike<SelectContent<T>, T> {
+ public:
+  static constexpr std::string_view type_name = "headless::components::select::select_content::SelectContent";
+  static constexpr std::string_view kLogTarget = "headless::components::select::select_content::select_content";
+  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
+
+  SelectContent(SharedSelectContentState<T> state, zuda::subscription::Subscription on_dismiss)
+      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
+
+  SharedSelectContentState<T> state() const { return state_; }
+
+  // Floating content.
+  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
+  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+
+  // Dismissed: DismissCompletedEvent and nothing drawn. Else the backdrop
+  // and the panel, placed by the anchor.
+  zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<SelectContent>& cx) {
+    auto state = state_->borrow_mut();
+    if (state->dismissed) {
+      XLOG_DEBUG_T(kLogTarget, "notify dismiss completed event");
+      cx.emit(zuda::event::DismissCompletedEvent{});
+      return zuda::element::into_any_element(zuda::element::Empty());
+    }
+    popper::PopperBackdrop backdrop = popper::popper_backdrop(cx.entity_id());
+    zuda::components::Div panel = render_select_content(*state, window, cx);
+    const popper::PopperAnchor placed = *state->popper_anchor->borrow();
+    return placed.render(zuda::element::into_any_element(std::move(backdrop)),
+                         zuda::element::into_any_element(std::move(panel)), window);
+  }
+
+ private:
+  SharedSelectContentState<T> state_;
+  zuda::subscription::Subscription on_dismiss_;  // its own DismissEvent
+};
+
+// A list over `state`, subscribed to its own DismissEvent.
+template <typename T>
+zuda::entity::Entity<SelectContent<T>> select_content_entity(zuda::app::App& app, SharedSelectContentState<T> state) {
+  return app.new_entity<SelectContent<T>>([&](zuda::entity::Context<SelectContent<T>>& cx) {
+    zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
+        [](SelectContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<SelectContent<T>>&) {
+          XLOG_DEBUG_T(SelectContent<T>::kLogTarget, "on dismiss event");
+          content.state()->borrow_mut()->dismissed = true;
+        });
+    return SelectContent<T>(std::move(state), std::move(on_dismiss));
+  });
+}
+
+template <typename T>
+zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::window::Window& window,
+                                            zuda::entity::Context<SelectContent<T>>& cx) {
+  using Content = SelectContent<T>;
+  using Cx = zuda::entity::Context<Content>;
+  const zuda::style::StyleRefinement separator_style = state.separator_style;
+  zuda::components::Div panel = popper::list_panel(state.style, state.on_style, state.focus_handle,
+                                                   kSelectContentKeyContext, "SelectContent", window);
+
+  const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
+  popper::on_list_action<xaction::SelectFirst>(panel, weak, &Content::select_first);
+  popper::on_list_action<xaction::SelectLast>(panel, weak, &Content::select_last);
+  popper::on_list_action<xaction::SelectNext>(panel, weak, &Content::select_next);
+  popper::on_list_action<xaction::SelectPrevious>(panel, weak, &Content::select_previous);
+  popper::on_list_action<xaction::Cancel>(panel, weak, &Content::cancel);
+
+  if (std::optional<zuda::components::Div> top =
+          popper::list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
+    panel.child_(std::move(*top));
+  }
+
+  zuda::components::Div column = zuda::components::div();
+  column.interactivity().element_id = zuda::element::ElementId("SelectEntries");
+  column.style().size.width = geometry::Length(geometry::relative(1.0f));
+  column.style().size.height = geometry::Length(geometry::relative(1.0f));
+  column.style().overflow.y = zuda::style::Overflow::Scroll;
+  for (std::size_t i = 0; i < state.entries.size(); ++i) {
+    SelectEntry<T>& entry = state.entries[i];
+    if (const T* original = entry.as_item()) {
+      T item = *original;
+      SelectItemState& item_state = item.state_mut();
+      item_state.ix = i;
+      item_state.size = state.size;
+      item_state.selected_ix = state.selected_ix;
+      item_state.color_variant = state.color_variant;
+      item_state.variant = state.variant;
+      item_state.focused_ix = state.focused_ix;
+      item = std::move(item).on_click(util::weak_handler(
+          weak, [i](Content& content, zuda::window::Window&, Cx& cx) { content.set_selected_ix(i, cx); }));
+      item.interactivity().on_mouse_move(util::weak_handler(
+          weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
+            content.set_focused_ix(i, cx);
+          }));
+      column.child_(std::move(item));
+    } else if (auto* build = entry.as_element()) {
+      column.child_((*build)(state, window, cx.app()));
+    } else {
+      column.child_(popper::list_separator(separator_style));
+    }
+  }
+  panel.child_(std::move(column));
+  return panel;
+}
+
+// ---- For the skins ------------------------------------------------------------
+// A skin's look of the panel and of the separators: implemented for
+// StyleRefinement over (the shared state, an extra value, the skin's theme).
+template <typename State, typename Extra, typename Theme>
+struct SelectContentGeometry;
+template <typename State, typename Extra, typename Theme>
+struct SelectContentPolychromy;
+template <typename State, typename Extra, typename Theme>
+struct SelectSeparatorGeometry;
+template <typename State, typename Extra, typename Theme>
+struct SelectSeparatorPolychromy;
+
+// "up", "down" and "escape" in "SelectContent".
+std::vector<zuda::keymap::KeyBinding> key_bindings();
+// Pushes key_bindings() into the keymap and refreshes every window.
+void init(zuda::app::App& app);
+
+}  // namespace headless::select

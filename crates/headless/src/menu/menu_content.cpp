@@ -1,0 +1,50 @@
+#include "headless/menu/menu_content.h"
+
+namespace headless::menu {
+
+namespace {
+void set_padding(zuda::style::StyleRefinement& style, geometry::AbsoluteLength padding) {
+  style.padding.top = geometry::DefiniteLength(padding);
+  style.padding.right = geometry::DefiniteLength(padding);
+  style.padding.bottom = geometry::DefiniteLength(padding);
+  style.padding.left = geometry::DefiniteLength(padding);
+}
+}  // namespace
+
+zuda::style::StyleRefinement refine_menu_content_geometry(zuda::style::StyleRefinement style, MenuSize size,
+                                                          const std::array<geometry::AbsoluteLength, 2>& spacing,
+                                                          const std::array<geometry::AbsoluteLength, 4>& radii) {
+  const bool small = size.value == 0;
+  set_padding(style, spacing[small ? 0 : 1]);
+  const geometry::AbsoluteLength radius = radii[small ? 2 : 3];
+  style.corner_radii.top_left = radius;
+  style.corner_radii.top_right = radius;
+  style.corner_radii.bottom_right = radius;
+  style.corner_radii.bottom_left = radius;
+  return style;
+}
+
+zuda::style::StyleRefinement refine_menu_content_top_section_geometry(
+    zuda::style::StyleRefinement style, MenuSize size, const std::array<geometry::AbsoluteLength, 2>& spacing) {
+  const geometry::AbsoluteLength s = spacing[size.value == 0 ? 0 : 1];
+  const geometry::AbsoluteLength minus_s =
+      s.kind() == geometry::LengthKind::Rems ? geometry::AbsoluteLength(geometry::Rems(-s.number()))
+                                             : geometry::AbsoluteLength(geometry::px(-s.number()));
+  style.padding.bottom = geometry::DefiniteLength(s);
+  style.margin.bottom = geometry::Length(s);
+  style.margin.left = geometry::Length(minus_s);
+  style.margin.right = geometry::Length(minus_s);
+  return style;
+}
+
+std::vector<zuda::keymap::KeyBinding> key_bindings() {
+  std::vector<zuda::keymap::KeyBinding> bindings;
+  bindings.emplace_back("up", xaction::SelectPrevious{}, kMenuContentKeyContext);
+  bindings.emplace_back("down", xaction::SelectNext{}, kMenuContentKeyContext);
+  bindings.emplace_back("escape", xaction::Cancel{}, kMenuContentKeyContext);
+  return bindings;
+}
+
+void init(zuda::app::App& app) { app.add_key_bindings(key_bindings()); }
+
+}  // namespace headless::menu
