@@ -94,7 +94,7 @@ void Interactivity::prepaint_with(const element::UniqueElementId* id, const geom
         std::optional<hitbox::Hitbox> hitbox;
         if (should_insert_hitbox(style)) {
           hitbox = window.insert_hitbox(
-              bounds, occludes_mouse ? hitbox::HitboxBehavior::BlockMouse : hitbox::HitboxBehavior::Normal);
+              bounds, occludes_mouse ? hitbox::HitboxBehavior::BlockMouse : hitbox::HitboxBehavior::Normal, id);
         }
         const geometry::Point<Pixels> offset = clamp_scroll_position(bounds, style, window);
         prepaint(style, offset, hitbox, window, app);

@@ -19,6 +19,7 @@ void Frame::clear() {
   tooltip_requests.clear();
   cursor_styles.clear();
   hitboxes.clear();
+  hitbox_inserters.clear();
   window_control_hitboxes.clear();
   deferred_draws.clear();
   tab_stops.clear();

@@ -74,6 +74,9 @@ void Window::reuse_prepaint(const PrepaintRange& range) {
   // Same ids, bounds and masks: hover computed from them stays true.
   next.hitboxes.insert(next.hitboxes.end(), rendered.hitboxes.begin() + static_cast<std::ptrdiff_t>(start.hitboxes),
                        rendered.hitboxes.begin() + static_cast<std::ptrdiff_t>(end.hitboxes));
+  next.hitbox_inserters.insert(next.hitbox_inserters.end(),
+                               rendered.hitbox_inserters.begin() + static_cast<std::ptrdiff_t>(start.hitboxes),
+                               rendered.hitbox_inserters.begin() + static_cast<std::ptrdiff_t>(end.hitboxes));
   move_entries(rendered.tooltip_requests, start.tooltip_requests, end.tooltip_requests, next.tooltip_requests);
   // Frame::finish carries the states of these keys over.
   next.accessed_element_states.insert(
@@ -134,6 +137,7 @@ void Window::reuse_paint(const PaintRange& range) {
 
 void Window::truncate_prepaint(const PrepaintMark& mark) {
   truncate(next_frame_.hitboxes, mark.hitboxes);
+  truncate(next_frame_.hitbox_inserters, mark.hitboxes);
   truncate(next_frame_.tooltip_requests, mark.tooltip_requests);
   truncate(next_frame_.deferred_draws, mark.deferred_draws);
   next_frame_.dispatch_tree.truncate(mark.dispatch_nodes);

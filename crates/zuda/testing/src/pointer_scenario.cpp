@@ -11,6 +11,7 @@
 #include "zuda/keyboard/key_event.h"
 #include "zuda/keyboard/keystroke.h"
 #include "zuda/mouse/mouse_event.h"
+#include "zuda/testing/element_locator.h"
 #include "zuda/window/window_builder.h"
 
 namespace zuda::testing {
@@ -18,6 +19,10 @@ namespace zuda::testing {
 namespace {
 
 using geometry::px;
+
+PointerScenario::Position centre_of(const geometry::Bounds<geometry::Pixels>& bounds) {
+  return {px(bounds.origin.x.value + bounds.size.width.value / 2), px(bounds.origin.y.value + bounds.size.height.value / 2)};
+}
 
 // Renders whatever the scenario's build returns.
 struct ScenarioView {
@@ -51,11 +56,12 @@ components::Div box_at(float x, float y, float width, float height) {
 
 PointerScenario::PointerScenario(Build build) : PointerScenario(std::make_shared<TestPlatform>(), std::move(build)) {}
 
-PointerScenario::PointerScenario(std::shared_ptr<TestPlatform> platform, Build build, ScenarioRoot root)
+PointerScenario::PointerScenario(std::shared_ptr<TestPlatform> platform, Build build, ScenarioRoot root, Setup setup)
     : platform_(std::move(platform)),
       cell_(app::AppManager::create(std::make_shared<asset::EmptyAssetManager>(), platform_)),
       build_(std::make_shared<Build>(std::move(build))),
-      handle_(cell_->borrow_mut()->update_app([this, root](app::AppManager& manager) {
+      handle_(cell_->borrow_mut()->update_app([this, root, &setup](app::AppManager& manager) {
+        if (setup) setup(manager.app());
         if (root == ScenarioRoot::WindowRoot) {
           return *manager.new_window(window::window_builder([build = build_](window::Window&, app::App& app) {
             entity::Entity<ScenarioView> view =
@@ -109,6 +115,24 @@ void PointerScenario::drag(Position from, Position to, std::size_t steps) {
             mouse::MouseButton::Left);
   }
   release(to.x.value, to.y.value);
+}
+
+std::optional<geometry::Bounds<geometry::Pixels>> PointerScenario::element_bounds(IdPath ids) {
+  return update([&](window::Window& window, app::App&) { return testing::element_bounds(window, ids); });
+}
+
+void PointerScenario::hover_element(IdPath ids) {
+  const std::optional<geometry::Bounds<geometry::Pixels>> bounds = element_bounds(ids);
+  if (!bounds) return;
+  const Position centre = centre_of(*bounds);
+  move_to(centre.x.value, centre.y.value);
+}
+
+void PointerScenario::click_element(IdPath ids, mouse::MouseButton button) {
+  const std::optional<geometry::Bounds<geometry::Pixels>> bounds = element_bounds(ids);
+  if (!bounds) return;
+  const Position centre = centre_of(*bounds);
+  click(centre.x.value, centre.y.value, button);
 }
 
 platform::DispatchEventResult PointerScenario::key_down(std::string_view text) {

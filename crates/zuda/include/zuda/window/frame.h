@@ -6,8 +6,9 @@
 // a draw fills and then swaps in.
 //
 // What a frame holds, and who fills it:
-//   prepaint  hitboxes, window-control hitboxes, tooltip requests, deferred
-//             draws, dispatch nodes, the focus, element-state keys used;
+//   prepaint  hitboxes (with their elements' ids), window-control hitboxes,
+//             tooltip requests, deferred draws, dispatch nodes, the focus,
+//             element-state keys used;
 //   paint     the scene, mouse listeners, input handlers, cursor requests,
 //             tab stops, element-state keys used.
 //
@@ -42,6 +43,7 @@
 #include "zuda/dispatch/dispatch_tree.h"
 #include "zuda/dispatch/listener.h"
 #include "zuda/element/any_element.h"
+#include "zuda/element/unique_element_id.h"
 #include "zuda/element/window_stacks.h"
 #include "zuda/entity/entity_id.h"
 #include "zuda/focus/focus_id.h"
@@ -156,6 +158,9 @@ struct Frame {
   dispatch::DispatchTree dispatch_tree;
   scene::Scene scene;
   std::vector<hitbox::Hitbox> hitboxes;  // in insertion order
+  // Beside each hitbox, the unique id of the element that inserted it (an
+  // empty path for one without an id): what tests find an element by.
+  std::vector<element::UniqueElementId> hitbox_inserters;
   std::vector<WindowControlHitbox> window_control_hitboxes;
   std::vector<DeferredDraw> deferred_draws;
   // The last one registered when the frame completes goes to the platform window.

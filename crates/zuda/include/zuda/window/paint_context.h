@@ -183,8 +183,11 @@ class PaintContext {
     return std::invoke(std::forward<F>(f));
   }
   // Registers a hitbox in the next frame under the current content mask and
-  // returns it; its id is the next value of the window's counter.
-  hitbox::Hitbox insert_hitbox(const geometry::Bounds<geometry::Pixels>& bounds, hitbox::HitboxBehavior behavior);
+  // returns it; its id is the next value of the window's counter. The frame
+  // keeps `inserted_by`, the unique id of the element that inserts it (none
+  // for an element without an id), beside it.
+  hitbox::Hitbox insert_hitbox(const geometry::Bounds<geometry::Pixels>& bounds, hitbox::HitboxBehavior behavior,
+                               const element::UniqueElementId* inserted_by = nullptr);
   // Runs `f()` inside a scene layer over `bounds` clipped by the content
   // mask: everything painted inside shares one draw order. Nothing visible
   // of the bounds, no layer; `f` runs all the same.

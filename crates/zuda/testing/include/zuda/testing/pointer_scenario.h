@@ -18,26 +18,37 @@
 // draws its first frame when it opens. Positions are window coordinates.
 // With ScenarioRoot::WindowRoot the box is drawn inside a
 // components::WindowRoot, which floating content needs (its popper layer).
+// A setup step, when given, runs on the App before the window opens (the
+// globals the first frame reads).
+//
+// An element with an id can be found, clicked and hovered by its id path
+// (element_locator.h): `scenario.click_element({"dialog", "ok"})` presses
+// and releases at its centre; an id no element or several carry fails the
+// test and sends nothing.
 // Main thread only; call from the test body, outside any update.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
+#include "zuda/element/element_id.h"
 #include "zuda/keyboard/modifiers.h"
 #include "zuda/mouse/mouse_button.h"
 #include "zuda/mouse/scroll_delta.h"
 #include "zuda/platform/platform_input.h"
+#include "zuda/testing/element_locator.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/testing/test_window.h"
 #include "zuda/window/window.h"
@@ -56,12 +67,16 @@ enum class ScenarioRoot : std::uint8_t { View, WindowRoot };
 class PointerScenario {
  public:
   using Build = std::function<components::Div(window::Window& window, app::App& app)>;
+  using Setup = std::function<void(app::App& app)>;
   using Position = geometry::Point<geometry::Pixels>;
+  using IdPath = testing::IdPath;
 
   // Opens the window; its root view renders `build`'s box in every frame.
   explicit PointerScenario(Build build);
-  // The same on `platform`, which the test prepared (a real text system).
-  PointerScenario(std::shared_ptr<TestPlatform> platform, Build build, ScenarioRoot root = ScenarioRoot::View);
+  // The same on `platform`, which the test prepared (a real text system),
+  // with `setup` run on the App first.
+  PointerScenario(std::shared_ptr<TestPlatform> platform, Build build, ScenarioRoot root = ScenarioRoot::View,
+                  Setup setup = {});
   ~PointerScenario();
   PointerScenario(const PointerScenario&) = delete;
   PointerScenario& operator=(const PointerScenario&) = delete;
@@ -77,6 +92,13 @@ class PointerScenario {
   // A left press at `from`, `steps` moves in equal parts to `to` with the
   // button held, the release at `to`.
   void drag(Position from, Position to, std::size_t steps = 4);
+
+  // ---- The pointer on an element found by its id path ----
+  // Its bounds in the last drawn frame (window coordinates).
+  std::optional<geometry::Bounds<geometry::Pixels>> element_bounds(IdPath ids);
+  // A move to its centre; a press and release there.
+  void hover_element(IdPath ids);
+  void click_element(IdPath ids, mouse::MouseButton button = mouse::MouseButton::Left);
 
   // ---- Keys, written as keystroke text ("enter", "shift-enter") ----
   platform::DispatchEventResult key_down(std::string_view keystroke);
