@@ -34,6 +34,18 @@ xstd::Result<void> checked(xcb_connection_t* xcb, xcb_void_cookie_t cookie, std:
   return xstd::fail("{} failed with X error {}", what, code);
 }
 
+// Every put's answer, in order: once the last is in, the server has read
+// every area. All are collected, so none stays queued; the first error is
+// the result.
+xstd::Result<void> all_taken(xcb_connection_t* xcb, std::span<const xcb_void_cookie_t> puts) {
+  xstd::Result<void> taken;
+  for (const xcb_void_cookie_t put : puts) {
+    auto each = checked(xcb, put, "putting window pixels");
+    if (!each && taken) taken = std::move(each);
+  }
+  return taken;
+}
+
 xcb_gcontext_t create_context(const PixelWindow& window) {
   const xcb_gcontext_t context = xcb_generate_id(window.xcb);
   const std::uint32_t no_exposures = 0;
@@ -190,9 +202,7 @@ xstd::Result<void> SharedMemoryPixels::show(std::span<const WindowArea> areas) {
         static_cast<std::int16_t>(area.origin.y.value), window_.visual.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
         segment_.id(), 0));
   }
-  // In order: once the last answer is in, the server has read every area.
-  for (const xcb_void_cookie_t put : puts) XTRY(checked(window_.xcb, put, "putting window pixels"));
-  return {};
+  return all_taken(window_.xcb, puts);
 }
 
 // RequestPixels
@@ -236,8 +246,7 @@ xstd::Result<void> RequestPixels::show(std::span<const WindowArea> areas) {
       top += rows;
     }
   }
-  for (const xcb_void_cookie_t put : puts) XTRY(checked(window_.xcb, put, "putting window pixels"));
-  return {};
+  return all_taken(window_.xcb, puts);
 }
 
 xstd::Result<std::unique_ptr<zuda_gl::WindowPixels>> window_pixels(PixelWindow window, const xcb_screen_t& screen) {

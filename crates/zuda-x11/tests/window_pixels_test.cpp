@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "x11_test_support.h"
+#include "xlog/testing/log_capture.h"
 #include "zuda_gl/gl_renderer.h"
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_gl/testing/scene_builders.h"
@@ -134,6 +135,17 @@ struct Transport {
   std::function<xstd::Result<std::unique_ptr<zuda_gl::WindowPixels>>(PixelWindow)> open;
 };
 
+const Transport kTransports[] = {
+    {"shared memory",
+     [](PixelWindow window) -> xstd::Result<std::unique_ptr<zuda_gl::WindowPixels>> {
+       return XTRY(SharedMemoryPixels::open(window));
+     }},
+    {"requests",
+     [](PixelWindow window) -> xstd::Result<std::unique_ptr<zuda_gl::WindowPixels>> {
+       return std::make_unique<RequestPixels>(window);
+     }},
+};
+
 TEST(WindowPixels, PartialFramesLeaveTheWindowShowingWhatWholeFramesWould) {
   auto connection = open_test_connection();
   ASSERT_TRUE(connection);
@@ -145,17 +157,7 @@ TEST(WindowPixels, PartialFramesLeaveTheWindowShowingWhatWholeFramesWould) {
   ASSERT_TRUE(visual) << visual.error().report();
   auto store = zuda_gl::create_instance_buffer_store(*device);
 
-  const Transport transports[] = {
-      {"shared memory",
-       [](PixelWindow window) -> xstd::Result<std::unique_ptr<zuda_gl::WindowPixels>> {
-         return XTRY(SharedMemoryPixels::open(window));
-       }},
-      {"requests",
-       [](PixelWindow window) -> xstd::Result<std::unique_ptr<zuda_gl::WindowPixels>> {
-         return std::make_unique<RequestPixels>(window);
-       }},
-  };
-  for (const Transport& transport : transports) {
+  for (const Transport& transport : kTransports) {
     SCOPED_TRACE(transport.label);
     FrameSize size = frame_size(320, 240);
     const xcb_window_t window = mapped_window(*connection, *visual, size);
@@ -216,6 +218,36 @@ TEST(WindowPixels, PartialFramesLeaveTheWindowShowingWhatWholeFramesWould) {
     renderer->reset();
     xcb_destroy_window(connection->xcb(), window);
   }
+}
+
+// The server's error comes back as show()'s result, not to the main loop's
+// handler, and the connection goes on.
+TEST(WindowPixels, PuttingIntoAWindowThatIsGoneFailsAndTheConnectionGoesOn) {
+  auto connection = open_test_connection();
+  ASSERT_TRUE(connection);
+  zuda_gl::testing::set_up_test_rendering();
+  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
+  ASSERT_TRUE(device) << device.error().report();
+  const auto visual = visual_of((*device)->display(), (*device)->config(), *connection->screen());
+  ASSERT_TRUE(visual) << visual.error().report();
+  xlog::testing::LogCapture logs;
+
+  for (const Transport& transport : kTransports) {
+    SCOPED_TRACE(transport.label);
+    const FrameSize size = frame_size(64, 48);
+    const xcb_window_t window = mapped_window(*connection, *visual, size);
+    auto pixels = transport.open({connection->xcb(), window, *visual});
+    ASSERT_TRUE(pixels) << pixels.error().report();
+    xcb_destroy_window(connection->xcb(), window);
+    ASSERT_TRUE((*pixels)->frame_memory(size));
+    const WindowArea whole{{}, size};
+    const auto shown = (*pixels)->show(std::span(&whole, 1));
+    ASSERT_FALSE(shown);
+    EXPECT_NE(shown.error().report().find("putting window pixels"), std::string::npos) << shown.error().report();
+    EXPECT_EQ(xcb_connection_has_error(connection->xcb()), 0);
+  }
+  ASSERT_TRUE(connection->drain());
+  for (const std::string& message : logs.messages()) EXPECT_EQ(message.find("X error"), std::string::npos) << message;
 }
 
 }  // namespace
