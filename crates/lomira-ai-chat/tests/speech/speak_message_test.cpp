@@ -345,7 +345,7 @@ TEST_F(Speaking, WithoutASoundServerTheWindowSaysSo) {
 // Two clicks play over each other, each from its own file of mode 0600 that
 // is gone once its audio has played; what they play reaches the speakers.
 TEST_F(Speaking, PlaysOnTheDefaultOutputOverlappingAndRemovesItsFiles) {
-  reply_with_tone(1.5);
+  reply_with_tone(2);
   const auto recording = work.path() / "speakers.raw";
   std::optional<Program> recorder;
   recorder.emplace(std::vector<std::string>{"parec", "--device=speakers.monitor", "--raw", "--format=s16le",

@@ -34,10 +34,10 @@ zuda::future::Future<void> report(zuda::future::Task<xstd::Result<SpeechResult>>
   const SpeechError& error = outcome->error();
   xlog::log_error_with_caller(caller, error.report());
   if (!error.no_audio_output) co_return;
-  auto shown = app.update_entity(toaster, [](xai_chat::Toaster& toaster, zuda::Context<xai_chat::Toaster>& cx) {
-    xai_chat::xtoaster(toaster, xstd::SharedString(kNoAudioOutput), cx);
+  auto toasted = app.update_entity(toaster, [](xai_chat::Toaster& shown, zuda::Context<xai_chat::Toaster>& cx) {
+    xai_chat::xtoaster(shown, xstd::SharedString(kNoAudioOutput), cx);
   });
-  if (!shown) xlog::log_error_with_caller(caller, shown.error().report());
+  if (!toasted) xlog::log_error_with_caller(caller, toasted.error().report());
 }
 
 }  // namespace
