@@ -1,0 +1,97 @@
+// A reply drawn by the kit's rich text through the offscreen renderer with
+// the real fonts, in light and in dark: a heading, a numbered list with
+// inline code, a table with aligned columns and a highlighted code block.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lomira_ui/rich_text/files_folder.h"
+#include "lomira_ui/rich_text/rich_text.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "quillet_ui/xtheme/theme.h"
+#include "radix_themes/xtheme/theme.h"
+#include "syntax/syntax_manager.h"
+#include "syntax/syntax_theme.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/components/div.h"
+#include "zuda/entity/context.h"
+#include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/test_platform.h"
+#include "zuda/window/window.h"
+#include "zuda_gl/testing/gl_windows.h"
+#include "zuda_gl/testing/golden.h"
+#include "zuda_text/testing/test_fonts.h"
+
+namespace lomira_ui::rich_text {
+namespace {
+
+using xsystem::xtheme::ThemeMode;
+using zuda::App;
+using zuda::window::Window;
+
+const std::filesystem::path kGoldens = LOMIRA_UI_GOLDENS_DIR;
+
+constexpr std::string_view kReply = R"(# Comparing the two models
+
+Both answered in time:
+
+1. The small one calls `tokens()` once
+2. The large one **twice**, and *explains* why
+
+| Model | Tokens | Cost |
+|:------|-------:|:----:|
+| small | 12 | low |
+| large | 3400 | high |
+
+```rust
+fn main() {
+    let total = 12 + 3400;
+    println!("{total} tokens");
+}
+```
+)";
+
+std::shared_ptr<zuda::testing::TestPlatform> gl_platform() {
+  auto platform = std::make_shared<zuda::testing::TestPlatform>();
+  zuda_text::testing::use_linux_text_system(*platform);
+  zuda_gl::testing::use_gl_renderers(*platform);
+  return platform;
+}
+
+TEST(KitRichTextPixels, AReplyInLightAndDark) {
+  for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+    const bool dark = mode == ThemeMode::Dark;
+    auto view = std::make_shared<std::optional<zuda::entity::Entity<RichText>>>();
+    auto platform = gl_platform();
+    zuda::testing::PointerScenario scenario(platform, [view](Window&, App& app) {
+      if (!*view) return zuda::components::div();
+      const xtheme::Theme& theme = app.global<xtheme::Theme>();
+      zuda::components::Div root = zuda::components::div().size_full().p_4().bg(theme.content_bg());
+      root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
+      return std::move(root).child(**view);
+    });
+    scenario.update([&](Window& window, App& app) {
+      radix_themes::xtheme::Theme radix;
+      radix.set_theme_mode_(mode);
+      app.set_global(radix);
+      app.set_global(xtheme::Theme(xtheme::ThemeVariant::Radix, radix, quillet_ui::xtheme::Theme().set_density(0)));
+      app.set_global(*syntax::SyntaxManager::make(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme()));
+      init_files_folder(std::filesystem::temp_directory_path(), app);
+      *view = app.new_entity<RichText>(
+          [&](zuda::entity::Context<RichText>& cx) { return RichText(xstd::SharedString(kReply), window, cx); });
+    });
+    scenario.redraw();
+    const auto image = zuda_gl::testing::shown_image(scenario.native());
+    ASSERT_TRUE(image) << image.error().report();
+    EXPECT_TRUE(zuda_gl::testing::matches_golden(*image, kGoldens / (dark ? "reply_dark.png" : "reply_light.png"),
+                                                 {.channel = 8, .pixels = 200}));
+  }
+}
+
+}  // namespace
+}  // namespace lomira_ui::rich_text
