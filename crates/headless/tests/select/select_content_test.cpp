@@ -181,6 +181,7 @@ TEST_F(SelectFixture, ClosingWithoutChoosingKeepsTheChoice) {
     SCOPED_TRACE(c.name);
     SelectSetup setup;
     setup.scenario.open(20, 20);
+    setup.scenario.play(testing::kPastAnimations);  // the backdrop's fade over: no frame is asked for
     ASSERT_EQ(setup.scenario.popper_count(), 1u);
     c.close(setup);
     setup.scenario.settle();
