@@ -299,5 +299,37 @@ TEST_F(SelectFixture, AStyleCallbackThatAddsAppliesOncePerFrame) {
   EXPECT_FALSE(state()->borrow()->style.margin.top.has_value()) << "the stored style is left as it was";
 }
 
+TEST(SelectKeys, AHandlerWhoseListWasReleasedDoesNothing) {
+  std::optional<zuda::entity::Entity<Content>> list;
+  std::optional<zuda::entity::WeakEntity<Content>> weak;
+  std::optional<select::SharedSelectContentState<SelectItem>> state;
+  std::optional<zuda::focus::FocusHandle> focus;
+  zuda::testing::PointerScenario scenario([&](Window&, App& app) {
+    if (!list) {
+      state = select::SelectContentState<SelectItem>::new_(app);
+      list = select::select_content_entity(app, *state);
+      weak = list->downgrade();
+      list->update(app, [](Content& content, Context<Content>&) { content.add_select_item_(SelectItem()); });
+      focus = app.new_focus_handle();
+      std::vector<zuda::keymap::KeyBinding> bindings;
+      bindings.emplace_back("down", select::xaction::SelectNext{}, select::kSelectContentKeyContext);
+      app.add_key_bindings(std::move(bindings));
+    }
+    zuda::components::Div panel = box_at(0, 0, 100, 100).focusable(*focus).key_context(select::kSelectContentKeyContext);
+    popper::on_list_action<select::xaction::SelectNext>(panel, *weak, &Content::select_next);
+    return panel;
+  });
+  scenario.update([&](Window& window, App&) { window.focus(*focus); });
+  scenario.redraw();
+  scenario.key_down("down");
+  EXPECT_EQ((*state)->borrow()->focused_ix, 0u) << "the handler reaches a live list";
+
+  (*state)->borrow_mut()->focused_ix = std::nullopt;
+  list.reset();
+  scenario.redraw();
+  scenario.key_down("down");
+  EXPECT_EQ((*state)->borrow()->focused_ix, std::nullopt);
+}
+
 }  // namespace
 }  // namespace headless::tests
