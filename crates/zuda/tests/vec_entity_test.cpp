@@ -105,6 +105,25 @@ TEST_F(VecEntityTest, RemovesByIndexAndIgnoresAStaleIndex) {
   EXPECT_THAT(paths(), ElementsAre("a.png", "c.png"));
 }
 
+TEST_F(VecEntityTest, AppendsAnExistingEntityAndRemovesEveryMatchInOneUpdate) {
+  const Entity<Attachment> made = app.new_entity<Attachment>([](Context<Attachment>&) { return Attachment{"x.png"}; });
+  emitted_by([&] { list.add_entity_object(Attachment{"a.png"}, app); });
+  EXPECT_THAT(emitted_by([&] { list.add_entity(made, app); }), ElementsAre("add 1 x.png"));
+  EXPECT_EQ(list.entities(app).back().entity_id(), made.entity_id()) << "the same entity, not a copy";
+
+  emitted_by([&] {
+    list.add_entity_object(Attachment{"b.png"}, app);
+    list.add_entity_object(Attachment{"x.png"}, app);
+  });
+  std::size_t removed = 0;
+  EXPECT_THAT(emitted_by([&] {
+                removed = list.remove_where(app, [](const Attachment& item) { return item.path == "x.png"; });
+              }),
+              ElementsAre("remove 1 x.png", "remove 2 x.png"));
+  EXPECT_EQ(removed, 2u);
+  EXPECT_THAT(paths(), ElementsAre("a.png", "b.png"));
+}
+
 TEST_F(VecEntityTest, ClearingAnEmptyListStillEmitsClear) {
   EXPECT_THAT(emitted_by([&] { list.clear(app); }), ElementsAre("clear"));
 }

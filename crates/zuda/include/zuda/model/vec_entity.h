@@ -18,10 +18,12 @@
 //   VecEntity<Attachment> attachments(app);
 //   attachments.replace(std::move(records), app);  // Clear, then Add 0, Add 1, ...
 //   attachments.remove(1, app);                     // Remove 1
+//   attachments.add_entity(existing, app);          // Add 2, the same entity
 //
 // Main thread only, like every entity.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -101,6 +103,16 @@ class VecEntity {
     return *this;
   }
 
+  // Appends `child`, an entity made elsewhere, which the list now holds too
+  // (Add at the old length).
+  VecEntity& add_entity(entity::Entity<T> child, app::App& app) {
+    entity_.update(app, [&](List& list, entity::Context<List>& cx) {
+      list.entities.push_back(child);
+      cx.emit(Event{typename Event::Add{list.entities.size() - 1, std::move(child)}});
+    });
+    return *this;
+  }
+
   // Inserts a new child made of `item` in front of the others (Add at 0).
   VecEntity& add_entity_object_first(T item, app::App& app) {
     entity::Entity<T> child = new_child(std::move(item), app);
@@ -121,6 +133,27 @@ class VecEntity {
       list.entities.erase(list.entities.begin() + static_cast<std::ptrdiff_t>(index));
       cx.emit(Event{typename Event::Remove{index, std::move(removed)}});
       return true;
+    });
+  }
+
+  // Removes, in one update of the list, every child whose state satisfies
+  // `predicate`, keeping the others in order: a Remove for each, at its index
+  // at the time. Returns how many were removed.
+  template <typename Predicate>
+  std::size_t remove_where(app::App& app, Predicate&& predicate) {
+    return entity_.update(app, [&](List& list, entity::Context<List>& cx) {
+      std::size_t removed = 0;
+      for (std::size_t i = 0; i < list.entities.size();) {
+        if (!std::invoke(predicate, list.entities[i].read(app))) {
+          ++i;
+          continue;
+        }
+        entity::Entity<T> child = std::move(list.entities[i]);
+        list.entities.erase(list.entities.begin() + static_cast<std::ptrdiff_t>(i));
+        cx.emit(Event{typename Event::Remove{i, std::move(child)}});
+        ++removed;
+      }
+      return removed;
     });
   }
 

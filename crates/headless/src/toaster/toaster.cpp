@@ -1,0 +1,42 @@
+#include "headless/toaster/toaster.h"
+
+namespace headless::toaster {
+
+ToasterAlignment toaster_alignment(ToasterPlacement placement) {
+  using xlayout::AlignContent;
+  using xlayout::AlignItems;
+  switch (placement) {
+    case ToasterPlacement::TopLeft: return {AlignItems::FlexStart, AlignContent::Start};
+    case ToasterPlacement::TopCenter: return {AlignItems::Center, AlignContent::Start};
+    case ToasterPlacement::TopRight: return {AlignItems::FlexEnd, AlignContent::Start};
+    case ToasterPlacement::BottomRight: return {AlignItems::FlexEnd, AlignContent::End};
+    case ToasterPlacement::BottomCenter: return {AlignItems::Center, AlignContent::End};
+    case ToasterPlacement::BottomLeft: return {AlignItems::FlexStart, AlignContent::End};
+  }
+  return {AlignItems::FlexEnd, AlignContent::Start};
+}
+
+namespace detail {
+
+zuda::components::Div toaster_frame(geometry::Size<geometry::Pixels> viewport, ToasterPlacement placement,
+                                    zuda::components::Div column) {
+  zuda::components::Div frame = zuda::components::div();
+  zuda::style::StyleRefinement& style = frame.style();
+  style.size.width = geometry::Length(viewport.width);
+  style.size.height = geometry::Length(viewport.height);
+  const geometry::DefiniteLength padding(geometry::px(8));
+  style.padding.top = padding;
+  style.padding.right = padding;
+  style.padding.bottom = padding;
+  style.padding.left = padding;
+  frame.stack_v_();
+  const ToasterAlignment alignment = toaster_alignment(placement);
+  style.align_items = alignment.align_items;
+  style.justify_content = alignment.justify_content;
+  frame.child_(std::move(column));
+  return frame;
+}
+
+}  // namespace detail
+
+}  // namespace headless::toaster
