@@ -1,5 +1,6 @@
 #include "headless/text_input/text_input_element.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/input/element_input_handler.h"
 #include "zuda/line/line_box.h"
+#include "zuda/line/position_height.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/style/style.h"
 #include "zuda/window/window.h"
@@ -35,6 +37,23 @@ using Cx = zuda::entity::Context<TextInput>;
 
 // `value − by`, 0 when that would be negative.
 std::size_t saturating_sub(std::size_t value, std::size_t by) { return value > by ? value - by : 0; }
+
+// The line boxes worth painting: those holding visible segments that also
+// reach into `mask` (the window area painting may touch), with the text's
+// top at `text_top`. One more box on each side is painted for glyphs that
+// reach past their line's box; what falls outside the mask is dropped by
+// the scene as before.
+xstd::Range boxes_to_paint(const TextInputState& state, const geometry::Bounds<Pixels>& mask, Pixels text_top) {
+  const LineBoxIndex& index = state.line_box_index;
+  const xstd::Range visible = index.line_box_range_from_segment_range(state.visible_range);
+  const std::optional<std::size_t> top = index.line_box_ix_from_y(state.line_boxes, mask.origin.y - text_top);
+  const std::optional<std::size_t> bottom =
+      index.line_box_ix_from_y(state.line_boxes, mask.origin.y + mask.size.height - text_top);
+  if (!top || !bottom) return {0, 0};
+  const std::size_t start = std::max(visible.start, saturating_sub(*top, 1));
+  const std::size_t end = std::min(visible.end, std::min(*bottom + 2, state.line_boxes.size()));
+  return {start, std::max(start, end)};
+}
 
 }  // namespace
 
@@ -75,7 +94,14 @@ zuda::element::NoState TextInputElement::prepaint(const zuda::element::UniqueEle
       state->content_size = {width, Pixels(line_height.value * static_cast<float>(state->line_count))};
       return view.height;
     }();
-    input.compute_text_cursor_position_height_and_preferred_position_x(input.state_ref()->line_boxes, cx);
+    const std::optional<zuda::line::PositionHeight> caret_at = [&] {
+      const auto state = input.state_ref();
+      return state->line_box_index.position_height_from_utf8_ix(state->line_boxes, input.text_cursor_ix(cx));
+    }();
+    input.text_cursor_entity().update(
+        cx, [&](xsystem::xtext::TextCursor& cursor, zuda::entity::Context<xsystem::xtext::TextCursor>&) {
+          cursor.place_at(caret_at);
+        });
     const geometry::Point<Pixels> offset =
         compute_scroll_offset_from_text_cursor(input.state(), input.text_cursor_entity(), cx);
     auto state = input.state_ref_mut();
@@ -109,26 +135,29 @@ void TextInputElement::paint(const zuda::element::UniqueElementId*, const geomet
   {
     const auto state = shared_state->borrow();
     auto selection = text_selection->borrow_mut();
-    selection->set_parent_bounds_(bounds)
-        .set_start_position_height_(state->line_boxes, origin)
-        .set_end_position_height_(state->line_boxes, origin);
+    selection->set_parent_bounds_(bounds);
+    if (const std::optional<xstd::Range> selected = selection->utf8_range()) {
+      const LineBoxIndex& index = state->line_box_index;
+      selection->place_start_at_(index.position_height_from_utf8_ix(state->line_boxes, selected->start), origin)
+          .place_end_at_(index.position_height_from_utf8_ix(state->line_boxes, selected->end), origin);
+    }
   }
   text_selection->borrow()->paint(window);
 
   text_input_.update(app, [&](TextInput& input, Cx&) {
     const auto state = input.state_ref_mut();
     const xstd::Range visible = state->visible_range;
-    Pixels y{};
-    std::size_t segments_before = 0;
-    for (const zuda::line::LineBox& line_box : state->line_boxes) {
+    const LineBoxIndex& index = state->line_box_index;
+    const xstd::Range boxes = boxes_to_paint(*state, window.content_mask().bounds, origin.y);
+    for (std::size_t i = boxes.start; i < boxes.end; ++i) {
+      const zuda::line::LineBox& line_box = state->line_boxes[i];
+      const std::size_t segments_before = index.first_segment(i);
       const xstd::Range segments{saturating_sub(visible.start, segments_before),
                                  saturating_sub(visible.end, segments_before)};
       XLOG_DEBUG_T(kTarget, "visible_range={}..{}, line_box_segment_ix={}, segment_range={}..{}", visible.start,
                    visible.end, segments_before, segments.start, segments.end);
-      xlog::log_on_error(line_box.paint(state->text_align, std::nullopt, segments, window, {origin.x, origin.y + y},
-                                        bounds.size.width));
-      y = y + line_box.size().height;
-      segments_before += line_box.segments().size();
+      xlog::log_on_error(line_box.paint(state->text_align, std::nullopt, segments, window,
+                                        {origin.x, origin.y + index.top(i)}, bounds.size.width));
     }
   });
 

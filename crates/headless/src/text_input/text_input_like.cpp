@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "zuda/line/line_box_sliceable.h"
 #include "zuda/line/position_height.h"
 
 namespace headless::text_input::detail {
@@ -38,13 +37,14 @@ std::size_t utf8_ix_for_window_point(const TextInputState& state, geometry::Poin
   const std::string_view text(state.text);
   // The line boxes may show a placeholder or a mask: the byte found is
   // brought back into the text and onto one of its character boundaries.
-  return char_boundary_at_or_after(text, zuda::line::utf8_ix_from_position(state.line_boxes, in_text).value_or(0));
+  return char_boundary_at_or_after(
+      text, state.line_box_index.utf8_ix_from_position(state.line_boxes, in_text).value_or(0));
 }
 
 geometry::Bounds<geometry::Pixels> bounds_for_utf8_range(const TextInputState& state, xstd::Range range,
                                                          geometry::Bounds<geometry::Pixels> element_bounds) {
-  const auto start = zuda::line::position_height_from_utf8_ix(state.line_boxes, range.start);
-  const auto end = zuda::line::position_height_from_utf8_ix(state.line_boxes, range.end);
+  const auto start = state.line_box_index.position_height_from_utf8_ix(state.line_boxes, range.start);
+  const auto end = state.line_box_index.position_height_from_utf8_ix(state.line_boxes, range.end);
   XLOG_DEBUG_T(kTextInputLikeTarget, "start_origin={}, end_origin={}",
                start ? fmt::format("Some({:?})", start->position) : std::string("None"),
                end ? fmt::format("Some({:?})", end->position) : std::string("None"));

@@ -19,6 +19,14 @@ xstd::SharedString default_mask(const xstd::SharedString& text) {
   return xstd::SharedString(std::string(text.size(), '*'));
 }
 
+bool LineBoxesSource::has_style_of(const LineBoxesSource& other) const {
+  return run.font_id == other.run.font_id && run.font_size == other.run.font_size &&
+         run.line_height == other.run.line_height && run.is_line_style_run_matched(zuda::line::LineStyleRun{
+                                                         other.run.color, 0, other.run.strikethrough,
+                                                         other.run.underline, other.run.background_color}) &&
+         line_height == other.line_height && wrap_width == other.wrap_width;
+}
+
 TextInputState::TextInputState(zuda::window::Window& window, zuda::app::App& app)
     : history(kHistoryGroupInterval, kHistoryMaxLen,
               [dispatcher = app.foreground_executor().dispatcher()] { return dispatcher->now(); }),

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <ranges>
+#include <span>
 #include <string_view>
 
 #include "geometry/size.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/line/line_box.h"
-#include "zuda/line/line_box_sliceable.h"
 #include "zuda/line/position_height.h"
 
 namespace headless::text_input {
@@ -64,18 +65,33 @@ xstd::Range compute_visible_range(const TextInputState& state, geometry::Pixels 
   const float offset_y = state.scroll_handle.offset().y.value;
   const float top = -offset_y;
   const float bottom = height.value - offset_y;
-  std::optional<std::size_t> start;
-  std::optional<std::size_t> end;
-  std::size_t ix = 0;
-  float y = 0.0f;
-  for (const zuda::line::LineBox& line_box : state.line_boxes) {
-    for (const zuda::line::Segment& segment : line_box.segments()) {
-      if (!start && y + segment.height.value >= top) start = ix;
-      if (!end && y >= bottom) end = ix;
+  // Both conditions hold from some segment on (tops only grow), so each is
+  // found in the box that holds the boundary: the first box meeting it with
+  // its last segment, then that box's first segment meeting it.
+  const LineBoxIndex& index = state.line_box_index;
+  const std::span<const zuda::line::LineBox> boxes = state.line_boxes;
+  const auto box_ixs = std::views::iota(std::size_t{0}, boxes.size());
+  const auto first_segment_where = [&](auto&& holds) -> std::optional<std::size_t> {
+    const auto box = std::ranges::partition_point(box_ixs, [&](std::size_t i) {
+      const std::span<const zuda::line::Segment> segments = boxes[i].segments();
+      if (segments.empty()) return true;
+      const float last_top = index.top(i + 1).value - segments.back().height.value;
+      return !holds(last_top, segments.back().height.value);
+    });
+    if (box == box_ixs.end()) return std::nullopt;
+    const std::size_t i = *box;
+    float y = index.top(i).value;
+    std::size_t ix = index.first_segment(i);
+    for (const zuda::line::Segment& segment : boxes[i].segments()) {
+      if (holds(y, segment.height.value)) return ix;
       y += segment.height.value;
       ++ix;
     }
-  }
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> start =
+      first_segment_where([&](float y, float height) { return y + height >= top; });
+  const std::optional<std::size_t> end = first_segment_where([&](float y, float) { return y >= bottom; });
   return {start.value_or(0), end.value_or(state.line_count)};
 }
 
@@ -83,9 +99,10 @@ std::optional<std::size_t> compute_text_cursor_utf8_ix(const TextInputState& sta
                                                        geometry::Pixels preferred_x, std::int64_t direction) {
   XLOG_DEBUG_T(kVerticalTarget, "text_cursor_utf8_ix={}, text_cursor_preferred_position_x={}, direction={}", utf8_ix,
                preferred_x, direction);
-  const std::optional<std::size_t> segment_ix = zuda::line::segment_ix_from_utf8_ix(state.line_boxes, utf8_ix);
+  const LineBoxIndex& index = state.line_box_index;
+  const std::optional<std::size_t> segment_ix = index.segment_ix_from_utf8_ix(state.line_boxes, utf8_ix);
   if (!segment_ix) return std::nullopt;
-  const std::size_t segments = zuda::line::segment_count(state.line_boxes);
+  const std::size_t segments = index.segment_count();
   const auto last = static_cast<std::int64_t>(segments == 0 ? 0 : segments - 1);
   const auto from = static_cast<std::int64_t>(*segment_ix);
   // Saturating: a page count may be as large as an int64 holds.
@@ -93,7 +110,7 @@ std::optional<std::size_t> compute_text_cursor_utf8_ix(const TextInputState& sta
                                             : (direction > last - from ? last : from + direction);
   const auto new_segment_ix = static_cast<std::size_t>(target);
   const auto [line_box_ix, line_box_segment_ix] =
-      zuda::line::line_box_ix_line_box_segment_ix_from_segment_ix(state.line_boxes, new_segment_ix);
+      index.line_box_ix_line_box_segment_ix_from_segment_ix(state.line_boxes, new_segment_ix);
   XLOG_DEBUG_T(kVerticalTarget, "segment_ix={}, new_segment_ix={}", *segment_ix, new_segment_ix);
   XLOG_DEBUG_T(kVerticalTarget, "line_box_ix={}, line_box_segment_ix={}", line_box_ix, line_box_segment_ix);
   if (line_box_ix >= state.line_boxes.size()) return std::nullopt;

@@ -108,9 +108,13 @@ void TextCursor::move_to(std::size_t ix) {
 }
 
 void TextCursor::place(std::span<const zuda::line::LineBox> lines) {
-  if (const auto placed = zuda::line::position_height_from_utf8_ix(lines, utf8_ix_)) {
-    position_height_ = *placed;
-    if (is_preferred_position_x_outdated_) preferred_position_x_ = placed->position.x;
+  place_at(zuda::line::position_height_from_utf8_ix(lines, utf8_ix_));
+}
+
+void TextCursor::place_at(std::optional<zuda::line::PositionHeight> at) {
+  if (at) {
+    position_height_ = *at;
+    if (is_preferred_position_x_outdated_) preferred_position_x_ = at->position.x;
   }
   XLOG_DEBUG_T(kParentalTarget, "utf8_ix={}, position_height={:?}, preferred_position_x={:?}", utf8_ix_,
                position_height_, preferred_position_x_);

@@ -22,8 +22,8 @@ std::string debug_range(const TextSelectionRange& range) {
   return fmt::format("({:?}, {:?})", range.first, range.second);
 }
 
-void place(TextSelectionIx& end, std::span<const zuda::line::LineBox> lines, Point<Pixels> offset) {
-  if (const auto at = zuda::line::position_height_from_utf8_ix(lines, end.utf8_ix)) {
+void place(TextSelectionIx& end, std::optional<zuda::line::PositionHeight> at, Point<Pixels> offset) {
+  if (at) {
     end.position = {at->position.x + offset.x, at->position.y + offset.y};
     end.height = at->height;
   }
@@ -110,13 +110,23 @@ TextSelection& TextSelection::set_range_(std::optional<TextSelectionRange> range
 
 TextSelection& TextSelection::set_start_position_height_(std::span<const zuda::line::LineBox> lines,
                                                          Point<Pixels> offset) {
-  if (range_) place(range_->first, lines, offset);
+  if (range_) place(range_->first, zuda::line::position_height_from_utf8_ix(lines, range_->first.utf8_ix), offset);
   return *this;
 }
 
 TextSelection& TextSelection::set_end_position_height_(std::span<const zuda::line::LineBox> lines,
                                                        Point<Pixels> offset) {
-  if (range_) place(range_->second, lines, offset);
+  if (range_) place(range_->second, zuda::line::position_height_from_utf8_ix(lines, range_->second.utf8_ix), offset);
+  return *this;
+}
+
+TextSelection& TextSelection::place_start_at_(std::optional<zuda::line::PositionHeight> at, Point<Pixels> offset) {
+  if (range_) place(range_->first, at, offset);
+  return *this;
+}
+
+TextSelection& TextSelection::place_end_at_(std::optional<zuda::line::PositionHeight> at, Point<Pixels> offset) {
+  if (range_) place(range_->second, at, offset);
   return *this;
 }
 

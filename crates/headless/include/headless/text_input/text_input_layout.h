@@ -8,14 +8,24 @@
 // Layout happens at most once between two paints when nothing changes: the
 // element's prepaint calls compute_line_boxes, which does nothing while the
 // line boxes are fresh, and the paint marks them stale. A replacement lays
-// its own text out at once (lay_out_line_boxes), so a second edit before the
-// next paint never leaves positions of the first edit's text behind.
+// its own text out at once (lay_out_edited_line_boxes), so a second edit
+// before the next paint never leaves positions of the first edit's text
+// behind.
+//
+// Laying out costs what changed: a prepaint keeps the line boxes when they
+// were laid out from the same source (LineBoxesSource: text, font, drawing,
+// heights, wrap width), and a replacement shapes again only the hard lines
+// it touched, moving the offsets of the boxes after them. Whatever the path,
+// the line boxes, their index and line_count equal those of a layout of the
+// whole display text.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "geometry/pixels.h"
 #include "headless/text_input/text_input_state.h"
+#include "xstd/range.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/style/style.h"
@@ -47,12 +57,23 @@ std::vector<zuda::text_system::LineRun> compute_line_runs(std::string_view displ
 // The window's current text style through compute_text_style, in pixels.
 geometry::Pixels compute_line_height(const TextInputState& state, const zuda::window::Window& window);
 
-// Lays the display text out unless the line boxes are fresh (see above).
+// One replacement of the text: bytes `replaced` of `old_text` became
+// `inserted_len` bytes.
+struct TextEdit {
+  xstd::SharedString old_text;
+  xstd::Range replaced;
+  std::size_t inserted_len = 0;
+};
+
+// Lays the display text out unless the line boxes are fresh (see above):
+// runs in the style's font, the window's line height, wrapped at
+// wrap_width when set. Boxes laid out from the same source are kept.
 void compute_line_boxes(TextInputState& state, zuda::window::Window& window);
 
-// Lays the display text out now, whatever the flag says, and marks the
-// line boxes fresh: runs in the style's font, the window's line height,
-// wrapped at wrap_width when set.
-void lay_out_line_boxes(TextInputState& state, zuda::window::Window& window);
+// Lays the display text out now, whatever the flag says, after `edit` made
+// the current text, and marks the line boxes fresh. When they show the text
+// before the edit in the current style, only the hard lines the edit
+// touched are shaped again; otherwise the whole display text is laid out.
+void lay_out_edited_line_boxes(TextInputState& state, zuda::window::Window& window, const TextEdit& edit);
 
 }  // namespace headless::text_input

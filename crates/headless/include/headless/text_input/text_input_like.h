@@ -25,7 +25,8 @@
 //   4. the text is replaced; committed text ends the composition and the
 //      selection and puts the caret after it; marked text marks itself and
 //      selects the sub-range it was given, leaving the caret;
-//   5. the new text is laid out at once (text_input_layout.h);
+//   5. the new text is laid out at once (text_input_layout.h), shaping
+//      only the hard lines the replacement touched;
 //   6. Changed carries the new text, then the entity is notified.
 //
 // Every editing operation (deleting, cutting, pasting, undo and redo) makes
@@ -235,12 +236,12 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
   void replace_text_in_range(std::optional<xstd::Range> utf16_range, std::string_view new_text,
                              zuda::window::Window& window, Cx& cx) {
     XLOG_DEBUG_T(Self::kLogTarget, "replace_text_in_range");
-    const std::optional<xstd::Range> replaced = replace_text(utf16_range, new_text, cx);
-    if (!replaced) return;
+    const std::optional<TextEdit> edit = replace_text(utf16_range, new_text, cx);
+    if (!edit) return;
     state_ref_mut()->marked_range.reset();
     this->reset_text_selection();
-    this->set_text_cursor_utf8_ix(replaced->start + new_text.size(), cx);
-    finish_edit(window, cx);
+    this->set_text_cursor_utf8_ix(edit->replaced.start + new_text.size(), cx);
+    finish_edit(*edit, window, cx);
   }
 
   // A composition step: without a range it replaces the current composition.
@@ -248,9 +249,9 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
                                       std::optional<xstd::Range> utf16_selected_range, zuda::window::Window& window,
                                       Cx& cx) {
     XLOG_DEBUG_T(Self::kLogTarget, "replace_and_mark_text_in_range");
-    const std::optional<xstd::Range> replaced = replace_text(utf16_range, new_text, cx);
-    if (!replaced) return;
-    const std::size_t start = replaced->start;
+    const std::optional<TextEdit> edit = replace_text(utf16_range, new_text, cx);
+    if (!edit) return;
+    const std::size_t start = edit->replaced.start;
     if (new_text.empty()) {
       state_ref_mut()->marked_range.reset();
       this->reset_text_selection();
@@ -265,7 +266,7 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
       state_ref_mut()->marked_range = marked;
       self().text_selection()->borrow_mut()->set_utf8_range_(selected);
     }
-    finish_edit(window, cx);
+    finish_edit(*edit, window, cx);
   }
 
   void unmark_text(zuda::window::Window&, Cx&) { state_ref_mut()->marked_range.reset(); }
@@ -384,7 +385,8 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     if (selection->borrow()->is_present()) {
       const zuda::line::PositionHeight at = [&] {
         auto state = state_ref();
-        return zuda::line::position_height_from_utf8_ix(state->line_boxes, ix).value_or(zuda::line::PositionHeight{});
+        return state->line_box_index.position_height_from_utf8_ix(state->line_boxes, ix)
+            .value_or(zuda::line::PositionHeight{});
       }();
       selection->borrow_mut()->set_head_text_selection_ix(xsystem::xtext::TextSelectionIx::new_(ix, at));
     } else {
@@ -692,7 +694,7 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     const std::size_t caret = text_cursor_ix(cx);
     const std::optional<xstd::Range> range = [&]() -> std::optional<xstd::Range> {
       auto state = state_ref();
-      const zuda::line::LineBox* line = zuda::line::line_box_from_utf8_ix(state->line_boxes, caret);
+      const zuda::line::LineBox* line = state->line_box_index.line_box_from_utf8_ix(state->line_boxes, caret);
       if (line == nullptr) return std::nullopt;
       return direction == Direction::Backward ? xstd::Range{line->utf8_ix, caret}
                                               : xstd::Range{caret, line->utf8_ix + line->len()};
@@ -787,10 +789,10 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
   }
 
 
-  // Steps 1 to 3 and the new text of the replace path; the UTF-8 range
-  // replaced, none when the input refused.
-  std::optional<xstd::Range> replace_text(std::optional<xstd::Range> utf16_range, std::string_view new_text,
-                                          const zuda::app::App& app) {
+  // Steps 1 to 3 and the new text of the replace path; the edit made, none
+  // when the input refused.
+  std::optional<TextEdit> replace_text(std::optional<xstd::Range> utf16_range, std::string_view new_text,
+                                       const zuda::app::App& app) {
     if (state_ref()->disabled) return std::nullopt;
     const xstd::Range range = [&] {
       const xstd::Range relevant = relevant_utf8_range_from_utf16_range(utf16_range, app);
@@ -800,15 +802,16 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     const std::shared_ptr<const TextInputState::Validator> validate = state_ref()->on_validate;
     if (validate && !(*validate)(candidate)) return std::nullopt;
     push_history(range, new_text);
-    state_ref_mut()->text = xstd::SharedString(std::move(candidate));
-    return range;
+    xstd::SharedString old_text =
+        std::exchange(state_ref_mut()->text, xstd::SharedString(std::move(candidate)));
+    return TextEdit{std::move(old_text), range, new_text.size()};
   }
 
   // Steps 5 and 6.
-  void finish_edit(zuda::window::Window& window, Cx& cx) {
+  void finish_edit(const TextEdit& edit, zuda::window::Window& window, Cx& cx) {
     xstd::SharedString text = [&] {
       auto state = state_ref_mut();
-      lay_out_line_boxes(*state, window);
+      lay_out_edited_line_boxes(*state, window, edit);
       return state->text;
     }();
     cx.emit(TextInputEvent{TextInputEvent::Changed{std::move(text)}});

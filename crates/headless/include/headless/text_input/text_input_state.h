@@ -15,7 +15,8 @@
 //
 // Per frame the element writes wrap_width, the line boxes, view_size,
 // content_size and visible_range at prepaint, and bounds at paint; the
-// editing operations read them back.
+// editing operations read them back. The line boxes, their index and what
+// they were laid out from change only together (text_input_layout.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "geometry/size.h"
+#include "headless/text_input/line_box_index.h"
 #include "xstd/range.h"
 #include "xstd/shared_string.h"
 #include "xsystem/xhistory/history.h"
@@ -41,6 +43,7 @@
 #include "zuda/focus/focus_handle.h"
 #include "zuda/style/style.h"
 #include "zuda/style/text_style.h"
+#include "zuda/text_system/line_run.h"
 #include "zuda/text_system/text_shaper.h"
 #include "zuda/util/shared_cell.h"
 #include "zuda/windowing/window_id.h"
@@ -91,6 +94,21 @@ struct TextInputEvent {
 // The display text of a masked input: one "*" per byte.
 xstd::SharedString default_mask(const xstd::SharedString& text);
 
+// What line boxes were laid out from: the display text, set in one run of
+// `run`'s font and drawing (its length aside), an empty line `line_height`
+// tall, wrapped at `wrap_width`. Boxes laid out from an equal source are
+// equal.
+struct LineBoxesSource {
+  xstd::SharedString text;
+  zuda::text_system::LineRun run;
+  geometry::Pixels line_height{};
+  std::optional<geometry::Pixels> wrap_width;
+
+  // The same font, drawing, heights and wrapping: boxes of one text then
+  // suit the other's lines of the same text.
+  bool has_style_of(const LineBoxesSource& other) const;
+};
+
 struct TextInputState {
   using StyleCallback = std::function<void(zuda::style::StyleRefinement&)>;
   using Validator = std::function<bool(std::string_view candidate)>;
@@ -134,6 +152,8 @@ struct TextInputState {
 
   // ---- Layout, written by the element and by each replacement ----
   zuda::text_system::TextShaper::LineBoxes line_boxes;
+  LineBoxIndex line_box_index;  // of line_boxes
+  std::optional<LineBoxesSource> line_boxes_source;  // none before the first layout
   bool line_boxes_fresh = false;  // laid out since the last paint
   std::optional<geometry::Pixels> wrap_width;
   std::size_t line_count = 0;  // segments over all line boxes

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "color/hsla.h"
@@ -79,6 +80,9 @@ class TextCursor {
   // Places the caret from the owner's laid-out lines; an index in no line
   // leaves it where it was.
   void place(std::span<const zuda::line::LineBox> lines);
+  // The same with where the lines put utf8_ix() already looked up (an owner
+  // of a long text finds it through an index of its lines): none leaves it.
+  void place_at(std::optional<zuda::line::PositionHeight> at);
 
   void paint(zuda::window::Window& window) const;
 

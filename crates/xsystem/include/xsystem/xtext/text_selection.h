@@ -90,6 +90,11 @@ class TextSelection {
                                             geometry::Point<geometry::Pixels> offset);
   TextSelection& set_end_position_height_(std::span<const zuda::line::LineBox> lines,
                                           geometry::Point<geometry::Pixels> offset);
+  // The same with where the lines put the start (the end) already looked
+  // up by the owner: none leaves it.
+  TextSelection& place_start_at_(std::optional<zuda::line::PositionHeight> at,
+                                 geometry::Point<geometry::Pixels> offset);
+  TextSelection& place_end_at_(std::optional<zuda::line::PositionHeight> at, geometry::Point<geometry::Pixels> offset);
 
   // One quad on one line; on several, the first line to the right edge, the
   // lines between across the parent bounds, the last from the left edge.
