@@ -2,7 +2,11 @@
 // pasting a large text into an empty area, and typing or composing one
 // character in the middle of a 10,000-line area, each with the frame that
 // follows. The editing figures give the 99th percentile beside the 8 ms
-// frame budget; unchanged lines come from the line cache.
+// frame budget; an edit shapes only the lines it touched.
+//
+// The area stands in a window of its own rather than in the tests'
+// TextInputScenario, whose event log keeps a copy of every changed text:
+// 1 MB per keystroke here, which would be timed and kept with the edit.
 
 #include <benchmark/benchmark.h>
 
@@ -11,17 +15,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "headless/testing/text_input.h"
 #include "headless/text_input/text_input.h"
+#include "headless/text_input/text_input_element.h"
+#include "zuda/testing/pointer_scenario.h"
 
 namespace {
 
-using headless::testing::TextInputScenario;
 using headless::text_input::TextInput;
 using Clock = std::chrono::steady_clock;
+using Cx = zuda::entity::Context<TextInput>;
 
 constexpr double kFrameBudgetMs = 8.0;
 
@@ -37,12 +44,40 @@ std::string text_of(std::size_t lines) {
   return text;
 }
 
-TextInputScenario::Options area() {
-  TextInputScenario::Options options;
-  options.box = {{geometry::Pixels(10), geometry::Pixels(10)}, {geometry::Pixels(780), geometry::Pixels(500)}};
-  options.multi_line = true;
-  return options;
-}
+// A focused 780 × 500 text area in an active 800 × 600 window, its input
+// method driven in UTF-16 units as the platform drives it.
+class Area {
+ public:
+  Area()
+      : scenario_([this](zuda::window::Window&, zuda::app::App& app) {
+          zuda::components::Div root = zuda::testing::box_at(0, 0, 800, 600);
+          if (!input_) return root;
+          const zuda::focus::FocusHandle focus = input_->read(app).state_ref()->focus_handle;
+          return std::move(root).child(zuda::testing::box_at(10, 10, 780, 500)
+                                           .focusable(focus)
+                                           .child(headless::text_input::TextInputElement(*input_)));
+        }) {
+    scenario_.update([&](zuda::window::Window& window, zuda::app::App& app) {
+      input_ = headless::text_input::text_input_entity(window, app);
+      input_->read(app).state_ref_mut()->multi_line = true;
+    });
+    scenario_.native().simulate_active_status_change(true);
+    update([](TextInput& input, Cx& cx) { input.focus(cx); });
+    scenario_.platform().dispatcher().run_until_parked();
+    scenario_.redraw();
+  }
+
+  headless::testing::InputMethod input_method() { return headless::testing::InputMethod(scenario_.native()); }
+  void redraw() { scenario_.redraw(); }
+  template <typename F>
+  void update(F&& f) {
+    scenario_.update([&](zuda::window::Window&, zuda::app::App& app) { input_->update(app, f); });
+  }
+
+ private:
+  std::optional<zuda::entity::Entity<TextInput>> input_;
+  zuda::testing::PointerScenario scenario_;
+};
 
 double max_rss_mb() {
   rusage usage{};
@@ -60,15 +95,14 @@ double percentile(std::vector<double> values, double fraction) {
 // the replacement and the next frame.
 void BM_PasteIntoEmptyArea(benchmark::State& state) {
   const std::string text = text_of(static_cast<std::size_t>(state.range(0)));
-  TextInputScenario scenario(area());
-  scenario.focus();
+  Area area;
   for (auto _ : state) {
     state.PauseTiming();
-    scenario.update([](TextInput& input, auto& cx, zuda::window::Window&) { input.set_text_("", cx); });
-    scenario.redraw();
+    area.update([](TextInput& input, Cx& cx) { input.set_text_("", cx); });
+    area.redraw();
     state.ResumeTiming();
-    scenario.input_method().replace_text_in_range(std::nullopt, text);
-    scenario.redraw();
+    area.input_method().replace_text_in_range(std::nullopt, text);
+    area.redraw();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["max_rss_mb"] = max_rss_mb();
@@ -78,21 +112,20 @@ BENCHMARK(BM_PasteIntoEmptyArea)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMill
 // One edit in the middle of a 10,000-line area and the frame after it;
 // `compose` makes it a composition step instead of a typed character.
 void edit_mid_text(benchmark::State& state, bool compose) {
-  TextInputScenario scenario(area());
-  scenario.focus();
-  scenario.input_method().replace_text_in_range(std::nullopt, text_of(10'000));
+  Area area;
+  area.input_method().replace_text_in_range(std::nullopt, text_of(10'000));
   const std::size_t middle = 5'000 * 100 + 50;
-  scenario.update([&](TextInput& input, auto& cx, zuda::window::Window&) { input.move_to(middle, cx); });
-  scenario.redraw();
+  area.update([&](TextInput& input, Cx& cx) { input.move_to(middle, cx); });
+  area.redraw();
   std::vector<double> frame_ms;
   for (auto _ : state) {
     const auto start = Clock::now();
     if (compose) {
-      scenario.input_method().replace_and_mark_text_in_range(std::nullopt, "x", std::nullopt);
+      area.input_method().replace_and_mark_text_in_range(std::nullopt, "x", std::nullopt);
     } else {
-      scenario.input_method().replace_text_in_range(std::nullopt, "x");
+      area.input_method().replace_text_in_range(std::nullopt, "x");
     }
-    scenario.redraw();
+    area.redraw();
     frame_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   state.counters["p50_ms"] = percentile(frame_ms, 0.50);
