@@ -67,6 +67,7 @@ class SceneClock {
     completed_ = false;
   }
   void start(executor::Instant now) { start_time_ = now; }
+  void complete() { completed_ = true; }
 
   bool completed() const { return completed_; }
   const std::optional<executor::Instant>& start_time() const { return start_time_; }
@@ -90,6 +91,13 @@ class AnimatorScene {
 
   // The animation's duration and easing; its repeat plays no part.
   explicit AnimatorScene(const Animation& animation = Animation()) : clock_(animation) {}
+
+  // A scene that counts as played until the animator next enters its step:
+  // a step that starts at rest, at progress 1.
+  AnimatorScene start_completed() && {
+    clock_.complete();
+    return std::move(*this);
+  }
 
   // `f(E&, Window&, App&, float eased)`; replaces a previous one.
   template <typename F>
