@@ -30,21 +30,19 @@ constexpr Pixels kThumbAcross = geometry::px(-5.0f);
 constexpr Pixels kThumbMargin = geometry::px(-8.0f);
 
 // Absolute, `bar_length` along the axis from the slider's start (its far
-// end when inverted).
+// end when inverted), with the margin on that side.
 void place_thumb(zuda::style::StyleRefinement& style, bool inverted, geometry::Axis axis, Pixels bar_length) {
   style.position = xlayout::Position::Absolute;
   auto& inset = style.inset;
   auto& margin = style.margin;
   const bool horizontal = geometry::is_horizontal(axis);
-  if (!inverted && horizontal) {
-    inset.left = Length(bar_length), inset.top = Length(kThumbAcross), margin.left = Length(kThumbMargin);
-  } else if (!inverted) {
-    inset.top = Length(bar_length), inset.left = Length(kThumbAcross), margin.top = Length(kThumbMargin);
-  } else if (horizontal) {
-    inset.right = Length(bar_length), inset.bottom = Length(kThumbAcross), margin.right = Length(kThumbMargin);
-  } else {
-    inset.bottom = Length(bar_length), inset.right = Length(kThumbAcross), margin.bottom = Length(kThumbMargin);
-  }
+  // The sides the thumb is placed from: along the axis, then across it.
+  auto& along = horizontal ? (inverted ? inset.right : inset.left) : (inverted ? inset.bottom : inset.top);
+  auto& across = horizontal ? (inverted ? inset.bottom : inset.top) : (inverted ? inset.right : inset.left);
+  auto& leading_margin = horizontal ? (inverted ? margin.right : margin.left) : (inverted ? margin.bottom : margin.top);
+  along = Length(bar_length);
+  across = Length(kThumbAcross);
+  leading_margin = Length(kThumbMargin);
 }
 
 // A leaf over the whole track that records the track's bounds at prepaint.

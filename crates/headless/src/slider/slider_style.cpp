@@ -10,8 +10,6 @@ using zuda::style::StyleRefinement;
 
 const Length kFull = Length(geometry::relative(1.0f));
 
-void round_fully(StyleRefinement& style) { style.rounded_full_(); }
-
 }  // namespace
 
 StyleRefinement refine_slider_geometry(StyleRefinement style, geometry::Axis axis, const SliderSpaceScale& space) {
@@ -39,7 +37,7 @@ StyleRefinement refine_slider_track_geometry(StyleRefinement style, geometry::Ax
     style.size.width = Length(space[1]);
     style.size.height = kFull;
   }
-  round_fully(style);
+  style.rounded_full_();
   return style;
 }
 
@@ -60,14 +58,14 @@ StyleRefinement refine_slider_range_geometry(StyleRefinement style, bool inverte
     style.size.width = kFull;
     style.size.height = Length(bar_length);
   }
-  round_fully(style);
+  style.rounded_full_();
   return style;
 }
 
 StyleRefinement refine_slider_thumb_geometry(StyleRefinement style, const SliderSpaceScale& space) {
   const Length side = Length(space[1] + space[0] + geometry::px(6.0f));
   style.size.width = style.size.height = side;
-  round_fully(style);
+  style.rounded_full_();
   return style;
 }
 

@@ -10,9 +10,12 @@
 #include "headless/slider/slider.h"
 #include "headless/slider/slider_state.h"
 #include "headless/slider/slider_style.h"
+#include "headless/tooltip/tooltip.h"
 #include "xlog/testing/log_capture.h"
 #include "xsystem/xtheme/design_scales.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/element/any_view.h"
+#include "zuda/element/text.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/window/window.h"
@@ -319,6 +322,25 @@ TEST(Slider, APressBeforeTheTrackWasMeasuredChangesNothing) {
   });
   EXPECT_EQ(scene.state().value, 0.0f);
   EXPECT_TRUE(scene.events().empty());
+}
+
+// The text of the thumb's tooltip at `value`.
+std::string thumb_tooltip_text(SliderScene& scene, float value) {
+  scene.update(0, [value](Slider& slider, Context<Slider>& cx) { slider.set_value_(value, cx); });
+  return scene.scenario.update([&](Window& window, App& app) {
+    zuda::components::Div thumb = scene.slider().read(app).thumb().update(
+        app, [&](Thumb& thumb, Context<Thumb>& cx) { return thumb.render(window, cx); });
+    const zuda::element::AnyView view = (*thumb.interactivity().tooltip_builder->build)(window, app);
+    const std::optional<Entity<tooltip::Tooltip>> tip = view.entity().downcast<tooltip::Tooltip>();
+    std::vector<zuda::element::AnyElement> children = (*tip->read(app).children)(window, app);
+    return std::string(children.at(0).downcast<zuda::element::Text>()->text().view());
+  });
+}
+
+TEST(Slider, TheThumbsTooltipShowsTheShortestDecimal) {
+  SliderScene scene;
+  EXPECT_EQ(thumb_tooltip_text(scene, 37.0f), "37");
+  EXPECT_EQ(thumb_tooltip_text(scene, 0.1f), "0.1");
 }
 
 TEST(Slider, DroppingTheSliderReleasesItAndItsThumb) {
