@@ -1,7 +1,7 @@
 #include "headless/testing/popper.h"
 
 #include "geometry/pixels.h"
-#include "headless/init.h"
+#include "headless/xinit/init.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/window_root.h"
 #include "zuda/testing/test_platform.h"
@@ -11,7 +11,7 @@ namespace headless::testing {
 PopperScenario::PopperScenario(zuda::testing::PointerScenario::Build build)
     : pointer_(std::make_shared<zuda::testing::TestPlatform>(), std::move(build),
                zuda::testing::ScenarioRoot::WindowRoot) {
-  pointer_.update([](zuda::window::Window&, zuda::app::App& app) { headless::init(app); });
+  pointer_.update([](zuda::window::Window&, zuda::app::App& app) { headless::xinit::init(app); });
   pointer_.native().simulate_resize({geometry::px(800), geometry::px(600)}, 1.0f);
   settle();
 }

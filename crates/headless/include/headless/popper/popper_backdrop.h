@@ -12,7 +12,7 @@
 //
 // PopperElements is the application global through which a skin restyles
 // every backdrop: its hook gets the box before the backdrop makes it cover
-// the window. headless::init installs it.
+// the window. headless::xinit::init installs it.
 //
 // A backdrop is rendered once: rendering it again, or reaching its
 // interactivity after that, stops the program ("take, backtrace=",

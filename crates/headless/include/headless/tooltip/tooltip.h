@@ -7,7 +7,7 @@
 //
 //   div().stateful("copy").tooltip([](Window&, App& app) { return AnyView(text_tooltip_entity("Copy", app)); })
 //
-// The chrome comes from the TooltipElements global, which headless::init
+// The chrome comes from the TooltipElements global, which headless::xinit::init
 // installs with render_tooltip_element (white, shadowed, padded, one line
 // of 0.875 rem text) and a skin replaces with its own; a replacement
 // changes every tooltip rendered after it.

@@ -3,7 +3,7 @@
 // PopperScenario: a window for floating content on the headless platform,
 // 800 × 600 at scale 1 (50 rem across at 16 px). Its root view is a WindowRoot (the popper layer) around the box the test
 // builds at every frame, usually holding one or more PopperRoots with their
-// triggers; headless::init has run, so the backdrop and tooltip globals and
+// triggers; headless::xinit::init has run, so the backdrop and tooltip globals and
 // the key bindings are in place. The pointer, keys and frames are zuda's
 // PointerScenario's; the clock is the platform's virtual one, and nothing
 // moves it but play().

@@ -1,4 +1,4 @@
-#include "headless/init.h"
+#include "headless/xinit/init.h"
 
 #include "headless/dialog/dialog_content.h"
 #include "headless/drawer/drawer_content.h"
@@ -10,10 +10,12 @@
 #include "headless/tooltip/tooltip.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/components/focus_tab.h"
 
-namespace headless {
+namespace headless::xinit {
 
 void init(zuda::app::App& app) {
+  zuda::components::focus_tab::init_focus_tab(app);
   text_input::init(app);
   rich_text::init(app);
   dialog::init(app);
@@ -26,4 +28,4 @@ void init(zuda::app::App& app) {
   app.set_global(popper::PopperElements());
 }
 
-}  // namespace headless
+}  // namespace headless::xinit
