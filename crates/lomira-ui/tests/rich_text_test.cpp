@@ -150,7 +150,8 @@ TEST(KitRichText, ACardOpensAFileOfTheFolderOrALinkThePlatformAllowsAndNothingEl
     EXPECT_EQ(rich_text.platform().opened_urls(), each.opened_urls) << each.card;
     EXPECT_EQ(rich_text.platform().refused_urls(), each.refused_urls) << each.card;
     if (each.opens_file) {
-      EXPECT_THAT(rich_text.platform().opened_paths(), ElementsAre(fs::canonical(rich_text.files() / "picture one.png")))
+      EXPECT_THAT(rich_text.platform().opened_paths(),
+                  ElementsAre(fs::canonical(rich_text.files() / "picture one.png")))
           << each.card;
     } else {
       EXPECT_THAT(rich_text.platform().opened_paths(), IsEmpty()) << each.card;
@@ -164,7 +165,9 @@ TEST(KitRichText, AnAttachmentIsA150By50ChipWithA2RemThumbnail) {
                            R"(<embed src="https://e.x/report.pdf" name="report.pdf">)"}) {
     KitRichText rich_text(card);
     rich_text.settle();
-    const auto opened = [&] { return rich_text.platform().opened_urls().size() + rich_text.platform().opened_paths().size(); };
+    const auto opened = [&] {
+      return rich_text.platform().opened_urls().size() + rich_text.platform().opened_paths().size();
+    };
     rich_text.scenario().click(155, 25);
     rich_text.scenario().click(75, 55);
     EXPECT_EQ(opened(), 0u) << card << ": outside the chip";

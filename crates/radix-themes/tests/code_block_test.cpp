@@ -115,7 +115,9 @@ TEST(CodeBlockDeathTest, ItsStateIsTakenByTheRender) {
       return 0;
     });
   };
-  EXPECT_DEATH(draw([](CodeBlock& block, zuda::window::Window& window, zuda::App& app) { (void)block.render(window, app); }),
+  EXPECT_DEATH(draw([](CodeBlock& block, zuda::window::Window& window, zuda::App& app) {
+                 (void)block.render(window, app);
+               }),
                "take, backtrace=");
   EXPECT_DEATH(draw([](CodeBlock& block, auto&&...) { (void)std::move(block).set_text("y"); }),
                "deref mut, backtrace=");

@@ -97,7 +97,8 @@ std::optional<ImageLoadResult> FileImages::load(const zuda::image::Resource& res
                                                 zuda::app::App& app) const {
   const auto* uri = std::get_if<zuda::image::UriResource>(&resource);
   if (uri == nullptr || !uri->uri.view().starts_with(kFileScheme)) {
-    return ImageLoadResult(std::unexpected(ImageCacheError::io(xstd::Error("only files of the files folder load here"))));
+    return ImageLoadResult(
+        std::unexpected(ImageCacheError::io(xstd::Error("only files of the files folder load here"))));
   }
   return window.use_asset<FileImage>({xstd::SharedString(std::string(uri->uri.view())), files_dir_}, app);
 }

@@ -70,7 +70,8 @@ RichTextComponent render_image(const headless::rich_text::ImageTag& tag, App& ap
   zuda::components::Img picture = image_of(tag.url, app);
   XLOG_DEBUG_T(kTarget, "image_tag={:?}", tag);
 
-  const bool is_attachment = tag.class_attribute && tag.class_attribute->view().find("user-content") != std::string_view::npos;
+  const bool is_attachment =
+      tag.class_attribute && tag.class_attribute->view().find("user-content") != std::string_view::npos;
   Div box;
   if (is_attachment) {
     box = chip(theme);
