@@ -123,6 +123,10 @@ void splice_line_boxes(zuda::text_system::TextShaper::LineBoxes& boxes, std::siz
                        zuda::text_system::TextShaper::LineBoxes shaped, std::size_t grown, std::size_t shrunk) {
   const std::size_t inserted = shaped.size();
   const std::size_t old_count = boxes.size();
+  if (removed == old_count) {  // every line: nothing to move
+    boxes = std::move(shaped);
+    return;
+  }
   const auto at = [&](std::size_t ix) { return boxes.begin() + static_cast<std::ptrdiff_t>(ix); };
   if (inserted > removed) {
     for (std::size_t k = removed; k < inserted; ++k) boxes.emplace_back();
