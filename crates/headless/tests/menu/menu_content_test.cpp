@@ -12,7 +12,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/subscription/subscription.h"
 
-namespace headless::tests {
+namespace headless::tests::menu_content_tests {
 namespace {
 
 using geometry::AbsoluteLength;
@@ -227,4 +227,4 @@ TEST(MenuGeometry, RowsPanelAndTopSectionBySize) {
 }
 
 }  // namespace
-}  // namespace headless::tests
+}  // namespace headless::tests::menu_content_tests

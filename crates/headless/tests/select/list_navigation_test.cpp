@@ -12,7 +12,7 @@
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/window/window.h"
 
-namespace headless::tests {
+namespace headless::tests::list_navigation_tests {
 namespace {
 
 using zuda::app::App;
@@ -180,4 +180,4 @@ TYPED_TEST(ListNavigation, EachItemIsNamedByItsPositionAmongAllEntriesAndResetKe
 }
 
 }  // namespace
-}  // namespace headless::tests
+}  // namespace headless::tests::list_navigation_tests

@@ -15,7 +15,7 @@
 #include "zuda/mouse/scroll_delta.h"
 #include "zuda/subscription/subscription.h"
 
-namespace headless::tests {
+namespace headless::tests::select_content_tests {
 namespace {
 
 using geometry::px;
@@ -332,4 +332,4 @@ TEST(SelectKeys, AHandlerWhoseListWasReleasedDoesNothing) {
 }
 
 }  // namespace
-}  // namespace headless::tests
+}  // namespace headless::tests::select_content_tests

@@ -11,7 +11,7 @@
 #include "zuda/element/empty.h"
 #include "zuda/testing/pointer_scenario.h"
 
-namespace headless::tests {
+namespace headless::tests::select_item_tests {
 namespace {
 
 using geometry::AbsoluteLength;
@@ -145,4 +145,4 @@ TEST(SelectToMenu, SizesKeepTheirNumberAndTheDefaultVariantIsTheMenus) {
 }
 
 }  // namespace
-}  // namespace headless::tests
+}  // namespace headless::tests::select_item_tests

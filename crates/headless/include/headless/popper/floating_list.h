@@ -20,7 +20,7 @@
 //
 // run_list_step and focus_list_entry apply a step or a pointer move to a
 // shared state (fields `focused_ix` and `entries`) and notify the list's
-// entity when something moved. The scan holds a shared borrow, the write an
+// entity: a step when it moved, a pointer move always. The scan holds a shared borrow, the write an
 // exclusive one, never both; the notification comes after both end.
 //
 // list_panel builds the panel both lists draw, and list_top_section their
