@@ -10,7 +10,9 @@
 // the handlers of Up, Down, PageUp, PageDown, SelectUp, SelectDown, Paste,
 // Enter, ShiftEnter and SecondaryEnter, in that order; then the element.
 
+#include <concepts>
 #include <string_view>
+#include <utility>
 
 #include "geometry/pixels.h"
 #include "headless/text_area/text_area_like.h"
@@ -74,5 +76,13 @@ zuda::entity::Entity<TextArea> text_area_entity(zuda::window::Window& window, zu
 zuda::style::StyleRefinement refine_text_area_geometry(zuda::style::StyleRefinement style,
                                                        const text_input::SharedTextInputState& state,
                                                        const text_field::Scale& space, geometry::Pixels radius);
+
+// What a skin implements for an area's geometry; its colours and text are
+// the field's traits (text_field.h).
+template <typename T, typename Theme>
+concept TextAreaGeometry = requires(const T& skin, zuda::style::StyleRefinement style,
+                                    const text_input::SharedTextInputState& state, const Theme& theme) {
+  { skin.refine_text_area_geometry(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 }  // namespace headless::text_area

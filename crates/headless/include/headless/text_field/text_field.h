@@ -15,7 +15,9 @@
 // actions (up, down, paging, enter): they go on to its ancestors.
 
 #include <array>
+#include <concepts>
 #include <string_view>
+#include <utility>
 
 #include "geometry/pixels.h"
 #include "headless/text_input/text_input.h"
@@ -88,5 +90,43 @@ zuda::style::StyleRefinement refine_text_field_geometry(zuda::style::StyleRefine
 zuda::style::StyleRefinement refine_text_field_typography(zuda::style::StyleRefinement style,
                                                           const text_input::SharedTextInputState& state,
                                                           const Scale& font_size, const Scale& line_height);
+
+//-----------------------------------------------------------------------------
+// What a skin implements to style a field: one refinement each of its
+// geometry, its colours, its text and its placeholder's text, from the
+// field's shared state and the skin's theme. A skin type T provides
+//
+//   StyleRefinement refine_text_field_geometry(StyleRefinement, const SharedTextInputState&, const Theme&) const;
+//
+// and its kin; each returns the refinement with its own fields set and
+// every other field as it came in. The text area shares the last three.
+//-----------------------------------------------------------------------------
+
+template <typename T, typename Theme>
+concept TextFieldGeometry = requires(const T& skin, zuda::style::StyleRefinement style,
+                                     const text_input::SharedTextInputState& state, const Theme& theme) {
+  { skin.refine_text_field_geometry(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept TextFieldPolychromy = requires(const T& skin, zuda::style::StyleRefinement style,
+                                       const text_input::SharedTextInputState& state, const Theme& theme) {
+  {
+    skin.refine_text_field_polychromy(std::move(style), state, theme)
+  } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept TextFieldTypography = requires(const T& skin, zuda::style::StyleRefinement style,
+                                       const text_input::SharedTextInputState& state, const Theme& theme) {
+  {
+    skin.refine_text_field_typography(std::move(style), state, theme)
+  } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept TextFieldPlaceholderTypography = requires(const T& skin, zuda::style::StyleRefinement style,
+                                                  const text_input::SharedTextInputState& state, const Theme& theme) {
+  {
+    skin.refine_text_field_placeholder_typography(std::move(style), state, theme)
+  } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 }  // namespace headless::text_field

@@ -37,6 +37,7 @@
 #include "xsystem/xhistory/history.h"
 #include "xsystem/xtext/text_cursor.h"
 #include "xsystem/xtext/text_selection.h"
+#include "xsystem/xtheme/radius.h"
 #include "zuda/Forward.h"
 #include "zuda/components/scroll_handle.h"
 #include "zuda/entity/entity.h"
@@ -174,6 +175,7 @@ struct TextInputState {
   std::uint8_t variant = 1;
   std::uint8_t color_role = 2;
   std::uint8_t color = 26;      // the theme's own colour
+  std::optional<xsystem::xtheme::Radius> radius;  // the theme's when absent
 
   // Whether the placeholder shows: no text, and a placeholder to show.
   bool is_placeholder_showing() const { return text.empty() && !placeholder.empty(); }
