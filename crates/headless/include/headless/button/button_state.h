@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "xstd/default_option.h"
+#include "xsystem/xtheme/radius.h"
 #include "zuda/components/interactivity.h"
 #include "zuda/element/parental.h"
 #include "zuda/style/style.h"
@@ -66,6 +67,7 @@ struct ButtonState {
   bool selected = false;
 
   // ---- What the skins read ----
+  std::optional<xsystem::xtheme::Radius> radius;  // corner radius; absent: the theme's
   std::optional<bool> scaling;  // full (true) or compact (false) spacing; absent: the theme's
   std::uint8_t size = 2;        // 0 to 3
   std::uint8_t color_variant = 2;  // the theme colour role; 2 is gray
