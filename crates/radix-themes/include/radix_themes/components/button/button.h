@@ -1,0 +1,69 @@
+#pragma once
+
+// Button: the radix button, an element component over a ButtonState. It
+// takes the builders of every button owner (ButtonLike), children and the
+// interaction builders over its state; when it is laid out it reads the
+// radix Theme global, takes its state out (once: a second render stops with
+// "take, backtrace=", a builder after it with "deref mut, backtrace=") and
+// renders the behaviour-only button with the seven radix slots installed,
+// each computed afresh from an empty refinement (xstyle.h):
+//
+//   base               geometry, base colours, base text
+//   disabled           disabled text (cursor, gray or ruby a8), disabled colours
+//   disabled-focused   the theme's disabled focus ring
+//   hovered            hovered colours, hovered text (links: a12, underline)
+//   active             pressed colours
+//   focused            the focus ring of the button's colour record
+//   selected           selected colours, selected text
+//
+// The element has no id of its own: the behaviour-only button inside
+// carries the state's.
+
+#include <string_view>
+#include <utility>
+
+#include "headless/button/button.h"
+#include "headless/button/button_state.h"
+#include "xstd/default_option.h"
+#include "xstd/shared_string.h"
+#include "zuda/Forward.h"
+#include "zuda/components/interactive.h"
+#include "zuda/element/element_id.h"
+#include "zuda/element/parental.h"
+#include "zuda/element/state_component.h"
+
+namespace radix_themes::components::button {
+
+class Button : public zuda::element::StateComponent<Button>,
+               public zuda::element::Parental<Button>,
+               public headless::button::ButtonLike<Button>,
+               public zuda::components::Interactive<Button>,
+               public zuda::components::StatefulInteractive<Button> {
+ public:
+  static constexpr std::string_view type_name = "radix_themes::components::button::button::Button";
+
+  Button() = default;
+  explicit Button(headless::button::ButtonState state) : state_(std::move(state)) {}
+
+  headless::button::ButtonState& state_mut() { return *state_; }
+  const headless::button::ButtonState& state() const { return *state_; }
+  zuda::components::Interactivity& interactivity() { return state_->interactivity; }
+
+  template <typename Children>
+  void extend(Children&& children) {
+    zuda::element::append_children(*state_mut().children, std::forward<Children>(children));
+  }
+
+  headless::button::Button render(zuda::window::Window& window, zuda::app::App& app);
+
+ private:
+  xstd::DefaultOption<headless::button::ButtonState> state_;
+};
+
+inline Button button_from_state(headless::button::ButtonState state) { return Button(std::move(state)); }
+
+// A radix button over the default state whose box carries the id `name`.
+Button button_stateful(zuda::element::ElementId name);
+inline Button button_stateful(xstd::SharedString name) { return button_stateful(zuda::element::ElementId(std::move(name))); }
+
+}  // namespace radix_themes::components::button

@@ -1,0 +1,31 @@
+#include "radix_themes/components/button/button.h"
+
+#include <utility>
+
+#include "radix_themes/components/button/xstyle.h"
+#include "radix_themes/xtheme/theme.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+
+namespace radix_themes::components::button {
+
+headless::button::Button Button::render(zuda::window::Window&, zuda::app::App& app) {
+  headless::button::ButtonState state = state_.take();
+  ButtonStyles styles = button_styles(state, app.global<xtheme::Theme>());
+  return headless::button::button_from_state(std::move(state))
+      .set_style(std::move(styles.base))
+      .set_disabled_style(std::move(styles.disabled))
+      .set_disabled_focused_style(std::move(styles.disabled_focused))
+      .set_hovered_style(std::move(styles.hovered))
+      .set_active_style(std::move(styles.active))
+      .set_focused_style(std::move(styles.focused))
+      .set_selected_style(std::move(styles.selected));
+}
+
+Button button_stateful(zuda::element::ElementId name) {
+  headless::button::ButtonState state;
+  state.interactivity.element_id = std::move(name);
+  return Button(std::move(state));
+}
+
+}  // namespace radix_themes::components::button
