@@ -114,7 +114,9 @@ class WindowKeyboard final : public ModifiersListener, public InputMethodClient 
   bool focused_ = false;
   // Keys down now, by key code: a press of one of them is a repeat.
   std::bitset<256> down_;
-  std::optional<zuda::keyboard::ModifiersChangedEvent> last_modifiers_;
+  // A window starts with no modifier held, so a state notice that changes
+  // none of them (a mouse button pressed or released) reports nothing.
+  zuda::keyboard::ModifiersChangedEvent last_modifiers_{};
   std::optional<zuda::input::PlatformInputHandler> handler_;
   // The composition the input method draws through the window.
   std::u32string preedit_;

@@ -193,6 +193,8 @@ TEST(X11Pointer, AHeldMoveRepeatsWhileThePointerRestsAndStopsAtTheRelease) {
   EXPECT_EQ(before.back(), PlatformInput(held));
   EXPECT_THAT(std::vector<PlatformInput>(release + 1, recording.inputs.end()),
               ElementsAreArray({PlatformInput(MouseMoveEvent{at(70, 40), std::nullopt, {}})}));
+  EXPECT_THAT(recording.all_of<zuda::keyboard::ModifiersChangedEvent>(), ::testing::IsEmpty())
+      << "pressing and releasing a button changes no modifier";
 }
 
 TEST(X11Pointer, ABurstOfDragMovesEndsWhereThePointerStopped) {
