@@ -1,6 +1,7 @@
 // A reply drawn by the kit's rich text through the offscreen renderer with
 // the real fonts, in light and in dark: a heading, a numbered list with
-// inline code, a table with aligned columns and a highlighted code block.
+// inline code, a table with aligned columns and a highlighted code block
+// with its Copy button.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "lomira_ui/rich_text/rich_text.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
+#include "radix_icon_assets.h"
 #include "radix_themes/xtheme/theme.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
@@ -76,6 +78,7 @@ TEST(KitRichTextPixels, AReplyInLightAndDark) {
       return std::move(root).child(**view);
     });
     scenario.update([&](Window& window, App& app) {
+      app.set_asset_manager(std::make_shared<testing::RadixIconAssets>());
       radix_themes::xtheme::Theme radix;
       radix.set_theme_mode_(mode);
       app.set_global(radix);

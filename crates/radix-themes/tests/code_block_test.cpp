@@ -1,10 +1,13 @@
 // The radix code block: its three styles by radius setting, colour and own
-// style, and its state taken once by a render.
+// style, its Copy button, and its state taken once by a render.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "geometry/rems.h"
@@ -14,8 +17,11 @@
 #include "syntax/syntax_theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/clipboard/pasteboard.h"
 #include "zuda/components/div.h"
+#include "zuda/scene/scene.h"
 #include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
 
 namespace radix_themes::xcode_block {
@@ -101,6 +107,50 @@ TEST(CodeBlockStyles, AColourTintsTheTextAndTheOwnStyleComesLastKeepingTheFontSi
   EXPECT_EQ(styles.block.text->white_space, zuda::style::WhiteSpace::Nowrap);
   EXPECT_EQ(styles.block.text->font_size, geometry::AbsoluteLength(geometry::rems(0.875f)));
   EXPECT_EQ(styles.block.margin.bottom, geometry::Length(geometry::rems(1.0f)));
+}
+
+void set_code_block_globals(zuda::App& app) {
+  app.set_global(Theme());
+  app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+}
+
+// A window showing one code block of `code`.
+zuda::testing::PointerScenario code_block_scenario(std::string code) {
+  return zuda::testing::PointerScenario(
+      std::make_shared<zuda::testing::TestPlatform>(),
+      [code](zuda::window::Window&, zuda::App&) {
+        return zuda::testing::sized_box(600, 400).child(code_block().set_text(code));
+      },
+      zuda::testing::ScenarioRoot::View, set_code_block_globals);
+}
+
+TEST(CodeBlockCopy, AClickPutsTheBlocksTextOnTheClipboardAsPlainText) {
+  for (const std::string code : {"fn main() {\n    println!(\"hi\");\n}\n", ""}) {
+    zuda::testing::PointerScenario scenario = code_block_scenario(code);
+    scenario.click_element({"Copy"});
+    const std::optional<zuda::clipboard::ClipboardItem> copied =
+        zuda::clipboard::read_pasteboard(scenario.platform().pasteboard());
+    ASSERT_TRUE(copied) << "copying \"" << code << "\"";
+    EXPECT_EQ(*copied, zuda::clipboard::ClipboardItem::new_string(code));
+  }
+}
+
+TEST(CodeBlockCopy, HoveringShowsThePointingHandOverTheButtonsHoverLook) {
+  const auto& gray_a = Theme().theme_polychromy().color_scale(ColorVariant::Gray).alpha_scale;
+  const auto painted = [](zuda::testing::PointerScenario& scenario, color::Hsla fill) {
+    return scenario.update([fill](zuda::window::Window& window, zuda::App&) {
+      return std::ranges::any_of(window.rendered_frame().scene.quads(),
+                                 [fill](const zuda::scene::Quad& quad) { return quad.fill.color == fill; });
+    });
+  };
+  zuda::testing::PointerScenario scenario = code_block_scenario("x");
+  EXPECT_TRUE(painted(scenario, gray_a.step(9)));
+  EXPECT_FALSE(painted(scenario, gray_a.step(10)));
+
+  scenario.hover_element({"Copy"});
+  ASSERT_FALSE(scenario.platform().cursor_styles().empty());
+  EXPECT_EQ(scenario.platform().cursor_styles().back(), zuda::style::CursorStyle::PointingHand);
+  EXPECT_TRUE(painted(scenario, gray_a.step(10))) << "the radix hover face stays";
 }
 
 TEST(CodeBlockDeathTest, ItsStateIsTakenByTheRender) {

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "geometry/rems.h"
+#include "radix_icons/icon.h"
+#include "radix_icons/icon_element.h"
+#include "radix_themes/components/button/button.h"
 #include "radix_themes/xtheme/theme.h"
 #include "radix_themes/xtheme/xrender_color.h"
 #include "zuda/app/app.h"
@@ -46,8 +49,16 @@ const color::ColorScale& gray_alpha(const xtheme::Theme& theme) {
   return theme.theme_polychromy().color_scale(xtheme::ColorVariant::Gray).alpha_scale;
 }
 
-// The actions at the right of the header.
-zuda::components::Div actions_section(std::string /*code*/) { return zuda::components::div().stack_h(); }
+// The actions at the right of the header: the Copy button, which copies
+// the code as it was when the block rendered.
+zuda::components::Div actions_section(std::string code) {
+  return zuda::components::div().stack_h().child(
+      components::button::button_stateful("Copy")
+          .on_hovered_style(
+              [](StyleRefinement& hovered) { hovered.mouse_cursor = zuda::style::CursorStyle::PointingHand; })
+          .on_click(components::button::CopyToClipboard(std::move(code)))
+          .child(radix_icons::Icon::Copy));
+}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "radix_themes/xtheme/theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/clipboard/clipboard_item.h"
 
 namespace radix_themes::components::button {
 
@@ -26,6 +27,10 @@ Button button_stateful(zuda::element::ElementId name) {
   headless::button::ButtonState state;
   state.interactivity.element_id = std::move(name);
   return Button(std::move(state));
+}
+
+void CopyToClipboard::operator()(const zuda::mouse::ClickEvent&, zuda::window::Window&, zuda::app::App& app) const {
+  app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(text_));
 }
 
 }  // namespace radix_themes::components::button

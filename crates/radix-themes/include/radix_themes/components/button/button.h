@@ -18,7 +18,12 @@
 //
 // The element has no id of its own: the behaviour-only button inside
 // carries the state's.
+//
+// CopyToClipboard is the click listener of the skin's copy buttons:
+//
+//   button_stateful("Copy").on_click(CopyToClipboard(std::move(code))).child(Icon::Copy)
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +36,7 @@
 #include "zuda/element/element_id.h"
 #include "zuda/element/parental.h"
 #include "zuda/element/state_component.h"
+#include "zuda/mouse/click_event.h"
 
 namespace radix_themes::components::button {
 
@@ -65,5 +71,17 @@ inline Button button_from_state(headless::button::ButtonState state) { return Bu
 // A radix button over the default state whose box carries the id `name`.
 Button button_stateful(zuda::element::ElementId name);
 inline Button button_stateful(xstd::SharedString name) { return button_stateful(zuda::element::ElementId(std::move(name))); }
+
+// A click listener that writes the text it was made with to the clipboard,
+// as one plain-text item, on every click.
+class CopyToClipboard {
+ public:
+  explicit CopyToClipboard(std::string text) : text_(std::move(text)) {}
+
+  void operator()(const zuda::mouse::ClickEvent& event, zuda::window::Window& window, zuda::app::App& app) const;
+
+ private:
+  std::string text_;
+};
 
 }  // namespace radix_themes::components::button
