@@ -18,7 +18,7 @@ AppRelease AppRelease::current() {
   return AppRelease{
       .name = "Lomira AI Chat",
       .version = "0.10.3",
-      .description = "A desktop chat client for language and image models.",
+      .description = "An AI chat app that feels instant.",
       .channel = *parse_app_channel("STABLE"),
   };
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+// AIChatWindow: the view that fills the main window, made once when start-up
+// opens that window and placed inside the application's window root.
+//
+// Creation, in order:
+//   1. the application state records this window as the chat window (not
+//      notified);
+//   2. the window state is made (xai_chat/window_state.h);
+//   3. once the database opening has ended, a failed one is shown as a toast
+//      "database is not available: " followed by why; nothing else waits;
+//   4. observers, kept as long as the view:
+//      - the window's bounds and display, each time they change, go to the
+//        configuration, which is written whole (off the main thread);
+//      - when this window closes, the application state forgets it.
+//
+// Render: the content area in the kit theme's content colour with the
+// window's toasts above it; NewConversation is handled on the root box.
+//
+// Main thread only.
+
+#include <string_view>
+#include <vector>
+
+#include "headless/toaster/toast.h"
+#include "headless/toaster/toaster.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
+#include "lomira_ai_chat/xai_chat/window_state.h"
+#include "zuda/action/action.h"
+#include "zuda/element/any_element.h"
+#include "zuda/entity/context.h"
+#include "zuda/entity/entity.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/subscription/subscription.h"
+#include "zuda/window/window.h"
+
+namespace lomira_ai_chat::ai_chat {
+
+namespace xaction {
+
+ZUDA_ACTIONS(ai_chat_window, NewConversation)
+
+// The window's bindings, which start-up adds to the keymap: "cmd-n" for
+// NewConversation, wherever the focus is.
+std::vector<zuda::keymap::KeyBinding> key_bindings();
+
+}  // namespace xaction
+
+using WindowToaster = headless::toaster::Toaster<headless::toaster::Toast>;
+
+struct AIChatWindow {
+  static constexpr std::string_view type_name = "lomira_ai_chat::ai_chat::ai_chat_window::AIChatWindow";
+
+  zuda::Entity<xai_chat::AIChatWindowState> state;
+  zuda::Entity<chat_app::AppState> app_state;
+  zuda::Entity<WindowToaster> toaster;
+  std::vector<zuda::Subscription> subscriptions;
+
+  // Creation as described above.
+  static AIChatWindow create(zuda::Entity<chat_app::AppState> app_state, zuda::window::Window& window,
+                             zuda::Context<AIChatWindow>& cx);
+
+  zuda::element::AnyElement render(zuda::window::Window& window, zuda::Context<AIChatWindow>& cx);
+};
+
+zuda::Entity<AIChatWindow> ai_chat_window_entity(zuda::Entity<chat_app::AppState> app_state,
+                                                 zuda::window::Window& window, zuda::App& app);
+
+}  // namespace lomira_ai_chat::ai_chat

@@ -1,0 +1,155 @@
+#include "lomira_ai_chat/ai_chat/ai_chat_window.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "lomira_ai_chat/chat_app/app_config_state_json.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ui/xapp/app_config.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "xlog/xlog.h"
+#include "xruntime/spawn_runtime.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/app/weak_app.h"
+#include "zuda/components/div.h"
+#include "zuda/future/future.h"
+
+namespace lomira_ai_chat::ai_chat {
+namespace {
+
+using zuda::App;
+using zuda::Context;
+using zuda::future::Future;
+
+constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window";
+
+// Ends once the database opening has, with its error if it failed.
+Future<xstd::Result<void>> database_opened() {
+  auto pool = co_await chat_db::MAIN_DB;
+  if (!pool) co_return std::unexpected(std::move(pool).error());
+  co_return xstd::Result<void>();
+}
+
+// A toast that stays until the program ends: the window's toaster draws it
+// top right, the message on the kit theme's panel colours.
+void show_lasting_toast(const zuda::Entity<WindowToaster>& toaster, std::string message, App& app) {
+  XLOG_DEBUG_T(kTarget, "toast: {:?}", message);
+  auto toast = headless::toaster::toast_entity(app);
+  toast.update(app, [&](headless::toaster::Toast& state, Context<headless::toaster::Toast>&) {
+    state.on_render_([message = xstd::SharedString(std::move(message))](zuda::components::Div row, App& app) {
+      const auto& theme = app.global<lomira_ui::xtheme::Theme>();
+      row.style().max_size.width = geometry::Length(geometry::Rems(24.0f));
+      return std::move(row)
+          .bg(theme.title_bar_bg())
+          .border_1()
+          .p_3()
+          .rounded_md()
+          .shadow_md()
+          .child(message);
+    });
+  });
+  toaster.update(app, [&](WindowToaster& toaster, Context<WindowToaster>& cx) {
+    toaster.add_toast_entity(std::move(toast), cx);
+  });
+}
+
+// Waits for the database opening; a failed one becomes a toast.
+Future<void> report_database_trouble(zuda::future::Task<xstd::Result<void>> opening, zuda::WeakEntity<AIChatWindow> window,
+                                     zuda::WeakApp app) {
+  xstd::Result<void> opened = co_await std::move(opening);
+  if (opened) co_return;
+  std::string message = fmt::format("database is not available: {}", opened.error().message());
+  (void)app.update([&](zuda::AppManager& manager) {
+    (void)window.update(manager.app(), [&](AIChatWindow& view, Context<AIChatWindow>& cx) {
+      show_lasting_toast(view.toaster, std::move(message), cx.app());
+    });
+  });
+}
+
+// The window's bounds and display go to the configuration, which is written
+// whole; the configuration entity is not notified (nothing draws it).
+bool save_bounds(const zuda::Entity<chat_app::AppState>& app_state, zuda::window::Window& window, App& app) {
+  const zuda::windowing::WindowBounds bounds = window.window_bounds();
+  const std::optional<zuda::display::DisplayId> display_id = window.display_id();
+  XLOG_DEBUG_T(kTarget, "window_bounds={}, window_display_id={}", bounds.debug_text(),
+               display_id ? fmt::format("Some({})", display_id->value) : std::string("None"));
+  const chat_app::AppState& state = app_state.read(app);
+  std::string bytes = state.app_config_state_entity.update(
+      app, [&](chat_app::AppConfigState& record, Context<chat_app::AppConfigState>&) {
+        record.ai_chat_window_bounds = bounds;
+        record.ai_chat_window_display_id = display_id;
+        return lomira_ui::xapp::app_config_bytes(record);
+      });
+  state.app_config_writer.write(app, std::move(bytes));
+  return true;
+}
+
+}  // namespace
+
+namespace xaction {
+
+std::vector<zuda::keymap::KeyBinding> key_bindings() {
+  std::vector<zuda::keymap::KeyBinding> bindings;
+  bindings.emplace_back("cmd-n", NewConversation{});
+  return bindings;
+}
+
+}  // namespace xaction
+
+AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zuda::window::Window& window,
+                                  Context<AIChatWindow>& cx) {
+  App& app = cx.app();
+  const zuda::AnyWindowHandle handle = window.handle();
+  app_state.update(app, [&](chat_app::AppState& state, Context<chat_app::AppState>&) {
+    state.ai_chat_window_handle = handle;
+  });
+
+  AIChatWindow view{
+      .state = xai_chat::new_window_state(app),
+      .app_state = app_state,
+      .toaster = headless::toaster::toaster_entity<headless::toaster::Toast>(
+          headless::toaster::ToasterPlacement::TopRight, app),
+      .subscriptions = {},
+  };
+
+  cx.spawn([opening = xruntime::spawn_runtime(app, database_opened())](zuda::WeakEntity<AIChatWindow> window,
+                                                                       zuda::WeakApp app) mutable {
+      return report_database_trouble(std::move(opening), std::move(window), std::move(app));
+    }).detach();
+
+  view.subscriptions.push_back(window.on_bounds_change(
+      [app_state](zuda::window::Window& window, App& app) { return save_bounds(app_state, window, app); }));
+  view.subscriptions.push_back(app.on_window_handle_close(
+      handle, app_state,
+      [](chat_app::AppState& state, Context<chat_app::AppState>&) { state.ai_chat_window_handle.reset(); }));
+  return view;
+}
+
+zuda::element::AnyElement AIChatWindow::render(zuda::window::Window&, Context<AIChatWindow>& cx) {
+  const auto& theme = cx.app().global<lomira_ui::xtheme::Theme>();
+  zuda::components::Div root = zuda::components::div().size_full().bg(theme.content_bg());
+  root.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("AIChatWindow"));
+  root.style().position = xlayout::Position::Relative;
+  root.style().display = xlayout::Display::Flex;
+  root.style().flex_direction = xlayout::FlexDirection::Column;
+  root.interactivity().on_action<xaction::NewConversation>(
+      [weak = cx.weak_entity()](const xaction::NewConversation&, zuda::window::Window&, App& app) {
+        (void)weak.update(app, [](AIChatWindow&, Context<AIChatWindow>&) { XLOG_INFO_T(kTarget, "new conversation"); });
+      });
+  root.child_(zuda::element::AnyView(toaster));
+  return zuda::element::into_any_element(std::move(root));
+}
+
+zuda::Entity<AIChatWindow> ai_chat_window_entity(zuda::Entity<chat_app::AppState> app_state,
+                                                 zuda::window::Window& window, App& app) {
+  return app.new_entity<AIChatWindow>(
+      [&](Context<AIChatWindow>& cx) { return AIChatWindow::create(std::move(app_state), window, cx); });
+}
+
+}  // namespace lomira_ai_chat::ai_chat
