@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -90,7 +91,13 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::open(Options options
 std::unique_ptr<LinuxPlatform> LinuxPlatform::open_or_exit(Options options) {
   auto platform = open(std::move(options));
   if (!platform) {
-    XLOG_ERROR("{}", platform.error().report());
+    // A program opens its platform before the application's runner installs
+    // the logger; the reason must reach the user all the same.
+    if (xlog::logger() != nullptr) {
+      XLOG_ERROR("{}", platform.error().report());
+    } else {
+      std::fprintf(stderr, "%s\n", platform.error().report().c_str());
+    }
     std::exit(1);
   }
   return *std::move(platform);

@@ -1,0 +1,94 @@
+#pragma once
+
+// The program as a user starts it: the executable in a child process, on the
+// test's private X server (zuda_x11::testing::x_server), in the temporary
+// HOME and XDG folders of the test's session (testing/secret-service-session
+// in the credential store's crate), with a small window manager that maps
+// and focuses windows and records what they ask of it.
+//
+//   ProgramRun program = ProgramRun::start({});
+//   ASSERT_TRUE(program.wait_for_activation(wm));
+//   MainWindow window = main_window();
+//   quit_with_ctrl_q();
+//   EXPECT_EQ(program.wait(), 0);
+//
+// Nothing here measures time: each wait has a generous bound that only stops
+// a test that would hang.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zuda_x11/testing/recording_window_manager.h"
+
+namespace lomira_ai_chat::tests {
+
+inline constexpr std::chrono::seconds kProgramBound(60);
+
+// Environment changes for the child: a value sets the variable, none
+// removes it.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+class ProgramRun {
+ public:
+  // Starts the program; its standard output and error are collected.
+  static ProgramRun start(const EnvChanges& changes);
+  ~ProgramRun();
+  ProgramRun(ProgramRun&& other) noexcept;
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+  ProgramRun& operator=(ProgramRun&&) = delete;
+
+  // Waits for the program's end: its exit status, 128 + the signal that
+  // ended it, or none when it did not end within the bound (it is killed).
+  std::optional<int> wait();
+  // Reads the output until `text` appears in it, the program ends or the
+  // bound passes; whether it appeared.
+  bool wait_for_output(std::string_view text);
+  const std::string& output() const { return output_; }
+
+ private:
+  ProgramRun(pid_t pid, int pidfd, int output) : pid_(pid), pidfd_(pidfd), output_fd_(output) {}
+  // Reads what is there; false at the end of the output.
+  bool read_output();
+
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  int output_fd_ = -1;
+  std::string output_;
+};
+
+// Waits until the window manager has been asked for a message of `type`
+// (for instance the activation every new window asks for).
+bool wait_for_message(const zuda_x11::testing::RecordingWindowManager& wm, std::string_view type);
+
+// What the X server knows of the program's one top-level window.
+struct MainWindow {
+  std::uint32_t id = 0;
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+  // From WM_NORMAL_HINTS, when given.
+  std::optional<std::pair<int, int>> min_size;
+  // The window asks for no window-manager frame (_MOTIF_WM_HINTS).
+  bool undecorated = false;
+  // Atom names in _NET_WM_STATE.
+  std::vector<std::string> states;
+};
+
+// The top-level windows that carry a title; exactly what is on the server.
+std::vector<MainWindow> titled_windows();
+
+// Ctrl and `key` typed into the focused window.
+void type_ctrl(std::string_view key);
+
+// The data folder the program uses in this test's session.
+std::filesystem::path app_data_dir();
+std::filesystem::path app_config_file();
+
+}  // namespace lomira_ai_chat::tests

@@ -1,0 +1,162 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lomira_ai_chat/chat_app/app_config_state.h"
+#include "lomira_ai_chat/chat_app/app_config_state_json.h"
+#include "lomira_ui/xapp/app_config.h"
+#include "program_support.h"
+#include "zuda_x11/testing/recording_window_manager.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using zuda_x11::testing::RecordingWindowManager;
+
+constexpr std::string_view kShutdownTimeout = "timed out waiting on app shutdown";
+// The database's own log line once it is open and migrated.
+constexpr std::string_view kDatabaseReady = "main db migrated";
+const EnvChanges kDatabaseLog = {{"RUST_LOG", "lomira_ai_chat::xdb::init=debug"}};
+
+std::optional<int> count_rows(const std::filesystem::path& database, const char* statement) {
+  sqlite3* connection = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(connection);
+    return std::nullopt;
+  }
+  sqlite3_stmt* query = nullptr;
+  std::optional<int> count;
+  if (sqlite3_prepare_v2(connection, statement, -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW) {
+    count = sqlite3_column_int(query, 0);
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(connection);
+  return count;
+}
+
+void write_config(const chat_app::AppConfigState& config) {
+  std::filesystem::create_directories(app_config_file().parent_path());
+  std::ofstream(app_config_file()) << lomira_ui::xapp::app_config_bytes(config);
+}
+
+TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
+  const RecordingWindowManager wm;
+  ProgramRun program = ProgramRun::start(kDatabaseLog);
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+
+  const std::vector<MainWindow> windows = titled_windows();
+  ASSERT_EQ(windows.size(), 1u);
+  const MainWindow& window = windows[0];
+  EXPECT_EQ(window.title, "Lomira AI Chat");
+  // Centred on the 1920 × 1080 screen.
+  EXPECT_EQ(window.x, 510);
+  EXPECT_EQ(window.y, 252);
+  EXPECT_EQ(window.width, 900);
+  EXPECT_EQ(window.height, 576);
+  EXPECT_EQ(window.min_size, std::pair(800, 200));
+  EXPECT_TRUE(window.undecorated);
+
+  ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
+  type_ctrl("q");
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
+
+  const std::filesystem::path database = app_data_dir() / "db" / "main.sqlite";
+  ASSERT_TRUE(std::filesystem::is_regular_file(database));
+  EXPECT_GT(count_rows(database, "SELECT count(*) FROM prompts").value_or(0), 0);
+  const std::filesystem::path files = app_data_dir() / "files";
+  ASSERT_TRUE(std::filesystem::is_directory(files));
+  EXPECT_EQ(std::filesystem::status(files).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
+TEST(Program, SavedWindowedBoundsReopenAsSavedAndAMissingDisplayGivesWayToThePrimary) {
+  const geometry::Bounds<geometry::Pixels> bounds{{geometry::px(100.0f), geometry::px(80.0f)},
+                                                  {geometry::px(1000.0f), geometry::px(700.0f)}};
+  write_config({.ai_chat_window_display_id = zuda::display::DisplayId{4242},
+                .ai_chat_window_bounds = zuda::windowing::WindowBounds::windowed(bounds)});
+  const RecordingWindowManager wm;
+  ProgramRun program = ProgramRun::start({});
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+
+  const std::vector<MainWindow> windows = titled_windows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(std::tuple(windows[0].x, windows[0].y, windows[0].width, windows[0].height),
+            std::tuple(100, 80, 1000, 700));
+  type_ctrl("q");
+  EXPECT_EQ(program.wait(), 0);
+}
+
+TEST(Program, SavedMaximisedAndFullScreenBoundsAskForTheirStateAgain) {
+  const geometry::Bounds<geometry::Pixels> bounds{{geometry::px(100.0f), geometry::px(80.0f)},
+                                                  {geometry::px(1000.0f), geometry::px(700.0f)}};
+  const struct {
+    zuda::windowing::WindowBounds saved;
+    std::vector<std::string> states;
+  } cases[] = {
+      {zuda::windowing::WindowBounds::maximized(bounds),
+       {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}},
+      {zuda::windowing::WindowBounds::fullscreen(bounds), {"_NET_WM_STATE_FULLSCREEN"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved.debug_text());
+    write_config({.ai_chat_window_bounds = c.saved});
+    const RecordingWindowManager wm;
+    ProgramRun program = ProgramRun::start({});
+    ASSERT_TRUE(wait_for_message(wm, "_NET_WM_STATE")) << program.output();
+    std::vector<std::string> asked;
+    for (const auto& message : wm.client_messages()) {
+      if (message.type != "_NET_WM_STATE") continue;
+      for (const std::uint32_t atom : {message.data[1], message.data[2]}) {
+        if (atom != 0) asked.push_back(wm.atom_name(atom));
+      }
+    }
+    EXPECT_THAT(asked, ::testing::IsSupersetOf(c.states));
+    type_ctrl("q");
+    EXPECT_EQ(program.wait(), 0);
+  }
+}
+
+TEST(Program, WithAnUnusableDataFolderTheWindowSaysWhyAndCtrlQStillQuits) {
+  // The data folder's parent is a file: nothing can be made in it, not even
+  // by root.
+  const std::filesystem::path blocked = std::filesystem::path(std::getenv("HOME")) / "not-a-folder";
+  std::ofstream(blocked) << "x";
+  const RecordingWindowManager wm;
+  ProgramRun program = ProgramRun::start(
+      {{"XDG_DATA_HOME", blocked.string()},
+       {"RUST_LOG", "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window=debug"}});
+  ASSERT_TRUE(program.wait_for_output("toast: \"database is not available: Unable to create the database folder: "))
+      << program.output();
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+  type_ctrl("q");
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
+}
+
+TEST(Program, ClosingTheOnlyWindowQuits) {
+  const RecordingWindowManager wm;
+  ProgramRun program = ProgramRun::start(kDatabaseLog);
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+  ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
+  type_ctrl("w");
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
+}
+
+TEST(Program, WithoutADisplayItSaysSoAndFails) {
+  ProgramRun program = ProgramRun::start({{"DISPLAY", std::nullopt}});
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_THAT(program.output(), HasSubstr("cannot open X display: "));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::tests
