@@ -1,14 +1,23 @@
 // The radix checkbox: size and corners, the variants unchecked and checked,
-// high contrast, and the disabled box.
+// high contrast, the disabled box, and a box drawn in a window, whose value
+// lives in its check entity.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "geometry/length.h"
 #include "headless/checkbox/checkbox.h"
 #include "radix_themes/components/checkbox/checkbox.h"
 #include "radix_themes/xtheme/theme.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/scene/scene.h"
+#include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/test_platform.h"
+#include "zuda/window/window.h"
 
 namespace radix_themes::components::checkbox {
 namespace {
@@ -61,6 +70,37 @@ TEST(RadixCheckbox, ADisabledMarkIsGray) {
   state.disabled = true;
   EXPECT_EQ(render_check(state, theme).style().text->color,
             theme.theme_polychromy().muted_color().alpha_scale.step(8));
+}
+
+// The checkbox is rebuilt unchecked in every frame: what it shows comes
+// from the check entity of its id, which clicks change.
+TEST(RadixCheckbox, DrawnInAWindowItShowsTheValueOfItsCheckEntity) {
+  zuda::testing::PointerScenario scenario(
+      std::make_shared<zuda::testing::TestPlatform>(),
+      [](zuda::window::Window&, zuda::App&) {
+        Checkbox box = checkbox_stateful(7);
+        box.state_mut().variant = 2;
+        return zuda::testing::sized_box(200, 100).child(std::move(box));
+      },
+      zuda::testing::ScenarioRoot::View, [](zuda::App& app) { app.set_global(Theme()); });
+  const auto& indigo = record(Theme(), AccentColor::Indigo);
+  const auto painted = [&scenario](color::Hsla fill) {
+    return scenario.update([fill](zuda::window::Window& window, zuda::App&) {
+      return std::ranges::any_of(window.rendered_frame().scene.quads(),
+                                 [fill](const zuda::scene::Quad& quad) { return quad.fill.color == fill; });
+    });
+  };
+  const auto bounds = scenario.element_bounds({7});
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(bounds->size.width, px(16));
+  EXPECT_TRUE(painted(indigo.surface));
+  EXPECT_FALSE(painted(indigo.indicator));
+
+  scenario.click_element({7});
+  EXPECT_TRUE(painted(indigo.indicator)) << "checked";
+  EXPECT_FALSE(painted(indigo.surface));
+  scenario.click_element({7});
+  EXPECT_TRUE(painted(indigo.surface)) << "unchecked again";
 }
 
 }  // namespace

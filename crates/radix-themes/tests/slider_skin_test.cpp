@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "geometry/length.h"
 #include "headless/slider/slider_state.h"
+#include "headless/slider/slider_style.h"
 #include "radix_themes/components/slider/slider.h"
 #include "radix_themes/xtheme/theme.h"
 
@@ -54,6 +56,28 @@ TEST(RadixSlider, RingsAndTheThumbInBothModes) {
     }
     EXPECT_EQ(styles.track.background,
               zuda::style::Background(theme.theme_polychromy().muted_color().alpha_scale.step(3)));
+  }
+}
+
+// The theme's scale sizes body, track and thumb; the compact one (which the
+// theme's scaling flag picks) makes them 0.825 times as thick, less the
+// thumb's fixed 6 px.
+TEST(RadixSlider, ThicknessOnTheFullAndTheCompactScale) {
+  const struct {
+    bool scaling;
+    float body, track, thumb;
+  } cases[] = {{true, 12, 8, 18}, {false, 9.9f, 6.6f, 15.9f}};
+  for (const auto& each : cases) {
+    const headless::slider::SliderSpaceScale& space = Theme().space_scale(each.scaling);
+    const auto height = [](const StyleRefinement& style) {
+      const geometry::Length length = style.size.height.value_or(geometry::auto_());
+      return length.kind() == geometry::LengthKind::Pixels ? length.number() : -1.0f;
+    };
+    EXPECT_NEAR(height(headless::slider::refine_slider_geometry({}, geometry::Axis::Horizontal, space)), each.body,
+                1e-4f) << each.scaling;
+    EXPECT_NEAR(height(headless::slider::refine_slider_track_geometry({}, geometry::Axis::Horizontal, space)),
+                each.track, 1e-4f) << each.scaling;
+    EXPECT_NEAR(height(headless::slider::refine_slider_thumb_geometry({}, space)), each.thumb, 1e-4f) << each.scaling;
   }
 }
 
