@@ -14,7 +14,9 @@
 //   database made and migrated) and one holding 1,000 conversations. Goal:
 //   at most twice the floor's start.
 // - idle memory: the child stays 5 s after its first frame, then reports
-//   VmRSS, RssAnon and RssFile, and the C heap in use, in MB; the floor's
+//   VmRSS, RssAnon and RssFile, the C heap in use, and where the resident
+//   file pages lie (the program's own file with its built-in fonts, icons
+//   and grammars; the graphics driver; other libraries), in MB; the floor's
 //   after its frame beside them. Goal: RssAnon at most the floor's + 30 MB,
 //   RssFile at most the floor's + 15 MB.
 //
@@ -25,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -32,6 +35,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,7 +63,21 @@ constexpr const char* kChildPipe = "LOMIRA_PROGRAM_CHILD_FD";
 constexpr const char* kFloorPipe = "ZUDA_GL_FLOOR_FD";
 constexpr std::chrono::seconds kIdle(5);
 
-enum Figure { kPlatform, kRoutine, kFirstFrame, kVmRss, kRssAnon, kRssFile, kHeap, kFigures };
+enum Figure {
+  kPlatform,
+  kRoutine,
+  kFirstFrame,
+  kVmRss,
+  kRssAnon,
+  kRssFile,
+  kHeap,
+  // Resident file pages by mapping: the program's own file, the graphics
+  // driver (Mesa, LLVM), every other library or file.
+  kProgramFile,
+  kDriverFiles,
+  kOtherFiles,
+  kFigures
+};
 using Figures = std::array<double, kFigures>;
 // The floor program's: ms from its main to its frame, VmRSS, RssAnon, RssFile.
 using FloorFigures = std::array<double, 4>;
@@ -68,7 +86,8 @@ double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// VmRSS, RssAnon and RssFile of this process, and the C heap in use, in MB.
+// VmRSS, RssAnon and RssFile of this process, the C heap in use, and the
+// resident file pages by mapping, in MB.
 void read_memory(Figures& figures) {
   std::ifstream status("/proc/self/status");
   std::string key;
@@ -82,6 +101,31 @@ void read_memory(Figures& figures) {
     status.ignore(1 << 10, '\n');
   }
   figures[kHeap] = static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+
+  // /proc/self/smaps: a mapping's line names its file (after the inode), and
+  // its "Rss:" line follows.
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  std::string file;
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      if (file.empty() || file.front() != '/') continue;
+      const double megabytes = std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+      const bool driver = file.find("dri") != std::string::npos || file.find("gallium") != std::string::npos ||
+                          file.find("LLVM") != std::string::npos || file.find("libGL") != std::string::npos ||
+                          file.find("libEGL") != std::string::npos;
+      figures[file == program ? kProgramFile : driver ? kDriverFiles : kOtherFiles] += megabytes;
+    } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line.front())) &&
+               line.find('-') < line.find(' ')) {
+      // "start-end perms offset dev inode [path]"
+      std::istringstream fields(line);
+      std::string range, perms, offset, device, inode;
+      fields >> range >> perms >> offset >> device >> inode;
+      file.clear();
+      std::getline(fields >> std::ws, file);
+    }
+  }
 }
 
 zuda::future::Future<void> report_after_idling(Figures figures, zuda::WeakApp app) {
@@ -246,6 +290,9 @@ void BM_ProgramIdleMemory(benchmark::State& state) {
     state.counters["RssAnon_MB"] = program->figures[kRssAnon];
     state.counters["RssFile_MB"] = program->figures[kRssFile];
     state.counters["heap_in_use_MB"] = program->figures[kHeap];
+    state.counters["program_file_MB"] = program->figures[kProgramFile];
+    state.counters["driver_files_MB"] = program->figures[kDriverFiles];
+    state.counters["other_files_MB"] = program->figures[kOtherFiles];
     state.counters["floor_RssAnon_MB"] = floor->figures[2];
     state.counters["floor_RssFile_MB"] = floor->figures[3];
     state.counters["RssAnon_over_floor_MB"] = program->figures[kRssAnon] - floor->figures[2];
