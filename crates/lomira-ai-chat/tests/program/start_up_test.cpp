@@ -13,6 +13,7 @@
 #include "zuda/app/app_runner.h"
 #include "zuda/keymap/keymap.h"
 #include "zuda/menu/menu.h"
+#include "zuda/testing/test_platform.h"
 #include "zuda/util/borrow_cell.h"
 #include "zuda_x11/linux_platform.h"
 #include "zuda_x11/testing/x_server.h"
@@ -21,6 +22,7 @@ namespace lomira_ai_chat::tests {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // "ctrl-q action::Quit" for a binding without context; "(context)" after a
 // binding with one.
@@ -93,6 +95,25 @@ TEST(StartUp, BindsTheApplicationsKeysAndHandsThePlatformItsMenus) {
                                              "[Services]", "-", "Quit -> action::Quit"),
                                  ElementsAre("# File", "Close Window -> action::CloseWindow"),
                                  ElementsAre("# Window")));
+}
+
+// A program whose main window cannot open could not be reached, nor quit:
+// the routine logs why and hands the error back, so the entry can end.
+TEST(StartUp, AMainWindowThatCannotOpenIsLoggedAndReported) {
+  const auto platform = std::make_shared<zuda::testing::TestPlatform>();
+  platform->fail_next_window(xstd::Error("no room for a window"));
+  const zuda::app::AppRunner runner(platform);
+  std::optional<xstd::Result<zuda::AnyWindowHandle>> started;
+  ::testing::internal::CaptureStderr();
+  runner.run([&](zuda::AppManager& manager) { started = start_up(manager); });
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(started.has_value());
+  ASSERT_FALSE(started->has_value());
+  EXPECT_THAT(started->error().report(), HasSubstr("no room for a window"));
+  EXPECT_THAT(log, HasSubstr("crates/lomira-ai-chat/src/start_up.cpp"));
+  EXPECT_THAT(log, HasSubstr("ERROR - "));
+  EXPECT_THAT(log, HasSubstr("no room for a window"));
 }
 
 }  // namespace
