@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "headless/rich_text/markdown.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/rich_text/rich_text.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -102,6 +103,7 @@ class KitRichText {
 
   zuda::testing::PointerScenario& scenario() { return scenario_; }
   zuda::testing::TestPlatform& platform() { return scenario_.platform(); }
+  const zuda::entity::Entity<RichText>& view() const { return *view_; }
   const fs::path& files() const { return files_; }
   const std::vector<std::string>& fetched() const { return *fetched_; }
 
@@ -243,6 +245,51 @@ TEST(KitRichText, FileImagesOfTheFolderLoadOnceInTheBackgroundAndNothingElseLoad
   EXPECT_EQ(reads(capture), 5u) << "a later layout reads nothing";
   EXPECT_EQ(rich_text.last_scene().polychrome_sprites().size(), 2u);
   EXPECT_THAT(rich_text.fetched(), IsEmpty()) << "no web address reaches the image loader";
+}
+
+// A reply streams in as pieces that cut through inline spans, a list, a
+// code fence and a table; then it is edited, shown again unchanged, and
+// grows anew. After every step the markups are a whole conversion's, and an
+// unchanged text keeps the very markups it had (nothing parsed).
+TEST(KitRichText, ATextSetPieceByPieceOrEditedShowsWhatAWholeConversionGives) {
+  KitRichText rich_text("");
+  const std::vector<std::string> pieces = {
+      "# Two mo", "dels\n\nBoth *ans", "wered* in **ti", "me**:\n\n1. small", "\n2. large\n\n```py",
+      "thon\nprint(1)\n", "```\n\n| a | b |\n|--", "-|---|\n| 1 | 2 |", "\n\n<img src=\"x.png\" title=\"x\">"};
+  const auto shown_markups = [&](App& app) {
+    return rich_text.view().update(app, [](RichText& view, auto&) { return view.state_ref_mut()->rich_text_markups; });
+  };
+  const auto set = [&](const std::string& text) {
+    return rich_text.scenario().update([&](Window&, App& app) {
+      return rich_text.view().update(
+          app, [&](RichText& view, auto&) { return view.set_text_(xstd::SharedString(text)); });
+    });
+  };
+  const auto expect_whole_conversion = [&](const std::string& text) {
+    rich_text.scenario().update([&](Window&, App& app) {
+      EXPECT_EQ(rich_text.view().read(app).text().view(), text);
+      EXPECT_EQ(*shown_markups(app), headless::rich_text::rich_text_markups_from_markdown(text)) << text;
+    });
+  };
+
+  std::string text;
+  for (const auto& piece : pieces) {
+    text += piece;
+    EXPECT_TRUE(set(text));
+    expect_whole_conversion(text);
+    rich_text.scenario().redraw();
+  }
+
+  const std::string edited = "# Two models\n\nOne answered.";
+  EXPECT_TRUE(set(edited));
+  expect_whole_conversion(edited);
+  const auto before = rich_text.scenario().update([&](Window&, App& app) { return shown_markups(app); });
+  EXPECT_FALSE(set(edited));
+  rich_text.scenario().update([&](Window&, App& app) { EXPECT_EQ(shown_markups(app), before); });
+  EXPECT_TRUE(set(edited + " Then `more"));
+  expect_whole_conversion(edited + " Then `more");
+  EXPECT_TRUE(set(""));
+  expect_whole_conversion("");
 }
 
 }  // namespace

@@ -130,6 +130,26 @@ RichText::RichText(xstd::SharedString text, zuda::window::Window& window, App& a
     : state_(parsed(std::move(text), app)),
       rich_text_(with_kit_renderers(radix_themes::xrich_text::rich_text_entity_from_state(state_, window, app), app)) {}
 
+bool RichText::set_text_(xstd::SharedString text) {
+  using headless::rich_text::RichTextMarkup;
+  auto state = state_->borrow_mut();
+  const std::string_view shown = state->text.view();
+  const std::string_view next = text.view();
+  if (next.size() == shown.size() && next == shown) return false;
+  if (next.size() > shown.size() && next.starts_with(shown)) {
+    if (!converter_) converter_.emplace().append(shown);
+    converter_->append(next.substr(shown.size()));
+    const auto markups = converter_->markups();
+    state->rich_text_markups = std::make_shared<const std::vector<RichTextMarkup>>(markups.begin(), markups.end());
+  } else {
+    converter_.reset();
+    state->rich_text_markups =
+        std::make_shared<const std::vector<RichTextMarkup>>(headless::rich_text::rich_text_markups_from_markdown(next));
+  }
+  state->text = std::move(text);
+  return true;
+}
+
 zuda::element::AnyElement RichText::render(zuda::window::Window&, zuda::entity::Context<RichText>& cx) {
   if (cx.app().global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet) {
     return zuda::element::into_any_element(div().child("TODO: RichText"));

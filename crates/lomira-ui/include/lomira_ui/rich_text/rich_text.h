@@ -24,8 +24,10 @@
 //
 // Under the quillet skin it shows "TODO: RichText". Main thread only.
 
+#include <optional>
 #include <string_view>
 
+#include "headless/rich_text/markdown.h"
 #include "headless/rich_text/rich_text_state.h"
 #include "radix_themes/xrich_text/rich_text.h"
 #include "xstd/shared_string.h"
@@ -47,11 +49,22 @@ class RichText : public headless::rich_text::RichTextLike<RichText> {
   xstd::SharedString text() const { return state_->borrow()->text; }
   auto state_ref_mut() { return state_->borrow_mut(); }
 
+  // Shows `text` from the next frame on; returns whether it differs from
+  // the text shown (compared by length, then bytes). A text that extends
+  // the one shown - a reply streaming in - costs what its new end costs:
+  // only the extension goes through the incremental conversion. Any other
+  // text is converted whole. Either way the markups are those of a whole
+  // conversion of `text`.
+  bool set_text_(xstd::SharedString text);
+
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<RichText>& cx);
 
  private:
   zuda::util::SharedCell<headless::rich_text::RichTextState> state_;
   zuda::entity::Entity<radix_themes::xrich_text::RichText> rich_text_;
+  // Holds exactly the text shown while that text has only grown; made when
+  // it first grows, so a text that never changes keeps no parse.
+  std::optional<headless::rich_text::IncrementalConverter> converter_;
 };
 
 }  // namespace lomira_ui::rich_text
