@@ -79,9 +79,17 @@ TEST(DeleteMessage, TheRowGoesThenExactlyTheFilePartsFile) {
   OpenConversation open(f);
   const auto messages = open.messages_of(f, 1);
   Notifications listed(f, messages.entity());
+  // A lane follows its thread's list through the list's events alone.
+  std::vector<std::size_t> removed_at;
+  auto subscription = f.update([&](zuda::App& app) {
+    return app.subscribe<MessageEvent>(messages.entity(), [&](const auto&, const MessageEvent& event, zuda::App&) {
+      if (const auto* remove = std::get_if<MessageEvent::Remove>(&event.change)) removed_at.push_back(remove->index);
+    });
+  });
   f.update([&](zuda::App& app) { xai_chat::delete_message(1, 1, open.state, app); });
   EXPECT_THAT(ids_of(f, messages), ElementsAre(2));
   EXPECT_EQ(listed.count, 1);
+  EXPECT_THAT(removed_at, ElementsAre(0u));
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !fs::exists(open.a); }));
   EXPECT_THAT(run(f, stored("SELECT id FROM messages")), ElementsAre("2", "3", "4"));
   EXPECT_TRUE(fs::exists(open.b));

@@ -17,6 +17,7 @@
 
 namespace lomira_ai_chat::xai_chat {
 
+using xmodels::AsyncStatus;
 using xmodels::Message;
 using xmodels::Thread;
 using chat_db::Queued;
@@ -107,8 +108,19 @@ void delete_message(std::int64_t thread_id, std::int64_t message_id, const Windo
 
   xruntime::spawn_runtime(app, delete_message_then_files(message_id, message->content)).detach_and_log_err(app, here);
 
-  detail::remove_where(messages, app, is_it);
+  // With its Remove event: a thread's lane keeps its list items in step
+  // with the messages through the list's events alone.
+  messages.remove_where(app, is_it);
   app.notify_entity(messages.entity().entity_id());
+}
+
+void stop_generation(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state, zuda::App& app) {
+  const AIChatWindowState& window = state.read(app);
+  if (auto message = window.message_entity(thread_id, message_id, app)) {
+    message->update(app, [](Message& stopped, zuda::Context<Message>&) { stopped.async_status = AsyncStatus::Ready; });
+  }
+  window.message_task_manager.update(
+      app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) { tasks.remove_task(message_id); });
 }
 
 void change_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state,

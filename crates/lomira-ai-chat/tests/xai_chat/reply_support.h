@@ -34,6 +34,7 @@
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "xstd/base64.h"
 
 namespace lomira_ai_chat::tests {
@@ -287,16 +288,7 @@ class Replies : public ::testing::Test {
 
 // The stop action of a reply's message: Ready, then its task removed.
 inline void stop(Replies& t, std::int64_t thread_id, std::int64_t message_id) {
-  t.f.update([&](zuda::App& app) {
-    const auto& window = t.state.read(app);
-    if (auto message = window.message_entity(thread_id, message_id, app)) {
-      message->update(app, [](Message& stopped, zuda::Context<Message>&) { stopped.async_status = AsyncStatus::Ready; });
-    }
-    window.message_task_manager.update(app, [&](xai_chat::MessageTaskManager& tasks,
-                                                zuda::Context<xai_chat::MessageTaskManager>&) {
-      tasks.remove_task(message_id);
-    });
-  });
+  t.f.update([&](zuda::App& app) { xai_chat::stop_generation(thread_id, message_id, t.state, app); });
 }
 
 }  // namespace lomira_ai_chat::tests

@@ -29,10 +29,17 @@ namespace lomira_ai_chat::xai_chat {
 // of the messages in memory.
 void delete_thread(std::int64_t thread_id, const WindowStateEntity& state, zuda::App& app);
 
-// Removes the message from its thread's list (notified); then deletes the
-// row and the files its content names. A message without content (a reply
+// Removes the message from its thread's list (one Remove event at its
+// index, then a notification); then deletes the row and the files its
+// content names. A message without content (a reply
 // that failed) is deleted too.
 void delete_message(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state, zuda::App& app);
+
+// The stop action of a reply: the message becomes Ready (not notified: the
+// stop itself redraws the window) and its running task is dropped, which
+// closes its stream; the text received so far stays. A message no longer
+// listed still has its task dropped.
+void stop_generation(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state, zuda::App& app);
 
 // Flips the message's bookmark (an absent flag is false) and stores it. Set,
 // the same entity goes to the front of the bookmark list, announced by one
