@@ -1,0 +1,149 @@
+#include "lomira_ai_chat/ai_chat/messages_section/actions_section/actions_section.h"
+
+#include <string>
+#include <utility>
+
+#include "ai/tokenizer/tokenizer.h"
+#include "headless/tooltip/tooltip.h"
+#include "lomira_ai_chat/ai_chat/messages_section/actions_section/message_stats.h"
+#include "lomira_ai_chat/ai_chat/messages_section/actions_section/speak_message.h"
+#include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ai_chat/xai_chat/message_operations.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "tabler_icons/icon_element.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/clipboard/clipboard_item.h"
+#include "zuda/element/any_view.h"
+#include "zuda/window/window.h"
+
+namespace lomira_ai_chat::ai_chat::messages_section::actions_section {
+
+namespace {
+
+using lomira_ui::components::Button;
+using tabler_icons::Icon;
+using xmodels::AsyncStatus;
+using xmodels::Message;
+using zuda::App;
+using zuda::window::Window;
+using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
+
+// The colour role of destructive actions (the theme's ruby).
+constexpr std::uint8_t kDanger = 4;
+
+Button with_tooltip(Button button, const char* text) {
+  return std::move(button).tooltip([text](Window&, App& app) {
+    return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString::from_static(text), app));
+  });
+}
+
+Button disabled_when(Button button, bool disabled) {
+  button.state_mut().disabled = disabled;
+  return button;
+}
+
+Button bookmark_message_button(const Message& message, const WindowState& state) {
+  const bool is_pinned = message.is_pinned.value_or(false);
+  Button button = xbutton(zuda::element::ElementId("BookmarkMessage"), is_pinned ? Icon::BookmarkFilled : Icon::Bookmark)
+                      .on_click([thread_id = message.thread_id, message_id = message.id, state](
+                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        xai_chat::change_bookmarked_message(thread_id, message_id, state, app);
+                      });
+  return with_tooltip(std::move(button), "Bookmark");
+}
+
+// The thread settings and message edit drawers open from this trigger; the
+// drawer itself comes with the kit's drawer root.
+Button edit_message_button() { return with_tooltip(xbutton(zuda::element::ElementId("EditMessage"), Icon::Edit), "Edit"); }
+
+Button speak_message_button(const Message& message, const std::optional<xstd::SharedString>& text,
+                            const WindowState& state, const zuda::Entity<chat_app::AppState>& app_state) {
+  Button button = xbutton(zuda::element::ElementId("SpeakMessage"), Icon::Volume)
+                      .on_click([text, state, app_state](const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        speak_message(text, app_state.read(app).open_ai_provider_entity, state.read(app).toaster, app);
+                        app.stop_propagation();
+                      });
+  return with_tooltip(disabled_when(std::move(button), message.async_status == AsyncStatus::Awaiting || !text),
+                      "Speak");
+}
+
+// The tooltip counts the tokens each time it is built; the vocabulary is
+// decoded once per process.
+Button message_stats_button(const Message& message, const std::optional<xstd::SharedString>& text) {
+  Button button = disabled_when(xbutton(zuda::element::ElementId("MessageStats"), Icon::Calculator),
+                                message.async_status == AsyncStatus::Awaiting || !text);
+  if (!text) return button;
+  return std::move(button).tooltip([text = *text](Window&, App& app) {
+    const std::string count = message_stats_text(text.view(), ai::tokenizer::o200k_base());
+    return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString(count), app));
+  });
+}
+
+Button regenerate_message_button(const Message& message, const WindowState& state,
+                                 const zuda::Entity<chat_app::AppState>& app_state) {
+  Button button = xbutton(zuda::element::ElementId("RegenerateMessage"), Icon::Refresh)
+                      .on_click([thread_id = message.thread_id, message_id = message.id, state, app_state](
+                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        xai_chat::regenerate_message_button_click(thread_id, message_id, state, app_state, app);
+                      });
+  return with_tooltip(disabled_when(std::move(button), message.async_status == AsyncStatus::Awaiting),
+                      "Regenerate message");
+}
+
+Button stop_generation_button(const Message& message, const WindowState& state) {
+  Button button = xbutton(zuda::element::ElementId("StopGeneration"), Icon::PlayerStopFilled)
+                      .set_color_variant(kDanger)
+                      .on_click([thread_id = message.thread_id, message_id = message.id, state](
+                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        xai_chat::stop_generation(thread_id, message_id, state, app);
+                      });
+  return with_tooltip(disabled_when(std::move(button), message.async_status != AsyncStatus::Awaiting),
+                      "Stop generation");
+}
+
+}  // namespace
+
+Button xbutton(zuda::element::ElementId id, tabler_icons::Icon icon) {
+  Button button = lomira_ui::components::button_stateful(std::move(id))
+                      .set_button_variant(headless::button::ButtonVariant::LinkPlain)
+                      .child(icon);
+  button.state_mut().scaling = false;
+  button.state_mut().size = 1;
+  return button;
+}
+
+Button copy_message_button(std::optional<xstd::SharedString> text) {
+  const bool disabled = !text;
+  Button button = xbutton(zuda::element::ElementId("CopyMessage"), Icon::Copy)
+                      .on_click([text = std::move(text)](const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        if (text) app.write_to_clipboard(zuda::clipboard::ClipboardItem(text->to_string()));
+                        app.stop_propagation();
+                      });
+  return with_tooltip(disabled_when(std::move(button), disabled), "Copy");
+}
+
+zuda::components::Div actions_section(const Message& message, const std::optional<xstd::SharedString>& text,
+                                      const WindowState& chat_window_state,
+                                      const zuda::Entity<chat_app::AppState>& app_state, App& app) {
+  const geometry::Pixels gap = app.global<lomira_ui::xtheme::Theme>().space_scale()[1];
+  zuda::components::Div row = zuda::components::div();
+  zuda::style::StyleRefinement& style = row.style();
+  style.display = xlayout::Display::Flex;
+  style.flex_direction = xlayout::FlexDirection::Row;
+  style.gap.width = style.gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(gap));
+  row = std::move(row)
+            .child(copy_message_button(text))
+            .child(bookmark_message_button(message, chat_window_state))
+            .child(edit_message_button())
+            .child(speak_message_button(message, text, chat_window_state, app_state))
+            .child(message_stats_button(message, text));
+  if (message.role == ai::api::Role::Assistant) {
+    row = std::move(row)
+              .child(regenerate_message_button(message, chat_window_state, app_state))
+              .child(stop_generation_button(message, chat_window_state));
+  }
+  return row;
+}
+
+}  // namespace lomira_ai_chat::ai_chat::messages_section::actions_section

@@ -1,0 +1,121 @@
+#include "lomira_ai_chat/ai_chat/messages_section/message_views.h"
+
+#include <optional>
+#include <utility>
+
+#include "headless/async_dots/async_dots.h"
+#include "lomira_ai_chat/ai_chat/messages_section/actions_section/actions_section.h"
+#include "lomira_ai_chat/xai_chat/content/content_md.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "xlog/xlog.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/components/div.h"
+#include "zuda/element/into_element.h"
+
+namespace lomira_ai_chat::ai_chat::messages_section {
+
+namespace {
+
+using lomira_ui::rich_text::RichText;
+using zuda::components::Div;
+using zuda::components::div;
+using zuda::style::StyleRefinement;
+
+constexpr std::string_view kUserTarget = "lomira_ai_chat::ai_chat::messages_section::user_message";
+constexpr std::string_view kAssistantTarget = "lomira_ai_chat::ai_chat::messages_section::assistant_message";
+
+geometry::DefiniteLength pixels(geometry::Pixels length) {
+  return geometry::DefiniteLength(geometry::AbsoluteLength(length));
+}
+
+void set_flex(StyleRefinement& style, xlayout::FlexDirection direction) {
+  style.display = xlayout::Display::Flex;
+  style.flex_direction = direction;
+}
+
+// The message's Markdown, none without content; the rich text shows it (or
+// the empty text) from now on.
+std::optional<xstd::SharedString> refresh_content(const MessageView& view, zuda::App& app) {
+  std::optional<xstd::SharedString> markdown;
+  if (view.message.content) markdown = xai_chat::content::content_md(view.message.role, *view.message.content);
+  view.rich_text.update(app, [&](RichText& rich_text, zuda::Context<RichText>&) {
+    rich_text.set_text_(markdown.value_or(xstd::SharedString()));
+  });
+  return markdown;
+}
+
+// The outer box of both views: the message's id, the full width, the
+// owner's style last.
+Div message_box(const MessageView& view, xlayout::FlexDirection direction) {
+  Div box = div();
+  box.interactivity().element_id = zuda::element::ElementId(static_cast<std::size_t>(view.message.id));
+  set_flex(box.style(), direction);
+  box.style().size.width = geometry::Length(geometry::relative(1.0f));
+  box.style().refine(view.style);
+  return box;
+}
+
+Div actions(const MessageView& view, const std::optional<xstd::SharedString>& markdown, zuda::App& app) {
+  return actions_section::actions_section(view.message, markdown, view.chat_window_state, view.app_state, app);
+}
+
+}  // namespace
+
+zuda::element::AnyElement UserMessage::render(zuda::window::Window&, zuda::App& app) && {
+  const auto markdown = refresh_content(view, app);
+  XLOG_DEBUG_T(kUserTarget, "message_id={}, content={}, content_md={}", view.message.id, view.message,
+               markdown.value_or(xstd::SharedString()));
+  const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
+
+  Div outer = message_box(view, xlayout::FlexDirection::RowReverse);
+  outer.interactivity().group = xstd::SharedString::from_static("UserMessage");
+
+  Div column = div();
+  set_flex(column.style(), xlayout::FlexDirection::Column);
+  column.style().max_size.width = geometry::Length(geometry::relative(0.7f));
+  column.style().gap.width = column.style().gap.height = pixels(theme.space_scale()[0]);
+
+  Div bubble = div().p_4().bg(theme.muted_color_scale().scale.step(3));
+  auto& corners = bubble.style().corner_radii;
+  corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left =
+      geometry::AbsoluteLength(geometry::rems(1.0f));
+  bubble = std::move(bubble).child(view.rich_text);
+
+  // Hidden, the row still takes its place, so showing it moves nothing.
+  Div hover_actions = div().group_hover("UserMessage", [](StyleRefinement style) {
+    style.visibility = zuda::style::Visibility::Visible;
+    return style;
+  });
+  set_flex(hover_actions.style(), xlayout::FlexDirection::RowReverse);
+  hover_actions.style().visibility = zuda::style::Visibility::Hidden;
+  hover_actions = std::move(hover_actions).child(actions(view, markdown, app));
+
+  return zuda::element::into_any_element(
+      std::move(outer).child(std::move(column).child(std::move(bubble)).child(std::move(hover_actions))));
+}
+
+zuda::element::AnyElement AssistantMessage::render(zuda::window::Window&, zuda::App& app) && {
+  XLOG_DEBUG_T(kAssistantTarget, "message_id={}", view.message.id);
+  const auto markdown = refresh_content(view, app);
+  const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
+
+  Div outer = message_box(view, xlayout::FlexDirection::Row);
+  outer.style().justify_content = xlayout::AlignContent::FlexStart;
+
+  Div inner = div();
+  StyleRefinement& style = inner.style();
+  set_flex(style, xlayout::FlexDirection::Column);
+  style.size.width = geometry::Length(geometry::relative(1.0f));
+  style.padding.left = style.padding.right = geometry::DefiniteLength(geometry::rems(1.0f));
+  style.padding.top = style.padding.bottom = geometry::DefiniteLength(geometry::rems(0.5f));
+  style.gap.width = style.gap.height = pixels(theme.space_scale()[0]);
+  inner = std::move(inner).child(view.rich_text);
+  if (view.message.async_status == xmodels::AsyncStatus::Awaiting) {
+    inner = std::move(inner).child(headless::async_dots::async_dots());
+  }
+  inner = std::move(inner).child(actions(view, markdown, app));
+  return zuda::element::into_any_element(std::move(outer).child(std::move(inner)));
+}
+
+}  // namespace lomira_ai_chat::ai_chat::messages_section
