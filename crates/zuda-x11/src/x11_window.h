@@ -157,6 +157,11 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   // Decorations and the window manager's move and resize (x11_decorations.cpp).
   void request_decorations(zuda::windowing::WindowDecorations decorations) override;
   zuda::windowing::Decorations window_decorations() const override;
+  // The window draws its own buttons; its decorations move the window and
+  // show its menu from the title bar's drag region.
+  zuda::windowing::PlatformStyle platform_style() const override {
+    return zuda::windowing::PlatformStyle::OwnControlsAndMenu;
+  }
   void start_window_move() override;
   void start_window_resize(zuda::windowing::ResizeEdge edge) override;
 

@@ -60,6 +60,7 @@ TEST(X11Decorations, WindowsWithTheirOwnTitleBarAskForNoFrameAndOthersKeepTheMan
   std::vector<std::uint32_t> with_title_bar;
   std::vector<std::uint32_t> asked_for_client;
   std::vector<zuda::windowing::Decorations> answers;
+  std::optional<zuda::windowing::PlatformStyle> style;
   f.platform->run([&] {
     auto builder = window_at(0, 0, 200, 100);
     builder.title_bar = std::nullopt;
@@ -75,6 +76,7 @@ TEST(X11Decorations, WindowsWithTheirOwnTitleBarAskForNoFrameAndOthersKeepTheMan
     // round trip also makes sure the server has the hints the probe reads next
     // (a flush alone does not order them before another connection's request).
     answers = {bare->window_decorations(), transparent->window_decorations(), titled->window_decorations()};
+    style = transparent->platform_style();
     without_title_bar = motif_hints(*probe, x11(bare).id());
     transparent_title_bar = motif_hints(*probe, x11(transparent).id());
     with_title_bar = motif_hints(*probe, x11(titled).id());
@@ -90,6 +92,7 @@ TEST(X11Decorations, WindowsWithTheirOwnTitleBarAskForNoFrameAndOthersKeepTheMan
   EXPECT_THAT(asked_for_client, ::testing::ElementsAre(2, 0, 0, 0, 0));
   const auto client = zuda::windowing::Decorations::client({});
   EXPECT_THAT(answers, ::testing::ElementsAre(client, client, zuda::windowing::Decorations::server(), client));
+  EXPECT_EQ(style, zuda::windowing::PlatformStyle::OwnControlsAndMenu) << "the window draws its own buttons";
 }
 
 TEST(X11Decorations, TheTitleBarMovesResizesClosesAndMaximizesThroughTheWindowManager) {

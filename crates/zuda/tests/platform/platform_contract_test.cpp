@@ -223,6 +223,7 @@ TEST(PlatformWindowDefaults, WhatAWindowSystemWithoutTheFeatureAnswers) {
   EXPECT_EQ(base.PlatformWindow::window_controls(), (windowing::WindowControls{true, true, true, true}));
   EXPECT_EQ(base.PlatformWindow::inner_window_bounds(), base.window_bounds());
   EXPECT_EQ(base.PlatformWindow::window_decorations(), windowing::Decorations::server());
+  EXPECT_EQ(base.PlatformWindow::platform_style(), windowing::PlatformStyle::SystemButtons);
   EXPECT_TRUE(base.PlatformWindow::map_window().has_value());
   EXPECT_EQ(base.PlatformWindow::tabbed_windows(), std::nullopt);
   EXPECT_FALSE(base.PlatformWindow::tab_bar_visible());

@@ -55,6 +55,7 @@
 #include "zuda/windowing/window_appearance.h"
 #include "zuda/windowing/window_bounds.h"
 #include "zuda/windowing/window_control_area.h"
+#include "zuda/windowing/platform_style.h"
 #include "zuda/windowing/window_options.h"
 
 namespace zuda::window {
@@ -224,6 +225,8 @@ class PlatformWindow {
   virtual void start_window_resize(windowing::ResizeEdge /*edge*/) {}
   // The decorations the window has now.
   virtual windowing::Decorations window_decorations() const { return windowing::Decorations::server(); }
+  // Who draws the window's buttons (platform_style.h).
+  virtual windowing::PlatformStyle platform_style() const { return windowing::PlatformStyle::SystemButtons; }
   // The name the window system groups the program's windows under.
   virtual void set_app_id(std::string_view app_id) = 0;
   // Shows a window opened hidden.

@@ -101,6 +101,14 @@ class NativeWindow {
   std::optional<geometry::Pixels> client_inset() const { return client_inset_; }
   void set_client_inset(geometry::Pixels inset);
   bool is_maximized() const { return platform_window_->is_maximized(); }
+  // Who draws the window's buttons, as the platform window answers.
+  windowing::PlatformStyle platform_style() const { return platform_window_->platform_style(); }
+  // The window's top-left corner on the screen; moving it and the title
+  // bar's double click (zoom or minimise, as the system is set) happen on a
+  // later turn of the main loop.
+  geometry::Point<geometry::Pixels> origin() const { return platform_window_->origin(); }
+  void set_origin(geometry::Point<geometry::Pixels> origin) { platform_window_->set_origin(origin); }
+  void titlebar_double_click() { platform_window_->titlebar_double_click(); }
   void activate_window() { platform_window_->activate(); }
   // Asks the window system to move the window with the pointer (a press in
   // the title bar), or to show the window's menu; nothing where it has none.

@@ -123,6 +123,7 @@ class TestWindow final : public platform::PlatformWindow {
   void set_maximized(bool maximized) { maximized_ = maximized; }
   void set_fullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
   void set_decorations(windowing::Decorations decorations) { decorations_ = decorations; }
+  void set_platform_style(windowing::PlatformStyle style) { platform_style_ = style; }
   void set_mouse_position(geometry::Point<geometry::Pixels> position) { mouse_position_ = position; }
   void set_modifiers(keyboard::Modifiers modifiers) { modifiers_ = modifiers; }
   void set_capslock(bool capslock) { capslock_ = capslock; }
@@ -260,6 +261,7 @@ class TestWindow final : public platform::PlatformWindow {
   void start_window_move() override { native_requests_.emplace_back("start_window_move"); }
   void start_window_resize(windowing::ResizeEdge edge) override;
   windowing::Decorations window_decorations() const override { return decorations_; }
+  windowing::PlatformStyle platform_style() const override { return platform_style_; }
   void set_app_id(std::string_view app_id) override { app_id_ = app_id; }
   void set_client_inset(geometry::Pixels inset) override { client_inset_ = inset; }
   geometry::Point<geometry::Pixels> origin() const override { return params_.bounds.origin; }
@@ -294,6 +296,7 @@ class TestWindow final : public platform::PlatformWindow {
   bool maximized_ = false;
   bool fullscreen_ = false;
   windowing::Decorations decorations_ = windowing::Decorations::server();
+  windowing::PlatformStyle platform_style_ = windowing::PlatformStyle::SystemButtons;
   geometry::Point<geometry::Pixels> mouse_position_{};
   keyboard::Modifiers modifiers_{};
   bool capslock_ = false;
