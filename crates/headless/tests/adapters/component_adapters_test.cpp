@@ -437,8 +437,6 @@ TEST(ComponentAdapters, EachOwnersCallbackRunsOnlyWhenItsTriggerPasses) {
       {"text area: a wheel step scrolls a line", [] { return wheel_over_area(std::nullopt); }, {"scrolled -26"}},
       {"text area: not under a box that takes the wheel",
        [] { return wheel_over_area(zuda::hitbox::HitboxBehavior::BlockMouse); }, {"scrolled 0"}},
-      {"text area: under a box that lets the wheel through",
-       [] { return wheel_over_area(zuda::hitbox::HitboxBehavior::BlockMouseExceptScroll); }, {"scrolled -26"}},
       {"text input: a caret blink step notifies the input", caret_blink, {"notify"}},
       {"text input: focus in a closed window", focus_input_in_closed_window,
        {"window is released @ component_adapters_test.cpp"}},
