@@ -10,9 +10,12 @@
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ui/xapp/app_config.h"
+#include "lomira_ui/xsyntax/syntax_theme_state.h"
 #include "lomira_ui/xtheme/theme.h"
+#include "lomira_ui/xtheme/theme_state.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xsystem/xtheme/theme_mode.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -90,6 +93,28 @@ bool save_bounds(const zuda::Entity<chat_app::AppState>& app_state, zuda::window
   return true;
 }
 
+// The window's appearance as the system reports it becomes the theme's
+// system mode; the mode in effect (the user's choice may override it) goes
+// to the code themes, whose observers switch the highlighter; the window
+// redraws either way.
+bool follow_appearance(const zuda::Entity<chat_app::AppState>& app_state, zuda::window::Window& window, App& app) {
+  const chat_app::AppState& state = app_state.read(app);
+  const zuda::Entity<lomira_ui::xsyntax::SyntaxThemeState> syntax_themes = state.syntax_theme_state_entity;
+  const xsystem::xtheme::ThemeMode mode = state.theme_state_entity.update(
+      app, [&](lomira_ui::xtheme::ThemeState& theme, Context<lomira_ui::xtheme::ThemeState>&) {
+        theme.set_system_theme_mode_(xsystem::xtheme::system_theme_mode(window.appearance()));
+        theme.change_theme_mode(app);
+        return theme.theme_mode();
+      });
+  syntax_themes.update(app, [&](lomira_ui::xsyntax::SyntaxThemeState& themes,
+                                Context<lomira_ui::xsyntax::SyntaxThemeState>& cx) {
+    themes.set_theme_mode_(mode);
+    cx.notify();
+  });
+  window.refresh();
+  return true;
+}
+
 }  // namespace
 
 namespace xaction {
@@ -123,6 +148,10 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
       return report_database_trouble(std::move(opening), std::move(window), std::move(app));
     }).detach();
 
+  // The window opens in the appearance it has now, then follows it.
+  follow_appearance(app_state, window, app);
+  view.subscriptions.push_back(window.on_window_appearance_change(
+      [app_state](zuda::window::Window& window, App& app) { return follow_appearance(app_state, window, app); }));
   view.subscriptions.push_back(window.on_bounds_change(
       [app_state](zuda::window::Window& window, App& app) { return save_bounds(app_state, window, app); }));
   view.subscriptions.push_back(app.on_window_handle_close(

@@ -12,6 +12,7 @@
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ui/xapp/app_config.h"
 #include "program_support.h"
+#include "zuda_x11/testing/fake_portal.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 
 namespace lomira_ai_chat::tests {
@@ -140,6 +141,19 @@ TEST(Program, WithAnUnusableDataFolderTheWindowSaysWhyAndCtrlQStillQuits) {
   type_ctrl("q");
   EXPECT_EQ(program.wait(), 0);
   EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
+}
+
+// The desktop's colour scheme: 1 prefers dark, 2 prefers light.
+TEST(Program, TheWindowOpensInTheDesktopsAppearanceAndFollowsIt) {
+  zuda_x11::testing::FakePortal portal(1);
+  const RecordingWindowManager wm;
+  ProgramRun program = ProgramRun::start({{"RUST_LOG", "lomira_ui::xtheme::theme_state=debug"}});
+  ASSERT_TRUE(program.wait_for_output("change_theme_mode, theme_mode=Dark")) << program.output();
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+  portal.set_color_scheme(2);
+  ASSERT_TRUE(program.wait_for_output("change_theme_mode, theme_mode=Light")) << program.output();
+  type_ctrl("q");
+  EXPECT_EQ(program.wait(), 0);
 }
 
 TEST(Program, ClosingTheOnlyWindowQuits) {

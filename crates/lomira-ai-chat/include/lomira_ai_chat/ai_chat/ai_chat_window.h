@@ -9,7 +9,12 @@
 //   2. the window state is made (xai_chat/window_state.h);
 //   3. once the database opening has ended, a failed one is shown as a toast
 //      "database is not available: " followed by why; nothing else waits;
-//   4. observers, kept as long as the view:
+//   4. the appearance the window has now is applied (below);
+//   5. observers, kept as long as the view:
+//      - the window's appearance, each time it changes: it becomes the
+//        theme's system mode, the mode in effect (the user's light or dark
+//        choice wins over the system's) goes to the code themes, which are
+//        notified, and the window redraws;
 //      - the window's bounds and display, each time they change, go to the
 //        configuration, which is written whole (off the main thread);
 //      - when this window closes, the application state forgets it.
