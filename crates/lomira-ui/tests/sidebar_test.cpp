@@ -45,10 +45,7 @@ class SidebarScene {
   // Moves the animator to its other step, as the sidebar button does.
   void toggle() {
     scenario.update([&](Window&, App& app) {
-      animator->update(app, [](SidebarAnimator& animator, Context<SidebarAnimator>& cx) {
-        animator.transit(cx);
-        cx.notify();
-      });
+      animator->update(app, [](SidebarAnimator& animator, Context<SidebarAnimator>& cx) { toggle_sidebar(animator, cx); });
     });
     scenario.frame();
   }
@@ -144,14 +141,21 @@ TEST(SidebarAnimator, OpeningEasesFromZeroToTheStoredWidthAndClosingBackOver250M
   EXPECT_EQ(scene.step(), SidebarAnimatorStep::SidebarCompact);
 }
 
-TEST(SidebarAnimator, AToggleWhileASceneRunsIsIgnored) {
+TEST(SidebarAnimator, ASecondToggleWithin250MsJumpsToTheOpenWidthAndCloses) {
   SidebarScene scene(300);
   scene.toggle();
   scene.frame_after(125ms);
+  ASSERT_EQ(scene.sidebar_width(), 150.0f);
   scene.toggle();
-  EXPECT_EQ(scene.step(), SidebarAnimatorStep::SidebarExpanded);
+  EXPECT_EQ(scene.step(), SidebarAnimatorStep::SidebarCompact);
+  EXPECT_EQ(scene.sidebar_width(), 300.0f) << "the closing starts from the open width";
   scene.frame_after(125ms);
-  EXPECT_EQ(scene.sidebar_width(), 300.0f) << "the opening ran to its end";
+  EXPECT_EQ(scene.sidebar_width(), 150.0f);
+  scene.frame_after(125ms);
+  EXPECT_EQ(scene.sidebar_width(), 0.0f);
+  scene.toggle();
+  scene.frame_after(250ms);
+  EXPECT_EQ(scene.sidebar_width(), 300.0f) << "and it opens again in full";
 }
 
 TEST(SidebarAnimator, AZeroWidthStaysZeroOpenAndClosed) {

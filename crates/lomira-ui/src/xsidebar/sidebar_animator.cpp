@@ -63,4 +63,15 @@ zuda::entity::Entity<SidebarAnimator> sidebar_animator_entity(zuda::entity::Enti
   });
 }
 
+void toggle_sidebar(SidebarAnimator& animator, zuda::entity::Context<SidebarAnimator>& cx) {
+  // The framework's transit waits for a running scene; the sidebar does not.
+  if (animator.step) {
+    if (const auto running = animator.scenes.find(*animator.step); running != animator.scenes.end()) {
+      running->second.finish();
+    }
+  }
+  animator.transit(cx);
+  cx.notify();
+}
+
 }  // namespace lomira_ui::xsidebar

@@ -3,7 +3,7 @@
 // The sidebar animator: slides the chat window's sidebar open and closed.
 // Two steps, each with a 250 ms ease-in-out scene over the frame's
 // SidebarResizable; the sidebar button moves from one to the other
-// (Animator::transit).
+// (toggle_sidebar).
 //
 //   SidebarExpanded  opens: width 0 → W
 //   SidebarCompact   closes: width W → 0
@@ -23,6 +23,7 @@
 #include "geometry/pixels.h"
 #include "lomira_ui/xsidebar/sidebar_resizable.h"
 #include "zuda/animation/animator.h"
+#include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 
 namespace lomira_ui::xsidebar {
@@ -50,5 +51,11 @@ using SidebarAnimator = zuda::animation::Animator<SidebarAnimatorStep, SidebarRe
 // `width` holds the width the sidebar opens to.
 zuda::entity::Entity<SidebarAnimator> sidebar_animator_entity(zuda::entity::Entity<geometry::Pixels> width,
                                                               zuda::app::App& app);
+
+// What the sidebar button does: opens a closed sidebar, closes an open one.
+// A slide still running is finished first, so a second toggle within 250 ms
+// puts the sidebar at the end of the first slide and starts back from
+// there. Notifies the animator, whose window draws the next frame.
+void toggle_sidebar(SidebarAnimator& animator, zuda::entity::Context<SidebarAnimator>& cx);
 
 }  // namespace lomira_ui::xsidebar

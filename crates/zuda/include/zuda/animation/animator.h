@@ -127,6 +127,9 @@ class AnimatorScene {
   // How the animator enters and leaves the scene's step.
   void start_at(executor::Instant now) { clock_.start(now); }
   void reset() { clock_.reset(); }
+  // Counts the scene as played, at progress 1 from its next frame on: the
+  // owner's way to move on at once from a scene still running.
+  void finish() { clock_.complete(); }
 
  private:
   detail::SceneClock clock_;
