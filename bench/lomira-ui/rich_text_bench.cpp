@@ -1,6 +1,9 @@
 // The kit's rich text on a 20 KB reply with the real text system and fonts:
 // making it (parsing, the entity and its renderers), and one frame of it
-// (layout, prepaint, paint) in a window 800 px wide.
+// (layout, prepaint, paint) in a window 800 px wide. And a reply streaming
+// in: the cost of showing one more 40-byte piece (set_text_) against the
+// length the reply has reached, beside converting the whole text again as
+// each piece would cost without the incremental conversion.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "headless/rich_text/markdown.h"
 
 #include "headless/testing/rich_text.h"
 #include "lomira_ui/rich_text/files_folder.h"
@@ -84,5 +90,50 @@ void BM_RichTextFrame(benchmark::State& state) {
   for (auto _ : state) window.scenario.redraw();
 }
 BENCHMARK(BM_RichTextFrame)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t kPiece = 40;
+constexpr std::size_t kPieces = 256;
+
+// The prefixes of a reply of `length` bytes growing by one piece at a time,
+// made before the timing.
+std::vector<xstd::SharedString> growing_reply(std::size_t length) {
+  const std::string text = headless::testing::rich_text_corpus(11, length + kPiece * kPieces);
+  std::vector<xstd::SharedString> prefixes;
+  for (std::size_t i = 0; i <= kPieces; ++i) prefixes.emplace_back(text.substr(0, length + i * kPiece));
+  return prefixes;
+}
+
+void BM_RichTextStreamPiece(benchmark::State& state) {
+  RichTextWindow window;
+  const auto prefixes = growing_reply(static_cast<std::size_t>(state.range(0)));
+  const auto view = window.make();
+  window.scenario.update([&](zuda::window::Window&, zuda::App& app) {
+    std::size_t next = 0;
+    for (auto _ : state) {
+      if (next == prefixes.size()) {
+        state.PauseTiming();
+        view.update(app, [&](RichText& rich_text, auto&) { rich_text.set_text_(prefixes.front()); });
+        next = 1;
+        state.ResumeTiming();
+      }
+      view.update(app, [&](RichText& rich_text, auto&) { benchmark::DoNotOptimize(rich_text.set_text_(prefixes[next])); });
+      ++next;
+    }
+  });
+  state.counters["reply_bytes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_RichTextStreamPiece)->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMicrosecond);
+
+// What each piece costs when the whole reply is converted again.
+void BM_RichTextStreamPieceWhole(benchmark::State& state) {
+  const auto prefixes = growing_reply(static_cast<std::size_t>(state.range(0)));
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(headless::rich_text::rich_text_markups_from_markdown(prefixes[next].view()));
+    next = (next + 1) % prefixes.size();
+  }
+  state.counters["reply_bytes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_RichTextStreamPieceWhole)->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
