@@ -8,127 +8,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "ai/api/content.h"
-#include "headless/xinit/init.h"
-#include "lomira_ai_chat/testing/chat_app.h"
+#include "lane_support.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
-#include "lomira_ui/rich_text/files_folder.h"
-#include "lomira_ui/xtheme/theme.h"
-#include "quillet_ui/xtheme/theme.h"
-#include "radix_themes/xtheme/theme.h"
-#include "syntax/syntax_manager.h"
-#include "syntax/syntax_theme.h"
-#include "xruntime/runtime.h"
-#include "zuda/app/app.h"
-#include "zuda/app/app_templates.h"
-#include "zuda/components/div.h"
-#include "zuda/testing/pointer_scenario.h"
-#include "zuda/testing/test_platform.h"
 
 namespace lomira_ai_chat::ai_chat::thread_section {
 namespace {
 
-using ai::api::Role;
-using xmodels::AsyncStatus;
-using xmodels::Message;
-using zuda::App;
-using zuda::window::Window;
-
-constexpr float kLaneWidth = 500;
-constexpr float kLaneHeight = 600;
-constexpr float kEndRoom = 48;  // 3 rem
-
-Message text_message(std::int64_t id, Role role, std::string text) {
-  return Message{.id = id, .thread_id = 1, .role = role, .content = ai::api::Content(xstd::SharedString(text))};
-}
-
-// One thread's lane, the whole window, over an open conversation (id 1)
-// whose thread 1 holds `messages`.
-class Lane {
- public:
-  explicit Lane(std::vector<Message> messages)
-      : scenario_(
-            std::make_shared<zuda::testing::TestPlatform>(),
-            [this](Window&, App&) {
-              zuda::components::Div root = zuda::testing::sized_box(kLaneWidth, kLaneHeight);
-              if (section_) root = std::move(root).child(*section_);
-              return root;
-            },
-            zuda::testing::ScenarioRoot::View, [](App& app) { install_globals(app); }) {
-    scenario_.update([&](Window&, App& app) {
-      state_ = xai_chat::new_window_state(app);
-      app_state_ = chat_app::app_state_entity(nullptr, app);
-      auto conversation = state_->read(app).conversation_entity;
-      conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
-      xmodels::Thread record{.id = 1, .conversation_id = 1, .message_vec_entity = Messages(app)};
-      record.message_vec_entity.replace(std::move(messages), app);
-      auto threads = conversation.read(app).thread_vec_entity;
-      threads.add_entity_object(std::move(record), app);
-      thread_ = threads.entities(app).front();
-      section_ = app.new_entity<ThreadSection>(
-          [&](zuda::Context<ThreadSection>& cx) { return ThreadSection(*thread_, *state_, *app_state_, cx); });
-    });
-    scenario_.redraw();
-  }
-
-  using Messages = zuda::model::VecEntity<Message>;
-
-  zuda::testing::PointerScenario& scenario() { return scenario_; }
-  const zuda::Entity<xai_chat::AIChatWindowState>& state() const { return *state_; }
-  Messages messages() { return scenario_.update([&](Window&, App& app) { return thread_->read(app).message_vec_entity; }); }
-
-  // The bounds of the control `id` of message `message_id`, when drawn.
-  std::optional<geometry::Bounds<geometry::Pixels>> control(std::int64_t message_id, const char* id) {
-    return scenario_.element_bounds({static_cast<std::size_t>(message_id), zuda::element::ElementId(std::string(id))});
-  }
-  float bottom_of(std::int64_t message_id) {
-    const auto bounds = control(message_id, "CopyMessage");
-    return bounds ? float(bounds->origin.y + bounds->size.height) : -1.0f;
-  }
-
-  // Changes message `message_id` as the engine does: an update, then a
-  // notification of the message.
-  template <typename F>
-  void change(std::int64_t message_id, F&& f) {
-    scenario_.update([&](Window&, App& app) {
-      auto message = thread_->read(app).message_entity(message_id, app);
-      message->update(app, [&](Message& record, zuda::Context<Message>& cx) {
-        f(record);
-        cx.notify();
-      });
-    });
-    scenario_.frame();
-  }
-
-  template <typename F>
-  auto in_app(F&& f) {
-    return scenario_.update([&](Window&, App& app) { return f(app); });
-  }
-
- private:
-  static void install_globals(App& app) {
-    xruntime::init(app);
-    headless::xinit::init(app);
-    app.set_global(radix_themes::xtheme::Theme());
-    app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
-                                            quillet_ui::xtheme::Theme().set_density(0)));
-    app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
-    lomira_ui::rich_text::init_files_folder(std::filesystem::temp_directory_path(), app);
-  }
-
-  testing::DataHome home_;
-  std::optional<zuda::Entity<xai_chat::AIChatWindowState>> state_;
-  std::optional<zuda::Entity<chat_app::AppState>> app_state_;
-  std::optional<zuda::Entity<xmodels::Thread>> thread_;
-  std::optional<zuda::Entity<ThreadSection>> section_;
-  zuda::testing::PointerScenario scenario_;
-};
+using testing_support::App;
+using testing_support::AsyncStatus;
+using testing_support::kEndRoom;
+using testing_support::kLaneHeight;
+using testing_support::Lane;
+using testing_support::Message;
+using testing_support::Role;
+using testing_support::text_message;
 
 std::vector<Message> conversation(std::size_t count) {
   std::vector<Message> messages;

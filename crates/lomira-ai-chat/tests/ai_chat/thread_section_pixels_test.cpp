@@ -1,0 +1,51 @@
+// A thread's lane drawn through the offscreen renderer with the real fonts,
+// in light and in dark: a user bubble at the right, a reply with a code
+// block, and a reply still streaming with its dots.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "lane_support.h"
+#include "zuda_gl/testing/gl_windows.h"
+#include "zuda_gl/testing/golden.h"
+#include "zuda_text/testing/test_fonts.h"
+
+namespace lomira_ai_chat::ai_chat::thread_section {
+namespace {
+
+using testing_support::AsyncStatus;
+using testing_support::Lane;
+using testing_support::Message;
+using testing_support::Role;
+using testing_support::text_message;
+using testing_support::ThemeMode;
+
+const std::filesystem::path kGoldens = LOMIRA_AI_CHAT_GOLDENS_DIR;
+
+std::vector<Message> thread() {
+  Message streaming = text_message(3, Role::Assistant, "Streaming the **second** answer");
+  streaming.async_status = AsyncStatus::Awaiting;
+  return {text_message(1, Role::User, "How do I print a total in Python?"),
+          text_message(2, Role::Assistant, "Add them, then print:\n\n```python\ntotal = 12 + 3400\nprint(total)\n```\n"),
+          streaming};
+}
+
+TEST(ThreadSectionPixels, ABubbleAReplyWithCodeAndAStreamingReplyInLightAndDark) {
+  for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    zuda_text::testing::use_linux_text_system(*platform);
+    zuda_gl::testing::use_gl_renderers(*platform);
+    Lane lane(thread(), platform, mode);
+    lane.scenario().redraw();
+    const auto image = zuda_gl::testing::shown_image(lane.scenario().native());
+    ASSERT_TRUE(image) << image.error().report();
+    EXPECT_TRUE(zuda_gl::testing::matches_golden(
+        *image, kGoldens / (mode == ThemeMode::Dark ? "lane_dark.png" : "lane_light.png"), {.channel = 8, .pixels = 200}));
+  }
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::ai_chat::thread_section
