@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
+#include "title_bar/title_bar.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ui/xapp/app_config.h"
 #include "lomira_ui/xsyntax/syntax_theme_state.h"
@@ -40,7 +41,7 @@ Future<xstd::Result<void>> database_opened() {
 }
 
 // A toast that stays until the program ends: the window's toaster draws it
-// top right, the message on the kit theme's panel colours.
+// bottom right, the message on the kit theme's panel colours.
 void show_lasting_toast(const zuda::Entity<WindowToaster>& toaster, std::string message, App& app) {
   XLOG_DEBUG_T(kTarget, "toast: {:?}", message);
   auto toast = headless::toaster::toast_entity(app);
@@ -115,6 +116,17 @@ bool follow_appearance(const zuda::Entity<chat_app::AppState>& app_state, zuda::
   return true;
 }
 
+// The window's top strip: it moves the window when dragged and holds the
+// window's own buttons; the chat window's commands come into it later.
+title_bar::TitleBar title_strip(const lomira_ui::xtheme::Theme& theme) {
+  title_bar::TitleBar strip = title_bar::title_bar().bg(theme.title_bar_bg()).shadow_xs();
+  zuda::style::StyleRefinement& style = strip.style();
+  style.size.height = geometry::Length(geometry::px(48.0f));
+  style.border_widths.bottom = geometry::AbsoluteLength(geometry::px(1.0f));
+  style.border_color = theme.border_color();
+  return strip;
+}
+
 }  // namespace
 
 namespace xaction {
@@ -138,8 +150,9 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
   AIChatWindow view{
       .state = xai_chat::new_window_state(app),
       .app_state = app_state,
+      // Bottom right: the window's own buttons take the top right corner.
       .toaster = headless::toaster::toaster_entity<headless::toaster::Toast>(
-          headless::toaster::ToasterPlacement::TopRight, app),
+          headless::toaster::ToasterPlacement::BottomRight, app),
       .subscriptions = {},
   };
 
@@ -171,6 +184,7 @@ zuda::element::AnyElement AIChatWindow::render(zuda::window::Window&, Context<AI
       [weak = cx.weak_entity()](const xaction::NewConversation&, zuda::window::Window&, App& app) {
         (void)weak.update(app, [](AIChatWindow&, Context<AIChatWindow>&) { XLOG_INFO_T(kTarget, "new conversation"); });
       });
+  root.child_(title_strip(theme));
   root.child_(zuda::element::AnyView(toaster));
   return zuda::element::into_any_element(std::move(root));
 }

@@ -14,6 +14,7 @@
 #include "program_support.h"
 #include "zuda_x11/testing/fake_portal.h"
 #include "zuda_x11/testing/recording_window_manager.h"
+#include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -156,14 +157,27 @@ TEST(Program, TheWindowOpensInTheDesktopsAppearanceAndFollowsIt) {
   EXPECT_EQ(program.wait(), 0);
 }
 
+// Closed with Ctrl-W, or with the close button at the title strip's right end.
 TEST(Program, ClosingTheOnlyWindowQuits) {
-  const RecordingWindowManager wm;
-  ProgramRun program = ProgramRun::start(kDatabaseLog);
-  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
-  ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
-  type_ctrl("w");
-  EXPECT_EQ(program.wait(), 0);
-  EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
+  for (const bool with_button : {false, true}) {
+    SCOPED_TRACE(with_button ? "close button" : "ctrl-w");
+    const RecordingWindowManager wm;
+    ProgramRun program = ProgramRun::start(kDatabaseLog);
+    ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+    ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
+    if (with_button) {
+      const std::vector<MainWindow> windows = titled_windows();
+      ASSERT_EQ(windows.size(), 1u);
+      // The close button is the last 35 px of the 48 px strip.
+      zuda_x11::testing::XTestInput input;
+      input.move_pointer(windows[0].x + windows[0].width - 17, windows[0].y + 24);
+      input.click(1);
+    } else {
+      type_ctrl("w");
+    }
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
+  }
 }
 
 TEST(Program, WithoutADisplayItSaysSoAndFails) {

@@ -19,8 +19,10 @@
 //        configuration, which is written whole (off the main thread);
 //      - when this window closes, the application state forgets it.
 //
-// Render: the content area in the kit theme's content colour with the
-// window's toasts above it; NewConversation is handled on the root box.
+// Render: the content area in the kit theme's content colour: a 48 px title
+// strip (title_bar::TitleBar: it moves the window and holds its buttons),
+// then the window's toasts above everything; NewConversation is handled on
+// the root box.
 //
 // Main thread only.
 
