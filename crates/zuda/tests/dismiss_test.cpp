@@ -43,6 +43,11 @@ TEST(DismissSubscriptions, TheOutersDismissReachesTheInnerAndTheInnersCompletion
   EXPECT_THAT(log, ElementsAre("outer dismiss", "inner dismiss", "outer completed"))
       << "each crosses once, and neither comes back";
 
+  log.clear();
+  manager.update_app([&](AppManager&) { app.notify_entity_event(outer->entity_id(), DismissEvent{}); });
+  manager.update_app([&](AppManager&) { app.notify_entity_event(inner->entity_id(), DismissCompletedEvent{}); });
+  EXPECT_THAT(log, ElementsAre("outer dismiss")) << "a link carries its one event and ends";
+
   manager.update_app([&](AppManager&) {
     heard.clear();
     links.reset();

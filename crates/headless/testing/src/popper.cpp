@@ -8,10 +8,12 @@
 
 namespace headless::testing {
 
-PopperScenario::PopperScenario(zuda::testing::PointerScenario::Build build)
+PopperScenario::PopperScenario(zuda::testing::PointerScenario::Build build, zuda::testing::PointerScenario::Setup setup)
     : pointer_(std::make_shared<zuda::testing::TestPlatform>(), std::move(build),
-               zuda::testing::ScenarioRoot::WindowRoot) {
-  pointer_.update([](zuda::window::Window&, zuda::app::App& app) { headless::xinit::init(app); });
+               zuda::testing::ScenarioRoot::WindowRoot, [setup = std::move(setup)](zuda::app::App& app) {
+                 headless::xinit::init(app);
+                 if (setup) setup(app);
+               }) {
   pointer_.native().simulate_resize({geometry::px(800), geometry::px(600)}, 1.0f);
   settle();
 }

@@ -26,6 +26,7 @@
 // items: none of them may borrow the menu's state.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -241,9 +242,10 @@ template <typename T>
 zuda::entity::Entity<MenuContent<T>> menu_content_entity(zuda::app::App& app, SharedMenuContentState<T> state) {
   return app.new_entity<MenuContent<T>>([&](zuda::entity::Context<MenuContent<T>>& cx) {
     zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
-        [](MenuContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<MenuContent<T>>&) {
+        [](MenuContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<MenuContent<T>>& cx) {
           XLOG_DEBUG_T(MenuContent<T>::kLogTarget, "on dismiss event");
           content.state()->borrow_mut()->dismissed = true;
+          cx.notify();  // a request from a wrapper redraws nothing else: the next frame completes the close
         });
     return MenuContent<T>(std::move(state), std::move(on_dismiss));
   });
@@ -316,16 +318,32 @@ zuda::style::StyleRefinement refine_menu_content_geometry(zuda::style::StyleRefi
 zuda::style::StyleRefinement refine_menu_content_top_section_geometry(
     zuda::style::StyleRefinement style, MenuSize size, const std::array<geometry::AbsoluteLength, 2>& spacing);
 
-// A skin's look of the panel and of the separators: implemented for
-// StyleRefinement over (the shared state, an extra value, the skin's theme).
-template <typename State, typename Extra, typename Theme>
-struct MenuContentGeometry;
-template <typename State, typename Extra, typename Theme>
-struct MenuContentPolychromy;
-template <typename State, typename Extra, typename Theme>
-struct MenuSeparatorGeometry;
-template <typename State, typename Extra, typename Theme>
-struct MenuSeparatorPolychromy;
+// A skin's look of the panel and of the separators: operations of a skin
+// type S for its theme, each taking a refinement by value with the menu's
+// size (all a skin reads of the menu, whatever its item type) and
+// returning it refined.
+template <typename S, typename Theme>
+concept MenuContentGeometry = requires(const S& skin, zuda::style::StyleRefinement style, MenuSize size,
+                                       const Theme& theme) {
+  { skin.refine_menu_content_geometry(std::move(style), size, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept MenuContentPolychromy = requires(const S& skin, zuda::style::StyleRefinement style, MenuSize size,
+                                         const Theme& theme) {
+  { skin.refine_menu_content_polychromy(std::move(style), size, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept MenuSeparatorGeometry = requires(const S& skin, zuda::style::StyleRefinement style, MenuSize size,
+                                         const Theme& theme) {
+  { skin.refine_menu_separator_geometry(std::move(style), size, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept MenuSeparatorPolychromy = requires(const S& skin, zuda::style::StyleRefinement style, MenuSize size,
+                                           const Theme& theme) {
+  {
+    skin.refine_menu_separator_polychromy(std::move(style), size, theme)
+  } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 // "up", "down" and "escape" in "MenuContent".
 std::vector<zuda::keymap::KeyBinding> key_bindings();

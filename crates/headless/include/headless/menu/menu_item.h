@@ -22,6 +22,7 @@
 // afterwards with "deref, backtrace=" or "deref mut, backtrace=".
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -175,10 +176,17 @@ zuda::style::StyleRefinement refine_menu_item_typography(zuda::style::StyleRefin
                                                          const std::array<geometry::AbsoluteLength, 3>& font_sizes,
                                                          const std::array<geometry::AbsoluteLength, 3>& line_heights);
 
-// A skin's geometry and typography of an item: implemented for StyleRefinement.
-template <typename ItemState, typename Theme>
-struct MenuItemGeometry;
-template <typename ItemState, typename Theme>
-struct MenuItemTypography;
+// A skin's geometry and typography of an item: operations of a skin type S
+// over the item's state.
+template <typename S, typename Theme>
+concept MenuItemGeometry = requires(const S& skin, zuda::style::StyleRefinement style, const MenuItemState& state,
+                                    const Theme& theme) {
+  { skin.refine_menu_item_geometry(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept MenuItemTypography = requires(const S& skin, zuda::style::StyleRefinement style, const MenuItemState& state,
+                                      const Theme& theme) {
+  { skin.refine_menu_item_typography(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 }  // namespace headless::menu

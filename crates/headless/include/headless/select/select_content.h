@@ -25,6 +25,7 @@
 // calls the style, top-section and free-element callbacks and renders the
 // items: none of them may borrow the list's state.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -254,9 +255,10 @@ template <typename T>
 zuda::entity::Entity<SelectContent<T>> select_content_entity(zuda::app::App& app, SharedSelectContentState<T> state) {
   return app.new_entity<SelectContent<T>>([&](zuda::entity::Context<SelectContent<T>>& cx) {
     zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
-        [](SelectContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<SelectContent<T>>&) {
+        [](SelectContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<SelectContent<T>>& cx) {
           XLOG_DEBUG_T(SelectContent<T>::kLogTarget, "on dismiss event");
           content.state()->borrow_mut()->dismissed = true;
+          cx.notify();  // a request from a wrapper redraws nothing else: the next frame completes the close
         });
     return SelectContent<T>(std::move(state), std::move(on_dismiss));
   });
@@ -317,16 +319,34 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
 }
 
 // ---- For the skins ------------------------------------------------------------
-// A skin's look of the panel and of the separators: implemented for
-// StyleRefinement over (the shared state, an extra value, the skin's theme).
-template <typename State, typename Extra, typename Theme>
-struct SelectContentGeometry;
-template <typename State, typename Extra, typename Theme>
-struct SelectContentPolychromy;
-template <typename State, typename Extra, typename Theme>
-struct SelectSeparatorGeometry;
-template <typename State, typename Extra, typename Theme>
-struct SelectSeparatorPolychromy;
+// A skin's look of the panel and of the separators, as the menu's
+// (menu_content.h): operations of a skin type S over the list's size.
+template <typename S, typename Theme>
+concept SelectContentGeometry = requires(const S& skin, zuda::style::StyleRefinement style, SelectSize size,
+                                         const Theme& theme) {
+  { skin.refine_select_content_geometry(std::move(style), size, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept SelectContentPolychromy = requires(const S& skin, zuda::style::StyleRefinement style, SelectSize size,
+                                           const Theme& theme) {
+  {
+    skin.refine_select_content_polychromy(std::move(style), size, theme)
+  } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept SelectSeparatorGeometry = requires(const S& skin, zuda::style::StyleRefinement style, SelectSize size,
+                                           const Theme& theme) {
+  {
+    skin.refine_select_separator_geometry(std::move(style), size, theme)
+  } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept SelectSeparatorPolychromy = requires(const S& skin, zuda::style::StyleRefinement style, SelectSize size,
+                                             const Theme& theme) {
+  {
+    skin.refine_select_separator_polychromy(std::move(style), size, theme)
+  } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 // "up", "down" and "escape" in "SelectContent".
 std::vector<zuda::keymap::KeyBinding> key_bindings();

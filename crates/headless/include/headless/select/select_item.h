@@ -22,6 +22,7 @@
 // stops the program with "deref, backtrace=" or "deref mut, backtrace=".
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -165,10 +166,17 @@ zuda::style::StyleRefinement refine_select_item_geometry(zuda::style::StyleRefin
 zuda::components::Div render_selected_icon(zuda::element::AnyElement icon, SelectSize size, bool selected,
                                            std::span<const geometry::AbsoluteLength> spacing);
 
-// A skin's geometry and typography of an item: implemented for StyleRefinement.
-template <typename ItemState, typename Theme>
-struct SelectItemGeometry;
-template <typename ItemState, typename Theme>
-struct SelectItemTypography;
+// A skin's geometry and typography of an item: operations of a skin type S
+// over the item's state.
+template <typename S, typename Theme>
+concept SelectItemGeometry = requires(const S& skin, zuda::style::StyleRefinement style, const SelectItemState& state,
+                                      const Theme& theme) {
+  { skin.refine_select_item_geometry(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename S, typename Theme>
+concept SelectItemTypography = requires(const S& skin, zuda::style::StyleRefinement style,
+                                        const SelectItemState& state, const Theme& theme) {
+  { skin.refine_select_item_typography(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 }  // namespace headless::select

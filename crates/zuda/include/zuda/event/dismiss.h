@@ -13,7 +13,9 @@
 //
 // A component that wraps a content entity links the two with
 // dismiss_subscriptions: what asks the wrapper to close reaches the content,
-// and the content's completion is reported by the wrapper.
+// and the content's completion is reported by the wrapper. Each link carries
+// one event and ends: every opening builds a new chain, and a second request
+// (two quick clicks on "Cancel") must not close the content twice.
 
 #include <utility>
 
@@ -33,7 +35,7 @@ struct DismissCompletedEvent {
 };
 
 // Both subscriptions of an outer entity and the inner one it wraps: the
-// outer's DismissEvent emitted again on the inner, the inner's
+// outer's first DismissEvent emitted again on the inner, the inner's first
 // DismissCompletedEvent emitted again on the outer. Each lives under its
 // source and holds its target weakly (propagate.h), so neither keeps the
 // other entity alive. Needs zuda/app/app_templates.h where it is called.
@@ -42,8 +44,8 @@ template <typename O, typename I>
            EmitsEvent<I, DismissCompletedEvent>
 std::pair<subscription::Subscription, subscription::Subscription> dismiss_subscriptions(
     app::App& app, const entity::Entity<O>& outer, const entity::Entity<I>& inner) {
-  return {propagate_notify_entity_event<DismissEvent>(app, outer, inner),
-          propagate_notify_entity_event<DismissCompletedEvent>(app, inner, outer)};
+  return {propagate_notify_entity_event_once<DismissEvent>(app, outer, inner),
+          propagate_notify_entity_event_once<DismissCompletedEvent>(app, inner, outer)};
 }
 
 }  // namespace zuda::event

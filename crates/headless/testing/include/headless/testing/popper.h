@@ -38,7 +38,10 @@ inline constexpr std::chrono::milliseconds kFrameInterval{16};
 
 class PopperScenario {
  public:
-  explicit PopperScenario(zuda::testing::PointerScenario::Build build);
+  // `setup` runs on the App before the first frame (the globals a styled
+  // kit's components read), after the library's start-up.
+  explicit PopperScenario(zuda::testing::PointerScenario::Build build,
+                          zuda::testing::PointerScenario::Setup setup = nullptr);
 
   zuda::testing::PointerScenario& pointer() { return pointer_; }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+// MenuItem: the radix menu item, an element component over a MenuItemState.
+// When it is laid out it reads the radix Theme global, takes its state out
+// (once: a second render stops with "take, backtrace=") and renders the
+// headless menu item with the radix row and text as its style and the
+// focused look of its variant (xstyle.h) as its focused style. It sets no
+// disabled look: a disabled menu item only stops taking clicks.
+
+#include <utility>
+
+#include "headless/menu/menu_item.h"
+#include "xstd/default_option.h"
+#include "zuda/Forward.h"
+#include "zuda/components/interactive.h"
+#include "zuda/element/state_component.h"
+
+namespace radix_themes::components::menu {
+
+class MenuItem : public zuda::element::StateComponent<MenuItem>,
+                 public headless::menu::MenuItemLike<MenuItem>,
+                 public zuda::components::Interactive<MenuItem> {
+ public:
+  MenuItem() = default;
+  explicit MenuItem(headless::menu::MenuItemState state) : state_(std::move(state)) {}
+
+  const headless::menu::MenuItemState& state() const { return *state_; }
+  headless::menu::MenuItemState& state_mut() { return *state_; }
+  zuda::components::Interactivity& interactivity() { return state_->interactivity; }
+
+  headless::menu::MenuItem render(zuda::window::Window& window, zuda::app::App& app);
+
+ private:
+  xstd::DefaultOption<headless::menu::MenuItemState> state_;
+};
+
+inline MenuItem menu_item_from_state(headless::menu::MenuItemState state) { return MenuItem(std::move(state)); }
+
+}  // namespace radix_themes::components::menu
