@@ -36,6 +36,7 @@
 #include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/heap_policy.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/chat_window.h"
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "xruntime/testing/loop_app.h"
@@ -199,7 +200,7 @@ struct Stored {
   } heap_policy;
   ChatApp app;
   zuda::Entity<lomira_ai_chat::xai_chat::AIChatWindowState> window =
-      app.update([](zuda::App& a) { return lomira_ai_chat::xai_chat::new_window_state(a); });
+      lomira_ai_chat::testing::open_chat_window(app).state;
   // Contiguous, then interleaved; none when storing failed.
   std::optional<std::int64_t> conversations[2];
   bool listed = false;

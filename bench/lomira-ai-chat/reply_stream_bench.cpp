@@ -26,6 +26,7 @@
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/thread.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/chat_window.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "xdb/connection.h"
@@ -114,14 +115,13 @@ void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
   const ai::api::Model model =
       ai::api::LanguageModel{.id = xstd::SharedString("local"), .name = xstd::SharedString("Local"), .is_enabled = true};
 
-  auto [window, thread] = f.update([&](zuda::App& app) {
+  auto window = lomira_ai_chat::testing::open_chat_window(f).state;
+  auto thread = f.update([&](zuda::App& app) {
     http_client::init(app, client);
-    auto window = lomira_ai_chat::xai_chat::new_window_state(app);
-    auto thread = app.new_entity<lomira_ai_chat::xmodels::Thread>([&](auto&) {
+    return app.new_entity<lomira_ai_chat::xmodels::Thread>([&](auto&) {
       return lomira_ai_chat::xmodels::Thread{
           .id = id, .message_vec_entity = zuda::model::VecEntity<lomira_ai_chat::xmodels::Message>(app)};
     });
-    return std::pair(std::move(window), std::move(thread));
   });
 
   std::chrono::nanoseconds cpu{0};

@@ -40,8 +40,8 @@ struct Window {
         ok(co_await chat_db::create_conversation(connection, std::nullopt, std::nullopt, std::nullopt));
       }
     }));
+    auto made = testing::open_chat_window(f).state;
     return f.update([&](zuda::App& app) {
-      auto made = xai_chat::new_window_state(app);
       const auto& window = made.read(app);
       auto previews = window.conversation_preview_vec_entity;
       for (const auto id : ids) previews.add_entity_object(ConversationPreview{.id = id}, app);

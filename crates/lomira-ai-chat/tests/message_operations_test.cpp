@@ -49,7 +49,7 @@ struct OpenConversation {
       : a(touch(files_dir() / "a.png")),
         b(touch(files_dir() / "b.png")),
         c(touch(files_dir() / "c.png")),
-        state(f.update([](zuda::App& app) { return xai_chat::new_window_state(app); })) {
+        state(testing::open_chat_window(f).state) {
     run(f, store_conversation(a, b, c));
     open_conversation(f, state, 1);
     // A failed reply has no content in memory.
@@ -119,10 +119,7 @@ TEST(DeleteThread, TheThreadLeavesThePanelsAreLaidOutAfreshAndItsFilesGoAfterThe
   const auto [threads, group] = f.update([&](zuda::App& app) {
     const auto& window = open.state.read(app);
     window.threads_resizable_group.update(
-        app, [](xai_chat::ResizableGroupState& state, zuda::Context<xai_chat::ResizableGroupState>&) {
-          state.panels.resize(2);
-          state.sizes = {300.0f, 300.0f};
-        });
+        app, [](headless::resizable::ResizableGroup& group, auto&) { group.compute_count(2); });
     return std::pair{window.conversation_entity.read(app).thread_vec_entity, window.threads_resizable_group};
   });
   Notifications listed(f, threads.entity());
@@ -132,8 +129,8 @@ TEST(DeleteThread, TheThreadLeavesThePanelsAreLaidOutAfreshAndItsFilesGoAfterThe
     std::vector<std::int64_t> left;
     for (const auto& child : threads.entities(app)) left.push_back(child.read(app).id);
     EXPECT_THAT(left, ElementsAre(2));
-    EXPECT_TRUE(group.read(app).panels.empty());
-    EXPECT_TRUE(group.read(app).sizes.empty());
+    EXPECT_TRUE(group.read(app).state().panels.empty());
+    EXPECT_TRUE(group.read(app).state().sizes.empty());
   });
   ASSERT_TRUE(f.serve_until([&](zuda::App&) { return !fs::exists(open.a) && !fs::exists(open.b); }));
   EXPECT_TRUE(fs::exists(open.c));

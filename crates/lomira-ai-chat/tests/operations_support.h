@@ -18,6 +18,7 @@
 #include "lomira_ai_chat/chat_db/read_conversation.h"
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/chat_window.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/message.h"
 #include "support.h"

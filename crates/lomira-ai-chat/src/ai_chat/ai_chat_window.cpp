@@ -148,7 +148,7 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
   });
 
   AIChatWindow view{
-      .state = xai_chat::new_window_state(app),
+      .state = xai_chat::new_window_state(app_state.read(app).app_config_state_entity, window, app),
       .app_state = app_state,
       // Bottom right: the window's own buttons take the top right corner.
       .toaster = headless::toaster::toaster_entity<headless::toaster::Toast>(

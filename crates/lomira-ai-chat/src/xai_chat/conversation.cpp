@@ -284,7 +284,7 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
   }
 }
 
-void send_conversation_message(const zuda::Entity<TextArea>& text_area,
+void send_conversation_message(const zuda::Entity<headless::text_area::TextArea>& text_area,
                                const zuda::Entity<AIChatWindowState>& window_state,
                                const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
   const AIChatWindowState& window = window_state.read(app);
@@ -312,10 +312,9 @@ void send_conversation_message(const zuda::Entity<TextArea>& text_area,
   }
   const bool is_web_search_enabled = conversation.is_web_search_enabled;
 
-  text_area.update(app, [](TextArea& area, zuda::Context<TextArea>& cx) {
-    area.set_text_(xstd::SharedString());
-    cx.emit(TextInputEvent{TextInputEvent::Changed{area.text}});
-    area.focus();
+  text_area.update(app, [](headless::text_area::TextArea& area, zuda::Context<headless::text_area::TextArea>& cx) {
+    area.set_text_notify_(xstd::SharedString(), cx);
+    area.focus(cx);
   });
   transient_entity.update(app, [&](TransientConversation& emptied, zuda::Context<TransientConversation>&) {
     emptied.message_content.reset();

@@ -75,7 +75,7 @@ bool holds_interrupted_reply(const std::vector<Thread>& threads, const zuda::App
 
 Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> read,
                                         zuda::Entity<Conversation> conversation,
-                                        zuda::Entity<ResizableGroupState> panels, zuda::Entity<Toaster> toaster,
+                                        zuda::Entity<headless::resizable::ResizableGroup> panels, zuda::Entity<Toaster> toaster,
                                         std::int64_t conversation_id, WeakApp app) {
   auto threads = co_await std::move(read);
   if (!threads) co_return std::unexpected(std::move(threads).error());
@@ -101,9 +101,8 @@ Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> 
                  conversation_id);
     co_return xstd::Result<void>();
   }
-  co_return app.update_entity(panels, [](ResizableGroupState& group, zuda::Context<ResizableGroupState>&) {
-    group.panels.clear();
-    group.sizes.clear();
+  co_return app.update_entity(panels, [](headless::resizable::ResizableGroup& group, auto&) {
+    clear_panel_records(group);
   });
 }
 

@@ -156,9 +156,8 @@ Future<xstd::Result<std::int64_t>> show_new_thread(Task<xstd::Result<std::int64_
     const AIChatWindowState& window = window_state.read(a);
     window.content_tab.update(a, [](AIChatContentTab& tab, zuda::Context<AIChatContentTab>&) { tab.value = 2; });
     a.notify_entity(window.content_tab.entity_id());
-    window.threads_resizable_group.update(a, [](ResizableGroupState& group, zuda::Context<ResizableGroupState>&) {
-      group.panels.clear();
-      group.sizes.clear();
+    window.threads_resizable_group.update(a, [](headless::resizable::ResizableGroup& group, auto&) {
+      clear_panel_records(group);
     });
   });
   if (!shown) co_return std::unexpected(std::move(shown).error());
@@ -222,15 +221,7 @@ void reset_transient_thread(const zuda::Entity<TransientThread>& transient, zuda
 void show_stored_conversation(const AIChatWindowState& window, zuda::App& app) {
   reset_transient_conversation(window.transient_conversation_entity, app);
   reset_transient_thread(window.transient_thread_entity, app);
-  const auto& animator = window.conversation_input_animator;
-  using Top = Animator<ConversationInputSectionTopAnimatorStep>;
-  using Width = Animator<ConversationInputWidthAnimatorStep>;
-  animator.top.update(app, [](Top& top, zuda::Context<Top>&) {
-    top.current_step = ConversationInputSectionTopAnimatorStep::ConversationInputSectionTopBottom;
-  });
-  animator.width.update(app, [](Width& width, zuda::Context<Width>&) {
-    width.current_step = ConversationInputWidthAnimatorStep::ConversationInputWidthExpanded;
-  });
+  window.conversation_input_animator.show_at_bottom(app);
   window.content_tab.update(app, [](AIChatContentTab& tab, zuda::Context<AIChatContentTab>&) { tab.value = 2; });
   app.notify_entity(window.content_tab.entity_id());
 }

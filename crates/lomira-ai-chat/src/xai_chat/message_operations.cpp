@@ -89,10 +89,8 @@ void delete_thread(std::int64_t thread_id, const WindowStateEntity& state, zuda:
     auto threads = window.conversation_entity.read(app).thread_vec_entity;
     detail::remove_where(threads, app, [&](const Thread& candidate) { return candidate.id == thread_id; });
     app.notify_entity(threads.entity().entity_id());
-    window.threads_resizable_group.update(app, [](xai_chat::ResizableGroupState& group,
-                                                  zuda::Context<xai_chat::ResizableGroupState>&) {
-      group.panels.clear();
-      group.sizes.clear();
+    window.threads_resizable_group.update(app, [](headless::resizable::ResizableGroup& group, auto&) {
+      xai_chat::clear_panel_records(group);
     });
   });
 }

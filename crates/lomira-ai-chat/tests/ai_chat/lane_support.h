@@ -64,9 +64,9 @@ class Lane {
               return root;
             },
             zuda::testing::ScenarioRoot::View, [mode](App& app) { install_globals(app, mode); }) {
-    scenario_.update([&](Window&, App& app) {
-      state_ = xai_chat::new_window_state(app);
+    scenario_.update([&](Window& window, App& app) {
       app_state_ = chat_app::app_state_entity(nullptr, app);
+      state_ = xai_chat::new_window_state(app_state_->read(app).app_config_state_entity, window, app);
       auto conversation = state_->read(app).conversation_entity;
       conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
       xmodels::Thread record{.id = 1, .conversation_id = 1, .message_vec_entity = Messages(app)};

@@ -56,10 +56,7 @@ TEST_F(Lists, OpeningAConversationShowsTenOfItsThreadsAsNewEntities) {
   const auto open_it = [&] {
     ok(finish(f, f.update([&](zuda::App& app) {
       state.read(app).threads_resizable_group.update(
-          app, [](xai_chat::ResizableGroupState& group, zuda::Context<xai_chat::ResizableGroupState>&) {
-            group.panels.resize(2);
-            group.sizes = {100, 200};
-          });
+          app, [](headless::resizable::ResizableGroup& group, auto&) { group.compute_count(2); });
       return xai_chat::read_conversation_thread_vec_entity(stored.id, state, app);
     })));
   };
@@ -77,7 +74,7 @@ TEST_F(Lists, OpeningAConversationShowsTenOfItsThreadsAsNewEntities) {
     EXPECT_FALSE(open.provider_id.has_value());
     EXPECT_TRUE(open.is_web_search_enabled);
     EXPECT_FALSE(open.is_temporary);
-    EXPECT_THAT(state.read(app).threads_resizable_group.read(app).sizes, IsEmpty());
+    EXPECT_THAT(state.read(app).threads_resizable_group.read(app).state().sizes, IsEmpty());
     EXPECT_THAT(open.thread_vec_entity.entities(app).front().read(app).message_vec_entity.entities(app).size(), 1u);
   });
 

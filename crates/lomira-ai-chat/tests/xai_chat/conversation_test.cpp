@@ -259,7 +259,7 @@ Input input_of(Replies& t) {
   return t.f.update([&](zuda::App& app) {
     const auto& window = t.state.read(app);
     const auto& transient = window.transient_conversation_entity.read(app);
-    Input input{.text_area = std::string(window.conversation_input_text_area.read(app).text),
+    Input input{.text_area = window.conversation_input_text_area.read(app).state_ref()->text.to_string(),
                 .message_content = transient.message_content ? std::optional(std::string(*transient.message_content))
                                                              : std::nullopt,
                 .attachments = {},

@@ -206,9 +206,9 @@ TEST_F(Creating, AStartSendsTheTypedTextToTheNewThreadAndNamesTheConversation) {
     EXPECT_FALSE(input.is_storing);
     const auto& kept = window.transient_thread_entity.read(app);
     EXPECT_EQ(kept, (TransientThread{.provider_id = model.provider.id(), .model_id = model.model.id()}));
-    EXPECT_EQ(window.conversation_input_animator.width.read(app).current_step,
+    EXPECT_EQ(window.conversation_input_animator.width_animator.read(app).step,
               xai_chat::ConversationInputWidthAnimatorStep::ConversationInputWidthExpanded);
-    EXPECT_EQ(window.conversation_input_animator.top.read(app).current_step,
+    EXPECT_EQ(window.conversation_input_animator.top_animator.read(app).step,
               xai_chat::ConversationInputSectionTopAnimatorStep::ConversationInputSectionTopBottom);
     EXPECT_EQ(window.conversation_entity.read(app).name, xstd::SharedString("Short answer"));
     EXPECT_EQ(window.conversation_preview_vec_entity.entities(app).front().read(app).name,

@@ -33,6 +33,7 @@
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/thread.h"
+#include "lomira_ai_chat/testing/chat_window.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "xstd/base64.h"
@@ -204,10 +205,10 @@ class Replies : public ::testing::Test {
   void type(std::string text, const std::vector<std::filesystem::path>& files = {}) {
     f.update([&](zuda::App& app) {
       const auto& window = state.read(app);
-      window.conversation_input_text_area.update(app, [&](xai_chat::TextArea& area, zuda::Context<xai_chat::TextArea>& cx) {
-        area.set_text_(xstd::SharedString(std::move(text)));
-        cx.emit(xai_chat::TextInputEvent{xai_chat::TextInputEvent::Changed{area.text}});
-      });
+      window.conversation_input_text_area.update(
+          app, [&](headless::text_area::TextArea& area, zuda::Context<headless::text_area::TextArea>& cx) {
+            area.set_text_notify_(xstd::SharedString(std::move(text)), cx);
+          });
       auto attachments = window.transient_conversation_entity.read(app).file_path_vec_entity;
       for (const auto& file : files) attachments.add_entity_object(file, app);
     });
@@ -281,7 +282,7 @@ class Replies : public ::testing::Test {
   ChatApp f;
   TestServer server;
   std::shared_ptr<http_client::HttpClient> client = new_http_client();
-  zuda::Entity<AIChatWindowState> state = f.update([](zuda::App& app) { return xai_chat::new_window_state(app); });
+  zuda::Entity<AIChatWindowState> state = testing::open_chat_window(f).state;
   zuda::Entity<chat_app::AppState> app_state =
       f.update([&](zuda::App& app) { return chat_app::app_state_entity(client, app); });
 };

@@ -121,7 +121,7 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<std:
 
 // The conversation input's send: checks and empties the input, then sends to
 // every thread with the open conversation's web-search switch.
-void send_conversation_message(const zuda::Entity<TextArea>& text_area,
+void send_conversation_message(const zuda::Entity<headless::text_area::TextArea>& text_area,
                                const zuda::Entity<AIChatWindowState>& window_state,
                                const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 

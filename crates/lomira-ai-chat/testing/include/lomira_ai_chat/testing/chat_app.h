@@ -6,7 +6,7 @@
 // a fresh configuration folder ($XDG_CONFIG_HOME).
 //
 //   ChatApp f;                                       // MAIN_DB is open
-//   auto state = f.update([](App& app) { return new_window_state(app); });
+//   auto state = open_chat_window(f).state;          // chat_window.h
 //   f.update([&](App& app) { delete_conversation(7, state, app); });
 //   ASSERT_TRUE(f.serve_until([&](App& app) { return ...; }));
 //   ASSERT_TRUE(f.serve_until_stored(rows_are({...})));
