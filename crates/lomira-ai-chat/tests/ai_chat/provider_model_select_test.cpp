@@ -1,4 +1,5 @@
 #include "lomira_ai_chat/ai_chat/conversation_input_section/provider_model_select.h"
+#include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section/xprovider_model_select.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,29 @@ TEST_F(Choosing, AThreadNotListedLeavesTheThreadsAlone) {
   f.update([&](zuda::App& app) {
     EXPECT_EQ(state.read(app).thread(stored.threads[0], app)->model_id, xstd::SharedString("gpt-4o"));
   });
+}
+
+TEST_F(Choosing, ANewConversationsChoiceChangesOnlyTheTransientThread) {
+  const auto transient = f.update([&](zuda::App& app) {
+    auto thread = state.read(app).transient_thread_entity;
+    thread.update(app, [](xmodels::TransientThread& settings, auto&) {
+      settings.reasoning_effort = ReasoningEffort::Low;
+    });
+    return thread;
+  });
+  Notifications notified(f, transient);
+  f.update([&](zuda::App& app) {
+    ai_chat::new_conversation_input_section::actions_section::choose_provider_model(
+        xstd::SharedString("anthropic"), xstd::SharedString("claude-haiku"), transient, app);
+  });
+  EXPECT_EQ(notified.count, 1);
+  f.update([&](zuda::App& app) {
+    EXPECT_EQ(transient.read(app), (xmodels::TransientThread{.provider_id = xstd::SharedString("anthropic"),
+                                                             .model_id = xstd::SharedString("claude-haiku"),
+                                                             .reasoning_effort = ReasoningEffort::Low}));
+  });
+  EXPECT_THAT(run(f, stored("SELECT count(*) FROM threads UNION ALL SELECT count(*) FROM conversations")),
+              ::testing::ElementsAre("0", "0"));
 }
 
 }  // namespace
