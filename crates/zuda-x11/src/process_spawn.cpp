@@ -104,6 +104,11 @@ xstd::Result<void> spawn_relauncher(const std::filesystem::path& executable, con
   if (::access(executable.c_str(), X_OK) != 0) {
     return xstd::fail("cannot run {}: {}", executable.string(), errno_text(errno));
   }
+  // A folder passes the access check too; found only once we have ended, it
+  // would leave nothing running.
+  if (std::error_code error; !std::filesystem::is_regular_file(executable, error)) {
+    return xstd::fail("cannot run {}: not a regular file", executable.string());
+  }
   // glibc's wrapper is declared without C linkage for C++; the call is the same.
   const int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
   if (self < 0) return xstd::fail("opening a pidfd of this process failed: {}", errno_text(errno));

@@ -39,8 +39,9 @@ void run_detached(const std::vector<std::string>& argv, const zuda::executor::Ba
 
 // Starts a relauncher: a process that waits until this process has ended
 // (through a pidfd of it, so a reused process id cannot fool it), then execs
-// `executable` with `argv` in its place. Fails when `executable` cannot be
-// run or the relauncher cannot be started; this process is left as it was.
+// `executable` with `argv` in its place. Fails when `executable` is not a
+// regular file this process may run, or the relauncher cannot be started;
+// this process is left as it was.
 xstd::Result<void> spawn_relauncher(const std::filesystem::path& executable, const std::vector<std::string>& argv);
 
 }  // namespace zuda_x11

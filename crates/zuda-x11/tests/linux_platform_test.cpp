@@ -290,13 +290,16 @@ TEST(LinuxPlatform, OpensAllowedLinksAndDataFilesWithTheOpenerAndNothingElse) {
   EXPECT_THAT(capture.messages(xlog::Level::Warn), ::testing::Contains(HasSubstr("outside the data folder")));
 }
 
-TEST(LinuxPlatform, ARestartThatCannotStartIsLoggedAndDoesNotQuit) {
+TEST(LinuxPlatform, ARestartIntoAFolderIsLoggedAndDoesNotQuit) {
   PlatformFixture f;
   xlog::testing::LogCapture capture;
   bool quit = false;
   f.platform->on_quit([&] { quit = true; });
+  // An installation folder: it passes an execute-permission check, but
+  // nothing could start from it once this process has ended.
+  fs::create_directory(f.temp.path() / "installation");
   f.platform->run([&] {
-    f.platform->restart(f.temp.path() / "missing");
+    f.platform->restart(f.temp.path() / "installation");
     f.platform->foreground_executor().spawn([](LinuxPlatform* platform) -> Future<void> {
       platform->quit();
       co_return;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 namespace zuda_x11 {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -117,13 +119,19 @@ TEST(Relauncher, StartsTheProgramOnlyOnceTheProcessHasEndedWithItsArgumentsVerba
   EXPECT_EQ(text.substr(2), "a b\n$(id)\n");
 }
 
-TEST(Relauncher, ProgramThatCannotRunIsAnErrorAndNothingStarts) {
+TEST(Relauncher, AnythingButARegularExecutableFileIsAnErrorAndNothingStarts) {
   xdirs::testing::TempDir temp;
-  const auto not_executable = temp.path() / "plain";
-  std::ofstream(not_executable) << "text";
-  const auto started = spawn_relauncher(not_executable, {"plain"});
-  ASSERT_FALSE(started);
-  EXPECT_THAT(started.error().report(), HasSubstr("cannot run"));
+  std::ofstream(temp.path() / "plain") << "text";
+  std::filesystem::create_directory(temp.path() / "installation");  // searchable, so access(X_OK) passes
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {{"plain", "Permission denied"}, {"missing", "No such file"}, {"installation", "not a regular file"}};
+  for (const auto& c : cases) {
+    const auto started = spawn_relauncher(temp.path() / c.name, {c.name});
+    ASSERT_FALSE(started) << c.name;
+    EXPECT_THAT(started.error().report(), AllOf(HasSubstr("cannot run"), HasSubstr(c.why))) << c.name;
+  }
 }
 
 }  // namespace

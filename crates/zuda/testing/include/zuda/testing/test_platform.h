@@ -118,8 +118,9 @@ class TestPlatform final : public platform::Platform {
   void answer_next_path_prompt(platform::PathPromptAnswer answer) { path_answers_.push_back(std::move(answer)); }
   const std::vector<platform::PathPromptOptions>& path_prompts() const { return path_prompts_; }
 
-  // Where the application reports itself installed; "/opt/lomira" unless set.
-  void set_app_path(std::filesystem::path path) { app_path_ = std::move(path); }
+  // Where the application reports itself installed, "/opt/lomira" unless
+  // set, or the error it reports instead.
+  void set_app_path(xstd::Result<std::filesystem::path> path) { app_path_ = std::move(path); }
 
   // The clipboard's bytes by type, and another program replacing them.
   const clipboard::PasteboardContents& pasteboard() const { return pasteboard_; }
@@ -223,7 +224,8 @@ class TestPlatform final : public platform::Platform {
   xstd::Result<std::filesystem::path> app_path() const override { return app_path_; }
   // The program of that name beside the application.
   xstd::Result<std::filesystem::path> path_for_auxiliary_executable(std::string_view name) const override {
-    return app_path_ / name;
+    if (!app_path_) return app_path_;
+    return *app_path_ / name;
   }
 
   void set_cursor_style(style::CursorStyle style) override { cursor_styles_.push_back(style); }
@@ -291,7 +293,7 @@ class TestPlatform final : public platform::Platform {
   windowing::WindowAppearance appearance_ = windowing::WindowAppearance::Light;
   std::shared_ptr<platform::PlatformKeyboardMapper> keyboard_mapper_ =
       std::make_shared<platform::DummyKeyboardMapper>();
-  std::filesystem::path app_path_ = "/opt/lomira";
+  xstd::Result<std::filesystem::path> app_path_ = std::filesystem::path("/opt/lomira");
   std::vector<bool> activations_;
   std::vector<std::optional<std::filesystem::path>> restarts_;
   int quit_requests_ = 0;
