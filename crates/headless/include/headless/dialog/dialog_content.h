@@ -20,6 +20,7 @@
 // The render borrows the state exclusively while it calls the child
 // builder and the style callback: neither may borrow the dialog's state.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -144,9 +145,22 @@ zuda::style::StyleRefinement refine_dialog_content_geometry(zuda::style::StyleRe
                                                             std::span<const geometry::AbsoluteLength> spacing,
                                                             std::span<const geometry::AbsoluteLength> radius);
 
-// A skin's colours of the panel: implemented for StyleRefinement.
-template <typename Extra, typename Theme>
-struct DialogContentPolychromy;
+// A skin's looks of the dialog's parts: operations of a skin type T for its
+// theme that take a refinement by value and return it with the skin's
+// fields set. The panel's colours; the text of a paragraph and of a title
+// inside the panel.
+template <typename T, typename Theme>
+concept DialogContentPolychromy = requires(const T& skin, zuda::style::StyleRefinement style, const Theme& theme) {
+  { skin.refine_dialog_content_polychromy(std::move(style), theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept DialogPTypography = requires(const T& skin, zuda::style::StyleRefinement style, const Theme& theme) {
+  { skin.refine_dialog_p_typography(std::move(style), theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept DialogTitleTypography = requires(const T& skin, zuda::style::StyleRefinement style, const Theme& theme) {
+  { skin.refine_dialog_title_typography(std::move(style), theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 std::vector<zuda::keymap::KeyBinding> key_bindings();
 // Pushes key_bindings() into the keymap and refreshes every window.

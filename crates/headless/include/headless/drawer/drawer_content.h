@@ -12,6 +12,7 @@
 // The render borrows the state exclusively while it calls the child builder
 // and the style callback: neither may borrow the drawer's state.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -142,8 +143,20 @@ zuda::style::StyleRefinement refine_drawer_content_geometry(zuda::style::StyleRe
                                                             const DrawerContentState& state,
                                                             geometry::AbsoluteLength s0, geometry::AbsoluteLength s1);
 
-template <typename Extra, typename Theme>
-struct DrawerContentPolychromy;
+// A skin's looks of the drawer's parts, as the dialog's (dialog_content.h):
+// the panel's colours; the layout and text of a title inside the panel.
+template <typename T, typename Theme>
+concept DrawerContentPolychromy = requires(const T& skin, zuda::style::StyleRefinement style, const Theme& theme) {
+  { skin.refine_drawer_content_polychromy(std::move(style), theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept DrawerTitleGeometry = requires(const T& skin, zuda::style::StyleRefinement style, const Theme& theme) {
+  { skin.refine_drawer_title_geometry(std::move(style), theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept DrawerTitleTypography = requires(const T& skin, zuda::style::StyleRefinement style, const Theme& theme) {
+  { skin.refine_drawer_title_typography(std::move(style), theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 std::vector<zuda::keymap::KeyBinding> key_bindings();
 void init(zuda::app::App& app);

@@ -42,6 +42,15 @@ class SkinWrapper {
   SkinWrapper(zuda::entity::Entity<Wrapped> wrapped, State state,
               std::vector<zuda::subscription::Subscription> relays = {})
       : state_(std::move(state)), wrapped_(std::move(wrapped)), relays_(std::move(relays)) {}
+  // Over floating content: the relays are its two dismissal links
+  // (zuda/event/dismiss.h).
+  SkinWrapper(zuda::entity::Entity<Wrapped> wrapped, State state,
+              std::pair<zuda::subscription::Subscription, zuda::subscription::Subscription> dismiss_links)
+      : state_(std::move(state)), wrapped_(std::move(wrapped)) {
+    relays_.reserve(2);
+    relays_.push_back(std::move(dismiss_links.first));
+    relays_.push_back(std::move(dismiss_links.second));
+  }
 
   const State& state() const { return state_; }
   const zuda::entity::Entity<Wrapped>& wrapped() const { return wrapped_; }

@@ -21,6 +21,7 @@
 // the close button into the state before each render. The render holds the
 // exclusive borrow of the state: a render hook must not borrow it.
 
+#include <concepts>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -75,10 +76,18 @@ struct ToastFrame {
 };
 ToastFrame toast_frame(bool dismissing, float p);
 
-// A skin's geometry and colours of the row: implemented for StyleRefinement.
-template <typename Extra, typename Theme>
-struct ToastGeometry;
-template <typename Extra, typename Theme>
-struct ToastPolychromy;
+// A skin's geometry and colours of the row: operations of a skin type T for
+// its theme that take a refinement by value, read the shared state and the
+// theme, and return the refinement with the skin's fields set.
+template <typename T, typename Theme>
+concept ToastGeometry = requires(const T& skin, zuda::style::StyleRefinement style, const SharedToastState& state,
+                                 const Theme& theme) {
+  { skin.refine_toast_geometry(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
+template <typename T, typename Theme>
+concept ToastPolychromy = requires(const T& skin, zuda::style::StyleRefinement style, const SharedToastState& state,
+                                   const Theme& theme) {
+  { skin.refine_toast_polychromy(std::move(style), state, theme) } -> std::same_as<zuda::style::StyleRefinement>;
+};
 
 }  // namespace headless::toaster

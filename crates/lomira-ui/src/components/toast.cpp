@@ -1,0 +1,47 @@
+#include "lomira_ui/components/toast.h"
+
+#include <chrono>
+#include <utility>
+
+#include "lomira_ui/xtheme/theme.h"
+#include "xlog/fatal.h"
+#include "zuda/app/app_templates.h"
+
+namespace lomira_ui::components {
+
+namespace {
+constexpr std::chrono::seconds kDismissDelay{3};
+}  // namespace
+
+Toast Toast::new_(zuda::entity::Context<Toast>& cx) {
+  return new_from_entity(headless::toaster::toast_entity(cx.app()), cx);
+}
+
+Toast Toast::new_from_entity(zuda::entity::Entity<headless::toaster::Toast> toast, zuda::entity::Context<Toast>& cx) {
+  headless::toaster::SharedToastState state = toast.read(cx.app()).state();
+  zuda::entity::Entity<Skin> skin = radix_themes::components::xtoaster::toast_entity_from_entity(toast, cx.app());
+  auto links = zuda::event::dismiss_subscriptions(cx.app(), cx.entity(), skin);
+  return Toast({std::move(skin), std::move(state), std::move(links)});
+}
+
+zuda::entity::Entity<Toast::Skin> Toast::render(zuda::window::Window&, zuda::entity::Context<Toast>& cx) {
+  if (cx.app().global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet) {
+    xlog::fatal("not implemented");
+  }
+  return wrapper_.wrapped();
+}
+
+zuda::entity::Entity<Toast> toast_entity(zuda::app::App& app) {
+  zuda::entity::Entity<Toast> toast =
+      app.new_entity<Toast>([](zuda::entity::Context<Toast>& cx) { return Toast::new_(cx); });
+  toast.update(app, [](Toast& made, zuda::entity::Context<Toast>&) {
+    made.state_ref_mut()->timeout = std::chrono::nanoseconds(kDismissDelay);
+  });
+  return toast;
+}
+
+zuda::entity::Entity<Toaster> toaster_entity(zuda::app::App& app) {
+  return headless::toaster::toaster_entity<Toast>(headless::toaster::ToasterPlacement::TopRight, app);
+}
+
+}  // namespace lomira_ui::components
