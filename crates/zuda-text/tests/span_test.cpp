@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/components/div.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/span.h"
 #include "zuda/element/empty.h"
@@ -35,12 +37,12 @@ using zuda::window::Window;
 
 constexpr std::string_view kText = "The quick brown fox jumps over the lazy dog";
 
-// Shows its fixture's text, when there is one.
+// Shows what its fixture gives it, when it gives anything.
 struct TextView {
   static constexpr std::string_view type_name = "zuda_text::TextView";
-  const std::optional<xstd::SharedString>* shown;
+  const std::function<AnyElement()>* content;
   AnyElement render(Window&, zuda::entity::Context<TextView>&) {
-    if (*shown) return zuda::element::into_any_element(**shown);
+    if (*content) return (*content)();
     return zuda::element::into_any_element(zuda::element::Empty{});
   }
 };
@@ -50,15 +52,25 @@ struct SpanFixture : ::testing::Test {
   std::shared_ptr<LinuxTextSystem> text_system = testing::use_linux_text_system(*platform);
   std::shared_ptr<zuda::app::AppCell> cell =
       zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
-  std::optional<xstd::SharedString> shown;
+  std::function<AnyElement()> content;
   zuda::windowing::AnyWindowHandle handle = cell->borrow_mut()->update_app([this](zuda::app::AppManager& manager) {
     return *manager.new_window(
-        zuda::window::window_builder([this](Window&, zuda::app::App&) { return TextView{&shown}; }));
+        zuda::window::window_builder([this](Window&, zuda::app::App&) { return TextView{&content}; }));
   });
+
 
   template <typename F>
   auto in_window(F f) {
     return *cell->borrow_mut()->update_window(handle, std::move(f));
+  }
+
+  // Draws a frame; how many glyphs it holds.
+  std::size_t draw() {
+    return in_window([](Window& window, zuda::app::App& app) {
+      window.refresh();
+      window.draw(app);
+      return window.rendered_frame().scene.monochrome_sprites().size();
+    });
   }
 
   // Lays a span over kText, measured into `layout`, out as a root under
@@ -158,13 +170,35 @@ TEST_F(SpanFixture, AMinContentQueryThenAZeroWidthReusesTheShortcut) {
 }
 
 TEST_F(SpanFixture, AStringIsDrawnThroughItsSpanOneGlyphALetter) {
-  shown = xstd::SharedString("Hello");
-  const std::size_t sprites = in_window([](Window& window, zuda::app::App& app) {
-    window.refresh();
-    window.draw(app);
-    return window.rendered_frame().scene.monochrome_sprites().size();
-  });
-  EXPECT_EQ(sprites, 5u);
+  content = [] { return zuda::element::into_any_element(xstd::SharedString("Hello")); };
+  EXPECT_EQ(draw(), 5u);
+}
+
+// A row of fixed height asks its wrapping text for several widths, the
+// last of them not the one it gives it; the text is drawn in the width it
+// was given, whichever measurement came last.
+TEST_F(SpanFixture, AWrappingTextInAFixedHeightRowIsDrawnInTheWidthItWasGiven) {
+  const SpanLayout layout;
+  content = [&layout] {
+    zuda::components::Div row = zuda::components::div().stack_h();
+    row.style().size.height = ::geometry::Length(::geometry::DefiniteLength(::geometry::AbsoluteLength(px(28))));
+    row.style().padding.left = row.style().padding.right = ::geometry::DefiniteLength(::geometry::AbsoluteLength(px(8)));
+    row.style().gap.width = ::geometry::DefiniteLength(::geometry::AbsoluteLength(px(4)));
+    row.child_(zuda::element::span(xstd::SharedString("Filled")).set_span_layout(layout));
+    zuda::components::Div outer = zuda::components::div().stack_h();
+    outer.style().gap.width = ::geometry::DefiniteLength(::geometry::AbsoluteLength(px(12)));
+    outer.style().justify_content = xlayout::AlignContent::FlexStart;
+    outer.child_(std::move(row));
+    zuda::components::Div top = zuda::components::div().stack_v();
+    top.child_(std::move(outer));
+    return zuda::element::into_any_element(std::move(top));
+  };
+  EXPECT_EQ(draw(), 6u);
+  const auto state = layout.state()->borrow();
+  ASSERT_EQ(state->line_boxes.size(), 1u);
+  EXPECT_EQ(state->line_boxes[0].segments().size(), 1u) << "one unbroken line";
+  ASSERT_TRUE(state->bounds.has_value());
+  EXPECT_GE(state->bounds->size.width, state->line_boxes[0].size().width);
 }
 
 using SpanDeathTest = SpanFixture;

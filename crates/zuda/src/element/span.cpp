@@ -1,6 +1,8 @@
 #include "zuda/element/span.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -41,12 +43,21 @@ bool same_wrap_width(const std::optional<Pixels>& a, const std::optional<Pixels>
   return !a || a->value == b->value;
 }
 
-// The measure of one span for one layout pass: what it needs of the text
-// style, the text and its runs, and the layout it writes.
-struct SpanMeasure {
+// Lines wrapped for one width serve another less than half a pixel away:
+// no word fits in the one that does not fit in the other closely enough to
+// show.
+bool close_wrap_width(const std::optional<Pixels>& a, const std::optional<Pixels>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || std::abs(a->value - b->value) < 0.5f;
+}
+
+}  // namespace
+
+// What shaping a span's text needs, fixed at its request_layout: the text,
+// its runs resolved against the window's style, and the wrap rules.
+struct SpanShaping {
   xstd::SharedString text;
   std::vector<text_system::LineRun> line_runs;
-  SpanLayout span_layout;
   std::shared_ptr<text_system::WindowTextSystem> text_system;
   Pixels line_height;
   std::optional<std::size_t> line_clamp;
@@ -55,51 +66,84 @@ struct SpanMeasure {
   style::TextAlign text_align;
   std::optional<style::OverflowWrap> overflow_wrap;
 
+  bool wraps() const { return line_clamp.has_value() || white_space == style::WhiteSpace::Normal; }
+
+  // The lines for `wrap_width` (none: unbroken but for hard breaks).
+  SpanLayoutState shape(std::optional<Pixels> wrap_width, std::shared_ptr<const SpanShaping> self) const {
+    SpanLayoutState shaped;
+    shaped.line_boxes = text_system->text_shaper()->shape(text, line_runs, std::nullopt, line_height, wrap_width,
+                                                          line_clamp, overflow_wrap);
+    Size<Pixels> size{};
+    for (const line::LineBox& line_box : shaped.line_boxes) {
+      size.width = std::max(size.width, line_box.size().width);
+      size.height = size.height + line_box.size().height;
+    }
+    size.width = size.width.ceil();
+    shaped.shaped = true;
+    shaped.shaping = std::move(self);
+    shaped.text_overflow = text_overflow;
+    shaped.wrap_width = wrap_width;
+    shaped.size = size;
+    shaped.line_height = line_height;
+    shaped.text_align = text_align;
+    return shaped;
+  }
+};
+
+namespace {
+
+// The measure of one span for one layout pass: the engine may ask it for
+// several widths, in any order, and need not end with the one it settles on;
+// prepaint makes the lines fit the final width.
+struct SpanMeasure {
+  std::shared_ptr<const SpanShaping> shaping;
+  SpanLayout span_layout;
+
   Size<Pixels> operator()(Size<std::optional<Pixels>> known, Size<AvailableSpace> available, window::Window&,
                           app::App&) {
-    const bool wraps = line_clamp.has_value() || white_space == style::WhiteSpace::Normal;
     std::optional<Pixels> wrap_width;
-    if (wraps && available.width.kind() != AvailableSpace::Kind::MaxContent) {
+    if (shaping->wraps() && available.width.kind() != AvailableSpace::Kind::MaxContent) {
       wrap_width = known.width.value_or(available.width.definite().value_or(Pixels{}));
     }
     const util::SharedCell<SpanLayoutState>& cell = span_layout.state();
 
     // A text that wraps or truncates asks for no width of its own.
-    if (available.width.kind() == AvailableSpace::Kind::MinContent && (wrap_width || text_overflow)) {
+    if (available.width.kind() == AvailableSpace::Kind::MinContent && (wrap_width || shaping->text_overflow)) {
       SpanLayoutState shortcut;
+      shortcut.shaping = shaping;
       shortcut.wrap_width = wrap_width;
-      shortcut.size = Size<Pixels>{Pixels{}, line_height};
+      shortcut.size = Size<Pixels>{Pixels{}, shaping->line_height};
       *cell->borrow_mut() = std::move(shortcut);
-      return {Pixels{}, line_height};
+      return {Pixels{}, shaping->line_height};
     }
 
     {
-      const auto last = cell->borrow();
-      if (last->size && same_wrap_width(last->wrap_width, wrap_width) && last->text_overflow == text_overflow) {
+      const auto last = cell->borrow_mut();
+      if (last->size && same_wrap_width(last->wrap_width, wrap_width) && last->text_overflow == shaping->text_overflow) {
+        last->shaping = shaping;
         return *last->size;
       }
     }
 
-    text_system::TextShaper::LineBoxes line_boxes = text_system->text_shaper()->shape(
-        text, line_runs, std::nullopt, line_height, wrap_width, line_clamp, overflow_wrap);
-    Size<Pixels> size{};
-    for (const line::LineBox& line_box : line_boxes) {
-      size.width = std::max(size.width, line_box.size().width);
-      size.height = size.height + line_box.size().height;
-    }
-    size.width = size.width.ceil();
-
-    SpanLayoutState measured;
-    measured.line_boxes = std::move(line_boxes);
-    measured.text_overflow = text_overflow;
-    measured.wrap_width = wrap_width;
-    measured.size = size;
-    measured.line_height = line_height;
-    measured.text_align = text_align;
+    SpanLayoutState measured = shaping->shape(wrap_width, shaping);
+    const Size<Pixels> size = *measured.size;
     *cell->borrow_mut() = std::move(measured);
     return size;
   }
 };
+
+// Prepaint's half of the measure: the lines, shaped again when the width the
+// layout gave the span is not the one they were shaped for, or when only a
+// min-content answer was made. The shaping inputs are let go either way, so
+// a kept layout holds no text system past its frame.
+void fit_lines_to_width(SpanLayoutState& state, Pixels width) {
+  std::shared_ptr<const SpanShaping> shaping = std::move(state.shaping);
+  if (!shaping) return;
+  const std::optional<Pixels> wrap_width = shaping->wraps() ? std::optional(width) : std::nullopt;
+  if (state.shaped && close_wrap_width(state.wrap_width, wrap_width)) return;
+  XLOG_DEBUG_T(kLayoutTarget, "shaped again for the laid out width {:?}", width);
+  state = shaping->shape(wrap_width, nullptr);
+}
 
 }  // namespace
 
@@ -179,22 +223,24 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
   XLOG_DEBUG_T(kSpanTarget, "text_style={}, span_style_runs=[{}], line_runs={}", text_style, fmt::join(runs, ", "),
                debug_line_runs(line_runs));
 
+  auto shaping = std::make_shared<const SpanShaping>(SpanShaping{.text = text_,
+                                                                .line_runs = std::move(line_runs),
+                                                                .text_system = std::move(text_system),
+                                                                .line_height = line_height,
+                                                                .line_clamp = text_style.line_clamp,
+                                                                .text_overflow = text_style.text_overflow,
+                                                                .white_space = text_style.white_space,
+                                                                .text_align = text_style.text_align,
+                                                                .overflow_wrap = text_style.overflow_wrap});
   const layout::LayoutId layout_id = window.request_measured_layout(
-      style::Style{}, SpanMeasure{.text = text_,
-                                  .line_runs = std::move(line_runs),
-                                  .span_layout = span_layout_,
-                                  .text_system = std::move(text_system),
-                                  .line_height = line_height,
-                                  .line_clamp = text_style.line_clamp,
-                                  .text_overflow = text_style.text_overflow,
-                                  .white_space = text_style.white_space,
-                                  .text_align = text_style.text_align,
-                                  .overflow_wrap = text_style.overflow_wrap});
+      style::Style{}, SpanMeasure{.shaping = std::move(shaping), .span_layout = span_layout_});
   return {layout_id, {}};
 }
 
 NoState Span::prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, window::Window&, app::App&) {
-  span_layout_.state()->borrow_mut()->bounds = bounds;
+  const auto state = span_layout_.state()->borrow_mut();
+  fit_lines_to_width(*state, bounds.size.width);
+  state->bounds = bounds;
   return {};
 }
 

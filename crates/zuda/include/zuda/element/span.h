@@ -12,7 +12,9 @@
 //                   width when the text wraps or truncates (no room asked)
 //                   and for a repeat of the last wrap width and overflow
 //                   marker (the last size answered again);
-//   prepaint        records the span's bounds;
+//   prepaint        fits the lines to the width the layout settled on,
+//                   shaping them again when the last measurement was made
+//                   for another one, and records the span's bounds;
 //   paint           draws the line boxes top to bottom; painting a layout
 //                   that was never prepainted stops the program.
 //
