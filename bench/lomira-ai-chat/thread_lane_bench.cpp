@@ -80,9 +80,10 @@ class LongLane {
                     return root;
                   },
                   zuda::testing::ScenarioRoot::View, install_globals) {
-    scenario_.update([&](Window&, App& app) {
-      auto state = lomira_ai_chat::xai_chat::new_window_state(app);
+    scenario_.update([&](Window& window, App& app) {
       auto app_state = lomira_ai_chat::chat_app::app_state_entity(nullptr, app);
+      auto state =
+          lomira_ai_chat::xai_chat::new_window_state(app_state.read(app).app_config_state_entity, window, app);
       lomira_ai_chat::xmodels::Thread record{.id = 1, .conversation_id = 1,
                                              .message_vec_entity = zuda::model::VecEntity<Message>(app)};
       record.message_vec_entity.replace(long_thread(), app);
