@@ -18,6 +18,7 @@
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/window_root.h"
 #include "lomira_ui/xapp/app_config.h"
+#include "lomira_ui/xinit/init.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
 #include "radix_themes/xtheme/theme.h"
@@ -126,6 +127,7 @@ xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
 
   if (!syntax::syntax_asset_manager::init(app)) xlog::fatal("syntax asset manager should init");
   headless::xinit::init(app);
+  lomira_ui::xinit::init(manager);
   if (!app_asset_manager::init(app)) xlog::fatal("app asset manager should init");
 
   chat_db::init(app);

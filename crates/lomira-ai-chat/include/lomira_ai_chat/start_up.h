@@ -19,8 +19,8 @@
 //      application-wide commands with the release record (cmd-q, cmd-w,
 //      About, Quit, CloseWindow; quitting when the last window closes);
 //   7. the code fonts ("syntax asset manager should init"), the component
-//      library's bindings and globals, the application's fonts ("app asset
-//      manager should init");
+//      library's bindings and globals, the kit's tooltip look over them, the
+//      application's fonts ("app asset manager should init");
 //   8. the database opening, started and not awaited (chat_db::init);
 //   9. the application's bindings and quit hook (xapp/init.h);
 //  10. the menus "Lomira AI Chat", "File" and "Window", kept by the
