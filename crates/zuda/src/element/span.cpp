@@ -69,7 +69,7 @@ struct SpanShaping {
   bool wraps() const { return line_clamp.has_value() || white_space == style::WhiteSpace::Normal; }
 
   // The lines for `wrap_width` (none: unbroken but for hard breaks).
-  SpanLayoutState shape(std::optional<Pixels> wrap_width, std::shared_ptr<const SpanShaping> self) const {
+  SpanLayoutState shape(std::optional<Pixels> wrap_width) const {
     SpanLayoutState shaped;
     shaped.line_boxes = text_system->text_shaper()->shape(text, line_runs, std::nullopt, line_height, wrap_width,
                                                           line_clamp, overflow_wrap);
@@ -80,7 +80,6 @@ struct SpanShaping {
     }
     size.width = size.width.ceil();
     shaped.shaped = true;
-    shaped.shaping = std::move(self);
     shaped.text_overflow = text_overflow;
     shaped.wrap_width = wrap_width;
     shaped.size = size;
@@ -125,7 +124,8 @@ struct SpanMeasure {
       }
     }
 
-    SpanLayoutState measured = shaping->shape(wrap_width, shaping);
+    SpanLayoutState measured = shaping->shape(wrap_width);
+    measured.shaping = shaping;
     const Size<Pixels> size = *measured.size;
     *cell->borrow_mut() = std::move(measured);
     return size;
@@ -142,7 +142,7 @@ void fit_lines_to_width(SpanLayoutState& state, Pixels width) {
   const std::optional<Pixels> wrap_width = shaping->wraps() ? std::optional(width) : std::nullopt;
   if (state.shaped && close_wrap_width(state.wrap_width, wrap_width)) return;
   XLOG_DEBUG_T(kLayoutTarget, "shaped again for the laid out width {:?}", width);
-  state = shaping->shape(wrap_width, nullptr);
+  state = shaping->shape(wrap_width);
 }
 
 }  // namespace
