@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +40,8 @@
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda_text/testing/test_fonts.h"
+
+#include "../zuda/window_fixture.h"
 
 namespace {
 
@@ -134,16 +135,6 @@ class LongLane {
   zuda::testing::PointerScenario scenario_;
 };
 
-void report_frame_percentiles(benchmark::State& state, std::vector<double> frames_ms) {
-  if (frames_ms.empty()) return;
-  std::sort(frames_ms.begin(), frames_ms.end());
-  const auto at = [&](double fraction) {
-    return frames_ms[std::min(frames_ms.size() - 1, static_cast<std::size_t>(fraction * frames_ms.size()))];
-  };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
-}
-
 void BM_ScrollLongThread(benchmark::State& state) {
   LongLane lane;
   float lines = 3;  // up, towards the first message
@@ -159,7 +150,7 @@ void BM_ScrollLongThread(benchmark::State& state) {
     last_y += lines;
     if (last_y >= 6000 || last_y <= 0) lines = -lines;
   }
-  report_frame_percentiles(state, std::move(frames_ms));
+  zuda_bench::report_frame_percentiles(state, std::move(frames_ms));
 }
 BENCHMARK(BM_ScrollLongThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -176,7 +167,7 @@ void BM_StreamIntoLongThread(benchmark::State& state) {
     state.SetIterationTime(elapsed);
     frames_ms.push_back(elapsed * 1000.0);
   }
-  report_frame_percentiles(state, std::move(frames_ms));
+  zuda_bench::report_frame_percentiles(state, std::move(frames_ms));
   state.counters["reply_bytes"] = static_cast<double>(length);
 }
 BENCHMARK(BM_StreamIntoLongThread)->UseManualTime()->Unit(benchmark::kMillisecond);
