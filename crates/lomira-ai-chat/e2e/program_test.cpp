@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,8 @@
 #include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ui/xapp/app_config.h"
-#include "program_support.h"
+#include "support/program_run.h"
+#include "support/typing.h"
 #include "zuda_x11/testing/fake_portal.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/xtest_input.h"
@@ -27,22 +27,6 @@ constexpr std::string_view kShutdownTimeout = "timed out waiting on app shutdown
 // The database's own log line once it is open and migrated.
 constexpr std::string_view kDatabaseReady = "main db migrated";
 const EnvChanges kDatabaseLog = {{"RUST_LOG", "lomira_ai_chat::xdb::init=debug"}};
-
-std::optional<int> count_rows(const std::filesystem::path& database, const char* statement) {
-  sqlite3* connection = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(connection);
-    return std::nullopt;
-  }
-  sqlite3_stmt* query = nullptr;
-  std::optional<int> count;
-  if (sqlite3_prepare_v2(connection, statement, -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW) {
-    count = sqlite3_column_int(query, 0);
-  }
-  sqlite3_finalize(query);
-  sqlite3_close(connection);
-  return count;
-}
 
 void write_config(const chat_app::AppConfigState& config) {
   std::filesystem::create_directories(app_config_file().parent_path());
@@ -71,9 +55,8 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
   EXPECT_EQ(program.wait(), 0);
   EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
 
-  const std::filesystem::path database = app_data_dir() / "db" / "main.sqlite";
-  ASSERT_TRUE(std::filesystem::is_regular_file(database));
-  EXPECT_GT(count_rows(database, "SELECT count(*) FROM prompts").value_or(0), 0);
+  ASSERT_TRUE(std::filesystem::is_regular_file(app_database_file()));
+  EXPECT_GT(std::stoi(query_text(app_database_file(), "SELECT count(*) FROM prompts").value_or("0")), 0);
   const std::filesystem::path files = app_data_dir() / "files";
   ASSERT_TRUE(std::filesystem::is_directory(files));
   EXPECT_EQ(std::filesystem::status(files).permissions() & std::filesystem::perms::all,
@@ -180,10 +163,14 @@ TEST(Program, ClosingTheOnlyWindowQuits) {
   }
 }
 
-TEST(Program, WithoutADisplayItSaysSoAndFails) {
-  ProgramRun program = ProgramRun::start({{"DISPLAY", std::nullopt}});
-  EXPECT_EQ(program.wait(), 1);
-  EXPECT_THAT(program.output(), HasSubstr("cannot open X display: "));
+// No DISPLAY at all, or one no server answers.
+TEST(Program, WithoutAUsableDisplayItSaysSoAndFails) {
+  for (const std::optional<std::string>& display : {std::optional<std::string>(), std::optional<std::string>(":65000")}) {
+    SCOPED_TRACE(display.value_or("unset"));
+    ProgramRun program = ProgramRun::start({{"DISPLAY", display}});
+    EXPECT_EQ(program.wait(), 1);
+    EXPECT_THAT(program.output(), HasSubstr("cannot open X display: "));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-#include "program_support.h"
+#include "support/program_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,12 +14,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "xlog/fatal.h"
+#include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_x11/testing/x_server.h"
-#include "zuda_x11/testing/xtest_input.h"
 
 extern char** environ;
 
@@ -102,6 +106,7 @@ struct XConnection {
 
 ProgramRun ProgramRun::start(const EnvChanges& changes) {
   zuda_x11::testing::x_server();
+  zuda_gl::testing::set_up_test_rendering();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) xlog::fatal("cannot make a pipe for the program's output");
   posix_spawn_file_actions_t actions;
@@ -179,6 +184,11 @@ std::optional<int> ProgramRun::wait() {
   return 128 + WTERMSIG(status);
 }
 
+std::optional<int> ProgramRun::kill() {
+  if (pid_ >= 0) ::kill(pid_, SIGKILL);
+  return wait();
+}
+
 // ---------------------------------------------------------------------------
 // The X server's view
 
@@ -231,23 +241,75 @@ std::vector<MainWindow> titled_windows() {
   return windows;
 }
 
-void type_ctrl(std::string_view key) {
-  zuda_x11::testing::XTestInput input;
-  input.press_key("Control_L");
-  input.type_key(key);
-  input.release_key("Control_L");
-}
-
 std::filesystem::path app_data_dir() {
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home == nullptr) xlog::fatal("the tests run with XDG_DATA_HOME set (secret-service-session)");
   return std::filesystem::path(data_home) / "Lomira-AI-Chat";
 }
 
+std::filesystem::path app_database_file() { return app_data_dir() / "db" / "main.sqlite"; }
+
 std::filesystem::path app_config_file() {
   const char* config_home = std::getenv("XDG_CONFIG_HOME");
   if (config_home == nullptr) xlog::fatal("the tests run with XDG_CONFIG_HOME set (secret-service-session)");
   return std::filesystem::path(config_home) / "lomira-ai-chat" / "app_config.json";
+}
+
+namespace {
+
+std::optional<std::string> file_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+}  // namespace
+
+bool wait_for_file(const std::filesystem::path& file, const std::function<bool(const std::string&)>& holds) {
+  const auto deadline = Clock::now() + kProgramBound;
+  const std::filesystem::path folder = file.parent_path();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watcher < 0) xlog::fatal("cannot watch files");
+  // Watched before the first look, so no change falls between the two.
+  if (::inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
+    ::close(watcher);
+    xlog::fatal("cannot watch " + folder.string());
+  }
+  bool held = false;
+  while (true) {
+    if (const std::optional<std::string> text = file_text(file); text && holds(*text)) {
+      held = true;
+      break;
+    }
+    pollfd changed{.fd = watcher, .events = POLLIN, .revents = 0};
+    if (::poll(&changed, 1, milliseconds_until(deadline)) != 1) break;
+    char events[4096];
+    while (::read(watcher, events, sizeof events) > 0) {
+    }
+  }
+  ::close(watcher);
+  return held;
+}
+
+std::optional<std::string> query_text(const std::filesystem::path& database, const char* statement) {
+  sqlite3* connection = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(connection);
+    return std::nullopt;
+  }
+  sqlite3_stmt* query = nullptr;
+  std::optional<std::string> value;
+  if (sqlite3_prepare_v2(connection, statement, -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(query, 0);
+    value = text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(connection);
+  return value;
 }
 
 }  // namespace lomira_ai_chat::tests

@@ -20,8 +20,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,7 +39,8 @@ using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>
 
 class ProgramRun {
  public:
-  // Starts the program; its standard output and error are collected.
+  // Starts the program on the software renderer with the build's shader
+  // cache; its standard output and error are collected.
   static ProgramRun start(const EnvChanges& changes);
   ~ProgramRun();
   ProgramRun(ProgramRun&& other) noexcept;
@@ -48,6 +51,8 @@ class ProgramRun {
   // Waits for the program's end: its exit status, 128 + the signal that
   // ended it, or none when it did not end within the bound (it is killed).
   std::optional<int> wait();
+  // Ends it with SIGKILL, as a crash or a power cut would, then waits.
+  std::optional<int> kill();
   // Reads the output until `text` appears in it, the program ends or the
   // bound passes; whether it appeared.
   bool wait_for_output(std::string_view text);
@@ -84,11 +89,17 @@ struct MainWindow {
 // The top-level windows that carry a title; exactly what is on the server.
 std::vector<MainWindow> titled_windows();
 
-// Ctrl and `key` typed into the focused window.
-void type_ctrl(std::string_view key);
-
 // The data folder the program uses in this test's session.
 std::filesystem::path app_data_dir();
+std::filesystem::path app_database_file();
 std::filesystem::path app_config_file();
+
+// Waits until `file` exists and `holds` its contents, rechecking whenever
+// something in its folder is written or renamed; false when the bound passes.
+bool wait_for_file(const std::filesystem::path& file, const std::function<bool(const std::string&)>& holds);
+
+// The first column of the first row `statement` yields on the database,
+// opened read-only; none when it cannot be opened or yields no row.
+std::optional<std::string> query_text(const std::filesystem::path& database, const char* statement);
 
 }  // namespace lomira_ai_chat::tests

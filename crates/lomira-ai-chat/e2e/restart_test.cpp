@@ -1,0 +1,79 @@
+// What a program killed without warning finds when it starts again.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "lomira_ai_chat/chat_app/app_config_state.h"
+#include "lomira_ai_chat/chat_app/app_config_state_json.h"
+#include "support/program_run.h"
+#include "support/typing.h"
+#include "xstd/json/codec.h"
+#include "zuda_x11/testing/recording_window_manager.h"
+#include "zuda_x11/testing/x_server.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr std::string_view kMigrated = "main db migrated";
+// The database's readiness and the window's bounds as the program saves them.
+const EnvChanges kRestartLog = {
+    {"RUST_LOG", "lomira_ai_chat::xdb::init=debug,lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window=debug"}};
+
+std::optional<chat_app::AppConfigState> saved_config(const std::string& text) {
+  auto record = xstd::json::from_str<chat_app::AppConfigState>(text);
+  if (!record) return std::nullopt;
+  return *std::move(record);
+}
+
+bool saved_at(const std::string& text, float x, float y) {
+  const std::optional<chat_app::AppConfigState> config = saved_config(text);
+  if (!config || !config->ai_chat_window_bounds) return false;
+  const auto bounds = config->ai_chat_window_bounds->bounds();
+  return bounds.origin.x.value == x && bounds.origin.y.value == y;
+}
+
+TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereWithItsDatabase) {
+  std::string prompts_before;
+  {
+    // No window manager: the move below reaches the window as is.
+    ProgramRun program = ProgramRun::start(kRestartLog);
+    ASSERT_TRUE(program.wait_for_output(kMigrated)) << program.output();
+    ASSERT_TRUE(program.wait_for_output("window_bounds=")) << program.output();
+    const std::vector<MainWindow> windows = titled_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_EQ(zuda_x11::testing::run_x_tool(
+                  {"xdotool", "windowmove", std::to_string(windows[0].id), "40", "30"}),
+              0);
+    ASSERT_TRUE(wait_for_file(app_config_file(), [](const std::string& text) { return saved_at(text, 40, 30); }))
+        << program.output();
+    prompts_before = query_text(app_database_file(), "SELECT count(*) FROM prompts").value_or("");
+    EXPECT_EQ(program.kill(), 128 + SIGKILL);
+  }
+
+  const zuda_x11::testing::RecordingWindowManager wm;
+  ProgramRun program = ProgramRun::start(kRestartLog);
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+  const std::vector<MainWindow> windows = titled_windows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(std::tuple(windows[0].x, windows[0].y, windows[0].width, windows[0].height),
+            std::tuple(40, 30, 900, 576));
+  ASSERT_TRUE(program.wait_for_output(kMigrated)) << program.output();
+  type_ctrl("q");
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_THAT(program.output(), Not(HasSubstr("timed out waiting on app shutdown")));
+
+  EXPECT_EQ(query_text(app_database_file(), "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(query_text(app_database_file(), "SELECT count(*) FROM prompts"), prompts_before);
+  ASSERT_TRUE(wait_for_file(app_config_file(), [](const std::string& text) { return saved_config(text).has_value(); }));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::tests

@@ -1,0 +1,157 @@
+#include "support/app_in_process.h"
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lomira_ai_chat/paths.h"
+#include "lomira_ai_chat/start_up.h"
+#include "xlog/fatal.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/app/window_manager.h"
+#include "zuda/future/future.h"
+#include "zuda/window/window.h"
+#include "zuda_gl/testing/gl_test_device.h"
+#include "zuda_gl/testing/golden.h"
+#include "zuda_x11/testing/x_server.h"
+#include "zuda_x11/testing/xtest_input.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one turn of the loop waits for work when nothing arrives, before
+// the condition is asked again (it may hang on other threads: the servers,
+// the database).
+constexpr std::chrono::milliseconds kTurn{50};
+
+std::shared_ptr<zuda_x11::LinuxPlatform> open_platform() {
+  zuda_x11::testing::x_server();
+  zuda_gl::testing::set_up_test_rendering();
+  auto platform = zuda_x11::LinuxPlatform::open({.data_folder = DATA_DIR()});
+  if (!platform) xlog::fatal("the X11 platform did not open: " + platform.error().report());
+  return *std::move(platform);
+}
+
+zuda::future::Future<void> nothing_to_wait_for() { co_return; }
+
+zuda::window::Window* window_of(zuda::AppManager& manager, zuda::windowing::AnyWindowHandle handle) {
+  return manager.window_manager().window(handle.id);
+}
+
+}  // namespace
+
+AppInProcess::AppInProcess() : platform_(open_platform()), runner_(platform_) {
+  runner_.run([this](zuda::AppManager& manager) {
+    xstd::Result<zuda::AnyWindowHandle> window = start_up(manager);
+    if (!window) xlog::fatal("the main window did not open: " + window.error().report());
+    main_window_ = *window;
+    manager.app()
+        .on_app_quit([seen = quit_seen_](zuda::AppManager&) {
+          *seen = true;
+          return nothing_to_wait_for();
+        })
+        .detach();
+    // The loop's run() returns at once: from here the test serves it.
+    platform_->main_loop().stop();
+  });
+  const auto shown = serve_until("the main window's first frame on the screen", [this](zuda::AppManager& manager) {
+    const zuda::window::Window* window = window_of(manager, *main_window_);
+    return window != nullptr && !window->rendered_frame().hitbox_inserters.empty() && !window->needs_present();
+  });
+  if (!shown) xlog::fatal(shown.message());
+  // Without a window manager nothing gives the window the focus; the
+  // server's keys go to the window under the pointer.
+  with_main_window([](zuda::window::Window& window, zuda::App&) {
+    const zuda::windowing::WindowBounds bounds = window.window_bounds();
+    const geometry::Bounds<geometry::Pixels> frame = bounds.bounds();
+    zuda_x11::testing::XTestInput().move_pointer(static_cast<int>((frame.origin.x + frame.size.width / 2.0f).value),
+                                                 static_cast<int>((frame.origin.y + frame.size.height / 2.0f).value));
+  });
+}
+
+AppInProcess::~AppInProcess() {
+  if (!*quit_seen_) runner_.app_manager()->borrow_mut()->app().quit();
+  // Returns once the platform's quit step has stopped it, at once when it
+  // already has.
+  platform_->main_loop().run();
+}
+
+::testing::AssertionResult AppInProcess::serve_until(std::string_view what,
+                                                     const std::function<bool(zuda::AppManager&)>& done) {
+  const auto deadline = Clock::now() + kServeBound;
+  const auto holds = [&] { return done(*runner_.app_manager()->borrow_mut()); };
+  while (!holds()) {
+    if (Clock::now() >= deadline) return ::testing::AssertionFailure() << "waited in vain for " << what;
+    platform_->main_loop().run_once(kTurn);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppInProcess::serve_until_quit() {
+  return serve_until("the application to quit", [this](zuda::AppManager&) { return *quit_seen_; });
+}
+
+void AppInProcess::with_main_window(const std::function<void(zuda::window::Window&, zuda::App&)>& f) {
+  auto updated = runner_.app_manager()->borrow_mut()->update_window(*main_window_, f);
+  if (!updated) ADD_FAILURE() << "the main window: " << updated.error().report();
+}
+
+std::optional<geometry::Bounds<geometry::Pixels>> AppInProcess::on_screen(zuda::testing::IdPath ids) {
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds;
+  with_main_window([&](zuda::window::Window& window, zuda::App&) {
+    bounds = zuda::testing::element_bounds(window, ids);
+    if (bounds) {
+      const geometry::Point<geometry::Pixels> origin = window.origin();
+      bounds->origin = {bounds->origin.x + origin.x, bounds->origin.y + origin.y};
+    }
+  });
+  return bounds;
+}
+
+::testing::AssertionResult AppInProcess::click(zuda::testing::IdPath ids) {
+  const std::optional<geometry::Bounds<geometry::Pixels>> bounds = on_screen(ids);
+  if (!bounds) return ::testing::AssertionFailure() << "nothing to click";
+  const geometry::Pixels x = bounds->origin.x + bounds->size.width / 2.0f;
+  const geometry::Pixels y = bounds->origin.y + bounds->size.height / 2.0f;
+  zuda_x11::testing::XTestInput input;
+  input.move_pointer(static_cast<int>(x.value), static_cast<int>(y.value));
+  input.click(1);
+  return ::testing::AssertionSuccess();
+}
+
+zuda_gl::RgbaImage AppInProcess::screenshot(std::string_view name) {
+  std::vector<std::uint8_t> png;
+  with_main_window([&](zuda::window::Window& window, zuda::App&) {
+    const auto taken = window.platform_window().screenshot(
+        window.rendered_frame().scene, [&](std::span<const std::uint8_t> bytes) -> xstd::Result<void> {
+          png.insert(png.end(), bytes.begin(), bytes.end());
+          return {};
+        });
+    if (!taken) ADD_FAILURE() << "the screenshot: " << taken.error().report();
+  });
+  auto image = zuda_gl::decode_png(png);
+  if (!image) {
+    ADD_FAILURE() << "the screenshot: " << image.error().report();
+    return {};
+  }
+  const std::filesystem::path file =
+      zuda_gl::testing::image_output_dir("e2e-screenshots") / (std::string(name) + ".png");
+  if (auto written = zuda_gl::testing::write_png_file(*image, file); !written) {
+    ADD_FAILURE() << written.error().report();
+  }
+  return *std::move(image);
+}
+
+std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y) {
+  const std::array<std::uint8_t, 4> pixel = image.pixel(x, y);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", pixel[0], pixel[1], pixel[2]);
+  return text;
+}
+
+}  // namespace lomira_ai_chat::tests

@@ -1,0 +1,95 @@
+#pragma once
+
+// The program's start-up routine run in the test's own process, as the
+// executable runs it: the X11 platform on the test's private X server
+// (zuda_x11::testing::x_server), the real window drawn through EGL on the
+// software renderer, the bundled fonts, the Secret Service of the test's
+// session. The test keeps the main thread: between its steps it serves the
+// main loop a turn at a time until a condition on the application holds.
+//
+//   AppInProcess program;
+//   ASSERT_TRUE(program.click({"AIChatWindow", "Settings"}));
+//   ASSERT_TRUE(program.serve_until("the settings window", [](zuda::AppManager& manager) { return ...; }));
+//
+// Input goes through the X server (XTestInput), so the platform's pointer
+// path and its keyboard path (XKB, the input method) run as for a user. No
+// window manager runs unless the test starts one: keys then go to the
+// window under the pointer, which starts over the main window's centre.
+// Targets are found by element id in the window's last frame
+// (zuda::testing::element_bounds), in window coordinates, and placed on the
+// screen with the window's origin. Screenshots are the window's own
+// read-back of its last frame (PlatformWindow::screenshot), written to
+// image_output_dir so LOMIRA_SCREENSHOT_DIR collects them.
+//
+// One per process: the application's logger is installed once. Nothing here
+// measures time: each wait has a generous bound that only stops a test that
+// would hang.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "zuda/Forward.h"
+#include "zuda/app/app_runner.h"
+#include "zuda/testing/element_locator.h"
+#include "zuda/windowing/window_id.h"
+#include "zuda_gl/rgba_image.h"
+#include "zuda_x11/linux_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace lomira_ai_chat::tests {
+
+inline constexpr std::chrono::seconds kServeBound(60);
+
+class AppInProcess {
+ public:
+  // Opens the platform, runs the start-up routine and serves the loop until
+  // the main window has drawn and shown a frame; stops the program when the
+  // platform or the window cannot open.
+  AppInProcess();
+  // Quits the application, if the test has not, and serves the loop until
+  // the platform has finished quitting.
+  ~AppInProcess();
+  AppInProcess(const AppInProcess&) = delete;
+  AppInProcess& operator=(const AppInProcess&) = delete;
+
+  // Serves the main loop until `done` holds; a failure naming `what` when
+  // the bound passes first.
+  ::testing::AssertionResult serve_until(std::string_view what, const std::function<bool(zuda::AppManager&)>& done);
+  // Serves the main loop until the application has run its quit observers
+  // (the platform's loop then stops).
+  ::testing::AssertionResult serve_until_quit();
+  bool quit_seen() const { return *quit_seen_; }
+
+  // Runs `f(Window&, App&)` on the main window.
+  void with_main_window(const std::function<void(zuda::window::Window&, zuda::App&)>& f);
+
+  // The element's bounds on the screen; none (and the test fails, naming
+  // the ids) when not exactly one element matches.
+  std::optional<geometry::Bounds<geometry::Pixels>> on_screen(zuda::testing::IdPath ids);
+  // Moves the pointer to the element's centre and clicks the left button.
+  ::testing::AssertionResult click(zuda::testing::IdPath ids);
+
+  // The main window's last frame as the window draws it, also written to
+  // image_output_dir as `<name>.png`.
+  zuda_gl::RgbaImage screenshot(std::string_view name);
+
+ private:
+  std::shared_ptr<zuda_x11::LinuxPlatform> platform_;
+  zuda::app::AppRunner runner_;
+  // Set by the start-up routine.
+  std::optional<zuda::windowing::AnyWindowHandle> main_window_;
+  // Set by the application's quit observer.
+  std::shared_ptr<bool> quit_seen_ = std::make_shared<bool>(false);
+};
+
+// The pixel at (x, y) of `image` as "#rrggbb".
+std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y);
+
+}  // namespace lomira_ai_chat::tests
