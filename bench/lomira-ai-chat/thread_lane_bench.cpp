@@ -125,7 +125,7 @@ class LongLane {
     app.set_global(radix_themes::xtheme::Theme());
     app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
                                             quillet_ui::xtheme::Theme().set_density(0)));
-    app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+    app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
     lomira_ui::rich_text::init_files_folder(std::filesystem::temp_directory_path(), app);
   }
 

@@ -93,7 +93,7 @@ void BM_HighlightTypeScriptFromScratch(benchmark::State& state) {
 void BM_HighlightCacheHit(benchmark::State& state) {
   const std::string text = rust_file();
   const ropex::Ropex rope = ropex::Ropex::from(text);
-  auto manager = *syntax::SyntaxManager::make(syntax::light_syntax_theme());
+  auto manager = syntax::SyntaxManager::make(syntax::light_syntax_theme());
   manager.syntax_highlights("rust", rope, {0, text.size()});
   for (auto _ : state) benchmark::DoNotOptimize(manager.syntax_highlights("rust", rope, {0, text.size()}));
 }
@@ -133,12 +133,14 @@ void BM_HighlightRustGrowing(benchmark::State& state) {
 }
 
 void BM_SyntaxThemeSwitch(benchmark::State& state) {
-  auto manager = *syntax::SyntaxManager::make(syntax::light_syntax_theme());
+  auto manager = syntax::SyntaxManager::make(syntax::light_syntax_theme());
+  const ropex::Ropex line = ropex::Ropex::from("fn main() {}");
   bool dark = false;
   for (auto _ : state) {
     dark = !dark;
-    benchmark::DoNotOptimize(
-        manager.set_syntax_theme_(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme()));
+    manager.set_syntax_theme_(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme());
+    // A theme change as the next frame pays for it: one short block in the new colours.
+    benchmark::DoNotOptimize(manager.syntax_highlights("rust", line, {0, 12}));
   }
 }
 

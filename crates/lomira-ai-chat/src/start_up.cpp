@@ -114,8 +114,7 @@ xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
     XLOG_DEBUG_T(kTarget, "app_config_state={}", lomira_ui::xapp::app_config_bytes(config));
   }
 
-  auto syntax_manager = syntax::SyntaxManager::make(syntax::light_syntax_theme());
-  if (!syntax_manager) xlog::fatal("syntax manager should be created");
+  syntax::SyntaxManager syntax_manager = syntax::SyntaxManager::make(syntax::light_syntax_theme());
 
   radix_themes::xtheme::Theme radix_theme = radix_themes::xtheme::Theme().set_radius(xsystem::xtheme::Radius::medium());
   quillet_ui::xtheme::Theme quillet_theme = quillet_ui::xtheme::Theme().set_density(0);
@@ -140,7 +139,7 @@ xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
   app.set_global(std::move(radix_theme));
   app.set_global(std::move(quillet_theme));
   app.set_global(std::move(kit_theme));
-  app.set_global(*std::move(syntax_manager));
+  app.set_global(std::move(syntax_manager));
   // Without the folder, pictures in messages stay empty; the database,
   // beside it, tells the user in the window.
   if (auto files_dir = FILES_DIR()) {

@@ -83,7 +83,7 @@ TEST(KitRichTextPixels, AReplyInLightAndDark) {
       radix.set_theme_mode_(mode);
       app.set_global(radix);
       app.set_global(xtheme::Theme(xtheme::ThemeVariant::Radix, radix, quillet_ui::xtheme::Theme().set_density(0)));
-      app.set_global(*syntax::SyntaxManager::make(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme()));
+      app.set_global(syntax::SyntaxManager::make(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme()));
       init_files_folder(std::filesystem::temp_directory_path(), app);
       *view = app.new_entity<RichText>(
           [&](zuda::entity::Context<RichText>& cx) { return RichText(xstd::SharedString(kReply), window, cx); });

@@ -91,7 +91,7 @@ class KitRichText {
     scenario_.update([&](Window& window, App& app) {
       app.set_global(radix_themes::xtheme::Theme());
       app.set_global(xtheme::Theme(variant, radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme().set_density(0)));
-      app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+      app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
       app.set_http_fetcher(std::make_shared<RecordingFetcher>(fetched_));
       init_files_folder(files_, app);
       view_ = app.new_entity<RichText>([&](zuda::entity::Context<RichText>& cx) {

@@ -111,7 +111,7 @@ TEST(CodeBlockStyles, AColourTintsTheTextAndTheOwnStyleComesLastKeepingTheFontSi
 
 void set_code_block_globals(zuda::App& app) {
   app.set_global(Theme());
-  app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+  app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
 }
 
 // A window showing one code block of `code`.
@@ -158,7 +158,7 @@ TEST(CodeBlockDeathTest, ItsStateIsTakenByTheRender) {
     zuda::testing::PointerScenario scenario([](zuda::window::Window&, zuda::App&) { return zuda::components::div(); });
     scenario.update([&](zuda::window::Window& window, zuda::App& app) {
       app.set_global(Theme());
-      app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+      app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
       CodeBlock block = code_block().set_text("x");
       (void)block.render(window, app);
       after_render(block, window, app);

@@ -59,7 +59,7 @@ class RadixRichText {
   RadixRichText() : platform_(make_platform()), scenario_(platform_, [this](Window&, App& app) { return root(app); }) {
     scenario_.update([&](Window& window, App& app) {
       app.set_global(Theme());
-      app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+      app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
       const std::string_view text = "Some *text*.";
       auto markups = std::make_shared<const std::vector<headless::rich_text::RichTextMarkup>>(
           headless::rich_text::rich_text_markups_from_markdown(text));

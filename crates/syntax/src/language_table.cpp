@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fmt/core.h>
@@ -12,6 +14,7 @@
 #include "syntax/syntax_name.h"
 #include "xstd/embedded_file.h"
 #include "xlog/fatal.h"
+#include "xlog/xlog.h"
 
 extern "C" {
 const TSLanguage* tree_sitter_bash(void);
@@ -116,6 +119,32 @@ std::string_view query_error_kind(TSQueryError error) {
   }
 }
 
+constexpr std::string_view kTarget = "syntax::language_table";
+
+// A language's query compiled, unstyled: once per process, on first use.
+struct CompiledLanguage {
+  std::once_flag once;
+  std::optional<xstd::Result<Syntax>> syntax;
+};
+
+const xstd::Result<Syntax>& compiled(std::size_t index) {
+  static std::array<CompiledLanguage, kRegistered.size()> languages;
+  CompiledLanguage& language = languages[index];
+  std::call_once(language.once, [&] {
+    const Registered& registered = kRegistered[index];
+    language.syntax = Syntax::make(syntax::name(registered.name), query_text(registered), registered.language(),
+                                   SyntaxTheme{});
+    if (!*language.syntax) XLOG_ERROR_T(kTarget, "{}", language.syntax->error().report());
+  });
+  return *language.syntax;
+}
+
+xstd::Result<Syntax> styled(std::size_t index, const SyntaxTheme& theme) {
+  const xstd::Result<Syntax>& syntax = compiled(index);
+  if (!syntax) return std::unexpected(syntax.error());
+  return syntax->with_theme(theme);
+}
+
 struct QueryDelete {
   void operator()(const TSQuery* query) const { ts_query_delete(const_cast<TSQuery*>(query)); }
 };
@@ -176,10 +205,23 @@ CaptureStyles Syntax::new_syntax_highlight_styles(const TSQuery& query, const Sy
   return styles;
 }
 
+Syntax Syntax::with_theme(const SyntaxTheme& theme) const {
+  Syntax styled = *this;
+  styled.capture_styles_ = new_syntax_highlight_styles(*query_, theme);
+  return styled;
+}
+
+xstd::Result<std::optional<Syntax>> find_syntax(std::string_view name, const SyntaxTheme& theme) {
+  for (std::size_t index = 0; index < kRegistered.size(); ++index) {
+    if (syntax::name(kRegistered[index].name) == name) return styled(index, theme);
+  }
+  return std::nullopt;
+}
+
 xstd::Result<SyntaxMap> new_syntax_map(const SyntaxTheme& theme) {
   SyntaxMap map;
-  for (const Registered& registered : kRegistered) {
-    auto made = Syntax::make(syntax::name(registered.name), query_text(registered), registered.language(), theme);
+  for (std::size_t index = 0; index < kRegistered.size(); ++index) {
+    auto made = styled(index, theme);
     if (!made) return std::unexpected(std::move(made.error()));
     std::string key = made->name();
     map.emplace(std::move(key), std::move(*made));

@@ -44,10 +44,9 @@ TEST(TreeSitterPools, HandlesHeldAtOnceStayPooledAndAreReused) {
   EXPECT_EQ(detail::idle_parser_count(), 2u);
   EXPECT_EQ(detail::idle_query_cursor_count(), 2u);
 
-  auto manager = SyntaxManager::make(light_syntax_theme());
-  ASSERT_TRUE(manager.has_value());
+  const SyntaxManager manager = SyntaxManager::make(light_syntax_theme());
   for (const std::string_view text : {"fn a() {}", "fn b() {}"}) {
-    EXPECT_FALSE(manager->syntax_highlights("rust", ropex::Ropex::from(text), {0, text.size()}).empty());
+    EXPECT_FALSE(manager.syntax_highlights("rust", ropex::Ropex::from(text), {0, text.size()}).empty());
   }
   EXPECT_EQ(detail::idle_parser_count(), 2u);
   EXPECT_EQ(detail::idle_query_cursor_count(), 2u);
@@ -145,7 +144,7 @@ TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
 }
 
 TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {
-  SyntaxManager manager = *SyntaxManager::make(light_syntax_theme());
+  SyntaxManager manager = SyntaxManager::make(light_syntax_theme());
   const ropex::Ropex rope = ropex::Ropex::from(kRustSource);
   const xstd::Range whole{0, kRustSource.size()};
   const auto first = manager.syntax_highlights("rust", rope, whole);
@@ -157,7 +156,7 @@ TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {
   manager.syntax_highlights("c", rope, whole);
   manager.syntax_highlights("rust", rope, {10, kRustSource.size()});
   EXPECT_EQ(detail::parse_count(), parses + 2);
-  ASSERT_TRUE(manager.set_syntax_theme_(dark_syntax_theme()).has_value());
+  manager.set_syntax_theme_(dark_syntax_theme());
   const auto dark = manager.syntax_highlights("rust", rope, whole);
   EXPECT_EQ(detail::parse_count(), parses + 3);
   EXPECT_NE(dark, first);

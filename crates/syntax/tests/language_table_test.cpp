@@ -55,6 +55,23 @@ TEST(SyntaxNames, TheMapHoldsTheTwentyOneRegisteredNames) {
                                                  "rust", "scala", "sql", "typescript", "yaml", "zig"));
 }
 
+TEST(SyntaxNames, ALanguageIsCompiledOnceAndEveryThemeOnlyRestylesIt) {
+  const auto light = find_syntax("rust", light_syntax_theme());
+  const auto dark = find_syntax("rust", dark_syntax_theme());
+  ASSERT_TRUE(light.has_value() && light->has_value());
+  ASSERT_TRUE(dark.has_value() && dark->has_value());
+  EXPECT_EQ(&(*light)->query(), &(*dark)->query());
+  EXPECT_EQ(&(*light)->predicates(), &(*dark)->predicates());
+  EXPECT_NE((*light)->capture_styles(), (*dark)->capture_styles());
+  EXPECT_EQ(&new_syntax_map(light_syntax_theme())->at("rust").query(), &(*light)->query());
+
+  for (const std::string_view unknown : {"Rust", "rs", "plain", "tsx", ""}) {
+    const auto none = find_syntax(unknown, light_syntax_theme());
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(none->has_value()) << unknown;
+  }
+}
+
 Style coloured(std::uint8_t red) {
   Style style;
   style.fg = RgbColor{red, 0, 0};

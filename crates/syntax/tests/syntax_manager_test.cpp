@@ -26,11 +26,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 
-SyntaxManager light_manager() {
-  auto manager = SyntaxManager::make(light_syntax_theme());
-  EXPECT_TRUE(manager.has_value()) << manager.error().report();
-  return std::move(*manager);
-}
+SyntaxManager light_manager() { return SyntaxManager::make(light_syntax_theme()); }
 
 // Each highlight as (its text, its capture name).
 std::vector<std::pair<std::string, std::string>> pieces(const SyntaxManager& manager, std::string_view name,
@@ -62,9 +58,7 @@ TEST(SyntaxHighlights, AnInnerCaptureStylesItsBytesAndAnUnstyledOneLeavesAHole) 
   Style string_style;
   string_style.fg = RgbColor{1, 2, 3};
   strings_only.styles.emplace("string", string_style);
-  const auto manager = SyntaxManager::make(strings_only);
-  ASSERT_TRUE(manager.has_value());
-  EXPECT_THAT(pieces(*manager, "rust", text), ElementsAre(Pair("\"a", "string"), Pair("b\"", "string")));
+  EXPECT_THAT(pieces(SyntaxManager::make(strings_only), "rust", text), ElementsAre(Pair("\"a", "string"), Pair("b\"", "string")));
 }
 
 TEST(SyntaxHighlights, ACaptureLongerThanARopeChunkGivesOneHighlightPerPiece) {
@@ -136,7 +130,7 @@ TEST(SyntaxHighlights, ANewThemeColoursTheNextHighlights) {
   SyntaxManager manager = light_manager();
   const std::string_view text = "fn f() {}";
   const auto light = manager.syntax_highlights("rust", ropex::Ropex::from(text), {0, text.size()});
-  ASSERT_TRUE(manager.set_syntax_theme_(dark_syntax_theme()).has_value());
+  manager.set_syntax_theme_(dark_syntax_theme());
   EXPECT_EQ(manager.syntax_theme(), dark_syntax_theme());
   const auto dark = manager.syntax_highlights("rust", ropex::Ropex::from(text), {0, text.size()});
   ASSERT_EQ(light.size(), dark.size());

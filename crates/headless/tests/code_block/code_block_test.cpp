@@ -33,11 +33,7 @@ namespace {
 using zuda::style::SpanStyleRun;
 using zuda::style::TextStyle;
 
-syntax::SyntaxManager manager_for(const syntax::SyntaxTheme& theme) {
-  auto manager = syntax::SyntaxManager::make(theme);
-  EXPECT_TRUE(manager.has_value());
-  return std::move(*manager);
-}
+syntax::SyntaxManager manager_for(const syntax::SyntaxTheme& theme) { return syntax::SyntaxManager::make(theme); }
 
 CodeBlockState state_of(std::optional<std::string_view> language, std::string_view text) {
   CodeBlockState state;

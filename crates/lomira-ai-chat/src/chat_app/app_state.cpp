@@ -121,9 +121,7 @@ std::vector<zuda::Subscription> observe(const AppState& state, zuda::WeakEntity<
         const SyntaxThemeState& themes = syntax_state->read(app);
         const syntax::SyntaxTheme in_use = themes.syntax_theme();
         XLOG_DEBUG_T(kTarget, "syntax_theme.name={}", in_use.name);
-        if (auto set = app.global_mut<syntax::SyntaxManager>().set_syntax_theme_(in_use); !set) {
-          xlog::log_error_with_caller(xlog::Location::current(), set.error().report());
-        }
+        app.global_mut<syntax::SyntaxManager>().set_syntax_theme_(in_use);
         const auto& light = themes.syntax_theme_from_theme_mode(ThemeMode::Light).name;
         const auto& dark = themes.syntax_theme_from_theme_mode(ThemeMode::Dark).name;
         saver.save(app, [&](AppConfigState& record) {

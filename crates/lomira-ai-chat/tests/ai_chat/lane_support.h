@@ -124,7 +124,7 @@ class Lane {
     app.set_global(radix);
     app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix,
                                             quillet_ui::xtheme::Theme().set_density(0)));
-    app.set_global(*syntax::SyntaxManager::make(mode == ThemeMode::Dark ? syntax::dark_syntax_theme()
+    app.set_global(syntax::SyntaxManager::make(mode == ThemeMode::Dark ? syntax::dark_syntax_theme()
                                                                           : syntax::light_syntax_theme()));
     lomira_ui::rich_text::init_files_folder(std::filesystem::temp_directory_path(), app);
   }

@@ -37,7 +37,7 @@ struct Started : ::testing::Test {
       app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
                                               quillet_ui::xtheme::Theme()));
       app.set_global(radix_themes::xtheme::Theme());
-      app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+      app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
       return app_state_entity(nullptr, app);
     });
   }

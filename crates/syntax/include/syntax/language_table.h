@@ -3,11 +3,13 @@
 // The language table: which languages can be highlighted, and how each
 // capture of each language's highlight query looks under a theme.
 //
-// `new_syntax_map(theme)` builds it: for each of the 21 grammars the program
-// carries, in a fixed order, it compiles the language's highlight query and
-// resolves a style for every capture name the query declares. The
-// highlighter (syntax/syntax_manager.h) keeps the result and builds it again
-// for every new theme.
+// A language's highlight query does not depend on the theme, and compiling
+// the 21 grammars' queries takes a good half second, so each is compiled once
+// per process, when a language is first asked for; a theme only resolves a
+// style for every capture name the query declares, which is cheap.
+// `find_syntax(name, theme)` gives one language so; `new_syntax_map(theme)`
+// all of them, in a fixed order. The highlighter (syntax/syntax_manager.h)
+// asks for a language when a code block first needs it.
 //
 // A capture takes the style of the shortest theme key that is a byte prefix
 // of its name ("keyword" styles "keyword.control.import" even where the theme
@@ -23,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +58,10 @@ class Syntax {
   // (the shortest key), by capture index.
   static CaptureStyles new_syntax_highlight_styles(const TSQuery& query, const SyntaxTheme& theme);
 
+  // This language under `theme`: the same compiled query and predicates,
+  // its captures styled anew.
+  Syntax with_theme(const SyntaxTheme& theme) const;
+
   const std::string& name() const { return name_; }
   const TSQuery& query() const { return *query_; }
   const CaptureStyles& capture_styles() const { return capture_styles_; }
@@ -72,6 +79,11 @@ class Syntax {
 };
 
 using SyntaxMap = std::unordered_map<std::string, Syntax>;
+
+// The language named `name` (its exact lowercase name) under `theme`, or none
+// for a name the table lacks. A query that does not compile gives its error
+// to every caller; it is logged once, when it was compiled. Any thread.
+xstd::Result<std::optional<Syntax>> find_syntax(std::string_view name, const SyntaxTheme& theme);
 
 // The 21 languages under `theme`, keyed by their lowercase names; the first
 // query that fails ends the build with its error.

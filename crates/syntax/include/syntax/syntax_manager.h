@@ -1,13 +1,15 @@
 #pragma once
 
 // SyntaxManager: the highlighter, an application global. It holds a copy of
-// the current syntax theme and the language table built for it
+// the current syntax theme and the languages asked for so far, styled for it
 // (syntax/language_table.h), and turns a code block's text and language name
 // into highlights (syntax/syntax_highlight.h).
 //
 // Highlighting one text:
 //   1. look the language up by its exact lowercase name ("rust"; "Rust" or
-//      "rs" highlight nothing);
+//      "rs" highlight nothing); the first time a language is asked for, its
+//      query is compiled (once per process) and styled for the theme, so a
+//      manager is cheap to make and a new theme cheap to take;
 //   2. parse the rope with a pooled parser of that grammar;
 //   3. run the language's highlight query over the byte range asked for with
 //      a pooled query cursor, and cut the rope's chunks into highlights at
@@ -34,7 +36,6 @@
 #include "syntax/language_table.h"
 #include "syntax/syntax_highlight.h"
 #include "syntax/syntax_theme.h"
-#include "xstd/error.h"
 #include "xstd/range.h"
 
 namespace syntax {
@@ -47,30 +48,33 @@ class SyntaxManager {
  public:
   static constexpr std::string_view type_name = "syntax::syntax_manager::SyntaxManager";
 
-  // A manager for `theme`, or the error of its language table.
-  static xstd::Result<SyntaxManager> make(const SyntaxTheme& theme);
+  static SyntaxManager make(const SyntaxTheme& theme);
 
   SyntaxManager(SyntaxManager&&) noexcept;
   SyntaxManager& operator=(SyntaxManager&&) noexcept;
   ~SyntaxManager();
 
-  // Builds the whole table again for `theme` (every query compiled again)
-  // and takes it with a copy of the theme; on an error the manager keeps its
-  // theme and table.
-  xstd::Result<void> set_syntax_theme_(const SyntaxTheme& theme);
+  // Takes a copy of `theme`; each language is styled for it when next asked for.
+  void set_syntax_theme_(const SyntaxTheme& theme);
 
   const SyntaxTheme& syntax_theme() const { return syntax_theme_; }
 
   // The highlights of bytes `range` of `text` in the language named `name`,
-  // counted from the range's start; none for a name the table lacks.
+  // counted from the range's start; none for a name the table lacks or a
+  // language whose query failed to compile (logged when it was compiled).
   std::vector<SyntaxHighlight> syntax_highlights(std::string_view name, const ropex::Ropex& text,
                                                  xstd::Range range) const;
 
  private:
-  SyntaxManager(SyntaxTheme theme, SyntaxMap map);
+  explicit SyntaxManager(SyntaxTheme theme);
+
+  // The language named `name` under the current theme, styled on first use.
+  const Syntax* styled_syntax(std::string_view name) const;
 
   SyntaxTheme syntax_theme_;
-  SyntaxMap syntax_map_;
+  // The languages asked for under the current theme. Filling it changes
+  // nothing a caller sees, so the const lookups may; main thread only.
+  mutable SyntaxMap syntax_map_;
   std::uint64_t theme_generation_ = 0;  // counts theme changes, for the cache's keys
   // What was answered lately; remembering changes nothing a caller sees.
   std::unique_ptr<detail::HighlightCache> cache_;
