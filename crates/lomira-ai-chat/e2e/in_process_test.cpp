@@ -3,23 +3,58 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "support/app_in_process.h"
+#include "support/program_run.h"
 #include "support/typing.h"
 #include "zuda/window/window.h"
+#include "zuda_x11/testing/fake_portal.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
+
+// The content's background, and the 48 px title strip across the top, clear
+// of its buttons.
+using Probes = std::pair<std::string, std::string>;
+
+Probes probes_of(const zuda_gl::RgbaImage& frame) {
+  return {pixel_hex(frame, 450, 300), pixel_hex(frame, 450, 24)};
+}
+
+const Probes kLight{"#fcfcfd", "#f9f9fb"};
+const Probes kDark{"#111113", "#18191b"};
 
 TEST(InProcess, TheMainWindowShowsTheLightThemeAndCtrlQQuits) {
   AppInProcess program;
   const zuda_gl::RgbaImage frame = program.screenshot("main-window-light");
   ASSERT_EQ(std::pair(frame.width(), frame.height()), std::pair(900, 576));
-  // The content's background, and the 48 px title strip across the top.
-  EXPECT_EQ(pixel_hex(frame, 450, 300), "#fcfcfd");
-  EXPECT_EQ(pixel_hex(frame, 450, 24), "#f9f9fb");
+  EXPECT_EQ(probes_of(frame), kLight);
 
   type_ctrl("q");
   EXPECT_TRUE(program.serve_until_quit());
+}
+
+// The desktop's colour scheme through its portal: 1 prefers dark.
+TEST(InProcess, ADarkDesktopDrawsTheWindowDark) {
+  zuda_x11::testing::FakePortal portal(1);
+  AppInProcess program;
+  ASSERT_TRUE(program.serve_until_drawn("the desktop's dark appearance", [](const zuda::window::Window& window) {
+    return window.appearance() == zuda::windowing::WindowAppearance::Dark;
+  }));
+  EXPECT_EQ(probes_of(program.screenshot("main-window-dark-desktop")), kDark);
+}
+
+// The user's own choice outlasts the desktop's light scheme.
+TEST(InProcess, ASavedDarkModeDrawsTheWindowDarkOnALightDesktop) {
+  zuda_x11::testing::FakePortal portal(2);
+  write_app_config({.app_theme_mode = xsystem::xtheme::AppThemeMode::Dark});
+  AppInProcess program;
+  ASSERT_TRUE(program.serve_until_drawn("the desktop's light appearance", [](const zuda::window::Window& window) {
+    return window.appearance() == zuda::windowing::WindowAppearance::Light;
+  }));
+  EXPECT_EQ(probes_of(program.screenshot("main-window-saved-dark")), kDark);
 }
 
 }  // namespace

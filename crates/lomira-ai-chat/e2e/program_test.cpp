@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "lomira_ai_chat/chat_app/app_config_state.h"
-#include "lomira_ai_chat/chat_app/app_config_state_json.h"
-#include "lomira_ui/xapp/app_config.h"
 #include "support/program_run.h"
 #include "support/typing.h"
 #include "zuda_x11/testing/fake_portal.h"
@@ -27,11 +25,6 @@ constexpr std::string_view kShutdownTimeout = "timed out waiting on app shutdown
 // The database's own log line once it is open and migrated.
 constexpr std::string_view kDatabaseReady = "main db migrated";
 const EnvChanges kDatabaseLog = {{"RUST_LOG", "lomira_ai_chat::xdb::init=debug"}};
-
-void write_config(const chat_app::AppConfigState& config) {
-  std::filesystem::create_directories(app_config_file().parent_path());
-  std::ofstream(app_config_file()) << lomira_ui::xapp::app_config_bytes(config);
-}
 
 TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
   const RecordingWindowManager wm;
@@ -66,7 +59,7 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
 TEST(Program, SavedWindowedBoundsReopenAsSavedAndAMissingDisplayGivesWayToThePrimary) {
   const geometry::Bounds<geometry::Pixels> bounds{{geometry::px(100.0f), geometry::px(80.0f)},
                                                   {geometry::px(1000.0f), geometry::px(700.0f)}};
-  write_config({.ai_chat_window_display_id = zuda::display::DisplayId{4242},
+  write_app_config({.ai_chat_window_display_id = zuda::display::DisplayId{4242},
                 .ai_chat_window_bounds = zuda::windowing::WindowBounds::windowed(bounds)});
   const RecordingWindowManager wm;
   ProgramRun program = ProgramRun::start({});
@@ -93,7 +86,7 @@ TEST(Program, SavedMaximisedAndFullScreenBoundsAskForTheirStateAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.saved.debug_text());
-    write_config({.ai_chat_window_bounds = c.saved});
+    write_app_config({.ai_chat_window_bounds = c.saved});
     const RecordingWindowManager wm;
     ProgramRun program = ProgramRun::start({});
     ASSERT_TRUE(wait_for_message(wm, "_NET_WM_STATE")) << program.output();

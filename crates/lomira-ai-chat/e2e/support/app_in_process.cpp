@@ -59,9 +59,8 @@ AppInProcess::AppInProcess() : platform_(open_platform()), runner_(platform_) {
     // The loop's run() returns at once: from here the test serves it.
     platform_->main_loop().stop();
   });
-  const auto shown = serve_until("the main window's first frame on the screen", [this](zuda::AppManager& manager) {
-    const zuda::window::Window* window = window_of(manager, *main_window_);
-    return window != nullptr && !window->rendered_frame().hitbox_inserters.empty() && !window->needs_present();
+  const auto shown = serve_until_drawn("the main window's first frame", [](const zuda::window::Window& window) {
+    return !window.rendered_frame().hitbox_inserters.empty();
   });
   if (!shown) xlog::fatal(shown.message());
   // Without a window manager nothing gives the window the focus; the
@@ -90,6 +89,14 @@ AppInProcess::~AppInProcess() {
     platform_->main_loop().run_once(kTurn);
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppInProcess::serve_until_drawn(
+    std::string_view what, const std::function<bool(const zuda::window::Window&)>& shows) {
+  return serve_until(what, [&](zuda::AppManager& manager) {
+    const zuda::window::Window* window = window_of(manager, *main_window_);
+    return window != nullptr && shows(*window) && !window->invalidator().is_dirty() && !window->needs_present();
+  });
 }
 
 ::testing::AssertionResult AppInProcess::serve_until_quit() {

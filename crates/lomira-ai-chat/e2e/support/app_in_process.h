@@ -62,6 +62,10 @@ class AppInProcess {
   // Serves the main loop until `done` holds; a failure naming `what` when
   // the bound passes first.
   ::testing::AssertionResult serve_until(std::string_view what, const std::function<bool(zuda::AppManager&)>& done);
+  // Serves the main loop until `shows` holds for the main window and the
+  // window has drawn and handed over its frame since it last changed.
+  ::testing::AssertionResult serve_until_drawn(std::string_view what,
+                                               const std::function<bool(const zuda::window::Window&)>& shows);
   // Serves the main loop until the application has run its quit observers
   // (the platform's loop then stops).
   ::testing::AssertionResult serve_until_quit();

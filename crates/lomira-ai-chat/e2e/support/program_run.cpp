@@ -19,6 +19,8 @@
 #include <memory>
 #include <sstream>
 
+#include "lomira_ai_chat/chat_app/app_config_state_json.h"
+#include "lomira_ui/xapp/app_config.h"
 #include "xlog/fatal.h"
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_x11/testing/x_server.h"
@@ -266,6 +268,11 @@ std::optional<std::string> file_text(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+void write_app_config(const chat_app::AppConfigState& config) {
+  std::filesystem::create_directories(app_config_file().parent_path());
+  std::ofstream(app_config_file()) << lomira_ui::xapp::app_config_bytes(config);
+}
 
 bool wait_for_file(const std::filesystem::path& file, const std::function<bool(const std::string&)>& holds) {
   const auto deadline = Clock::now() + kProgramBound;

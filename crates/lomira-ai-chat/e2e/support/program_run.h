@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 
 namespace lomira_ai_chat::tests {
@@ -93,6 +94,9 @@ std::vector<MainWindow> titled_windows();
 std::filesystem::path app_data_dir();
 std::filesystem::path app_database_file();
 std::filesystem::path app_config_file();
+
+// Writes the configuration file the program reads at start.
+void write_app_config(const chat_app::AppConfigState& config);
 
 // Waits until `file` exists and `holds` its contents, rechecking whenever
 // something in its folder is written or renamed; false when the bound passes.
