@@ -160,7 +160,8 @@ std::string bytes_of(const fs::path& path) {
 
 // A database as a run of the program leaves it, holding one conversation
 // whose one LM Studio thread holds `messages` messages "m0", "m1", ...,
-// closed; where the messages table's root page starts in the file.
+// checkpointed and closed; where the messages table's root page starts in
+// the file.
 Future<std::int64_t> store_thread(int messages) {
   auto pool = ok(co_await xdb::init(ok(MAIN_DB_PATH())));
   ok(co_await chat_db::migrate(ok(co_await pool.acquire())));
@@ -178,6 +179,10 @@ Future<std::int64_t> store_thread(int messages) {
             .bind(std::int64_t{messages})));
     const std::int64_t root = co_await count(&connection, "SELECT rootpage FROM sqlite_master WHERE name = 'messages'");
     root_offset = (root - 1) * co_await count(&connection, "PRAGMA page_size");
+    // Everything into the file itself, so that a row damaging it damages what
+    // the program reads: closing the pool's connections from their threads
+    // at once may leave the log behind, as a crash would.
+    EXPECT_EQ(co_await count(&connection, "PRAGMA wal_checkpoint(TRUNCATE)"), 0) << "the log should be emptied";
   }
   co_await pool.close();
   co_return root_offset;
