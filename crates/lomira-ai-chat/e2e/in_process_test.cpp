@@ -9,6 +9,7 @@
 #include "support/app_in_process.h"
 #include "support/program_run.h"
 #include "support/typing.h"
+#include "support/window_pixels.h"
 #include "zuda/window/window.h"
 #include "zuda_x11/testing/fake_portal.h"
 

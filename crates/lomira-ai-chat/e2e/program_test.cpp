@@ -10,6 +10,7 @@
 #include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "support/program_run.h"
 #include "support/typing.h"
+#include "support/window_pixels.h"
 #include "zuda_x11/testing/fake_portal.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/xtest_input.h"
@@ -42,6 +43,12 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
   EXPECT_EQ(window.height, 576);
   EXPECT_EQ(window.min_size, std::pair(800, 200));
   EXPECT_TRUE(window.undecorated);
+  // What the server shows of it: the content's background, and the title
+  // strip across the top.
+  const WindowRead shown = wait_for_window_pixels(window.id, "first-start", [](const zuda_gl::RgbaImage& image) {
+    return pixel_hex(image, 450, 300) == "#fcfcfd" && pixel_hex(image, 450, 24) == "#f9f9fb";
+  });
+  EXPECT_TRUE(shown.shows) << pixel_hex(shown.image, 450, 300) << " " << pixel_hex(shown.image, 450, 24);
 
   ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
   type_ctrl("q");

@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "lomira_ai_chat/ai_chat/ai_chat_window.h"
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/start_up.h"
 #include "xlog/fatal.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/window_manager.h"
+#include "zuda/components/window_root.h"
 #include "zuda/future/future.h"
 #include "zuda/window/window.h"
 #include "zuda_gl/testing/gl_test_device.h"
@@ -65,7 +67,13 @@ AppInProcess::AppInProcess() : platform_(open_platform()), runner_(platform_) {
   if (!shown) xlog::fatal(shown.message());
   // Without a window manager nothing gives the window the focus; the
   // server's keys go to the window under the pointer.
-  with_main_window([](zuda::window::Window& window, zuda::App&) {
+  with_main_window([this](zuda::window::Window& window, zuda::App& app) {
+    const zuda::element::AnyView& content =
+        window.window_root_entity<zuda::components::WindowRoot>().read(app).view();
+    const std::optional<zuda::Entity<ai_chat::AIChatWindow>> chat_window =
+        content.entity().downcast<ai_chat::AIChatWindow>();
+    if (!chat_window) xlog::fatal("the main window does not show the chat window");
+    app_state_ = chat_window->read(app).app_state;
     const zuda::windowing::WindowBounds bounds = window.window_bounds();
     const geometry::Bounds<geometry::Pixels> frame = bounds.bounds();
     zuda_x11::testing::XTestInput().move_pointer(static_cast<int>((frame.origin.x + frame.size.width / 2.0f).value),
@@ -152,13 +160,6 @@ zuda_gl::RgbaImage AppInProcess::screenshot(std::string_view name) {
     ADD_FAILURE() << written.error().report();
   }
   return *std::move(image);
-}
-
-std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y) {
-  const std::array<std::uint8_t, 4> pixel = image.pixel(x, y);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", pixel[0], pixel[1], pixel[2]);
-  return text;
 }
 
 }  // namespace lomira_ai_chat::tests

@@ -33,9 +33,11 @@
 #include <string_view>
 
 #include "geometry/bounds.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
 #include "geometry/pixels.h"
 #include "zuda/Forward.h"
 #include "zuda/app/app_runner.h"
+#include "zuda/entity/entity.h"
 #include "zuda/testing/element_locator.h"
 #include "zuda/windowing/window_id.h"
 #include "zuda_gl/rgba_image.h"
@@ -71,6 +73,9 @@ class AppInProcess {
   ::testing::AssertionResult serve_until_quit();
   bool quit_seen() const { return *quit_seen_; }
 
+  // The application's state, as the main window holds it.
+  const zuda::Entity<chat_app::AppState>& app_state() const { return *app_state_; }
+
   // Runs `f(Window&, App&)` on the main window.
   void with_main_window(const std::function<void(zuda::window::Window&, zuda::App&)>& f);
 
@@ -89,11 +94,9 @@ class AppInProcess {
   zuda::app::AppRunner runner_;
   // Set by the start-up routine.
   std::optional<zuda::windowing::AnyWindowHandle> main_window_;
+  std::optional<zuda::Entity<chat_app::AppState>> app_state_;
   // Set by the application's quit observer.
   std::shared_ptr<bool> quit_seen_ = std::make_shared<bool>(false);
 };
-
-// The pixel at (x, y) of `image` as "#rrggbb".
-std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y);
 
 }  // namespace lomira_ai_chat::tests

@@ -57,7 +57,7 @@ std::vector<std::string> child_environment(const EnvChanges& changes) {
 }
 
 template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
 struct XConnection {
   XConnection() : xcb(xcb_connect(nullptr, nullptr)) {
@@ -68,14 +68,14 @@ struct XConnection {
   XConnection& operator=(const XConnection&) = delete;
 
   xcb_atom_t atom(std::string_view name) const {
-    Reply<xcb_intern_atom_reply_t> reply(
+    XReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(name.size()), name.data()),
                               nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
   std::string atom_name(xcb_atom_t atom) const {
-    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(xcb, xcb_get_atom_name(xcb, atom), nullptr),
+    XReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(xcb, xcb_get_atom_name(xcb, atom), nullptr),
                                            &std::free);
     if (!reply) return {};
     return std::string(xcb_get_atom_name_name(reply.get()),
@@ -83,7 +83,7 @@ struct XConnection {
   }
   // The property's raw bytes; none when the window lacks it.
   std::optional<std::string> property(xcb_window_t window, std::string_view name) const {
-    Reply<xcb_get_property_reply_t> reply(
+    XReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(xcb, xcb_get_property(xcb, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
                                nullptr),
         &std::free);
@@ -208,7 +208,7 @@ bool wait_for_message(const zuda_x11::testing::RecordingWindowManager& wm, std::
 std::vector<MainWindow> titled_windows() {
   const XConnection x;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.xcb)).data->root;
-  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.xcb, xcb_query_tree(x.xcb, root), nullptr), &std::free);
+  XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.xcb, xcb_query_tree(x.xcb, root), nullptr), &std::free);
   std::vector<MainWindow> windows;
   if (!tree) return windows;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -219,7 +219,7 @@ std::vector<MainWindow> titled_windows() {
     MainWindow window;
     window.id = id;
     window.title = *title;
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.xcb, xcb_get_geometry(x.xcb, id), nullptr),
+    XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.xcb, xcb_get_geometry(x.xcb, id), nullptr),
                                              &std::free);
     if (geometry) {
       window.x = geometry->x;

@@ -1,0 +1,37 @@
+#pragma once
+
+// A window's pixels as the X server holds them, read on the suite's own
+// connection: what a program in another process actually shows.
+//
+//   const WindowRead read = wait_for_window_pixels(window.id, "first-start", [](const RgbaImage& image) {
+//     return pixel_hex(image, 450, 300) == "#fcfcfd";
+//   });
+//
+// The wait is driven by the server's DAMAGE extension: the suite reads the
+// window again each time the program draws into it, never on a timer, until
+// the image shows what the test expects or the bound passes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "zuda_gl/rgba_image.h"
+
+namespace lomira_ai_chat::tests {
+
+struct WindowRead {
+  // Whether the last image read showed what was expected.
+  bool shows = false;
+  zuda_gl::RgbaImage image;
+};
+
+// Reads `window` until `shows` holds for its pixels, then writes the last
+// image read to image_output_dir as `<name>.png`.
+WindowRead wait_for_window_pixels(std::uint32_t window, std::string_view name,
+                                  const std::function<bool(const zuda_gl::RgbaImage&)>& shows);
+
+// The pixel at (x, y) of `image` as "#rrggbb".
+std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y);
+
+}  // namespace lomira_ai_chat::tests
