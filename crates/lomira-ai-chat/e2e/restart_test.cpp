@@ -12,6 +12,7 @@
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "support/program_run.h"
 #include "support/typing.h"
+#include "support/window_pixels.h"
 #include "xstd/json/codec.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/x_server.h"
@@ -40,7 +41,10 @@ bool saved_at(const std::string& text, float x, float y) {
   return bounds.origin.x.value == x && bounds.origin.y.value == y;
 }
 
-TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereWithItsDatabase) {
+// The user chose dark; the program rewrites the whole record when its
+// window moves, then dies before it can quit.
+TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereDarkWithItsDatabase) {
+  write_app_config({.app_theme_mode = xsystem::xtheme::AppThemeMode::Dark});
   std::string prompts_before;
   {
     // No window manager: the move below reaches the window as is.
@@ -65,6 +69,10 @@ TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereWithItsDatabase) {
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(std::tuple(windows[0].x, windows[0].y, windows[0].width, windows[0].height),
             std::tuple(40, 30, 900, 576));
+  const WindowRead shown = wait_for_window_pixels(windows[0].id, "restarted-dark", [](const zuda_gl::RgbaImage& image) {
+    return pixel_hex(image, 450, 300) == "#111113";
+  });
+  EXPECT_TRUE(shown.shows) << pixel_hex(shown.image, 450, 300);
   ASSERT_TRUE(program.wait_for_output(kMigrated)) << program.output();
   type_ctrl("q");
   EXPECT_EQ(program.wait(), 0);
@@ -72,7 +80,10 @@ TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereWithItsDatabase) {
 
   EXPECT_EQ(query_text(app_database_file(), "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(query_text(app_database_file(), "SELECT count(*) FROM prompts"), prompts_before);
-  ASSERT_TRUE(wait_for_file(app_config_file(), [](const std::string& text) { return saved_config(text).has_value(); }));
+  EXPECT_TRUE(wait_for_file(app_config_file(), [](const std::string& text) {
+    const std::optional<chat_app::AppConfigState> config = saved_config(text);
+    return config && config->app_theme_mode == xsystem::xtheme::AppThemeMode::Dark;
+  }));
 }
 
 }  // namespace
