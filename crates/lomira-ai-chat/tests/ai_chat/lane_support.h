@@ -1,9 +1,12 @@
 #pragma once
 
-// A thread's lane as the whole window of the test platform, over an open
-// conversation (id 1) whose thread 1 holds the given messages, with the
-// application's themes: for the lane's tests and its pixel tests.
+// An open conversation (id 1) in a window of the test platform, with the
+// application's themes, showing either one thread's lane (Lane) or every
+// thread's (ThreadsWindow): for the lanes' tests and their pixel tests. The
+// window's root is a WindowRoot, so dialogs and drawers open; the clock is
+// the platform's virtual one, moved only by play().
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "headless/xinit/init.h"
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/ai_chat/thread_section/thread_section.h"
+#include "lomira_ai_chat/ai_chat/threads_section/threads_section.h"
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -27,6 +31,8 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
+#include "zuda/element/any_view.h"
+#include "zuda/element/any_view_element.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
 
@@ -47,35 +53,50 @@ inline Message text_message(std::int64_t id, Role role, std::string text) {
   return Message{.id = id, .thread_id = 1, .role = role, .content = ai::api::Content(xstd::SharedString(text))};
 }
 
-// One thread's lane, the whole window, over an open conversation (id 1)
-// whose thread 1 holds `messages`.
-class Lane {
+// What the window shows of the open conversation.
+enum class Shown { FirstLane, AllLanes };
+
+// An open conversation (id 1) whose threads 1, 2, ... hold `threads`, the
+// whole window.
+class ConversationWindow {
  public:
-  explicit Lane(std::vector<Message> messages,
-                std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
-                ThemeMode mode = ThemeMode::Light)
+  ConversationWindow(std::vector<std::vector<Message>> threads, Shown shown,
+                     std::shared_ptr<zuda::testing::TestPlatform> platform, ThemeMode mode)
       : scenario_(
             std::move(platform),
             [this](Window&, App& app) {
               const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
               zuda::components::Div root = zuda::testing::sized_box(kLaneWidth, kLaneHeight).bg(theme.content_bg());
               root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
-              if (section_) root = std::move(root).child(*section_);
+              if (view_) root = std::move(root).child(zuda::element::AnyView(*view_));
               return root;
             },
-            zuda::testing::ScenarioRoot::View, [mode](App& app) { install_globals(app, mode); }) {
+            zuda::testing::ScenarioRoot::WindowRoot, [mode](App& app) { install_globals(app, mode); }) {
     scenario_.update([&](Window& window, App& app) {
       app_state_ = chat_app::app_state_entity(nullptr, app);
       state_ = xai_chat::new_window_state(app_state_->read(app).app_config_state_entity, window, app);
       auto conversation = state_->read(app).conversation_entity;
       conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
-      xmodels::Thread record{.id = 1, .conversation_id = 1, .message_vec_entity = Messages(app)};
-      record.message_vec_entity.replace(std::move(messages), app);
-      auto threads = conversation.read(app).thread_vec_entity;
-      threads.add_entity_object(std::move(record), app);
-      thread_ = threads.entities(app).front();
-      section_ = app.new_entity<ThreadSection>(
-          [&](zuda::Context<ThreadSection>& cx) { return ThreadSection(*thread_, *state_, *app_state_, cx); });
+      auto thread_list = conversation.read(app).thread_vec_entity;
+      std::int64_t thread_id = 0;
+      for (std::vector<Message>& messages : threads) {
+        ++thread_id;
+        for (Message& message : messages) message.thread_id = thread_id;
+        xmodels::Thread record{.id = thread_id, .conversation_id = 1, .message_vec_entity = Messages(app)};
+        record.message_vec_entity.replace(std::move(messages), app);
+        thread_list.add_entity_object(std::move(record), app);
+      }
+      threads_ = thread_list;
+      if (shown == Shown::FirstLane) {
+        view_ = zuda::element::AnyView(app.new_entity<ThreadSection>([&](zuda::Context<ThreadSection>& cx) {
+          return ThreadSection(thread_list.entities(app).front(), *state_, *app_state_, cx);
+        }));
+      } else {
+        view_ = zuda::element::AnyView(
+            app.new_entity<threads_section::ThreadsSection>([&](zuda::Context<threads_section::ThreadsSection>& cx) {
+              return threads_section::ThreadsSection(*state_, *app_state_, cx);
+            }));
+      }
     });
     scenario_.redraw();
   }
@@ -84,7 +105,12 @@ class Lane {
 
   zuda::testing::PointerScenario& scenario() { return scenario_; }
   const zuda::Entity<xai_chat::AIChatWindowState>& state() const { return *state_; }
-  Messages messages() { return scenario_.update([&](Window&, App& app) { return thread_->read(app).message_vec_entity; }); }
+  zuda::model::VecEntity<xmodels::Thread> threads() const { return *threads_; }
+  Messages messages(std::int64_t thread_id = 1) {
+    return scenario_.update([&](Window&, App& app) {
+      return state_->read(app).thread(thread_id, app)->message_vec_entity;
+    });
+  }
 
   // The bounds of the control `id` of message `message_id`, when drawn.
   std::optional<geometry::Bounds<geometry::Pixels>> control(std::int64_t message_id, const char* id) {
@@ -95,12 +121,12 @@ class Lane {
     return bounds ? float(bounds->origin.y + bounds->size.height) : -1.0f;
   }
 
-  // Changes message `message_id` as the engine does: an update, then a
-  // notification of the message.
+  // Changes message `message_id` of thread `thread_id` as the engine does:
+  // an update, then a notification of the message.
   template <typename F>
-  void change(std::int64_t message_id, F&& f) {
+  void change(std::int64_t message_id, F&& f, std::int64_t thread_id = 1) {
     scenario_.update([&](Window&, App& app) {
-      auto message = thread_->read(app).message_entity(message_id, app);
+      auto message = state_->read(app).message_entity(thread_id, message_id, app);
       message->update(app, [&](Message& record, zuda::Context<Message>& cx) {
         f(record);
         cx.notify();
@@ -114,7 +140,22 @@ class Lane {
     return scenario_.update([&](Window&, App& app) { return f(app); });
   }
 
+  // Frames every 16 ms of the virtual clock for `duration` (past every
+  // dialog and drawer animation by default), the queued work run first.
+  void play(std::chrono::milliseconds duration = std::chrono::milliseconds(200)) {
+    settle();
+    for (std::chrono::milliseconds elapsed{0}; elapsed < duration; elapsed += std::chrono::milliseconds(16)) {
+      scenario_.platform().dispatcher().advance_clock(std::chrono::milliseconds(16));
+      settle();
+    }
+  }
+
  private:
+  void settle() {
+    scenario_.platform().dispatcher().run_until_parked();
+    scenario_.frame();
+  }
+
   static void install_globals(App& app, ThemeMode mode) {
     xruntime::init(app);
     headless::xinit::init(app);
@@ -132,9 +173,28 @@ class Lane {
   testing::DataHome home_;
   std::optional<zuda::Entity<xai_chat::AIChatWindowState>> state_;
   std::optional<zuda::Entity<chat_app::AppState>> app_state_;
-  std::optional<zuda::Entity<xmodels::Thread>> thread_;
-  std::optional<zuda::Entity<ThreadSection>> section_;
+  std::optional<zuda::model::VecEntity<xmodels::Thread>> threads_;
+  std::optional<zuda::element::AnyView> view_;
   zuda::testing::PointerScenario scenario_;
+};
+
+// Thread 1's lane, the whole window.
+class Lane : public ConversationWindow {
+ public:
+  explicit Lane(std::vector<Message> messages,
+                std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
+                ThemeMode mode = ThemeMode::Light)
+      : ConversationWindow({std::move(messages)}, Shown::FirstLane, std::move(platform), mode) {}
+};
+
+// Every thread's lane side by side, the whole window.
+class ThreadsWindow : public ConversationWindow {
+ public:
+  explicit ThreadsWindow(
+      std::vector<std::vector<Message>> threads,
+      std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
+      ThemeMode mode = ThemeMode::Light)
+      : ConversationWindow(std::move(threads), Shown::AllLanes, std::move(platform), mode) {}
 };
 
 }  // namespace lomira_ai_chat::ai_chat::thread_section::testing_support

@@ -1,6 +1,7 @@
-// A thread's lane drawn through the offscreen renderer with the real fonts,
-// in light and in dark: a user bubble at the right, a reply with a code
-// block, and a reply still streaming with its dots.
+// Lanes drawn through the offscreen renderer with the real fonts, in light
+// and in dark: one lane with a user bubble at the right, a reply with a code
+// block and a reply still streaming with its dots; two lanes side by side
+// with the line between them and each one's floating pill.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ using testing_support::Message;
 using testing_support::Role;
 using testing_support::text_message;
 using testing_support::ThemeMode;
+using testing_support::ThreadsWindow;
 
 const std::filesystem::path kGoldens = LOMIRA_AI_CHAT_GOLDENS_DIR;
 
@@ -44,6 +46,25 @@ TEST(ThreadSectionPixels, ABubbleAReplyWithCodeAndAStreamingReplyInLightAndDark)
     ASSERT_TRUE(image) << image.error().report();
     EXPECT_TRUE(zuda_gl::testing::matches_golden(
         *image, kGoldens / (mode == ThemeMode::Dark ? "lane_dark.png" : "lane_light.png"), {.channel = 8, .pixels = 200}));
+  }
+}
+
+TEST(ThreadsSectionPixels, TwoLanesWithTheLineBetweenThemAndTheirPills) {
+  for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    zuda_text::testing::use_linux_text_system(*platform);
+    zuda_gl::testing::use_gl_renderers(*platform);
+    ThreadsWindow window({{text_message(1, Role::User, "Which is faster?"),
+                           text_message(2, Role::Assistant, "The first, by a **wide** margin.")},
+                          {text_message(3, Role::User, "Which is faster?"),
+                           text_message(4, Role::Assistant, "Both take about the same time.")}},
+                         platform, mode);
+    window.scenario().redraw();
+    const auto image = zuda_gl::testing::shown_image(window.scenario().native());
+    ASSERT_TRUE(image) << image.error().report();
+    EXPECT_TRUE(zuda_gl::testing::matches_golden(
+        *image, kGoldens / (mode == ThemeMode::Dark ? "threads_dark.png" : "threads_light.png"),
+        {.channel = 8, .pixels = 200}));
   }
 }
 
