@@ -1,6 +1,7 @@
 // The start-up routine in the suite's own process, driven through the X
 // server as a user drives it.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,11 +11,15 @@
 #include "support/program_run.h"
 #include "support/typing.h"
 #include "support/window_pixels.h"
+#include "zuda/app/app_manager.h"
 #include "zuda/window/window.h"
 #include "zuda_x11/testing/fake_portal.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The content's background, and the 48 px title strip across the top, clear
 // of its buttons.
@@ -28,13 +33,17 @@ const Probes kLight{"#fcfcfd", "#f9f9fb"};
 const Probes kDark{"#111113", "#18191b"};
 
 TEST(InProcess, TheMainWindowShowsTheLightThemeAndCtrlQQuits) {
-  AppInProcess program;
+  AppInProcess program("lomira_ai_chat::xdb::init=debug");
   const zuda_gl::RgbaImage frame = program.screenshot("main-window-light");
   ASSERT_EQ(std::pair(frame.width(), frame.height()), std::pair(900, 576));
   EXPECT_EQ(probes_of(frame), kLight);
 
+  ASSERT_TRUE(program.serve_until("the database", [&](zuda::AppManager&) {
+    return program.log().find("main db migrated") != std::string::npos;
+  }));
   type_ctrl("q");
   EXPECT_TRUE(program.serve_until_quit());
+  EXPECT_THAT(program.log(), Not(HasSubstr("timed out waiting on app shutdown")));
 }
 
 // The desktop's colour scheme through its portal: 1 prefers dark.

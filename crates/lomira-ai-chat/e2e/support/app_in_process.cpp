@@ -1,6 +1,12 @@
 #include "support/app_in_process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <span>
 #include <string>
 #include <utility>
@@ -47,7 +53,36 @@ zuda::window::Window* window_of(zuda::AppManager& manager, zuda::windowing::AnyW
 
 }  // namespace
 
-AppInProcess::AppInProcess() : platform_(open_platform()), runner_(platform_) {
+LogFile::LogFile(std::string_view directives) {
+  if (!directives.empty()) ::setenv("RUST_LOG", std::string(directives).c_str(), 1);
+  const char* home = std::getenv("HOME");
+  path_ = std::filesystem::path(home != nullptr ? home : "/tmp") / "e2e-stderr.log";
+  const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) xlog::fatal("cannot make " + path_.string());
+  std::fflush(stderr);
+  saved_stderr_ = ::dup(STDERR_FILENO);
+  ::dup2(file, STDERR_FILENO);
+  ::close(file);
+}
+
+LogFile::~LogFile() {
+  std::fflush(stderr);
+  ::dup2(saved_stderr_, STDERR_FILENO);
+  ::close(saved_stderr_);
+  // What was logged still reaches the test's output.
+  std::fputs(text().c_str(), stderr);
+}
+
+std::string LogFile::text() const {
+  std::fflush(stderr);
+  std::ifstream in(path_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+AppInProcess::AppInProcess(std::string_view log_directives)
+    : log_(log_directives), platform_(open_platform()), runner_(platform_) {
   runner_.run([this](zuda::AppManager& manager) {
     xstd::Result<zuda::AnyWindowHandle> window = start_up(manager);
     if (!window) xlog::fatal("the main window did not open: " + window.error().report());

@@ -26,6 +26,7 @@
 // would hang.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,12 +50,32 @@ namespace lomira_ai_chat::tests {
 
 inline constexpr std::chrono::seconds kServeBound(60);
 
+// The process's standard error, where the application's logger writes,
+// diverted into a file the test reads while the application runs; put back
+// when it goes.
+class LogFile {
+ public:
+  // `directives` ("target=debug,…") choose what is logged, as RUST_LOG
+  // does for the executable; empty leaves the environment's.
+  explicit LogFile(std::string_view directives);
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Everything logged so far.
+  std::string text() const;
+
+ private:
+  std::filesystem::path path_;
+  int saved_stderr_ = -1;
+};
+
 class AppInProcess {
  public:
   // Opens the platform, runs the start-up routine and serves the loop until
   // the main window has drawn and shown a frame; stops the program when the
-  // platform or the window cannot open.
-  AppInProcess();
+  // platform or the window cannot open. `log_directives` as for LogFile.
+  explicit AppInProcess(std::string_view log_directives = {});
   // Quits the application, if the test has not, and serves the loop until
   // the platform has finished quitting.
   ~AppInProcess();
@@ -73,6 +94,9 @@ class AppInProcess {
   ::testing::AssertionResult serve_until_quit();
   bool quit_seen() const { return *quit_seen_; }
 
+  // What the application has logged so far.
+  std::string log() const { return log_.text(); }
+
   // The application's state, as the main window holds it.
   const zuda::Entity<chat_app::AppState>& app_state() const { return *app_state_; }
 
@@ -90,6 +114,8 @@ class AppInProcess {
   zuda_gl::RgbaImage screenshot(std::string_view name);
 
  private:
+  // First: the logger installed with the runner writes there.
+  LogFile log_;
   std::shared_ptr<zuda_x11::LinuxPlatform> platform_;
   zuda::app::AppRunner runner_;
   // Set by the start-up routine.

@@ -107,6 +107,19 @@ struct XConnection {
 // ProgramRun
 
 ProgramRun ProgramRun::start(const EnvChanges& changes) {
+  return spawn(LOMIRA_AI_CHAT_PROGRAM, {LOMIRA_AI_CHAT_PROGRAM}, changes);
+}
+
+ProgramRun ProgramRun::start_suite_case(std::string_view test, const EnvChanges& changes) {
+  std::error_code error;
+  const std::filesystem::path suite = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) xlog::fatal("cannot find the suite's own executable");
+  return spawn(suite, {suite.string(), "--gtest_filter=" + std::string(test), "--gtest_also_run_disabled_tests"},
+               changes);
+}
+
+ProgramRun ProgramRun::spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                             const EnvChanges& changes) {
   zuda_x11::testing::x_server();
   zuda_gl::testing::set_up_test_rendering();
   int ends[2];
@@ -119,14 +132,16 @@ ProgramRun ProgramRun::start(const EnvChanges& changes) {
   std::vector<char*> envp;
   for (const std::string& line : environment) envp.push_back(const_cast<char*>(line.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(LOMIRA_AI_CHAT_PROGRAM), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int started = ::posix_spawn(&pid, LOMIRA_AI_CHAT_PROGRAM, &actions, nullptr, argv, envp.data());
+  const int started = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
-  if (started != 0) xlog::fatal("cannot start the program");
+  if (started != 0) xlog::fatal("cannot start " + executable.string());
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) xlog::fatal("cannot watch the program");
+  if (pidfd < 0) xlog::fatal("cannot watch " + executable.string());
   return ProgramRun(pid, pidfd, ends[0]);
 }
 

@@ -43,6 +43,11 @@ class ProgramRun {
   // Starts the program on the software renderer with the build's shader
   // cache; its standard output and error are collected.
   static ProgramRun start(const EnvChanges& changes);
+  // This suite's own executable on one of its hidden cases (a test named
+  // "DISABLED_…", which plain runs skip), in the same session: for a
+  // process in a state only the in-process driving reaches, which the test
+  // then ends as it likes. The case starts an X server of its own.
+  static ProgramRun start_suite_case(std::string_view test, const EnvChanges& changes);
   ~ProgramRun();
   ProgramRun(ProgramRun&& other) noexcept;
   ProgramRun(const ProgramRun&) = delete;
@@ -61,6 +66,8 @@ class ProgramRun {
 
  private:
   ProgramRun(pid_t pid, int pidfd, int output) : pid_(pid), pidfd_(pidfd), output_fd_(output) {}
+  static ProgramRun spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                          const EnvChanges& changes);
   // Reads what is there; false at the end of the output.
   bool read_output();
 
