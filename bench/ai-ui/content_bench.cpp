@@ -1,0 +1,81 @@
+// The model picker's list computed again for one keystroke, as its search
+// field reports it: the 500 listed models read and copied, searched for a
+// six-character text, and the rows that stay made anew (icons, names,
+// badges and choosing handlers), replacing every earlier entry.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "ai_ui/provider_model_select/content.h"
+#include "headless/testing/popper.h"
+#include "headless/text_field/text_field.h"
+#include "lomira_ui/components/select.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "quillet_ui/xtheme/theme.h"
+#include "radix_themes/xtheme/theme.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/testing/pointer_scenario.h"
+
+namespace {
+
+using ai::provider::Member;
+using ai::provider::Provider;
+using ai::provider::ProviderModel;
+using zuda::app::App;
+using zuda::window::Window;
+
+std::vector<ProviderModel> picker_models(std::size_t count) {
+  const std::array<Member, 4> members = {Member::OpenAI, Member::Anthropic, Member::OpenRouter, Member::Ollama};
+  const std::array<const char*, 5> families = {"GPT-4o", "Claude Sonnet", "Llama 3.1", "Mistral Large", "Qwen 2.5"};
+  std::vector<ProviderModel> listed;
+  for (std::size_t ix = 0; ix < count; ++ix) {
+    const std::string name = fmt::format("{} {}B Instruct v{}", families[ix % families.size()], 7 + ix % 64, ix);
+    listed.emplace_back(Provider(members[ix * members.size() / count], nullptr),
+                        ai::api::LanguageModel{.id = xstd::SharedString(name),
+                                               .name = xstd::SharedString(name),
+                                               .input_modalities = {ai::api::Modality::Text, ai::api::Modality::Image},
+                                               .output_modalities = {ai::api::Modality::Text},
+                                               .is_enabled = true});
+  }
+  return listed;
+}
+
+void BM_RecomputeOnKeystroke(benchmark::State& state) {
+  headless::testing::PopperScenario scenario([](Window&, App&) { return zuda::testing::box_at(0, 0, 800, 600); },
+                                             [](App& app) {
+                                               app.set_global(radix_themes::xtheme::Theme());
+                                               app.set_global(quillet_ui::xtheme::Theme());
+                                               app.set_global(lomira_ui::xtheme::Theme(
+                                                   lomira_ui::xtheme::ThemeVariant::Radix,
+                                                   radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme()));
+                                             });
+  scenario.update([&](Window& window, App& app) {
+    ai_ui::provider_model_select::ProviderModels listed(app);
+    listed.replace(picker_models(500), app);
+    auto field = headless::text_field::text_field_entity(window, app);
+    field.update(app, [](headless::text_field::TextField& search, auto&) { search.state_ref_mut()->text = "sonnet"; });
+    auto content = lomira_ui::components::select_content_entity<lomira_ui::components::SelectItem>(app);
+    const ai_ui::provider_model_select::OnSelect on_select = [](xstd::SharedString, xstd::SharedString, Window&,
+                                                                App&) {};
+    const std::optional<xstd::SharedString> provider_id = xstd::SharedString("anthropic");
+    const std::optional<xstd::SharedString> model_id = xstd::SharedString("Claude Sonnet 7B Instruct v1");
+    std::size_t rows = 0;
+    for (auto _ : state) {
+      ai_ui::provider_model_select::compute_provider_model_select_content(provider_id, model_id, content, listed,
+                                                                          field, app, on_select);
+      rows = content.read(app).state()->borrow()->entries.size();
+      benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+  });
+}
+BENCHMARK(BM_RecomputeOnKeystroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

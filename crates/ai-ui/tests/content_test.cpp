@@ -1,0 +1,240 @@
+// The picker opened from its trigger on the headless platform: which rows
+// a search keeps and which one is highlighted, the disabled row the keys
+// pass over, the empty state, a choice, and the trigger's own look.
+
+#include "ai_ui/provider_model_select/content.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ai_ui/provider_model_select/trigger.h"
+#include "headless/testing/popper.h"
+#include "headless/testing/text_input.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "quillet_ui/xtheme/theme.h"
+#include "radix_themes/xtheme/theme.h"
+#include "xsystem/xtheme/radius.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/testing/pointer_scenario.h"
+#include "zuda/window/window.h"
+
+namespace ai_ui::provider_model_select {
+namespace {
+
+using ai::provider::Member;
+using ai::provider::Provider;
+using ai::provider::ProviderModel;
+using geometry::Bounds;
+using geometry::Pixels;
+using zuda::app::App;
+using zuda::entity::Entity;
+using zuda::testing::box_at;
+using zuda::window::Window;
+
+constexpr std::string_view kNoKey = "Provide your Anthropic API key in settings to continue";
+
+ProviderModel listed_model(Member member, std::string_view id, bool enabled = true,
+                    std::optional<xstd::SharedString> description = std::nullopt) {
+  return ProviderModel(Provider(member, nullptr), ai::api::LanguageModel{.id = xstd::SharedString(id),
+                                                                        .name = xstd::SharedString(id),
+                                                                        .description = std::move(description),
+                                                                        .is_enabled = enabled});
+}
+
+// As the application state lists them; Claude Sonnet's provider has no key.
+std::vector<ProviderModel> picker_models() {
+  return {listed_model(Member::OpenAI, "GPT-4o"), listed_model(Member::Anthropic, "Claude Sonnet", false, xstd::SharedString(kNoKey)),
+          listed_model(Member::Anthropic, "Claude Haiku"), listed_model(Member::XAI, "Grok 3")};
+}
+
+struct Choice {
+  std::string provider_id;
+  std::string model_id;
+  friend bool operator==(const Choice&, const Choice&) = default;
+};
+
+// A picker whose trigger stands at (100, 500); each opening builds a new
+// list for the current ids, recording the choices.
+struct Picker {
+  std::optional<xstd::SharedString> provider_id;
+  std::optional<xstd::SharedString> model_id;
+  std::optional<ProviderModels> models;
+  std::optional<Entity<Content>> list;
+  std::vector<Choice> chosen;
+  headless::testing::PopperScenario scenario;
+
+  Picker(std::optional<xstd::SharedString> provider, std::optional<xstd::SharedString> model)
+      : provider_id(std::move(provider)),
+        model_id(std::move(model)),
+        scenario([this](Window&, App&) { return window_box(); },
+                 [this](App& app) {
+                   app.set_global(radix_themes::xtheme::Theme());
+                   app.set_global(quillet_ui::xtheme::Theme());
+                   app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix,
+                                                           radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme()));
+                   models.emplace(app);
+                   models->replace(picker_models(), app);
+                 }) {}
+
+  zuda::components::Div window_box() {
+    return box_at(0, 0, 800, 600)
+        .child(box_at(100, 500, 300, 40)
+                   .child(lomira_ui::components::select_root("ProviderModelSelect")
+                              .set_popper_trigger(provider_model_select_trigger(nullptr, 8.0f))
+                              .on_popper_content([this](Window& window, App& app) {
+                                list = provider_model_select_content_entity(
+                                    provider_id, model_id, *models, window, app,
+                                    [this](xstd::SharedString provider, xstd::SharedString model, Window&, App&) {
+                                      chosen.push_back({std::string(provider.view()), std::string(model.view())});
+                                    });
+                                return list;
+                              })));
+  }
+
+  void open() {
+    scenario.pointer().redraw();
+    const Bounds<Pixels> trigger =
+        scenario.pointer().element_bounds({"ProviderModelSelectTrigger"}).value_or(Bounds<Pixels>{});
+    scenario.open(trigger.origin.x.value + 10, trigger.origin.y.value + 10);
+  }
+  void search(std::string_view text) {
+    headless::testing::InputMethod input(scenario.pointer().native());
+    ASSERT_TRUE(input.replace_text_in_range(xstd::Range{0, 1000}, text)) << "the search field has the focus";
+    scenario.settle();
+  }
+
+  struct Shown {
+    std::size_t rows = 0;
+    std::size_t free_elements = 0;
+    std::optional<std::size_t> focused_ix;
+  };
+  Shown shown() {
+    return scenario.update([&](Window&, App& app) {
+      auto state = list->read(app).state()->borrow();
+      Shown out{.focused_ix = state->focused_ix};
+      for (auto& e : state->entries) (e.as_item() ? out.rows : out.free_elements) += 1;
+      return out;
+    });
+  }
+};
+
+TEST(ProviderModelSelectContent, ASearchKeepsRowsAndTheHighlightFollowsTheCurrentModel) {
+  Picker picker(xstd::SharedString("anthropic"), xstd::SharedString("Claude Haiku"));
+  picker.open();
+  ASSERT_EQ(picker.scenario.popper_count(), 1u);
+  const Picker::Shown opened = picker.shown();
+  EXPECT_EQ(opened.rows, 4u);
+  EXPECT_EQ(opened.focused_ix, 2u) << "the current model, in the list's order";
+  picker.scenario.update([&](Window&, App& app) {
+    auto state = picker.list->read(app).state()->borrow();
+    EXPECT_EQ(state->variant.value, 2);
+    EXPECT_EQ(state->color_variant, 0) << "accent";
+  });
+
+  struct Case {
+    std::string_view search;
+    std::size_t rows;
+    std::optional<std::size_t> focused_ix;
+  };
+  const Case cases[] = {
+      {"claude", 2, 1},        // Sonnet, Haiku: still highlighted
+      {"gpt", 1, std::nullopt},  // the current model is gone
+      {"zzz", 0, std::nullopt},  // only the empty state
+      {"", 4, 2},
+  };
+  for (const Case& c : cases) {
+    picker.search(c.search);
+    const Picker::Shown shown = picker.shown();
+    EXPECT_EQ(shown.rows, c.rows) << "\"" << c.search << "\"";
+    EXPECT_EQ(shown.free_elements, c.rows == 0 ? 1u : 0u) << "\"" << c.search << "\"";
+    EXPECT_EQ(shown.focused_ix, c.focused_ix) << "\"" << c.search << "\"";
+  }
+}
+
+TEST(ProviderModelSelectContent, TheEmptyStateIsAFadedBoxAtLeastTwelveRemWide) {
+  Picker picker(std::nullopt, std::nullopt);
+  picker.open();
+  picker.search("zzz");
+  const Bounds<Pixels> panel =
+      picker.scenario.pointer().element_bounds({"SelectContent"}).value_or(Bounds<Pixels>{});
+  EXPECT_GE(panel.size.width.value, 12.0f * 16.0f);
+  EXPECT_GE(panel.size.height.value, 8.0f * 16.0f);
+}
+
+TEST(ProviderModelSelectContent, IdsThatNameNoListedModelHighlightNothing) {
+  struct Case {
+    std::optional<xstd::SharedString> provider_id;
+    std::optional<xstd::SharedString> model_id;
+  };
+  const Case cases[] = {
+      {xstd::SharedString("anthropic"), std::nullopt},
+      {std::nullopt, xstd::SharedString("Claude Haiku")},
+      {xstd::SharedString("open-ai"), xstd::SharedString("Claude Haiku")},
+      {xstd::SharedString("anthropic"), xstd::SharedString("claude haiku")},
+  };
+  for (const Case& c : cases) {
+    Picker picker(c.provider_id, c.model_id);
+    picker.open();
+    EXPECT_EQ(picker.shown().focused_ix, std::nullopt);
+  }
+}
+
+TEST(ProviderModelSelectContent, ADisabledRowExplainsItselfAndTheKeysPassItOver) {
+  Picker picker(xstd::SharedString("open-ai"), xstd::SharedString("GPT-4o"));
+  picker.open();
+  picker.scenario.update([&](Window&, App& app) {
+    auto state = picker.list->read(app).state()->borrow();
+    ASSERT_EQ(state->entries.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const lomira_ui::components::SelectItem& row = *state->entries[i].as_item();
+      EXPECT_EQ(row.state().disabled, i == 1) << i;
+      EXPECT_EQ(row.state().interactivity.tooltip_builder.has_value(), i == 1) << "only a described model, " << i;
+    }
+  });
+  ASSERT_EQ(picker.shown().focused_ix, 0u);
+  picker.scenario.pointer().key_down("down");  // the search field has the focus
+  picker.scenario.settle();
+  EXPECT_EQ(picker.shown().focused_ix, 2u);
+}
+
+TEST(ProviderModelSelectContent, AClickOnARowHandsItsIdsToTheOwnerAndCloses) {
+  Picker picker(std::nullopt, std::nullopt);
+  picker.open();
+  picker.scenario.pointer().click_element({"SelectEntries", 3});
+  picker.scenario.play(headless::testing::kPastAnimations);
+  EXPECT_EQ(picker.chosen, (std::vector<Choice>{{"x-ai", "Grok 3"}}));
+  EXPECT_EQ(picker.scenario.popper_count(), 0u);
+}
+
+TEST(ProviderModelSelectTrigger, ShowsTheCurrentModelInTheAccentsSoftRoundFace) {
+  const ProviderModel current = listed_model(Member::OpenAI, "GPT-4o");
+  lomira_ui::components::SelectTrigger with_model = provider_model_select_trigger(&current, 8.0f);
+  EXPECT_EQ(with_model.state_mut().children->size(), 1u) << "one row: icon and name";
+  lomira_ui::components::SelectTrigger without = provider_model_select_trigger(nullptr, 8.0f);
+  EXPECT_EQ(without.state_mut().children->size(), 0u);
+  for (lomira_ui::components::SelectTrigger* trigger : {&with_model, &without}) {
+    const headless::button::ButtonState& button = trigger->state_mut();
+    EXPECT_EQ(button.radius, xsystem::xtheme::Radius::full());
+    EXPECT_EQ(button.color_variant, 0);
+    EXPECT_EQ(button.button_variant, headless::button::ButtonVariant::Tinted);
+    EXPECT_TRUE(button.interactivity.tooltip_builder.has_value()) << "\"Select model\"";
+  }
+}
+
+TEST(ProviderModelSelectTrigger, WithoutAModelIsStillTwelveRemWide) {
+  Picker picker(std::nullopt, std::nullopt);
+  picker.scenario.pointer().redraw();
+  const Bounds<Pixels> trigger =
+      picker.scenario.pointer().element_bounds({"ProviderModelSelectTrigger"}).value_or(Bounds<Pixels>{});
+  EXPECT_GE(trigger.size.width.value, 12.0f * 16.0f);
+}
+
+}  // namespace
+}  // namespace ai_ui::provider_model_select
