@@ -46,6 +46,9 @@ using zuda::App;
 using zuda::window::Window;
 
 inline constexpr float kLaneWidth = 500;
+// Wide enough for three lanes whose action rows do not wrap, so their
+// messages keep their heights when a lane widens.
+inline constexpr float kThreadsWidth = 960;
 inline constexpr float kLaneHeight = 600;
 inline constexpr float kEndRoom = 48;  // 3 rem
 
@@ -64,14 +67,17 @@ class ConversationWindow {
                      std::shared_ptr<zuda::testing::TestPlatform> platform, ThemeMode mode)
       : scenario_(
             std::move(platform),
-            [this](Window&, App& app) {
+            [this, width = shown == Shown::FirstLane ? kLaneWidth : kThreadsWidth](Window&, App& app) {
               const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
-              zuda::components::Div root = zuda::testing::sized_box(kLaneWidth, kLaneHeight).bg(theme.content_bg());
+              zuda::components::Div root = zuda::testing::sized_box(width, kLaneHeight).bg(theme.content_bg());
               root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
               if (view_) root = std::move(root).child(zuda::element::AnyView(*view_));
               return root;
             },
             zuda::testing::ScenarioRoot::WindowRoot, [mode](App& app) { install_globals(app, mode); }) {
+    if (shown == Shown::AllLanes) {
+      scenario_.native().simulate_resize({geometry::px(kThreadsWidth), geometry::px(kLaneHeight)}, 1.0f);
+    }
     scenario_.update([&](Window& window, App& app) {
       app_state_ = chat_app::app_state_entity(nullptr, app);
       state_ = xai_chat::new_window_state(app_state_->read(app).app_config_state_entity, window, app);
@@ -116,8 +122,11 @@ class ConversationWindow {
   std::optional<geometry::Bounds<geometry::Pixels>> control(std::int64_t message_id, const char* id) {
     return scenario_.element_bounds({static_cast<std::size_t>(message_id), zuda::element::ElementId(std::string(id))});
   }
+  // The bottom of message `message_id`'s last action, the bottom of what
+  // it draws.
   float bottom_of(std::int64_t message_id) {
-    const auto bounds = control(message_id, "CopyMessage");
+    const auto bounds =
+        scenario_.element_bounds({static_cast<std::size_t>(message_id), "DeleteMessage", "Delete"});
     return bounds ? float(bounds->origin.y + bounds->size.height) : -1.0f;
   }
 

@@ -13,6 +13,7 @@
 
 #include "lane_support.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
+#include "zuda/components/window_root.h"
 
 namespace lomira_ai_chat::ai_chat::thread_section {
 namespace {
@@ -137,6 +138,42 @@ TEST(MessageActions, BookmarkingFlipsTheFlagAndPutsTheMessageFirstInTheDrawerLis
     EXPECT_EQ(bookmarks.front().read(app).id, 2);
     EXPECT_EQ(bookmarks.front().read(app).is_pinned, true);
   });
+}
+
+// "Cancel" keeps the message; "Delete" starts closing the dialog and takes
+// the message out of the lane, a message without content like any other.
+TEST(MessageActions, DeletingAMessageAsksFirst) {
+  Lane lane({text_message(1, Role::User, "Question"), Message{.id = 2, .thread_id = 1, .role = Role::Assistant},
+             text_message(3, Role::User, "Another")});
+  const auto messages = lane.messages();
+  const auto ids = [&] {
+    return lane.in_app([&](App& app) {
+      std::vector<std::int64_t> listed;
+      for (const auto& message : messages.entities(app)) listed.push_back(message.read(app).id);
+      return listed;
+    });
+  };
+  const auto dialogs_open = [&] {
+    return lane.scenario().update([](zuda::window::Window& window, App& app) {
+      return zuda::components::window_root_of(window).read(app).popper_contents().size();
+    });
+  };
+
+  lane.scenario().click_element({2u, "DeleteMessage", "Delete"});
+  lane.play();
+  ASSERT_EQ(dialogs_open(), 1u);
+  lane.scenario().click_element({"Cancel"});
+  lane.play();
+  EXPECT_EQ(dialogs_open(), 0u);
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 2, 3}));
+
+  lane.scenario().click_element({2u, "DeleteMessage", "Delete"});
+  lane.play();
+  lane.scenario().click_element({"DialogContent", "Delete"});
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 3}));
+  lane.play();
+  EXPECT_EQ(dialogs_open(), 0u);
+  EXPECT_NEAR(lane.bottom_of(3), kLaneHeight - kEndRoom, 12.0f);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST(ThreadsSection, OnePanelPerThreadAndThePillsOnlyWithMoreThanOne) {
 }
 
 // "Cancel" changes nothing; "Delete" closes the dialog, then takes exactly
-// that thread away, and the other lanes keep where they were scrolled to.
+// that thread away, and the other lanes keep where they were scrolled to (a
+// fresh lane would rest at its end).
 TEST(ThreadsSection, DeletingAThreadThroughItsDialogKeepsTheOtherLanes) {
   ThreadsWindow w(threads(3));
   w.scenario().scroll(50, 300, zuda::mouse::ScrollDelta(geometry::Point<float>{0.0f, 3.0f}));
@@ -100,7 +101,7 @@ TEST(ThreadsSection, DeletingAThreadThroughItsDialogKeepsTheOtherLanes) {
 
   w.scenario().click_element({ElementId("Resizable", 1), "DeleteThread", "DeleteThread"});
   w.play();
-  w.scenario().click_element({"Delete"});
+  w.scenario().click_element({"DialogContent", "Delete"});
   EXPECT_EQ(thread_count(w), 2) << "deleted as the dialog starts closing";
   w.play();
   EXPECT_EQ(w.in_app([&](App& app) { return w.threads().entities(app)[1].read(app).id; }), 3);

@@ -5,16 +5,20 @@
 
 #include "ai/tokenizer/tokenizer.h"
 #include "headless/tooltip/tooltip.h"
+#include "lomira_ai_chat/ai_chat/delete_dialog.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/message_stats.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/speak_message.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
+#include "lomira_ui/components/popper_root.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "tabler_icons/icon_element.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/clipboard/clipboard_item.h"
+#include "xlog/xlog.h"
 #include "zuda/element/any_view.h"
+#include "zuda/element/into_element.h"
 #include "zuda/window/window.h"
 
 namespace lomira_ai_chat::ai_chat::messages_section::actions_section {
@@ -31,6 +35,8 @@ using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 // The colour role of destructive actions (the theme's ruby).
 constexpr std::uint8_t kDanger = 4;
+constexpr std::string_view kDeleteTarget =
+    "lomira_ai_chat::ai_chat::messages_section::actions_section::xdelete_message_button";
 
 Button with_tooltip(Button button, const char* text) {
   return std::move(button).tooltip([text](Window&, App& app) {
@@ -102,6 +108,25 @@ Button stop_generation_button(const Message& message, const WindowState& state) 
                       "Stop generation");
 }
 
+// Asks "Delete message" first; confirmed, the dialog starts closing and the
+// message leaves its thread.
+zuda::element::AnyElement delete_message_button(const Message& message, const WindowState& state) {
+  Button trigger = xbutton(zuda::element::ElementId("Delete"), Icon::Trash).set_color_variant(kDanger);
+  return zuda::element::into_any_element(
+      lomira_ui::components::dialog_root("DeleteMessage")
+          .set_popper_trigger(with_tooltip(std::move(trigger), "Delete"))
+          .on_popper_content([thread_id = message.thread_id, message_id = message.id, state](Window&, App& app) {
+            return std::optional(delete_dialog_content_entity(
+                xstd::SharedString::from_static("Delete message"),
+                xstd::SharedString::from_static("Are you sure you want to delete the message?"),
+                [thread_id, message_id, state](App& app) {
+                  XLOG_DEBUG_T(kDeleteTarget, "message_id={}", message_id);
+                  xai_chat::delete_message(thread_id, message_id, state, app);
+                },
+                app));
+          }));
+}
+
 }  // namespace
 
 Button xbutton(zuda::element::ElementId id, tabler_icons::Icon icon) {
@@ -131,6 +156,9 @@ zuda::components::Div actions_section(const Message& message, const std::optiona
   zuda::style::StyleRefinement& style = row.style();
   style.display = xlayout::Display::Flex;
   style.flex_direction = xlayout::FlexDirection::Row;
+  // A narrow lane (three threads in a small window) wraps the row rather
+  // than cutting its last buttons off.
+  style.flex_wrap = xlayout::FlexWrap::Wrap;
   style.gap.width = style.gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(gap));
   row = std::move(row)
             .child(copy_message_button(text))
@@ -143,7 +171,7 @@ zuda::components::Div actions_section(const Message& message, const std::optiona
               .child(regenerate_message_button(message, chat_window_state, app_state))
               .child(stop_generation_button(message, chat_window_state));
   }
-  return row;
+  return std::move(row).child(delete_message_button(message, chat_window_state));
 }
 
 }  // namespace lomira_ai_chat::ai_chat::messages_section::actions_section

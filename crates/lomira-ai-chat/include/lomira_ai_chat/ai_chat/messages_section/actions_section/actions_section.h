@@ -14,7 +14,7 @@
 //   "MessageStats"      every one    a reply runs, or no text
 //   "RegenerateMessage" replies      a reply runs
 //   "StopGeneration"    replies      no reply runs
-//   "Delete"            every one    never
+//   "Delete"            every one    never (asks "Delete message" first)
 //
 // "Text" is the message's Markdown (content_md); none when it has no
 // content. A disabled button keeps its tooltip; the kit drops its clicks.
