@@ -33,9 +33,11 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "geometry/bounds.h"
-#include "lomira_ai_chat/chat_app/app_state.h"
 #include "geometry/pixels.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
 #include "zuda/Forward.h"
 #include "zuda/app/app_runner.h"
 #include "zuda/entity/entity.h"
@@ -43,8 +45,6 @@
 #include "zuda/windowing/window_id.h"
 #include "zuda_gl/rgba_image.h"
 #include "zuda_x11/linux_platform.h"
-
-#include <gtest/gtest.h>
 
 namespace lomira_ai_chat::tests {
 
