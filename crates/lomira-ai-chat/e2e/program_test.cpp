@@ -165,7 +165,8 @@ TEST(Program, ClosingTheOnlyWindowQuits) {
 
 // No DISPLAY at all, or one no server answers.
 TEST(Program, WithoutAUsableDisplayItSaysSoAndFails) {
-  for (const std::optional<std::string>& display : {std::optional<std::string>(), std::optional<std::string>(":65000")}) {
+  const std::optional<std::string> displays[] = {std::nullopt, ":65000"};
+  for (const std::optional<std::string>& display : displays) {
     SCOPED_TRACE(display.value_or("unset"));
     ProgramRun program = ProgramRun::start({{"DISPLAY", display}});
     EXPECT_EQ(program.wait(), 1);

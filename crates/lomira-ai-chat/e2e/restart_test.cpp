@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "lomira_ai_chat/chat_app/app_config_state.h"
-#include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "support/program_run.h"
 #include "support/typing.h"
 #include "support/window_pixels.h"
-#include "xstd/json/codec.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/x_server.h"
 
@@ -28,16 +26,9 @@ constexpr std::string_view kMigrated = "main db migrated";
 const EnvChanges kRestartLog = {
     {"RUST_LOG", "lomira_ai_chat::xdb::init=debug,lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window=debug"}};
 
-std::optional<chat_app::AppConfigState> saved_config(const std::string& text) {
-  auto record = xstd::json::from_str<chat_app::AppConfigState>(text);
-  if (!record) return std::nullopt;
-  return *std::move(record);
-}
-
-bool saved_at(const std::string& text, float x, float y) {
-  const std::optional<chat_app::AppConfigState> config = saved_config(text);
-  if (!config || !config->ai_chat_window_bounds) return false;
-  const auto bounds = config->ai_chat_window_bounds->bounds();
+bool saved_at(const chat_app::AppConfigState& config, float x, float y) {
+  if (!config.ai_chat_window_bounds) return false;
+  const auto bounds = config.ai_chat_window_bounds->bounds();
   return bounds.origin.x.value == x && bounds.origin.y.value == y;
 }
 
@@ -56,7 +47,8 @@ TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereDarkWithItsDatabase)
     ASSERT_EQ(zuda_x11::testing::run_x_tool(
                   {"xdotool", "windowmove", std::to_string(windows[0].id), "40", "30"}),
               0);
-    ASSERT_TRUE(wait_for_file(app_config_file(), [](const std::string& text) { return saved_at(text, 40, 30); }))
+    ASSERT_TRUE(
+        wait_for_saved_app_config([](const chat_app::AppConfigState& config) { return saved_at(config, 40, 30); }))
         << program.output();
     prompts_before = query_text(app_database_file(), "SELECT count(*) FROM prompts").value_or("");
     EXPECT_EQ(program.kill(), 128 + SIGKILL);
@@ -80,9 +72,8 @@ TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereDarkWithItsDatabase)
 
   EXPECT_EQ(query_text(app_database_file(), "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(query_text(app_database_file(), "SELECT count(*) FROM prompts"), prompts_before);
-  EXPECT_TRUE(wait_for_file(app_config_file(), [](const std::string& text) {
-    const std::optional<chat_app::AppConfigState> config = saved_config(text);
-    return config && config->app_theme_mode == xsystem::xtheme::AppThemeMode::Dark;
+  EXPECT_TRUE(wait_for_saved_app_config([](const chat_app::AppConfigState& config) {
+    return config.app_theme_mode == xsystem::xtheme::AppThemeMode::Dark;
   }));
 }
 

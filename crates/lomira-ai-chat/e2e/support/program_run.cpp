@@ -21,6 +21,7 @@
 
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ui/xapp/app_config.h"
+#include "xstd/json/codec.h"
 #include "xlog/fatal.h"
 #include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_x11/testing/x_server.h"
@@ -289,9 +290,17 @@ void write_app_config(const chat_app::AppConfigState& config) {
   std::ofstream(app_config_file()) << lomira_ui::xapp::app_config_bytes(config);
 }
 
-bool wait_for_file(const std::filesystem::path& file, const std::function<bool(const std::string&)>& holds) {
+std::optional<chat_app::AppConfigState> saved_app_config() {
+  const std::optional<std::string> text = file_text(app_config_file());
+  if (!text) return std::nullopt;
+  auto record = xstd::json::from_str<chat_app::AppConfigState>(*text);
+  if (!record) return std::nullopt;
+  return *std::move(record);
+}
+
+bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfigState&)>& holds) {
   const auto deadline = Clock::now() + kProgramBound;
-  const std::filesystem::path folder = file.parent_path();
+  const std::filesystem::path folder = app_config_file().parent_path();
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -303,7 +312,7 @@ bool wait_for_file(const std::filesystem::path& file, const std::function<bool(c
   }
   bool held = false;
   while (true) {
-    if (const std::optional<std::string> text = file_text(file); text && holds(*text)) {
+    if (const std::optional<chat_app::AppConfigState> config = saved_app_config(); config && holds(*config)) {
       held = true;
       break;
     }
@@ -325,7 +334,8 @@ std::optional<std::string> query_text(const std::filesystem::path& database, con
   }
   sqlite3_stmt* query = nullptr;
   std::optional<std::string> value;
-  if (sqlite3_prepare_v2(connection, statement, -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW) {
+  if (sqlite3_prepare_v2(connection, statement, -1, &query, nullptr) == SQLITE_OK &&
+      sqlite3_step(query) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(query, 0);
     value = text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
   }

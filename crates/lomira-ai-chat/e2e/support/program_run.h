@@ -104,10 +104,15 @@ std::filesystem::path app_config_file();
 
 // Writes the configuration file the program reads at start.
 void write_app_config(const chat_app::AppConfigState& config);
+// The record in the configuration file, read strictly; none when the file
+// is missing or does not parse.
+std::optional<chat_app::AppConfigState> saved_app_config();
 
-// Waits until `file` exists and `holds` its contents, rechecking whenever
-// something in its folder is written or renamed; false when the bound passes.
-bool wait_for_file(const std::filesystem::path& file, const std::function<bool(const std::string&)>& holds);
+// Waits until the configuration file holds a record for which `holds` is
+// true, looking again whenever something in its folder is written or
+// renamed; false when the bound passes. For a program in another process:
+// the in-process application needs its loop served meanwhile.
+bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfigState&)>& holds);
 
 // The first column of the first row `statement` yields on the database,
 // opened read-only; none when it cannot be opened or yields no row.
