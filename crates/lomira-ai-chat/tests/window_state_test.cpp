@@ -216,9 +216,10 @@ TEST(WindowState, AToastIsShownAndLogged) {
     });
   });
   w.f.update([&](zuda::App& app) {
-    const auto& toasts = w.state().read(app).toaster.read(app).toasts;
+    const auto toasts = w.state().read(app).toaster.read(app).toast_entities().entities(app);
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].read(app).message, "Provide a key");
+    EXPECT_EQ(toasts[0].read(app).state_ref()->message, "Provide a key");
+    EXPECT_TRUE(toasts[0].read(app).state_ref()->timeout.has_value()) << "it closes by itself";
   });
   EXPECT_THAT(capture.messages(), ::testing::Contains("toast: \"Provide a key\""));
 }

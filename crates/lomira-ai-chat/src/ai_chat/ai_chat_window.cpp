@@ -10,6 +10,7 @@
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "title_bar/title_bar.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ui/components/toast.h"
 #include "lomira_ui/xapp/app_config.h"
 #include "lomira_ui/xsyntax/syntax_theme_state.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -40,26 +41,17 @@ Future<xstd::Result<void>> database_opened() {
   co_return xstd::Result<void>();
 }
 
-// A toast that stays until the program ends: the window's toaster draws it
-// bottom right, the message on the kit theme's panel colours.
-void show_lasting_toast(const zuda::Entity<WindowToaster>& toaster, std::string message, App& app) {
+// A toast that stays until the user closes it (its close button shows
+// because it has no timeout).
+void show_lasting_toast(const zuda::Entity<xai_chat::Toaster>& toaster, std::string message, App& app) {
   XLOG_DEBUG_T(kTarget, "toast: {:?}", message);
-  auto toast = headless::toaster::toast_entity(app);
-  toast.update(app, [&](headless::toaster::Toast& state, Context<headless::toaster::Toast>&) {
-    state.on_render_([message = xstd::SharedString(std::move(message))](zuda::components::Div row, App& app) {
-      const auto& theme = app.global<lomira_ui::xtheme::Theme>();
-      row.style().max_size.width = geometry::Length(geometry::Rems(24.0f));
-      return std::move(row)
-          .bg(theme.title_bar_bg())
-          .border_1()
-          .p_3()
-          .rounded_md()
-          .shadow_md()
-          .child(message);
-    });
+  zuda::Entity<lomira_ui::components::Toast> toast = lomira_ui::components::toast_entity(app);
+  toast.update(app, [&](lomira_ui::components::Toast& lasting, auto&) {
+    lasting.set_message_(std::move(message));
+    lasting.state_ref_mut()->timeout.reset();
   });
-  toaster.update(app, [&](WindowToaster& toaster, Context<WindowToaster>& cx) {
-    toaster.add_toast_entity(std::move(toast), cx);
+  toaster.update(app, [&](xai_chat::Toaster& shown, Context<xai_chat::Toaster>& cx) {
+    shown.add_toast_entity(std::move(toast), cx);
   });
 }
 
@@ -71,7 +63,7 @@ Future<void> report_database_trouble(zuda::future::Task<xstd::Result<void>> open
   std::string message = fmt::format("database is not available: {}", opened.error().message());
   (void)app.update([&](zuda::AppManager& manager) {
     (void)window.update(manager.app(), [&](AIChatWindow& view, Context<AIChatWindow>& cx) {
-      show_lasting_toast(view.toaster, std::move(message), cx.app());
+      show_lasting_toast(view.state.read(cx.app()).toaster, std::move(message), cx.app());
     });
   });
 }
@@ -150,9 +142,6 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
   AIChatWindow view{
       .state = xai_chat::new_window_state(app_state.read(app).app_config_state_entity, window, app),
       .app_state = app_state,
-      // Bottom right: the window's own buttons take the top right corner.
-      .toaster = headless::toaster::toaster_entity<headless::toaster::Toast>(
-          headless::toaster::ToasterPlacement::BottomRight, app),
       .subscriptions = {},
   };
 
@@ -185,7 +174,7 @@ zuda::element::AnyElement AIChatWindow::render(zuda::window::Window&, Context<AI
         (void)weak.update(app, [](AIChatWindow&, Context<AIChatWindow>&) { XLOG_INFO_T(kTarget, "new conversation"); });
       });
   root.child_(title_strip(theme));
-  root.child_(zuda::element::AnyView(toaster));
+  root.child_(zuda::element::AnyView(state.read(cx.app()).toaster));
   return zuda::element::into_any_element(std::move(root));
 }
 

@@ -101,7 +101,7 @@ AIChatWindowState AIChatWindowState::new_(const zuda::Entity<chat_app::AppConfig
   auto sidebar_animator = lomira_ui::xsidebar::sidebar_animator_entity(sidebar_width, app);
   auto app_window_group = new_resizable_group("AppWindowResizableGroup", app);
   auto threads_group = new_resizable_group("ThreadsSectionResizableGroup", app);
-  auto toaster = new_state<Toaster>(app);
+  auto toaster = lomira_ui::components::toaster_entity(app);
 
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(clear_input_on_section_change(app, content_tab, text_area));

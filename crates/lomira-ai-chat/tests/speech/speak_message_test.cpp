@@ -28,6 +28,7 @@
 #include "ai/provider/provider_entity.h"
 #include "http_client/testing/test_server.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/shown_toasts.h"
 #include "lomira_ai_chat/xai_chat/toaster.h"
 #include "xai_chat/content_test_support.h"
 #include "xdirs/testing/temp_dir.h"
@@ -217,8 +218,10 @@ struct Speaking : ::testing::Test {
     });
     return entity;
   });
-  zuda::Entity<xai_chat::Toaster> toaster = f.update(
-      [](zuda::App& app) { return app.new_entity<xai_chat::Toaster>([](auto&) { return xai_chat::Toaster{}; }); });
+  zuda::Entity<xai_chat::Toaster> toaster =
+      f.update([](zuda::App& app) { return lomira_ui::components::toaster_entity(app); });
+  testing::ShownToasts shown_toasts =
+      f.update([&](zuda::App& app) { return testing::ShownToasts(toaster, app); });
 
   void set_key(std::optional<std::string> key) {
     f.update([&](zuda::App& app) {
@@ -250,14 +253,8 @@ struct Speaking : ::testing::Test {
     if (!outcome) ADD_FAILURE() << outcome.error().report();
     return outcome ? *outcome : SpeechResult();
   }
-  std::vector<std::string> toasts(zuda::App& app) const {
-    std::vector<std::string> shown;
-    for (const auto& toast : toaster.read(app).toasts) shown.emplace_back(toast.read(app).message);
-    return shown;
-  }
-  std::vector<std::string> toasts() {
-    return f.update([&](zuda::App& app) { return toasts(app); });
-  }
+  std::vector<std::string> toasts(zuda::App&) const { return shown_toasts.texts(); }
+  std::vector<std::string> toasts() const { return shown_toasts.texts(); }
   // Serves the main loop, where the click's failures are logged, until an
   // error line is `text`.
   bool serve_until_logged(std::string_view text) {

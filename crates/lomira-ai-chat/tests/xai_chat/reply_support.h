@@ -36,6 +36,7 @@
 #include "lomira_ai_chat/testing/chat_window.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
+#include "lomira_ai_chat/testing/shown_toasts.h"
 #include "xstd/base64.h"
 
 namespace lomira_ai_chat::tests {
@@ -225,14 +226,10 @@ class Replies : public ::testing::Test {
 
   // Each reader comes in two forms: inside an update (a serve_until
   // condition) and from the test's own code.
-  std::vector<std::string> toasts(zuda::App& app) const {
-    std::vector<std::string> texts;
-    for (const auto& toast : state.read(app).toaster.read(app).toasts) texts.emplace_back(toast.read(app).message);
-    return texts;
-  }
-  std::vector<std::string> toasts() {
-    return f.update([&](zuda::App& app) { return toasts(app); });
-  }
+  // Every toast the window has shown, oldest first, also those that have
+  // closed by themselves since.
+  std::vector<std::string> toasts(zuda::App&) const { return shown_toasts.texts(); }
+  std::vector<std::string> toasts() const { return shown_toasts.texts(); }
 
   // The thread's messages in memory, as copies.
   std::vector<Message> messages(zuda::App& app, std::int64_t thread_id) const {
@@ -285,6 +282,10 @@ class Replies : public ::testing::Test {
   zuda::Entity<AIChatWindowState> state = testing::open_chat_window(f).state;
   zuda::Entity<chat_app::AppState> app_state =
       f.update([&](zuda::App& app) { return chat_app::app_state_entity(client, app); });
+
+ private:
+  testing::ShownToasts shown_toasts =
+      f.update([&](zuda::App& app) { return testing::ShownToasts(state.read(app).toaster, app); });
 };
 
 // The stop action of a reply's message: Ready, then its task removed.

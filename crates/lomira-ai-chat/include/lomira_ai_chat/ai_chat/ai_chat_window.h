@@ -8,7 +8,8 @@
 //      notified);
 //   2. the window state is made (xai_chat/window_state.h);
 //   3. once the database opening has ended, a failed one is shown as a toast
-//      "database is not available: " followed by why; nothing else waits;
+//      "database is not available: " followed by why, which stays until the
+//      user closes it; nothing else waits;
 //   4. the appearance the window has now is applied (below);
 //   5. observers, kept as long as the view:
 //      - the window's appearance, each time it changes: it becomes the
@@ -21,16 +22,14 @@
 //
 // Render: the content area in the kit theme's content colour: a 48 px title
 // strip (title_bar::TitleBar: it moves the window and holds its buttons),
-// then the window's toasts above everything; NewConversation is handled on
-// the root box.
+// then the window state's toasts above everything (top right); NewConversation
+// is handled on the root box.
 //
 // Main thread only.
 
 #include <string_view>
 #include <vector>
 
-#include "headless/toaster/toast.h"
-#include "headless/toaster/toaster.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "zuda/action/action.h"
@@ -53,14 +52,11 @@ std::vector<zuda::keymap::KeyBinding> key_bindings();
 
 }  // namespace xaction
 
-using WindowToaster = headless::toaster::Toaster<headless::toaster::Toast>;
-
 struct AIChatWindow {
   static constexpr std::string_view type_name = "lomira_ai_chat::ai_chat::ai_chat_window::AIChatWindow";
 
   zuda::Entity<xai_chat::AIChatWindowState> state;
   zuda::Entity<chat_app::AppState> app_state;
-  zuda::Entity<WindowToaster> toaster;
   std::vector<zuda::Subscription> subscriptions;
 
   // Creation as described above.

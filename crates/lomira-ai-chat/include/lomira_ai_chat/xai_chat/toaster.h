@@ -1,30 +1,19 @@
 #pragma once
 
-// The chat window's toasts: short messages the window shows until the user
-// closes them. Here the state; the views that draw them come with the
-// window.
+// The chat window's toasts: the kit's toaster (top right), whose toasts
+// close by themselves after 3 s.
 
-#include <vector>
-
+#include "lomira_ui/components/toast.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
-#include "zuda/entity/entity.h"
 
 namespace lomira_ai_chat::xai_chat {
 
-struct Toast {
-  xstd::SharedString message;
-  bool has_close_button = true;
-};
+using Toaster = lomira_ui::components::Toaster;
 
-// The stack of shown toasts, oldest first.
-struct Toaster {
-  std::vector<zuda::Entity<Toast>> toasts;
-};
-
-// Shows `message` as a new toast with a close button, inside an update of
-// the toaster. Logs "toast: <message as a quoted text>" at debug level
-// (target "lomira_ai_chat::xtoaster").
+// Shows `message` as a new kit toast, inside an update of the toaster.
+// Logs "toast: <message as a quoted text>" at debug level (target
+// "lomira_ai_chat::xtoaster").
 void xtoaster(Toaster& toaster, xstd::SharedString message, zuda::Context<Toaster>& cx);
 
 }  // namespace lomira_ai_chat::xai_chat
