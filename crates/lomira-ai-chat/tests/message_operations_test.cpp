@@ -213,5 +213,45 @@ TEST(Bookmarks, RemovingFromTheDrawerClearsTheOpenMessage) {
   ASSERT_TRUE(f.serve_until_stored(reads("SELECT quote(is_pinned) FROM messages WHERE id = 2", {"NULL"})));
 }
 
+// Whether the stored content of message `id` holds every one of `pieces`.
+Future<bool> stored_content_holds(std::int64_t id, std::vector<std::string> pieces) {
+  const std::vector<std::string> rows = co_await stored("SELECT content FROM messages WHERE id = " + std::to_string(id));
+  if (rows.size() != 1) co_return false;
+  for (const std::string& piece : pieces) {
+    if (rows.front().find(piece) == std::string::npos) co_return false;
+  }
+  co_return true;
+}
+
+// The edit drawer's save on [text, file, text]: both texts change, the file
+// stays, the content is stored and no message is added; a message that has
+// left its thread changes nothing.
+TEST(SaveMessageTexts, TheTextPartsChangeTheFileStaysAndTheContentIsStored) {
+  ChatApp f;
+  OpenConversation open(f);
+  f.update([&](zuda::App& app) {
+    open.state.read(app).message_entity(2, 3, app)->update(app, [&](Message& message, zuda::Context<Message>&) {
+      message.content = ai::api::content_from_parts(
+          {ai::api::Text{xstd::SharedString("one")}, file_part(open.c), ai::api::Text{xstd::SharedString("two")}});
+    });
+  });
+  const std::vector<std::pair<std::size_t, xstd::SharedString>> texts{{0, xstd::SharedString("uno")},
+                                                                      {2, xstd::SharedString("dos")}};
+  EXPECT_TRUE(f.update([&](zuda::App& app) { return xai_chat::save_message_texts(2, 3, texts, open.state, app); }));
+  f.update([&](zuda::App& app) {
+    const Message& saved = open.state.read(app).message_entity(2, 3, app)->read(app);
+    const auto& parts = std::get<ai::api::Content::Parts>(saved.content->form());
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(std::get<ai::api::Text>(parts[0]).text, "uno");
+    EXPECT_TRUE(std::holds_alternative<ai::api::File>(parts[1]));
+    EXPECT_EQ(std::get<ai::api::Text>(parts[2]).text, "dos");
+  });
+  ASSERT_TRUE(f.serve_until_stored([] { return stored_content_holds(3, {"uno", "dos", "c.png"}); }));
+  EXPECT_THAT(ids_of(f, open.messages_of(f, 2)), ElementsAre(3, 4));
+
+  f.update([&](zuda::App& app) { xai_chat::delete_message(2, 3, open.state, app); });
+  EXPECT_FALSE(f.update([&](zuda::App& app) { return xai_chat::save_message_texts(2, 3, texts, open.state, app); }));
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::tests

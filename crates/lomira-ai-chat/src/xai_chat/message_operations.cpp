@@ -53,6 +53,12 @@ Future<xstd::Result<void>> store_is_pinned(std::int64_t message_id, bool is_pinn
   co_return co_await chat_db::update_message_is_pinned(*connection, message_id, is_pinned);
 }
 
+Future<xstd::Result<void>> store_content(std::int64_t message_id, std::optional<ai::api::Content> content) {
+  auto connection = co_await chat_db::MAIN_DB.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  co_return co_await chat_db::update_message_content(*connection, message_id, std::move(content));
+}
+
 void submit_is_pinned(const chat_db::WriteLanes& lanes, std::int64_t message_id, bool is_pinned, xlog::Location caller) {
   lanes.submit(
       {WriteSubject::MessageIsPinned, message_id}, [=] { return store_is_pinned(message_id, is_pinned); },
@@ -157,6 +163,29 @@ void delete_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, 
     message->update(app, [](Message& record, zuda::Context<Message>&) { flip(record.is_pinned); });
   }
   submit_is_pinned(lanes, message_id, false, here);
+}
+
+bool save_message_texts(std::int64_t thread_id, std::int64_t message_id,
+                        std::span<const std::pair<std::size_t, xstd::SharedString>> texts,
+                        const WindowStateEntity& state, zuda::App& app) {
+  const auto here = xlog::Location::current();
+  const AIChatWindowState& window = state.read(app);
+  const auto lanes = window.write_lanes;
+  const auto message = window.message_entity(thread_id, message_id, app);
+  if (!message) return false;
+
+  std::optional<ai::api::Content> content =
+      message->update(app, [&](Message& record, zuda::Context<Message>& cx) {
+        for (const auto& [index, text] : texts) record.set_content_ix_text_(index, text);
+        cx.notify();
+        return record.content;
+      });
+  XLOG_DEBUG_T("lomira_ai_chat::ai_chat::messages_section::actions_section::xedit_message_button",
+               "message content={}", content ? fmt::format("Some({})", *content) : std::string("None"));
+  lanes.submit(
+      {WriteSubject::Message, message_id}, [message_id, content] { return store_content(message_id, content); },
+      Queued::Keep, here);
+  return true;
 }
 
 }  // namespace lomira_ai_chat::xai_chat

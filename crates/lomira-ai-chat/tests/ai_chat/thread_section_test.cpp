@@ -176,5 +176,44 @@ TEST(MessageActions, DeletingAMessageAsksFirst) {
   EXPECT_NEAR(lane.bottom_of(3), kLaneHeight - kEndRoom, 12.0f);
 }
 
+// The edit drawer opens from the row; "Save" keeps the texts as they are
+// when nothing was typed and closes it, and leaves it open once the
+// message has gone.
+TEST(MessageActions, TheEditDrawerSavesAndStaysOpenWhenTheMessageIsGone) {
+  Lane lane({text_message(1, Role::User, "Question"), text_message(2, Role::Assistant, "Answer")});
+  const auto popups = [&] {
+    return lane.scenario().update([](zuda::window::Window& window, App& app) {
+      return zuda::components::window_root_of(window).read(app).popper_contents().size();
+    });
+  };
+  const auto text_of = [&](std::int64_t id) {
+    return lane.in_app([&](App& app) {
+      const Message* message = lane.state().read(app).message(1, id, app);
+      return message ? message->content->text().to_string() : std::string("gone");
+    });
+  };
+
+  // A user message shows its actions once the pointer is over it.
+  lane.scenario().hover_element({1u, "EditMessage", "EditMessage"});
+  lane.scenario().click_element({1u, "EditMessage", "EditMessage"});
+  lane.play();
+  ASSERT_EQ(popups(), 1u);
+  lane.scenario().click_element({"Save"});
+  lane.play();
+  EXPECT_EQ(popups(), 0u);
+  EXPECT_EQ(text_of(2), "Answer");
+
+  // A user message shows its actions once the pointer is over it.
+  lane.scenario().hover_element({1u, "EditMessage", "EditMessage"});
+  lane.scenario().click_element({1u, "EditMessage", "EditMessage"});
+  lane.play();
+  ASSERT_EQ(popups(), 1u);
+  lane.in_app([&](App& app) { xai_chat::delete_message(1, 1, lane.state(), app); });
+  lane.scenario().click_element({"Save"});
+  lane.play();
+  EXPECT_EQ(popups(), 1u) << "nothing to save: the drawer stays open";
+  EXPECT_EQ(text_of(1), "gone");
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat::thread_section

@@ -16,9 +16,13 @@
 // all; delete_bookmarked_message still drops the drawer entry and stores the
 // cleared flag.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
+#include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -52,5 +56,15 @@ void change_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, 
 // flag flips if its thread is open, and the cleared flag is stored.
 void delete_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state,
                                zuda::App& app);
+
+// The edit drawer's save: each (part index, text) replaces that text part
+// of the listed message (Message::set_content_ix_text_), the message is
+// notified and its content is stored after the writes of the message
+// already queued (a reply's own). False, changing nothing, when the thread
+// or the message is no longer listed. Logs "message content=" and the
+// content at debug level.
+bool save_message_texts(std::int64_t thread_id, std::int64_t message_id,
+                        std::span<const std::pair<std::size_t, xstd::SharedString>> texts,
+                        const WindowStateEntity& state, zuda::App& app);
 
 }  // namespace lomira_ai_chat::xai_chat

@@ -6,6 +6,7 @@
 #include "ai/tokenizer/tokenizer.h"
 #include "headless/tooltip/tooltip.h"
 #include "lomira_ai_chat/ai_chat/delete_dialog.h"
+#include "lomira_ai_chat/ai_chat/messages_section/actions_section/edit_message.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/message_stats.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/speak_message.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
@@ -59,9 +60,6 @@ Button bookmark_message_button(const Message& message, const WindowState& state)
   return with_tooltip(std::move(button), "Bookmark");
 }
 
-// The thread settings and message edit drawers open from this trigger; the
-// drawer itself comes with the kit's drawer root.
-Button edit_message_button() { return with_tooltip(xbutton(zuda::element::ElementId("EditMessage"), Icon::Edit), "Edit"); }
 
 Button speak_message_button(const Message& message, const std::optional<xstd::SharedString>& text,
                             const WindowState& state, const zuda::Entity<chat_app::AppState>& app_state) {
@@ -163,7 +161,9 @@ zuda::components::Div actions_section(const Message& message, const std::optiona
   row = std::move(row)
             .child(copy_message_button(text))
             .child(bookmark_message_button(message, chat_window_state))
-            .child(edit_message_button())
+            .child(edit_message_button(
+                message, chat_window_state,
+                with_tooltip(xbutton(zuda::element::ElementId("EditMessage"), Icon::Edit), "Edit")))
             .child(speak_message_button(message, text, chat_window_state, app_state))
             .child(message_stats_button(message, text));
   if (message.role == ai::api::Role::Assistant) {
