@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "geometry/pixels.h"
-#include "headless/popper/popper_anchor.h"
 #include "headless/popper/popper_root.h"
 #include "headless/testing/popper.h"
 #include "lomira_ui/components/close_buttons.h"
 #include "lomira_ui/components/dialog_content.h"
+#include "lomira_ui/components/popper_root.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
 #include "radix_themes/xtheme/theme.h"
@@ -59,11 +59,16 @@ struct FloatingWindow {
   std::vector<Entity<Content>> opened;
   std::vector<Heard> heard;
   std::vector<zuda::subscription::Subscription> subscriptions;
+  // The kit's root for the content: centred for a dialog, along an edge for
+  // a drawer.
+  static headless::popper::PopperRoot<Content> root() {
+    if constexpr (std::is_same_v<Content, DialogContent>) return dialog_root("root");
+    else return drawer_root("root");
+  }
+
   headless::testing::PopperScenario scenario{[this](Window&, App&) {
     return zuda::testing::box_at(0, 0, 800, 600)
-        .child(headless::popper::PopperRoot<Content>("root")
-                   .set_popper_anchor(std::is_same_v<Content, DialogContent> ? headless::popper::popper_anchor_center()
-                                                                              : headless::popper::popper_anchor_drawer())
+        .child(root()
                    .set_popper_trigger(zuda::testing::box_at(100, 40, 80, 24))
                    .on_popper_content([this](Window&, App& app) { return std::optional(open_one(app)); }));
   }};

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "headless/popper/popper_anchor.h"
 #include "headless/popper/popper_root.h"
 #include "headless/xinit/init.h"
 #include "lomira_ui/components/close_buttons.h"
 #include "lomira_ui/components/dialog_content.h"
+#include "lomira_ui/components/popper_root.h"
 #include "lomira_ui/components/toast.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
@@ -78,12 +78,10 @@ struct PanelsWindow {
               root.child_(xstd::SharedString("Conversations"));
               // Both triggers lie under one press; the later one in the tree
               // takes it first, so the drawer opens below the dialog.
-              root.child_(headless::popper::PopperRoot<DialogContent>("dialog")
-                              .set_popper_anchor(headless::popper::popper_anchor_center())
+              root.child_(dialog_root("dialog")
                               .set_popper_trigger(zuda::testing::box_at(16, 40, 80, 24))
                               .on_popper_content([](Window&, App& app) { return std::optional(dialog(app)); }));
-              root.child_(headless::popper::PopperRoot<DrawerContent>("drawer")
-                              .set_popper_anchor(headless::popper::popper_anchor_drawer())
+              root.child_(drawer_root("drawer")
                               .set_popper_trigger(zuda::testing::box_at(16, 40, 80, 24))
                               .on_popper_content([](Window&, App& app) { return std::optional(drawer(app)); }));
               if (toaster) root.child_(zuda::element::AnyView(*toaster));
