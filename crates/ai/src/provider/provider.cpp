@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -183,9 +184,25 @@ xstd::SharedString Provider::name() const { return shared(descriptor().name); }
 
 xstd::SharedString Provider::instructions() const { return shared(descriptor().instructions); }
 
+namespace {
+
+// Whether requests can go to `uri`: an http or https URL with a host. Any
+// other absolute URL ("localhost:1234" has the scheme "localhost") parses,
+// and every request to it would fail.
+xstd::Result<http_client::Uri> reachable_base(xstd::Result<http_client::Uri> uri) {
+  if (!uri) return uri;
+  if (!uri->is_absolute()) return xstd::fail("relative URL without a base");
+  std::string scheme(uri->scheme());
+  std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (scheme != "http" && scheme != "https") return xstd::fail("the scheme is not http or https");
+  if (uri->host().empty()) return xstd::fail("URL without a host");
+  return uri;
+}
+
+}  // namespace
+
 xstd::Result<void> Provider::validate_api_base(xstd::SharedString candidate) {
-  auto uri = http_client::Uri::parse(candidate);
-  if (uri && !uri->is_absolute()) uri = xstd::fail("relative URL without a base");
+  auto uri = reachable_base(http_client::Uri::parse(candidate));
   if (!uri) return std::unexpected(std::move(uri).error().context("API base should be a valid URL"));
   if (member_ == Member::Ollama) {
     auto address = provider::ollama_address(candidate);
@@ -207,7 +224,11 @@ Provider& Provider::reset_api_base_() {
   return *this;
 }
 
-xstd::Result<void> Provider::validate_api_key(const xstd::SharedString&) const { return {}; }
+xstd::Result<void> Provider::validate_api_key(const xstd::SharedString& candidate) const {
+  // A blank key would be stored and then refused by every request.
+  if (xstd::trim_white_space(candidate).empty()) return xstd::fail("Please enter an API key");
+  return {};
+}
 
 Provider& Provider::set_api_key_(std::optional<xstd::SharedString> api_key) {
   if (member_ != Member::Ollama) api_key_ = std::move(api_key);

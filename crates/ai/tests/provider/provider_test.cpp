@@ -217,15 +217,24 @@ TEST(Provider, OllamaAddressTable) {
 TEST(Provider, ValidationOfBasesAndKeys) {
   for (const Member member : {Member::OpenAI, Member::LMStudio, Member::Ollama}) {
     Provider provider = make(member);
-    for (const std::string_view bad : {"not a url", "/v1", ""}) {
+    // No scheme, a scheme that is a host name ("localhost:1234"), no "://",
+    // a scheme requests cannot use, no host.
+    for (const std::string_view bad :
+         {"not a url", "/v1", "", "localhost:1234", "http//h", "ftp://h", "http:///v1"}) {
       const auto result = provider.validate_api_base(SharedString(bad));
       ASSERT_FALSE(result) << bad;
       EXPECT_EQ(result.error().message(), "API base should be a valid URL") << bad;
       EXPECT_GE(result.error().chain().size(), 2u) << bad;
     }
     EXPECT_EQ(provider.api_base(), descriptor(member).default_api_base);
-    EXPECT_TRUE(provider.validate_api_base(SharedString("http://127.0.0.1:9")));
-    EXPECT_TRUE(provider.validate_api_key(SharedString()));
+    for (const std::string_view good : {"http://127.0.0.1:9", "HTTPS://api.example.com/v1"}) {
+      EXPECT_TRUE(Provider(provider).validate_api_base(SharedString(good))) << good;
+    }
+    for (const std::string_view blank : {"", " \t\n"}) {
+      const auto refused = provider.validate_api_key(SharedString(blank));
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().message(), "Please enter an API key");
+    }
     EXPECT_TRUE(provider.validate_api_key(SharedString("anything")));
   }
 

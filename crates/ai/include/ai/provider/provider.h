@@ -145,7 +145,8 @@ class Provider {
 
   const xstd::SharedString& api_base() const { return api_base_; }
   // Fails with "API base should be a valid URL" (over the reason) unless
-  // `candidate` is an absolute URL. Ollama also takes the candidate as its
+  // `candidate` is an absolute http or https URL with a host: requests could
+  // reach nothing else. Ollama also takes the candidate as its
   // base, which is why this changes the value: check on a copy.
   xstd::Result<void> validate_api_base(xstd::SharedString candidate);
   Provider& set_api_base_(xstd::SharedString api_base);
@@ -154,7 +155,8 @@ class Provider {
   bool is_api_base_configurable() const { return descriptor().capabilities.is_api_base_configurable; }
 
   const std::optional<xstd::SharedString>& api_key() const { return api_key_; }
-  // Any key is fine here, the empty one included; the provider judges it.
+  // A blank key fails with "Please enter an API key"; any other is the
+  // provider's to judge.
   xstd::Result<void> validate_api_key(const xstd::SharedString& candidate) const;
   // None clears the key.
   Provider& set_api_key_(std::optional<xstd::SharedString> api_key);
