@@ -19,7 +19,6 @@ namespace lomira_ai_chat::tests {
 namespace {
 
 using xsql::Conversations;
-using xsql::Messages;
 using xsql::get_iden;
 using xsql::get_iden_from_str;
 using xsql::try_get_iden;
@@ -99,28 +98,28 @@ TEST(RowAccess, DecodesByIdentifierWithTheStoredClassInMind) {
     const char* expected;
   };
   const Case cases[] = {
-      {"NULL text", [&] { return shown(try_get_iden<std::string>(rows.empty, Messages::Content)); }, "\"\""},
-      {"NULL flag", [&] { return shown(try_get_iden<bool>(rows.empty, Messages::IsPinned)); }, "false"},
-      {"stored flag", [&] { return shown(try_get_iden<bool>(rows.written, Messages::IsPinned)); }, "true"},
-      {"NULL id as text", [&] { return shown(try_get_iden<std::string>(rows.empty, Messages::ProviderMessageId)); },
+      {"NULL text", [&] { return shown(try_get_iden<std::string>(rows.empty, xsql::Messages::Content)); }, "\"\""},
+      {"NULL flag", [&] { return shown(try_get_iden<bool>(rows.empty, xsql::Messages::IsPinned)); }, "false"},
+      {"stored flag", [&] { return shown(try_get_iden<bool>(rows.written, xsql::Messages::IsPinned)); }, "true"},
+      {"NULL id as text", [&] { return shown(try_get_iden<std::string>(rows.empty, xsql::Messages::ProviderMessageId)); },
        "\"\""},
-      {"unselected", [&] { return shown(try_get_iden<std::string>(rows.lower_case, Messages::ProviderMessageId)); },
+      {"unselected", [&] { return shown(try_get_iden<std::string>(rows.lower_case, xsql::Messages::ProviderMessageId)); },
        "none"},
       // The column has numeric affinity: an id made of digits is stored as INTEGER.
-      {"INTEGER as text", [&] { return shown(try_get_iden<std::string>(rows.written, Messages::ProviderMessageId)); },
+      {"INTEGER as text", [&] { return shown(try_get_iden<std::string>(rows.written, xsql::Messages::ProviderMessageId)); },
        "none"},
       {"INTEGER as text, required",
-       [&] { return shown(get_iden<std::string>(rows.written, Messages::ProviderMessageId)); },
+       [&] { return shown(get_iden<std::string>(rows.written, xsql::Messages::ProviderMessageId)); },
        "error: reading messages.provider_message_id: INTEGER where TEXT is expected"},
-      {"id", [&] { return shown(get_iden<std::int64_t>(rows.written, Messages::Id)); }, "1"},
+      {"id", [&] { return shown(get_iden<std::int64_t>(rows.written, xsql::Messages::Id)); }, "1"},
       {"NULL optional flag",
        [&] { return shown(get_iden<std::optional<bool>>(rows.conversation, Conversations::IsTemporary)); }, "none"},
-      {"role", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.written, Messages::Role)); }, "User"},
-      {"role in lower case", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.lower_case, Messages::Role)); },
+      {"role", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.written, xsql::Messages::Role)); }, "User"},
+      {"role in lower case", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.lower_case, xsql::Messages::Role)); },
        "error: unknown role \"assistant\": unknown role \"assistant\""},
-      {"empty role", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.empty, Messages::Role)); },
+      {"empty role", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.empty, xsql::Messages::Role)); },
        "error: unknown role \"\": unknown role \"\""},
-      {"role read from an INTEGER", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.written, Messages::ProviderMessageId)); },
+      {"role read from an INTEGER", [&] { return shown(get_iden_from_str<SpeakerRole>(rows.written, xsql::Messages::ProviderMessageId)); },
        "error: reading messages.provider_message_id: INTEGER where TEXT is expected"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.read(), c.expected) << c.label;
@@ -129,7 +128,7 @@ TEST(RowAccess, DecodesByIdentifierWithTheStoredClassInMind) {
 TEST(RowAccessDeathTest, ReadingAColumnTheStatementDidNotSelectIsAFaultOfTheStatement) {
   const xdb::Row row(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"id"}),
                        {xdb::Value(std::int64_t{1})});
-  EXPECT_DEATH((void)get_iden<std::string>(row, Messages::Content), "the statement does not select messages.content");
+  EXPECT_DEATH((void)get_iden<std::string>(row, xsql::Messages::Content), "the statement does not select messages.content");
 }
 
 template <xsql::Iden E>
@@ -144,7 +143,7 @@ TEST(Identifiers, RenderTheirTablesAndColumns) {
   using xsql::Threads;
   using C = Conversations;
   using T = Threads;
-  using M = Messages;
+  using M = xsql::Messages;
   using P = Prompts;
   EXPECT_EQ(names({C::Table, C::Id, C::Name, C::ProviderId, C::IsPinned, C::IsTemporary, C::IsWebSearchEnabled,
                    C::UpdatedAt, C::CreatedAt}),

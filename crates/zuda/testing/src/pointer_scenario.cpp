@@ -60,18 +60,29 @@ PointerScenario::PointerScenario(std::shared_ptr<TestPlatform> platform, Build b
     : platform_(std::move(platform)),
       cell_(app::AppManager::create(std::make_shared<asset::EmptyAssetManager>(), platform_)),
       build_(std::make_shared<Build>(std::move(build))),
-      handle_(cell_->borrow_mut()->update_app([this, root, &setup](app::AppManager& manager) {
-        if (setup) setup(manager.app());
-        if (root == ScenarioRoot::WindowRoot) {
-          return *manager.new_window(window::window_builder([build = build_](window::Window&, app::App& app) {
-            entity::Entity<ScenarioView> view =
-                app.new_entity<ScenarioView>([&](entity::Context<ScenarioView>&) { return ScenarioView{build}; });
-            return components::WindowRoot(element::AnyView(view));
-          }));
-        }
-        return *manager.new_window(window::window_builder(
-            [build = build_](window::Window&, app::App&) { return ScenarioView{build}; }));
-      })) {}
+      handle_(open_window(root, setup)) {}
+
+PointerScenario::PointerScenario(std::shared_ptr<TestPlatform> platform, std::shared_ptr<app::AppCell> cell,
+                                 Build build, ScenarioRoot root)
+    : platform_(std::move(platform)),
+      cell_(std::move(cell)),
+      build_(std::make_shared<Build>(std::move(build))),
+      handle_(open_window(root, {})) {}
+
+windowing::AnyWindowHandle PointerScenario::open_window(ScenarioRoot root, const Setup& setup) {
+  return cell_->borrow_mut()->update_app([this, root, &setup](app::AppManager& manager) {
+    if (setup) setup(manager.app());
+    if (root == ScenarioRoot::WindowRoot) {
+      return *manager.new_window(window::window_builder([build = build_](window::Window&, app::App& app) {
+        entity::Entity<ScenarioView> view =
+            app.new_entity<ScenarioView>([&](entity::Context<ScenarioView>&) { return ScenarioView{build}; });
+        return components::WindowRoot(element::AnyView(view));
+      }));
+    }
+    return *manager.new_window(
+        window::window_builder([build = build_](window::Window&, app::App&) { return ScenarioView{build}; }));
+  });
+}
 
 PointerScenario::~PointerScenario() = default;
 

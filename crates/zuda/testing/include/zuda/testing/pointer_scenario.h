@@ -77,6 +77,11 @@ class PointerScenario {
   // with `setup` run on the App first.
   PointerScenario(std::shared_ptr<TestPlatform> platform, Build build, ScenarioRoot root = ScenarioRoot::View,
                   Setup setup = {});
+  // The window in an application the test runs itself (`cell`, over
+  // `platform`): one on a real main loop, whose database and runtime work
+  // the test waits for.
+  PointerScenario(std::shared_ptr<TestPlatform> platform, std::shared_ptr<app::AppCell> cell, Build build,
+                  ScenarioRoot root = ScenarioRoot::View);
   ~PointerScenario();
   PointerScenario(const PointerScenario&) = delete;
   PointerScenario& operator=(const PointerScenario&) = delete;
@@ -123,6 +128,8 @@ class PointerScenario {
  private:
   // The event, then the next frame.
   platform::DispatchEventResult send(platform::PlatformInput input);
+  // The window over the build's box, after `setup`.
+  windowing::AnyWindowHandle open_window(ScenarioRoot root, const Setup& setup);
 
   std::shared_ptr<TestPlatform> platform_;
   std::shared_ptr<app::AppCell> cell_;
