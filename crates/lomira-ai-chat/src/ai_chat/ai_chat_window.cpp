@@ -8,8 +8,16 @@
 #include <fmt/format.h>
 
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
-#include "title_bar/title_bar.h"
+#include "lomira_ai_chat/chat_app/schedule_update_models.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/xai_chat/conversation_lists.h"
+#include "lomira_ai_chat/xai_chat/conversation_operations.h"
+#include "headless/resizable/resizable.h"
+#include "lomira_ui/xsidebar/sidebar_resizable.h"
+#include "lomira_ui/xsidebar/xnotify.h"
+#include "xupdate/update_manager.h"
+#include "zuda/element/any_view_element.h"
+#include "zuda/element/view.h"
 #include "lomira_ui/components/toast.h"
 #include "lomira_ui/xapp/app_config.h"
 #include "lomira_ui/xsyntax/syntax_theme_state.h"
@@ -108,15 +116,18 @@ bool follow_appearance(const zuda::Entity<chat_app::AppState>& app_state, zuda::
   return true;
 }
 
-// The window's top strip: it moves the window when dragged and holds the
-// window's own buttons; the chat window's commands come into it later.
-title_bar::TitleBar title_strip(const lomira_ui::xtheme::Theme& theme) {
-  title_bar::TitleBar strip = title_bar::title_bar().bg(theme.title_bar_bg()).shadow_xs();
-  zuda::style::StyleRefinement& style = strip.style();
-  style.size.height = geometry::Length(geometry::px(48.0f));
-  style.border_widths.bottom = geometry::AbsoluteLength(geometry::px(1.0f));
-  style.border_color = theme.border_color();
-  return strip;
+// The loads and background work a new chat window starts, each detached.
+void start_loads(const zuda::Entity<xai_chat::AIChatWindowState>& state,
+                 const zuda::Entity<chat_app::AppState>& app_state, App& app) {
+  xupdate::schedule_update(app).detach_and_log_err(app);
+  xai_chat::read_conversation_preview_vec_entity(state, app).detach_and_log_err(app);
+  xai_chat::read_bookmarked_message_vec_entity(state, app).detach_and_log_err(app);
+  xai_chat::read_prompt_vec_entity(app_state, app).detach_and_log_err(app);
+  xai_chat::delete_temporary_conversations(state, app);
+  const chat_app::AppState& shared = app_state.read(app);
+  chat_app::schedule_update_models({shared.open_router_provider_entity, shared.ollama_provider_entity,
+                                    shared.publicai_co_provider_entity, shared.lm_studio_provider_entity},
+                                   app);
 }
 
 }  // namespace
@@ -139,11 +150,26 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
     state.ai_chat_window_handle = handle;
   });
 
+  zuda::Entity<xai_chat::AIChatWindowState> state =
+      xai_chat::new_window_state(app_state.read(app).app_config_state_entity, window, app);
+  const xai_chat::AIChatWindowState& shown = state.read(app);
+  const zuda::Entity<geometry::Pixels> sidebar_width = shown.sidebar_width;
+  const auto panels = shown.app_window_resizable_group;
   AIChatWindow view{
-      .state = xai_chat::new_window_state(app_state.read(app).app_config_state_entity, window, app),
+      .title_bar = app.new_entity<ai_chat_title_bar::AIChatTitleBar>([&](auto&) {
+        return ai_chat_title_bar::AIChatTitleBar{.state = state, .app_state = app_state};
+      }),
+      .sidebar = app.new_entity<ai_chat_sidebar::AIChatSidebar>([&](Context<ai_chat_sidebar::AIChatSidebar>& sidebar) {
+        return ai_chat_sidebar::AIChatSidebar::new_(state, app_state, window, sidebar);
+      }),
+      .content = app.new_entity<ai_chat_content::AIChatContent>([&](Context<ai_chat_content::AIChatContent>& content) {
+        return ai_chat_content::AIChatContent::new_(state, app_state, window, content);
+      }),
+      .state = state,
       .app_state = app_state,
       .subscriptions = {},
   };
+  start_loads(state, app_state, app);
 
   cx.spawn([opening = xruntime::spawn_runtime(app, database_opened())](zuda::WeakEntity<AIChatWindow> window,
                                                                        zuda::WeakApp app) mutable {
@@ -152,10 +178,19 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
 
   // The window opens in the appearance it has now, then follows it.
   follow_appearance(app_state, window, app);
-  view.subscriptions.push_back(window.on_window_appearance_change(
-      [app_state](zuda::window::Window& window, App& app) { return follow_appearance(app_state, window, app); }));
   view.subscriptions.push_back(window.on_bounds_change(
       [app_state](zuda::window::Window& window, App& app) { return save_bounds(app_state, window, app); }));
+  view.subscriptions.push_back(window.on_window_appearance_change(
+      [app_state](zuda::window::Window& window, App& app) { return follow_appearance(app_state, window, app); }));
+  view.subscriptions.push_back(lomira_ui::xsidebar::on_notify_sidebar_resizable_event(panels, sidebar_width, app));
+  view.subscriptions.push_back(cx.on_notify_entity(
+      sidebar_width, [config = app_state.read(app).app_config_state_entity](
+                         AIChatWindow&, const zuda::Entity<geometry::Pixels>& width, Context<AIChatWindow>& cx) {
+        const float value = width.read(cx.app()).value;
+        config.update(cx.app(), [value](chat_app::AppConfigState& record, Context<chat_app::AppConfigState>&) {
+          record.ai_chat_sidebar_width = value;
+        });
+      }));
   view.subscriptions.push_back(app.on_window_handle_close(
       handle, app_state,
       [](chat_app::AppState& state, Context<chat_app::AppState>&) { state.ai_chat_window_handle.reset(); }));
@@ -163,7 +198,20 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
 }
 
 zuda::element::AnyElement AIChatWindow::render(zuda::window::Window&, Context<AIChatWindow>& cx) {
-  const auto& theme = cx.app().global<lomira_ui::xtheme::Theme>();
+  App& app = cx.app();
+  const auto& theme = app.global<lomira_ui::xtheme::Theme>();
+  const xai_chat::AIChatWindowState& shown = state.read(app);
+  const auto panels = shown.app_window_resizable_group;
+  const auto animator = shown.sidebar_animator;
+  const auto toaster = shown.toaster;
+
+  lomira_ui::xsidebar::SidebarResizable panes =
+      lomira_ui::xsidebar::sidebar_resizable(panels, zuda::element::into_any_element(zuda::element::AnyView(sidebar)))
+          .add_content_resizable(headless::resizable::resizable().child(zuda::element::AnyView(content)));
+  animator.update(app, [&](lomira_ui::xsidebar::SidebarAnimator& sliding, Context<lomira_ui::xsidebar::SidebarAnimator>&) {
+    sliding.element = std::move(panes);
+  });
+
   zuda::components::Div root = zuda::components::div().size_full().bg(theme.content_bg());
   root.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("AIChatWindow"));
   root.style().position = xlayout::Position::Relative;
@@ -171,10 +219,14 @@ zuda::element::AnyElement AIChatWindow::render(zuda::window::Window&, Context<AI
   root.style().flex_direction = xlayout::FlexDirection::Column;
   root.interactivity().on_action<xaction::NewConversation>(
       [weak = cx.weak_entity()](const xaction::NewConversation&, zuda::window::Window&, App& app) {
-        (void)weak.update(app, [](AIChatWindow&, Context<AIChatWindow>&) { XLOG_INFO_T(kTarget, "new conversation"); });
+        (void)weak.update(app, [](AIChatWindow& view, Context<AIChatWindow>& cx) {
+          XLOG_INFO_T(kTarget, "new conversation");
+          ai_chat_title_bar::start_new_conversation(view.state, cx.app());
+        });
       });
-  root.child_(title_strip(theme));
-  root.child_(zuda::element::AnyView(state.read(cx.app()).toaster));
+  root.child_(zuda::element::AnyView(title_bar));
+  root.child_(zuda::element::AnyView(animator));
+  root.child_(zuda::element::AnyView(toaster));
   return zuda::element::into_any_element(std::move(root));
 }
 

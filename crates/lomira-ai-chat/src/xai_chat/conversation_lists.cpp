@@ -7,6 +7,7 @@
 
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/chat_db/prompt.h"
 #include "lomira_ai_chat/chat_db/read_conversation.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
@@ -31,6 +32,7 @@ constexpr std::string_view kPreviewsTarget =
     "lomira_ai_chat::xai_chat::ai_chat_window_state::read_conversation_preview_vec_entity";
 constexpr std::string_view kBookmarksTarget =
     "lomira_ai_chat::xai_chat::ai_chat_window_state::read_bookmarked_message_vec_entity";
+constexpr std::string_view kPromptsTarget = "lomira_ai_chat::xapp::app_state::read_prompt_vec_entity";
 constexpr std::string_view kThreadsTarget =
     "lomira_ai_chat::xai_chat::conversation::read_conversation_thread_vec_entity";
 
@@ -118,6 +120,11 @@ Task<xstd::Result<void>> read_bookmarked_message_vec_entity(const zuda::Entity<A
                                                              zuda::App& app) {
   return read_into(chat_db::read_pinned_messages(), window_state.read(app).bookmarked_message_vec_entity,
                    kBookmarksTarget, "read_bookmarked_message_vec_entity, pinned_messages.len=", app);
+}
+
+Task<xstd::Result<void>> read_prompt_vec_entity(const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
+  return read_into(chat_db::read_prompts(), app_state.read(app).prompt_vec_entity, kPromptsTarget,
+                   "read_prompt_vec_entity, prompts.len=", app);
 }
 
 Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conversation_id,

@@ -163,4 +163,11 @@ zuda::Entity<AIChatWindowState> new_window_state(const zuda::Entity<chat_app::Ap
       [&](zuda::Context<AIChatWindowState>& cx) { return AIChatWindowState::new_(config, window, cx); });
 }
 
+void show_section(const zuda::Entity<AIChatContentTab>& tab, std::uint8_t value, zuda::App& app) {
+  tab.update(app, [value](AIChatContentTab& shown, zuda::Context<AIChatContentTab>& cx) {
+    shown.value = value;
+    cx.notify();
+  });
+}
+
 }  // namespace lomira_ai_chat::xai_chat

@@ -54,6 +54,7 @@ enum class WriteSubject : std::uint8_t {
   ConversationIsPinned,
   ConversationIsTemporary,
   ConversationIsWebSearchEnabled,
+  ConversationName,
 };
 
 struct WriteKey {

@@ -31,7 +31,15 @@ struct TransientConversation {
 
 // 0: the welcome section; 1: a new conversation; 2: a stored conversation.
 struct AIChatContentTab {
-  std::uint8_t value = 0;
+  static constexpr std::uint8_t Welcome = 0;
+  static constexpr std::uint8_t NewConversation = 1;
+  static constexpr std::uint8_t Conversation = 2;
+
+  std::uint8_t value = Welcome;
 };
+
+// Shows section `value`: the tab takes it and is notified, also when it
+// held it already (the window state's observers then empty the input).
+void show_section(const zuda::Entity<AIChatContentTab>& tab, std::uint8_t value, zuda::App& app);
 
 }  // namespace lomira_ai_chat::xai_chat

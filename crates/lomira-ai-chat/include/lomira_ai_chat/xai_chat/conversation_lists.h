@@ -1,8 +1,9 @@
 #pragma once
 
 // The chat window's lists that come from the database: the sidebar's
-// conversation previews, the bookmarked messages, and the threads (with
-// their messages) of the open conversation.
+// conversation previews, the bookmarked messages, the threads (with their
+// messages) of the open conversation, and the application's prompt library,
+// which the chat window loads when it opens.
 //
 //   read_conversation_preview_vec_entity(state, app).detach_and_log_err(app);   // the window opens
 //   read_conversation_thread_vec_entity(id, state, app)                          // a sidebar click
@@ -30,6 +31,7 @@
 
 #include <cstdint>
 
+#include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "xstd/error.h"
 #include "zuda/Forward.h"
@@ -46,6 +48,10 @@ zuda::future::Task<xstd::Result<void>> read_conversation_preview_vec_entity(
 // The bookmarked messages (at most 1000) into the bookmark list.
 zuda::future::Task<xstd::Result<void>> read_bookmarked_message_vec_entity(
     const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
+
+// The stored prompts into the application state's prompt list.
+zuda::future::Task<xstd::Result<void>> read_prompt_vec_entity(const zuda::Entity<chat_app::AppState>& app_state,
+                                                              zuda::App& app);
 
 // Opens the conversation `conversation_id` of the preview list (see above):
 // at most 10 threads, the newest 1000 messages of each. A conversation not

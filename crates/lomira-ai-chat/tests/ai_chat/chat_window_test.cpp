@@ -1,0 +1,162 @@
+// The chat window as a whole, over a real database, driven as a user
+// would: what it shows when it opens and loads, the title bar through a new
+// conversation, the sidebar's search and clicks, and an entry's menu
+// (star, rename, delete).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat_window_support.h"
+#include "headless/testing/text_input.h"
+#include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
+#include "operations_support.h"
+#include "xlog/testing/log_capture.h"
+
+namespace lomira_ai_chat::ai_chat {
+namespace {
+
+using testing_support::ChatWindowScene;
+using tests::execute;
+using tests::reads;
+using tests::run;
+using zuda::App;
+
+// A control's id as a path element.
+zuda::element::ElementId named(const char* id) { return zuda::element::ElementId(std::string(id)); }
+
+#define ENTRY(id) {zuda::element::ElementId(std::string("ConversationPreviewButton-") + #id), std::size_t{id}}
+
+// Conversations an earlier run stored: `names` in order (ids 1, 2, ...),
+// an empty name for an unnamed one; then one left temporary.
+ChatWindowScene::Seed stored(std::vector<std::string> names, bool with_temporary = false) {
+  return [names = std::move(names), with_temporary](testing::ChatApp& f) {
+    std::vector<std::string> statements;
+    for (const std::string& name : names) {
+      statements.push_back(name.empty() ? "INSERT INTO conversations DEFAULT VALUES"
+                                        : "INSERT INTO conversations (name) VALUES ('" + name + "')");
+    }
+    if (with_temporary) statements.push_back("INSERT INTO conversations (name, is_temporary) VALUES ('Scratch', TRUE)");
+    run(f, execute(std::move(statements)));
+  };
+}
+
+// The sidebar slides open (250 ms) with both entries in it.
+void open_sidebar(ChatWindowScene& w) {
+  w.click({"Sidebar"});
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.shown(ENTRY(1)) && w.shown(ENTRY(2)) &&
+           w.bounds(ENTRY(2))->size.width.value >= 260.0f;
+  }));
+}
+
+std::uint8_t tab(ChatWindowScene& w) {
+  return w.f.update([&](App& app) { return w.state->read(app).content_tab.read(app).value; });
+}
+
+// The sidebar entry of conversation `id`.
+
+TEST(ChatWindow, OpensOnTheWelcomePageAndLoadsWhatTheDatabaseHolds) {
+  ChatWindowScene w(stored({"Kept"}, true));
+  EXPECT_TRUE(w.shown({"WelcomeSection"}));
+  const auto start = w.bounds({"Start Conversation"});
+  ASSERT_TRUE(start.has_value());
+  EXPECT_TRUE(w.shown({"Open Settings"}));
+  for (const char* id : {"MessageBookmarkButton", "Settings", "NewConversation", "Sidebar"}) EXPECT_TRUE(w.shown({named(id)})) << id;
+  for (const char* id : {"CreateThread", "DeleteConversation", "CreateConversationAndThreads"}) {
+    EXPECT_FALSE(w.shown({named(id)})) << id;
+  }
+  // The sidebar opens closed; the stored conversation is listed in it.
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) {
+      return w.state->read(app).conversation_preview_vec_entity.entities(app).size() == 1 &&
+             !w.app_state->read(app).prompt_vec_entity.entities(app).empty();
+    });
+  }));
+  ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT name FROM conversations", {"Kept"})))
+      << "the temporary conversation of the earlier run is gone";
+}
+
+TEST(ChatWindow, TheTitleBarFollowsANewConversationUntilItIsStoredAndCtrlNStartsAnother) {
+  ChatWindowScene w;
+  w.click({"NewConversation"});
+  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+  ASSERT_TRUE(w.shown({"CreateConversationAndThreads"}));
+  w.click({"CreateConversationAndThreads"});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}) && w.shown({"DeleteConversation"}); }));
+  EXPECT_FALSE(w.shown({"CreateConversationAndThreads"}));
+  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::Conversation);
+  ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT count(*) FROM threads", {"2"})));
+
+  // ctrl-n wherever the focus is: here in the sidebar's search field.
+  xlog::testing::LogCapture capture;
+  w.focus_search();
+  w.key("ctrl-n");
+  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+  EXPECT_TRUE(w.shown({"CreateConversationAndThreads"}));
+  EXPECT_FALSE(w.shown({"CreateThread"}));
+  EXPECT_THAT(capture.messages(xlog::Level::Info), ::testing::Contains(::testing::HasSubstr("new conversation")));
+}
+
+TEST(ChatWindow, TheSidebarSearchesAndAClickShowsTheConversationOnceItHasLoaded) {
+  ChatWindowScene w(stored({"Alpha", "Beta"}));
+  open_sidebar(w);
+
+  w.focus_search();
+  ASSERT_TRUE(headless::testing::InputMethod(w.native()).replace_text_in_range(std::nullopt, "alp"));
+  w.draw();
+  EXPECT_TRUE(w.shown(ENTRY(1)));
+  EXPECT_FALSE(w.shown(ENTRY(2)));
+
+  w.click(ENTRY(1));
+  ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
+  EXPECT_TRUE(w.shown({"CreateThread"}));
+  xlog::testing::LogCapture capture;
+  w.click(ENTRY(1));
+  EXPECT_THAT(capture.messages(xlog::Level::Debug), ::testing::Contains(::testing::HasSubstr("conversation_preview.id=1")));
+  EXPECT_THAT(capture.messages(xlog::Level::Debug),
+              ::testing::Not(::testing::Contains(::testing::HasSubstr("temporary_conversation_ids"))))
+      << "the open conversation's own entry only logs";
+}
+
+TEST(ChatWindow, AnEntrysMenuStarsRenamesAndDeletes) {
+  ChatWindowScene w(stored({"Alpha", ""}));
+  open_sidebar(w);
+  EXPECT_LT(w.bounds(ENTRY(2))->origin.y, w.bounds(ENTRY(1))->origin.y) << "newest first";
+
+  // Star the older one: it moves first at once, and the flag is stored.
+  w.click(ENTRY(1), zuda::mouse::MouseButton::Right);
+  w.click({"MenuEntries", 0u});
+  w.draw();
+  EXPECT_LT(w.bounds(ENTRY(1))->origin.y, w.bounds(ENTRY(2))->origin.y);
+  ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT is_pinned FROM conversations WHERE id = 1", {"1"})));
+
+  // Rename the unnamed one, saving the empty field: an empty name, stored.
+  w.click(ENTRY(2), zuda::mouse::MouseButton::Right);
+  w.click({"EditConversationDrawerRoot", 1u});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({"Save"}); }));
+  w.click({"Save"});
+  EXPECT_EQ(w.f.update([&](App& app) {
+    return w.state->read(app).conversation_preview_vec_entity.entity_object(app, [](const auto& p) { return p.id == 2; })->name;
+  }), std::optional(xstd::SharedString("")));
+  ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT quote(name) FROM conversations WHERE id = 2", {"''"})));
+
+  ASSERT_TRUE(w.serve_until([&] { return !w.shown({"Save"}); })) << "the drawer has closed";
+
+  // Delete the first while the welcome page shows: the new-conversation
+  // page comes up all the same, and the conversation is gone.
+  w.click(ENTRY(1), zuda::mouse::MouseButton::Right);
+  w.click({"DeleteConversationDialogRoot", 2u});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({"Delete"}); }));
+  w.click({"Delete"});
+  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+  ASSERT_TRUE(w.serve_until([&] { return !w.shown(ENTRY(1)); }));
+  ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT id FROM conversations", {"2"})));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::ai_chat
