@@ -177,7 +177,7 @@ class ChatWindowScene {
     app.set_global(quillet_ui::xtheme::Theme().set_density(0));
     app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix,
                                             quillet_ui::xtheme::Theme().set_density(0)));
-    app.set_global(*syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+    app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
     lomira_ui::rich_text::init_files_folder(f.home.app_dir() / "files", app);
     auto http_client = std::make_shared<stream_http_client::StreamHttpClient>(
         stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)));
