@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "support/window_pixels.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/window/window.h"
+#include "zuda_gl/testing/golden.h"
 #include "zuda_x11/testing/fake_portal.h"
 
 namespace lomira_ai_chat::tests {
@@ -37,6 +39,7 @@ TEST(InProcess, TheMainWindowShowsTheLightThemeAndCtrlQQuits) {
   const zuda_gl::RgbaImage frame = program.screenshot("main-window-light");
   ASSERT_EQ(std::pair(frame.width(), frame.height()), std::pair(900, 576));
   EXPECT_EQ(probes_of(frame), kLight);
+  EXPECT_TRUE(zuda_gl::testing::matches_golden(frame, std::filesystem::path(LOMIRA_E2E_GOLDENS_DIR) / "welcome_light.png"));
 
   ASSERT_TRUE(program.serve_until("the database", [&](zuda::AppManager&) {
     return program.log().find("main db migrated") != std::string::npos;

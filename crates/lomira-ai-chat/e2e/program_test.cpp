@@ -11,6 +11,7 @@
 #include "support/program_run.h"
 #include "support/typing.h"
 #include "support/window_pixels.h"
+#include "zuda_gl/testing/golden.h"
 #include "zuda_x11/testing/fake_portal.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/xtest_input.h"
@@ -45,10 +46,17 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
   EXPECT_TRUE(window.undecorated);
   // What the server shows of it: the content's background, and the title
   // strip across the top.
-  const WindowRead shown = wait_for_window_pixels(window.id, "first-start", [](const zuda_gl::RgbaImage& image) {
-    return pixel_hex(image, 450, 300) == "#fcfcfd" && pixel_hex(image, 450, 24) == "#f9f9fb";
-  });
-  EXPECT_TRUE(shown.shows) << pixel_hex(shown.image, 450, 300) << " " << pixel_hex(shown.image, 450, 24);
+  // What the server shows of it: the welcome page, as the window draws it in
+  // the suite's own process, with the content's background and the title
+  // strip's.
+  const std::filesystem::path welcome = std::filesystem::path(LOMIRA_E2E_GOLDENS_DIR) / "welcome_light.png";
+  const auto reference = zuda_gl::testing::read_png_file(welcome);
+  ASSERT_TRUE(reference) << reference.error().report();
+  const WindowRead shown = wait_for_window_pixels(
+      window.id, "first-start", [&](const zuda_gl::RgbaImage& image) { return image == *reference; });
+  EXPECT_TRUE(zuda_gl::testing::matches_golden(shown.image, welcome));
+  EXPECT_EQ(pixel_hex(shown.image, 450, 300), "#fcfcfd");
+  EXPECT_EQ(pixel_hex(shown.image, 450, 24), "#f9f9fb");
 
   ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
   type_ctrl("q");

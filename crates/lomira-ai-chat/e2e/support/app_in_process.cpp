@@ -36,6 +36,9 @@ using Clock = std::chrono::steady_clock;
 // the condition is asked again (it may hang on other threads: the servers,
 // the database).
 constexpr std::chrono::milliseconds kTurn{50};
+// Where the pointer rests until a test moves it: near the window's
+// bottom-left corner, over nothing that changes its looks on hover.
+constexpr int kPointerInset = 12;
 
 std::shared_ptr<zuda_x11::LinuxPlatform> open_platform() {
   zuda_x11::testing::x_server();
@@ -111,8 +114,9 @@ AppInProcess::AppInProcess(std::string_view log_directives)
     app_state_ = chat_window->read(app).app_state;
     const zuda::windowing::WindowBounds bounds = window.window_bounds();
     const geometry::Bounds<geometry::Pixels> frame = bounds.bounds();
-    zuda_x11::testing::XTestInput().move_pointer(static_cast<int>((frame.origin.x + frame.size.width / 2.0f).value),
-                                                 static_cast<int>((frame.origin.y + frame.size.height / 2.0f).value));
+    zuda_x11::testing::XTestInput().move_pointer(static_cast<int>(frame.origin.x.value) + kPointerInset,
+                                                 static_cast<int>((frame.origin.y + frame.size.height).value) -
+                                                     kPointerInset);
   });
 }
 

@@ -14,7 +14,8 @@
 // Input goes through the X server (XTestInput), so the platform's pointer
 // path and its keyboard path (XKB, the input method) run as for a user. No
 // window manager runs unless the test starts one: keys then go to the
-// window under the pointer, which starts over the main window's centre.
+// window under the pointer, which starts near the main window's bottom-left
+// corner.
 // Targets are found by element id in the window's last frame
 // (zuda::testing::element_bounds), in window coordinates, and placed on the
 // screen with the window's origin. Screenshots are the window's own
