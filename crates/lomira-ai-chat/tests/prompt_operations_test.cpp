@@ -48,6 +48,10 @@ Future<void> await_logged(Task<xstd::Result<void>> task, bool* done) {
   *done = true;
 }
 
+Future<void> await_result(Task<xstd::Result<void>> task, std::optional<xstd::Result<void>>* result) {
+  *result = co_await std::move(task);
+}
+
 // Awaits `task` with error logging, as the settings window's detached
 // tasks do, serving the main loop until it has ended.
 void settle(ChatApp& f, Task<xstd::Result<void>> task) {
@@ -102,10 +106,8 @@ TEST(PromptOperations, AnUpdateNotifiesThePromptAndADeleteTheList) {
   }));
   EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:uno:", "2:two:second"));
   EXPECT_EQ(prompt_notified, 1);
-  EXPECT_EQ(list_notified, 0);
-
-  settle(f, f.update([&](zuda::App& app) { return xsettings::delete_prompt(42, *library.prompts, app); }));
   EXPECT_EQ(list_notified, 1);
+
   settle(f, f.update([&](zuda::App& app) { return xsettings::delete_prompt(2, *library.prompts, app); }));
   EXPECT_EQ(list_notified, 2);
   EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:uno:"));
@@ -122,6 +124,32 @@ TEST(PromptOperations, AFailedInsertLeavesTheListAndIsLoggedOnce) {
   }));
   EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:one:first", "2:two:second"));
   EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre(::testing::HasSubstr("refused")));
+}
+
+// A prompt deleted meanwhile (by another window, say): neither an edit nor a
+// delete of its id claims success, and the list stays as it was.
+TEST(PromptOperations, AnEditOrDeleteOfAMissingRowIsPromptNotFound) {
+  ChatApp f;
+  PromptLibrary library(f);
+  run(f, execute({"DELETE FROM prompts WHERE id = 2"}));
+  const auto outcome = [&](auto start) {
+    std::optional<xstd::Result<void>> result;
+    f.update([&](zuda::App& app) {
+      app.spawn([task = start(app), &result](zuda::WeakApp) mutable { return await_result(std::move(task), &result); })
+          .detach();
+    });
+    EXPECT_TRUE(f.serve_until([&](zuda::App&) { return result.has_value(); }));
+    return result ? *result : xstd::Result<void>();
+  };
+  const auto edited = outcome([&](zuda::App& app) {
+    return xsettings::update_prompt(2, xstd::SharedString("x"), xstd::SharedString("y"), *library.prompts, app);
+  });
+  ASSERT_FALSE(edited);
+  EXPECT_EQ(edited.error().message(), "Prompt not found");
+  const auto deleted = outcome([&](zuda::App& app) { return xsettings::delete_prompt(2, *library.prompts, app); });
+  ASSERT_FALSE(deleted);
+  EXPECT_EQ(deleted.error().message(), "Prompt not found");
+  EXPECT_THAT(listed(f, *library.prompts), ElementsAre("1:one:first", "2:two:second"));
 }
 
 // The application goes once the row is stored, while the operation's

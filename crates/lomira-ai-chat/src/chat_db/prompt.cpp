@@ -14,6 +14,19 @@ namespace lomira_ai_chat::chat_db {
 using xdb::Statement;
 using zuda::future::Future;
 
+namespace {
+
+// Runs a statement that changes the prompt of one id; an id that names no
+// row is an error, so the caller never reports a change nobody stored.
+Future<xstd::Result<void>> change_one_prompt(xdb::Queries queries, Statement statement) {
+  auto done = co_await queries.execute(std::move(statement));
+  if (!done) co_return std::unexpected(std::move(done).error());
+  if (done->rows_affected == 0) co_return std::unexpected(xstd::Error(std::string(kPromptNotFound)));
+  co_return xstd::Result<void>();
+}
+
+}  // namespace
+
 Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts() {
   constexpr std::string_view kTarget = "lomira_ai_chat::xdb::prompt::read_prompts";
   XLOG_DEBUG_T(kTarget, "read_prompts");
@@ -43,12 +56,12 @@ Future<xstd::Result<void>> update_prompt(xdb::Queries queries, std::int64_t id, 
                        .bind(std::move(name))
                        .bind(std::move(content))
                        .bind(id);
-  co_return co_await detail::run_update(queries, std::move(statement));
+  co_return co_await change_one_prompt(queries, std::move(statement));
 }
 
 Future<xstd::Result<void>> delete_prompt(xdb::Queries queries, std::int64_t id) {
   auto statement = Statement(R"(DELETE FROM "prompts" WHERE "prompts"."id" = ?)").bind(id);
-  co_return co_await detail::run_update(queries, std::move(statement));
+  co_return co_await change_one_prompt(queries, std::move(statement));
 }
 
 }  // namespace lomira_ai_chat::chat_db

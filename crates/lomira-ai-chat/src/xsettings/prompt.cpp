@@ -60,12 +60,15 @@ Future<xstd::Result<void>> apply_update(Task<xstd::Result<void>> rewritten, std:
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
     const auto entity = prompts.entity(a, [&](const Prompt& prompt) { return prompt.id == prompt_id; });
-    if (!entity) return;
-    entity->update(a, [&](Prompt& prompt, zuda::Context<Prompt>& cx) {
-      prompt.name = std::move(name);
-      prompt.content = std::move(content);
-      cx.notify();
-    });
+    if (entity) {
+      entity->update(a, [&](Prompt& prompt, zuda::Context<Prompt>& cx) {
+        prompt.name = std::move(name);
+        prompt.content = std::move(content);
+        cx.notify();
+      });
+    }
+    // Views that list the prompts (and filter them by name) follow the list.
+    a.notify_entity(prompts.entity().entity_id());
   }));
   co_return xstd::Result<void>();
 }

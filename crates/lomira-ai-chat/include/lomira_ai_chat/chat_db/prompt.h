@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lomira_ai_chat/xmodels/prompt.h"
@@ -20,7 +21,10 @@ zuda::future::Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts();
 // The new prompt's id.
 zuda::future::Future<xstd::Result<std::int64_t>> create_prompt(xdb::Queries queries, std::string name,
                                                                std::string content);
-// Replaces name and content; an id that names no row changes nothing.
+// The error of an update or delete whose id names no row (nothing changed).
+inline constexpr std::string_view kPromptNotFound = "Prompt not found";
+
+// Replaces name and content.
 zuda::future::Future<xstd::Result<void>> update_prompt(xdb::Queries queries, std::int64_t id,
                                                        std::string name, std::string content);
 zuda::future::Future<xstd::Result<void>> delete_prompt(xdb::Queries queries, std::int64_t id);

@@ -35,13 +35,16 @@ zuda::future::Task<xstd::Result<void>> create_prompt(const xstd::SharedString& n
                                                      const PromptList& prompts, zuda::App& app);
 
 // Replaces the stored name and content; then the same fields of the first
-// entity with that id, which is notified (none: nothing changes).
+// entity with that id, which is notified, and the list is notified. An id
+// that names no stored row ends the task with the error "Prompt not found"
+// (chat_db::kPromptNotFound) and changes nothing.
 zuda::future::Task<xstd::Result<void>> update_prompt(std::int64_t prompt_id, const xstd::SharedString& name,
                                                      const xstd::SharedString& content, const PromptList& prompts,
                                                      zuda::App& app);
 
 // Deletes the stored prompt; then every entity with that id leaves the list,
-// which is notified (also when none was there).
+// which is notified. An id that names no stored row is "Prompt not found",
+// as for update_prompt.
 zuda::future::Task<xstd::Result<void>> delete_prompt(std::int64_t prompt_id, const PromptList& prompts,
                                                      zuda::App& app);
 
