@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "geometry/rems.h"
+#include "lomira_ai_chat/settings/settings_window.h"
 #include "lomira_ui/components/link.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "zuda/animation/animation.h"
@@ -145,7 +146,11 @@ zuda::element::AnyElement WelcomeSection::render(Window&, Context<WelcomeSection
                              xai_chat::show_section(content_tab, xai_chat::AIChatContentTab::NewConversation, app);
                            },
                            app))
-          .child(card_link("Open Settings", "Open Settings", [](const zuda::mouse::ClickEvent&, Window&, App&) {}, app));
+          .child(card_link("Open Settings", "Open Settings",
+                           [app_state = this->app_state](const zuda::mouse::ClickEvent&, Window&, App& app) {
+                             settings::new_settings_window(app_state, app);
+                           },
+                           app));
   Div resources = cta_content("Resources", theme).child(resources_rich_text);
 
   Div cards = div();

@@ -81,6 +81,18 @@ TEST(ChatWindow, OpensOnTheWelcomePageAndLoadsWhatTheDatabaseHolds) {
       << "the temporary conversation of the earlier run is gone";
 }
 
+TEST(ChatWindow, TheTitleBarsSettingsAndTheWelcomePagesLinkOpenTheOneSettingsWindow) {
+  ChatWindowScene w;
+  const auto settings_window = [&] {
+    return w.f.update([&](App& app) { return w.app_state->read(app).settings_window_handle; });
+  };
+  w.click({"Settings"});
+  ASSERT_TRUE(w.serve_until([&] { return settings_window().has_value(); }));
+  const auto opened = settings_window();
+  w.click({"Open Settings"});
+  EXPECT_EQ(settings_window(), opened);
+}
+
 TEST(ChatWindow, TheTitleBarFollowsANewConversationUntilItIsStoredAndCtrlNStartsAnother) {
   ChatWindowScene w;
   w.click({"NewConversation"});

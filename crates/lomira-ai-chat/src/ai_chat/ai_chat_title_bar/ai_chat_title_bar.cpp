@@ -8,6 +8,7 @@
 #include "geometry/rems.h"
 #include "headless/tooltip/tooltip.h"
 #include "lomira_ai_chat/ai_chat/xconversation/delete_conversation_dialog_content.h"
+#include "lomira_ai_chat/settings/settings_window.h"
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
 #include "lomira_ai_chat/xai_chat/create_conversation.h"
 #include "lomira_ui/components/button.h"
@@ -120,8 +121,11 @@ Button message_bookmark_button(const WindowState& state, const App& app) {
   return button;
 }
 
-Button settings_button() {
-  return bar_button("Settings", Icon::Settings, xstd::SharedString::from_static("Settings"));
+Button settings_button(const zuda::Entity<chat_app::AppState>& app_state) {
+  return bar_button("Settings", Icon::Settings, xstd::SharedString::from_static("Settings"))
+      .on_click([app_state](const zuda::mouse::ClickEvent&, Window&, App& app) {
+        settings::new_settings_window(app_state, app);
+      });
 }
 
 Div group() {
@@ -180,7 +184,7 @@ zuda::element::AnyElement AIChatTitleBar::render(Window&, zuda::Context<AIChatTi
   right = std::move(right)
               .child(message_bookmark_button(state, app))
               .child(tab_stop(lomira_ui::xtitle_bar::binary_theme_mode_button(shared.theme_state_entity, app)))
-              .child(settings_button());
+              .child(settings_button(app_state));
 
   Div row = div().stack_h().w_full();
   row.style().justify_content = xlayout::AlignContent::SpaceBetween;
