@@ -5,19 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "ai_ui/provider_model_select/content.h"
 #include "headless/testing/popper.h"
 #include "headless/text_field/text_field.h"
 #include "lomira_ui/components/select.h"
 #include "lomira_ui/xtheme/theme.h"
+#include "picker_models.h"
 #include "quillet_ui/xtheme/theme.h"
 #include "radix_themes/xtheme/theme.h"
 #include "zuda/app/app_templates.h"
@@ -25,27 +22,9 @@
 
 namespace {
 
-using ai::provider::Member;
-using ai::provider::Provider;
 using ai::provider::ProviderModel;
 using zuda::app::App;
 using zuda::window::Window;
-
-std::vector<ProviderModel> picker_models(std::size_t count) {
-  const std::array<Member, 4> members = {Member::OpenAI, Member::Anthropic, Member::OpenRouter, Member::Ollama};
-  const std::array<const char*, 5> families = {"GPT-4o", "Claude Sonnet", "Llama 3.1", "Mistral Large", "Qwen 2.5"};
-  std::vector<ProviderModel> listed;
-  for (std::size_t ix = 0; ix < count; ++ix) {
-    const std::string name = fmt::format("{} {}B Instruct v{}", families[ix % families.size()], 7 + ix % 64, ix);
-    listed.emplace_back(Provider(members[ix * members.size() / count], nullptr),
-                        ai::api::LanguageModel{.id = xstd::SharedString(name),
-                                               .name = xstd::SharedString(name),
-                                               .input_modalities = {ai::api::Modality::Text, ai::api::Modality::Image},
-                                               .output_modalities = {ai::api::Modality::Text},
-                                               .is_enabled = true});
-  }
-  return listed;
-}
 
 void BM_RecomputeOnKeystroke(benchmark::State& state) {
   headless::testing::PopperScenario scenario([](Window&, App&) { return zuda::testing::box_at(0, 0, 800, 600); },
@@ -58,7 +37,7 @@ void BM_RecomputeOnKeystroke(benchmark::State& state) {
                                              });
   scenario.update([&](Window& window, App& app) {
     ai_ui::provider_model_select::ProviderModels listed(app);
-    listed.replace(picker_models(500), app);
+    listed.replace(ai_ui_bench::picker_models(500), app);
     auto field = headless::text_field::text_field_entity(window, app);
     field.update(app, [](headless::text_field::TextField& search, auto&) { search.state_ref_mut()->text = "sonnet"; });
     auto content = lomira_ui::components::select_content_entity<lomira_ui::components::SelectItem>(app);
