@@ -99,9 +99,13 @@ TEST(ChatWindow, TheTitleBarFollowsANewConversationUntilItIsStoredAndCtrlNStarts
   EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
   ASSERT_TRUE(w.shown({"CreateConversationAndThreads"}));
   w.click({"CreateConversationAndThreads"});
-  ASSERT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}) && w.shown({"DeleteConversation"}); }));
+  // The stored conversation opens first, then its page: the two may be a
+  // turn apart.
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.shown({"CreateThread"}) && w.shown({"DeleteConversation"}) &&
+           tab(w) == xai_chat::AIChatContentTab::Conversation;
+  }));
   EXPECT_FALSE(w.shown({"CreateConversationAndThreads"}));
-  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::Conversation);
   ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT count(*) FROM threads", {"2"})));
 
   // ctrl-n wherever the focus is: here in the sidebar's search field.
