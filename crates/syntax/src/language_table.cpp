@@ -212,10 +212,15 @@ Syntax Syntax::with_theme(const SyntaxTheme& theme) const {
 }
 
 xstd::Result<std::optional<Syntax>> find_syntax(std::string_view name, const SyntaxTheme& theme) {
-  for (std::size_t index = 0; index < kRegistered.size(); ++index) {
-    if (syntax::name(kRegistered[index].name) == name) return styled(index, theme);
-  }
-  return std::nullopt;
+  // Asked on every frame for each code block whose language the table lacks.
+  static const std::array<std::string, kRegistered.size()> names = [] {
+    std::array<std::string, kRegistered.size()> lower;
+    for (std::size_t index = 0; index < kRegistered.size(); ++index) lower[index] = syntax::name(kRegistered[index].name);
+    return lower;
+  }();
+  const auto found = std::ranges::find(names, name);
+  if (found == names.end()) return std::nullopt;
+  return styled(static_cast<std::size_t>(found - names.begin()), theme);
 }
 
 xstd::Result<SyntaxMap> new_syntax_map(const SyntaxTheme& theme) {
