@@ -140,9 +140,14 @@ AppInProcess::~AppInProcess() {
 
 ::testing::AssertionResult AppInProcess::serve_until_drawn(
     std::string_view what, const std::function<bool(const zuda::window::Window&)>& shows) {
+  return serve_until_drawn(*main_window_, what, shows);
+}
+
+::testing::AssertionResult AppInProcess::serve_until_drawn(
+    zuda::AnyWindowHandle window, std::string_view what, const std::function<bool(const zuda::window::Window&)>& shows) {
   return serve_until(what, [&](zuda::AppManager& manager) {
-    const zuda::window::Window* window = window_of(manager, *main_window_);
-    return window != nullptr && shows(*window) && !window->invalidator().is_dirty() && !window->needs_present();
+    const zuda::window::Window* drawn = window_of(manager, window);
+    return drawn != nullptr && shows(*drawn) && !drawn->invalidator().is_dirty() && !drawn->needs_present();
   });
 }
 
@@ -150,14 +155,16 @@ AppInProcess::~AppInProcess() {
   return serve_until("the application to quit", [this](zuda::AppManager&) { return *quit_seen_; });
 }
 
-void AppInProcess::with_main_window(const std::function<void(zuda::window::Window&, zuda::App&)>& f) {
-  auto updated = runner_.app_manager()->borrow_mut()->update_window(*main_window_, f);
-  if (!updated) ADD_FAILURE() << "the main window: " << updated.error().report();
+void AppInProcess::with_window(zuda::AnyWindowHandle window,
+                               const std::function<void(zuda::window::Window&, zuda::App&)>& f) {
+  auto updated = runner_.app_manager()->borrow_mut()->update_window(window, f);
+  if (!updated) ADD_FAILURE() << "the window: " << updated.error().report();
 }
 
-std::optional<geometry::Bounds<geometry::Pixels>> AppInProcess::on_screen(zuda::testing::IdPath ids) {
+std::optional<geometry::Bounds<geometry::Pixels>> AppInProcess::on_screen(zuda::AnyWindowHandle in,
+                                                                          zuda::testing::IdPath ids) {
   std::optional<geometry::Bounds<geometry::Pixels>> bounds;
-  with_main_window([&](zuda::window::Window& window, zuda::App&) {
+  with_window(in, [&](zuda::window::Window& window, zuda::App&) {
     bounds = zuda::testing::element_bounds(window, ids);
     if (bounds) {
       const geometry::Point<geometry::Pixels> origin = window.origin();
@@ -167,8 +174,8 @@ std::optional<geometry::Bounds<geometry::Pixels>> AppInProcess::on_screen(zuda::
   return bounds;
 }
 
-::testing::AssertionResult AppInProcess::click(zuda::testing::IdPath ids) {
-  const std::optional<geometry::Bounds<geometry::Pixels>> bounds = on_screen(ids);
+::testing::AssertionResult AppInProcess::click(zuda::AnyWindowHandle window, zuda::testing::IdPath ids) {
+  const std::optional<geometry::Bounds<geometry::Pixels>> bounds = on_screen(window, ids);
   if (!bounds) return ::testing::AssertionFailure() << "nothing to click";
   const geometry::Pixels x = bounds->origin.x + bounds->size.width / 2.0f;
   const geometry::Pixels y = bounds->origin.y + bounds->size.height / 2.0f;
@@ -178,9 +185,9 @@ std::optional<geometry::Bounds<geometry::Pixels>> AppInProcess::on_screen(zuda::
   return ::testing::AssertionSuccess();
 }
 
-zuda_gl::RgbaImage AppInProcess::screenshot(std::string_view name) {
+zuda_gl::RgbaImage AppInProcess::screenshot(zuda::AnyWindowHandle of, std::string_view name) {
   std::vector<std::uint8_t> png;
-  with_main_window([&](zuda::window::Window& window, zuda::App&) {
+  with_window(of, [&](zuda::window::Window& window, zuda::App&) {
     const auto taken = window.platform_window().screenshot(
         window.rendered_frame().scene, [&](std::span<const std::uint8_t> bytes) -> xstd::Result<void> {
           png.insert(png.end(), bytes.begin(), bytes.end());

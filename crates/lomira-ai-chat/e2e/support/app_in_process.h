@@ -86,9 +86,12 @@ class AppInProcess {
   // Serves the main loop until `done` holds; a failure naming `what` when
   // the bound passes first.
   ::testing::AssertionResult serve_until(std::string_view what, const std::function<bool(zuda::AppManager&)>& done);
-  // Serves the main loop until `shows` holds for the main window and the
-  // window has drawn and handed over its frame since it last changed.
+  // Serves the main loop until `shows` holds for `window` (the main window
+  // when not given) and the window has drawn and handed over its frame since
+  // it last changed.
   ::testing::AssertionResult serve_until_drawn(std::string_view what,
+                                               const std::function<bool(const zuda::window::Window&)>& shows);
+  ::testing::AssertionResult serve_until_drawn(zuda::AnyWindowHandle window, std::string_view what,
                                                const std::function<bool(const zuda::window::Window&)>& shows);
   // Serves the main loop until the application has run its quit observers
   // (the platform's loop then stops).
@@ -100,19 +103,30 @@ class AppInProcess {
 
   // The application's state, as the main window holds it.
   const zuda::Entity<chat_app::AppState>& app_state() const { return *app_state_; }
+  zuda::AnyWindowHandle main_window() const { return *main_window_; }
 
-  // Runs `f(Window&, App&)` on the main window.
-  void with_main_window(const std::function<void(zuda::window::Window&, zuda::App&)>& f);
+  // Runs `f(Window&, App&)` on `window` (the main window when not given).
+  void with_window(zuda::AnyWindowHandle window, const std::function<void(zuda::window::Window&, zuda::App&)>& f);
+  void with_main_window(const std::function<void(zuda::window::Window&, zuda::App&)>& f) {
+    with_window(*main_window_, f);
+  }
 
-  // The element's bounds on the screen; none (and the test fails, naming
-  // the ids) when not exactly one element matches.
-  std::optional<geometry::Bounds<geometry::Pixels>> on_screen(zuda::testing::IdPath ids);
+  // The element's bounds on the screen, in `window` (the main window when
+  // not given); none (and the test fails, naming the ids) when not exactly
+  // one element matches.
+  std::optional<geometry::Bounds<geometry::Pixels>> on_screen(zuda::testing::IdPath ids) {
+    return on_screen(*main_window_, ids);
+  }
+  std::optional<geometry::Bounds<geometry::Pixels>> on_screen(zuda::AnyWindowHandle window,
+                                                              zuda::testing::IdPath ids);
   // Moves the pointer to the element's centre and clicks the left button.
-  ::testing::AssertionResult click(zuda::testing::IdPath ids);
+  ::testing::AssertionResult click(zuda::testing::IdPath ids) { return click(*main_window_, ids); }
+  ::testing::AssertionResult click(zuda::AnyWindowHandle window, zuda::testing::IdPath ids);
 
-  // The main window's last frame as the window draws it, also written to
-  // image_output_dir as `<name>.png`.
-  zuda_gl::RgbaImage screenshot(std::string_view name);
+  // The window's last frame as the window draws it (the main window's when
+  // not given), also written to image_output_dir as `<name>.png`.
+  zuda_gl::RgbaImage screenshot(std::string_view name) { return screenshot(*main_window_, name); }
+  zuda_gl::RgbaImage screenshot(zuda::AnyWindowHandle window, std::string_view name);
 
  private:
   // First: the logger installed with the runner writes there.

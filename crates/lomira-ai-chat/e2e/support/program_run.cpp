@@ -298,21 +298,20 @@ std::optional<chat_app::AppConfigState> saved_app_config() {
   return *std::move(record);
 }
 
-bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfigState&)>& holds) {
+bool wait_for_change(const std::filesystem::path& folder, const std::function<bool()>& holds) {
   const auto deadline = Clock::now() + kProgramBound;
-  const std::filesystem::path folder = app_config_file().parent_path();
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (watcher < 0) xlog::fatal("cannot watch files");
   // Watched before the first look, so no change falls between the two.
-  if (::inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
+  if (::inotify_add_watch(watcher, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
     ::close(watcher);
     xlog::fatal("cannot watch " + folder.string());
   }
   bool held = false;
   while (true) {
-    if (const std::optional<chat_app::AppConfigState> config = saved_app_config(); config && holds(*config)) {
+    if (holds()) {
       held = true;
       break;
     }
@@ -324,6 +323,13 @@ bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfi
   }
   ::close(watcher);
   return held;
+}
+
+bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfigState&)>& holds) {
+  return wait_for_change(app_config_file().parent_path(), [&] {
+    const std::optional<chat_app::AppConfigState> config = saved_app_config();
+    return config && holds(*config);
+  });
 }
 
 std::optional<std::string> query_text(const std::filesystem::path& database, const char* statement) {

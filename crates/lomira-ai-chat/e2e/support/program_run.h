@@ -108,10 +108,14 @@ void write_app_config(const chat_app::AppConfigState& config);
 // is missing or does not parse.
 std::optional<chat_app::AppConfigState> saved_app_config();
 
-// Waits until the configuration file holds a record for which `holds` is
-// true, looking again whenever something in its folder is written or
-// renamed; false when the bound passes. For a program in another process:
-// the in-process application needs its loop served meanwhile.
+// Waits until `holds()` is true, asking again whenever a file in `folder` is
+// written, made or renamed into it (a database's write-ahead log included);
+// false when the bound passes. For a program in another process: the
+// in-process application needs its loop served meanwhile.
+bool wait_for_change(const std::filesystem::path& folder, const std::function<bool()>& holds);
+
+// Waits as above until the configuration file holds a record for which
+// `holds` is true.
 bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfigState&)>& holds);
 
 // The first column of the first row `statement` yields on the database,
