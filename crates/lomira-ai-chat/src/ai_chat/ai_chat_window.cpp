@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -16,13 +17,16 @@
 #include "lomira_ui/xsidebar/sidebar_resizable.h"
 #include "lomira_ui/xsidebar/xnotify.h"
 #include "xupdate/update_manager.h"
+#include "xupdate/update_state.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/view.h"
 #include "lomira_ui/components/toast.h"
 #include "lomira_ui/xapp/app_config.h"
+#include "lomira_ui/xkeychain/api_key.h"
 #include "lomira_ui/xsyntax/syntax_theme_state.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "lomira_ui/xtheme/theme_state.h"
+#include "lomira_ui/xtoaster/app.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
 #include "xsystem/xtheme/theme_mode.h"
@@ -123,8 +127,13 @@ void start_loads(const zuda::Entity<xai_chat::AIChatWindowState>& state,
   xai_chat::read_conversation_preview_vec_entity(state, app).detach_and_log_err(app);
   xai_chat::read_bookmarked_message_vec_entity(state, app).detach_and_log_err(app);
   xai_chat::read_prompt_vec_entity(app_state, app).detach_and_log_err(app);
-  xai_chat::delete_temporary_conversations(state, app);
   const chat_app::AppState& shared = app_state.read(app);
+  // One read per provider, each on its own: a provider whose key cannot be
+  // read keeps none and the others still get theirs.
+  for (const ai::provider::ProviderEntity& provider : shared.provider_vec_entity.entities(app)) {
+    lomira_ui::xkeychain::read_api_key(provider, app).detach_and_log_err(app);
+  }
+  xai_chat::delete_temporary_conversations(state, app);
   chat_app::schedule_update_models({shared.open_router_provider_entity, shared.ollama_provider_entity,
                                     shared.publicai_co_provider_entity, shared.lm_studio_provider_entity},
                                    app);
@@ -155,6 +164,7 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
   const xai_chat::AIChatWindowState& shown = state.read(app);
   const zuda::Entity<geometry::Pixels> sidebar_width = shown.sidebar_width;
   const auto panels = shown.app_window_resizable_group;
+  const zuda::Entity<xai_chat::Toaster> toaster = shown.toaster;
   AIChatWindow view{
       .title_bar = app.new_entity<ai_chat_title_bar::AIChatTitleBar>([&](auto&) {
         return ai_chat_title_bar::AIChatTitleBar{.state = state, .app_state = app_state};
@@ -190,6 +200,14 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
         config.update(cx.app(), [value](chat_app::AppConfigState& record, Context<chat_app::AppConfigState>&) {
           record.ai_chat_sidebar_width = value;
         });
+      }));
+  view.subscriptions.push_back(cx.on_notify_entity(
+      app_state.read(app).update_state_entity,
+      [toaster](AIChatWindow&, const zuda::Entity<xupdate::UpdateState>& updater,
+                                Context<AIChatWindow>& cx) {
+        if (const auto* installed = std::get_if<xupdate::Updated>(&updater.read(cx.app()).status())) {
+          lomira_ui::xtoaster::toast_app_update(installed->version, toaster, cx.app());
+        }
       }));
   view.subscriptions.push_back(app.on_window_handle_close(
       handle, app_state,

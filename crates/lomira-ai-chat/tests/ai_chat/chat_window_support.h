@@ -34,6 +34,7 @@
 #include "stream_http_client/stream_http_client.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
+#include "xkeychain/keychain.h"
 #include "xupdate/update_manager.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -54,6 +55,9 @@ using zuda::App;
 class ChatWindowScene {
  public:
   using Seed = std::function<void(testing::ChatApp&)>;
+
+  // The credential store's prefix, as start-up installs it.
+  static constexpr std::string_view kKeychainPrefix = "lomira-ai-chat";
 
   // `seed` runs once the database is open, before the window opens (rows an
   // earlier run left).
@@ -171,6 +175,7 @@ class ChatWindowScene {
  private:
   void install_globals(App& app) {
     headless::xinit::init(app);
+    xkeychain::init(kKeychainPrefix, app);
     app.set_asset_manager(std::make_shared<AppAssetManager>());
     radix_themes::xtheme::Theme radix;
     app.set_global(radix);

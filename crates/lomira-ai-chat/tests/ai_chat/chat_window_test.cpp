@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat_window_support.h"
@@ -15,7 +18,9 @@
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "operations_support.h"
+#include "xkeychain/keychain.h"
 #include "xlog/testing/log_capture.h"
+#include "xupdate/update_state.h"
 
 namespace lomira_ai_chat::ai_chat {
 namespace {
@@ -42,6 +47,18 @@ ChatWindowScene::Seed stored(std::vector<std::string> names, bool with_temporary
     }
     if (with_temporary) statements.push_back("INSERT INTO conversations (name, is_temporary) VALUES ('Scratch', TRUE)");
     run(f, execute(std::move(statements)));
+  };
+}
+
+// API keys an earlier run left in the credential store, under each
+// provider's default API base.
+ChatWindowScene::Seed stored_keys(std::vector<std::pair<ai::provider::Member, std::string>> keys) {
+  return [keys = std::move(keys)](testing::ChatApp& f) {
+    const xkeychain::Keychain keychain(ChatWindowScene::kKeychainPrefix);
+    for (const auto& [member, key] : keys) {
+      (void)f.platform->write_credentials(keychain.item_key(ai::provider::descriptor(member).default_api_base),
+                                          "Bearer", std::vector<std::uint8_t>(key.begin(), key.end()));
+    }
   };
 }
 
@@ -79,6 +96,56 @@ TEST(ChatWindow, OpensOnTheWelcomePageAndLoadsWhatTheDatabaseHolds) {
   }));
   ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT name FROM conversations", {"Kept"})))
       << "the temporary conversation of the earlier run is gone";
+}
+
+TEST(ChatWindow, OpeningGivesEveryProviderTheKeyStoredForIt) {
+  ChatWindowScene w(stored_keys({{ai::provider::Member::OpenAI, "sk-open"}, {ai::provider::Member::Anthropic, "sk-ant"}}));
+  const auto keys = [&] {
+    return w.f.update([&](App& app) {
+      std::map<ai::provider::Member, std::string> found;
+      for (const auto& provider : w.app_state->read(app).provider_vec_entity.entities(app)) {
+        const auto& key = provider.read(app).api_key();
+        if (key) found.emplace(provider.read(app).member(), std::string(key->view()));
+      }
+      return found;
+    });
+  };
+  const std::map<ai::provider::Member, std::string> expected{{ai::provider::Member::OpenAI, "sk-open"},
+                                                             {ai::provider::Member::Anthropic, "sk-ant"}};
+  ASSERT_TRUE(w.serve_until([&] { return keys() == expected; })) << "the providers without a stored key have none";
+}
+
+TEST(ChatWindow, AnInstalledUpdateOffersTheRestartOncePerNotificationOfTheUpdater) {
+  ChatWindowScene w;
+  const auto report = [&](xupdate::UpdateStatus status) {
+    w.f.update([&](App& app) {
+      w.app_state->read(app).update_state_entity.update(
+          app, [&](xupdate::UpdateState& updater, zuda::Context<xupdate::UpdateState>& cx) {
+            updater.update_status = status;
+            cx.notify();
+          });
+    });
+  };
+  const auto messages = [&] {
+    return w.f.update([&](App& app) {
+      std::vector<std::string> shown;
+      for (const auto& toast : w.state->read(app).toaster.read(app).toast_entities().entities(app)) {
+        shown.push_back(std::string(toast.read(app).state_ref()->message.view()));
+      }
+      return shown;
+    });
+  };
+  report(xupdate::Downloading{});
+  report(xupdate::Installing{});
+  report(xupdate::Failed{"no network"});
+  EXPECT_THAT(messages(), ::testing::IsEmpty());
+
+  const xupdate::Updated installed{*xsemantic_version::SemanticVersion::parse("1.2.3")};
+  report(installed);
+  report(installed);
+  EXPECT_THAT(messages(), ::testing::ElementsAre("Click to update to v1.2.3", "Click to update to v1.2.3"));
+  w.draw();
+  EXPECT_TRUE(w.shown({"Toast"})) << "drawn";
 }
 
 TEST(ChatWindow, TheTitleBarsSettingsAndTheWelcomePagesLinkOpenTheOneSettingsWindow) {

@@ -11,8 +11,8 @@
 //   3. the updater's check loop starts (a check at once, then one per
 //      interval, never two at a time);
 //   4. the loads, each on its own: the sidebar's previews, the bookmarks,
-//      the prompt library; the temporary conversations an earlier run left
-//      are deleted; the providers that publish their models (OpenRouter,
+//      the prompt library, every provider's API key from the credential
+//      store; the temporary conversations an earlier run left are deleted; the providers that publish their models (OpenRouter,
 //      Ollama, PublicAI.co, LM Studio) start fetching them;
 //   5. once the database opening has ended, a failed one is shown as a
 //      toast "database is not available: " followed by why, which stays
@@ -28,6 +28,8 @@
 //        notified, and the window redraws;
 //      - a drag of the sidebar's border sets the sidebar width, which goes
 //        to the configuration in memory only: the next write stores it;
+//      - each notification of the updater while an update is installed
+//        shows the toast offering to restart into it;
 //      - when this window closes, the application state forgets it.
 // Every task started here is detached: a failure is logged and the window
 // shows what it has.
