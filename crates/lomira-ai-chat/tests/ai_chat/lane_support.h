@@ -18,8 +18,11 @@
 #include "headless/xinit/init.h"
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/ai_chat/thread_section/thread_section.h"
+#include "lomira_ai_chat/ai_chat/xmessage/message_bookmark_drawer_content.h"
 #include "lomira_ai_chat/ai_chat/threads_section/threads_section.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ui/components/button.h"
+#include "lomira_ui/components/popper_root.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
@@ -31,8 +34,10 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
+#include "zuda/components/window_root.h"
 #include "zuda/element/any_view.h"
 #include "zuda/element/any_view_element.h"
+#include "zuda/element/into_element.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
 
@@ -56,8 +61,10 @@ inline Message text_message(std::int64_t id, Role role, std::string text) {
   return Message{.id = id, .thread_id = 1, .role = role, .content = ai::api::Content(xstd::SharedString(text))};
 }
 
-// What the window shows of the open conversation.
-enum class Shown { FirstLane, AllLanes };
+// What the window shows of the open conversation. With the bookmarks, a
+// button "OpenBookmarks" over the lane's top left opens the bookmarks
+// drawer, as the title bar's button does.
+enum class Shown { FirstLane, AllLanes, FirstLaneAndBookmarks };
 
 // An open conversation (id 1) whose threads 1, 2, ... hold `threads`, the
 // whole window.
@@ -67,11 +74,12 @@ class ConversationWindow {
                      std::shared_ptr<zuda::testing::TestPlatform> platform, ThemeMode mode)
       : scenario_(
             std::move(platform),
-            [this, width = shown == Shown::FirstLane ? kLaneWidth : kThreadsWidth](Window&, App& app) {
+            [this, shown, width = shown == Shown::AllLanes ? kThreadsWidth : kLaneWidth](Window&, App& app) {
               const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
               zuda::components::Div root = zuda::testing::sized_box(width, kLaneHeight).bg(theme.content_bg());
               root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
               if (view_) root = std::move(root).child(zuda::element::AnyView(*view_));
+              if (shown == Shown::FirstLaneAndBookmarks && state_) root = std::move(root).child(bookmarks_button());
               return root;
             },
             zuda::testing::ScenarioRoot::WindowRoot, [mode](App& app) { install_globals(app, mode); }) {
@@ -79,6 +87,15 @@ class ConversationWindow {
       scenario_.native().simulate_resize({geometry::px(kThreadsWidth), geometry::px(kLaneHeight)}, 1.0f);
     }
     scenario_.update([&](Window& window, App& app) {
+      // The application's window root gives dialogs and drawers its text
+      // colour too.
+      zuda::components::window_root_of(window).update(app, [](zuda::components::WindowRoot& root, auto&) {
+        root.on_render([](zuda::components::Div box, Window&, zuda::Context<zuda::components::WindowRoot>& cx) {
+          box.style().text.emplace().color =
+              cx.app().global<lomira_ui::xtheme::Theme>().muted_color_scale().scale.step(12);
+          return box;
+        });
+      });
       app_state_ = chat_app::app_state_entity(nullptr, app);
       state_ = xai_chat::new_window_state(app_state_->read(app).app_config_state_entity, window, app);
       auto conversation = state_->read(app).conversation_entity;
@@ -93,7 +110,7 @@ class ConversationWindow {
         thread_list.add_entity_object(std::move(record), app);
       }
       threads_ = thread_list;
-      if (shown == Shown::FirstLane) {
+      if (shown != Shown::AllLanes) {
         view_ = zuda::element::AnyView(app.new_entity<ThreadSection>([&](zuda::Context<ThreadSection>& cx) {
           return ThreadSection(thread_list.entities(app).front(), *state_, *app_state_, cx);
         }));
@@ -160,6 +177,21 @@ class ConversationWindow {
   }
 
  private:
+  zuda::element::AnyElement bookmarks_button() const {
+    lomira_ui::components::Button trigger =
+        lomira_ui::components::button_stateful(xstd::SharedString::from_static("OpenBookmarks"));
+    trigger.child_(xstd::SharedString::from_static("Bookmarks"));
+    zuda::components::Div corner = zuda::components::div();
+    corner.style().position = xlayout::Position::Absolute;
+    corner.style().inset.top = corner.style().inset.left = geometry::Length(geometry::px(0.0f));
+    return zuda::element::into_any_element(std::move(corner).child(
+        lomira_ui::components::drawer_root("Bookmarks")
+            .set_popper_trigger(std::move(trigger))
+            .on_popper_content([state = *state_](Window&, App& app) {
+              return std::optional(xmessage::message_bookmark_drawer_content_entity(state, app));
+            })));
+  }
+
   void settle() {
     scenario_.platform().dispatcher().run_until_parked();
     scenario_.frame();
@@ -194,6 +226,16 @@ class Lane : public ConversationWindow {
                 std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
                 ThemeMode mode = ThemeMode::Light)
       : ConversationWindow({std::move(messages)}, Shown::FirstLane, std::move(platform), mode) {}
+};
+
+// Thread 1's lane under the button that opens the bookmarks drawer.
+class BookmarksLane : public ConversationWindow {
+ public:
+  explicit BookmarksLane(
+      std::vector<Message> messages,
+      std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
+      ThemeMode mode = ThemeMode::Light)
+      : ConversationWindow({std::move(messages)}, Shown::FirstLaneAndBookmarks, std::move(platform), mode) {}
 };
 
 // Every thread's lane side by side, the whole window.

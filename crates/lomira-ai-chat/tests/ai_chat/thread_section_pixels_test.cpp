@@ -1,7 +1,8 @@
 // Lanes drawn through the offscreen renderer with the real fonts, in light
 // and in dark: one lane with a user bubble at the right, a reply with a code
 // block and a reply still streaming with its dots; two lanes side by side
-// with the line between them and each one's floating pill.
+// with the line between them and each one's floating pill; the bookmarks
+// drawer open over a lane.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace lomira_ai_chat::ai_chat::thread_section {
 namespace {
 
 using testing_support::AsyncStatus;
+using testing_support::BookmarksLane;
 using testing_support::Lane;
 using testing_support::Message;
 using testing_support::Role;
@@ -64,6 +66,39 @@ TEST(ThreadsSectionPixels, TwoLanesWithTheLineBetweenThemAndTheirPills) {
     ASSERT_TRUE(image) << image.error().report();
     EXPECT_TRUE(zuda_gl::testing::matches_golden(
         *image, kGoldens / (mode == ThemeMode::Dark ? "threads_dark.png" : "threads_light.png"),
+        {.channel = 8, .pixels = 200}));
+  }
+}
+
+// Three cards: a long Markdown message cut after three lines with its
+// markup as written, a short one, and one without content.
+TEST(BookmarksDrawerPixels, CardsClampTheMarkdownAsWrittenInLightAndDark) {
+  for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    zuda_text::testing::use_linux_text_system(*platform);
+    zuda_gl::testing::use_gl_renderers(*platform);
+    BookmarksLane lane({text_message(1, Role::User, "Which is faster?")}, platform, mode);
+    lane.in_app([&](zuda::App& app) {
+      auto bookmarks = lane.state().read(app).bookmarked_message_vec_entity;
+      Message long_reply = text_message(
+          10, Role::Assistant,
+          "## Timing\n\nThe **first** loop is faster by a *wide* margin, because it reads the array once and keeps "
+          "its running total in a register; the second walks the list twice and allocates on every step. "
+          "![chart](chart.png) Measured on ten million items.");
+      Message short_one = text_message(11, Role::User, "Which is faster?");
+      for (Message* message : {&long_reply, &short_one}) {
+        message->thread_id = 9;
+        message->is_pinned = true;
+        bookmarks.add_entity_object(*message, app);
+      }
+      bookmarks.add_entity_object(Message{.id = 12, .thread_id = 9, .role = Role::Assistant, .is_pinned = true}, app);
+    });
+    lane.scenario().click_element({"OpenBookmarks"});
+    lane.play();
+    const auto image = zuda_gl::testing::shown_image(lane.scenario().native());
+    ASSERT_TRUE(image) << image.error().report();
+    EXPECT_TRUE(zuda_gl::testing::matches_golden(
+        *image, kGoldens / (mode == ThemeMode::Dark ? "bookmarks_dark.png" : "bookmarks_light.png"),
         {.channel = 8, .pixels = 200}));
   }
 }

@@ -39,12 +39,6 @@ constexpr std::uint8_t kDanger = 4;
 constexpr std::string_view kDeleteTarget =
     "lomira_ai_chat::ai_chat::messages_section::actions_section::xdelete_message_button";
 
-Button with_tooltip(Button button, const char* text) {
-  return std::move(button).tooltip([text](Window&, App& app) {
-    return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString::from_static(text), app));
-  });
-}
-
 Button disabled_when(Button button, bool disabled) {
   button.state_mut().disabled = disabled;
   return button;
@@ -134,6 +128,12 @@ Button xbutton(zuda::element::ElementId id, tabler_icons::Icon icon) {
   button.state_mut().scaling = false;
   button.state_mut().size = 1;
   return button;
+}
+
+Button with_tooltip(Button button, const char* text) {
+  return std::move(button).tooltip([text](Window&, App& app) {
+    return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString::from_static(text), app));
+  });
 }
 
 Button copy_message_button(std::optional<xstd::SharedString> text) {

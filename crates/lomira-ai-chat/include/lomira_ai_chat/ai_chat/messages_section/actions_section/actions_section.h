@@ -39,6 +39,10 @@ namespace lomira_ai_chat::ai_chat::messages_section::actions_section {
 // size 1, without a face.
 lomira_ui::components::Button xbutton(zuda::element::ElementId id, tabler_icons::Icon icon);
 
+// `button` with the tooltip `text` (a static string), shown after the
+// hover delay, also while the button is disabled.
+lomira_ui::components::Button with_tooltip(lomira_ui::components::Button button, const char* text);
+
 // Puts `text` on the clipboard as plain text and stops the click there;
 // disabled without text. The bookmarks drawer shows it too.
 lomira_ui::components::Button copy_message_button(std::optional<xstd::SharedString> text);
