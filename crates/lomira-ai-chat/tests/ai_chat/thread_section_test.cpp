@@ -14,6 +14,8 @@
 #include "lane_support.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "zuda/components/window_root.h"
+#include "zuda/tooltip/active_tooltip.h"
+#include "zuda/window/window.h"
 
 namespace lomira_ai_chat::ai_chat::thread_section {
 namespace {
@@ -127,6 +129,38 @@ TEST(MessageActions, WhatIsEnabledFollowsTheContentAndTheReplysState) {
   // Stopped, the partial text stays and copy gives its Markdown.
   lane.scenario().click_element({2u, "CopyMessage"});
   EXPECT_EQ(lane.in_app([](App& app) { return app.read_from_clipboard()->text(); }), "Half a rep");
+}
+
+// The statistics tooltip, hovered as a user would: "<n> tokens" of the
+// Markdown, plural for one token too, shown while the button is disabled
+// by a running reply, and none without content. The test text system
+// gives every character the same advance, so a tooltip's width tells its
+// length: "Copy" and "Speak" measure one character, and "2 tokens" and
+// "1 tokens" are four characters wider than "Copy".
+TEST(MessageActions, TheStatisticsTooltipCountsTheMarkdownsTokens) {
+  Message streaming = text_message(4, Role::Assistant, "hello world");
+  streaming.async_status = AsyncStatus::Awaiting;
+  Lane lane({text_message(1, Role::Assistant, "hello world"), text_message(2, Role::Assistant, " tokens"),
+             Message{.id = 3, .thread_id = 1, .role = Role::Assistant}, streaming});
+  const auto tooltip_width = [&](std::int64_t message_id, const char* control) -> std::optional<float> {
+    lane.scenario().hover_element({static_cast<std::size_t>(message_id), zuda::element::ElementId(std::string(control))});
+    lane.play(zuda::tooltip::kTooltipDelay + std::chrono::milliseconds(100));
+    const auto shown = lane.scenario().update([](zuda::window::Window& window, App&) {
+      return window.shown_tooltip_bounds();
+    });
+    if (!shown) return std::nullopt;
+    return float(shown->bounds.size.width);
+  };
+  const std::optional<float> copy = tooltip_width(1, "CopyMessage");
+  const std::optional<float> speak = tooltip_width(1, "SpeakMessage");
+  ASSERT_TRUE(copy && speak);
+  const float advance = *speak - *copy;
+  ASSERT_GT(advance, 0.0f);
+
+  EXPECT_FLOAT_EQ(tooltip_width(1, "MessageStats").value_or(0.0f), *copy + 4 * advance) << "2 tokens";
+  EXPECT_FLOAT_EQ(tooltip_width(2, "MessageStats").value_or(0.0f), *copy + 4 * advance) << "1 tokens";
+  EXPECT_FLOAT_EQ(tooltip_width(4, "MessageStats").value_or(0.0f), *copy + 4 * advance) << "while streaming";
+  EXPECT_EQ(tooltip_width(3, "MessageStats"), std::nullopt) << "no content, no tooltip";
 }
 
 TEST(MessageActions, BookmarkingFlipsTheFlagAndPutsTheMessageFirstInTheDrawerList) {

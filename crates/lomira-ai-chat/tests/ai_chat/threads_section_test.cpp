@@ -1,7 +1,8 @@
 // The threads of an open conversation side by side: one panel per thread,
 // the floating pills only with more than one, deleting a thread through its
-// dialog, and which lanes are kept when the threads or the window's section
-// change. Controls are found by their id paths.
+// dialog, opening a thread's settings from its pill, and which lanes are
+// kept when the threads or the window's section change. Controls are found
+// by their id paths.
 
 #include "lomira_ai_chat/ai_chat/threads_section/threads_section.h"
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/testing/text_input.h"
 #include "lane_support.h"
 #include "zuda/element/unique_element_id.h"
 #include "zuda/window/frame.h"
@@ -120,6 +122,23 @@ TEST(ThreadsSection, ANotifiedContentTabStartsEveryLaneAfresh) {
   w.in_app([&](App& app) { app.notify_entity(w.state().read(app).content_tab.entity_id()); });
   w.scenario().frame();
   EXPECT_NEAR(w.bottom_of(111), kLaneHeight - kEndRoom, 12.0f);
+}
+
+// The pill's model button opens the settings of its own thread: what is
+// typed into the drawer's system prompt lands in that thread only.
+TEST(ThreadsSection, ThePillsModelButtonOpensItsThreadsSettings) {
+  ThreadsWindow w(threads(2));
+  w.scenario().click_element({ElementId("Resizable", 1), "EditThread", "EditThread"});
+  w.play();
+  w.scenario().click_element({"SystemPrompt"});
+  w.play();
+  headless::testing::InputMethod(w.scenario().native()).replace_text_in_range(std::nullopt, "Be brief.");
+  w.scenario().frame();
+  const auto prompt_of = [&](std::size_t ix) {
+    return w.in_app([&](App& app) { return w.threads().entities(app)[ix].read(app).system_prompt; });
+  };
+  EXPECT_EQ(prompt_of(1), xstd::SharedString("Be brief."));
+  EXPECT_EQ(prompt_of(0), std::nullopt);
 }
 
 // The pill takes the pointer: a press on it never reaches the lane below.

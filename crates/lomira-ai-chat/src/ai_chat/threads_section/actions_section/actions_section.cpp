@@ -5,6 +5,7 @@
 
 #include "headless/button/button_state.h"
 #include "lomira_ai_chat/ai_chat/delete_dialog.h"
+#include "lomira_ai_chat/ai_chat/xthread/edit_thread/edit_thread_drawer_content.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "lomira_ai_chat/xai_chat/provider_model.h"
 #include "lomira_ui/components/dialog_content.h"
@@ -24,6 +25,7 @@ namespace lomira_ai_chat::ai_chat::threads_section::actions_section {
 namespace {
 
 using lomira_ui::components::Button;
+using lomira_ui::components::DrawerContent;
 using zuda::App;
 using zuda::window::Window;
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
@@ -36,6 +38,23 @@ constexpr std::uint8_t kDanger = 4;
 Button pill(Button button) {
   button.state_mut().style.rounded_full_();
   return button;
+}
+
+// The settings drawer of the thread as it is at the opening, with the open
+// conversation's sidebar entry when it has one; none once the thread has
+// left the conversation.
+std::optional<zuda::Entity<DrawerContent>> thread_settings_drawer(std::int64_t thread_id, const WindowState& state,
+                                                                  const zuda::Entity<chat_app::AppState>& app_state,
+                                                                  Window& window, App& app) {
+  const xai_chat::AIChatWindowState& window_state = state.read(app);
+  const xmodels::Conversation& conversation = window_state.conversation_entity.read(app);
+  const auto thread = conversation.thread_vec_entity.entity(
+      app, [&](const xmodels::Thread& candidate) { return candidate.id == thread_id; });
+  if (!thread) return std::nullopt;
+  const auto preview = window_state.conversation_preview_vec_entity.entity(
+      app, [&](const xmodels::ConversationPreview& entry) { return entry.id == conversation.id; });
+  return xthread::edit_thread::edit_thread_drawer_content_entity(*thread, preview, window_state.write_lanes, app_state,
+                                                                window, app);
 }
 
 }  // namespace
@@ -63,12 +82,12 @@ zuda::element::AnyElement edit_thread_button(std::int64_t thread_id, const Windo
   if (label) trigger.child_(std::move(*label));
   trigger.child_(tabler_icons::Icon::MessageCog);
 
-  // The thread settings drawer is not part of the window yet: the trigger
-  // stands in the pill and nothing opens.
   return zuda::element::into_any_element(
       lomira_ui::components::drawer_root("EditThread")
           .set_popper_trigger(std::move(trigger))
-          .on_popper_content([](Window&, App&) { return std::optional<zuda::Entity<lomira_ui::components::DrawerContent>>(); }));
+          .on_popper_content([thread_id, chat_window_state, app_state](Window& window, App& app) {
+            return thread_settings_drawer(thread_id, chat_window_state, app_state, window, app);
+          }));
 }
 
 zuda::element::AnyElement delete_thread_button(std::int64_t thread_id, const WindowState& chat_window_state) {
