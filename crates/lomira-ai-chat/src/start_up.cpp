@@ -9,6 +9,8 @@
 #include "headless/xinit/init.h"
 #include "http_client/app_client.h"
 #include "lomira_ai_chat/ai_chat/ai_chat_window.h"
+#include "lomira_ai_chat/ai_chat/conversation_input_section/conversation_input_section.h"
+#include "lomira_ai_chat/ai_chat/new_conversation_input_section/new_conversation_input_section.h"
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
@@ -131,6 +133,8 @@ xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
 
   chat_db::init(app);
   xapp::init(app);
+  ai_chat::new_conversation_input_section::xaction::init(app);
+  ai_chat::conversation_input_section::xaction::init(app);
 
   manager.set_menus(app_menus());
 

@@ -11,6 +11,7 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_runner.h"
+#include "zuda/keymap/key_binding_context_predicate.h"
 #include "zuda/keymap/keymap.h"
 #include "zuda/menu/menu.h"
 #include "zuda/testing/test_platform.h"
@@ -24,13 +25,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// "ctrl-q action::Quit" for a binding without context; "(context)" after a
-// binding with one.
+// "ctrl-q action::Quit" for a binding without context; its context in
+// parentheses after a binding with one.
 std::vector<std::string> app_bindings(const zuda::keymap::Keymap& keymap) {
   std::vector<std::string> lines;
   for (const zuda::keymap::KeyBinding& binding : keymap.bindings()) {
     const std::string_view action = binding.action().name();
-    if (action != "action::Quit" && action != "action::CloseWindow" && action != "ai_chat_window::NewConversation") {
+    if (action != "action::Quit" && action != "action::CloseWindow" && action != "ai_chat_window::NewConversation" &&
+        action != "new_conversation_input::Send" && action != "conversation_input::Send") {
       continue;
     }
     std::string line;
@@ -40,7 +42,10 @@ std::vector<std::string> app_bindings(const zuda::keymap::Keymap& keymap) {
       line += keystroke.key;
     }
     line += " " + std::string(action);
-    if (binding.predicate() != nullptr) line += " (context)";
+    if (binding.predicate() != nullptr) {
+      const auto* context = std::get_if<zuda::keymap::KeyBindingContextPredicate::Identifier>(&binding.predicate()->node());
+      line += " (" + (context != nullptr ? context->name.to_string() : std::string("?")) + ")";
+    }
     lines.push_back(std::move(line));
   }
   return lines;
@@ -90,7 +95,9 @@ TEST(StartUp, BindsTheApplicationsKeysAndHandsThePlatformItsMenus) {
 
   EXPECT_TRUE(window_opened);
   EXPECT_THAT(bindings, ElementsAre("ctrl-q action::Quit", "ctrl-w action::CloseWindow",
-                                    "ctrl-n ai_chat_window::NewConversation"));
+                                    "ctrl-n ai_chat_window::NewConversation",
+                                    "enter new_conversation_input::Send (NewConversationInput)",
+                                    "enter conversation_input::Send (ConversationInput)"));
   EXPECT_THAT(menus, ElementsAre(ElementsAre("# Lomira AI Chat", "About Lomira AI Chat\u2026 -> action::About", "-",
                                              "[Services]", "-", "Quit -> action::Quit"),
                                  ElementsAre("# File", "Close Window -> action::CloseWindow"),

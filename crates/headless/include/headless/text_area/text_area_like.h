@@ -35,7 +35,8 @@ namespace headless::text_area {
 inline constexpr std::string_view kTextAreaLikeTarget = "headless::components::text_area::text_area_like";
 
 // Which enter keys insert a line feed; all do in a new area. An owner turns
-// one off to keep that key for itself (the chat input sends on enter).
+// one off to keep that key for itself (the chat input sends on enter): the
+// area then passes the key on to the owner's binding.
 struct TextAreaState {
   bool enter = true;
   bool secondary_enter = true;
@@ -135,8 +136,14 @@ class TextAreaLike {
   Self& self() { return static_cast<Self&>(*this); }
   const Self& self() const { return static_cast<const Self&>(*this); }
 
+  // A key whose switch is off is not the area's: its binding passes it on,
+  // so the next binding of the keystroke (an owner's, outside the area) runs.
   void insert_line_feed_if(bool on, zuda::window::Window& window, Cx& cx) {
-    if (on) self().replace_text_in_range(std::nullopt, "\n", window, cx);
+    if (!on) {
+      cx.app().set_propagate_event(true);
+      return;
+    }
+    self().replace_text_in_range(std::nullopt, "\n", window, cx);
   }
 
   std::int64_t page_rows() const {

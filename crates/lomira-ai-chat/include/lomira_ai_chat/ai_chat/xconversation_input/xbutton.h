@@ -1,0 +1,51 @@
+#pragma once
+
+// The small buttons of the conversation inputs' rows, shared by both inputs:
+//
+//   xbutton("WebSearch").child(Icon::WorldSearch)   a pill in the accent role
+//   xreasoning_button(provider, model, effort, …)   the reasoning level
+//
+// Every control of the rows is a tab stop of index 10, after the title
+// bar's (0); as_tab_stop makes one.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "ai/api/reasoning_effort.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
+#include "lomira_ui/components/button.h"
+#include "xstd/shared_string.h"
+#include "zuda/Forward.h"
+#include "zuda/components/interactivity.h"
+#include "zuda/entity/entity.h"
+
+namespace lomira_ai_chat::ai_chat::xconversation_input {
+
+// The tab index of the text area and of every control of the inputs' rows.
+inline constexpr std::int64_t kInputTabIndex = 10;
+
+// Focusable, a tab stop, with `tab_index`.
+void as_tab_stop(zuda::components::Interactivity& interactivity, std::int64_t tab_index = kInputTabIndex);
+
+// A fully rounded bare button in the accent role with `id`; the caller adds
+// the icon, the tooltip and the click.
+lomira_ui::components::Button xbutton(std::string_view id);
+
+// A text tooltip showing `text`.
+lomira_ui::components::Button with_text_tooltip(lomira_ui::components::Button button, xstd::SharedString text);
+
+// The level after `effort`: low, medium, high, none (absent), low again.
+std::optional<ai::api::ReasoningEffort> next_reasoning_effort(std::optional<ai::api::ReasoningEffort> effort);
+
+// "Reasoning" for the model `provider_id`/`model_id` at `effort`: its icon
+// and tooltip name the level, or say the model does not reason, and then
+// the button is disabled. A model not on offer (or none chosen) counts as
+// not reasoning. No click: the caller adds it.
+lomira_ui::components::Button xreasoning_button(const std::optional<xstd::SharedString>& provider_id,
+                                                const std::optional<xstd::SharedString>& model_id,
+                                                std::optional<ai::api::ReasoningEffort> effort,
+                                                const zuda::Entity<chat_app::AppState>& app_state,
+                                                const zuda::App& app);
+
+}  // namespace lomira_ai_chat::ai_chat::xconversation_input

@@ -1,0 +1,108 @@
+#include "lomira_ai_chat/ai_chat/conversation_input_section/conversation_input_section.h"
+
+#include <utility>
+
+#include "lomira_ai_chat/ai_chat/conversation_input_section/actions_section.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
+#include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/components/div.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/window/window.h"
+
+namespace lomira_ai_chat::ai_chat::conversation_input_section {
+
+namespace input = xconversation_input;
+using zuda::components::Div;
+
+namespace xaction {
+
+void init(zuda::App& app) {
+  std::vector<zuda::keymap::KeyBinding> bindings;
+  bindings.emplace_back("enter", Send{}, kKeyContext);
+  app.add_key_bindings(std::move(bindings));
+}
+
+}  // namespace xaction
+
+ConversationInputSection ConversationInputSection::new_(zuda::Entity<xai_chat::AIChatWindowState> window_state,
+                                                        zuda::Entity<chat_app::AppState> app_state,
+                                                        zuda::Context<ConversationInputSection>& cx) {
+  zuda::App& app = cx.app();
+  zuda::Entity<headless::text_area::TextArea> input = window_state.read(app).conversation_input_text_area;
+  zuda::model::VecEntity<xmodels::Prompt> prompts = app_state.read(app).prompt_vec_entity;
+  std::vector<zuda::Subscription> subscriptions;
+  subscriptions.push_back(cx.on_notify_entity(prompts.entity(), zuda::entity::propagate_notify_entity));
+  return ConversationInputSection{
+      .style = {},
+      .subscriptions = std::move(subscriptions),
+      .input = std::move(input),
+      .prompts = std::move(prompts),
+      .ai_chat_window_state = std::move(window_state),
+      .app_state = std::move(app_state),
+  };
+}
+
+zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&,
+                                                           zuda::Context<ConversationInputSection>& cx) {
+  zuda::App& app = cx.app();
+  input::configure_input_text_area(input, app);
+  const auto& theme = app.global<lomira_ui::xtheme::Theme>();
+  const geometry::Pixels space = theme.space_scale()[1];
+
+  Div outer = zuda::components::div().key_context(kKeyContext).border_0().stack_v();
+  outer.interactivity().on_action<xaction::Send>(
+      [weak = cx.weak_entity()](const xaction::Send&, zuda::window::Window&, zuda::App& app) {
+        (void)weak.update(app, [](ConversationInputSection& section, zuda::Context<ConversationInputSection>& cx) {
+          xai_chat::send_conversation_message(section.input, section.ai_chat_window_state, section.app_state,
+                                              cx.app());
+        });
+      });
+  {
+    zuda::style::StyleRefinement& style = outer.style();
+    style.padding.left = style.padding.right = geometry::DefiniteLength(geometry::AbsoluteLength(space));
+    style.size.height = geometry::Length(input::input_height(input, app));
+  }
+  outer = std::move(outer).child(input::input_frame(
+      top_actions_section(ai_chat_window_state, app), input,
+      input::bottom_row(
+          zuda::element::into_any_element(actions_section(input, ai_chat_window_state, app_state, app)),
+          zuda::element::into_any_element(send_button(input, ai_chat_window_state, app_state))),
+      app));
+
+  const xai_chat::ConversationInputAnimator& animators = ai_chat_window_state.read(app).conversation_input_animator;
+  animators.width_animator.update(app, [&](xai_chat::ConversationInputWidthAnimator& width, auto&) {
+    width.element.emplace(std::move(outer));
+  });
+  animators.border_animator.update(app, [&](xai_chat::ConversationInputSectionBorderAnimator& border, auto&) {
+    Div box = zuda::components::div().w_full().stack_v().child(animators.width_animator);
+    box.style().background = zuda::style::Background(theme.content_bg());
+    border.element.emplace(std::move(box));
+  });
+  animators.top_animator.update(app, [&](xai_chat::ConversationInputSectionTopAnimator& top, auto&) {
+    Div box = zuda::components::div().stack_v().child(animators.border_animator);
+    box.style().background = zuda::style::Background(theme.content_bg());
+    box.style().align_items = xlayout::AlignItems::Center;
+    box.style().justify_content = xlayout::AlignContent::FlexStart;
+    top.element.emplace(std::move(box));
+  });
+
+  Div root = zuda::components::div().inset_0().child(animators.top_animator);
+  root.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("ConversationInputSection"));
+  root.style().position = xlayout::Position::Absolute;
+  root.style().overflow.x = root.style().overflow.y = xlayout::Overflow::Hidden;
+  root.refine_style_(style);
+  return zuda::element::into_any_element(std::move(root));
+}
+
+zuda::Entity<ConversationInputSection> conversation_input_section_entity(
+    zuda::Entity<xai_chat::AIChatWindowState> window_state, zuda::Entity<chat_app::AppState> app_state,
+    zuda::App& app) {
+  return app.new_entity<ConversationInputSection>([&](zuda::Context<ConversationInputSection>& cx) {
+    return ConversationInputSection::new_(std::move(window_state), std::move(app_state), cx);
+  });
+}
+
+}  // namespace lomira_ai_chat::ai_chat::conversation_input_section

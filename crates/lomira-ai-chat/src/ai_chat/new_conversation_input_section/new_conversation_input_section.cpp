@@ -1,0 +1,116 @@
+#include "lomira_ai_chat/ai_chat/new_conversation_input_section/new_conversation_input_section.h"
+
+#include <utility>
+
+#include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/quick_prompt_button.h"
+#include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ai_chat/xai_chat/conversation_input_animator.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/components/div.h"
+#include "zuda/keymap/key_binding.h"
+#include "zuda/window/window.h"
+
+namespace lomira_ai_chat::ai_chat::new_conversation_input_section {
+
+namespace input = xconversation_input;
+using zuda::components::Div;
+
+namespace xaction {
+
+void init(zuda::App& app) {
+  std::vector<zuda::keymap::KeyBinding> bindings;
+  bindings.emplace_back("enter", Send{}, kKeyContext);
+  app.add_key_bindings(std::move(bindings));
+}
+
+}  // namespace xaction
+
+NewConversationInputSection NewConversationInputSection::new_(zuda::Entity<xai_chat::AIChatWindowState> window_state,
+                                                              zuda::Entity<chat_app::AppState> app_state,
+                                                              zuda::Context<NewConversationInputSection>& cx) {
+  zuda::App& app = cx.app();
+  zuda::Entity<headless::text_area::TextArea> input = window_state.read(app).conversation_input_text_area;
+  std::vector<zuda::Subscription> subscriptions;
+  subscriptions.push_back(
+      cx.on_notify_entity(app_state.read(app).prompt_vec_entity.entity(), zuda::entity::propagate_notify_entity));
+  return NewConversationInputSection{
+      .style = {},
+      .subscriptions = std::move(subscriptions),
+      .input = std::move(input),
+      .ai_chat_window_state = std::move(window_state),
+      .app_state = std::move(app_state),
+  };
+}
+
+zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Window& window,
+                                                              zuda::Context<NewConversationInputSection>& cx) {
+  zuda::App& app = cx.app();
+  input::configure_input_text_area(input, app);
+  const auto& theme = app.global<lomira_ui::xtheme::Theme>();
+  const geometry::Pixels space = theme.space_scale()[1];
+  const geometry::Pixels height = input::input_height(input, app);
+  const xai_chat::AIChatWindowState& window_state = ai_chat_window_state.read(app);
+
+  Div actions = zuda::components::div().stack_h();
+  actions.style().gap.width = actions.style().gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(space));
+  actions = std::move(actions)
+                .child(reasoning_button(window_state.transient_thread_entity, app_state, app))
+                .child(input::quick_prompt_button(app_state.read(app).prompt_vec_entity, input))
+                .child(web_search_button(window_state.transient_conversation_entity, app));
+
+  Div outer = zuda::components::div().border_0().stack_v().w_full().child(input::input_frame(
+      top_actions_section(ai_chat_window_state, app), input,
+      input::bottom_row(zuda::element::into_any_element(std::move(actions)),
+                        zuda::element::into_any_element(send_button(ai_chat_window_state, app_state))),
+      app));
+  {
+    zuda::style::StyleRefinement& style = outer.style();
+    style.background = zuda::style::Background(theme.content_bg());
+    style.padding.top = style.padding.bottom = style.padding.left = style.padding.right =
+        geometry::DefiniteLength(geometry::AbsoluteLength(space));
+    style.size.height = geometry::Length(height);
+    style.max_size.width = geometry::Length(geometry::rems(32.0f));
+  }
+
+  // From the page's top down to a centred input's bottom edge.
+  const xai_chat::ConversationInputPlacement placement{
+      .viewport_height = window.viewport_size().height,
+      .title_bar_height = window_state.title_bar_height,
+      .input_height = height,
+  };
+  Div placed = zuda::components::div().key_context(kKeyContext).stack_v().inset_0();
+  placed.interactivity().on_action<xaction::Send>(
+      [weak = cx.weak_entity()](const xaction::Send&, zuda::window::Window&, zuda::App& app) {
+        (void)weak.update(app, [](NewConversationInputSection& section, zuda::Context<NewConversationInputSection>& cx) {
+          xai_chat::start_conversation(section.ai_chat_window_state, section.app_state, cx.app());
+        });
+      });
+  {
+    zuda::style::StyleRefinement& style = placed.style();
+    style.position = xlayout::Position::Absolute;
+    style.inset.bottom = geometry::Length(placement.centred_top());
+    style.align_items = xlayout::AlignItems::Center;
+    style.justify_content = xlayout::AlignContent::FlexEnd;
+  }
+
+  Div root = zuda::components::div().stack_v().inset_0().child(std::move(placed).child(std::move(outer)));
+  root.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("NewConversationSection"));
+  root.style().position = xlayout::Position::Absolute;
+  root.style().overflow.x = root.style().overflow.y = xlayout::Overflow::Hidden;
+  root.refine_style_(style);
+  return zuda::element::into_any_element(std::move(root));
+}
+
+zuda::Entity<NewConversationInputSection> new_conversation_input_section_entity(
+    zuda::Entity<xai_chat::AIChatWindowState> window_state, zuda::Entity<chat_app::AppState> app_state,
+    zuda::App& app) {
+  return app.new_entity<NewConversationInputSection>([&](zuda::Context<NewConversationInputSection>& cx) {
+    return NewConversationInputSection::new_(std::move(window_state), std::move(app_state), cx);
+  });
+}
+
+}  // namespace lomira_ai_chat::ai_chat::new_conversation_input_section

@@ -1,0 +1,233 @@
+// The two conversation inputs in a window of the test platform, driven by
+// keys and clicks as a user would: the keys of the text area, the rows'
+// buttons and what they change in memory. What the buttons store is tested
+// in conversation_input_store_test.cpp.
+
+#include <gtest/gtest-spi.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ai/provider/provider.h"
+#include "input_support.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
+#include "lomira_ai_chat/xmodels/prompt.h"
+
+namespace lomira_ai_chat::ai_chat {
+namespace {
+
+using ::testing::ElementsAre;
+using testing_support::App;
+using testing_support::AppStateEntity;
+using testing_support::InputPage;
+using testing_support::WindowState;
+using ai::api::ReasoningEffort;
+namespace fs = std::filesystem;
+
+zuda::element::AnyView new_conversation_input(const WindowState& state, const AppStateEntity& app_state, App& app) {
+  return zuda::element::AnyView(
+      new_conversation_input_section::new_conversation_input_section_entity(state, app_state, app));
+}
+zuda::element::AnyView conversation_input(const WindowState& state, const AppStateEntity& app_state, App& app) {
+  return zuda::element::AnyView(conversation_input_section::conversation_input_section_entity(state, app_state, app));
+}
+
+// Whether an element with the ids is drawn, without failing the test when
+// none is.
+bool shown(InputPage& page, zuda::testing::IdPath ids) {
+  ::testing::TestPartResultArray failures;
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    bounds = page.scenario().element_bounds(ids);
+  }
+  return bounds.has_value();
+}
+
+// A model of LM Studio, reasoning or not, offered by the application.
+void offer(InputPage& page, const char* model_id, bool reasoning) {
+  page.in_app([&](App& app) {
+    ai::provider::Provider provider(ai::provider::Member::LMStudio, nullptr);
+    ai::api::Model model = ai::api::LanguageModel{
+        .id = xstd::SharedString(model_id), .name = xstd::SharedString(model_id), .is_reasoning_supported = reasoning,
+        .is_enabled = true};
+    page.app_state().read(app).provider_model_vec_entity.add_entity_object(
+        ai::provider::ProviderModel(provider, model), app);
+  });
+}
+
+TEST(ConversationInputs, EnterSendsShiftEnterBreaksTheLineAndCtrlEnterDoesNothing) {
+  for (const auto make : {new_conversation_input, conversation_input}) {
+    InputPage page(make);
+    page.type("  ");
+    page.scenario().key_down("enter");
+    // A blank text reaches the send, which refuses it and keeps it.
+    EXPECT_THAT(page.toasts(), ElementsAre("Please enter a message"));
+    EXPECT_EQ(page.text(), "  ");
+
+    page.scenario().key_down("ctrl-enter");
+    EXPECT_EQ(page.text(), "  ");
+    EXPECT_EQ(page.toasts().size(), 1u);
+
+    page.scenario().key_down("shift-enter");
+    EXPECT_EQ(page.text(), "\n  ");
+    EXPECT_EQ(page.toasts().size(), 1u);
+  }
+}
+
+TEST(ConversationInputs, TheInputGrowsWithItsTextUpToFiveRows) {
+  InputPage page(new_conversation_input);
+  const auto height = [&] {
+    return page.in_app([&](App& app) { return xconversation_input::input_height(page.text_area(), app).value; });
+  };
+  EXPECT_FLOAT_EQ(height(), 156.0f);
+  page.type("1\n2\n3");
+  EXPECT_FLOAT_EQ(height(), 208.0f);
+  page.type("1\n2\n3\n4\n5\n6");
+  EXPECT_FLOAT_EQ(height(), 260.0f);
+}
+
+TEST(ConversationInputs, TheSendButtonSendsAsEnterDoes) {
+  InputPage page(new_conversation_input);
+  page.type("Hello");
+  page.scenario().click_element({"Send"});
+  // No model chosen: the send refuses, the text stays.
+  EXPECT_THAT(page.toasts(), ElementsAre("Please select a model"));
+  EXPECT_EQ(page.text(), "Hello");
+}
+
+TEST(ReasoningButton, AModelNotOnOfferDoesNotReasonAndTheButtonIsDisabled) {
+  InputPage page(new_conversation_input);
+  const auto thread = page.in_app([&](App& app) { return page.state().read(app).transient_thread_entity; });
+  page.in_app([&](App& app) {
+    thread.update(app, [](xmodels::TransientThread& settings, auto& cx) {
+      settings.provider_id = xstd::SharedString("lm-studio");
+      settings.model_id = xstd::SharedString("unknown");
+      settings.reasoning_effort = ReasoningEffort::Medium;
+      cx.notify();
+    });
+  });
+  page.scenario().frame();
+  page.scenario().click_element({"Reasoning"});
+  EXPECT_EQ(page.in_app([&](App& app) { return thread.read(app).reasoning_effort; }), ReasoningEffort::Medium);
+}
+
+TEST(ReasoningButton, ClicksCycleLowMediumHighNoneAndBackOnTheTransientThread) {
+  InputPage page(new_conversation_input);
+  offer(page, "thinker", true);
+  const auto thread = page.in_app([&](App& app) { return page.state().read(app).transient_thread_entity; });
+  page.in_app([&](App& app) {
+    thread.update(app, [](xmodels::TransientThread& settings, auto& cx) {
+      settings.provider_id = xstd::SharedString("lm-studio");
+      settings.model_id = xstd::SharedString("thinker");
+      cx.notify();
+    });
+  });
+  page.scenario().frame();
+  std::vector<std::optional<ReasoningEffort>> seen;
+  for (int i = 0; i < 4; ++i) {
+    page.scenario().click_element({"Reasoning"});
+    seen.push_back(page.in_app([&](App& app) { return thread.read(app).reasoning_effort; }));
+  }
+  EXPECT_THAT(seen, ElementsAre(ReasoningEffort::Low, ReasoningEffort::Medium, ReasoningEffort::High, std::nullopt));
+}
+
+TEST(NewConversationToggles, FlipTheTransientConversationAndShowIt) {
+  InputPage page(new_conversation_input);
+  const auto transient = page.in_app([&](App& app) { return page.state().read(app).transient_conversation_entity; });
+  page.scenario().click_element({"WebSearch"});
+  page.scenario().click_element({"TemporaryConversationButton"});
+  page.in_app([&](App& app) {
+    EXPECT_TRUE(transient.read(app).is_web_search_enabled);
+    EXPECT_TRUE(transient.read(app).is_temporary);
+  });
+  page.scenario().click_element({"TemporaryConversationButton"});
+  EXPECT_FALSE(page.in_app([&](App& app) { return transient.read(app).is_temporary; }));
+}
+
+TEST(ConversationRow, ModelControlsOnlyWithExactlyOneThread) {
+  InputPage page(conversation_input);
+  offer(page, "thinker", true);
+  const auto set_threads = [&](int count) {
+    page.in_app([&](App& app) {
+      auto conversation = page.state().read(app).conversation_entity;
+      conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
+      auto threads = conversation.read(app).thread_vec_entity;
+      std::vector<xmodels::Thread> records;
+      for (int i = 1; i <= count; ++i) {
+        records.push_back(xmodels::Thread{.id = i,
+                                          .conversation_id = 1,
+                                          .provider_id = xstd::SharedString("lm-studio"),
+                                          .model_id = xstd::SharedString("thinker"),
+                                          .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app)});
+      }
+      threads.replace(std::move(records), app);
+      app.notify_entity(conversation.entity_id());
+    });
+    page.scenario().redraw();
+  };
+  set_threads(1);
+  EXPECT_TRUE(shown(page, {"Reasoning"}));
+  for (const int count : {2, 3}) {
+    set_threads(count);
+    EXPECT_FALSE(shown(page, {"Reasoning"})) << count;
+    EXPECT_TRUE(shown(page, {"QuickPrompt"})) << count;
+    EXPECT_TRUE(shown(page, {"WebSearch"})) << count;
+  }
+}
+
+TEST(AttachmentChips, RemovingTheMiddleKeepsTheOthersInOrderAndCaptureDoesNothing) {
+  InputPage page(new_conversation_input);
+  const auto list = page.in_app([&](App& app) {
+    return page.state().read(app).transient_conversation_entity.read(app).file_path_vec_entity;
+  });
+  page.in_app([&](App& app) { list.replace({"/tmp/a.txt", "/tmp/b.pdf", "/tmp/c.png"}, app); });
+  page.scenario().frame();
+  page.scenario().click_element({"ScreenCapture"});
+  page.scenario().click_element({"b.pdf", "Delete"});
+  const auto attached = page.in_app([&](App& app) {
+    std::vector<fs::path> paths;
+    for (const auto& path : list.entities(app)) paths.push_back(path.read(app));
+    return paths;
+  });
+  EXPECT_THAT(attached, ElementsAre(fs::path("/tmp/a.txt"), fs::path("/tmp/c.png")));
+  EXPECT_THAT(page.toasts(), ElementsAre());
+}
+
+// The prompt library as stored, in this order.
+void store_prompts(InputPage& page, const std::vector<std::pair<const char*, const char*>>& prompts) {
+  page.in_app([&](App& app) {
+    std::vector<xmodels::Prompt> records;
+    std::int64_t id = 1;
+    for (const auto& [name, content] : prompts) {
+      records.push_back(xmodels::Prompt{.id = id++, .name = xstd::SharedString(name), .content = xstd::SharedString(content)});
+    }
+    page.app_state().read(app).prompt_vec_entity.replace(std::move(records), app);
+  });
+}
+
+TEST(QuickPrompts, ChoosingOneReplacesTheTextAsIfTyped) {
+  InputPage page(new_conversation_input);
+  store_prompts(page, {{"Summarize", "Summarize this:"}, {"Translate", "Translate to French:"}});
+  page.type("draft");
+  std::vector<std::string> changes;
+  zuda::Subscription watch = page.in_app([&](App& app) {
+    return app.on_notify_entity_event<headless::text_input::TextInputEvent>(
+        page.text_area(), [&](const headless::text_input::TextInputEvent& event, App&) {
+          if (const auto* changed = std::get_if<headless::text_input::TextInputEvent::Changed>(&event.value)) {
+            changes.push_back(changed->text.to_string());
+          }
+        });
+  });
+  page.scenario().click_element({"QuickPrompt"});
+  page.scenario().click_element({"MenuEntries", 1u});
+  EXPECT_EQ(page.text(), "Translate to French:");
+  EXPECT_THAT(changes, ElementsAre("Translate to French:"));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::ai_chat
