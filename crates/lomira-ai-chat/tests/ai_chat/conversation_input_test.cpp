@@ -13,6 +13,7 @@
 
 #include "ai/provider/provider.h"
 #include "input_support.h"
+#include "lomira_ai_chat/ai_chat/conversation_section/conversation_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
 
@@ -227,6 +228,57 @@ TEST(QuickPrompts, ChoosingOneReplacesTheTextAsIfTyped) {
   page.scenario().click_element({"MenuEntries", 1u});
   EXPECT_EQ(page.text(), "Translate to French:");
   EXPECT_THAT(changes, ElementsAre("Translate to French:"));
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::ai_chat
+
+namespace lomira_ai_chat::ai_chat {
+namespace {
+
+// The conversation page over an open conversation (id 1) of one thread.
+struct ConversationPage {
+  ConversationPage()
+      : page([](const WindowState& state, const AppStateEntity& app_state, App& app) {
+          auto conversation = state.read(app).conversation_entity;
+          conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
+          conversation.read(app).thread_vec_entity.add_entity_object(
+              xmodels::Thread{.id = 1, .conversation_id = 1, .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app)},
+              app);
+          auto section = conversation_section::conversation_section_entity(state, app_state, app);
+          section.update(app, [](conversation_section::ConversationSection& page, auto&) { page.style.size_full_(); });
+          return zuda::element::AnyView(section);
+        }) {}
+
+  // The thread's panel: its top and bottom.
+  std::pair<float, float> threads() {
+    page.scenario().frame();
+    const auto bounds = *page.scenario().element_bounds({zuda::element::ElementId("Resizable", 0)});
+    return {bounds.origin.y.value, (bounds.origin.y + bounds.size.height).value};
+  }
+
+  InputPage page;
+};
+
+TEST(ConversationPage, TheThreadsEndTheInputsHeightAboveTheBottom) {
+  ConversationPage w;
+  EXPECT_FLOAT_EQ(w.threads().second, testing_support::kPageHeight - 156.0f);
+  w.page.type("1\n2\n3\n4\n5\n6");
+  EXPECT_FLOAT_EQ(w.threads().second, testing_support::kPageHeight - 260.0f);
+}
+
+TEST(ConversationPage, ATemporaryConversationShowsItsBannerAboveTheThreads) {
+  ConversationPage w;
+  EXPECT_FLOAT_EQ(w.threads().first, 0.0f);
+  w.page.in_app([&](App& app) {
+    w.page.state().read(app).conversation_entity.update(app, [](xmodels::Conversation& open, auto& cx) {
+      open.is_temporary = true;
+      cx.notify();
+    });
+  });
+  const auto threads = w.threads();
+  EXPECT_GT(threads.first, 20.0f) << "the banner takes its height from the threads";
+  EXPECT_FLOAT_EQ(threads.second, testing_support::kPageHeight - 156.0f);
 }
 
 }  // namespace

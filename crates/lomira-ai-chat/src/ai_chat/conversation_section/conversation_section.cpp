@@ -52,12 +52,16 @@ ConversationSection ConversationSection::new_(zuda::Entity<xai_chat::AIChatWindo
   zuda::App& app = cx.app();
   const auto syntax_themes = app_state.read(app).syntax_theme_state_entity;
   const auto conversation = window_state.read(app).conversation_entity;
+  auto threads = app.new_entity<threads_section::ThreadsSection>([&](zuda::Context<threads_section::ThreadsSection>& cx) {
+    return threads_section::ThreadsSection(window_state, app_state, cx);
+  });
   auto input = conversation_input_section::conversation_input_section_entity(window_state, std::move(app_state), app);
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(cx.on_notify_entity(conversation, zuda::entity::propagate_notify_entity));
   subscriptions.push_back(cx.on_notify_entity(syntax_themes, zuda::entity::propagate_notify_entity));
   return ConversationSection{
       .style = {},
+      .threads_section = std::move(threads),
       .conversation_input_section = std::move(input),
       .ai_chat_window_state = std::move(window_state),
       .subscriptions = std::move(subscriptions),
@@ -82,6 +86,7 @@ zuda::element::AnyElement ConversationSection::render(zuda::window::Window&, zud
     style.flex_direction = xlayout::FlexDirection::Column;
   }
   if (is_temporary) threads.child_(temporary_banner(theme));
+  threads.child_(threads_section);
 
   Div input_layer = zuda::components::div().inset_0().child(conversation_input_section);
   input_layer.style().position = xlayout::Position::Absolute;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lomira_ai_chat/ai_chat/conversation_input_section/conversation_input_section.h"
+#include "lomira_ai_chat/ai_chat/threads_section/threads_section.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "zuda/Forward.h"
@@ -35,6 +36,7 @@ struct ConversationSection {
       "lomira_ai_chat::ai_chat::conversation_section::conversation_section::ConversationSection";
 
   zuda::style::StyleRefinement style;
+  zuda::Entity<threads_section::ThreadsSection> threads_section;
   zuda::Entity<conversation_input_section::ConversationInputSection> conversation_input_section;
   zuda::Entity<xai_chat::AIChatWindowState> ai_chat_window_state;
   std::vector<zuda::Subscription> subscriptions;
