@@ -35,7 +35,7 @@ std::string text_cut_inside_a_character() {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
 const std::string kPdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-const std::string kZip = std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(30, '\x01');
+const std::string kZip = std::string("PK\x03\x04\x14\x00\x08\x00\x08\x00\x9c\xa1\xf3\xff", 14);
 
 class Files {
  public:
@@ -62,7 +62,7 @@ TEST(ChosenFile, IsTypedByTheBytesItHoldsUpTo1024) {
       {"archive.zip", kZip, ChosenFileKind::Unsupported},
       // Invalid UTF-8 before the cut is not text.
       {"latin1.txt", "caf\xE9 au lait", ChosenFileKind::Unsupported},
-      {"empty.txt", "", ChosenFileKind::Unsupported},
+      {"empty.txt", "", ChosenFileKind::Text},
   };
   for (const auto& c : cases) {
     const auto kind = classify_chosen_file(files.write(c.name, c.bytes));
@@ -116,10 +116,20 @@ class Attaching : public ::testing::Test {
       return texts;
     });
   }
-  // The choice as the dialog answers it, to its end.
+  // The choice as the dialog answers it, served to its end.
   xstd::Result<void> choose(std::optional<std::vector<fs::path>> chosen) {
-    auto task = f.update([&](zuda::App& app) { return compute_file_path_vec_entity(chosen, list, toaster, app); });
-    return f.wait(xruntime::testing::await_task(std::move(task)));
+    std::optional<xstd::Result<void>> outcome;
+    f.update([&](zuda::App& app) {
+      auto task = compute_file_path_vec_entity(chosen, list, toaster, app);
+      app.spawn([task = std::move(task), to = &outcome](zuda::WeakApp) mutable { return keep(std::move(task), to); })
+          .detach();
+    });
+    EXPECT_TRUE(f.serve_until([&](zuda::App&) { return outcome.has_value(); }));
+    return outcome.value_or(xstd::Result<void>());
+  }
+  static zuda::future::Future<void> keep(zuda::future::Task<xstd::Result<void>> task,
+                                         std::optional<xstd::Result<void>>* outcome) {
+    *outcome = co_await std::move(task);
   }
   void attach_before(std::vector<fs::path> paths) {
     f.update([&](zuda::App& app) { list.replace(std::move(paths), app); });

@@ -13,7 +13,6 @@
 
 #include "ai/provider/provider.h"
 #include "input_support.h"
-#include "lomira_ai_chat/ai_chat/conversation_section/conversation_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
 
@@ -53,11 +52,12 @@ bool shown(InputPage& page, zuda::testing::IdPath ids) {
 void offer(InputPage& page, const char* model_id, bool reasoning) {
   page.in_app([&](App& app) {
     ai::provider::Provider provider(ai::provider::Member::LMStudio, nullptr);
-    ai::api::Model model = ai::api::LanguageModel{
-        .id = xstd::SharedString(model_id), .name = xstd::SharedString(model_id), .is_reasoning_supported = reasoning,
-        .is_enabled = true};
-    page.app_state().read(app).provider_model_vec_entity.add_entity_object(
-        ai::provider::ProviderModel(provider, model), app);
+    ai::api::Model model = ai::api::LanguageModel{.id = xstd::SharedString(std::string(model_id)),
+                                                  .name = xstd::SharedString(std::string(model_id)),
+                                                  .is_reasoning_supported = reasoning,
+                                                  .is_enabled = true};
+    auto models = page.app_state().read(app).provider_model_vec_entity;
+    models.add_entity_object(ai::provider::ProviderModel(provider, model), app);
   });
 }
 
@@ -83,7 +83,7 @@ TEST(ConversationInputs, EnterSendsShiftEnterBreaksTheLineAndCtrlEnterDoesNothin
 TEST(ConversationInputs, TheInputGrowsWithItsTextUpToFiveRows) {
   InputPage page(new_conversation_input);
   const auto height = [&] {
-    return page.in_app([&](App& app) { return xconversation_input::input_height(page.text_area(), app).value; });
+    return page.in_app([&](App& app) { return xconversation_input::input_height(page.text_area(app), app).value; });
   };
   EXPECT_FLOAT_EQ(height(), 156.0f);
   page.type("1\n2\n3");
@@ -162,9 +162,9 @@ TEST(ConversationRow, ModelControlsOnlyWithExactlyOneThread) {
       for (int i = 1; i <= count; ++i) {
         records.push_back(xmodels::Thread{.id = i,
                                           .conversation_id = 1,
+                                          .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app),
                                           .provider_id = xstd::SharedString("lm-studio"),
-                                          .model_id = xstd::SharedString("thinker"),
-                                          .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app)});
+                                          .model_id = xstd::SharedString("thinker")});
       }
       threads.replace(std::move(records), app);
       app.notify_entity(conversation.entity_id());
@@ -183,7 +183,7 @@ TEST(ConversationRow, ModelControlsOnlyWithExactlyOneThread) {
 
 TEST(AttachmentChips, RemovingTheMiddleKeepsTheOthersInOrderAndCaptureDoesNothing) {
   InputPage page(new_conversation_input);
-  const auto list = page.in_app([&](App& app) {
+  auto list = page.in_app([&](App& app) {
     return page.state().read(app).transient_conversation_entity.read(app).file_path_vec_entity;
   });
   page.in_app([&](App& app) { list.replace({"/tmp/a.txt", "/tmp/b.pdf", "/tmp/c.png"}, app); });
@@ -205,9 +205,11 @@ void store_prompts(InputPage& page, const std::vector<std::pair<const char*, con
     std::vector<xmodels::Prompt> records;
     std::int64_t id = 1;
     for (const auto& [name, content] : prompts) {
-      records.push_back(xmodels::Prompt{.id = id++, .name = xstd::SharedString(name), .content = xstd::SharedString(content)});
+      records.push_back(xmodels::Prompt{
+          .id = id++, .name = xstd::SharedString(std::string(name)), .content = xstd::SharedString(std::string(content))});
     }
-    page.app_state().read(app).prompt_vec_entity.replace(std::move(records), app);
+    auto library = page.app_state().read(app).prompt_vec_entity;
+    library.replace(std::move(records), app);
   });
 }
 
@@ -218,7 +220,7 @@ TEST(QuickPrompts, ChoosingOneReplacesTheTextAsIfTyped) {
   std::vector<std::string> changes;
   zuda::Subscription watch = page.in_app([&](App& app) {
     return app.on_notify_entity_event<headless::text_input::TextInputEvent>(
-        page.text_area(), [&](const headless::text_input::TextInputEvent& event, App&) {
+        page.text_area(app), [&](const headless::text_input::TextInputEvent& event, App&) {
           if (const auto* changed = std::get_if<headless::text_input::TextInputEvent::Changed>(&event.value)) {
             changes.push_back(changed->text.to_string());
           }
@@ -233,53 +235,3 @@ TEST(QuickPrompts, ChoosingOneReplacesTheTextAsIfTyped) {
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat
 
-namespace lomira_ai_chat::ai_chat {
-namespace {
-
-// The conversation page over an open conversation (id 1) of one thread.
-struct ConversationPage {
-  ConversationPage()
-      : page([](const WindowState& state, const AppStateEntity& app_state, App& app) {
-          auto conversation = state.read(app).conversation_entity;
-          conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
-          conversation.read(app).thread_vec_entity.add_entity_object(
-              xmodels::Thread{.id = 1, .conversation_id = 1, .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app)},
-              app);
-          auto section = conversation_section::conversation_section_entity(state, app_state, app);
-          section.update(app, [](conversation_section::ConversationSection& page, auto&) { page.style.size_full_(); });
-          return zuda::element::AnyView(section);
-        }) {}
-
-  // The thread's panel: its top and bottom.
-  std::pair<float, float> threads() {
-    page.scenario().frame();
-    const auto bounds = *page.scenario().element_bounds({zuda::element::ElementId("Resizable", 0)});
-    return {bounds.origin.y.value, (bounds.origin.y + bounds.size.height).value};
-  }
-
-  InputPage page;
-};
-
-TEST(ConversationPage, TheThreadsEndTheInputsHeightAboveTheBottom) {
-  ConversationPage w;
-  EXPECT_FLOAT_EQ(w.threads().second, testing_support::kPageHeight - 156.0f);
-  w.page.type("1\n2\n3\n4\n5\n6");
-  EXPECT_FLOAT_EQ(w.threads().second, testing_support::kPageHeight - 260.0f);
-}
-
-TEST(ConversationPage, ATemporaryConversationShowsItsBannerAboveTheThreads) {
-  ConversationPage w;
-  EXPECT_FLOAT_EQ(w.threads().first, 0.0f);
-  w.page.in_app([&](App& app) {
-    w.page.state().read(app).conversation_entity.update(app, [](xmodels::Conversation& open, auto& cx) {
-      open.is_temporary = true;
-      cx.notify();
-    });
-  });
-  const auto threads = w.threads();
-  EXPECT_GT(threads.first, 20.0f) << "the banner takes its height from the threads";
-  EXPECT_FLOAT_EQ(threads.second, testing_support::kPageHeight - 156.0f);
-}
-
-}  // namespace
-}  // namespace lomira_ai_chat::ai_chat

@@ -28,6 +28,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
 #include "zuda/element/any_view.h"
+#include "zuda/element/any_view_element.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
 
@@ -49,7 +50,7 @@ class InputPage {
   explicit InputPage(MakePage make_page)
       : scenario_(
             std::make_shared<zuda::testing::TestPlatform>(),
-            [this](Window&, App& app) {
+            [this](Window&, App&) {
               zuda::components::Div root = zuda::testing::sized_box(kPageWidth, kPageHeight);
               root.style().position = xlayout::Position::Relative;
               if (page_) root = std::move(root).child(*page_);
@@ -74,23 +75,26 @@ class InputPage {
   }
 
   zuda::Entity<headless::text_area::TextArea> text_area() {
-    return in_app([&](App& app) { return state_->read(app).conversation_input_text_area; });
+    return in_app([&](App& app) { return text_area(app); });
+  }
+  zuda::Entity<headless::text_area::TextArea> text_area(App& app) const {
+    return state_->read(app).conversation_input_text_area;
   }
   std::string text() {
-    return in_app([&](App& app) { return text_area().read(app).state_ref()->text.to_string(); });
+    return in_app([&](App& app) { return text_area(app).read(app).state_ref()->text.to_string(); });
   }
   // The text as typed into the focused input, then a frame.
   void type(std::string text) {
     focus_input();
     in_app([&](App& app) {
-      text_area().update(app, [&](headless::text_area::TextArea& area, zuda::Context<headless::text_area::TextArea>& cx) {
+      text_area(app).update(app, [&](headless::text_area::TextArea& area, zuda::Context<headless::text_area::TextArea>& cx) {
         area.set_text_notify_(xstd::SharedString(std::move(text)), cx);
       });
     });
     scenario_.frame();
   }
   void focus_input() {
-    scenario_.update([&](Window& window, App& app) { window.focus(text_area().read(app).focus_handle()); });
+    scenario_.update([&](Window& window, App& app) { window.focus(text_area(app).read(app).focus_handle()); });
     scenario_.frame();
   }
   std::vector<std::string> toasts() {

@@ -106,13 +106,32 @@ zuda::components::Div top_actions_section(const WindowState& window_state, zuda:
       .child(input::attachment_section(input::kInputTabIndex, window_state, app));
 }
 
-zuda::components::Div actions_section(const zuda::Entity<headless::text_area::TextArea>& text_area,
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button(std::int64_t thread_id,
+                                                                                     WindowState window_state) {
+  return input::edit_thread_drawer_root(
+      [thread_id, window_state](zuda::window::Window&,
+                                zuda::App& app) -> std::optional<zuda::Entity<lomira_ui::components::DrawerContent>> {
+        const xai_chat::AIChatWindowState& window = window_state.read(app);
+        if (window.conversation_entity.read(app).id == 0 || window.thread(thread_id, app) == nullptr) return {};
+        // The stored thread's settings drawer is not part of the window yet.
+        return {};
+      });
+}
+
+zuda::components::Div actions_section(const zuda::Entity<ProviderModelSelect>& provider_model_select,
+                                      const zuda::Entity<headless::text_area::TextArea>& text_area,
                                       const WindowState& window_state,
                                       const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
   zuda::components::Div row = zuda::components::div().stack_h();
   row.style().gap.width = row.style().gap.height = geometry::DefiniteLength(geometry::rems(0.5f));
   const xmodels::Conversation& conversation = window_state.read(app).conversation_entity.read(app);
   if (const auto thread = single_thread(conversation, app)) {
+    const std::int64_t thread_id = thread->read(app).id;
+    provider_model_select.update(app, [&](ProviderModelSelect& select, zuda::Context<ProviderModelSelect>&) {
+      select.thread_id = thread_id;
+    });
+    row.child_(provider_model_select);
+    row.child_(edit_thread_button(thread_id, window_state));
     row.child_(reasoning_button(*thread, window_state, app_state, app));
   }
   return std::move(row)

@@ -33,12 +33,17 @@ ConversationInputSection ConversationInputSection::new_(zuda::Entity<xai_chat::A
   zuda::App& app = cx.app();
   zuda::Entity<headless::text_area::TextArea> input = window_state.read(app).conversation_input_text_area;
   zuda::model::VecEntity<xmodels::Prompt> prompts = app_state.read(app).prompt_vec_entity;
+  zuda::Entity<ProviderModelSelect> select = app.new_entity<ProviderModelSelect>(
+      [&](zuda::Context<ProviderModelSelect>& select_cx) {
+        return ProviderModelSelect::new_(std::nullopt, window_state, app_state, select_cx);
+      });
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(cx.on_notify_entity(prompts.entity(), zuda::entity::propagate_notify_entity));
   return ConversationInputSection{
       .style = {},
       .subscriptions = std::move(subscriptions),
       .input = std::move(input),
+      .provider_model_select = std::move(select),
       .prompts = std::move(prompts),
       .ai_chat_window_state = std::move(window_state),
       .app_state = std::move(app_state),
@@ -68,7 +73,7 @@ zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&
   outer = std::move(outer).child(input::input_frame(
       top_actions_section(ai_chat_window_state, app), input,
       input::bottom_row(
-          zuda::element::into_any_element(actions_section(input, ai_chat_window_state, app_state, app)),
+          zuda::element::into_any_element(actions_section(provider_model_select, input, ai_chat_window_state, app_state, app)),
           zuda::element::into_any_element(send_button(input, ai_chat_window_state, app_state))),
       app));
 

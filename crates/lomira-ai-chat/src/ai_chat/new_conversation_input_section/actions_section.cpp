@@ -79,6 +79,12 @@ Button reasoning_button(const zuda::Entity<xmodels::TransientThread>& transient_
   return button;
 }
 
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button() {
+  return input::edit_thread_drawer_root([](zuda::window::Window&, zuda::App&) {
+    return std::optional<zuda::Entity<lomira_ui::components::DrawerContent>>();
+  });
+}
+
 Button send_button(zuda::Entity<xai_chat::AIChatWindowState> window_state, zuda::Entity<chat_app::AppState> app_state) {
   Button button = lomira_ui::components::xsend_button().on_click(
       [window_state = std::move(window_state), app_state = std::move(app_state)](

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section.h"
+#include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section/xprovider_model_select.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/quick_prompt_button.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
@@ -58,6 +59,8 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
   Div actions = zuda::components::div().stack_h();
   actions.style().gap.width = actions.style().gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(space));
   actions = std::move(actions)
+                .child(actions_section::provider_model_select(ai_chat_window_state, app_state, app))
+                .child(edit_thread_button())
                 .child(reasoning_button(window_state.transient_thread_entity, app_state, app))
                 .child(input::quick_prompt_button(app_state.read(app).prompt_vec_entity, input))
                 .child(web_search_button(window_state.transient_conversation_entity, app));

@@ -5,6 +5,7 @@
 #include "ai_icons/icon_element.h"
 #include "headless/tooltip/tooltip.h"
 #include "lomira_ai_chat/xai_chat/provider_model.h"
+#include "tabler_icons/icon_element.h"
 #include "xsystem/xtheme/radius.h"
 #include "zuda/element/any_view.h"
 #include "zuda/window/window.h"
@@ -33,6 +34,15 @@ Button with_text_tooltip(Button button, xstd::SharedString text) {
   return std::move(button).tooltip([text = std::move(text)](zuda::window::Window&, zuda::App& app) {
     return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(text, app));
   });
+}
+
+Button edit_thread_trigger() {
+  Button button = xbutton("EditThread").child(tabler_icons::Icon::MessageCog).on_style([](zuda::style::StyleRefinement& style) {
+    style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_left =
+        style.corner_radii.bottom_right = geometry::AbsoluteLength(geometry::px(9999.0f));
+  });
+  as_tab_stop(button.interactivity());
+  return with_text_tooltip(std::move(button), xstd::SharedString::from_static("Thread settings"));
 }
 
 std::optional<ReasoningEffort> next_reasoning_effort(std::optional<ReasoningEffort> effort) {

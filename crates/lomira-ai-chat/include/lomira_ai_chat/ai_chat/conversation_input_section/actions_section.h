@@ -16,10 +16,13 @@
 #include <cstdint>
 
 #include "headless/text_area/text_area.h"
+#include "headless/popper/popper_root.h"
+#include "lomira_ai_chat/ai_chat/conversation_input_section/provider_model_select.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "lomira_ui/components/button.h"
+#include "lomira_ui/components/dialog_content.h"
 #include "zuda/Forward.h"
 #include "zuda/components/div.h"
 #include "zuda/element/any_element.h"
@@ -48,8 +51,15 @@ lomira_ui::components::Button send_button(zuda::Entity<headless::text_area::Text
 zuda::components::Div top_actions_section(const zuda::Entity<xai_chat::AIChatWindowState>& window_state,
                                           zuda::App& app);
 
-// The bottom row's actions, without send (see above).
-zuda::components::Div actions_section(const zuda::Entity<headless::text_area::TextArea>& text_area,
+// "EditThread": the settings drawer of thread `thread_id`, opened only
+// while a stored conversation is open and holds it.
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button(
+    std::int64_t thread_id, zuda::Entity<xai_chat::AIChatWindowState> window_state);
+
+// The bottom row's actions, without send (see above); with one thread the
+// select is given that thread's id.
+zuda::components::Div actions_section(const zuda::Entity<ProviderModelSelect>& provider_model_select,
+                                      const zuda::Entity<headless::text_area::TextArea>& text_area,
                                       const zuda::Entity<xai_chat::AIChatWindowState>& window_state,
                                       const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
 

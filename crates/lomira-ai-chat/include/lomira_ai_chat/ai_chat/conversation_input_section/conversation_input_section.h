@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "headless/text_area/text_area.h"
+#include "lomira_ai_chat/ai_chat/conversation_input_section/provider_model_select.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
@@ -53,6 +54,9 @@ struct ConversationInputSection {
   zuda::style::StyleRefinement style;
   std::vector<zuda::Subscription> subscriptions;
   zuda::Entity<headless::text_area::TextArea> input;
+  // The model select of the row, made without a thread: the row gives it
+  // the one thread's id when it shows it.
+  zuda::Entity<ProviderModelSelect> provider_model_select;
   zuda::model::VecEntity<xmodels::Prompt> prompts;
   zuda::Entity<xai_chat::AIChatWindowState> ai_chat_window_state;
   zuda::Entity<chat_app::AppState> app_state;

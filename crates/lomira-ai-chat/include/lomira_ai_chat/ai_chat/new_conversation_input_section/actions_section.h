@@ -15,7 +15,10 @@
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/transient_thread.h"
+#include "headless/popper/popper_root.h"
 #include "lomira_ui/components/button.h"
+#include "lomira_ui/components/dialog_content.h"
+#include "lomira_ui/components/popper_root.h"
 #include "zuda/Forward.h"
 #include "zuda/components/div.h"
 #include "zuda/entity/entity.h"
@@ -37,6 +40,8 @@ lomira_ui::components::Button temporary_conversation_button(
 lomira_ui::components::Button reasoning_button(const zuda::Entity<xmodels::TransientThread>& transient_thread,
                                                const zuda::Entity<chat_app::AppState>& app_state,
                                                const zuda::App& app);
+// "EditThread": the settings drawer of the transient thread.
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button();
 // Starts the conversation, as enter in the input does.
 lomira_ui::components::Button send_button(zuda::Entity<xai_chat::AIChatWindowState> window_state,
                                           zuda::Entity<chat_app::AppState> app_state);

@@ -11,10 +11,14 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "ai/api/reasoning_effort.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
+#include "headless/popper/popper_root.h"
 #include "lomira_ui/components/button.h"
+#include "lomira_ui/components/dialog_content.h"
+#include "lomira_ui/components/popper_root.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/components/interactivity.h"
@@ -34,6 +38,20 @@ lomira_ui::components::Button xbutton(std::string_view id);
 
 // A text tooltip showing `text`.
 lomira_ui::components::Button with_text_tooltip(lomira_ui::components::Button button, xstd::SharedString text);
+
+// The "EditThread" button of edit_thread_drawer_root.
+lomira_ui::components::Button edit_thread_trigger();
+
+// The drawer root "EditThread" around the "Thread settings" button
+// (MessageCog, round, a tab stop); `content(Window&, App&)` builds the
+// drawer when it opens, or nothing.
+template <typename F>
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_drawer_root(F content) {
+  lomira_ui::components::Button trigger = edit_thread_trigger();
+  return lomira_ui::components::drawer_root("EditThread")
+      .set_popper_trigger(std::move(trigger))
+      .on_popper_content(std::move(content));
+}
 
 // The level after `effort`: low, medium, high, none (absent), low again.
 std::optional<ai::api::ReasoningEffort> next_reasoning_effort(std::optional<ai::api::ReasoningEffort> effort);
