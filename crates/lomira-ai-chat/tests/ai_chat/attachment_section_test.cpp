@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/shown_toasts.h"
+#include "lomira_ui/components/toast.h"
 #include "xdirs/testing/temp_dir.h"
 
 namespace lomira_ai_chat::ai_chat::xconversation_input {
@@ -109,13 +111,7 @@ class Attaching : public ::testing::Test {
       return paths;
     });
   }
-  std::vector<std::string> toasts() {
-    return f.update([&](zuda::App& app) {
-      std::vector<std::string> texts;
-      for (const auto& toast : toaster.read(app).toasts) texts.push_back(toast.read(app).message.to_string());
-      return texts;
-    });
-  }
+  std::vector<std::string> toasts() const { return shown_toasts.texts(); }
   // The choice as the dialog answers it, served to its end.
   xstd::Result<void> choose(std::optional<std::vector<fs::path>> chosen) {
     std::optional<xstd::Result<void>> outcome;
@@ -139,7 +135,9 @@ class Attaching : public ::testing::Test {
   Files files;
   Paths list = f.update([](zuda::App& app) { return Paths(app); });
   zuda::Entity<xai_chat::Toaster> toaster =
-      f.update([](zuda::App& app) { return app.new_entity<xai_chat::Toaster>([](auto&) { return xai_chat::Toaster{}; }); });
+      f.update([](zuda::App& app) { return lomira_ui::components::toaster_entity(app); });
+  lomira_ai_chat::testing::ShownToasts shown_toasts =
+      f.update([&](zuda::App& app) { return lomira_ai_chat::testing::ShownToasts(toaster, app); });
 };
 
 TEST_F(Attaching, ThreeSupportedFilesReplaceTheListInTheOrderChosen) {

@@ -18,6 +18,7 @@
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/new_conversation_input_section.h"
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/shown_toasts.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ui/components/tooltip.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -61,6 +62,7 @@ class InputPage {
       app_state_ = chat_app::app_state_entity(nullptr, app);
       state_ = xai_chat::new_window_state(app_state_->read(app).app_config_state_entity, window, app);
       page_ = make_page(*state_, *app_state_, app);
+      shown_toasts_.emplace(state_->read(app).toaster, app);
     });
     scenario_.redraw();
   }
@@ -97,13 +99,9 @@ class InputPage {
     scenario_.update([&](Window& window, App& app) { window.focus(text_area(app).read(app).focus_handle()); });
     scenario_.frame();
   }
-  std::vector<std::string> toasts() {
-    return in_app([&](App& app) {
-      std::vector<std::string> texts;
-      for (const auto& toast : state_->read(app).toaster.read(app).toasts) texts.push_back(toast.read(app).message.to_string());
-      return texts;
-    });
-  }
+  // Every toast the window has shown, oldest first, also those that have
+  // closed since.
+  std::vector<std::string> toasts() const { return shown_toasts_->texts(); }
 
  private:
   static void install_globals(App& app) {
@@ -124,6 +122,7 @@ class InputPage {
   std::optional<AppStateEntity> app_state_;
   std::optional<zuda::element::AnyView> page_;
   zuda::testing::PointerScenario scenario_;
+  std::optional<lomira_ai_chat::testing::ShownToasts> shown_toasts_;
 };
 
 }  // namespace lomira_ai_chat::ai_chat::testing_support
