@@ -2,7 +2,7 @@
 // and in dark: one lane with a user bubble at the right, a reply with a code
 // block and a reply still streaming with its dots; two lanes side by side
 // with the line between them and each one's floating pill; the bookmarks
-// drawer open over a lane.
+// drawer and a message's edit drawer open over a lane.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "ai/api/content.h"
 #include "lane_support.h"
+#include "xfile/file_type.h"
 #include "zuda_gl/testing/gl_windows.h"
 #include "zuda_gl/testing/golden.h"
 #include "zuda_text/testing/test_fonts.h"
@@ -101,6 +103,28 @@ TEST(BookmarksDrawerPixels, CardsClampTheMarkdownAsWrittenInLightAndDark) {
         *image, kGoldens / (mode == ThemeMode::Dark ? "bookmarks_dark.png" : "bookmarks_light.png"),
         {.channel = 8, .pixels = 200}));
   }
+}
+
+// The edit drawer of a message of [text, file, text]: an area for each text,
+// labelled by the part's position ("Content 1", "Content 3"), none for the
+// file.
+TEST(EditDrawerPixels, OneAreaPerTextPartLabelledByItsPosition) {
+  auto platform = std::make_shared<zuda::testing::TestPlatform>();
+  zuda_text::testing::use_linux_text_system(*platform);
+  zuda_gl::testing::use_gl_renderers(*platform);
+  Message message = text_message(1, Role::User, "");
+  message.content = ai::api::content_from_parts({ai::api::Text{xstd::SharedString("Compare these two.")},
+                                                 ai::api::file("/tmp/timings.pdf", xstd::SharedString("timings.pdf"),
+                                                               xfile::FileType::Pdf),
+                                                 ai::api::Text{xstd::SharedString("Which is faster?")}});
+  Lane lane({std::move(message)}, platform);
+  // A user message shows its actions once the pointer is over it.
+  lane.scenario().hover_element({1u, "EditMessage", "EditMessage"});
+  lane.scenario().click_element({1u, "EditMessage", "EditMessage"});
+  lane.play();
+  const auto image = zuda_gl::testing::shown_image(lane.scenario().native());
+  ASSERT_TRUE(image) << image.error().report();
+  EXPECT_TRUE(zuda_gl::testing::matches_golden(*image, kGoldens / "edit_drawer_light.png", {.channel = 8, .pixels = 200}));
 }
 
 }  // namespace
