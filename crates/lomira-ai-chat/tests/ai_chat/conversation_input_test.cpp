@@ -1,7 +1,7 @@
 // The two conversation inputs in a window of the test platform, driven by
 // keys and clicks as a user would: the keys of the text area, the rows'
-// buttons and what they change in memory. What the buttons store is tested
-// in conversation_input_store_test.cpp.
+// buttons and what they change in memory (the page has no database behind
+// it: the stored-record operations the buttons call are tested with them).
 
 #include <gtest/gtest-spi.h>
 #include <gmock/gmock.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/provider/provider.h"
+#include "headless/testing/text_input.h"
 #include "input_support.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
@@ -150,27 +151,31 @@ TEST(NewConversationToggles, FlipTheTransientConversationAndShowIt) {
   EXPECT_FALSE(page.in_app([&](App& app) { return transient.read(app).is_temporary; }));
 }
 
+// A stored conversation (id 1) open with `count` threads (ids 1 …) of a
+// reasoning model on offer.
+void open_conversation(InputPage& page, int count) {
+  page.in_app([&](App& app) {
+    auto conversation = page.state().read(app).conversation_entity;
+    conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
+    auto threads = conversation.read(app).thread_vec_entity;
+    std::vector<xmodels::Thread> records;
+    for (int i = 1; i <= count; ++i) {
+      records.push_back(xmodels::Thread{.id = i,
+                                        .conversation_id = 1,
+                                        .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app),
+                                        .provider_id = xstd::SharedString("lm-studio"),
+                                        .model_id = xstd::SharedString("thinker")});
+    }
+    threads.replace(std::move(records), app);
+    app.notify_entity(conversation.entity_id());
+  });
+  page.scenario().redraw();
+}
+
 TEST(ConversationRow, ModelControlsOnlyWithExactlyOneThread) {
   InputPage page(conversation_input);
   offer(page, "thinker", true);
-  const auto set_threads = [&](int count) {
-    page.in_app([&](App& app) {
-      auto conversation = page.state().read(app).conversation_entity;
-      conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });
-      auto threads = conversation.read(app).thread_vec_entity;
-      std::vector<xmodels::Thread> records;
-      for (int i = 1; i <= count; ++i) {
-        records.push_back(xmodels::Thread{.id = i,
-                                          .conversation_id = 1,
-                                          .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app),
-                                          .provider_id = xstd::SharedString("lm-studio"),
-                                          .model_id = xstd::SharedString("thinker")});
-      }
-      threads.replace(std::move(records), app);
-      app.notify_entity(conversation.entity_id());
-    });
-    page.scenario().redraw();
-  };
+  const auto set_threads = [&](int count) { open_conversation(page, count); };
   set_threads(1);
   EXPECT_TRUE(shown(page, {"Reasoning"}));
   for (const int count : {2, 3}) {
@@ -197,6 +202,38 @@ TEST(AttachmentChips, RemovingTheMiddleKeepsTheOthersInOrderAndCaptureDoesNothin
   });
   EXPECT_THAT(attached, ElementsAre(fs::path("/tmp/a.txt"), fs::path("/tmp/c.png")));
   EXPECT_THAT(page.toasts(), ElementsAre());
+}
+
+// "EditThread" opens the settings of the thread the input sends to: the new
+// conversation's transient thread, or the open conversation's only thread.
+// What is typed into the drawer's system prompt lands in that thread.
+TEST(EditThread, OpensTheSettingsDrawerOfTheInputsThread) {
+  const auto type_system_prompt = [](InputPage& page) {
+    page.scenario().click_element({"EditThread", "EditThread"});
+    page.play();
+    page.scenario().click_element({"SystemPrompt"});
+    page.play();
+    headless::testing::InputMethod(page.scenario().native()).replace_text_in_range(std::nullopt, "Be brief.");
+    page.scenario().frame();
+  };
+  {
+    InputPage page(new_conversation_input);
+    type_system_prompt(page);
+    EXPECT_EQ(page.in_app([&](App& app) {
+      return page.state().read(app).transient_thread_entity.read(app).system_prompt;
+    }),
+              xstd::SharedString("Be brief."));
+  }
+  {
+    InputPage page(conversation_input);
+    offer(page, "thinker", true);
+    open_conversation(page, 1);
+    type_system_prompt(page);
+    EXPECT_EQ(page.in_app([&](App& app) {
+      return page.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app)[0].read(app).system_prompt;
+    }),
+              xstd::SharedString("Be brief."));
+  }
 }
 
 // The prompt library as stored, in this order.

@@ -6,6 +6,7 @@
 // made as the chat window makes it. No database: what the inputs store is
 // tested against a ChatApp.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,11 +100,25 @@ class InputPage {
     scenario_.update([&](Window& window, App& app) { window.focus(text_area(app).read(app).focus_handle()); });
     scenario_.frame();
   }
+  // Frames every 16 ms of the virtual clock for `duration` (past a drawer's
+  // opening by default), the queued work run first.
+  void play(std::chrono::milliseconds duration = std::chrono::milliseconds(200)) {
+    settle();
+    for (std::chrono::milliseconds elapsed{0}; elapsed < duration; elapsed += std::chrono::milliseconds(16)) {
+      scenario_.platform().dispatcher().advance_clock(std::chrono::milliseconds(16));
+      settle();
+    }
+  }
   // Every toast the window has shown, oldest first, also those that have
   // closed since.
   std::vector<std::string> toasts() const { return shown_toasts_->texts(); }
 
  private:
+  void settle() {
+    scenario_.platform().dispatcher().run_until_parked();
+    scenario_.frame();
+  }
+
   static void install_globals(App& app) {
     xruntime::init(app);
     headless::xinit::init(app);

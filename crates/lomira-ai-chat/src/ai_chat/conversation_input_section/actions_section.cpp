@@ -7,6 +7,7 @@
 #include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/quick_prompt_button.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/xbutton.h"
+#include "lomira_ai_chat/ai_chat/xthread/edit_thread/edit_thread_drawer_content.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
 #include "lomira_ai_chat/xai_chat/settings.h"
@@ -106,16 +107,14 @@ zuda::components::Div top_actions_section(const WindowState& window_state, zuda:
       .child(input::attachment_section(input::kInputTabIndex, window_state, app));
 }
 
-headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button(std::int64_t thread_id,
-                                                                                     WindowState window_state) {
-  return input::edit_thread_drawer_root(
-      [thread_id, window_state](zuda::window::Window&,
-                                zuda::App& app) -> std::optional<zuda::Entity<lomira_ui::components::DrawerContent>> {
-        const xai_chat::AIChatWindowState& window = window_state.read(app);
-        if (window.conversation_entity.read(app).id == 0 || window.thread(thread_id, app) == nullptr) return {};
-        // The stored thread's settings drawer is not part of the window yet.
-        return {};
-      });
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button(
+    std::int64_t thread_id, WindowState window_state, zuda::Entity<chat_app::AppState> app_state) {
+  return input::edit_thread_drawer_root([thread_id, window_state = std::move(window_state),
+                                         app_state = std::move(app_state)](zuda::window::Window& window,
+                                                                            zuda::App& app) {
+    return xthread::edit_thread::open_conversation_thread_drawer_content_entity(thread_id, window_state, app_state,
+                                                                               window, app);
+  });
 }
 
 zuda::components::Div actions_section(const zuda::Entity<ProviderModelSelect>& provider_model_select,
@@ -131,7 +130,7 @@ zuda::components::Div actions_section(const zuda::Entity<ProviderModelSelect>& p
       select.thread_id = thread_id;
     });
     row.child_(provider_model_select);
-    row.child_(edit_thread_button(thread_id, window_state));
+    row.child_(edit_thread_button(thread_id, window_state, app_state));
     row.child_(reasoning_button(*thread, window_state, app_state, app));
   }
   return std::move(row)

@@ -1,9 +1,11 @@
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section.h"
 
+#include <optional>
 #include <utility>
 
 #include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/xbutton.h"
+#include "lomira_ai_chat/ai_chat/xthread/edit_thread/edit_transient_thread_drawer_content.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ui/components/send_button.h"
 #include "tabler_icons/icon_element.h"
@@ -79,9 +81,12 @@ Button reasoning_button(const zuda::Entity<xmodels::TransientThread>& transient_
   return button;
 }
 
-headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button() {
-  return input::edit_thread_drawer_root([](zuda::window::Window&, zuda::App&) {
-    return std::optional<zuda::Entity<lomira_ui::components::DrawerContent>>();
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button(
+    zuda::Entity<xai_chat::AIChatWindowState> window_state, zuda::Entity<chat_app::AppState> app_state) {
+  return input::edit_thread_drawer_root([window_state = std::move(window_state), app_state = std::move(app_state)](
+                                            zuda::window::Window& window, zuda::App& app) {
+    return std::optional(
+        xthread::edit_thread::edit_transient_thread_drawer_content_entity(window_state, app_state, window, app));
   });
 }
 

@@ -60,7 +60,7 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
   actions.style().gap.width = actions.style().gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(space));
   actions = std::move(actions)
                 .child(actions_section::provider_model_select(ai_chat_window_state, app_state, app))
-                .child(edit_thread_button())
+                .child(edit_thread_button(ai_chat_window_state, app_state))
                 .child(reasoning_button(window_state.transient_thread_entity, app_state, app))
                 .child(input::quick_prompt_button(app_state.read(app).prompt_vec_entity, input))
                 .child(web_search_button(window_state.transient_conversation_entity, app));

@@ -54,7 +54,8 @@ zuda::components::Div top_actions_section(const zuda::Entity<xai_chat::AIChatWin
 // "EditThread": the settings drawer of thread `thread_id`, opened only
 // while a stored conversation is open and holds it.
 headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button(
-    std::int64_t thread_id, zuda::Entity<xai_chat::AIChatWindowState> window_state);
+    std::int64_t thread_id, zuda::Entity<xai_chat::AIChatWindowState> window_state,
+    zuda::Entity<chat_app::AppState> app_state);
 
 // The bottom row's actions, without send (see above); with one thread the
 // select is given that thread's id.

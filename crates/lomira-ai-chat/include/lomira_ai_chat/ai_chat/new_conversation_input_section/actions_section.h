@@ -41,7 +41,8 @@ lomira_ui::components::Button reasoning_button(const zuda::Entity<xmodels::Trans
                                                const zuda::Entity<chat_app::AppState>& app_state,
                                                const zuda::App& app);
 // "EditThread": the settings drawer of the transient thread.
-headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button();
+headless::popper::PopperRoot<lomira_ui::components::DrawerContent> edit_thread_button(
+    zuda::Entity<xai_chat::AIChatWindowState> window_state, zuda::Entity<chat_app::AppState> app_state);
 // Starts the conversation, as enter in the input does.
 lomira_ui::components::Button send_button(zuda::Entity<xai_chat::AIChatWindowState> window_state,
                                           zuda::Entity<chat_app::AppState> app_state);

@@ -25,7 +25,6 @@ namespace lomira_ai_chat::ai_chat::threads_section::actions_section {
 namespace {
 
 using lomira_ui::components::Button;
-using lomira_ui::components::DrawerContent;
 using zuda::App;
 using zuda::window::Window;
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
@@ -38,23 +37,6 @@ constexpr std::uint8_t kDanger = 4;
 Button pill(Button button) {
   button.state_mut().style.rounded_full_();
   return button;
-}
-
-// The settings drawer of the thread as it is at the opening, with the open
-// conversation's sidebar entry when it has one; none once the thread has
-// left the conversation.
-std::optional<zuda::Entity<DrawerContent>> thread_settings_drawer(std::int64_t thread_id, const WindowState& state,
-                                                                  const zuda::Entity<chat_app::AppState>& app_state,
-                                                                  Window& window, App& app) {
-  const xai_chat::AIChatWindowState& window_state = state.read(app);
-  const xmodels::Conversation& conversation = window_state.conversation_entity.read(app);
-  const auto thread = conversation.thread_vec_entity.entity(
-      app, [&](const xmodels::Thread& candidate) { return candidate.id == thread_id; });
-  if (!thread) return std::nullopt;
-  const auto preview = window_state.conversation_preview_vec_entity.entity(
-      app, [&](const xmodels::ConversationPreview& entry) { return entry.id == conversation.id; });
-  return xthread::edit_thread::edit_thread_drawer_content_entity(*thread, preview, window_state.write_lanes, app_state,
-                                                                window, app);
 }
 
 }  // namespace
@@ -86,7 +68,8 @@ zuda::element::AnyElement edit_thread_button(std::int64_t thread_id, const Windo
       lomira_ui::components::drawer_root("EditThread")
           .set_popper_trigger(std::move(trigger))
           .on_popper_content([thread_id, chat_window_state, app_state](Window& window, App& app) {
-            return thread_settings_drawer(thread_id, chat_window_state, app_state, window, app);
+            return xthread::edit_thread::open_conversation_thread_drawer_content_entity(thread_id, chat_window_state,
+                                                                                       app_state, window, app);
           }));
 }
 

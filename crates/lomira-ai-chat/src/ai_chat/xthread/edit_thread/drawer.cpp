@@ -101,6 +101,20 @@ zuda::Entity<DrawerContent> edit_thread_drawer_content_entity(
   return drawer_content(std::move(edited), app_state, thread, window, app);
 }
 
+std::optional<zuda::Entity<DrawerContent>> open_conversation_thread_drawer_content_entity(
+    std::int64_t thread_id, const zuda::Entity<xai_chat::AIChatWindowState>& window_state,
+    const zuda::Entity<chat_app::AppState>& app_state, Window& window, App& app) {
+  const xai_chat::AIChatWindowState& state = window_state.read(app);
+  const xmodels::Conversation& conversation = state.conversation_entity.read(app);
+  if (conversation.id == 0) return std::nullopt;
+  const auto thread = conversation.thread_vec_entity.entity(
+      app, [&](const xmodels::Thread& candidate) { return candidate.id == thread_id; });
+  if (!thread) return std::nullopt;
+  const auto preview = state.conversation_preview_vec_entity.entity(
+      app, [&](const xmodels::ConversationPreview& entry) { return entry.id == conversation.id; });
+  return edit_thread_drawer_content_entity(*thread, preview, state.write_lanes, app_state, window, app);
+}
+
 zuda::Entity<DrawerContent> edit_transient_thread_drawer_content_entity(
     const zuda::Entity<xai_chat::AIChatWindowState>& window_state, const zuda::Entity<chat_app::AppState>& app_state,
     Window& window, App& app) {

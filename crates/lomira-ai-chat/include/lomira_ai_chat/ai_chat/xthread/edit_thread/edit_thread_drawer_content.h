@@ -26,10 +26,12 @@
 // values; the selects are built on every draw. The drawer holds the thread,
 // the application state and its controls until it closes.
 
+#include <cstdint>
 #include <optional>
 
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/chat_db/write_lanes.h"
+#include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/conversation_preview.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "lomira_ui/components/dialog_content.h"
@@ -41,6 +43,15 @@ namespace lomira_ai_chat::ai_chat::xthread::edit_thread {
 zuda::Entity<lomira_ui::components::DrawerContent> edit_thread_drawer_content_entity(
     const zuda::Entity<xmodels::Thread>& thread,
     const std::optional<zuda::Entity<xmodels::ConversationPreview>>& preview, const chat_db::WriteLanes& write_lanes,
+    const zuda::Entity<chat_app::AppState>& app_state, zuda::Window& window, zuda::App& app);
+
+// The drawer of thread `thread_id` of the window's open conversation, as the
+// thread is at the opening, with the conversation's sidebar entry when it
+// has one. None while no stored conversation is open or the open one no
+// longer holds the thread (a button drawn earlier may outlive it). What a
+// thread's "EditThread" builds when it opens.
+std::optional<zuda::Entity<lomira_ui::components::DrawerContent>> open_conversation_thread_drawer_content_entity(
+    std::int64_t thread_id, const zuda::Entity<xai_chat::AIChatWindowState>& window_state,
     const zuda::Entity<chat_app::AppState>& app_state, zuda::Window& window, zuda::App& app);
 
 }  // namespace lomira_ai_chat::ai_chat::xthread::edit_thread
