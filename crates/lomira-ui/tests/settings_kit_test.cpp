@@ -1,12 +1,13 @@
 // The settings pages' layout pieces: the sidebar's tabs and their clicks,
-// its width under every space scale, the section's minimum width, and a
-// page drawn with real fonts to look at (title bar, long tab label, a
-// framed description).
+// its width under every space scale, the section's minimum width, a page
+// drawn with real fonts to look at (title bar, long tab label, a framed
+// description), and how long a provider entry's check mark stays.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,9 @@
 
 #include <fmt/format.h>
 
+#include "headless/async_status/async_status.h"
 #include "lomira_ui/xsettings/layout.h"
+#include "lomira_ui/xsettings/provider_form.h"
 #include "lomira_ui/xsettings/settings_sidebar.h"
 #include "lomira_ui/xsettings/settings_title_bar.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -24,6 +27,7 @@
 #include "radix_themes/xtheme/theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/app/weak_app.h"
 #include "zuda/components/div.h"
 #include "zuda/entity/context.h"
 #include "zuda/testing/pointer_scenario.h"
@@ -186,6 +190,28 @@ TEST(SettingsPixels, APageWithAnOverlongTabLabel) {
   ASSERT_TRUE(image) << image.error().report();
   ASSERT_TRUE(zuda_gl::testing::write_png_file(
       *image, zuda_gl::testing::image_output_dir("settings-pixels") / "settings_page.png"));
+}
+
+TEST(ProviderFormStatus, ShowsDoneForThreeSecondsThenGoesBackToIdle) {
+  using headless::async_status::AsyncStatus;
+  PointerScenario scenario([](Window&, App&) { return zuda::testing::box_at(0, 0, 100, 100); });
+  const Entity<AsyncStatus> status = scenario.update([](Window&, App& app) {
+    Entity<AsyncStatus> made = headless::async_status::async_status_entity(app);
+    app.spawn([made](zuda::WeakApp weak) { return compute_async_status(made, std::move(weak)); }).detach();
+    return made;
+  });
+  auto now = [&] { return scenario.update([&](Window&, App& app) { return status.read(app); }); };
+  auto advance = [&](std::chrono::milliseconds by) {
+    scenario.platform().dispatcher().advance_clock(by);
+    scenario.platform().dispatcher().run_until_parked();
+  };
+
+  advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(now(), AsyncStatus::Done);
+  advance(std::chrono::milliseconds(2999));
+  EXPECT_EQ(now(), AsyncStatus::Done);
+  advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(now(), AsyncStatus::Idle);
 }
 
 }  // namespace

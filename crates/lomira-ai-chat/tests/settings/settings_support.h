@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "headless/xinit/init.h"
+#include "http_client/http_client.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/settings/settings_window.h"
 #include "lomira_ai_chat/testing/chat_app.h"
@@ -32,14 +34,15 @@
 namespace lomira_ai_chat::settings::tests {
 
 struct SettingsApp : ::testing::Test {
-  SettingsApp() {
-    state = f.update([](zuda::App& app) {
+  // The providers send through `http_client` (none: they cannot send).
+  explicit SettingsApp(std::shared_ptr<http_client::HttpClient> http_client = nullptr) {
+    state = f.update([&](zuda::App& app) {
       app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
                                               quillet_ui::xtheme::Theme()));
       app.set_global(radix_themes::xtheme::Theme());
       app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
       headless::xinit::init(app);
-      return chat_app::app_state_entity(nullptr, app);
+      return chat_app::app_state_entity(std::move(http_client), app);
     });
     f.cell->borrow_mut()->update_app([](zuda::AppManager& manager) { lomira_ui::xinit::init(manager); });
   }

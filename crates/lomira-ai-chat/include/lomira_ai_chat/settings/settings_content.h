@@ -18,6 +18,8 @@
 
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/settings/general_section.h"
+#include "lomira_ai_chat/settings/prompts_section.h"
+#include "lomira_ui/xsettings/ai_providers_section.h"
 #include "lomira_ui/components/toast.h"
 #include "geometry/pixels.h"
 #include "xstd/type_id.h"
@@ -46,7 +48,8 @@ constexpr std::string_view display_text(SettingsContentTab tab) {
 struct SettingsContent {
   static constexpr std::string_view type_name = "lomira_ai_chat::settings::settings_content::SettingsContent";
 
-  // The sections over what the application state shares.
+  // The sections over what the application state shares; the AI providers
+  // and prompts pages report failures in `toaster`.
   SettingsContent(const chat_app::AppState& app_state, geometry::Pixels title_bar_height,
                   zuda::Entity<SettingsContentTab> content_tab, zuda::Entity<lomira_ui::components::Toaster> toaster,
                   zuda::window::Window& window, zuda::App& app);
@@ -55,6 +58,8 @@ struct SettingsContent {
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::Context<SettingsContent>& cx);
 
   zuda::Entity<GeneralSection> general_section;
+  zuda::Entity<lomira_ui::xsettings::AIProvidersSection> ai_providers_section;
+  zuda::Entity<PromptsSection> prompts_section;
   // Shared with the sidebar.
   zuda::Entity<SettingsContentTab> content_tab;
   geometry::Pixels title_bar_height;
