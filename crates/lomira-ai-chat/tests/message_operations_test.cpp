@@ -181,6 +181,31 @@ TEST(Bookmarks, TheSameEntityGoesFirstWithOneAddEventAndTheFlagIsStored) {
   ASSERT_TRUE(f.serve_until_stored(reads("SELECT quote(is_pinned) FROM messages WHERE id = 3", {"NULL"})));
 }
 
+// A deleted message, or every message of a deleted thread, leaves the
+// bookmarks drawer too; the other bookmarks stay in their order.
+TEST(Bookmarks, DeletingAMessageOrAThreadDropsItsBookmarks) {
+  ChatApp f;
+  OpenConversation open(f);
+  const Messages bookmarks = open.bookmarks(f);
+  const auto bookmarked_ids = [&] {
+    return f.update([&](zuda::App& app) {
+      std::vector<std::int64_t> ids;
+      for (const auto& message : bookmarks.entities(app)) ids.push_back(message.read(app).id);
+      return ids;
+    });
+  };
+  f.update([&](zuda::App& app) {
+    for (const auto& [thread_id, message_id] : {std::pair{1, 1}, {1, 2}, {2, 3}, {2, 4}}) {
+      xai_chat::change_bookmarked_message(thread_id, message_id, open.state, app);
+    }
+  });
+  ASSERT_THAT(bookmarked_ids(), ElementsAre(4, 3, 2, 1));
+  f.update([&](zuda::App& app) { xai_chat::delete_message(1, 2, open.state, app); });
+  EXPECT_THAT(bookmarked_ids(), ElementsAre(4, 3, 1));
+  f.update([&](zuda::App& app) { xai_chat::delete_thread(2, open.state, app); });
+  EXPECT_THAT(bookmarked_ids(), ElementsAre(1));
+}
+
 TEST(Bookmarks, RemovingFromTheDrawerWithTheConversationClosedStoresNull) {
   ChatApp f;
   OpenConversation open(f);

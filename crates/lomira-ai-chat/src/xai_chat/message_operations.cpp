@@ -95,6 +95,8 @@ void delete_thread(std::int64_t thread_id, const WindowStateEntity& state, zuda:
     auto threads = window.conversation_entity.read(app).thread_vec_entity;
     detail::remove_where(threads, app, [&](const Thread& candidate) { return candidate.id == thread_id; });
     app.notify_entity(threads.entity().entity_id());
+    detail::remove_where(window.bookmarked_message_vec_entity, app,
+                         [&](const Message& bookmarked) { return bookmarked.thread_id == thread_id; });
     window.threads_resizable_group.update(app, [](headless::resizable::ResizableGroup& group, auto&) {
       xai_chat::clear_panel_records(group);
     });
@@ -116,6 +118,7 @@ void delete_message(std::int64_t thread_id, std::int64_t message_id, const Windo
   // with the messages through the list's events alone.
   messages.remove_where(app, is_it);
   app.notify_entity(messages.entity().entity_id());
+  detail::remove_where(state.read(app).bookmarked_message_vec_entity, app, is_it);
 }
 
 void stop_generation(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state, zuda::App& app) {

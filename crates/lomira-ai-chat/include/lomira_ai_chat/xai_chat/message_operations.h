@@ -27,16 +27,17 @@
 
 namespace lomira_ai_chat::xai_chat {
 
-// Removes the thread from the open conversation's list (notified) and
-// empties the thread panel group's lists, so it lays the remaining columns
-// out afresh; then deletes the row (its messages by cascade) and the files
-// of the messages in memory.
+// Removes the thread from the open conversation's list (notified), its
+// messages from the bookmark list (unannounced), and empties the thread
+// panel group's lists, so it lays the remaining columns out afresh; then
+// deletes the row (its messages by cascade) and the files of the messages
+// in memory.
 void delete_thread(std::int64_t thread_id, const WindowStateEntity& state, zuda::App& app);
 
 // Removes the message from its thread's list (one Remove event at its
-// index, then a notification); then deletes the row and the files its
-// content names. A message without content (a reply
-// that failed) is deleted too.
+// index, then a notification) and from the bookmark list (unannounced);
+// then deletes the row and the files its content names. A message without
+// content (a reply that failed) is deleted too.
 void delete_message(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state, zuda::App& app);
 
 // The stop action of a reply: the message becomes Ready (not notified: the
