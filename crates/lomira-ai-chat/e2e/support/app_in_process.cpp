@@ -112,6 +112,7 @@ AppInProcess::AppInProcess(std::string_view log_directives)
         content.entity().downcast<ai_chat::AIChatWindow>();
     if (!chat_window) xlog::fatal("the main window does not show the chat window");
     app_state_ = chat_window->read(app).app_state;
+    window_state_ = chat_window->read(app).state;
     const zuda::windowing::WindowBounds bounds = window.window_bounds();
     const geometry::Bounds<geometry::Pixels> frame = bounds.bounds();
     zuda_x11::testing::XTestInput().move_pointer(static_cast<int>(frame.origin.x.value) + kPointerInset,
@@ -206,6 +207,20 @@ zuda_gl::RgbaImage AppInProcess::screenshot(zuda::AnyWindowHandle of, std::strin
     ADD_FAILURE() << written.error().report();
   }
   return *std::move(image);
+}
+
+zuda_gl::RgbaImage AppInProcess::screenshot_at_rest(std::string_view name) {
+  const auto deadline = Clock::now() + kServeBound;
+  zuda_gl::RgbaImage last = screenshot(name);
+  while (Clock::now() < deadline) {
+    platform_->main_loop().run_once(kTurn);
+    if (!serve_until_drawn(name, [](const zuda::window::Window&) { return true; })) break;
+    zuda_gl::RgbaImage next = screenshot(name);
+    if (next == last) return next;
+    last = std::move(next);
+  }
+  ADD_FAILURE() << "the main window did not come to rest for " << name;
+  return last;
 }
 
 }  // namespace lomira_ai_chat::tests

@@ -39,6 +39,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
+#include "lomira_ai_chat/xai_chat/window_state.h"
 #include "zuda/Forward.h"
 #include "zuda/app/app_runner.h"
 #include "zuda/entity/entity.h"
@@ -103,6 +104,8 @@ class AppInProcess {
 
   // The application's state, as the main window holds it.
   const zuda::Entity<chat_app::AppState>& app_state() const { return *app_state_; }
+  // The chat window's state: its pages, input, open conversation, toasts.
+  const zuda::Entity<xai_chat::AIChatWindowState>& window_state() const { return *window_state_; }
   zuda::AnyWindowHandle main_window() const { return *main_window_; }
 
   // Runs `f(Window&, App&)` on `window` (the main window when not given).
@@ -127,6 +130,10 @@ class AppInProcess {
   // not given), also written to image_output_dir as `<name>.png`.
   zuda_gl::RgbaImage screenshot(std::string_view name) { return screenshot(*main_window_, name); }
   zuda_gl::RgbaImage screenshot(zuda::AnyWindowHandle window, std::string_view name);
+  // The main window's frame once it has come to rest: two turns of the loop
+  // in a row draw the same (what slides or fades has arrived). The test
+  // fails when the bound passes first.
+  zuda_gl::RgbaImage screenshot_at_rest(std::string_view name);
 
  private:
   // First: the logger installed with the runner writes there.
@@ -136,6 +143,7 @@ class AppInProcess {
   // Set by the start-up routine.
   std::optional<zuda::windowing::AnyWindowHandle> main_window_;
   std::optional<zuda::Entity<chat_app::AppState>> app_state_;
+  std::optional<zuda::Entity<xai_chat::AIChatWindowState>> window_state_;
   // Set by the application's quit observer.
   std::shared_ptr<bool> quit_seen_ = std::make_shared<bool>(false);
 };

@@ -53,4 +53,13 @@ std::optional<geometry::Bounds<geometry::Pixels>> element_bounds(const window::W
   return element_bounds(window, std::span<const element::ElementId>(path));
 }
 
+std::size_t element_count(const window::Window& window, IdPath ids) {
+  std::vector<element::ElementId> path;
+  path.reserve(ids.size());
+  for (const PathId& id : ids) path.push_back(id.id);
+  const window::Frame& frame = window.rendered_frame();
+  return static_cast<std::size_t>(std::ranges::count_if(
+      frame.hitbox_inserters, [&](const element::UniqueElementId& inserter) { return ends_with(inserter, path); }));
+}
+
 }  // namespace zuda::testing

@@ -19,6 +19,7 @@
 #include "zuda/entity/context.h"
 #include "zuda/mouse/click_event.h"
 #include "zuda/style/style.h"
+#include "zuda/testing/element_locator.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/window/window.h"
 
@@ -105,6 +106,11 @@ TEST(ElementLocator, AnIdNoElementOrTwoElementsCarryFailsTheTestNamingIt) {
   EXPECT_NONFATAL_FAILURE(scenario.element_bounds({"missing"}), "0 elements of the drawn window have an id path ending with [Name(\"missing\")]");
   EXPECT_NONFATAL_FAILURE(scenario.click_element({"twin"}), "2 elements of the drawn window have an id path ending with [Name(\"twin\")]");
   EXPECT_EQ(*twice, 0) << "nothing was clicked";
+  // Counting them fails nothing.
+  scenario.update([](Window& window, app::App&) {
+    EXPECT_EQ(zuda::testing::element_count(window, {"missing"}), 0u);
+    EXPECT_EQ(zuda::testing::element_count(window, {"twin"}), 2u);
+  });
 }
 
 }  // namespace

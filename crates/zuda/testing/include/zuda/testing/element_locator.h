@@ -51,4 +51,8 @@ std::optional<geometry::Bounds<geometry::Pixels>> element_bounds(const window::W
                                                                  std::span<const element::ElementId> ids);
 std::optional<geometry::Bounds<geometry::Pixels>> element_bounds(const window::Window& window, IdPath ids);
 
+// How many elements of the rendered frame have an id path ending with
+// `ids`: for waiting until one shows or goes, which fails nothing.
+std::size_t element_count(const window::Window& window, IdPath ids);
+
 }  // namespace zuda::testing
