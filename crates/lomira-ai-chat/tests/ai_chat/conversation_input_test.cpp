@@ -1,7 +1,8 @@
 // The two conversation inputs in a window of the test platform, driven by
 // keys and clicks as a user would: the keys of the text area, the rows'
 // buttons and what they change in memory (the page has no database behind
-// it: the stored-record operations the buttons call are tested with them).
+// it: the stored-record operations the buttons call are tested with them);
+// and the conversation page's threads around its input.
 
 #include <gtest/gtest-spi.h>
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 #include "ai/provider/provider.h"
 #include "headless/testing/text_input.h"
 #include "input_support.h"
+#include "lomira_ai_chat/ai_chat/conversation_section/conversation_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
 
@@ -47,6 +49,14 @@ bool shown(InputPage& page, zuda::testing::IdPath ids) {
     bounds = page.scenario().element_bounds(ids);
   }
   return bounds.has_value();
+}
+zuda::element::AnyView conversation_page(const WindowState& state, const AppStateEntity& app_state, App& app) {
+  auto page = conversation_section::conversation_section_entity(state, app_state, app);
+  page.update(app, [](conversation_section::ConversationSection& section, auto&) {
+    section.style.size.width = geometry::Length(geometry::relative(1.0f));
+    section.style.size.height = geometry::Length(geometry::relative(1.0f));
+  });
+  return zuda::element::AnyView(std::move(page));
 }
 
 // A model of LM Studio, reasoning or not, offered by the application.
@@ -234,6 +244,43 @@ TEST(EditThread, OpensTheSettingsDrawerOfTheInputsThread) {
     }),
               xstd::SharedString("Be brief."));
   }
+}
+
+// The conversation page with two threads, whose box the handle between
+// their panels spans top to bottom: the threads end the input's height
+// above the page's bottom (156 px empty, 260 px at five rows), and while
+// the conversation is temporary the banner takes the top of the box, the
+// threads below it.
+TEST(ConversationPage, TheThreadsEndTheInputsHeightAboveTheBottomAndUnderTheBanner) {
+  InputPage page(conversation_page);
+  open_conversation(page, 2);
+  struct Span {
+    float top;
+    float bottom;
+  };
+  const auto threads = [&]() -> Span {
+    const auto bounds = page.scenario().element_bounds({zuda::element::ElementId("ResizableHandle", 0)});
+    if (!bounds) return {-1.0f, -1.0f};
+    return {float(bounds->origin.y), float(bounds->origin.y + bounds->size.height)};
+  };
+  EXPECT_FLOAT_EQ(threads().top, 0.0f);
+  EXPECT_FLOAT_EQ(testing_support::kPageHeight - threads().bottom, 156.0f);
+
+  page.type("1\n2\n3\n4\n5\n6");
+  // The text area counts its wrapped lines when it is laid out, after the
+  // page has rendered: the page takes the new height at the next drawing.
+  page.scenario().redraw();
+  EXPECT_FLOAT_EQ(testing_support::kPageHeight - threads().bottom, 260.0f);
+
+  page.in_app([&](App& app) {
+    page.state().read(app).conversation_entity.update(app, [](xmodels::Conversation& open, auto& cx) {
+      open.is_temporary = true;
+      cx.notify();
+    });
+  });
+  page.scenario().frame();
+  EXPECT_GT(threads().top, 16.0f) << "the banner's line and padding above the threads";
+  EXPECT_FLOAT_EQ(testing_support::kPageHeight - threads().bottom, 260.0f);
 }
 
 // The prompt library as stored, in this order.
