@@ -241,5 +241,31 @@ TEST(ChatWindow, AnEntrysMenuStarsRenamesAndDeletes) {
   ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT id FROM conversations", {"2"})));
 }
 
+TEST(ChatWindow, ALongSidebarScrollsToItsOldestEntryAndDrawsOnlyWhatIsInView) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 60; ++i) names.push_back("Conversation " + std::to_string(i));
+  ChatWindowScene w(stored(names));
+  w.click({"Sidebar"});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown(ENTRY(60)) && w.bounds(ENTRY(60))->size.width.value >= 260.0f; }));
+  EXPECT_FALSE(w.shown(ENTRY(1))) << "out of view, not drawn";
+
+  const auto list = *w.bounds({"ConversationPreviews"});
+  const geometry::Point<geometry::Pixels> over_list{list.origin.x + list.size.width * 0.5f,
+                                                    list.origin.y + list.size.height * 0.5f};
+  ASSERT_TRUE(w.serve_until([&] {
+    (void)w.native().simulate_input(zuda::mouse::ScrollWheelEvent{
+        .position = over_list,
+        .delta = zuda::mouse::ScrollDelta(geometry::Point<float>{0.0f, -10.0f}),
+        .modifiers = {},
+        .touch_phase = zuda::mouse::TouchPhase::Moved});
+    return w.shown(ENTRY(1));
+  }));
+  w.draw();
+  const auto oldest = *w.bounds(ENTRY(1));
+  EXPECT_LE((oldest.origin.y + oldest.size.height).value, (list.origin.y + list.size.height).value)
+      << "the oldest entry ends inside the list";
+  EXPECT_FALSE(w.shown(ENTRY(60)));
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat

@@ -16,6 +16,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
 #include "zuda/components/div.h"
+#include "zuda/components/uniform_list.h"
 #include "zuda/element/any_view.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/view.h"
@@ -30,6 +31,7 @@ using xmodels::ConversationPreview;
 using zuda::App;
 using zuda::Context;
 using zuda::components::Div;
+using zuda::components::UniformList;
 using zuda::components::div;
 using zuda::window::Window;
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
@@ -54,24 +56,54 @@ zuda::future::Future<xstd::Result<void>> show_when_loaded(zuda::future::Task<xst
   });
 }
 
-// The entry column: one entry per shown preview, in order.
-Div conversation_preview_section(std::span<const ai::provider::Provider> providers, const AIChatSidebar& sidebar,
-                                 App& app) {
-  Div column = div();
-  zuda::style::StyleRefinement& style = column.style();
-  style.padding.right = style.padding.bottom = style.padding.left = rems(1.0f);
-  style.display = xlayout::Display::Flex;
-  style.flex_direction = xlayout::FlexDirection::Column;
-  style.gap.width = style.gap.height = rems(0.25f);
-  for (const ConversationPreview& preview : sidebar.conversation_previews) {
-    column.child_(conversation_preview_button(
+// The entries of the shown previews in `range`, in order; each keeps a
+// quarter rem below it, the gap between two entries.
+UniformList::ItemElements conversation_preview_entries(xstd::Range range, const AIChatSidebar& sidebar, App& app) {
+  std::vector<ai::provider::Provider> providers;
+  for (const auto& provider : sidebar.app_state.read(app).provider_vec_entity.entities(app)) {
+    providers.push_back(provider.read(app));
+  }
+  UniformList::ItemElements entries;
+  for (std::size_t ix = range.start; ix < range.end && ix < sidebar.conversation_previews.size(); ++ix) {
+    const ConversationPreview& preview = sidebar.conversation_previews[ix];
+    Div entry = div();
+    entry.style().padding.bottom = rems(0.25f);
+    entry.child_(conversation_preview_button(
         preview, xconversation::conversation_provider_icon(preview.provider_id, providers), sidebar.state,
         [id = preview.id, state = sidebar.state](const zuda::mouse::ClickEvent&, Window&, App& app) {
           open_conversation(id, state, app);
         },
         app));
+    entries.push_back(zuda::element::into_any_element(std::move(entry)));
   }
-  return column;
+  return entries;
+}
+
+// The entry list with its scrollbar over the right edge.
+Div conversation_preview_section(const AIChatSidebar& sidebar, Context<AIChatSidebar>& cx) {
+  UniformList list(zuda::element::ElementId(xstd::SharedString("ConversationPreviews")),
+                   sidebar.conversation_previews.size(),
+                   cx.new_update_callback([](AIChatSidebar& sidebar, xstd::Range range, Window&,
+                                             Context<AIChatSidebar>& cx) {
+                     return conversation_preview_entries(range, sidebar, cx.app());
+                   }));
+  zuda::style::StyleRefinement& style = list.style();
+  style.padding.right = style.padding.bottom = style.padding.left = rems(1.0f);
+  style.overflow.y = xlayout::Overflow::Scroll;
+  list.size_full_();
+  list.interactivity().scroll_handle = sidebar.list_scroll_handle.scroll_handle();
+
+  Div bar = div();
+  bar.style().position = xlayout::Position::Absolute;
+  bar.style().inset.top = bar.style().inset.right = bar.style().inset.bottom =
+      geometry::Length(geometry::px(0.0f));
+  bar.child_(zuda::components::vertical_scrollbar(sidebar.list_scrollbar).set_auto_hide(cx.entity_id(), cx.app()));
+
+  Div section = div();
+  section.style().position = xlayout::Position::Relative;
+  section.style().flex_grow = 1.0f;
+  section.style().min_size.height = geometry::Length(geometry::px(0.0f));
+  return std::move(section).child(std::move(list)).child(std::move(bar));
 }
 
 }  // namespace
@@ -103,6 +135,7 @@ AIChatSidebar AIChatSidebar::new_(WindowState state, zuda::Entity<chat_app::AppS
     input->variant = 2;
     input->color_role = 0;
   });
+  const zuda::components::UniformListScrollHandle list_scroll;
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(cx.on_notify_entity(previews.entity(), [](AIChatSidebar& sidebar, const auto&,
                                                                     Context<AIChatSidebar>& cx) { recompute(sidebar, cx); }));
@@ -115,7 +148,8 @@ AIChatSidebar AIChatSidebar::new_(WindowState state, zuda::Entity<chat_app::AppS
       .conversation_previews = {},
       .subscriptions = std::move(subscriptions),
       .search_text_field = std::move(search),
-      .scroll_area = headless::scroll_area::scroll_area_entity(app),
+      .list_scroll_handle = list_scroll,
+      .list_scrollbar = zuda::components::ScrollbarState(list_scroll.scroll_handle()),
       .state = std::move(state),
       .app_state = std::move(app_state),
   };
@@ -124,10 +158,6 @@ AIChatSidebar AIChatSidebar::new_(WindowState state, zuda::Entity<chat_app::AppS
 zuda::element::AnyElement AIChatSidebar::render(Window&, Context<AIChatSidebar>& cx) {
   App& app = cx.app();
   const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
-  std::vector<ai::provider::Provider> providers;
-  for (const auto& provider : app_state.read(app).provider_vec_entity.entities(app)) providers.push_back(provider.read(app));
-  Div entries = conversation_preview_section(providers, *this, app);
-
   Div root = div();
   zuda::style::StyleRefinement& style = root.style();
   style.display = xlayout::Display::Flex;
@@ -142,11 +172,8 @@ zuda::element::AnyElement AIChatSidebar::render(Window&, Context<AIChatSidebar>&
   header.style().padding.top = header.style().padding.right = header.style().padding.left = rems(1.0f);
   header = std::move(header).child(search_text_field);
 
-  scroll_area.update(app, [&](headless::scroll_area::ScrollArea& area, Context<headless::scroll_area::ScrollArea>&) {
-    area.style().flex_grow = 1.0f;
-    area.child_(std::move(entries));
-  });
-  return zuda::element::into_any_element(std::move(root).child(std::move(header)).child(scroll_area));
+  return zuda::element::into_any_element(
+      std::move(root).child(std::move(header)).child(conversation_preview_section(*this, cx)));
 }
 
 }  // namespace lomira_ai_chat::ai_chat::ai_chat_sidebar

@@ -9,6 +9,11 @@
 // deleted) or the search text changes. The list is empty until the first of
 // these. The search text stays while the window lives.
 //
+// The list draws only the entries in view (a uniform list: every entry is
+// one line high), so a thousand stored conversations cost a frame what a
+// screenful does; its scrollbar shows while the pointer moves or the wheel
+// turns over it.
+//
 // A click on an entry opens its conversation:
 //   - the open conversation's own entry: nothing more than a debug line;
 //   - another: the temporary conversations are deleted, the input takes the
@@ -22,12 +27,13 @@
 #include <string_view>
 #include <vector>
 
-#include "headless/scroll_area/scroll_area.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/conversation_preview.h"
 #include "lomira_ui/components/text_input.h"
 #include "zuda/Forward.h"
+#include "zuda/components/scroll_handle.h"
+#include "zuda/components/scrollbar.h"
 #include "zuda/element/any_element.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
@@ -43,7 +49,8 @@ struct AIChatSidebar {
   // The preview list's observer, then the search field's.
   std::vector<zuda::Subscription> subscriptions;
   zuda::Entity<lomira_ui::components::TextField> search_text_field;
-  zuda::Entity<headless::scroll_area::ScrollArea> scroll_area;
+  zuda::components::UniformListScrollHandle list_scroll_handle;
+  zuda::components::ScrollbarState list_scrollbar;
   zuda::Entity<xai_chat::AIChatWindowState> state;
   zuda::Entity<chat_app::AppState> app_state;
 
