@@ -241,6 +241,21 @@ TEST(ChatWindow, AnEntrysMenuStarsRenamesAndDeletes) {
   ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT id FROM conversations", {"2"})));
 }
 
+TEST(ChatWindow, TheBookmarkButtonOpensTheDrawerOfTheBookmarksReadAtOpening) {
+  ChatWindowScene w([](testing::ChatApp& f) {
+    run(f, execute({R"(INSERT INTO "conversations" ("name") VALUES ('Kept'))",
+                    R"(INSERT INTO "threads" ("conversation_id") VALUES (1))",
+                    R"(INSERT INTO "messages" ("thread_id", "role", "content", "is_pinned") VALUES (1, 'User', '"Remember this"', TRUE))"}));
+  });
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) { return w.state->read(app).bookmarked_message_vec_entity.entities(app).size() == 1; });
+  }));
+  w.draw();
+  w.click({"MessageBookmarkButton"});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({zuda::element::ElementId(std::size_t{1}), named("DeleteBookmarkedMessage")}); }))
+      << "the stored bookmark's card";
+}
+
 TEST(ChatWindow, ALongSidebarScrollsToItsOldestEntryAndDrawsOnlyWhatIsInView) {
   std::vector<std::string> names;
   for (int i = 1; i <= 60; ++i) names.push_back("Conversation " + std::to_string(i));

@@ -8,6 +8,7 @@
 #include "geometry/rems.h"
 #include "headless/tooltip/tooltip.h"
 #include "lomira_ai_chat/ai_chat/xconversation/delete_conversation_dialog_content.h"
+#include "lomira_ai_chat/ai_chat/xmessage/message_bookmark_drawer_content.h"
 #include "lomira_ai_chat/settings/settings_window.h"
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
 #include "lomira_ai_chat/xai_chat/create_conversation.h"
@@ -114,11 +115,21 @@ zuda::element::AnyElement delete_conversation_button(std::int64_t conversation_i
           }));
 }
 
-Button message_bookmark_button(const WindowState& state, const App& app) {
+// Disabled and alone without bookmarks; otherwise it opens the bookmarks
+// drawer.
+zuda::element::AnyElement message_bookmark_button(const WindowState& state, const App& app) {
   const std::size_t count = state.read(app).bookmarked_message_vec_entity.entity().read(app).entities.size();
   Button button = bar_button("MessageBookmarkButton", Icon::Bookmark, xstd::SharedString(bookmark_tooltip_text(count)));
-  button.state_mut().disabled = count == 0;
-  return button;
+  if (count == 0) {
+    button.state_mut().disabled = true;
+    return zuda::element::into_any_element(std::move(button));
+  }
+  return zuda::element::into_any_element(
+      lomira_ui::components::drawer_root("MessageBookmarkButtonDrawerRoot")
+          .set_popper_trigger(std::move(button))
+          .on_popper_content([state](Window&, App& app) {
+            return std::optional(xmessage::message_bookmark_drawer_content_entity(state, app));
+          }));
 }
 
 Button settings_button(const zuda::Entity<chat_app::AppState>& app_state) {

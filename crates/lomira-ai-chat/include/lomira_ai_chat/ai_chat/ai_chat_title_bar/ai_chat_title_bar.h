@@ -9,7 +9,8 @@
 //                                       threads on), DeleteConversation
 //           the new-conversation page:  CreateConversationAndThreads
 //           always:                     MessageBookmarkButton (disabled
-//                                       without bookmarks), ThemeMode, Settings
+//                                       without bookmarks, else it opens the
+//                                       bookmarks drawer), ThemeMode, Settings
 //
 // Every button is a tab stop with tab index 0 and shows a tooltip.
 //
