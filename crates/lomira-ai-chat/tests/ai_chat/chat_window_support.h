@@ -12,16 +12,21 @@
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "headless/xinit/init.h"
+#include "http_client/app_client.h"
 #include "http_client/testing/test_server.h"
 #include "lomira_ai_chat/ai_chat/ai_chat_window.h"
+#include "lomira_ai_chat/ai_chat/conversation_input_section/conversation_input_section.h"
+#include "lomira_ai_chat/ai_chat/new_conversation_input_section/new_conversation_input_section.h"
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/testing/chat_app.h"
@@ -43,6 +48,8 @@
 #include "zuda/keymap/keymap.h"
 #include "zuda/keyboard/keystroke.h"
 #include "zuda/mouse/mouse_event.h"
+#include "zuda/platform/platform_text_system.h"
+#include "zuda/text_system/text_system.h"
 #include "zuda/testing/element_locator.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/testing/test_window.h"
@@ -67,6 +74,8 @@ class ChatWindowScene {
       install_globals(manager.app());
       lomira_ui::xinit::init(manager);
       manager.app().add_key_bindings(xaction::key_bindings());
+      new_conversation_input_section::xaction::init(manager.app());
+      conversation_input_section::xaction::init(manager.app());
       return manager.new_window(zuda::window::WindowBuilder(
           xstd::TypeId::of<zuda::components::WindowRoot>(),
           [this](zuda::window::Window& window, App& app) -> zuda::element::AnyView {
@@ -176,6 +185,12 @@ class ChatWindowScene {
   void install_globals(App& app) {
     headless::xinit::init(app);
     xkeychain::init(kKeychainPrefix, app);
+    // The pages' headings are set in the serif face the program embeds;
+    // the test platform's text system takes a family by its name.
+    constexpr std::string_view kSerif = "IBM Plex Serif";
+    std::vector<zuda::platform::FontFile> fonts;
+    fonts.emplace_back(std::vector<std::uint8_t>(kSerif.begin(), kSerif.end()));
+    EXPECT_TRUE(app.text_system()->add_fonts(std::move(fonts)).has_value());
     app.set_asset_manager(std::make_shared<AppAssetManager>());
     radix_themes::xtheme::Theme radix;
     app.set_global(radix);
@@ -186,6 +201,7 @@ class ChatWindowScene {
     lomira_ui::rich_text::init_files_folder(f.home.app_dir() / "files", app);
     auto http_client = std::make_shared<stream_http_client::StreamHttpClient>(
         stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)));
+    http_client::init(app, http_client);
     app_state = chat_app::app_state_entity(http_client, app);
     const chat_app::AppState& shared = app_state->read(app);
     xupdate::UpdateOptions options;

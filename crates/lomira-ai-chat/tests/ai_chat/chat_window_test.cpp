@@ -18,6 +18,7 @@
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "operations_support.h"
+#include "http_client/testing/reply.h"
 #include "xkeychain/keychain.h"
 #include "xlog/testing/log_capture.h"
 #include "xupdate/update_state.h"
@@ -183,6 +184,52 @@ TEST(ChatWindow, TheTitleBarFollowsANewConversationUntilItIsStoredAndCtrlNStarts
   EXPECT_TRUE(w.shown({"CreateConversationAndThreads"}));
   EXPECT_FALSE(w.shown({"CreateThread"}));
   EXPECT_THAT(capture.messages(xlog::Level::Info), ::testing::Contains(::testing::HasSubstr("new conversation")));
+}
+
+// From the welcome page to a streamed reply, as a user goes: the local
+// server's model chosen, "Start Conversation", a message typed and Enter.
+TEST(ChatWindow, AMessageTypedOnTheNewConversationPageIsSentAndTheReplyShows) {
+  ChatWindowScene w;
+  using http_client::testing::Reply;
+  w.server.route("GET", "/api/v0/models",
+                 Reply::json(200, R"({"object":"list","data":[{"id":"local-model","object":"model","type":"llm",)"
+                                  R"("publisher":"local","arch":"llama","compatibility_type":"gguf","quantization":"Q4_K_M",)"
+                                  R"("state":"loaded","max_context_length":8192}]})"));
+  w.server.route(
+      "POST", "/v1/chat/completions",
+      Reply::event_stream(
+          {R"(data: {"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{"index":0,"delta":{"content":"Hi there"},"finish_reason":null}]})"
+           "\n\n",
+           "data: [DONE]\n\n"}));
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) {
+      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
+        if (offered.read(app).model().id() == "local-model") return true;
+      }
+      return false;
+    });
+  })) << "LM Studio's models fetched from the local server";
+  w.f.update([&](App& app) {
+    w.state->read(app).transient_thread_entity.update(app, [](xmodels::TransientThread& thread, auto&) {
+      thread.provider_id = xstd::SharedString("lm-studio");
+      thread.model_id = xstd::SharedString("local-model");
+    });
+  });
+
+  w.click({"Start Conversation"});
+  ASSERT_TRUE(w.shown({"NewConversationSection"}));
+  w.in_window([&](zuda::window::Window& window, App& app) {
+    window.focus(w.state->read(app).conversation_input_text_area.read(app).focus_handle());
+    return 0;
+  });
+  w.settle();
+  ASSERT_TRUE(headless::testing::InputMethod(w.native()).replace_text_in_range(std::nullopt, "Hello"));
+  w.key("enter");
+
+  ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
+  ASSERT_TRUE(w.f.serve_until_stored(
+      reads("SELECT role || ':' || content FROM messages ORDER BY id", {"User:\"Hello\"", "Assistant:\"Hi there\""})));
+  EXPECT_FALSE(w.shown({"NewConversationSection"}));
 }
 
 TEST(ChatWindow, TheSidebarSearchesAndAClickShowsTheConversationOnceItHasLoaded) {

@@ -7,7 +7,6 @@
 #include "zuda/element/any_view.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/view.h"
-#include "zuda/element/empty.h"
 #include "zuda/window/window.h"
 
 namespace lomira_ai_chat::ai_chat::ai_chat_content {
@@ -34,10 +33,14 @@ AIChatContent AIChatContent::new_(zuda::Entity<xai_chat::AIChatWindowState> stat
   auto welcome = app.new_entity<welcome_section::WelcomeSection>([&](zuda::Context<welcome_section::WelcomeSection>& section) {
     return welcome_section::WelcomeSection::new_(state, app_state, window, section);
   });
+  auto new_conversation = new_conversation_section::new_conversation_section_entity(state, app_state, app);
+  auto conversation = conversation_section::conversation_section_entity(state, app_state, app);
   auto content_tab = state.read(app).content_tab;
   zuda::Subscription subscription = cx.on_notify_entity(content_tab, zuda::entity::propagate_notify_entity);
   return AIChatContent{
       .welcome_section = std::move(welcome),
+      .new_conversation_section = std::move(new_conversation),
+      .conversation_section = std::move(conversation),
       .content_tab = std::move(content_tab),
       .subscription = std::move(subscription),
   };
@@ -48,8 +51,10 @@ zuda::element::AnyElement AIChatContent::render(zuda::window::Window&, zuda::Con
   switch (content_tab.read(app).value) {
     case xai_chat::AIChatContentTab::Welcome:
       return shown(welcome_section, app);
+    case xai_chat::AIChatContentTab::NewConversation:
+      return shown(new_conversation_section, app);
     default:
-      return zuda::element::into_any_element(zuda::element::Empty{});
+      return shown(conversation_section, app);
   }
 }
 
