@@ -32,6 +32,7 @@ void type_text(std::string_view text) {
       case '\'': return {"apostrophe"};
       case '?': return {"question", true};
       case '!': return {"exclam", true};
+      case ':': return {"colon", true};
       default: xlog::fatal(std::string("type_text cannot type '") + c + "'");
     }
   };

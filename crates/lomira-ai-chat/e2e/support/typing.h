@@ -10,7 +10,7 @@ namespace lomira_ai_chat::tests {
 // Ctrl and `key` (a key sym: "q", "Return").
 void type_ctrl(std::string_view key);
 // `text` a key at a time: letters, digits, spaces and the punctuation of a
-// plain sentence; Shift is held for capitals and "?!".
+// plain sentence or a model name; Shift is held for capitals and "?!:".
 void type_text(std::string_view text);
 
 }  // namespace lomira_ai_chat::tests

@@ -1,0 +1,134 @@
+#include "support/chat_steps.h"
+
+#include "lomira_ai_chat/xai_chat/conversation_input.h"
+#include "support/typing.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
+#include "zuda/element/element_id.h"
+#include "zuda/window/window.h"
+#include "zuda_x11/testing/xtest_input.h"
+
+namespace lomira_ai_chat::tests {
+namespace {
+
+// Whatever is drawn, once the window has drawn everything that changed.
+bool anything(const zuda::window::Window&) { return true; }
+
+}  // namespace
+
+::testing::AssertionResult open_new_conversation(AppInProcess& program) {
+  if (auto clicked = program.click({"NewConversation"}); !clicked) return clicked;
+  if (auto shown = program.serve_until("the new conversation page", [&](zuda::AppManager& manager) {
+        return shown_page(program, manager.app()) == xai_chat::AIChatContentTab::NewConversation;
+      });
+      !shown) {
+    return shown;
+  }
+  return program.serve_until_drawn("the new conversation page drawn", anything);
+}
+
+::testing::AssertionResult model_on_offer(AppInProcess& program, std::string_view model_id) {
+  return program.serve_until("the model on offer", [&](zuda::AppManager& manager) {
+    const zuda::App& app = manager.app();
+    for (const auto& model : program.app_state().read(app).provider_model_vec_entity.entities(app)) {
+      if (model.read(app).model().id() == model_id) return true;
+    }
+    return false;
+  });
+}
+
+::testing::AssertionResult pick_model(AppInProcess& program, zuda::testing::IdPath picker,
+                                      std::string_view model_id) {
+  // The list's backdrop comes and goes with it; another popper (a drawer)
+  // may be open below it.
+  std::size_t backdrops = 0;
+  program.with_main_window([&](zuda::window::Window& window, zuda::App&) {
+    backdrops = zuda::testing::element_count(window, {"PopperBackdrop"});
+  });
+  if (auto clicked = program.click(picker); !clicked) return clicked;
+  // The list opens with its search field focused.
+  if (auto listed = program.serve_until_drawn("the model list", [](const zuda::window::Window& window) {
+        return zuda::testing::element_count(window, {"SelectEntries", 0u}) == 1;
+      });
+      !listed) {
+    return listed;
+  }
+  type_text(model_id);
+  if (auto found = program.serve_until_drawn("the model found", [](const zuda::window::Window& window) {
+        return zuda::testing::element_count(window, {"SelectEntries", 0u}) == 1 &&
+               zuda::testing::element_count(window, {"SelectEntries", 1u}) == 0;
+      });
+      !found) {
+    return found;
+  }
+  if (auto picked = program.click({"SelectEntries", 0u}); !picked) return picked;
+  return program.serve_until_drawn("the model list closed", [&](const zuda::window::Window& window) {
+    return zuda::testing::element_count(window, {"SelectContent"}) == 0 &&
+           zuda::testing::element_count(window, {"PopperBackdrop"}) == backdrops;
+  });
+}
+
+::testing::AssertionResult choose_model(AppInProcess& program, std::string_view model_id) {
+  if (auto offered = model_on_offer(program, model_id); !offered) return offered;
+  if (auto picked = pick_model(program, {"ProviderModelSelect", "ProviderModelSelectTrigger"}, model_id); !picked) {
+    return picked;
+  }
+  return program.serve_until("the model chosen", [&](zuda::AppManager& manager) {
+    const zuda::App& app = manager.app();
+    const auto& model = program.window_state().read(app).transient_thread_entity.read(app).model_id;
+    return model && model->view() == model_id;
+  });
+}
+
+::testing::AssertionResult write_in_input(AppInProcess& program, std::string_view text) {
+  zuda::element::ElementId area;
+  program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
+    area = zuda::element::ElementId(program.window_state().read(app).conversation_input_text_area.entity_id());
+  });
+  if (auto clicked = program.click({area}); !clicked) return clicked;
+  type_text(text);
+  std::string held;
+  if (auto typed = program.serve_until("the text in the input", [&](zuda::AppManager& manager) {
+        held = input_text(program, manager.app());
+        return held == text;
+      });
+      !typed) {
+    return typed << "; it holds \"" << held << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void press_enter() { zuda_x11::testing::XTestInput().type_key("Return"); }
+
+std::uint8_t shown_page(const AppInProcess& program, const zuda::App& app) {
+  return program.window_state().read(app).content_tab.read(app).value;
+}
+
+std::string input_text(const AppInProcess& program, const zuda::App& app) {
+  return std::string(
+      program.window_state().read(app).conversation_input_text_area.read(app).state_ref()->text.view());
+}
+
+std::optional<std::vector<xmodels::Message>> thread_messages(const AppInProcess& program, std::size_t position,
+                                                             const zuda::App& app) {
+  const auto threads = program.window_state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app);
+  if (position >= threads.size()) return std::nullopt;
+  std::vector<xmodels::Message> messages;
+  for (const auto& message : threads[position].read(app).message_vec_entity.entities(app)) {
+    messages.push_back(message.read(app));
+  }
+  return messages;
+}
+
+std::string text_of(const xmodels::Message& message) {
+  return message.content ? std::string(message.content->text().view()) : std::string();
+}
+
+std::optional<geometry::Bounds<geometry::Pixels>> in_main_window(AppInProcess& program, zuda::testing::IdPath ids) {
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds;
+  program.with_main_window(
+      [&](zuda::window::Window& window, zuda::App&) { bounds = zuda::testing::element_bounds(window, ids); });
+  return bounds;
+}
+
+}  // namespace lomira_ai_chat::tests
