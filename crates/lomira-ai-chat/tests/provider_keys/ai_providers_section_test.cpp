@@ -134,8 +134,12 @@ struct ProviderKeys : SettingsApp {
     ASSERT_TRUE(headless::testing::InputMethod(native()).replace_text_in_range(std::nullopt, std::string(text)));
     redraw();
   }
-  void save(std::string_view name) { click({zuda::element::ElementId(xstd::SharedString(std::string(name))), "Save"}); }
-  void reset(std::string_view name) { click({zuda::element::ElementId(xstd::SharedString(std::string(name))), "Rest"}); }
+  // A click on the Save or Reset button of the entry of provider `name`.
+  void press(std::string_view name, std::string_view button) {
+    click({zuda::element::ElementId(std::string(name)), zuda::element::ElementId(std::string(button))});
+  }
+  void save(std::string_view name) { press(name, "Save"); }
+  void reset(std::string_view name) { press(name, "Rest"); }
 
   // The secret stored under `url`, if any, as the keychain reads it.
   std::optional<std::string> stored(std::string_view url) {

@@ -67,7 +67,9 @@ Entity<TextField> new_field(std::string_view placeholder, zuda::window::Window& 
 
 // What was typed into the key field stays in no undo step.
 void forget_typing(const ProviderForm& form, App& app) {
-  form.api_key_field->update(app, [&](TextField& field, auto&) { field.state_ref_mut()->history = *form.blank_key_history; });
+  form.api_key_field->update(app, [&](TextField& field, auto&) {
+    field.state_ref_mut()->history = *form.blank_key_history;
+  });
 }
 
 // ---- Failures ----
@@ -206,13 +208,13 @@ std::optional<ProviderForm> provider_form(ai::provider::ProviderEntity provider,
     api_base_field->update(app, [&](TextField& field, auto&) { field.set_text_(current.api_base(), app); });
   }
   std::optional<Entity<TextField>> api_key_field;
-  std::optional<headless::text_input::TextInputHistory> blank_key_history;
+  std::shared_ptr<const headless::text_input::TextInputHistory> blank_key_history;
   if (current.is_api_key_configurable()) {
     api_key_field = new_field("API key", window, app);
     api_key_field->update(app, [&](TextField& field, auto&) {
       auto state = field.state_ref_mut();
       state->masked = true;
-      blank_key_history = state->history;
+      blank_key_history = std::make_shared<const headless::text_input::TextInputHistory>(state->history);
     });
   }
 
@@ -294,9 +296,12 @@ void reset_provider_form(const ProviderForm& form, Entity<Toaster> toaster, App&
 }
 
 Future<void> compute_async_status(Entity<AsyncStatus> status, zuda::WeakApp app) {
-  xlog::log_on_error(app.update([&](zuda::AppManager& manager) { set_status(status, AsyncStatus::Done, manager.app()); }));
+  const auto show = [&](AsyncStatus value) {
+    xlog::log_on_error(app.update([&](zuda::AppManager& manager) { set_status(status, value, manager.app()); }));
+  };
+  show(AsyncStatus::Done);
   co_await app.background_executor().timer(kDoneShownFor);
-  xlog::log_on_error(app.update([&](zuda::AppManager& manager) { set_status(status, AsyncStatus::Idle, manager.app()); }));
+  show(AsyncStatus::Idle);
 }
 
 Div subsection_provider(const ProviderForm& form, Entity<Toaster> toaster, App& app) {

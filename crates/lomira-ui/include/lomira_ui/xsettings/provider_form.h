@@ -37,6 +37,7 @@
 // a base or key that failed its check or its write is not applied. A key
 // is never logged: the lines name the provider's base.
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -62,8 +63,9 @@ struct ProviderForm {
   std::optional<zuda::entity::Entity<components::TextField>> api_base_field;
   std::optional<zuda::entity::Entity<components::TextField>> api_key_field;
   // The key field's history before anything was typed into it, put back
-  // once a key is saved or reset: no undo step brings a key back.
-  std::optional<headless::text_input::TextInputHistory> blank_key_history;
+  // once a key is saved or reset: no undo step brings a key back. Shared:
+  // every frame's buttons copy the form.
+  std::shared_ptr<const headless::text_input::TextInputHistory> blank_key_history;
 };
 
 // The entry of `provider`; none when neither its key nor its base is
