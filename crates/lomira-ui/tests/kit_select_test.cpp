@@ -171,6 +171,23 @@ TEST(KitSelect, DownSkipsTheDisabledItemEscapeClosesWithoutPerformingAndAClickPe
   EXPECT_EQ(w.scenario.popper_count(), 0u);
 }
 
+TEST(KitSelect, EnterPerformsTheHighlightedItemAndClosesOrDoesNothingWithoutOne) {
+  SelectWindow w;
+  w.scenario.pointer().redraw();
+  w.open();
+  w.scenario.pointer().key_down("enter");
+  w.scenario.settle();
+  EXPECT_EQ(w.scenario.popper_count(), 1u) << "nothing highlighted: nothing chosen";
+  w.scenario.pointer().key_down("down");
+  w.scenario.pointer().key_down("down");
+  w.scenario.pointer().key_down("enter");
+  w.scenario.settle();
+  w.scenario.play(headless::testing::kPastAnimations);
+  EXPECT_EQ(w.performed, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(w.scenario.popper_count(), 0u);
+  EXPECT_EQ(w.scenario.update([&](Window&, App& app) { return w.list->read(app).state()->borrow()->selected_ix; }), 2u);
+}
+
 TEST(KitSelect, AListTallerThanTheWindowStopsAtThreeQuartersOfItAndStaysInside) {
   SelectWindow w;
   w.item_count = 40;
@@ -259,15 +276,16 @@ TEST(KitSelect, UnderQuilletTheHighlightTakesTheQuilletListsHoverColour) {
 // ---- Menus -----------------------------------------------------------------------
 
 struct ContextMenuWindow {
+  std::shared_ptr<int> performed = std::make_shared<int>(0);
   headless::testing::PopperScenario scenario{
-      [](Window&, App&) {
+      [performed = performed](Window&, App&) {
         return box_at(0, 0, 800, 600)
             .child(context_menu_root("context")
                        .set_popper_trigger(box_at(100, 100, 300, 300))
-                       .on_popper_content([](Window&, App& app) {
+                       .on_popper_content([performed](Window&, App& app) {
                          auto menu = menu_content_entity<headless::menu::MenuItem>(app);
-                         menu.update(app, [](auto& content, auto&) {
-                           content.add_menu_item_(headless::menu::menu_item().on_children(
+                         menu.update(app, [&](auto& content, auto&) {
+                           content.add_menu_item_(headless::menu::menu_item().on_perform([performed](Window&, App&) { ++*performed; }).on_children(
                                [](const headless::menu::MenuItemState&, Window&, App&) {
                                  std::vector<zuda::element::AnyElement> children;
                                  children.push_back(zuda::element::into_any_element(zuda::testing::sized_box(60, 20)));
@@ -291,6 +309,19 @@ TEST(KitMenu, AContextMenuIgnoresALeftPressAndOpensAtTheRightPressPoint) {
   ASSERT_TRUE(panel.has_value());
   EXPECT_FLOAT_EQ(panel->origin.x.value, 150.0f);
   EXPECT_FLOAT_EQ(panel->origin.y.value, 165.0f) << "the 5 px gap below the point";
+}
+
+TEST(KitMenu, EnterPerformsTheHighlightedItemAndClosesTheMenu) {
+  ContextMenuWindow w;
+  w.scenario.pointer().redraw();
+  w.scenario.open(150, 160, MouseButton::Right);
+  ASSERT_EQ(w.scenario.popper_count(), 1u);
+  w.scenario.pointer().key_down("down");
+  w.scenario.pointer().key_down("enter");
+  w.scenario.settle();
+  w.scenario.play(headless::testing::kPastAnimations);
+  EXPECT_EQ(*w.performed, 1);
+  EXPECT_EQ(w.scenario.popper_count(), 0u);
 }
 
 TEST(KitMenu, AnIndexedItemCarriesTheIndexAsItsId) {

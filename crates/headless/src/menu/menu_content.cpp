@@ -42,6 +42,7 @@ std::vector<zuda::keymap::KeyBinding> key_bindings() {
   bindings.emplace_back("up", xaction::SelectPrevious{}, kMenuContentKeyContext);
   bindings.emplace_back("down", xaction::SelectNext{}, kMenuContentKeyContext);
   bindings.emplace_back("escape", xaction::Cancel{}, kMenuContentKeyContext);
+  bindings.emplace_back("enter", xaction::Confirm{}, kMenuContentKeyContext);
   return bindings;
 }
 

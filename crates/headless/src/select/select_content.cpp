@@ -7,6 +7,7 @@ std::vector<zuda::keymap::KeyBinding> key_bindings() {
   bindings.emplace_back("up", xaction::SelectPrevious{}, kSelectContentKeyContext);
   bindings.emplace_back("down", xaction::SelectNext{}, kSelectContentKeyContext);
   bindings.emplace_back("escape", xaction::Cancel{}, kSelectContentKeyContext);
+  bindings.emplace_back("enter", xaction::Confirm{}, kSelectContentKeyContext);
   return bindings;
 }
 

@@ -20,6 +20,11 @@ Theme Theme::set_radius(Radius radius) && {
   return std::move(*this);
 }
 
+Theme Theme::set_scaling(bool scaling) && {
+  scaling_ = scaling;
+  return std::move(*this);
+}
+
 void Theme::set_theme_mode_(xsystem::xtheme::ThemeMode mode) {
   const ThemePolychromy& current = theme_polychromy_;
   theme_polychromy_ = ThemePolychromy(mode, current.accent(), current.second(), current.gray());

@@ -16,8 +16,9 @@
 // focusable (tab index 0).
 //
 // Closing: a click on an enabled item runs its command (on_perform), then
-// emits DismissEvent; "escape" ("menu::Cancel") and a click on the backdrop
-// emit it too. The menu marks itself dismissed (for good); its next render
+// emits DismissEvent; "enter" ("menu::Confirm") does the same for the
+// highlighted item when it is enabled; "escape" ("menu::Cancel") and a
+// click on the backdrop emit it too. The menu marks itself dismissed (for good); its next render
 // draws nothing and emits DismissCompletedEvent, on which the popper root
 // gives the focus back and removes it.
 //
@@ -66,7 +67,7 @@
 namespace headless::menu {
 
 namespace xaction {
-ZUDA_ACTIONS(menu, SelectFirst, SelectLast, SelectPrevious, SelectNext, Cancel)
+ZUDA_ACTIONS(menu, SelectFirst, SelectLast, SelectPrevious, SelectNext, Confirm, Cancel)
 }
 
 inline constexpr std::string_view kMenuContentKeyContext = "MenuContent";
@@ -264,6 +265,10 @@ zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::wind
   popper::on_list_action<xaction::SelectNext>(panel, weak, &Content::select_next);
   popper::on_list_action<xaction::SelectPrevious>(panel, weak, &Content::select_previous);
   popper::on_list_action<xaction::Cancel>(panel, weak, &Content::cancel);
+  popper::on_list_confirm<xaction::Confirm>(panel, weak, [](Content&, std::size_t, Cx& cx) {
+    cx.emit(zuda::event::DismissEvent{});
+    cx.notify();
+  });
 
   if (std::optional<zuda::components::Div> top =
           popper::list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
@@ -345,7 +350,7 @@ concept MenuSeparatorPolychromy = requires(const S& skin, zuda::style::StyleRefi
   } -> std::same_as<zuda::style::StyleRefinement>;
 };
 
-// "up", "down" and "escape" in "MenuContent".
+// "up", "down", "escape" and "enter" in "MenuContent".
 std::vector<zuda::keymap::KeyBinding> key_bindings();
 // Pushes key_bindings() into the keymap and refreshes every window.
 void init(zuda::app::App& app);

@@ -203,6 +203,33 @@ void on_list_action(zuda::components::Div& panel, const zuda::entity::WeakEntity
       }));
 }
 
+// "enter" on the list (an action A reaching the panel): the highlighted
+// item, when it is enabled, runs its command as a click on it would, then
+// `chosen(list, ix, cx)` runs in an update of the list (a select writes its
+// choice, a menu closes). Without an enabled highlighted item nothing
+// happens. The command runs outside the list's update, as from a click.
+template <typename A, typename Content, typename Chosen>
+void on_list_confirm(zuda::components::Div& panel, zuda::entity::WeakEntity<Content> content, Chosen chosen) {
+  panel.interactivity().on_action<A>(
+      [content = std::move(content), chosen = std::move(chosen)](const A&, zuda::window::Window& window,
+                                                                 zuda::app::App& app) {
+        const std::optional<zuda::entity::Entity<Content>> list = content.upgrade();
+        if (!list) return;
+        const auto state = list->read(app).state();
+        std::optional<std::size_t> ix;
+        std::shared_ptr<const std::function<void(zuda::window::Window&, zuda::app::App&)>> perform;
+        {
+          const auto entries = state->borrow();
+          const std::optional<std::size_t> focused = entries->focused_ix;
+          if (!focused || *focused >= entries->entries.size() || !entries->entries[*focused].is_enabled()) return;
+          ix = focused;
+          perform = entries->entries[*focused].as_item()->state().on_perform;
+        }
+        if (perform) (*perform)(window, app);
+        list->update(app, [&](Content& updated, zuda::entity::Context<Content>& cx) { chosen(updated, *ix, cx); });
+      });
+}
+
 // A separator row: an empty box of `style`.
 zuda::components::Div list_separator(const zuda::style::StyleRefinement& style);
 

@@ -16,7 +16,8 @@
 //
 // Choosing and closing: a click on an enabled item runs its command, then
 // set_selected_ix: the choice is written, DismissEvent is emitted and the
-// list is redrawn. "escape" ("select::Cancel") and a click on the backdrop
+// list is redrawn. "enter" ("select::Confirm") does the same for the
+// highlighted item when it is enabled, and nothing otherwise. "escape" ("select::Cancel") and a click on the backdrop
 // emit DismissEvent without choosing. The list marks itself dismissed (for
 // good); its next render draws nothing and emits DismissCompletedEvent, on
 // which the popper root gives the focus back and removes it.
@@ -64,7 +65,7 @@
 namespace headless::select {
 
 namespace xaction {
-ZUDA_ACTIONS(select, SelectFirst, SelectLast, SelectPrevious, SelectNext, Cancel)
+ZUDA_ACTIONS(select, SelectFirst, SelectLast, SelectPrevious, SelectNext, Confirm, Cancel)
 }
 
 inline constexpr std::string_view kSelectContentKeyContext = "SelectContent";
@@ -279,6 +280,8 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
   popper::on_list_action<xaction::SelectNext>(panel, weak, &Content::select_next);
   popper::on_list_action<xaction::SelectPrevious>(panel, weak, &Content::select_previous);
   popper::on_list_action<xaction::Cancel>(panel, weak, &Content::cancel);
+  popper::on_list_confirm<xaction::Confirm>(
+      panel, weak, [](Content& content, std::size_t ix, Cx& cx) { content.set_selected_ix(ix, cx); });
 
   if (std::optional<zuda::components::Div> top =
           popper::list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
@@ -348,7 +351,7 @@ concept SelectSeparatorPolychromy = requires(const S& skin, zuda::style::StyleRe
   } -> std::same_as<zuda::style::StyleRefinement>;
 };
 
-// "up", "down" and "escape" in "SelectContent".
+// "up", "down", "escape" and "enter" in "SelectContent".
 std::vector<zuda::keymap::KeyBinding> key_bindings();
 // Pushes key_bindings() into the keymap and refreshes every window.
 void init(zuda::app::App& app);

@@ -3,8 +3,8 @@
 // Theme: the record every radix skin reads, an application global. It holds
 // the colour part (ThemePolychromy) for the current mode, a radius setting,
 // the size scales and the font weights. Only set_theme_mode_ changes it once
-// it is built; skins read it on every render, so a change of mode shows on
-// the next frame.
+// it is built (the other settings are made with it); skins read it on every
+// render, so a change of mode shows on the next frame.
 //
 // Spacing comes in two sizes, the full scale and a compact one 0.825 times
 // it; the `scaling` flag (on: full) picks one unless the caller asks for a
@@ -41,6 +41,8 @@ class Theme {
   Theme();
 
   [[nodiscard]] Theme set_radius(Radius radius) &&;
+  // False: the compact spacing scale wherever a component does not name one.
+  [[nodiscard]] Theme set_scaling(bool scaling) &&;
   // Rebuilds the colour part for `mode`, keeping the three colour choices.
   void set_theme_mode_(xsystem::xtheme::ThemeMode mode);
 
