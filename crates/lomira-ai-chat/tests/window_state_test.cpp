@@ -207,7 +207,7 @@ TEST(WindowState, ClosingTheWindowReleasesTheState) {
   EXPECT_FALSE(weak.upgrade());
 }
 
-TEST(WindowState, AToastIsShownAndLogged) {
+TEST(WindowState, AToastIsShownLoggedAndStaysUntilClosed) {
   xlog::testing::LogCapture capture;
   Window w;
   w.f.update([&](zuda::App& app) {
@@ -219,7 +219,8 @@ TEST(WindowState, AToastIsShownAndLogged) {
     const auto toasts = w.state().read(app).toaster.read(app).toast_entities().entities(app);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].read(app).state_ref()->message, "Provide a key");
-    EXPECT_TRUE(toasts[0].read(app).state_ref()->timeout.has_value()) << "it closes by itself";
+    EXPECT_FALSE(toasts[0].read(app).state_ref()->timeout.has_value()) << "no timer closes it";
+    EXPECT_TRUE(toasts[0].read(app).state_ref()->close_icon.has_value()) << "its X closes it";
   });
   EXPECT_THAT(capture.messages(), ::testing::Contains("toast: \"Provide a key\""));
 }

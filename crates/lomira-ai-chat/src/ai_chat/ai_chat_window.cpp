@@ -13,6 +13,7 @@
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
+#include "lomira_ai_chat/xai_chat/toaster.h"
 #include "headless/resizable/resizable.h"
 #include "lomira_ui/xsidebar/sidebar_resizable.h"
 #include "lomira_ui/xsidebar/xnotify.h"
@@ -53,15 +54,10 @@ Future<xstd::Result<void>> database_opened() {
   co_return xstd::Result<void>();
 }
 
-// A toast that stays until the user closes it (its close button shows
-// because it has no timeout).
+// A toast that stays until the user closes it.
 void show_lasting_toast(const zuda::Entity<xai_chat::Toaster>& toaster, std::string message, App& app) {
   XLOG_DEBUG_T(kTarget, "toast: {:?}", message);
-  zuda::Entity<lomira_ui::components::Toast> toast = lomira_ui::components::toast_entity(app);
-  toast.update(app, [&](lomira_ui::components::Toast& lasting, auto&) {
-    lasting.set_message_(std::move(message));
-    lasting.state_ref_mut()->timeout.reset();
-  });
+  zuda::Entity<lomira_ui::components::Toast> toast = xai_chat::lasting_toast_entity(std::move(message), app);
   toaster.update(app, [&](xai_chat::Toaster& shown, Context<xai_chat::Toaster>& cx) {
     shown.add_toast_entity(std::move(toast), cx);
   });

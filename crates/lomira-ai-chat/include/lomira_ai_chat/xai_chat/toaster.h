@@ -1,7 +1,11 @@
 #pragma once
 
-// The chat window's toasts: the kit's toaster (top right), whose toasts
-// close by themselves after 3 s.
+// The chat window's toasts: the kit's toaster (top right). The
+// application's own notices (an error's text, "Please enter a message" and
+// the like) stay until the user closes them with their X: a reply that
+// failed while the user looked away must still be there to read.
+
+#include <string>
 
 #include "lomira_ui/components/toast.h"
 #include "xstd/shared_string.h"
@@ -11,7 +15,10 @@ namespace lomira_ai_chat::xai_chat {
 
 using Toaster = lomira_ui::components::Toaster;
 
-// Shows `message` as a new kit toast, inside an update of the toaster.
+// A kit toast showing `message`, without a timeout, with an X to close it.
+zuda::Entity<lomira_ui::components::Toast> lasting_toast_entity(std::string message, zuda::App& app);
+
+// Shows `message` as a new lasting toast, inside an update of the toaster.
 // Logs "toast: <message as a quoted text>" at debug level (target
 // "lomira_ai_chat::xtoaster").
 void xtoaster(Toaster& toaster, xstd::SharedString message, zuda::Context<Toaster>& cx);

@@ -1,8 +1,7 @@
 #pragma once
 
 // The texts of every toast a toaster has been given, oldest first, kept
-// after the toasts have closed by themselves (3 s after they showed, on
-// the real clock of a test's main loop).
+// after the toasts have been closed.
 //
 //   ShownToasts shown = f.update([&](App& app) { return ShownToasts(state.read(app).toaster, app); });
 //   ...
