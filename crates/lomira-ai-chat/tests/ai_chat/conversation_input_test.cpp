@@ -212,6 +212,13 @@ TEST(AttachmentChips, RemovingTheMiddleKeepsTheOthersInOrderAndCaptureDoesNothin
   });
   EXPECT_THAT(attached, ElementsAre(fs::path("/tmp/a.txt"), fs::path("/tmp/c.png")));
   EXPECT_THAT(page.toasts(), ElementsAre());
+
+  // A choice answered by the file dialog comes with no input event: the
+  // next frame shows it all the same.
+  page.in_app([&](App& app) { list.replace({"/tmp/d.txt"}, app); });
+  page.scenario().frame();
+  EXPECT_TRUE(shown(page, {"d.txt", "Delete"}));
+  EXPECT_FALSE(shown(page, {"a.txt", "Delete"}));
 }
 
 // "EditThread" opens the settings of the thread the input sends to: the new

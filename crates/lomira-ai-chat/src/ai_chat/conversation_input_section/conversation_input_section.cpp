@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lomira_ai_chat/ai_chat/conversation_input_section/actions_section.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -39,6 +40,7 @@ ConversationInputSection ConversationInputSection::new_(zuda::Entity<xai_chat::A
       });
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(cx.on_notify_entity(prompts.entity(), zuda::entity::propagate_notify_entity));
+  subscriptions.push_back(xconversation_input::redraw_on_attachment_change(window_state, cx));
   return ConversationInputSection{
       .style = {},
       .subscriptions = std::move(subscriptions),

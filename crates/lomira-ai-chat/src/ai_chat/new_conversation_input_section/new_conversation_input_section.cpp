@@ -4,6 +4,7 @@
 
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section.h"
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section/xprovider_model_select.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/quick_prompt_button.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
@@ -38,6 +39,7 @@ NewConversationInputSection NewConversationInputSection::new_(zuda::Entity<xai_c
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(
       cx.on_notify_entity(app_state.read(app).prompt_vec_entity.entity(), zuda::entity::propagate_notify_entity));
+  subscriptions.push_back(xconversation_input::redraw_on_attachment_change(window_state, cx));
   return NewConversationInputSection{
       .style = {},
       .subscriptions = std::move(subscriptions),

@@ -30,9 +30,11 @@
 #include "xstd/error.h"
 #include "zuda/Forward.h"
 #include "zuda/components/div.h"
+#include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/future/task.h"
 #include "zuda/model/vec_entity.h"
+#include "zuda/subscription/subscription.h"
 
 namespace lomira_ai_chat::ai_chat::xconversation_input {
 
@@ -68,5 +70,17 @@ void attach_files(zuda::model::VecEntity<std::filesystem::path> file_path_vec_en
 zuda::components::Div attachment_section(std::int64_t tab_index,
                                          const zuda::Entity<xai_chat::AIChatWindowState>& window_state,
                                          zuda::App& app);
+
+// Notifies the input that draws the strip whenever the attached files
+// change. The list announces its changes only as events, and a choice
+// arrives from the file dialog with no input event that would redraw the
+// window, so without this the chips would wait for the caret's next blink.
+template <typename Section>
+zuda::Subscription redraw_on_attachment_change(const zuda::Entity<xai_chat::AIChatWindowState>& window_state,
+                                               zuda::Context<Section>& cx) {
+  const auto& files = window_state.read(cx.app()).transient_conversation_entity.read(cx.app()).file_path_vec_entity;
+  return cx.template on_notify_entity_event<zuda::model::VecEntityEvent<std::filesystem::path>>(
+      files.entity(), [](Section&, const auto&, const auto&, zuda::Context<Section>& section) { section.notify(); });
+}
 
 }  // namespace lomira_ai_chat::ai_chat::xconversation_input
