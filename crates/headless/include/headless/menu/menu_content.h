@@ -40,6 +40,7 @@
 #include "geometry/absolute_length.h"
 #include "headless/menu/menu_item.h"
 #include "headless/popper/floating_list.h"
+#include "headless/popper/list_content_like.h"
 #include "headless/popper/popper_anchor.h"
 #include "headless/popper/popper_backdrop.h"
 #include "headless/util/handlers.h"
@@ -120,75 +121,20 @@ struct MenuContentState {
   }
 };
 
-// The menu's builders and operations over Self::state(). The builders
-// change the state in place and notify no one; the operations run in an
-// update of the menu's entity (or of a wrapper linked to it) and notify it.
+// The menu's debug lines: its own under one target; its keyboard steps
+// write none.
+struct MenuListLog {
+  static constexpr std::string_view target = "headless::components::menu::menu_content::menu_content_like";
+  static constexpr popper::ListLog steps{};
+};
+
+// The menu's builders and operations over Self::state(): those every
+// floating list has (popper/list_content_like.h), adding the items.
 template <typename Self, typename T>
-class MenuContentLike {
+class MenuContentLike : public popper::ListContentLike<Self, T, MenuContentState<T>, MenuListLog> {
  public:
-  static constexpr std::string_view kLogTarget = "headless::components::menu::menu_content::menu_content_like";
-
   // Appends `item`, its element id its position among all the entries.
-  Self& add_menu_item_(T item) {
-    auto menu = state()->borrow_mut();
-    item = std::move(item).set_element_id(menu->entries.size());
-    menu->entries.push_back(MenuEntry<T>::item(std::move(item)));
-    return self();
-  }
-  // Drops every entry and the highlight.
-  Self& reset_entries_() {
-    auto menu = state()->borrow_mut();
-    menu->entries.clear();
-    menu->focused_ix = std::nullopt;
-    return self();
-  }
-  template <typename F>  // `build(Window&, App&)` -> Div
-  Self& on_top_section_(F build) {
-    state()->borrow_mut()->on_top_section = std::make_shared<const popper::TopSection>(std::move(build));
-    return self();
-  }
-  Self& set_focus_handle_(zuda::focus::FocusHandle handle) {
-    state()->borrow_mut()->focus_handle = std::move(handle);
-    return self();
-  }
-  template <typename F>  // `f(StyleRefinement&)`
-  Self& on_style_(F f) {
-    state()->borrow_mut()->on_style = std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(
-        std::move(f));
-    return self();
-  }
-  Self& set_style_(zuda::style::StyleRefinement style) {
-    state()->borrow_mut()->style = std::move(style);
-    return self();
-  }
-  Self& set_separator_style_(zuda::style::StyleRefinement style) {
-    state()->borrow_mut()->separator_style = std::move(style);
-    return self();
-  }
-  Self& set_top_section_style_(std::optional<zuda::style::StyleRefinement> style) {
-    state()->borrow_mut()->top_section_style = std::move(style);
-    return self();
-  }
-
-  // ---- Navigation ----
-  void select_first(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::First, cx); }
-  void select_last(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Last, cx); }
-  void select_next(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Next, cx); }
-  void select_previous(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Previous, cx); }
-
-  // Asks the menu to close.
-  void cancel(zuda::entity::Context<Self>& cx) const {
-    XLOG_DEBUG_T(kLogTarget, "cancel");
-    cx.emit(zuda::event::DismissEvent{});
-    cx.notify();
-  }
-
- private:
-  void step(popper::ListStep list_step, zuda::entity::Context<Self>& cx) const {
-    popper::run_list_step(state(), list_step, popper::ListLog{}, cx);
-  }
-  SharedMenuContentState<T> state() const { return static_cast<const Self&>(*this).state(); }
-  Self& self() { return static_cast<Self&>(*this); }
+  Self& add_menu_item_(T item) { return this->add_item_(std::move(item)); }
 };
 
 template <typename T>
@@ -298,7 +244,7 @@ zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::wind
       item_state.size = state.size;
       item.interactivity().on_mouse_move(util::weak_handler(
           weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
-            popper::focus_list_entry(content.state(), i, popper::ListLog{}, cx);
+            popper::focus_list_entry(content.state(), i, MenuListLog::steps, cx);
           }));
       column.child_(std::move(item));
     } else if (auto* build = entry.as_element()) {

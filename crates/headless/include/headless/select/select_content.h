@@ -38,6 +38,7 @@
 
 #include "geometry/definite_length.h"
 #include "headless/popper/floating_list.h"
+#include "headless/popper/list_content_like.h"
 #include "headless/popper/popper_anchor.h"
 #include "headless/popper/popper_backdrop.h"
 #include "headless/select/select_item.h"
@@ -118,90 +119,32 @@ struct SelectContentState {
   }
 };
 
-// The list's builders and operations over Self::state(). The builders
-// change the state in place and notify no one; the operations run in an
-// update of the list's entity (or of a wrapper linked to it) and notify it.
+// The select list's debug lines, every one under one target.
+struct SelectListLog {
+  static constexpr std::string_view target = "headless::components::select::select_content::select_content_like";
+  static constexpr popper::ListLog steps{target};
+};
+
+// The list's builders and operations over Self::state(): those every
+// floating list has (popper/list_content_like.h), adding the items, the
+// pointer's highlight and the choice.
 template <typename Self, typename T>
-class SelectContentLike {
+class SelectContentLike : public popper::ListContentLike<Self, T, SelectContentState<T>, SelectListLog> {
  public:
-  static constexpr std::string_view kLogTarget = "headless::components::select::select_content::select_content_like";
-
-  Self& set_style_(zuda::style::StyleRefinement style) {
-    state()->borrow_mut()->style = std::move(style);
-    return self();
-  }
-  template <typename F>  // `f(StyleRefinement&)`
-  Self& on_style_(F f) {
-    state()->borrow_mut()->on_style = std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(
-        std::move(f));
-    return self();
-  }
-  Self& set_separator_style_(zuda::style::StyleRefinement style) {
-    state()->borrow_mut()->separator_style = std::move(style);
-    return self();
-  }
-  Self& set_top_section_style_(std::optional<zuda::style::StyleRefinement> style) {
-    state()->borrow_mut()->top_section_style = std::move(style);
-    return self();
-  }
-  template <typename F>  // `build(Window&, App&)` -> Div
-  Self& on_top_section_(F build) {
-    state()->borrow_mut()->on_top_section = std::make_shared<const popper::TopSection>(std::move(build));
-    return self();
-  }
   // Appends `item`, its element id its position among all the entries.
-  Self& add_select_item_(T item) {
-    auto list = state()->borrow_mut();
-    item = std::move(item).set_element_id(list->entries.size());
-    list->entries.push_back(SelectEntry<T>::item(std::move(item)));
-    return self();
-  }
-  // Drops every entry and the highlight; the choice stays.
-  Self& reset_entries_() {
-    auto list = state()->borrow_mut();
-    list->entries.clear();
-    list->focused_ix = std::nullopt;
-    return self();
-  }
-  Self& set_focus_handle_(zuda::focus::FocusHandle handle) {
-    state()->borrow_mut()->focus_handle = std::move(handle);
-    return self();
-  }
+  Self& add_select_item_(T item) { return this->add_item_(std::move(item)); }
 
-  // ---- Navigation ----
-  void select_first(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::First, cx); }
-  void select_last(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Last, cx); }
-  void select_next(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Next, cx); }
-  void select_previous(zuda::entity::Context<Self>& cx) const { step(popper::ListStep::Previous, cx); }
   // The pointer over entry `ix`, whatever it is.
   void set_focused_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {
-    popper::focus_list_entry(state(), ix, kLog, cx);
+    popper::focus_list_entry(this->state(), ix, SelectListLog::steps, cx);
   }
-
-  // ---- Choosing and closing ----
   // Chooses entry `ix` and asks the list to close.
   void set_selected_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {
-    XLOG_DEBUG_T(kLogTarget, "selected_ix={}", ix);
-    state()->borrow_mut()->selected_ix = ix;
+    XLOG_DEBUG_T(SelectListLog::target, "selected_ix={}", ix);
+    this->state()->borrow_mut()->selected_ix = ix;
     cx.emit(zuda::event::DismissEvent{});
     cx.notify();
   }
-  // Asks the list to close without choosing; the redraw it asks for lets
-  // the close complete at once.
-  void cancel(zuda::entity::Context<Self>& cx) const {
-    XLOG_DEBUG_T(kLogTarget, "cancel");
-    cx.emit(zuda::event::DismissEvent{});
-    cx.notify();
-  }
-
- private:
-  static constexpr popper::ListLog kLog{kLogTarget};
-
-  void step(popper::ListStep list_step, zuda::entity::Context<Self>& cx) const {
-    popper::run_list_step(state(), list_step, kLog, cx);
-  }
-  SharedSelectContentState<T> state() const { return static_cast<const Self&>(*this).state(); }
-  Self& self() { return static_cast<Self&>(*this); }
 };
 
 template <typename T>
