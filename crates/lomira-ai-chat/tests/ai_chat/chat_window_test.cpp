@@ -243,8 +243,10 @@ TEST(ChatWindow, TheSidebarSearchesAndAClickShowsTheConversationOnceItHasLoaded)
   EXPECT_FALSE(w.shown(ENTRY(2)));
 
   w.click(ENTRY(1));
+  // The page switches once the conversation has loaded; the title bar's
+  // buttons for it may be drawn a turn later.
   ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
-  EXPECT_TRUE(w.shown({"CreateThread"}));
+  EXPECT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}); }));
   xlog::testing::LogCapture capture;
   w.click(ENTRY(1));
   EXPECT_THAT(capture.messages(xlog::Level::Debug), ::testing::Contains(::testing::HasSubstr("conversation_preview.id=1")));
