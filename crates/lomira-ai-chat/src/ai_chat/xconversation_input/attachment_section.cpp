@@ -120,6 +120,9 @@ Future<xstd::Result<void>> type_and_keep(std::vector<fs::path> chosen,
       [&](zuda::AppManager& manager) { keep_supported(chosen, **typed, list, toaster, manager.app()); });
 }
 
+// The task of a choice that changes nothing.
+Future<xstd::Result<void>> leave_unchanged(zuda::WeakApp) { co_return xstd::Result<void>(); }
+
 Future<xstd::Result<void>> answer_of(
     zuda::future::Task<xstd::Result<std::optional<std::vector<fs::path>>>> prompt, Paths list,
     zuda::Entity<xai_chat::Toaster> toaster, zuda::WeakApp app) {
@@ -219,9 +222,7 @@ zuda::future::Task<xstd::Result<void>> compute_file_path_vec_entity(std::optiona
                                                                     Paths file_path_vec_entity,
                                                                     zuda::Entity<xai_chat::Toaster> toaster,
                                                                     zuda::App& app) {
-  const auto done = [&app] {
-    return app.spawn([](zuda::WeakApp) -> Future<xstd::Result<void>> { co_return xstd::Result<void>(); });
-  };
+  const auto done = [&app] { return app.spawn(leave_unchanged); };
   if (!chosen) return done();
   if (chosen->size() > kMaxChosenFiles) {
     toast(toaster, kTooMany, app);
