@@ -30,27 +30,19 @@
 
 #include <fmt/format.h>
 
-#include "headless/xinit/init.h"
 #include "lomira_ai_chat/ai_chat/ai_chat_sidebar/ai_chat_sidebar.h"
-#include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/conversation_preview.h"
 #include "lomira_ui/xtheme/theme.h"
-#include "quillet_ui/xtheme/theme.h"
-#include "radix_themes/xtheme/theme.h"
-#include "syntax/syntax_manager.h"
-#include "syntax/syntax_theme.h"
-#include "xruntime/runtime.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
 #include "zuda/testing/pointer_scenario.h"
-#include "zuda/testing/test_platform.h"
-#include "zuda_text/testing/test_fonts.h"
 
 #include "../zuda/window_fixture.h"
+#include "window_bench_support.h"
 
 namespace {
 
@@ -85,13 +77,13 @@ std::vector<ConversationPreview> stored_previews() {
 class StoredSidebar {
  public:
   StoredSidebar()
-      : scenario_(make_platform(),
+      : scenario_(lomira_bench::platform_with_real_text(),
                   [this](Window&, App&) {
                     zuda::components::Div root = zuda::testing::sized_box(800, 600);
                     if (sidebar_) root = std::move(root).child(zuda::testing::sized_box(kSidebarWidth, 600).child(*sidebar_));
                     return root;
                   },
-                  zuda::testing::ScenarioRoot::WindowRoot, install_globals) {
+                  zuda::testing::ScenarioRoot::WindowRoot, lomira_bench::install_chat_window_globals) {
     scenario_.update([&](Window& window, App& app) {
       auto app_state = lomira_ai_chat::chat_app::app_state_entity(nullptr, app);
       auto state =
@@ -113,21 +105,6 @@ class StoredSidebar {
   }
 
  private:
-  static std::shared_ptr<zuda::testing::TestPlatform> make_platform() {
-    auto platform = std::make_shared<zuda::testing::TestPlatform>();
-    zuda_text::testing::use_linux_text_system(*platform);
-    return platform;
-  }
-  static void install_globals(App& app) {
-    xruntime::init(app);
-    headless::xinit::init(app);
-    app.set_asset_manager(std::make_shared<lomira_ai_chat::AppAssetManager>());
-    app.set_global(radix_themes::xtheme::Theme());
-    app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
-                                            quillet_ui::xtheme::Theme().set_density(0)));
-    app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
-  }
-
   lomira_ai_chat::testing::DataHome home_;
   std::optional<zuda::Entity<AIChatSidebar>> sidebar_;
   zuda::testing::PointerScenario scenario_;

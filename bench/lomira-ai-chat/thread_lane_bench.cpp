@@ -23,25 +23,17 @@
 #include <vector>
 
 #include "headless/testing/rich_text.h"
-#include "headless/xinit/init.h"
 #include "lomira_ai_chat/ai_chat/thread_section/thread_section.h"
-#include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/xtheme/theme.h"
-#include "quillet_ui/xtheme/theme.h"
-#include "radix_themes/xtheme/theme.h"
-#include "syntax/syntax_manager.h"
-#include "syntax/syntax_theme.h"
-#include "xruntime/runtime.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
 #include "zuda/testing/pointer_scenario.h"
-#include "zuda/testing/test_platform.h"
-#include "zuda_text/testing/test_fonts.h"
 
 #include "../zuda/window_fixture.h"
+#include "window_bench_support.h"
 
 namespace {
 
@@ -74,7 +66,7 @@ std::vector<Message> long_thread() {
 class LongLane {
  public:
   LongLane()
-      : scenario_(make_platform(),
+      : scenario_(lomira_bench::platform_with_real_text(),
                   [this](Window&, App&) {
                     zuda::components::Div root = zuda::testing::sized_box(500, 600);
                     if (section_) root = std::move(root).child(*section_);
@@ -113,19 +105,8 @@ class LongLane {
   }
 
  private:
-  static std::shared_ptr<zuda::testing::TestPlatform> make_platform() {
-    auto platform = std::make_shared<zuda::testing::TestPlatform>();
-    zuda_text::testing::use_linux_text_system(*platform);
-    return platform;
-  }
   static void install_globals(App& app) {
-    xruntime::init(app);
-    headless::xinit::init(app);
-    app.set_asset_manager(std::make_shared<lomira_ai_chat::AppAssetManager>());
-    app.set_global(radix_themes::xtheme::Theme());
-    app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
-                                            quillet_ui::xtheme::Theme().set_density(0)));
-    app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+    lomira_bench::install_chat_window_globals(app);
     lomira_ui::rich_text::init_files_folder(std::filesystem::temp_directory_path(), app);
   }
 
