@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ai_chat/styled_box.h"
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
 #include "lomira_ui/components/button.h"
 #include "lomira_ui/components/close_buttons.h"
@@ -23,12 +24,6 @@ using zuda::components::Div;
 using zuda::components::div;
 using zuda::window::Window;
 
-// A box in `style`.
-Div styled(const zuda::style::StyleRefinement& style) {
-  Div box = div();
-  box.refine_style_(style);
-  return box;
-}
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::xconversation::delete_conversation_dialog_content";
@@ -68,8 +63,8 @@ Div dialog_body(const zuda::WeakEntity<DialogContent>& dialog, std::int64_t conv
                 .child(lomira_ui::components::cancel_button(dialog))
                 .child(delete_button(dialog, conversation_id, state));
   return div()
-      .child(styled(lomira_ui::components::dialog_title_style(app)).child("Delete conversation"))
-      .child(styled(lomira_ui::components::dialog_p_style(app))
+      .child(styled_box(lomira_ui::components::dialog_title_style(app)).child("Delete conversation"))
+      .child(styled_box(lomira_ui::components::dialog_p_style(app))
                  .child("Are you sure you want to delete the conversation?"))
       .child(std::move(actions));
 }

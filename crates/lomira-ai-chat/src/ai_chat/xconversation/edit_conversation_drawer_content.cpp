@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "ai_chat/styled_box.h"
 #include "geometry/rems.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
@@ -34,12 +35,6 @@ using zuda::components::Div;
 using zuda::components::div;
 using zuda::window::Window;
 
-// A box in `style`.
-Div styled(const zuda::style::StyleRefinement& style) {
-  Div box = div();
-  box.refine_style_(style);
-  return box;
-}
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 // The kit button's accent role.
@@ -95,15 +90,15 @@ Div actions_row(App& app) {
 
 Div drawer_body(const zuda::WeakEntity<DrawerContent>& drawer, const zuda::Entity<TextField>& name_field,
                 std::int64_t conversation_id, const WindowState& state, App& app) {
-  Div title = styled(lomira_ui::components::drawer_title_style(app)).child("Conversation");
+  Div title = styled_box(lomira_ui::components::drawer_title_style(app)).child("Conversation");
   title = std::move(title).child(lomira_ui::components::x_button(drawer));
   Div field = div();
   field.style().display = xlayout::Display::Flex;
   field.style().flex_direction = xlayout::FlexDirection::Column;
   field = std::move(field)
-              .child(styled(lomira_ui::components::form_label_style(app)).child("Name"))
+              .child(styled_box(lomira_ui::components::form_label_style(app)).child("Name"))
               .child(name_field);
-  Div body = styled(lomira_ui::components::drawer_p_style(app)).child(std::move(field));
+  Div body = styled_box(lomira_ui::components::drawer_p_style(app)).child(std::move(field));
   Div actions = actions_row(app)
                     .child(lomira_ui::components::cancel_button(drawer))
                     .child(save_button(drawer, name_field, conversation_id, state));

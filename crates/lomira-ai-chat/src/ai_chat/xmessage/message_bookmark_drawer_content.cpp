@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "ai_chat/styled_box.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/actions_section.h"
 #include "lomira_ai_chat/xai_chat/content/content_md.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
@@ -32,11 +33,6 @@ constexpr std::uint8_t kDanger = 4;
 
 void set_gap(zuda::style::StyleRefinement& style, geometry::DefiniteLength gap) { style.gap.width = style.gap.height = gap; }
 
-Div styled(zuda::style::StyleRefinement style) {
-  Div box = zuda::components::div();
-  box.refine_style_(style);
-  return box;
-}
 
 Button delete_bookmark_button(std::int64_t thread_id, std::int64_t message_id, const WindowState& state) {
   Button button = messages_section::actions_section::xbutton(zuda::element::ElementId("DeleteBookmarkedMessage"),
@@ -93,14 +89,14 @@ zuda::Entity<DrawerContent> message_bookmark_drawer_content_entity(const WindowS
     // The body holds its drawer weakly: the drawer's state keeps the body.
     content.on_child_([weak = drawer.downgrade(), chat_window_state](Window&, App& app) {
       const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
-      Div title = styled(lomira_ui::components::drawer_title_style(app));
+      Div title = styled_box(lomira_ui::components::drawer_title_style(app));
       title.style().display = xlayout::Display::Flex;
       title.style().justify_content = xlayout::AlignContent::SpaceBetween;
       title = std::move(title)
                   .child(xstd::SharedString::from_static("Bookmarked messages"))
                   .child(lomira_ui::components::x_button(weak));
 
-      Div body = styled(lomira_ui::components::drawer_p_style(app));
+      Div body = styled_box(lomira_ui::components::drawer_p_style(app));
       body.style().display = xlayout::Display::Flex;
       body.style().flex_direction = xlayout::FlexDirection::Column;
       set_gap(body.style(), geometry::DefiniteLength(geometry::rems(1.0f)));

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "ai_chat/styled_box.h"
 #include "ai/api/content.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "lomira_ui/components/close_buttons.h"
@@ -69,11 +70,6 @@ Div flex_row_end(App& app) {
   return row;
 }
 
-Div styled(zuda::style::StyleRefinement style) {
-  Div box = zuda::components::div();
-  box.refine_style_(style);
-  return box;
-}
 
 lomira_ui::components::Button save_button(std::int64_t thread_id, std::int64_t message_id, EditedParts parts,
                                           zuda::entity::EntityId drawer, const WindowState& state) {
@@ -130,19 +126,19 @@ zuda::Entity<DrawerContent> edit_message_drawer_content_entity(std::int64_t thre
     });
     // The body holds its drawer weakly: the drawer's state keeps the body.
     content.on_child_([weak = drawer.downgrade(), thread_id, message_id, parts, chat_window_state](Window&, App& app) {
-      Div title = styled(lomira_ui::components::drawer_title_style(app));
+      Div title = styled_box(lomira_ui::components::drawer_title_style(app));
       title.style().display = xlayout::Display::Flex;
       title.style().justify_content = xlayout::AlignContent::SpaceBetween;
       title = std::move(title).child(xstd::SharedString::from_static("Message")).child(lomira_ui::components::x_button(weak));
 
-      Div body = styled(lomira_ui::components::drawer_p_style(app));
+      Div body = styled_box(lomira_ui::components::drawer_p_style(app));
       for (const EditedPart& part : *parts) {
-        Div field = styled(lomira_ui::components::drawer_p_style(app));
+        Div field = styled_box(lomira_ui::components::drawer_p_style(app));
         field.style().display = xlayout::Display::Flex;
         field.style().flex_direction = xlayout::FlexDirection::Column;
         body = std::move(body).child(
             std::move(field)
-                .child(styled(lomira_ui::components::form_label_style(app))
+                .child(styled_box(lomira_ui::components::form_label_style(app))
                            .child(xstd::SharedString("Content " + std::to_string(part.index + 1))))
                 .child(part.area));
       }
