@@ -33,7 +33,6 @@ constexpr std::uint8_t kDanger = 4;
 
 void set_gap(zuda::style::StyleRefinement& style, geometry::DefiniteLength gap) { style.gap.width = style.gap.height = gap; }
 
-
 Button delete_bookmark_button(std::int64_t thread_id, std::int64_t message_id, const WindowState& state) {
   Button button = messages_section::actions_section::xbutton(zuda::element::ElementId("DeleteBookmarkedMessage"),
                                                               tabler_icons::Icon::Trash)

@@ -70,7 +70,6 @@ Div flex_row_end(App& app) {
   return row;
 }
 
-
 lomira_ui::components::Button save_button(std::int64_t thread_id, std::int64_t message_id, EditedParts parts,
                                           zuda::entity::EntityId drawer, const WindowState& state) {
   lomira_ui::components::Button button =
