@@ -1,4 +1,5 @@
-// The appearance a user picks, and the window's place, across a restart.
+// The appearance a user picks, the window's place and a conversation, across
+// a restart.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "http_client/testing/reply.h"
 #include "lomira_ui/xtheme/theme_state.h"
 #include "support/app_in_process.h"
+#include "support/chat_steps.h"
+#include "support/local_providers.h"
 #include "support/program_run.h"
 #include "support/typing.h"
 #include "support/window_pixels.h"
@@ -17,6 +21,7 @@
 #include "zuda/window/window.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/x_server.h"
+#include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -43,9 +48,41 @@ bool saved_moved(const chat_app::AppConfigState& config) {
          std::tuple<float, float, float, float>(kMovedX, kMovedY, kResizedWidth, kResizedHeight);
 }
 
-TEST(Appearance, TheThemeButtonTurnsTheWindowDarkForGoodAndItsPlaceIsKept) {
+// A conversation the user had, named once its reply ended.
+::testing::AssertionResult have_a_conversation(AppInProcess& program, LocalProviders& providers,
+                                               http_client::testing::Gate rest_of_reply) {
+  if (auto opened = open_new_conversation(program); !opened) return opened;
+  if (auto chosen = choose_model(program, "qwen3-8b"); !chosen) return chosen;
+  if (auto written = write_in_input(program, "What is the capital of France?"); !written) return written;
+  press_enter();
+  // The title is asked for once the reply has ended.
+  if (auto begun = program.serve_until("the reply's first word", [&](zuda::AppManager& manager) {
+        const auto messages = thread_messages(program, 0, manager.app());
+        return messages && messages->size() == 2 && text_of((*messages)[1]) == "Paris";
+      });
+      !begun) {
+    return begun;
+  }
+  providers.lm_studio_replies("Capital of France");
+  rest_of_reply.open();
+  return program.serve_until("the conversation named", [&](zuda::AppManager& manager) {
+    const zuda::App& app = manager.app();
+    const auto previews = program.window_state().read(app).conversation_preview_vec_entity.entities(app);
+    return previews.size() == 1 && previews[0].read(app).name == xstd::SharedString("Capital of France");
+  });
+}
+
+TEST(Appearance, TheDarkThemeTheWindowsPlaceAndAConversationOutlastARestart) {
+  LocalProviders providers;
+  providers.list_lm_studio_models({"qwen3-8b"});
+  const http_client::testing::Gate rest_of_reply;
+  providers.lm_studio_replies("Paris is the capital of France.", rest_of_reply);
+  write_app_config(providers.config());
+  // The title bar's sidebar button, in window coordinates.
+  std::optional<geometry::Bounds<geometry::Pixels>> sidebar_button;
   {
     AppInProcess program;
+    ASSERT_TRUE(have_a_conversation(program, providers, rest_of_reply));
     // The button's id carries the mode it shows: 0 while light.
     ASSERT_TRUE(program.click({zuda::element::ElementId(xstd::SharedString("ThemeMode"), 0)}));
     ASSERT_TRUE(program.serve_until("the dark theme", [&](zuda::AppManager& manager) {
@@ -65,6 +102,8 @@ TEST(Appearance, TheThemeButtonTurnsTheWindowDarkForGoodAndItsPlaceIsKept) {
                   {"xdotool", "windowsize", id, std::to_string(kResizedWidth), std::to_string(kResizedHeight)}),
               0);
     ASSERT_TRUE(program.serve_until("the new place saved", [](zuda::AppManager&) { return saved(saved_moved); }));
+    sidebar_button = in_main_window(program, {"Sidebar"});
+    ASSERT_TRUE(sidebar_button);
     type_ctrl("q");
     ASSERT_TRUE(program.serve_until_quit());
   }
@@ -81,6 +120,15 @@ TEST(Appearance, TheThemeButtonTurnsTheWindowDarkForGoodAndItsPlaceIsKept) {
                                                     return pixel_hex(image, 980, 620) == "#111113";
                                                   });
   EXPECT_TRUE(shown.shows) << pixel_hex(shown.image, 980, 620);
+
+  // The sidebar starts closed: a click on its button opens it; the pointer
+  // then rests in the bottom-right corner, over nothing that hovers.
+  zuda_x11::testing::XTestInput input;
+  input.move_pointer(kMovedX + static_cast<int>((sidebar_button->origin.x + sidebar_button->size.width / 2.0f).value),
+                     kMovedY + static_cast<int>((sidebar_button->origin.y + sidebar_button->size.height / 2.0f).value));
+  input.click(1);
+  input.move_pointer(kMovedX + kResizedWidth - 12, kMovedY + kResizedHeight - 12);
+  EXPECT_TRUE(window_matches_reference(windows[0].id, "restarted_dark_with_sidebar"));
   type_ctrl("q");
   EXPECT_EQ(program.wait(), 0);
 }

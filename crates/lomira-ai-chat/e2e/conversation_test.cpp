@@ -88,6 +88,9 @@ TEST(OneReply, StreamsIntoItsThreadIsStoredAndNamesTheConversation) {
   ASSERT_TRUE(open_new_conversation(program));
   ASSERT_TRUE(choose_model(program, "qwen3-8b"));
   ASSERT_TRUE(write_in_input(program, kQuestion));
+  // The page as the user sees it before sending: the question in the input,
+  // the model in its picker.
+  EXPECT_TRUE(program.matches_reference("new_conversation_typed"));
   press_enter();
 
   ASSERT_TRUE(program.serve_until("the chat request", [&](zuda::AppManager&) {
@@ -124,7 +127,9 @@ TEST(OneReply, StreamsIntoItsThreadIsStoredAndNamesTheConversation) {
               HasSubstr(kQuestion));
   EXPECT_THAT(query_text(app_database_file(), "SELECT content FROM messages WHERE role = 'Assistant'").value_or(""),
               HasSubstr(kAnswer));
-  program.screenshot_at_rest("one-reply");
+  // The question's bubble on the right, the reply on the left with its
+  // actions, the emptied input below.
+  EXPECT_TRUE(program.matches_reference("conversation_replied"));
 }
 
 }  // namespace

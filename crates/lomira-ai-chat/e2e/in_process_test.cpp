@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -15,7 +13,6 @@
 #include "support/window_pixels.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/window/window.h"
-#include "zuda_gl/testing/golden.h"
 #include "zuda_x11/testing/fake_portal.h"
 
 namespace lomira_ai_chat::tests {
@@ -35,30 +32,14 @@ Probes probes_of(const zuda_gl::RgbaImage& frame) {
 const Probes kLight{"#fcfcfd", "#f9f9fb"};
 const Probes kDark{"#111113", "#18191b"};
 
-// The main window's frame once it is `reference`, or the last one read after
-// a bounded wait: the welcome heading eases into place over the page's
-// first quarter second, frame by frame.
-zuda_gl::RgbaImage frame_at_rest(AppInProcess& program, const zuda_gl::RgbaImage& reference) {
-  zuda_gl::RgbaImage frame = program.screenshot("main-window-light");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!(frame == reference) && std::chrono::steady_clock::now() < deadline) {
-    bool served = false;
-    EXPECT_TRUE(program.serve_until("a turn of the main loop",
-                                    [&](zuda::AppManager&) { return std::exchange(served, true); }));
-    frame = program.screenshot("main-window-light");
-  }
-  return frame;
-}
-
 TEST(InProcess, TheMainWindowShowsTheLightThemeAndCtrlQQuits) {
   AppInProcess program("lomira_ai_chat::xdb::init=debug");
-  const std::filesystem::path welcome = std::filesystem::path(LOMIRA_E2E_GOLDENS_DIR) / "welcome_light.png";
-  const auto reference = zuda_gl::testing::read_png_file(welcome);
-  ASSERT_TRUE(reference) << reference.error().report();
-  const zuda_gl::RgbaImage frame = frame_at_rest(program, *reference);
+  // The welcome heading eases into place over the page's first quarter
+  // second.
+  EXPECT_TRUE(program.matches_reference("welcome_light"));
+  const zuda_gl::RgbaImage frame = program.screenshot("main-window-light");
   ASSERT_EQ(std::pair(frame.width(), frame.height()), std::pair(900, 576));
   EXPECT_EQ(probes_of(frame), kLight);
-  EXPECT_TRUE(zuda_gl::testing::matches_golden(frame, welcome));
 
   ASSERT_TRUE(program.serve_until("the database", [&](zuda::AppManager&) {
     return program.log().find("main db migrated") != std::string::npos;

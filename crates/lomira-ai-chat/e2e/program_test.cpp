@@ -9,6 +9,7 @@
 
 #include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "support/program_run.h"
+#include "support/reference_images.h"
 #include "support/typing.h"
 #include "support/window_pixels.h"
 #include "zuda_gl/testing/golden.h"
@@ -44,17 +45,14 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
   EXPECT_EQ(window.height, 576);
   EXPECT_EQ(window.min_size, std::pair(800, 200));
   EXPECT_TRUE(window.undecorated);
-  // What the server shows of it: the content's background, and the title
-  // strip across the top.
   // What the server shows of it: the welcome page, as the window draws it in
   // the suite's own process, with the content's background and the title
   // strip's.
-  const std::filesystem::path welcome = std::filesystem::path(LOMIRA_E2E_GOLDENS_DIR) / "welcome_light.png";
-  const auto reference = zuda_gl::testing::read_png_file(welcome);
-  ASSERT_TRUE(reference) << reference.error().report();
+  const std::optional<zuda_gl::RgbaImage> reference = reference_image("welcome_light");
+  ASSERT_TRUE(reference);
   const WindowRead shown = wait_for_window_pixels(
       window.id, "first-start", [&](const zuda_gl::RgbaImage& image) { return image == *reference; });
-  EXPECT_TRUE(zuda_gl::testing::matches_golden(shown.image, welcome));
+  EXPECT_TRUE(zuda_gl::testing::matches_golden(shown.image, reference_path("welcome_light")));
   EXPECT_EQ(pixel_hex(shown.image, 450, 300), "#fcfcfd");
   EXPECT_EQ(pixel_hex(shown.image, 450, 24), "#f9f9fb");
 

@@ -15,6 +15,7 @@
 #include "lomira_ai_chat/ai_chat/ai_chat_window.h"
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/start_up.h"
+#include "support/reference_images.h"
 #include "xlog/fatal.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -39,6 +40,9 @@ constexpr std::chrono::milliseconds kTurn{50};
 // Where the pointer rests until a test moves it: near the window's
 // bottom-left corner, over nothing that changes its looks on hover.
 constexpr int kPointerInset = 12;
+// How long a frame at rest may take to become its reference: a blinking
+// caret's period and more.
+constexpr std::chrono::seconds kReferenceBound(30);
 
 std::shared_ptr<zuda_x11::LinuxPlatform> open_platform() {
   zuda_x11::testing::x_server();
@@ -49,6 +53,16 @@ std::shared_ptr<zuda_x11::LinuxPlatform> open_platform() {
 }
 
 zuda::future::Future<void> nothing_to_wait_for() { co_return; }
+
+// Moves the pointer to the centre of `area`, in screen coordinates, and
+// clicks the left button.
+void click_on_screen(geometry::Bounds<geometry::Pixels> area) {
+  const geometry::Pixels x = area.origin.x + area.size.width / 2.0f;
+  const geometry::Pixels y = area.origin.y + area.size.height / 2.0f;
+  zuda_x11::testing::XTestInput input;
+  input.move_pointer(static_cast<int>(x.value), static_cast<int>(y.value));
+  input.click(1);
+}
 
 zuda::window::Window* window_of(zuda::AppManager& manager, zuda::windowing::AnyWindowHandle handle) {
   return manager.window_manager().window(handle.id);
@@ -111,6 +125,7 @@ AppInProcess::AppInProcess(std::string_view log_directives)
     const std::optional<zuda::Entity<ai_chat::AIChatWindow>> chat_window =
         content.entity().downcast<ai_chat::AIChatWindow>();
     if (!chat_window) xlog::fatal("the main window does not show the chat window");
+    chat_window_ = *chat_window;
     app_state_ = chat_window->read(app).app_state;
     window_state_ = chat_window->read(app).state;
     const zuda::windowing::WindowBounds bounds = window.window_bounds();
@@ -178,12 +193,16 @@ std::optional<geometry::Bounds<geometry::Pixels>> AppInProcess::on_screen(zuda::
 ::testing::AssertionResult AppInProcess::click(zuda::AnyWindowHandle window, zuda::testing::IdPath ids) {
   const std::optional<geometry::Bounds<geometry::Pixels>> bounds = on_screen(window, ids);
   if (!bounds) return ::testing::AssertionFailure() << "nothing to click";
-  const geometry::Pixels x = bounds->origin.x + bounds->size.width / 2.0f;
-  const geometry::Pixels y = bounds->origin.y + bounds->size.height / 2.0f;
-  zuda_x11::testing::XTestInput input;
-  input.move_pointer(static_cast<int>(x.value), static_cast<int>(y.value));
-  input.click(1);
+  click_on_screen(*bounds);
   return ::testing::AssertionSuccess();
+}
+
+void AppInProcess::click_at(zuda::AnyWindowHandle window, geometry::Bounds<geometry::Pixels> area) {
+  with_window(window, [&](zuda::window::Window& drawn, zuda::App&) {
+    const geometry::Point<geometry::Pixels> origin = drawn.origin();
+    area.origin = {area.origin.x + origin.x, area.origin.y + origin.y};
+  });
+  click_on_screen(area);
 }
 
 zuda_gl::RgbaImage AppInProcess::screenshot(zuda::AnyWindowHandle of, std::string_view name) {
@@ -221,6 +240,18 @@ zuda_gl::RgbaImage AppInProcess::screenshot_at_rest(std::string_view name) {
   }
   ADD_FAILURE() << "the main window did not come to rest for " << name;
   return last;
+}
+
+::testing::AssertionResult AppInProcess::matches_reference(std::string_view name) {
+  const std::optional<zuda_gl::RgbaImage> reference = reference_image(name);
+  zuda_gl::RgbaImage frame = screenshot_at_rest(name);
+  const auto deadline = Clock::now() + kReferenceBound;
+  while (reference && !(frame == *reference) && Clock::now() < deadline) {
+    platform_->main_loop().run_once(kTurn);
+    if (!serve_until_drawn(name, [](const zuda::window::Window&) { return true; })) break;
+    frame = screenshot(name);
+  }
+  return zuda_gl::testing::matches_golden(frame, reference_path(name));
 }
 
 }  // namespace lomira_ai_chat::tests

@@ -38,6 +38,7 @@
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
+#include "lomira_ai_chat/ai_chat/ai_chat_window.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "zuda/Forward.h"
@@ -102,6 +103,8 @@ class AppInProcess {
   // What the application has logged so far.
   std::string log() const { return log_.text(); }
 
+  // The view that fills the main window: its title bar, sidebar and content.
+  const zuda::Entity<ai_chat::AIChatWindow>& chat_window() const { return *chat_window_; }
   // The application's state, as the main window holds it.
   const zuda::Entity<chat_app::AppState>& app_state() const { return *app_state_; }
   // The chat window's state: its pages, input, open conversation, toasts.
@@ -125,6 +128,10 @@ class AppInProcess {
   // Moves the pointer to the element's centre and clicks the left button.
   ::testing::AssertionResult click(zuda::testing::IdPath ids) { return click(*main_window_, ids); }
   ::testing::AssertionResult click(zuda::AnyWindowHandle window, zuda::testing::IdPath ids);
+  // Moves the pointer to the centre of `area`, in `window`'s coordinates,
+  // and clicks the left button: for what inserts no hitbox (a single-line
+  // text field), whose place the test reads from its state.
+  void click_at(zuda::AnyWindowHandle window, geometry::Bounds<geometry::Pixels> area);
 
   // The window's last frame as the window draws it (the main window's when
   // not given), also written to image_output_dir as `<name>.png`.
@@ -134,6 +141,12 @@ class AppInProcess {
   // in a row draw the same (what slides or fades has arrived). The test
   // fails when the bound passes first.
   zuda_gl::RgbaImage screenshot_at_rest(std::string_view name);
+  // Whether the main window's frame matches the reference image `name`
+  // (support/reference_images.h): from its frame at rest, the frame is read
+  // turn by turn until it equals the reference (a caret blinks; what eases
+  // into place arrives), bounded. Without a reference yet, the frame at
+  // rest is compared (LOMIRA_UPDATE_GOLDENS=1 then writes it).
+  ::testing::AssertionResult matches_reference(std::string_view name);
 
  private:
   // First: the logger installed with the runner writes there.
@@ -142,6 +155,7 @@ class AppInProcess {
   zuda::app::AppRunner runner_;
   // Set by the start-up routine.
   std::optional<zuda::windowing::AnyWindowHandle> main_window_;
+  std::optional<zuda::Entity<ai_chat::AIChatWindow>> chat_window_;
   std::optional<zuda::Entity<chat_app::AppState>> app_state_;
   std::optional<zuda::Entity<xai_chat::AIChatWindowState>> window_state_;
   // Set by the application's quit observer.

@@ -80,12 +80,16 @@ bool anything(const zuda::window::Window&) { return true; }
   });
 }
 
-::testing::AssertionResult write_in_input(AppInProcess& program, std::string_view text) {
+::testing::AssertionResult click_into_input(AppInProcess& program) {
   zuda::element::ElementId area;
   program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
     area = zuda::element::ElementId(program.window_state().read(app).conversation_input_text_area.entity_id());
   });
-  if (auto clicked = program.click({area}); !clicked) return clicked;
+  return program.click({area});
+}
+
+::testing::AssertionResult write_in_input(AppInProcess& program, std::string_view text) {
+  if (auto clicked = click_into_input(program); !clicked) return clicked;
   type_text(text);
   std::string held;
   if (auto typed = program.serve_until("the text in the input", [&](zuda::AppManager& manager) {
@@ -98,6 +102,13 @@ bool anything(const zuda::window::Window&) { return true; }
   return ::testing::AssertionSuccess();
 }
 
+void click_into_field(AppInProcess& program, zuda::AnyWindowHandle window,
+                      const zuda::Entity<lomira_ui::components::TextField>& field) {
+  geometry::Bounds<geometry::Pixels> drawn;
+  program.with_window(window, [&](zuda::window::Window&, zuda::App& app) { drawn = field.read(app).state_ref()->bounds; });
+  program.click_at(window, drawn);
+}
+
 void press_enter() { zuda_x11::testing::XTestInput().type_key("Return"); }
 
 std::uint8_t shown_page(const AppInProcess& program, const zuda::App& app) {
@@ -107,6 +118,10 @@ std::uint8_t shown_page(const AppInProcess& program, const zuda::App& app) {
 std::string input_text(const AppInProcess& program, const zuda::App& app) {
   return std::string(
       program.window_state().read(app).conversation_input_text_area.read(app).state_ref()->text.view());
+}
+
+std::string field_text(const zuda::Entity<lomira_ui::components::TextField>& field, const zuda::App& app) {
+  return std::string(field.read(app).state_ref()->text.view());
 }
 
 std::optional<std::vector<xmodels::Message>> thread_messages(const AppInProcess& program, std::size_t position,

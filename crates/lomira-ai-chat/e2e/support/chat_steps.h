@@ -20,8 +20,10 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "lomira_ai_chat/xmodels/message.h"
+#include "lomira_ui/components/text_input.h"
 #include "support/app_in_process.h"
 #include "zuda/Forward.h"
+#include "zuda/entity/entity.h"
 #include "zuda/testing/element_locator.h"
 
 namespace lomira_ai_chat::tests {
@@ -41,9 +43,15 @@ namespace lomira_ai_chat::tests {
 // until the first thread holds it.
 ::testing::AssertionResult choose_model(AppInProcess& program, std::string_view model_id);
 
+// A click into the input's text area.
+::testing::AssertionResult click_into_input(AppInProcess& program);
 // A click into the input's text area and `text` typed, until the input
 // holds it.
 ::testing::AssertionResult write_in_input(AppInProcess& program, std::string_view text);
+
+// A click into `field` of `window`, where its text was drawn last.
+void click_into_field(AppInProcess& program, zuda::AnyWindowHandle window,
+                      const zuda::Entity<lomira_ui::components::TextField>& field);
 
 // Return, to whichever window has the pointer.
 void press_enter();
@@ -52,6 +60,8 @@ void press_enter();
 std::uint8_t shown_page(const AppInProcess& program, const zuda::App& app);
 // The input's text.
 std::string input_text(const AppInProcess& program, const zuda::App& app);
+// A text field's text.
+std::string field_text(const zuda::Entity<lomira_ui::components::TextField>& field, const zuda::App& app);
 // The messages of the open conversation's thread at `position`, in order;
 // none while it has no such thread.
 std::optional<std::vector<xmodels::Message>> thread_messages(const AppInProcess& program, std::size_t position,

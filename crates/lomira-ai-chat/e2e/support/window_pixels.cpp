@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/reference_images.h"
 #include "xlog/fatal.h"
 #include "zuda_gl/testing/golden.h"
 #include "zuda_x11/testing/x_server.h"
@@ -134,6 +135,13 @@ WindowRead wait_for_window_pixels(std::uint32_t window, std::string_view name,
     xlog::fatal(written.error().report());
   }
   return last;
+}
+
+::testing::AssertionResult window_matches_reference(std::uint32_t window, std::string_view name) {
+  const std::optional<zuda_gl::RgbaImage> reference = reference_image(name);
+  const WindowRead shown = wait_for_window_pixels(
+      window, name, [&](const zuda_gl::RgbaImage& image) { return reference && image == *reference; });
+  return zuda_gl::testing::matches_golden(shown.image, reference_path(name));
 }
 
 std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "zuda_gl/rgba_image.h"
 
 namespace lomira_ai_chat::tests {
@@ -30,6 +32,13 @@ struct WindowRead {
 // image read to image_output_dir as `<name>.png`.
 WindowRead wait_for_window_pixels(std::uint32_t window, std::string_view name,
                                   const std::function<bool(const zuda_gl::RgbaImage&)>& shows);
+
+// Reads `window` until its pixels equal the reference image `name`
+// (support/reference_images.h): what eases into place has arrived. Then
+// compares them with it; the last image read is written as `<name>.png`.
+// Without a reference yet, what the window shows once the bound passes is
+// compared (LOMIRA_UPDATE_GOLDENS=1 then writes it).
+::testing::AssertionResult window_matches_reference(std::uint32_t window, std::string_view name);
 
 // The pixel at (x, y) of `image` as "#rrggbb".
 std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y);
