@@ -84,9 +84,31 @@ Future<xstd::Result<std::int64_t>> count_writes() {
   co_return row->get<std::int64_t>("n");
 }
 
+// One chat application for the process, shared by both lengths: MAIN_DB is
+// opened once per process, in the data folder of the first ChatApp, which a
+// second ChatApp would find deleted with the first.
+struct Fixture {
+  ChatApp app;
+  zuda::Entity<lomira_ai_chat::xai_chat::AIChatWindowState> window =
+      lomira_ai_chat::testing::open_chat_window(app).state;
+  std::shared_ptr<stream_http_client::StreamHttpClient> client = std::make_shared<stream_http_client::StreamHttpClient>(
+      stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)));
+
+  Fixture() {
+    app.update([&](zuda::App& a) { http_client::init(a, client); });
+  }
+
+  static Fixture& once() {
+    static Fixture fixture;
+    return fixture;
+  }
+};
+
 void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
   const auto items = static_cast<int>(state.range(0));
-  ChatApp f;
+  Fixture& fixture = Fixture::once();
+  ChatApp& f = fixture.app;
+  const auto& window = fixture.window;
   http_client::testing::TestServer server;
   std::string body;
   for (int item = 0; item < items; ++item) {
@@ -107,17 +129,15 @@ void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
     return;
   }
   const std::int64_t id = **thread_id;
+  const auto writes_before = f.wait(xruntime::testing::join(
+      f.update([](zuda::App& app) { return app.global<xruntime::Runtime>().spawn(count_writes()); })));
 
-  auto client = std::make_shared<stream_http_client::StreamHttpClient>(
-      stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)));
-  ai::provider::Provider provider(ai::provider::Member::LMStudio, client);
+  ai::provider::Provider provider(ai::provider::Member::LMStudio, fixture.client);
   provider.set_api_base_(xstd::SharedString(server.url("")));
   const ai::api::Model model =
       ai::api::LanguageModel{.id = xstd::SharedString("local"), .name = xstd::SharedString("Local"), .is_enabled = true};
 
-  auto window = lomira_ai_chat::testing::open_chat_window(f).state;
   auto thread = f.update([&](zuda::App& app) {
-    http_client::init(app, client);
     return app.new_entity<lomira_ai_chat::xmodels::Thread>([&](auto&) {
       return lomira_ai_chat::xmodels::Thread{
           .id = id, .message_vec_entity = zuda::model::VecEntity<lomira_ai_chat::xmodels::Message>(app)};
@@ -147,8 +167,12 @@ void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
          })
           .detach();
     });
-    if (!f.serve_until([&](zuda::App&) { return outcome.has_value(); }) || !*outcome) {
+    if (!f.serve_until([&](zuda::App&) { return outcome.has_value(); })) {
       state.SkipWithError("the reply did not finish");
+      break;
+    }
+    if (!*outcome) {
+      state.SkipWithError(fmt::format("the reply failed: {}", outcome->error().report()).c_str());
       break;
     }
     cpu += process_cpu_time() - cpu_before;
@@ -161,8 +185,9 @@ void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(cpu).count() / static_cast<double>(streamed);
     auto counted = f.update([](zuda::App& app) { return app.global<xruntime::Runtime>().spawn(count_writes()); });
     const auto writes = f.wait(xruntime::testing::join(std::move(counted)));
-    if (writes && *writes) {
-      state.counters["row_writes_per_reply"] = static_cast<double>(**writes) / static_cast<double>(replies);
+    if (writes && *writes && writes_before && *writes_before) {
+      state.counters["row_writes_per_reply"] =
+          static_cast<double>(**writes - **writes_before) / static_cast<double>(replies);
     }
   }
 }
