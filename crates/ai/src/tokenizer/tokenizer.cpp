@@ -1,10 +1,11 @@
 #include "ai/tokenizer/tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
 #include <optional>
-#include <queue>
+#include <unordered_map>
 #include <utility>
 
 #include "embedded/vocabulary_files.h"
@@ -15,20 +16,43 @@ namespace ai::tokenizer {
 
 namespace detail {
 
+// A polynomial hash of byte strings. Unlike a byte-at-a-time mix, the hash of
+// any run of a piece follows from the hashes of the piece's prefixes in two
+// multiplications, so pairs of parts are looked up at a cost independent of
+// their length.
+struct RunHash {
+  static constexpr std::uint64_t kBase = 0x9e3779b97f4a7c15ULL;
+
+  static std::uint64_t of(std::string_view bytes) {
+    std::uint64_t h = 0;
+    for (unsigned char c : bytes) h = h * kBase + c + 1;
+    return h;
+  }
+};
+
 // The ranks of a vocabulary: token r is bytes [offsets[r], offsets[r + 1]) of
-// `bytes`, and an open-addressed table finds a rank from its bytes.
+// `bytes`, and an open-addressed table finds a rank from its bytes and their
+// RunHash.
 struct Vocabulary {
   struct Special {
     std::string_view name;
     Token id;
+  };
+  // A rank, and bits of its hash that tell most other keys apart without
+  // reading the token's bytes.
+  struct Slot {
+    Token rank;
+    std::uint32_t tag;
   };
 
   xregex::Regex pattern;
   std::vector<Special> specials = {};
   std::vector<std::uint32_t> offset_store = {};  // token count + 1
   std::string_view bytes = {};
-  std::vector<Token> slots = {};  // kEmpty or a rank; size a power of two
+  std::vector<Slot> slots = {};  // rank kEmpty or a token; size a power of two
   std::size_t mask = 0;
+  int slot_shift = 0;  // 64 - log2(slot count): the mixed hash's top bits pick the slot
+  std::array<Token, 256> byte_ranks = {};
 
   static constexpr Token kEmpty = ~Token{0};
 
@@ -38,30 +62,36 @@ struct Vocabulary {
     return bytes.substr(offset_store[rank], offset_store[rank + 1] - offset_store[rank]);
   }
 
-  static std::uint64_t hash(std::string_view key) {
-    // FNV-1a, then mixed so that the low bits, which pick the slot, depend on
-    // every byte.
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : key) h = (h ^ c) * 0x100000001b3ULL;
-    h ^= h >> 32;
-    return h * 0x9e3779b97f4a7c15ULL >> 20;
+  // Spreads a RunHash over all 64 bits (its low bits depend on few bytes).
+  static std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
   }
 
-  std::optional<Token> rank_of(std::string_view key) const {
-    for (std::size_t slot = hash(key) & mask;; slot = (slot + 1) & mask) {
-      const Token rank = slots[slot];
-      if (rank == kEmpty) return std::nullopt;
-      if (token_bytes(rank) == key) return rank;
+  // The rank of `key`, whose RunHash is `hash`.
+  std::optional<Token> rank_of(std::string_view key, std::uint64_t hash) const {
+    const std::uint64_t mixed = mix(hash);
+    const auto tag = static_cast<std::uint32_t>(mixed);
+    for (std::size_t slot = mixed >> slot_shift;; slot = (slot + 1) & mask) {
+      const Slot entry = slots[slot];
+      if (entry.rank == kEmpty) return std::nullopt;
+      if (entry.tag == tag && token_bytes(entry.rank) == key) return entry.rank;
     }
   }
 
+  std::optional<Token> rank_of(std::string_view key) const { return rank_of(key, RunHash::of(key)); }
+
   void index() {
-    slots.assign(std::bit_ceil(token_count() * 2), kEmpty);
+    slots.assign(std::bit_ceil(token_count() * 2), Slot{kEmpty, 0});
     mask = slots.size() - 1;
+    slot_shift = 64 - std::countr_zero(slots.size());
     for (Token rank = 0; rank < token_count(); ++rank) {
-      std::size_t slot = hash(token_bytes(rank)) & mask;
-      while (slots[slot] != kEmpty) slot = (slot + 1) & mask;
-      slots[slot] = rank;
+      const std::uint64_t mixed = mix(RunHash::of(token_bytes(rank)));
+      std::size_t slot = mixed >> slot_shift;
+      while (slots[slot].rank != kEmpty) slot = (slot + 1) & mask;
+      slots[slot] = Slot{rank, static_cast<std::uint32_t>(mixed)};
     }
   }
 };
@@ -70,6 +100,7 @@ struct Vocabulary {
 
 namespace {
 
+using detail::RunHash;
 using detail::Vocabulary;
 
 // Reads the table's little-endian words and sized byte strings, failing at
@@ -106,33 +137,78 @@ class TableReader {
   std::size_t position_ = 0;
 };
 
-// Merges the bytes of `piece`, which is not a token whole, into tokens.
-// Parts are linked by their first byte; each adjacent pair whose joined bytes
-// are a token waits in a heap ordered by (rank, position), so the next merge
-// is always the lowest rank, leftmost on ties. An entry that no longer
-// describes its pair (one of its parts merged away since) is dropped when it
-// comes up. The heap keeps long pieces (white space runs of thousands of
-// bytes) at n log n.
-class Merger {
+// Encodes one piece: whole when its bytes are a token, else merged from its
+// single bytes. Parts are linked by their first byte and know their rank;
+// each adjacent pair whose joined bytes are a token waits in a heap ordered
+// by (rank, position), so the next merge is always the lowest rank, leftmost
+// on ties. An entry that no longer describes its pair (one of its parts
+// merged away since) is dropped when it comes up. The heap keeps long pieces
+// (white space runs of thousands of bytes) at n log n, and the hashes of the
+// piece's prefixes make each pair's lookup cost the same whatever its length.
+// The buffers are kept from piece to piece.
+class PieceEncoder {
  public:
-  explicit Merger(const Vocabulary& vocabulary) : vocabulary_(vocabulary) {}
+  explicit PieceEncoder(const Vocabulary& vocabulary) : vocabulary_(vocabulary) {}
 
   template <typename Sink>
-  void merge(std::string_view piece, Sink&& sink) {
+  void encode(std::string_view piece, Sink& sink) {
+    hash_prefixes(piece);
+    if (const auto rank = vocabulary_.rank_of(piece, prefix_hashes_.back())) {
+      sink(*rank);
+      return;
+    }
+    if (const auto cached = merged_.find(piece); cached != merged_.end()) {
+      for (std::uint32_t i = 0; i < cached->second.count; ++i) sink(merged_tokens_[cached->second.first + i]);
+      return;
+    }
+    merge(piece);
+    const bool keep = merged_tokens_.size() + piece.size() <= kMergedTokensKept;
+    const auto first = static_cast<std::uint32_t>(merged_tokens_.size());
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < piece.size(); i = next_[i], ++count) {
+      sink(part_rank_[i]);
+      if (keep) merged_tokens_.push_back(part_rank_[i]);
+    }
+    if (keep) merged_.emplace(piece, MergedPiece{first, count});
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+  void hash_prefixes(std::string_view piece) {
+    prefix_hashes_.resize(piece.size() + 1);
+    std::uint64_t h = 0;
+    prefix_hashes_[0] = h;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      h = h * RunHash::kBase + static_cast<unsigned char>(piece[i]) + 1;
+      prefix_hashes_[i + 1] = h;
+    }
+    while (powers_.size() <= piece.size()) powers_.push_back(powers_.back() * RunHash::kBase);
+  }
+
+  // The RunHash of bytes [start, end) of the piece.
+  std::uint64_t run_hash(std::uint32_t start, std::uint32_t end) const {
+    return prefix_hashes_[end] - prefix_hashes_[start] * powers_[end - start];
+  }
+
+  void merge(std::string_view piece) {
     const auto size = static_cast<std::uint32_t>(piece.size());
     next_.resize(size);
     previous_.resize(size);
+    part_rank_.resize(size);
     pair_rank_.resize(size);
     for (std::uint32_t i = 0; i < size; ++i) {
       next_[i] = i + 1;
       previous_[i] = i == 0 ? kNone : i - 1;
+      part_rank_[i] = vocabulary_.byte_ranks[static_cast<unsigned char>(piece[i])];
     }
-    heap_ = {};
+    heap_.clear();
     for (std::uint32_t i = 0; i + 1 < size; ++i) rank_pair(piece, i);
 
     while (!heap_.empty()) {
-      const std::uint64_t entry = heap_.top();
-      heap_.pop();
+      std::ranges::pop_heap(heap_, std::greater<>());
+      const std::uint64_t entry = heap_.back();
+      heap_.pop_back();
       const auto rank = static_cast<Token>(entry >> 32);
       const auto start = static_cast<std::uint32_t>(entry);
       if (next_[start] == kNone || pair_rank_[start] != rank) continue;  // stale
@@ -142,17 +218,11 @@ class Merger {
       if (next_[start] < size) previous_[next_[start]] = start;
       next_[swallowed] = kNone;
       pair_rank_[swallowed] = Vocabulary::kEmpty;
+      part_rank_[start] = rank;
       rank_pair(piece, start);
       if (previous_[start] != kNone) rank_pair(piece, previous_[start]);
     }
-
-    for (std::uint32_t i = 0; i < size; i = next_[i]) {
-      sink(*vocabulary_.rank_of(piece.substr(i, next_[i] - i)));
-    }
   }
-
- private:
-  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
 
   // Ranks the pair that part `start` begins, if it is a token.
   void rank_pair(std::string_view piece, std::uint32_t start) {
@@ -160,32 +230,39 @@ class Merger {
     const std::uint32_t second = next_[start];
     if (second >= piece.size()) return;
     const std::uint32_t end = next_[second];
-    const auto rank = vocabulary_.rank_of(piece.substr(start, end - start));
+    const auto rank = vocabulary_.rank_of(piece.substr(start, end - start), run_hash(start, end));
     if (!rank) return;
     pair_rank_[start] = *rank;
-    heap_.push(std::uint64_t{*rank} << 32 | start);
+    heap_.push_back(std::uint64_t{*rank} << 32 | start);
+    std::ranges::push_heap(heap_, std::greater<>());
   }
+
+  // The tokens of pieces merged before: the same ones come back within a
+  // text (an indentation, a table's rule, a name), and a long one costs far
+  // more to merge than to find. Views of the text being encoded, so an
+  // encoder lives for one text.
+  struct MergedPiece {
+    std::uint32_t first;  // in merged_tokens_
+    std::uint32_t count;
+  };
+  static constexpr std::size_t kMergedTokensKept = 1 << 16;  // 256 KB
 
   const Vocabulary& vocabulary_;
+  std::unordered_map<std::string_view, MergedPiece> merged_;
+  std::vector<Token> merged_tokens_;
+  std::vector<std::uint64_t> prefix_hashes_;
+  std::vector<std::uint64_t> powers_ = {1};
   std::vector<std::uint32_t> next_;
   std::vector<std::uint32_t> previous_;
+  std::vector<Token> part_rank_;
   std::vector<Token> pair_rank_;
-  std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> heap_;
+  std::vector<std::uint64_t> heap_;  // a min-heap of (rank << 32 | start)
 };
-
-template <typename Sink>
-void encode_piece(const Vocabulary& vocabulary, Merger& merger, std::string_view piece, Sink& sink) {
-  if (const auto rank = vocabulary.rank_of(piece)) {
-    sink(*rank);
-    return;
-  }
-  merger.merge(piece, sink);
-}
 
 // The text between special tokens: the pattern's pieces, and any bytes
 // between them (bytes that are not UTF-8) as pieces of their own.
 template <typename Sink>
-void encode_ordinary(const Vocabulary& vocabulary, Merger& merger, std::string_view text, Sink& sink) {
+void encode_ordinary(const Vocabulary& vocabulary, PieceEncoder& encoder, std::string_view text, Sink& sink) {
   std::size_t gap = 0;  // where the bytes no piece has taken yet begin
   std::size_t from = 0;
   while (true) {
@@ -197,17 +274,17 @@ void encode_ordinary(const Vocabulary& vocabulary, Merger& merger, std::string_v
       continue;
     }
     const std::size_t start = match ? match->range().start : text.size();
-    if (start > gap) encode_piece(vocabulary, merger, text.substr(gap, start - gap), sink);
+    if (start > gap) encoder.encode(text.substr(gap, start - gap), sink);
     if (!match) break;
     const std::size_t end = match->range().end;
-    encode_piece(vocabulary, merger, text.substr(start, end - start), sink);
+    encoder.encode(text.substr(start, end - start), sink);
     gap = from = end;
   }
 }
 
 template <typename Sink>
 void encode_text(const Vocabulary& vocabulary, std::string_view text, Sink&& sink) {
-  Merger merger(vocabulary);
+  PieceEncoder encoder(vocabulary);
   while (!text.empty()) {
     // The earliest special token, the longest where two start together.
     std::size_t found = std::string_view::npos;
@@ -219,7 +296,7 @@ void encode_text(const Vocabulary& vocabulary, std::string_view text, Sink&& sin
         special = &candidate;
       }
     }
-    encode_ordinary(vocabulary, merger, text.substr(0, found), sink);
+    encode_ordinary(vocabulary, encoder, text.substr(0, found), sink);
     if (special == nullptr) break;
     sink(special->id);
     text.remove_prefix(found + special->name.size());
@@ -267,9 +344,9 @@ xstd::Result<std::shared_ptr<Vocabulary>> read_table(std::span<const std::uint8_
   vocabulary->index();
   // Merging starts from single bytes, so every byte must be a token.
   for (int byte = 0; byte < 256; ++byte) {
-    if (!vocabulary->rank_of(std::string(1, static_cast<char>(byte)))) {
-      return xstd::fail("byte {} is not a token", byte);
-    }
+    const auto rank = vocabulary->rank_of(std::string(1, static_cast<char>(byte)));
+    if (!rank) return xstd::fail("byte {} is not a token", byte);
+    vocabulary->byte_ranks[static_cast<std::size_t>(byte)] = *rank;
   }
   return vocabulary;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/tokenizer/tokenizer.h"
+#include "xregex/regex.h"
 
 namespace ai::tokenizer {
 namespace {
@@ -76,14 +77,19 @@ TEST(O200kBase, BytesThatAreNotUtf8SurviveTheRoundTrip) {
   }
 }
 
-// The merging of long pieces, checked against the plain definition: merge
-// the lowest-ranked adjacent pair, leftmost on ties, until none is a token.
-std::vector<Token> merge_by_definition(const Tokenizer& tokenizer, std::string_view piece) {
+const std::map<std::string, Token>& ranks_of(const Tokenizer& tokenizer) {
   static const std::map<std::string, Token> ranks = [&] {
     std::map<std::string, Token> all;
     for (Token rank = 0; rank < 199998; ++rank) all.emplace(*tokenizer.decode(std::vector<Token>{rank}), rank);
     return all;
   }();
+  return ranks;
+}
+
+// The merging of long pieces, checked against the plain definition: merge
+// the lowest-ranked adjacent pair, leftmost on ties, until none is a token.
+std::vector<Token> merge_by_definition(const Tokenizer& tokenizer, std::string_view piece) {
+  const auto& ranks = ranks_of(tokenizer);
   std::vector<std::string> parts;
   for (char c : piece) parts.emplace_back(1, c);
   while (true) {
@@ -110,6 +116,45 @@ TEST(O200kBase, LongPiecesMergeByLowestRankLeftmostFirst) {
   for (const std::string& piece : {std::string(1000, ' '), std::string(333, '\t') + std::string(77, ' '),
                                   std::string(500, 'a'), std::string(200, 'z') + "ab", std::string("abababababababababab")}) {
     EXPECT_EQ(o200k().encode(piece), merge_by_definition(o200k(), piece)) << piece.substr(0, 8);
+  }
+}
+
+// A whole text by the plain definition: cut by the vocabulary's pattern
+// (written out here as its file gives it), each piece a token whole or else
+// merged as above. For valid UTF-8 without special tokens.
+std::vector<Token> encode_by_definition(const Tokenizer& tokenizer, std::string_view text) {
+  static const xregex::Regex pattern = xregex::Regex::fixed(
+      R"([^\r\n\p{L}\p{N}]?[\p{Lu}\p{Lt}\p{Lm}\p{Lo}\p{M}]*[\p{Ll}\p{Lm}\p{Lo}\p{M}]+('s|'S|'t|'T|'re|'rE|'Re|'RE|'ve|'vE|'Ve|'VE|'m|'M|'ll|'lL|'Ll|'LL|'d|'D)?)"
+      R"(|[^\r\n\p{L}\p{N}]?[\p{Lu}\p{Lt}\p{Lm}\p{Lo}\p{M}]+[\p{Ll}\p{Lm}\p{Lo}\p{M}]*('s|'S|'t|'T|'re|'rE|'Re|'RE|'ve|'vE|'Ve|'VE|'m|'M|'ll|'lL|'Ll|'LL|'d|'D)?)"
+      R"(|\p{N}{1,3}| ?[^\s\p{L}\p{N}]+[\r\n/]*|\s*[\r\n]+|\s+(?!\S)|\s+)");
+  std::vector<Token> tokens;
+  for (const xregex::Match& match : pattern.find_all(text)) {
+    const auto whole = ranks_of(tokenizer).find(std::string(match.text()));
+    const auto merged = whole != ranks_of(tokenizer).end() ? std::vector<Token>{whole->second}
+                                                           : merge_by_definition(tokenizer, match.text());
+    tokens.insert(tokens.end(), merged.begin(), merged.end());
+  }
+  return tokens;
+}
+
+// Texts of words, contractions, numbers, code, scripts, emoji and runs of
+// white space up to a few hundred bytes, each piece coming back several
+// times in a text as in real ones, encode as the plain definition says.
+TEST(O200kBase, EncodesAsThePlainDefinition) {
+  const std::vector<std::string> atoms = {
+      "Hello", " world", "they'll", " WASN'T", "'re", "o'clock", " 1234567", "3.14", " -42", "0x1F", "٣٤٥",
+      "std::vector<int>", " {\n", "    return x;", "//", "->", " ...", "—", "``` ", "| col |", "|-----|",
+      "東京都は日本の首都", "北京是首都，", "서울은 수도", "Ελληνικά", " русский", "العربية", "हिन्दी", "e\u0301",
+      "🎉", "🎉🎉", " 👋🏽", "👩‍💻", "🇯🇵", "🙏", " ", "  ", "\t", "\n", "\r\n", "\n\n\n", " \n ", "\u00a0",
+      "\u3000", std::string(7, ' '), std::string(40, ' '), std::string(257, ' '), std::string(33, '\t'),
+      std::string(100, ' ') + "\n" + std::string(20, '\t') + "\n", "\n        \n    "};
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const int length = 10 + static_cast<int>(random() % 60);
+    for (int i = 0; i < length; ++i) text += atoms[random() % atoms.size()];
+    ASSERT_EQ(o200k().encode(text), encode_by_definition(o200k(), text)) << text;
+    ASSERT_EQ(o200k().count(text), o200k().encode(text).size());
   }
 }
 
