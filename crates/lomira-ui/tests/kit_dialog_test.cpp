@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,10 +74,11 @@ struct FloatingWindow {
                    .on_popper_content([this](Window&, App& app) { return std::optional(open_one(app)); }));
   }};
 
-  explicit FloatingWindow(xtheme::ThemeVariant variant = xtheme::ThemeVariant::Radix) {
+  explicit FloatingWindow(xtheme::ThemeVariant variant = xtheme::ThemeVariant::Radix,
+                          radix_themes::xtheme::Theme radix = {}) {
     scenario.update([&](Window&, App& app) {
-      app.set_global(radix_themes::xtheme::Theme());
-      app.set_global(xtheme::Theme(variant, radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme()));
+      app.set_global(radix);
+      app.set_global(xtheme::Theme(variant, std::move(radix), quillet_ui::xtheme::Theme()));
     });
   }
 
@@ -182,20 +184,34 @@ TEST(KitDialog, ABodySetOnTheKitEntityIsWhatTheNextFrameDraws) {
 }
 
 TEST(KitDialog, ANarrowWindowLeavesTheMarginOnEitherSide) {
-  FloatingWindow<DialogContent> w;
-  w.body = [](auto, Window&, App&) { return zuda::testing::sized_box(40, 20); };
-  w.open();
-  w.scenario.update([&](Window&, App& app) {
-    w.opened[0].update(app, [](DialogContent& dialog, Context<DialogContent>& cx) {
-      dialog.state_ref_mut()->center_width = px(790);
-      cx.notify();
+  // The margin is the theme's fourth space step, written into the dialog
+  // at render: 16 px, 13.2 px on the compact scale.
+  const struct {
+    const char* scale;
+    radix_themes::xtheme::Theme theme;
+    float margin;
+  } scales[] = {
+      {"full", radix_themes::xtheme::Theme(), 16},
+      {"compact", radix_themes::xtheme::Theme().set_scaling(false), 13.2f},
+  };
+  for (const auto& scale : scales) {
+    SCOPED_TRACE(scale.scale);
+    FloatingWindow<DialogContent> w(xtheme::ThemeVariant::Radix, scale.theme);
+    w.body = [](auto, Window&, App&) { return zuda::testing::sized_box(40, 20); };
+    w.open();
+    w.scenario.update([&](Window&, App& app) {
+      w.opened[0].update(app, [](DialogContent& dialog, Context<DialogContent>& cx) {
+        dialog.state_ref_mut()->center_width = px(790);
+        cx.notify();
+      });
     });
-  });
-  w.scenario.settle();
-  const auto panel = w.scenario.pointer().element_bounds({"DialogContent"});
-  ASSERT_TRUE(panel);
-  EXPECT_FLOAT_EQ(panel->size.width.value, 800 - 2 * 16);
-  EXPECT_FLOAT_EQ(panel->origin.x.value, 16);
+    w.scenario.settle();
+    const auto panel = w.scenario.pointer().element_bounds({"DialogContent"});
+    ASSERT_TRUE(panel);
+    // The layout puts each edge on a whole pixel.
+    EXPECT_FLOAT_EQ(panel->origin.x.value, std::round(scale.margin));
+    EXPECT_FLOAT_EQ(panel->size.width.value, std::round(800 - scale.margin) - std::round(scale.margin));
+  }
 }
 
 TEST(KitDrawer, ItsCrossAxisSizeFollowsAResizeOnTheNextFrame) {
