@@ -1,13 +1,15 @@
 // A program killed while a reply streams in: what arrived is kept, and the
-// next start shows it.
+// next starts show it (the program in process, then the executable).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http_client/testing/reply.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
@@ -16,10 +18,14 @@
 #include "support/chat_steps.h"
 #include "support/local_providers.h"
 #include "support/program_run.h"
+#include "support/typing.h"
+#include "support/window_pixels.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/testing/element_locator.h"
 #include "zuda/window/window.h"
+#include "zuda_x11/testing/recording_window_manager.h"
+#include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -51,29 +57,71 @@ TEST(CrashSafety, AReplyKilledMidStreamKeepsWhatArrivedAndShowsItAtTheNextStart)
   EXPECT_TRUE(saved_app_config());
   EXPECT_THAT(stored_reply(), Not(HasSubstr("capital")));
 
-  AppInProcess program("lomira_ai_chat::xtoaster=debug");
-  ASSERT_TRUE(program.click({"Sidebar"}));
-  // The sidebar slides open.
-  ASSERT_TRUE(program.serve_until_drawn("the conversation in the sidebar", [](const zuda::window::Window& window) {
-    return zuda::testing::element_count(window, {"ConversationPreviewButton-1", 1u}) == 1 &&
-           zuda::testing::element_bounds(window, {"ConversationPreviewButton-1", 1u})->size.width.value > 100.0f;
-  }));
-  ASSERT_TRUE(program.click({"ConversationPreviewButton-1", 1u}));
-  ASSERT_TRUE(program.serve_until("the conversation open", [&](zuda::AppManager& manager) {
-    return shown_page(program, manager.app()) == xai_chat::AIChatContentTab::Conversation;
-  }));
-  program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
-    const auto messages = thread_messages(program, 0, app);
-    ASSERT_TRUE(messages);
-    ASSERT_EQ(messages->size(), 2u);
-    EXPECT_EQ(text_of((*messages)[0]), kQuestion);
-    EXPECT_EQ(text_of((*messages)[1]), "Paris");
-    // Not waiting for a reply: no dots.
-    EXPECT_NE((*messages)[1].async_status, xmodels::AsyncStatus::Awaiting);
+  // Where the in-process start drew the sidebar button, the conversation's
+  // entry and the open sidebar, for the executable's start below.
+  std::optional<geometry::Bounds<geometry::Pixels>> sidebar_button;
+  std::optional<geometry::Bounds<geometry::Pixels>> entry;
+  zuda_gl::RgbaImage opened;
+  {
+    AppInProcess program("lomira_ai_chat::xtoaster=debug");
+    ASSERT_TRUE(program.click({"Sidebar"}));
+    // The sidebar slides open.
+    ASSERT_TRUE(program.serve_until_drawn("the conversation in the sidebar", [](const zuda::window::Window& window) {
+      return zuda::testing::element_count(window, {"ConversationPreviewButton-1", 1u}) == 1 &&
+             zuda::testing::element_bounds(window, {"ConversationPreviewButton-1", 1u})->size.width.value > 100.0f;
+    }));
+    ASSERT_TRUE(program.click({"ConversationPreviewButton-1", 1u}));
+    ASSERT_TRUE(program.serve_until("the conversation open", [&](zuda::AppManager& manager) {
+      return shown_page(program, manager.app()) == xai_chat::AIChatContentTab::Conversation;
+    }));
+    program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
+      const auto messages = thread_messages(program, 0, app);
+      ASSERT_TRUE(messages);
+      ASSERT_EQ(messages->size(), 2u);
+      EXPECT_EQ(text_of((*messages)[0]), kQuestion);
+      EXPECT_EQ(text_of((*messages)[1]), "Paris");
+      // Not waiting for a reply: no dots.
+      EXPECT_NE((*messages)[1].async_status, xmodels::AsyncStatus::Awaiting);
+    });
+    opened = program.screenshot_at_rest("restart-after-kill");
+    EXPECT_THAT(program.log(), HasSubstr("toast: \"A reply was interrupted when the program stopped; regenerate it to "
+                                         "get the whole answer\""));
+    sidebar_button = in_main_window(program, {"Sidebar"});
+    entry = in_main_window(program, {"ConversationPreviewButton-1", 1u});
+    ASSERT_TRUE(sidebar_button && entry);
+    type_ctrl("q");
+    ASSERT_TRUE(program.serve_until_quit());
+  }
+
+  // The executable shows the same, opened as a user opens it: the sidebar
+  // button, then the conversation's entry once the sidebar has slid open
+  // (a point just inside its right edge, below the entries, shows what it
+  // showed in process).
+  const zuda_x11::testing::RecordingWindowManager wm;
+  ProgramRun program = ProgramRun::start({});
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
+  const std::vector<MainWindow> windows = titled_windows();
+  ASSERT_EQ(windows.size(), 1u);
+  const MainWindow& window = windows[0];
+  zuda_x11::testing::XTestInput input;
+  const auto click = [&](const geometry::Bounds<geometry::Pixels>& target) {
+    input.move_pointer(window.x + static_cast<int>((target.origin.x + target.size.width / 2.0f).value),
+                       window.y + static_cast<int>((target.origin.y + target.size.height / 2.0f).value));
+    input.click(1);
+  };
+  click(*sidebar_button);
+  const int inside_x = static_cast<int>((entry->origin.x + entry->size.width).value) - 2;
+  const int below_y = static_cast<int>((entry->origin.y + entry->size.height * 4.0f).value);
+  const WindowRead slid = wait_for_window_pixels(window.id, "restarted-sidebar", [&](const zuda_gl::RgbaImage& image) {
+    return pixel_hex(image, inside_x, below_y) == pixel_hex(opened, inside_x, below_y);
   });
-  program.screenshot_at_rest("restart-after-kill");
-  EXPECT_THAT(program.log(), HasSubstr("toast: \"A reply was interrupted when the program stopped; regenerate it to "
-                                       "get the whole answer\""));
+  ASSERT_TRUE(slid.shows) << pixel_hex(slid.image, inside_x, below_y);
+  click(*entry);
+  // The pointer rests near the bottom-left corner, over nothing that hovers.
+  input.move_pointer(window.x + 12, window.y + window.height - 12);
+  EXPECT_TRUE(window_matches_reference(window.id, "restarted_after_kill"));
+  type_ctrl("q");
+  EXPECT_EQ(program.wait(), 0);
 }
 
 // The child of the scenario above: a message sent to the local LM Studio
