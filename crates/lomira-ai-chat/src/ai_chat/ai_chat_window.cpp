@@ -30,12 +30,14 @@
 #include "lomira_ui/xtoaster/app.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/type_id.h"
 #include "xsystem/xtheme/theme_mode.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
 #include "zuda/components/div.h"
+#include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/future/future.h"
 
 namespace lomira_ai_chat::ai_chat {
@@ -211,7 +213,7 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
   return view;
 }
 
-zuda::element::AnyElement AIChatWindow::render(zuda::window::Window&, Context<AIChatWindow>& cx) {
+zuda::element::AnyElement AIChatWindow::render(zuda::window::Window& window, Context<AIChatWindow>& cx) {
   App& app = cx.app();
   const auto& theme = app.global<lomira_ui::xtheme::Theme>();
   const xai_chat::AIChatWindowState& shown = state.read(app);
@@ -231,8 +233,14 @@ zuda::element::AnyElement AIChatWindow::render(zuda::window::Window&, Context<AI
   root.style().position = xlayout::Position::Relative;
   root.style().display = xlayout::Display::Flex;
   root.style().flex_direction = xlayout::FlexDirection::Column;
-  root.interactivity().on_action<xaction::NewConversation>(
-      [weak = cx.weak_entity()](const xaction::NewConversation&, zuda::window::Window&, App& app) {
+  // On the window's root node rather than this view's: every focus path ends
+  // there, and while nothing is focused (at opening, or once the focused
+  // control is no longer drawn) the keys go to the root alone.
+  window.on_root_action(
+      xstd::TypeId::of<xaction::NewConversation>(),
+      [weak = cx.weak_entity()](const zuda::action::Action&, zuda::dispatch::DispatchPhase phase,
+                                zuda::window::Window&, App& app) {
+        if (!zuda::dispatch::is_bubble(phase)) return;
         (void)weak.update(app, [](AIChatWindow& view, Context<AIChatWindow>& cx) {
           XLOG_INFO_T(kTarget, "new conversation");
           ai_chat_title_bar::start_new_conversation(view.state, cx.app());

@@ -186,6 +186,33 @@ TEST(ChatWindow, TheTitleBarFollowsANewConversationUntilItIsStoredAndCtrlNStarts
   EXPECT_THAT(capture.messages(xlog::Level::Info), ::testing::Contains(::testing::HasSubstr("new conversation")));
 }
 
+// With nothing focused the keys go to the window's root alone: right after
+// opening, and once the focused control is gone (the pressed
+// "CreateConversationAndThreads" gives way to the conversation's buttons).
+TEST(ChatWindow, CtrlNStartsANewConversationAlsoWithNothingFocused) {
+  ChatWindowScene w;
+  const auto press_ctrl_n_unfocused = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_NE(tab(w), xai_chat::AIChatContentTab::NewConversation);
+    const bool focus_drawn = w.in_window([](zuda::window::Window& window, App&) {
+      const auto focused = window.focused();
+      return focused && window.rendered_frame().dispatch_tree.focusable_node(*focused).has_value();
+    });
+    ASSERT_FALSE(focus_drawn) << "no focused element in the frame";
+    w.key("ctrl-n");
+    ASSERT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+    EXPECT_TRUE(w.shown({"CreateConversationAndThreads"}));
+  };
+
+  press_ctrl_n_unfocused("right after opening");
+  ASSERT_FALSE(HasFatalFailure());
+  w.click({"CreateConversationAndThreads"});
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.shown({"CreateThread"}) && tab(w) == xai_chat::AIChatContentTab::Conversation;
+  }));
+  press_ctrl_n_unfocused("after a click on a button the bar then takes away");
+}
+
 // From the welcome page to a streamed reply, as a user goes: the local
 // server's model chosen, "Start Conversation", a message typed and Enter.
 TEST(ChatWindow, AMessageTypedOnTheNewConversationPageIsSentAndTheReplyShows) {

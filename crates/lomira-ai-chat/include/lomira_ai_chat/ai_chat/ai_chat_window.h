@@ -36,8 +36,8 @@
 //
 // Render: a full-size column: the title bar, the sidebar animator over the
 // resizable sidebar and the content pane, then the window state's toasts
-// (top right). NewConversation (ctrl-n, wherever the focus is) runs the
-// title bar's new-conversation command.
+// (top right). NewConversation (ctrl-n, wherever the focus is, and also
+// with nothing focused) runs the title bar's new-conversation command.
 //
 // Main thread only.
 
