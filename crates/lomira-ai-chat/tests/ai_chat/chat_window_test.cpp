@@ -16,11 +16,17 @@
 #include "chat_window_support.h"
 #include "headless/testing/text_input.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
+#include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "operations_support.h"
 #include "http_client/testing/reply.h"
+#include "lomira_ui/xapp/app_config.h"
+#include "lomira_ui/xsyntax/syntax_theme_state.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "lomira_ui/xtheme/theme_state.h"
 #include "xkeychain/keychain.h"
 #include "xlog/testing/log_capture.h"
+#include "xsystem/xtheme/theme_mode.h"
 #include "xupdate/update_state.h"
 
 namespace lomira_ai_chat::ai_chat {
@@ -356,6 +362,78 @@ TEST(ChatWindow, ALongSidebarScrollsToItsOldestEntryAndDrawsOnlyWhatIsInView) {
   EXPECT_LE((oldest.origin.y + oldest.size.height).value, (list.origin.y + list.size.height).value)
       << "the oldest entry ends inside the list";
   EXPECT_FALSE(w.shown(ENTRY(60)));
+}
+
+// A window dragged across the screen reports every step; the file ends
+// with where it came to rest.
+TEST(ChatWindow, ABurstOfBoundsChangesLeavesTheLastBoundsAndDisplayInTheConfigurationFile) {
+  ChatWindowScene w;
+  for (int step = 1; step <= 200; ++step) {
+    w.native().simulate_moved({geometry::px(float(step)), geometry::px(float(2 * step))});
+  }
+  const auto [size, display] = w.in_window([](zuda::window::Window& window, App&) {
+    return std::pair(window.window_bounds().bounds().size, window.display_id());
+  });
+  ASSERT_TRUE(display.has_value());
+  const auto writer = w.f.update([&](App& app) { return w.app_state->read(app).app_config_writer; });
+  w.f.wait(w.f.update([&](App& app) { return writer.idle(app); }));
+
+  const auto saved = lomira_ui::xapp::read_app_config_state<chat_app::AppConfigState>(chat_app::kAppId);
+  ASSERT_TRUE(saved.has_value()) << saved.error().report();
+  EXPECT_EQ(saved->ai_chat_window_bounds,
+            zuda::windowing::WindowBounds::windowed({{geometry::px(200.0f), geometry::px(400.0f)}, size}));
+  EXPECT_EQ(saved->ai_chat_window_display_id, display);
+}
+
+// The system's appearance turns the window and the code themes only when
+// the user left the choice to the system.
+TEST(ChatWindow, TheSystemAppearanceIsFollowedUnlessTheUserChoseAMode) {
+  using xsystem::xtheme::AppThemeMode;
+  using xsystem::xtheme::ThemeMode;
+  using zuda::windowing::WindowAppearance;
+  struct Case {
+    AppThemeMode chosen;
+    WindowAppearance system;
+    ThemeMode shown;
+  };
+  const Case cases[] = {
+      {AppThemeMode::System, WindowAppearance::Dark, ThemeMode::Dark},
+      {AppThemeMode::Light, WindowAppearance::Dark, ThemeMode::Light},
+      {AppThemeMode::Dark, WindowAppearance::Light, ThemeMode::Dark},
+      {AppThemeMode::System, WindowAppearance::Light, ThemeMode::Light},
+  };
+  ChatWindowScene w;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "chosen " << int(c.chosen) << ", system " << int(c.system));
+    w.f.update([&](App& app) {
+      w.app_state->read(app).theme_state_entity.update(app, [&](lomira_ui::xtheme::ThemeState& theme, auto&) {
+        theme.set_app_theme_mode_(c.chosen);
+      });
+    });
+    w.native().simulate_appearance_change(c.system);
+    w.settle();
+    w.f.update([&](App& app) {
+      const chat_app::AppState& state = w.app_state->read(app);
+      EXPECT_EQ(state.theme_state_entity.read(app).theme_mode(), c.shown);
+      EXPECT_EQ(app.global<lomira_ui::xtheme::Theme>().radix_theme().theme_mode(), c.shown) << "the window's colours";
+      EXPECT_EQ(state.syntax_theme_state_entity.read(app).theme_mode(), c.shown) << "the code themes";
+    });
+  }
+}
+
+TEST(ChatWindow, ClosingTheSettingsWindowLeavesTheChatWindowRecorded) {
+  ChatWindowScene w;
+  w.click({"Settings"});
+  std::optional<zuda::AnyWindowHandle> settings;
+  ASSERT_TRUE(w.serve_until([&] {
+    settings = w.f.update([&](App& app) { return w.app_state->read(app).settings_window_handle; });
+    return settings.has_value();
+  }));
+  w.f.platform->window(*settings)->simulate_close();
+  ASSERT_TRUE(w.serve_until([&] {
+    return !w.f.update([&](App& app) { return w.app_state->read(app).settings_window_handle; });
+  }));
+  EXPECT_EQ(w.f.update([&](App& app) { return w.app_state->read(app).ai_chat_window_handle; }), w.handle);
 }
 
 }  // namespace
