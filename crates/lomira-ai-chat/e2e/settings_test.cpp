@@ -71,5 +71,22 @@ TEST(Settings, AnAPIKeySavedInTheAIProvidersPageGoesToTheKeyringAndNeverToTheLog
   EXPECT_THAT(saved_text(app_config_file()), Not(HasSubstr(kKey)));
 }
 
+// Only the last window closing quits: the chat window may go first.
+TEST(Settings, ClosingTheChatWindowWhileTheSettingsWindowIsOpenDoesNotQuit) {
+  AppInProcess program;
+  const std::optional<zuda::AnyWindowHandle> settings = open_settings(program);
+  ASSERT_TRUE(settings);
+
+  ASSERT_TRUE(program.click({"Close"}));
+  ASSERT_TRUE(program.serve_until("the chat window closed", [&](zuda::AppManager& manager) {
+    return !program.app_state().read(manager.app()).ai_chat_window_handle;
+  }));
+  ASSERT_TRUE(open_ai_providers_page(program, *settings)) << "the settings window still answers";
+  EXPECT_FALSE(program.quit_seen());
+
+  ASSERT_TRUE(program.click(*settings, {"Close"}));
+  EXPECT_TRUE(program.serve_until_quit());
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::tests
