@@ -106,6 +106,20 @@ std::optional<Match> Regex::find(std::string_view subject, std::size_t from) con
   return search(*compiled_, data.get(), subject, from, 0);
 }
 
+std::optional<xstd::Range> Regex::find_range(std::string_view subject, std::size_t from) const {
+  if (from > subject.size()) return std::nullopt;
+  // One pair holds the whole match; the engine then reports 0 ("no room for
+  // the groups") for a pattern with groups, and still sets the pair. Kept per
+  // thread, as the engine writes into it.
+  thread_local const MatchData data(pcre2_match_data_create(1, nullptr));
+  if (!data) xlog::fatal("out of memory for a regular expression's match data");
+  const int result = pcre2_match(compiled_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                                 from, 0, data.get(), compiled_->context.get());
+  if (result < 0) return std::nullopt;
+  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
+  return xstd::Range{offsets[0], offsets[1]};
+}
+
 std::vector<Match> Regex::find_all(std::string_view subject) const {
   std::vector<Match> matches;
   const MatchData data = match_data_for(compiled_->code.get());

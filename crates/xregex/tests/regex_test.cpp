@@ -60,6 +60,26 @@ TEST(Regex, GroupsThatTookNoPartAreNone) {
   EXPECT_EQ(regex.find("ab", 3), std::nullopt);
 }
 
+TEST(Regex, FindRangeIsWhereFindsMatchIs) {
+  const struct {
+    std::string_view pattern;
+    std::string subject;
+    std::size_t from;
+  } cases[] = {
+      {"(a)|(b)(c)?", "xbc", 0},  // groups, some unset
+      {"b", "abab", 2},
+      {"\\s+", "no-space", 0},
+      {"x", "x", 2},  // past the end
+      {"[^x]", "\xff\xc3" "b", 0},  // bytes that form no character
+      {"(?:(a+)+b|a+c)", "aaaaaaaaaaaaaaaaaac", 0},  // past the match limit below
+  };
+  for (const auto& c : cases) {
+    const Regex regex = Regex::fixed(c.pattern, {.match_limit = 10'000});
+    const auto match = regex.find(c.subject, c.from);
+    EXPECT_EQ(regex.find_range(c.subject, c.from), match ? std::optional(match->range()) : std::nullopt) << c.pattern;
+  }
+}
+
 TEST(Regex, BytesThatFormNoCharacterMatchNothing) {
   const std::string subject = "a\xff" "b\xc3";
   EXPECT_THAT(texts(Regex::fixed("[^x]").find_all(subject)), ElementsAre("a", "b"));

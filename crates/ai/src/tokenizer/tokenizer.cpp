@@ -266,17 +266,17 @@ void encode_ordinary(const Vocabulary& vocabulary, PieceEncoder& encoder, std::s
   std::size_t gap = 0;  // where the bytes no piece has taken yet begin
   std::size_t from = 0;
   while (true) {
-    const auto match = vocabulary.pattern.find(text, from);
-    if (match && match->range().end == match->range().start) {
+    const auto match = vocabulary.pattern.find_range(text, from);
+    if (match && match->empty()) {
       // This vocabulary's pattern never matches nothing; were one to, its
       // byte joins the gap rather than stall the search.
-      from = match->range().start + 1;
+      from = match->start + 1;
       continue;
     }
-    const std::size_t start = match ? match->range().start : text.size();
+    const std::size_t start = match ? match->start : text.size();
     if (start > gap) encoder.encode(text.substr(gap, start - gap), sink);
     if (!match) break;
-    const std::size_t end = match->range().end;
+    const std::size_t end = match->end;
     encoder.encode(text.substr(start, end - start), sink);
     gap = from = end;
   }
@@ -285,21 +285,28 @@ void encode_ordinary(const Vocabulary& vocabulary, PieceEncoder& encoder, std::s
 template <typename Sink>
 void encode_text(const Vocabulary& vocabulary, std::string_view text, Sink&& sink) {
   PieceEncoder encoder(vocabulary);
-  while (!text.empty()) {
+  // Where each special token occurs next; searched again only once passed,
+  // so a text full of one of them is not read again for the others each time.
+  std::vector<std::size_t> next_at;
+  for (const Vocabulary::Special& special : vocabulary.specials) next_at.push_back(text.find(special.name));
+  std::size_t at = 0;
+  while (at < text.size()) {
     // The earliest special token, the longest where two start together.
     std::size_t found = std::string_view::npos;
     const Vocabulary::Special* special = nullptr;
-    for (const Vocabulary::Special& candidate : vocabulary.specials) {
-      const std::size_t at = text.find(candidate.name);
-      if (at < found || (at == found && at != std::string_view::npos && candidate.name.size() > special->name.size())) {
-        found = at;
+    for (std::size_t i = 0; i < next_at.size(); ++i) {
+      const Vocabulary::Special& candidate = vocabulary.specials[i];
+      if (next_at[i] < at) next_at[i] = text.find(candidate.name, at);
+      const bool longer = special != nullptr && candidate.name.size() > special->name.size();
+      if (next_at[i] < found || (next_at[i] == found && longer)) {
+        found = next_at[i];
         special = &candidate;
       }
     }
-    encode_ordinary(vocabulary, encoder, text.substr(0, found), sink);
+    encode_ordinary(vocabulary, encoder, text.substr(at, found == std::string_view::npos ? found : found - at), sink);
     if (special == nullptr) break;
     sink(special->id);
-    text.remove_prefix(found + special->name.size());
+    at = found + special->name.size();
   }
 }
 

@@ -84,6 +84,9 @@ class Regex {
 
   // The first match starting at or after byte `from` of `subject`.
   std::optional<Match> find(std::string_view subject, std::size_t from = 0) const;
+  // Where find's match is, without its groups: allocates nothing, for loops
+  // that search a long text piece by piece.
+  std::optional<xstd::Range> find_range(std::string_view subject, std::size_t from = 0) const;
   // Every match, left to right, none overlapping.
   std::vector<Match> find_all(std::string_view subject) const;
 
