@@ -1,7 +1,8 @@
 // Counting tokens with the o200k_base vocabulary: its first load (time, and
 // the resident memory it adds), then `count` over a 5 MB corpus mixing
-// English prose, source code, CJK text, emoji and long runs of white space.
-// Reports MB/s of text counted.
+// English prose, source code, CJK text, emoji and long runs of white space,
+// and over the same mix with runs that never repeat. Reports MB/s of text
+// counted.
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,9 @@ void BM_O200kFirstLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_O200kFirstLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-std::string mixed_corpus(std::size_t size) {
+// With `varied_runs`, each run of spaces and tabs has lengths of its own, so
+// no long piece comes back and the encoder merges every one.
+std::string mixed_corpus(std::size_t size, bool varied_runs = false) {
   const std::vector<std::string> blocks = {
       "The committee met on Tuesday to review the proposal, and after a long discussion it decided that "
       "the budget wasn't sufficient; they'll revisit it in March. ",
@@ -48,9 +51,19 @@ std::string mixed_corpus(std::size_t size) {
       std::string(600, ' ') + "\n" + std::string(80, '\t') + "\n",
       "\n\n\n\n        \n    | col | col |\n    |-----|-----|\n",
   };
+  constexpr std::size_t kRuns = 8;  // the block of long white-space runs
   std::mt19937 random(5);
   std::string corpus;
-  while (corpus.size() < size) corpus += blocks[random() % blocks.size()];
+  std::size_t runs = 0;
+  while (corpus.size() < size) {
+    const std::size_t block = random() % blocks.size();
+    if (block == kRuns && varied_runs) {
+      corpus += std::string(300 + runs * 7919 % 600, ' ') + "\n" + std::string(40 + runs * 31 % 80, '\t') + "\n";
+      ++runs;
+    } else {
+      corpus += blocks[block];
+    }
+  }
   return corpus;
 }
 
@@ -62,5 +75,16 @@ void BM_O200kCount(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(tokenizer.count(corpus));
 }
 BENCHMARK(BM_O200kCount)->Unit(benchmark::kMillisecond);
+
+// The same mix, but its long pieces never repeat: what merging costs without
+// the encoder's memory of pieces it has merged in the text.
+void BM_O200kCountUnrepeatedRuns(benchmark::State& state) {
+  const auto& tokenizer = *ai::tokenizer::o200k_base();
+  const std::string corpus = mixed_corpus(5 * 1000 * 1000, true);
+  for (auto _ : state) benchmark::DoNotOptimize(tokenizer.count(corpus));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
+  state.counters["tokens"] = static_cast<double>(tokenizer.count(corpus));
+}
+BENCHMARK(BM_O200kCountUnrepeatedRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -137,6 +136,54 @@ class TableReader {
   std::size_t position_ = 0;
 };
 
+// A min-heap of 64-bit keys with four children to a node: half the depth of
+// a binary heap, and a node's children share a cache line. Long pieces pop
+// thousands of pairs, most of them stale, so the pop is what counts.
+class QuaternaryHeap {
+ public:
+  bool empty() const { return keys_.empty(); }
+  void clear() { keys_.clear(); }
+
+  void push(std::uint64_t key) {
+    std::size_t at = keys_.size();
+    keys_.push_back(key);
+    while (at > 0) {
+      const std::size_t parent = (at - 1) / 4;
+      if (keys_[parent] <= key) break;
+      keys_[at] = keys_[parent];
+      at = parent;
+    }
+    keys_[at] = key;
+  }
+
+  std::uint64_t pop() {
+    const std::uint64_t top = keys_.front();
+    const std::uint64_t last = keys_.back();
+    keys_.pop_back();
+    const std::size_t size = keys_.size();
+    if (size == 0) return top;
+    // Sinks `last` from the root to where its smallest child is not smaller.
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t first = 4 * at + 1;
+      if (first >= size) break;
+      const std::size_t end = std::min(first + 4, size);
+      std::size_t least = first;
+      for (std::size_t child = first + 1; child < end; ++child) {
+        if (keys_[child] < keys_[least]) least = child;
+      }
+      if (keys_[least] >= last) break;
+      keys_[at] = keys_[least];
+      at = least;
+    }
+    keys_[at] = last;
+    return top;
+  }
+
+ private:
+  std::vector<std::uint64_t> keys_;
+};
+
 // Encodes one piece: whole when its bytes are a token, else merged from its
 // single bytes. Parts are linked by their first byte and know their rank;
 // each adjacent pair whose joined bytes are a token waits in a heap ordered
@@ -206,9 +253,7 @@ class PieceEncoder {
     for (std::uint32_t i = 0; i + 1 < size; ++i) rank_pair(piece, i);
 
     while (!heap_.empty()) {
-      std::ranges::pop_heap(heap_, std::greater<>());
-      const std::uint64_t entry = heap_.back();
-      heap_.pop_back();
+      const std::uint64_t entry = heap_.pop();
       const auto rank = static_cast<Token>(entry >> 32);
       const auto start = static_cast<std::uint32_t>(entry);
       if (next_[start] == kNone || pair_rank_[start] != rank) continue;  // stale
@@ -233,8 +278,7 @@ class PieceEncoder {
     const auto rank = vocabulary_.rank_of(piece.substr(start, end - start), run_hash(start, end));
     if (!rank) return;
     pair_rank_[start] = *rank;
-    heap_.push_back(std::uint64_t{*rank} << 32 | start);
-    std::ranges::push_heap(heap_, std::greater<>());
+    heap_.push(std::uint64_t{*rank} << 32 | start);
   }
 
   // The tokens of pieces merged before: the same ones come back within a
@@ -256,7 +300,7 @@ class PieceEncoder {
   std::vector<std::uint32_t> previous_;
   std::vector<Token> part_rank_;
   std::vector<Token> pair_rank_;
-  std::vector<std::uint64_t> heap_;  // a min-heap of (rank << 32 | start)
+  QuaternaryHeap heap_;  // (rank << 32 | start)
 };
 
 // The text between special tokens: the pattern's pieces, and any bytes
