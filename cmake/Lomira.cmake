@@ -25,6 +25,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/IconSet.cmake)
 
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
+# 0: every test runs in a process of its own. N: each test executable runs as
+# N processes, each taking a share of its tests (GoogleTest's sharding); the
+# asan preset does so because there a process start costs about a second, the
+# sanitizers' runtime registering and poisoning every global, which is more than
+# most tests take. The default build keeps one test to a process.
+set(LOMIRA_TEST_SHARDS 0 CACHE STRING "Processes each test executable runs as (0: one per test)")
 # Outside the sanitizer builds, test files are compiled without optimisation:
 # a test's own code is mostly glue around the libraries (which keep their
 # preset's level), and optimising it took about half of the test files'
@@ -125,6 +131,19 @@ function(lomira_test_executable TARGET)
   if(CCACHE_PROGRAM)
     # The batched sources name the test files by absolute path.
     target_compile_options(${TARGET} PRIVATE ${LOMIRA_ABSOLUTE_PREFIX_MAP})
+  endif()
+  if(LOMIRA_TEST_SHARDS GREATER 0)
+    # A share runs a few hundred tests at most; a leak is reported when its
+    # process ends, so finding the test takes a run with one test to a process.
+    math(EXPR last_shard "${LOMIRA_TEST_SHARDS} - 1")
+    math(EXPR shard_timeout "${LOMIRA_TEST_TIMEOUT} * 5")
+    foreach(shard RANGE ${last_shard})
+      add_test(NAME ${TARGET}:${shard} COMMAND ${TARGET} --gtest_brief=1)
+      set_tests_properties(${TARGET}:${shard} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${LOMIRA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
+        TIMEOUT ${shard_timeout} LABELS ${ARG_LABEL})
+    endforeach()
+    return()
   endif()
   # Each test runs in its own process, so once-per-process state (the
   # installed logger, cached environment switches) never leaks between tests.
