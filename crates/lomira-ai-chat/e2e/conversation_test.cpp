@@ -30,7 +30,8 @@ using ::testing::HasSubstr;
 
 TEST(NewConversation, WithoutAModelEnterShowsAToastAndKeepsTheText) {
   AppInProcess program("lomira_ai_chat::xtoaster=debug");
-  ASSERT_TRUE(open_new_conversation(program));
+  // Nothing in the window has the focus yet.
+  ASSERT_TRUE(new_conversation_by_keys(program));
   ASSERT_TRUE(write_in_input(program, "Hello there"));
   press_enter();
 

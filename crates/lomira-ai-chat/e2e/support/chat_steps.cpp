@@ -14,10 +14,7 @@ namespace {
 // Whatever is drawn, once the window has drawn everything that changed.
 bool anything(const zuda::window::Window&) { return true; }
 
-}  // namespace
-
-::testing::AssertionResult open_new_conversation(AppInProcess& program) {
-  if (auto clicked = program.click({"NewConversation"}); !clicked) return clicked;
+::testing::AssertionResult new_conversation_page_drawn(AppInProcess& program) {
   if (auto shown = program.serve_until("the new conversation page", [&](zuda::AppManager& manager) {
         return shown_page(program, manager.app()) == xai_chat::AIChatContentTab::NewConversation;
       });
@@ -25,6 +22,18 @@ bool anything(const zuda::window::Window&) { return true; }
     return shown;
   }
   return program.serve_until_drawn("the new conversation page drawn", anything);
+}
+
+}  // namespace
+
+::testing::AssertionResult open_new_conversation(AppInProcess& program) {
+  if (auto clicked = program.click({"NewConversation"}); !clicked) return clicked;
+  return new_conversation_page_drawn(program);
+}
+
+::testing::AssertionResult new_conversation_by_keys(AppInProcess& program) {
+  type_ctrl("n");
+  return new_conversation_page_drawn(program);
 }
 
 ::testing::AssertionResult model_on_offer(AppInProcess& program, std::string_view model_id) {

@@ -30,6 +30,8 @@ namespace lomira_ai_chat::tests {
 
 // The title bar's "NewConversation", until its page is drawn.
 ::testing::AssertionResult open_new_conversation(AppInProcess& program);
+// Ctrl-N, until the new conversation page is drawn.
+::testing::AssertionResult new_conversation_by_keys(AppInProcess& program);
 
 // Until the model lists fetched since the start offer `model_id`.
 ::testing::AssertionResult model_on_offer(AppInProcess& program, std::string_view model_id);
