@@ -37,18 +37,12 @@ struct Vocabulary {
     std::string_view name;
     Token id;
   };
-  // A rank, and bits of its hash that tell most other keys apart without
-  // reading the token's bytes.
-  struct Slot {
-    Token rank;
-    std::uint32_t tag;
-  };
 
   xregex::Regex pattern;
   std::vector<Special> specials = {};
   std::vector<std::uint32_t> offset_store = {};  // token count + 1
   std::string_view bytes = {};
-  std::vector<Slot> slots = {};  // rank kEmpty or a token; size a power of two
+  std::vector<Token> slots = {};  // kEmpty or a rank; size a power of two
   std::size_t mask = 0;
   int slot_shift = 0;  // 64 - log2(slot count): the mixed hash's top bits pick the slot
   std::array<Token, 256> byte_ranks = {};
@@ -61,7 +55,8 @@ struct Vocabulary {
     return bytes.substr(offset_store[rank], offset_store[rank + 1] - offset_store[rank]);
   }
 
-  // Spreads a RunHash over all 64 bits (its low bits depend on few bytes).
+  // Stirs a RunHash so that its top bits, which pick the slot, depend on all
+  // of its bits.
   static std::uint64_t mix(std::uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
@@ -71,26 +66,23 @@ struct Vocabulary {
 
   // The rank of `key`, whose RunHash is `hash`.
   std::optional<Token> rank_of(std::string_view key, std::uint64_t hash) const {
-    const std::uint64_t mixed = mix(hash);
-    const auto tag = static_cast<std::uint32_t>(mixed);
-    for (std::size_t slot = mixed >> slot_shift;; slot = (slot + 1) & mask) {
-      const Slot entry = slots[slot];
-      if (entry.rank == kEmpty) return std::nullopt;
-      if (entry.tag == tag && token_bytes(entry.rank) == key) return entry.rank;
+    for (std::size_t slot = mix(hash) >> slot_shift;; slot = (slot + 1) & mask) {
+      const Token rank = slots[slot];
+      if (rank == kEmpty) return std::nullopt;
+      if (token_bytes(rank) == key) return rank;
     }
   }
 
   std::optional<Token> rank_of(std::string_view key) const { return rank_of(key, RunHash::of(key)); }
 
   void index() {
-    slots.assign(std::bit_ceil(token_count() * 2), Slot{kEmpty, 0});
+    slots.assign(std::bit_ceil(token_count() * 2), kEmpty);
     mask = slots.size() - 1;
     slot_shift = 64 - std::countr_zero(slots.size());
     for (Token rank = 0; rank < token_count(); ++rank) {
-      const std::uint64_t mixed = mix(RunHash::of(token_bytes(rank)));
-      std::size_t slot = mixed >> slot_shift;
-      while (slots[slot].rank != kEmpty) slot = (slot + 1) & mask;
-      slots[slot] = Slot{rank, static_cast<std::uint32_t>(mixed)};
+      std::size_t slot = mix(RunHash::of(token_bytes(rank))) >> slot_shift;
+      while (slots[slot] != kEmpty) slot = (slot + 1) & mask;
+      slots[slot] = rank;
     }
   }
 };
