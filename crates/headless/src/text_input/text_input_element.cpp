@@ -78,11 +78,22 @@ zuda::element::LayoutRequest<zuda::element::NoState> TextInputElement::request_l
 zuda::element::NoState TextInputElement::prepaint(const zuda::element::UniqueElementId*,
                                                   const geometry::Bounds<Pixels>& bounds, zuda::element::NoState&,
                                                   zuda::window::Window& window, zuda::app::App& app) {
-  text_input_.update(app, [&](TextInput& input, Cx&) {
+  const bool rows_changed = text_input_.update(app, [&](TextInput& input, Cx&) {
     auto state = input.state_ref_mut();
+    const std::size_t rows_before = compute_row_count(*state);
     state->wrap_width = state->multi_line ? std::optional<Pixels>(bounds.size.width) : std::nullopt;
     compute_line_boxes(*state, window);
+    return compute_row_count(*state) != rows_before;
   });
+  // This frame was laid out, and whatever reads the row count rendered,
+  // with the count of the old line boxes (a text set whole, or a new wrap
+  // width): the next frame shows the new one, without waiting for another
+  // event.
+  if (rows_changed) {
+    window.on_next_frame([input = text_input_.downgrade()](zuda::window::Window&, zuda::app::App& app) {
+      (void)input.update(app, [](TextInput&, Cx& cx) { cx.notify(); });
+    });
+  }
   text_input_.update(app, [&](TextInput& input, Cx& cx) {
     const Pixels view_height = [&] {
       auto state = input.state_ref_mut();

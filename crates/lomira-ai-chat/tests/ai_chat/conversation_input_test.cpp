@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 #include "headless/testing/text_input.h"
 #include "input_support.h"
 #include "lomira_ai_chat/ai_chat/conversation_section/conversation_section.h"
+#include "lomira_ai_chat/ai_chat/new_conversation_section/new_conversation_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
+#include "zuda/scene/scene.h"
 
 namespace lomira_ai_chat::ai_chat {
 namespace {
@@ -274,9 +277,9 @@ TEST(ConversationPage, TheThreadsEndTheInputsHeightAboveTheBottomAndUnderTheBann
   EXPECT_FLOAT_EQ(testing_support::kPageHeight - threads().bottom, 156.0f);
 
   page.type("1\n2\n3\n4\n5\n6");
-  // The text area counts its wrapped lines when it is laid out, after the
-  // page has rendered: the page takes the new height at the next drawing.
-  page.scenario().redraw();
+  // A text set whole is laid out while its frame is drawn: the frame the
+  // display asks for next shows the page at the new height.
+  page.scenario().frame();
   EXPECT_FLOAT_EQ(testing_support::kPageHeight - threads().bottom, 260.0f);
 
   page.in_app([&](App& app) {
@@ -323,6 +326,94 @@ TEST(QuickPrompts, ChoosingOneReplacesTheTextAsIfTyped) {
   EXPECT_THAT(changes, ElementsAre("Translate to French:"));
 }
 
+// The distance from the top row's "Attachment" to the bottom row's "Send"
+// in the last drawn frame: the text area's rows lie in between, 26 px each.
+float drawn_rows_span(InputPage& page) {
+  const auto top = page.scenario().element_bounds({"Attachment"});
+  const auto bottom = page.scenario().element_bounds({"Send"});
+  if (!top || !bottom) return -1.0f;
+  return (bottom->origin.y - top->origin.y).value;
+}
+std::size_t row_count(InputPage& page) {
+  return page.in_app([&](App& app) { return xconversation_input::input_row_count(page.text_area(app), app); });
+}
+
+// Typed text that wraps shows its new row in a frame that already gives the
+// input its height (an edit lays its text out at once), in both inputs, one
+// key and its frame at a time. A text set whole is laid out while its frame
+// is drawn and shows at the display's next frame (the pages' tests).
+TEST(ConversationInputs, TheInputTakesANewRowsHeightInTheFrameThatShowsIt) {
+  for (const auto make : {new_conversation_input, conversation_input}) {
+    InputPage page(make);
+    const float one_row = drawn_rows_span(page);
+    page.focus_input();
+    std::size_t rows = 1;
+    for (int typed = 0; rows < 3; ++typed) {
+      ASSERT_LT(typed, 300) << "the text never took a third row";
+      headless::testing::InputMethod(page.scenario().native())
+          .replace_text_in_range(std::nullopt, typed % 6 == 5 ? " " : "w");
+      page.scenario().frame();
+      rows = row_count(page);
+      ASSERT_FLOAT_EQ(drawn_rows_span(page), one_row + 26.0f * static_cast<float>(rows - 1)) << "key " << typed;
+    }
+  }
+}
+
+// The new-conversation page, `width` px wide and as tall as the window.
+InputPage::MakePage new_conversation_page(float width) {
+  return [width](const WindowState& state, const AppStateEntity& app_state, App& app) {
+    auto page = new_conversation_section::new_conversation_section_entity(state, app_state, app);
+    page.update(app, [&](new_conversation_section::NewConversationSection& section, auto&) {
+      section.style.size.width = geometry::Length(geometry::px(width));
+      section.style.size.height = geometry::Length(geometry::relative(1.0f));
+    });
+    return zuda::element::AnyView(std::move(page));
+  };
+}
+
+// The heading line's box as the last presented frame draws it: the one box
+// with only a bottom border.
+std::optional<geometry::Bounds<float>> heading_line(InputPage& page) {
+  const zuda::scene::Scene& scene = page.scenario().native().presented_scenes().back();
+  std::optional<geometry::Bounds<float>> found;
+  for (const zuda::scene::Quad& quad : scene.quads()) {
+    const auto& border = quad.border_widths;
+    if (border.bottom.value == 0.0f || border.top.value != 0.0f || border.left.value != 0.0f ||
+        border.right.value != 0.0f) {
+      continue;
+    }
+    found = geometry::Bounds<float>{{quad.bounds.origin.x.value, quad.bounds.origin.y.value},
+                                    {quad.bounds.size.width.value, quad.bounds.size.height.value}};
+  }
+  return found;
+}
+
+// The heading and the empty line below it are centred as one column with
+// the heading gap between them: the heading line's bottom lies (gap − 1) / 2
+// above the page's middle (its 1 px border is the difference between the
+// two lines), the gap 172 px with an empty input and 276 px at five rows
+// (half a pixel either way for the layout's rounding). However narrow the
+// page, the heading stays on one line, wider than the page.
+TEST(NewConversationPage, TheHeadingClearsTheInputByItsRowsAndNeverWraps) {
+  const float middle = testing_support::kPageHeight / 2.0f;
+  InputPage page(new_conversation_page(testing_support::kPageWidth));
+  const auto empty = heading_line(page);
+  ASSERT_TRUE(empty);
+  EXPECT_NEAR(middle - (empty->origin.y + empty->size.height), (172.0f - 1.0f) / 2.0f, 0.5f);
+
+  page.type("1\n2\n3\n4\n5");
+  page.scenario().frame();
+  const auto five_rows = heading_line(page);
+  ASSERT_TRUE(five_rows);
+  EXPECT_NEAR(middle - (five_rows->origin.y + five_rows->size.height), (276.0f - 1.0f) / 2.0f, 0.5f);
+
+  constexpr float kNarrow = 240.0f;
+  InputPage narrow(new_conversation_page(kNarrow));
+  const auto squeezed = heading_line(narrow);
+  ASSERT_TRUE(squeezed);
+  EXPECT_EQ(squeezed->size.height, empty->size.height);
+  EXPECT_GT(squeezed->size.width, kNarrow);
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat
-

@@ -6,11 +6,15 @@
 // made as the chat window makes it. No database: what the inputs store is
 // tested against a ChatApp.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +35,8 @@
 #include "zuda/components/div.h"
 #include "zuda/element/any_view.h"
 #include "zuda/element/any_view_element.h"
+#include "zuda/platform/platform_text_system.h"
+#include "zuda/text_system/text_system.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
 
@@ -125,6 +131,12 @@ class InputPage {
     lomira_ui::components::tooltip::xinit::init(app);
     new_conversation_input_section::xaction::init(app);
     conversation_input_section::xaction::init(app);
+    // The new-conversation heading is set in the serif face the program
+    // embeds; the test platform's text system takes a family by its name.
+    constexpr std::string_view kSerif = "IBM Plex Serif";
+    std::vector<zuda::platform::FontFile> fonts;
+    fonts.emplace_back(std::vector<std::uint8_t>(kSerif.begin(), kSerif.end()));
+    EXPECT_TRUE(app.text_system()->add_fonts(std::move(fonts)).has_value());
     app.set_asset_manager(std::make_shared<AppAssetManager>());
     radix_themes::xtheme::Theme radix;
     app.set_global(radix);

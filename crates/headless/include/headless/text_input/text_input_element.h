@@ -11,7 +11,10 @@
 //
 // Prepaint, with the element's bounds B:
 //   1. wrap_width = B's width for a multi-line input, else none; the line
-//      boxes are laid out unless still fresh;
+//      boxes are laid out unless still fresh; when that changes the row
+//      count, the input is notified at the next frame, so that frame lays
+//      out and renders again from the new count (an edit lays its text out
+//      at once, so only a text set whole or a new width gets here);
 //   2. view_size = (B's width − 1.5 px, rows × line height), content_size
 //      = (the same width, line_count × line height): a caret kept on the
 //      right edge is painted wholly inside the element;
