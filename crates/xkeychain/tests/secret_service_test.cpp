@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace xkeychain::tests {
 namespace {
 
+using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -133,6 +135,54 @@ TEST_F(SecretServiceStore, WithoutASessionBusEveryCallFailsAndNothingFallsBackTo
   EXPECT_NE(deleted.error().message(), zuda::platform::kCredentialsNotFound);
 
   EXPECT_THAT(files_under(home), IsEmpty());
+}
+
+// Without a session bus GLib tries to launch one (dbus-launch, from a fork of
+// the whole process) each time the service is reached. Here the launcher is a
+// stand-in that counts its runs and fails.
+TEST_F(SecretServiceStore, CallsMadeTogetherTryToReachAMissingBusOnce) {
+  const std::filesystem::path bin = std::filesystem::path(std::getenv("HOME")) / "bin";
+  const std::filesystem::path runs = bin / "runs";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "dbus-launch") << "#!/bin/sh\necho run >> '" << runs.string() << "'\nexit 1\n";
+  std::filesystem::permissions(bin / "dbus-launch", std::filesystem::perms::owner_all);
+  const auto launches = [&] {
+    std::ifstream lines(runs);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) ++count;
+    return count;
+  };
+  ASSERT_EQ(::unsetenv("DBUS_SESSION_BUS_ADDRESS"), 0);
+  ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", bin.c_str(), 1), 0);  // no bus socket there
+  ASSERT_EQ(::setenv("DISPLAY", ":99", 1), 0);  // launching a bus needs one
+  ASSERT_EQ(::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1), 0);
+
+  std::vector<zuda::future::Task<xstd::Result<std::optional<Credentials>>>> reads;
+  f.update([&](zuda::App& app) {
+    for (const char* url : {"https://a.example.com", "https://b.example.com", "https://c.example.com"}) {
+      reads.push_back(app.global<Keychain>().read(app, xstd::SharedString(std::string_view(url))));
+    }
+  });
+  auto save_made_with_them = f.update([](zuda::App& app) {
+    return app.global<Keychain>().create_or_update(app, xstd::SharedString(kUrl), "Bearer",
+                                                   xstd::SharedString(std::string_view("sk-TOGETHER")));
+  });
+  std::vector<std::string> failures;
+  for (auto& read : reads) {
+    const auto result = await(std::move(read));
+    ASSERT_FALSE(result.has_value());
+    failures.push_back(result.error().message());
+  }
+  constexpr std::string_view kReadStep = "reading password failed: ";
+  ASSERT_THAT(failures[0], StartsWith(kReadStep));
+  EXPECT_THAT(failures, Each(failures[0])) << "the waiting calls fail with the first one's reason";
+  const auto saved = await(std::move(save_made_with_them));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message(), "updating password failed: " + failures[0].substr(kReadStep.size()));
+  EXPECT_EQ(launches(), 1);
+
+  EXPECT_FALSE(read(kUrl).has_value());
+  EXPECT_EQ(launches(), 2) << "a call made after the failure tries again";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <utility>
 
 #include "call_thread.h"
@@ -36,18 +37,61 @@ xstd::Error failed(std::string_view step, GErrorPtr error) {
   return xstd::Error(std::string(step) + error->message);
 }
 
+}  // namespace
+
+namespace detail {
+
+// Reaching the service, tried once for the calls waiting together (see the
+// header). Calls take their number as they are made, on the caller's thread;
+// they reach the service on the call thread, one at a time.
+class Reach : public std::enable_shared_from_this<Reach> {
+ public:
+  // A call's place in line, which it shows when it reaches for the service.
+  class Ticket {
+   public:
+    Ticket(std::shared_ptr<Reach> reach, std::uint64_t number) : reach_(std::move(reach)), number_(number) {}
+    // The service, or why it cannot be reached, after `step`.
+    xstd::Result<GObjectPtr<::SecretService>> connect(std::string_view step) const {
+      return reach_->connect(number_, step);
+    }
+
+   private:
+    std::shared_ptr<Reach> reach_;
+    std::uint64_t number_;
+  };
+
+  Ticket ticket() { return Ticket(shared_from_this(), made_.fetch_add(1, std::memory_order_relaxed) + 1); }
+
+ private:
+  xstd::Result<GObjectPtr<::SecretService>> connect(std::uint64_t call, std::string_view step) {
+    if (call <= failed_through_) return std::unexpected(xstd::Error(std::string(step) + failure_));
+    GError* error = nullptr;
+    GObjectPtr<::SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (service) return service;
+    // Every call made by now is this one or waits behind it.
+    failed_through_ = made_.load(std::memory_order_relaxed);
+    xstd::Error failure = failed(step, GErrorPtr(error));
+    failure_ = failure.message().substr(step.size());
+    return std::unexpected(std::move(failure));
+  }
+
+  std::atomic<std::uint64_t> made_{0};
+  // The call thread's: the last call made when an attempt last failed, and why.
+  std::uint64_t failed_through_ = 0;
+  std::string failure_;
+};
+
+}  // namespace detail
+
+namespace {
+
+using Ticket = detail::Reach::Ticket;
+
 // D-Bus carries UTF-8 text without NUL; anything else would address another
 // item than the one asked for.
 xstd::Result<void> check_text(std::string_view step, std::string_view what, const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
   return xstd::fail("{}the {} is not UTF-8 text", step, what);
-}
-
-xstd::Result<GObjectPtr<::SecretService>> connect(std::string_view step) {
-  GError* error = nullptr;
-  GObjectPtr<::SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-  if (!service) return std::unexpected(failed(step, GErrorPtr(error)));
-  return service;
 }
 
 // The items of our schema whose server is `server`.
@@ -73,11 +117,11 @@ std::optional<std::string> attribute(SecretItem* item, const char* name) {
   return std::string(value);
 }
 
-xstd::Result<void> write(const std::string& server, const std::string& account,
+xstd::Result<void> write(const Ticket& call, const std::string& server, const std::string& account,
                          const std::vector<std::uint8_t>& password) {
   XTRY(check_text(kUpdating, "URL", server));
   XTRY(check_text(kUpdating, "user name", account));
-  const auto service = XTRY(connect(kUpdating));
+  const auto service = XTRY(call.connect(kUpdating));
   const ItemList items = XTRY(find(service.get(), kUpdating, server,
                                    static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK)));
   const SecretValuePtr secret = secret_of(password);
@@ -105,9 +149,9 @@ xstd::Result<void> write(const std::string& server, const std::string& account,
   return {};
 }
 
-xstd::Result<std::optional<Credentials>> read(const std::string& server) {
+xstd::Result<std::optional<Credentials>> read(const Ticket& call, const std::string& server) {
   XTRY(check_text(kReading, "URL", server));
-  const auto service = XTRY(connect(kReading));
+  const auto service = XTRY(call.connect(kReading));
   const ItemList items = XTRY(find(service.get(), kReading, server,
                                    static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS)));
   if (items.empty()) {
@@ -131,9 +175,9 @@ xstd::Result<std::optional<Credentials>> read(const std::string& server) {
   return Credentials{std::move(*account), std::vector<std::uint8_t>(bytes, bytes + length)};
 }
 
-xstd::Result<void> remove(const std::string& server) {
+xstd::Result<void> remove(const Ticket& call, const std::string& server) {
   XTRY(check_text(kDeleting, "URL", server));
-  const auto service = XTRY(connect(kDeleting));
+  const auto service = XTRY(call.connect(kDeleting));
   const ItemList items = XTRY(find(service.get(), kDeleting, server,
                                    static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK)));
   XLOG_TRACE("delete_credentials, items={}", items.size());
@@ -149,24 +193,29 @@ xstd::Result<void> remove(const std::string& server) {
 
 }  // namespace
 
-SecretService::SecretService() : calls_(std::make_unique<detail::CallThread>("secret-service")) {}
+SecretService::SecretService()
+    : reach_(std::make_shared<detail::Reach>()), calls_(std::make_unique<detail::CallThread>("secret-service")) {}
 
 SecretService::~SecretService() = default;
 
 zuda::future::Task<xstd::Result<void>> SecretService::write_credentials(std::string url, std::string username,
                                                                         std::vector<std::uint8_t> password) {
   return calls_->call<xstd::Result<void>>(
-      [url = std::move(url), username = std::move(username), password = std::move(password)] {
-        return write(url, username, password);
+      [call = reach_->ticket(), url = std::move(url), username = std::move(username), password = std::move(password)] {
+        return write(call, url, username, password);
       });
 }
 
 zuda::future::Task<xstd::Result<std::optional<Credentials>>> SecretService::read_credentials(std::string url) {
-  return calls_->call<xstd::Result<std::optional<Credentials>>>([url = std::move(url)] { return read(url); });
+  return calls_->call<xstd::Result<std::optional<Credentials>>>([call = reach_->ticket(), url = std::move(url)] {
+    return read(call, url);
+  });
 }
 
 zuda::future::Task<xstd::Result<void>> SecretService::delete_credentials(std::string url) {
-  return calls_->call<xstd::Result<void>>([url = std::move(url)] { return remove(url); });
+  return calls_->call<xstd::Result<void>>([call = reach_->ticket(), url = std::move(url)] {
+    return remove(call, url);
+  });
 }
 
 }  // namespace zuda_secret

@@ -1,10 +1,13 @@
 #include "lomira_ai_chat/ai_chat/ai_chat_window.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -78,6 +81,32 @@ Future<void> report_database_trouble(zuda::future::Task<xstd::Result<void>> open
   });
 }
 
+// Waits for the providers' key reads and logs each reason a read failed
+// once, with the number of providers it left without a key: a keyring that
+// cannot be reached fails every read alike. The store's errors never hold a
+// key.
+Future<void> report_unread_api_keys(std::vector<zuda::future::Task<xstd::Result<void>>> reads) {
+  struct Failure {
+    std::string reason;
+    std::size_t providers;
+  };
+  std::vector<Failure> failures;
+  for (zuda::future::Task<xstd::Result<void>>& read : reads) {
+    const xstd::Result<void> done = co_await std::move(read);
+    if (done) continue;
+    const auto same = std::ranges::find(failures, done.error().message(), &Failure::reason);
+    if (same == failures.end()) {
+      failures.push_back({done.error().message(), 1});
+    } else {
+      ++same->providers;
+    }
+  }
+  for (const Failure& failure : failures) {
+    XLOG_ERROR("could not read the API keys of {} of {} providers from the keyring: {}", failure.providers,
+               reads.size(), failure.reason);
+  }
+}
+
 // The window's bounds and display go to the configuration, which is written
 // whole; the configuration entity is not notified (nothing draws it).
 bool save_bounds(const zuda::Entity<chat_app::AppState>& app_state, zuda::window::Window& window, App& app) {
@@ -118,20 +147,32 @@ bool follow_appearance(const zuda::Entity<chat_app::AppState>& app_state, zuda::
   return true;
 }
 
+// One read per provider, each on its own: a provider whose key cannot be
+// read keeps none and the others still get theirs.
+void read_provider_api_keys(const zuda::Entity<chat_app::AppState>& app_state, App& app) {
+  std::vector<zuda::future::Task<xstd::Result<void>>> reads;
+  for (const ai::provider::ProviderEntity& provider : app_state.read(app).provider_vec_entity.entities(app)) {
+    reads.push_back(lomira_ui::xkeychain::read_api_key(provider, app));
+  }
+  app.background_executor().spawn(report_unread_api_keys(std::move(reads))).detach();
+}
+
 // The loads and background work a new chat window starts, each detached.
 void start_loads(const zuda::Entity<xai_chat::AIChatWindowState>& state,
-                 const zuda::Entity<chat_app::AppState>& app_state, App& app) {
+                 const zuda::Entity<chat_app::AppState>& app_state, zuda::window::Window& window, App& app) {
   xupdate::schedule_update(app).detach_and_log_err(app);
   xai_chat::read_conversation_preview_vec_entity(state, app).detach_and_log_err(app);
   xai_chat::read_bookmarked_message_vec_entity(state, app).detach_and_log_err(app);
   xai_chat::read_prompt_vec_entity(app_state, app).detach_and_log_err(app);
-  const chat_app::AppState& shared = app_state.read(app);
-  // One read per provider, each on its own: a provider whose key cannot be
-  // read keeps none and the others still get theirs.
-  for (const ai::provider::ProviderEntity& provider : shared.provider_vec_entity.entities(app)) {
-    lomira_ui::xkeychain::read_api_key(provider, app).detach_and_log_err(app);
-  }
+  // The keys wait for the first frame, which does not show them: without a
+  // session bus, reaching the keyring launches one from a fork of this whole
+  // process, which stalls the interface thread while it draws.
+  window.on_next_frame([app_state](zuda::window::Window& window, App&) {
+    // This request presents the first drawing; the keys are read at the next.
+    window.on_next_frame([app_state](zuda::window::Window&, App& app) { read_provider_api_keys(app_state, app); });
+  });
   xai_chat::delete_temporary_conversations(state, app);
+  const chat_app::AppState& shared = app_state.read(app);
   chat_app::schedule_update_models({shared.open_router_provider_entity, shared.ollama_provider_entity,
                                     shared.publicai_co_provider_entity, shared.lm_studio_provider_entity},
                                    app);
@@ -177,7 +218,7 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
       .app_state = app_state,
       .subscriptions = {},
   };
-  start_loads(state, app_state, app);
+  start_loads(state, app_state, window, app);
 
   cx.spawn([opening = xruntime::spawn_runtime(app, database_opened())](zuda::WeakEntity<AIChatWindow> window,
                                                                        zuda::WeakApp app) mutable {

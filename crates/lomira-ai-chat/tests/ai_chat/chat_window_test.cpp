@@ -8,10 +8,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "chat_window_support.h"
 #include "headless/testing/text_input.h"
@@ -28,6 +32,8 @@
 #include "xlog/testing/log_capture.h"
 #include "xsystem/xtheme/theme_mode.h"
 #include "xupdate/update_state.h"
+#include "zuda/future/task.h"
+#include "zuda/platform/credentials.h"
 
 namespace lomira_ai_chat::ai_chat {
 namespace {
@@ -120,6 +126,42 @@ TEST(ChatWindow, OpeningGivesEveryProviderTheKeyStoredForIt) {
   const std::map<ai::provider::Member, std::string> expected{{ai::provider::Member::OpenAI, "sk-open"},
                                                              {ai::provider::Member::Anthropic, "sk-ant"}};
   ASSERT_TRUE(w.serve_until([&] { return keys() == expected; })) << "the providers without a stored key have none";
+}
+
+// A keyring that cannot be reached, as without a session bus.
+class UnreachableKeyring final : public zuda::platform::CredentialBackend {
+ public:
+  static constexpr std::string_view kReason = "reading password failed: Cannot autolaunch D-Bus without X11 $DISPLAY";
+
+  zuda::future::Task<xstd::Result<void>> write_credentials(std::string, std::string,
+                                                           std::vector<std::uint8_t>) override {
+    return zuda::future::Task<xstd::Result<void>>::ready(std::unexpected(xstd::Error("not reached")));
+  }
+  zuda::future::Task<xstd::Result<std::optional<zuda::platform::Credentials>>> read_credentials(std::string) override {
+    return zuda::future::Task<xstd::Result<std::optional<zuda::platform::Credentials>>>::ready(
+        std::unexpected(xstd::Error(std::string(kReason))));
+  }
+  zuda::future::Task<xstd::Result<void>> delete_credentials(std::string) override {
+    return zuda::future::Task<xstd::Result<void>>::ready(std::unexpected(xstd::Error("not reached")));
+  }
+};
+
+TEST(ChatWindow, AKeyringThatCannotBeReachedIsReportedInOneLine) {
+  const xlog::testing::LogCapture log;
+  const auto keyring_errors = [&] {
+    std::vector<std::string> errors = log.messages(xlog::Level::Error);
+    std::erase_if(errors, [](const std::string& error) { return !error.contains("password"); });
+    return errors;
+  };
+  ChatWindowScene w(
+      [](testing::ChatApp& f) { f.platform->set_credential_backend(std::make_unique<UnreachableKeyring>()); });
+  ASSERT_TRUE(w.serve_until([&] { return !keyring_errors().empty(); }));
+  const std::size_t providers =
+      w.f.update([&](App& app) { return w.app_state->read(app).provider_vec_entity.entities(app).size(); });
+  w.settle();
+  EXPECT_THAT(keyring_errors(), ::testing::ElementsAre(fmt::format(
+                                    "could not read the API keys of {0} of {0} providers from the keyring: {1}",
+                                    providers, UnreachableKeyring::kReason)));
 }
 
 TEST(ChatWindow, AnInstalledUpdateOffersTheRestartOncePerNotificationOfTheUpdater) {

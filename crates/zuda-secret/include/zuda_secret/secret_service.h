@@ -25,6 +25,12 @@
 // Failures carry the step and the Secret Service's own text ("reading
 // password failed: …"). Without a session bus, a service or an unlocked
 // collection every call fails; nothing ever falls back to a file.
+//
+// Reaching the service is tried once for the calls waiting together: when it
+// fails, the calls already made when it failed fail with the same reason
+// instead of trying again each (without a session bus GLib tries to launch
+// one from a fork of this whole process, per attempt). A call made after the
+// failure tries again.
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +47,7 @@ namespace zuda_secret {
 
 namespace detail {
 class CallThread;
+class Reach;
 }
 
 class SecretService final : public zuda::platform::CredentialBackend {
@@ -61,6 +68,8 @@ class SecretService final : public zuda::platform::CredentialBackend {
   zuda::future::Task<xstd::Result<void>> delete_credentials(std::string url) override;
 
  private:
+  // Shared with the calls, each of which holds it while it runs.
+  std::shared_ptr<detail::Reach> reach_;
   std::unique_ptr<detail::CallThread> calls_;
 };
 
