@@ -63,7 +63,7 @@ void BM_StreamReply(benchmark::State& state) {
       append_seconds.push_back(seconds_since(start));
       stream_seconds += append_seconds.back();
     }
-    benchmark::DoNotOptimize(converter.markups().size());
+    benchmark::DoNotOptimize(converter.markups()->size());
   }
   std::sort(append_seconds.begin(), append_seconds.end());
   state.counters["full_conversions"] = stream_seconds / static_cast<double>(state.iterations()) / full_seconds;

@@ -147,7 +147,7 @@ void BM_GrowingReplyFrame(benchmark::State& state) {
     for (std::size_t at = streamed_from; at < text.size(); at += 20) {
       const auto start = Clock::now();
       converter.append(std::string_view(text).substr(at, 20));
-      bench.set_text(converter.text(), converter.markups());
+      bench.set_text(converter.text(), *converter.markups());
       bench.scenario.frame();
       frame_ms.push_back(ms_since(start));
     }

@@ -1,5 +1,7 @@
 #include "headless/rich_text/markdown.h"
 
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "markdown_conversion.h"
@@ -32,26 +34,32 @@ class IncrementalState {
     parser_.append(chunk);
     const std::string_view text = parser_.text();
 
-    markups_.erase(markups_.begin() + static_cast<std::ptrdiff_t>(final_markups_), markups_.end());
-    for (auto& [ix, markup] : saved_) markups_[ix] = std::move(markup);
+    const auto kept_end = markups_->begin() + static_cast<std::ptrdiff_t>(final_markups_);
+    if (markups_.use_count() > 1) {
+      markups_ = std::make_shared<std::vector<RichTextMarkup>>(markups_->begin(), kept_end);
+    } else {
+      markups_->erase(kept_end, markups_->end());
+    }
+    std::vector<RichTextMarkup>& markups = *markups_;
+    for (auto& [ix, markup] : saved_) markups[ix] = std::move(markup);
     saved_.clear();
 
     const std::span<const xmarkdown::Event> final_events = parser_.final_events();
     for (const xmarkdown::Event& event : final_events.subspan(converted_events_)) {
-      final_conversion_.convert(event, text, markups_);
+      final_conversion_.convert(event, text, markups);
     }
     converted_events_ = final_events.size();
-    final_markups_ = markups_.size();
+    final_markups_ = markups.size();
     for (const std::size_t ix : final_conversion_.changeable_markups(final_markups_)) {
-      saved_.emplace_back(ix, markups_[ix]);
+      saved_.emplace_back(ix, markups[ix]);
     }
 
     MarkdownConversion conversion = final_conversion_;
-    for (const xmarkdown::Event& event : parser_.tentative_events()) conversion.convert(event, text, markups_);
+    for (const xmarkdown::Event& event : parser_.tentative_events()) conversion.convert(event, text, markups);
   }
 
   std::string_view text() const { return parser_.text(); }
-  std::span<const RichTextMarkup> markups() const { return markups_; }
+  SharedRichTextMarkups markups() const { return markups_; }
 
  private:
   xmarkdown::IncrementalParser parser_{xmarkdown::Options::all()};
@@ -60,7 +68,8 @@ class IncrementalState {
   std::size_t converted_events_ = 0;
   std::size_t final_markups_ = 0;
   std::vector<std::pair<std::size_t, RichTextMarkup>> saved_;
-  std::vector<RichTextMarkup> markups_;
+  // Written in place while no one else holds it (see markdown.h).
+  std::shared_ptr<std::vector<RichTextMarkup>> markups_ = std::make_shared<std::vector<RichTextMarkup>>();
 };
 
 }  // namespace detail
@@ -72,6 +81,6 @@ IncrementalConverter::~IncrementalConverter() = default;
 
 void IncrementalConverter::append(std::string_view chunk) { state_->append(chunk); }
 std::string_view IncrementalConverter::text() const { return state_->text(); }
-std::span<const RichTextMarkup> IncrementalConverter::markups() const { return state_->markups(); }
+SharedRichTextMarkups IncrementalConverter::markups() const { return state_->markups(); }
 
 }  // namespace headless::rich_text

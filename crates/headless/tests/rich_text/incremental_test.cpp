@@ -21,7 +21,8 @@ std::string first_difference(std::string_view text, const std::vector<std::size_
     converter.append(text.substr(at, cut - at));
     at = cut;
     const auto full = rich_text_markups_from_markdown(converter.text());
-    const auto markups = converter.markups();
+    const SharedRichTextMarkups shared = converter.markups();
+    const std::vector<RichTextMarkup>& markups = *shared;
     for (std::size_t i = 0; i < std::max(full.size(), markups.size()); ++i) {
       if (i >= full.size() || i >= markups.size() || !(markups[i] == full[i])) {
         return fmt::format("after {:?}, markup {}: {} instead of {}", converter.text(), i,
@@ -74,6 +75,22 @@ TEST(IncrementalConverter, MarkupsThatLaterTextCompletesAreRedoneEachTime) {
     cuts.push_back(text.size());
   }
   EXPECT_EQ(first_difference(text, cuts), "");
+}
+
+TEST(IncrementalConverter, AListHeldAcrossAnAppendKeepsWhatItShowed) {
+  // Each step changes the list's end: the open paragraph's text, then a
+  // finished paragraph and a new open one, then a link completed in it.
+  const std::vector<std::string_view> steps = {"Some *te", "xt* here\n\n[a", " b](u) c"};
+  IncrementalConverter converter;
+  std::string text;
+  for (const std::string_view step : steps) {
+    const SharedRichTextMarkups held = converter.markups();
+    const std::vector<RichTextMarkup> showed = *held;
+    converter.append(step);
+    text += step;
+    EXPECT_EQ(*held, showed) << "held before appending " << step;
+    EXPECT_EQ(*converter.markups(), rich_text_markups_from_markdown(text)) << text;
+  }
 }
 
 }  // namespace

@@ -137,10 +137,13 @@ bool RichText::set_text_(xstd::SharedString text) {
   const std::string_view next = text.view();
   if (next.size() == shown.size() && next == shown) return false;
   if (next.size() > shown.size() && next.starts_with(shown)) {
+    // While the text grows the state shows the converter's own list; it
+    // lets go of it first, so the converter writes the new end into that
+    // list instead of into a copy of it.
+    state->rich_text_markups = nullptr;
     if (!converter_) converter_.emplace().append(shown);
     converter_->append(next.substr(shown.size()));
-    const auto markups = converter_->markups();
-    state->rich_text_markups = std::make_shared<const std::vector<RichTextMarkup>>(markups.begin(), markups.end());
+    state->rich_text_markups = converter_->markups();
   } else {
     converter_.reset();
     state->rich_text_markups =

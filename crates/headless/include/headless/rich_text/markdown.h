@@ -27,9 +27,15 @@
 // far (xmarkdown::IncrementalParser) and the conversion's state as it stood
 // after the parser's last final event; an append converts the events that
 // became final since, then the tentative rest anew.
+//
+// Its markups are one shared list, handed out as it stands. An append
+// writes into that list when the converter alone holds it, so a holder that
+// lets go of it before the next append (as the kit's rich text does) costs
+// no copy per piece; a list still held elsewhere keeps what it showed and
+// the append writes into a copy. The converter and the holders of its list
+// live on one thread.
 
 #include <memory>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -55,8 +61,7 @@ class IncrementalConverter {
 
   // The Markdown so far: the tag text of the markups.
   std::string_view text() const;
-  // Valid until the next append.
-  std::span<const RichTextMarkup> markups() const;
+  SharedRichTextMarkups markups() const;
 
  private:
   std::unique_ptr<detail::IncrementalState> state_;

@@ -34,6 +34,7 @@
 // "Text { rich_text_range: (0, 0)..(3, 3) }", "TaskListMarker(true)".
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -330,6 +331,9 @@ struct RichTextMarkup {
 
   friend bool operator==(const RichTextMarkup&, const RichTextMarkup&) = default;
 };
+
+// A document's markups, shared by whoever shows or walks them.
+using SharedRichTextMarkups = std::shared_ptr<const std::vector<RichTextMarkup>>;
 
 // The two index lists of a document, each in markup order. The layout index
 // searches them as ranges that never go back, so each leaves out a range

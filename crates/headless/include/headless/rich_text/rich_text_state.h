@@ -62,9 +62,6 @@ class Window;
 
 namespace headless::rich_text {
 
-// A document's markups, shared by the state, the walk and the caller.
-using SharedRichTextMarkups = std::shared_ptr<const std::vector<RichTextMarkup>>;
-
 // ---- RichTextState ----------------------------------------------------------------
 
 // The document and its interaction, in rich-text offsets (rich_text_ix.h).

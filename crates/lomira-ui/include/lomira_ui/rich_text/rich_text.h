@@ -62,8 +62,9 @@ class RichText : public headless::rich_text::RichTextLike<RichText> {
  private:
   zuda::util::SharedCell<headless::rich_text::RichTextState> state_;
   zuda::entity::Entity<radix_themes::xrich_text::RichText> rich_text_;
-  // Holds exactly the text shown while that text has only grown; made when
-  // it first grows, so a text that never changes keeps no parse.
+  // Holds exactly the text shown while that text has only grown, and then
+  // the state's markups are its list; made when the text first grows, so a
+  // text that never changes keeps no parse.
   std::optional<headless::rich_text::IncrementalConverter> converter_;
 };
 
