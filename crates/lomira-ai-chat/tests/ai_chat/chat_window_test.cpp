@@ -478,5 +478,43 @@ TEST(ChatWindow, ClosingTheSettingsWindowLeavesTheChatWindowRecorded) {
   EXPECT_EQ(w.f.update([&](App& app) { return w.app_state->read(app).ai_chat_window_handle; }), w.handle);
 }
 
+// A stored conversation whose one thread runs a model that reasons (LM
+// Studio publishes it): in the conversation's input, clicks on the
+// reasoning button in a row, each writing the whole thread in its write
+// lane, leave its row with the effort of the last click: three clicks
+// "THREE", a fourth none.
+TEST(ChatWindow, QuickReasoningClicksLeaveTheStoredThreadWithTheLastEffort) {
+  ChatWindowScene w([](testing::ChatApp& f) {
+    run(f, execute({"INSERT INTO conversations (name) VALUES ('Alpha')",
+                    "INSERT INTO threads (conversation_id, provider_id, model_id) "
+                    "VALUES (1, 'lm-studio', 'openai/gpt-oss-20b')"}));
+  });
+  using http_client::testing::Reply;
+  w.server.route("GET", "/api/v0/models",
+                 Reply::json(200, R"({"object":"list","data":[{"id":"openai/gpt-oss-20b","object":"model","type":"llm",)"
+                                  R"("publisher":"openai","arch":"gpt-oss","compatibility_type":"gguf",)"
+                                  R"("quantization":"MXFP4","state":"loaded","max_context_length":8192}]})"));
+  w.click({"Sidebar"});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown(ENTRY(1)) && w.bounds(ENTRY(1))->size.width.value >= 260.0f; }));
+  w.click(ENTRY(1));
+  ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) {
+      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
+        if (offered.read(app).model().id() == "openai/gpt-oss-20b") return true;
+      }
+      return false;
+    });
+  })) << "LM Studio's models fetched from the local server";
+  // The row holds the reasoning button once the conversation's one thread has loaded.
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({"Reasoning"}); }));
+
+  const std::string effort = "SELECT ifnull(reasoning_effort, 'none') FROM threads";
+  for (int i = 0; i < 3; ++i) w.click({"Reasoning"});
+  EXPECT_TRUE(w.f.serve_until_stored(reads(effort, {"THREE"})));
+  w.click({"Reasoning"});
+  EXPECT_TRUE(w.f.serve_until_stored(reads(effort, {"none"})));
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat

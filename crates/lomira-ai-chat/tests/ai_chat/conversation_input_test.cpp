@@ -415,5 +415,54 @@ TEST(NewConversationPage, TheHeadingClearsTheInputByItsRowsAndNeverWraps) {
   EXPECT_GT(squeezed->size.width, kNarrow);
 }
 
+// Tab from the text area walks the new-conversation input's controls of tab
+// index 10 in paint order: the bottom row, Send, then round to the top row
+// and back to the text area after ten stops. Space on the control reached
+// does what a click does, which shows where the focus is. The model select,
+// the thread settings and the quick prompts (stops 1, 2 and 4) open their
+// poppers on a pointer press only, and the capture button (9) is disabled:
+// Space on them shows nothing, and they are walked over unchecked.
+TEST(ConversationInputs, TabWalksTheControlsInPaintOrder) {
+  enum class Control { Reasoning, WebSearch, Send, Temporary, Attachment, TextArea };
+  const std::vector<std::pair<int, Control>> stops{{3, Control::Reasoning}, {5, Control::WebSearch},
+                                                   {6, Control::Send},      {7, Control::Temporary},
+                                                   {8, Control::Attachment}, {10, Control::TextArea}};
+  for (const auto& [tabs, control] : stops) {
+    InputPage page(new_conversation_input);
+    offer(page, "thinker", true);
+    const auto [thread, transient] = page.in_app([&](App& app) {
+      const xai_chat::AIChatWindowState& state = page.state().read(app);
+      return std::pair(state.transient_thread_entity, state.transient_conversation_entity);
+    });
+    page.in_app([&](App& app) {
+      thread.update(app, [](xmodels::TransientThread& settings, auto& cx) {
+        settings.provider_id = xstd::SharedString("lm-studio");
+        settings.model_id = xstd::SharedString("thinker");
+        cx.notify();
+      });
+    });
+    page.focus_input();
+    for (int i = 0; i < tabs; ++i) page.scenario().key_down("tab");
+    if (control == Control::TextArea) {
+      headless::testing::InputMethod(page.scenario().native()).replace_text_in_range(std::nullopt, "x");
+    } else {
+      page.scenario().key_down("space");
+      page.scenario().key_up("space");
+    }
+    page.play();
+
+    std::vector<Control> acted;
+    page.in_app([&](App& app) {
+      if (thread.read(app).reasoning_effort) acted.push_back(Control::Reasoning);
+      if (transient.read(app).is_web_search_enabled) acted.push_back(Control::WebSearch);
+      if (transient.read(app).is_temporary) acted.push_back(Control::Temporary);
+      if (page.text_area(app).read(app).state_ref()->text == xstd::SharedString("x")) acted.push_back(Control::TextArea);
+    });
+    if (page.toasts() == std::vector<std::string>{"Please enter a message"}) acted.push_back(Control::Send);
+    if (page.scenario().platform().path_prompts().size() == 1) acted.push_back(Control::Attachment);
+    EXPECT_THAT(acted, ElementsAre(control)) << tabs << " tabs";
+  }
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat
