@@ -1,7 +1,11 @@
 // A thread's lane of 10,000 messages of realistic Markdown (code blocks,
 // lists, tables, a few images) as the whole 500 × 600 window, with the real
-// text system on the test platform (no GPU): the message views' cost beside
+// text system on the test platform: the message views' cost beside
 // bench-zuda's BM_ScrollLongConversation, whose list holds plain text spans.
+// Each runs twice: with no renderer (the test platform draws nothing, so
+// the figure is the framework's and the views' CPU alone), and with the
+// "Llvmpipe" suffix through the offscreen GL renderer on llvmpipe, each frame
+// waited for until the rasteriser is done.
 //
 // - BM_ScrollLongThread: one wheel event of three lines over the lane, then
 //   the frame; the lane scrolls up from the end (measuring the messages it
@@ -10,9 +14,12 @@
 //   end, as the engine does (the message updated and notified), then the
 //   frame; the reply's length when the run ended is a counter.
 // The time is the event's (or piece's) and the frame's, with the 50th and
-// 99th percentiles as counters (goal: p99 under 8 ms).
+// 99th percentiles as counters (goal: p99 under 8 ms). The window keeps no
+// presented scene (a run presents thousands).
 
 #include <benchmark/benchmark.h>
+
+#include <EGL/egl.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +38,8 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
 #include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/test_window.h"
+#include "zuda_gl/testing/gl_windows.h"
 
 #include "../zuda/window_fixture.h"
 #include "window_bench_support.h"
@@ -63,10 +72,14 @@ std::vector<Message> long_thread() {
   return messages;
 }
 
+// Where the frames go.
+enum class Renderer : std::uint8_t { None, Llvmpipe };
+
 class LongLane {
  public:
-  LongLane()
-      : scenario_(lomira_bench::platform_with_real_text(),
+  explicit LongLane(Renderer renderer)
+      : renderer_(renderer),
+        scenario_(platform_for(renderer),
                   [this](Window&, App&) {
                     zuda::components::Div root = zuda::testing::sized_box(500, 600);
                     if (section_) root = std::move(root).child(*section_);
@@ -85,8 +98,16 @@ class LongLane {
       section_ = app.new_entity<ThreadSection>(
           [&](zuda::Context<ThreadSection>& cx) { return ThreadSection(thread, state, app_state, cx); });
     });
+    scenario_.native().limit_presented_scenes(0);
+    // Untimed: through llvmpipe these first frames also compile its shaders.
     scenario_.redraw();
     scenario_.move_to(250, 300);
+    finish_frame();
+  }
+
+  // Through llvmpipe, waits until the rasteriser has drawn the last frame.
+  void finish_frame() const {
+    if (renderer_ == Renderer::Llvmpipe) eglWaitClient();
   }
 
   zuda::testing::PointerScenario& scenario() { return scenario_; }
@@ -105,25 +126,33 @@ class LongLane {
   }
 
  private:
+  static std::shared_ptr<zuda::testing::TestPlatform> platform_for(Renderer renderer) {
+    auto platform = lomira_bench::platform_with_real_text();
+    if (renderer == Renderer::Llvmpipe) zuda_gl::testing::use_gl_renderers(*platform);
+    return platform;
+  }
+
   static void install_globals(App& app) {
     lomira_bench::install_chat_window_globals(app);
     lomira_ui::rich_text::init_files_folder(std::filesystem::temp_directory_path(), app);
   }
 
+  Renderer renderer_;
   lomira_ai_chat::testing::DataHome home_;
   std::optional<zuda::Entity<ThreadSection>> section_;
   std::optional<zuda::model::VecEntity<Message>> messages_;
   zuda::testing::PointerScenario scenario_;
 };
 
-void BM_ScrollLongThread(benchmark::State& state) {
-  LongLane lane;
+void scroll_long_thread(benchmark::State& state, Renderer renderer) {
+  LongLane lane(renderer);
   float lines = 3;  // up, towards the first message
   std::vector<double> frames_ms;
   float last_y = 0;
   for (auto _ : state) {
     const auto started = Clock::now();
     lane.scenario().scroll(250, 300, zuda::mouse::ScrollDelta(geometry::Point<float>{0.0f, lines}));
+    lane.finish_frame();
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     state.SetIterationTime(elapsed);
     frames_ms.push_back(elapsed * 1000.0);
@@ -133,10 +162,14 @@ void BM_ScrollLongThread(benchmark::State& state) {
   }
   zuda_bench::report_frame_percentiles(state, std::move(frames_ms));
 }
-BENCHMARK(BM_ScrollLongThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_StreamIntoLongThread(benchmark::State& state) {
-  LongLane lane;
+void BM_ScrollLongThread(benchmark::State& state) { scroll_long_thread(state, Renderer::None); }
+BENCHMARK(BM_ScrollLongThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_ScrollLongThreadLlvmpipe(benchmark::State& state) { scroll_long_thread(state, Renderer::Llvmpipe); }
+BENCHMARK(BM_ScrollLongThreadLlvmpipe)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void stream_into_long_thread(benchmark::State& state, Renderer renderer) {
+  LongLane lane(renderer);
   const xstd::SharedString piece("and the reply goes on with *more* text. ");
   std::vector<double> frames_ms;
   std::size_t length = 0;
@@ -144,6 +177,7 @@ void BM_StreamIntoLongThread(benchmark::State& state) {
     const auto started = Clock::now();
     length = lane.stream(piece);
     lane.scenario().frame();
+    lane.finish_frame();
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     state.SetIterationTime(elapsed);
     frames_ms.push_back(elapsed * 1000.0);
@@ -151,6 +185,10 @@ void BM_StreamIntoLongThread(benchmark::State& state) {
   zuda_bench::report_frame_percentiles(state, std::move(frames_ms));
   state.counters["reply_bytes"] = static_cast<double>(length);
 }
+
+void BM_StreamIntoLongThread(benchmark::State& state) { stream_into_long_thread(state, Renderer::None); }
 BENCHMARK(BM_StreamIntoLongThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_StreamIntoLongThreadLlvmpipe(benchmark::State& state) { stream_into_long_thread(state, Renderer::Llvmpipe); }
+BENCHMARK(BM_StreamIntoLongThreadLlvmpipe)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
