@@ -1,6 +1,6 @@
 // The text input element in whole frames: its height, the scroll offset that
 // follows the caret and leaves a user's scroll alone, the rows it paints,
-// and wrapping at its width.
+// wrapping at its width, and the frame after a row count changed while drawing.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "geometry/pixels.h"
 #include "headless/testing/text_input.h"
 #include "headless/text_input/text_input.h"
+#include "xstd/shared_string.h"
 
 namespace headless::text_input {
 namespace {
@@ -121,6 +122,20 @@ TEST(TextInputElement, ANarrowerAreaWrapsAgainWithoutAnEdit) {
   const std::size_t narrow = scenario.read([](const TextInputState& state) { return state.line_count; });
   EXPECT_GT(narrow, wide);
   scenario.read([](const TextInputState& state) { EXPECT_EQ(state.wrap_width, px(100)); });
+}
+
+// A text set whole is laid out while its frame is drawn, after the element
+// was laid out from the old row count: the frame the display asks for next
+// lays it out at its new height, without another event.
+TEST(TextInputElement, ARowCountChangedWhileDrawingIsLaidOutAtTheNextFrame) {
+  TextInputScenario area(TextInputScenario::Options{.box = {{px(10), px(10)}, {px(200), px(40)}}, .multi_line = true});
+  area.update([](TextInput& input, Cx& cx, zuda::window::Window&) {
+    input.set_text_(xstd::SharedString("a\nb\nc"), cx);
+    cx.notify();
+  });
+  area.frame();
+  area.frame();
+  area.read([](const TextInputState& state) { EXPECT_EQ(state.bounds.size.height, px(3 * 26)); });
 }
 
 }  // namespace
