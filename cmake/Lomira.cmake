@@ -147,8 +147,12 @@ function(lomira_test_executable TARGET)
   endif()
   # Each test runs in its own process, so once-per-process state (the
   # installed logger, cached environment switches) never leaks between tests.
+  # CTest lists every executable's tests when it starts, whatever label it
+  # runs; a large sanitized executable on a busy machine takes longer than
+  # the default five seconds to list them.
   gtest_discover_tests(${TARGET}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${LOMIRA_TEST_TIMEOUT} LABELS ${ARG_LABEL})
 endfunction()
 
