@@ -29,7 +29,8 @@ set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stoppe
 # N processes, each taking a share of its tests (GoogleTest's sharding); the
 # asan preset does so because there a process start costs about a second, the
 # sanitizers' runtime registering and poisoning every global, which is more than
-# most tests take. The default build keeps one test to a process.
+# most tests take. The default build keeps one test to a process, and so do
+# executables whose tests run through a runner (see lomira_test_executable).
 set(LOMIRA_TEST_SHARDS 0 CACHE STRING "Processes each test executable runs as (0: one per test)")
 # Outside the sanitizer builds, test files are compiled without optimisation:
 # a test's own code is mostly glue around the libraries (which keep their
@@ -132,7 +133,11 @@ function(lomira_test_executable TARGET)
     # The batched sources name the test files by absolute path.
     target_compile_options(${TARGET} PRIVATE ${LOMIRA_ABSOLUTE_PREFIX_MAP})
   endif()
-  if(LOMIRA_TEST_SHARDS GREATER 0)
+  # Tests run through a runner keep a process each: the runner gives every
+  # process a service of its own (a bus, a sound server), and such tests also
+  # start servers of their own once per process (the X11 tests' Xvfb) whose
+  # state one test changes for the next.
+  if(LOMIRA_TEST_SHARDS GREATER 0 AND NOT ARG_RUNNER)
     # A share runs a few hundred tests at most; a leak is reported when its
     # process ends, so finding the test takes a run with one test to a process.
     math(EXPR last_shard "${LOMIRA_TEST_SHARDS} - 1")
