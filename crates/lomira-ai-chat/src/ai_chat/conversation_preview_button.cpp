@@ -106,8 +106,11 @@ zuda::Entity<ContextMenu> context_menu(std::int64_t id, bool is_pinned, const Wi
       auto shared = content.state()->borrow_mut();
       shared->variant.value = 1;
       shared->color_variant = 0;
-      shared->style.min_size.width = geometry::Length(geometry::Rems(8.0f));
     }
+    // Through the callback: the skin replaces the stored style at every render.
+    content.on_style_([](zuda::style::StyleRefinement& style) {
+      style.min_size.width = geometry::Length(geometry::Rems(8.0f));
+    });
     content.add_menu_item_(star_item(weak, id, is_pinned, state));
     content.add_menu_item_(rename_item(weak, id, state));
     content.add_menu_item_(delete_item(weak, id, state));

@@ -326,6 +326,23 @@ TEST(QuickPrompts, ChoosingOneReplacesTheTextAsIfTyped) {
   EXPECT_THAT(changes, ElementsAre("Translate to French:"));
 }
 
+// The skin restyles the menu's panel at every render; the input's own limits
+// still hold: at least 12 rem wide, at most 16 rem tall, however many prompts.
+TEST(QuickPrompts, TheMenuKeepsItsWidthAndHeightLimits) {
+  InputPage page(new_conversation_input);
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("P" + std::to_string(i));
+  std::vector<std::pair<const char*, const char*>> prompts;
+  for (const std::string& name : names) prompts.emplace_back(name.c_str(), "text");
+  store_prompts(page, prompts);
+  page.scenario().click_element({"QuickPrompt"});
+  page.scenario().frame();
+  const auto entries = page.scenario().element_bounds({"MenuEntries"});
+  ASSERT_TRUE(entries);
+  EXPECT_LE(entries->size.height.value, 16.0f * 16.0f);
+  EXPECT_GE(entries->size.width.value, 12.0f * 16.0f - 2.0f * 8.0f) << "12 rem less the panel's side padding";
+}
+
 // The distance from the top row's "Attachment" to the bottom row's "Send"
 // in the last drawn frame: the text area's rows lie in between, 26 px each.
 float drawn_rows_span(InputPage& page) {

@@ -39,10 +39,11 @@ void compute_quick_prompt_menu_content(QuickPromptMenu& menu, const zuda::Entity
     state->variant.value = 1;
     state->color_variant = 0;
   }
-  zuda::style::StyleRefinement style;
-  style.min_size.width = geometry::Length(geometry::rems(12.0f));
-  style.max_size.height = geometry::Length(geometry::rems(16.0f));
-  menu.set_style_(std::move(style));
+  // Through the callback: the skin replaces the stored style at every render.
+  menu.on_style_([](zuda::style::StyleRefinement& style) {
+    style.min_size.width = geometry::Length(geometry::rems(12.0f));
+    style.max_size.height = geometry::Length(geometry::rems(16.0f));
+  });
   menu.on_top_section_([search_field](zuda::window::Window&, zuda::App& app) {
     return lomira_ui::components::render_top_section(app).child(search_field);
   });
