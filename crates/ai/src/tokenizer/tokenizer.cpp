@@ -22,9 +22,12 @@ namespace detail {
 struct RunHash {
   static constexpr std::uint64_t kBase = 0x9e3779b97f4a7c15ULL;
 
+  // The hash of a run extended by one byte.
+  static std::uint64_t step(std::uint64_t h, unsigned char c) { return h * kBase + c + 1; }
+
   static std::uint64_t of(std::string_view bytes) {
     std::uint64_t h = 0;
-    for (unsigned char c : bytes) h = h * kBase + c + 1;
+    for (unsigned char c : bytes) h = step(h, c);
     return h;
   }
 };
@@ -219,7 +222,7 @@ class PieceEncoder {
     std::uint64_t h = 0;
     prefix_hashes_[0] = h;
     for (std::size_t i = 0; i < piece.size(); ++i) {
-      h = h * RunHash::kBase + static_cast<unsigned char>(piece[i]) + 1;
+      h = RunHash::step(h, static_cast<unsigned char>(piece[i]));
       prefix_hashes_[i + 1] = h;
     }
     while (powers_.size() <= piece.size()) powers_.push_back(powers_.back() * RunHash::kBase);
