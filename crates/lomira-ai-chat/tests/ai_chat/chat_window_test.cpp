@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -308,6 +309,13 @@ TEST(ChatWindow, AMessageTypedOnTheNewConversationPageIsSentAndTheReplyShows) {
 }
 
 TEST(ChatWindow, TheSidebarSearchesAndAClickShowsTheConversationOnceItHasLoaded) {
+  // From before the window opens: deleting the temporary conversations logs
+  // once its read is back, which may be well after the click that started it.
+  xlog::testing::LogCapture capture;
+  const auto logged = [&](std::string_view text) {
+    return std::ranges::count_if(capture.messages(xlog::Level::Debug),
+                                 [&](const std::string& message) { return message.find(text) != std::string::npos; });
+  };
   ChatWindowScene w(stored({"Alpha", "Beta"}));
   open_sidebar(w);
 
@@ -322,12 +330,14 @@ TEST(ChatWindow, TheSidebarSearchesAndAClickShowsTheConversationOnceItHasLoaded)
   // buttons for it may be drawn a turn later.
   ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
   EXPECT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}); }));
-  xlog::testing::LogCapture capture;
+  // The opening's deletion and the first click's have read their ids (the
+  // store's line) and logged what they deleted (the engine's, with "=").
+  ASSERT_TRUE(w.serve_until([&] { return logged("temporary_conversation_ids=") == 2; }));
+  const auto deletion_lines = logged("temporary_conversation_ids");
   w.click(ENTRY(1));
-  EXPECT_THAT(capture.messages(xlog::Level::Debug), ::testing::Contains(::testing::HasSubstr("conversation_preview.id=1")));
-  EXPECT_THAT(capture.messages(xlog::Level::Debug),
-              ::testing::Not(::testing::Contains(::testing::HasSubstr("temporary_conversation_ids"))))
-      << "the open conversation's own entry only logs";
+  w.settle();
+  EXPECT_EQ(logged("conversation_preview.id=1"), 2);
+  EXPECT_EQ(logged("temporary_conversation_ids"), deletion_lines) << "the open conversation's own entry only logs";
 }
 
 TEST(ChatWindow, AnEntrysMenuStarsRenamesAndDeletes) {
