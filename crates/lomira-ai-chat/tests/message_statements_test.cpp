@@ -34,10 +34,9 @@ Future<void> conversation_with_threads(const xdb::Queries& connection, int threa
 
 // Thread 1's messages, as opening its conversation reads them.
 Future<std::vector<Message>> first_thread_messages(const xdb::Queries& connection) {
-  const std::vector<std::int64_t> first_thread(1, 1);
-  auto rows = ok(co_await chat_db::read_message_rows_by_thread_ids(connection, first_thread));
+  auto rows = ok(co_await chat_db::read_message_rows_of_thread(connection, 1));
   std::vector<Message> messages;
-  for (auto& row : rows.at(0)) messages.push_back(ok(xmodels::message_from_row(std::move(row))));
+  for (auto& row : rows) messages.push_back(ok(xmodels::message_from_row(std::move(row))));
   co_return messages;
 }
 

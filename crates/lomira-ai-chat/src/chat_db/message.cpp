@@ -1,7 +1,5 @@
 #include "lomira_ai_chat/chat_db/message.h"
 
-#include <fmt/ranges.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -44,45 +42,21 @@ Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages() {
   co_return detail::records_from_rows(std::move(*rows), &xmodels::message_from_row);
 }
 
-namespace {
-
-// Each thread's newest messages, newest first, thread after thread: the
-// index of thread_id keeps a thread's rows in id order, so SQLite walks it
-// backwards for each and stops at the limit.
-Statement select_newest_messages_of_threads(std::span<const std::int64_t> thread_ids) {
-  std::string sql;
-  for (std::size_t i = 0; i < thread_ids.size(); ++i) {
-    if (i > 0) sql += " UNION ALL ";
-    sql += R"(SELECT * FROM (SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
-           R"(FROM "messages" WHERE "messages"."thread_id" = ? ORDER BY "id" DESC LIMIT ?))";
-  }
-  Statement statement(std::move(sql));
-  for (const std::int64_t id : thread_ids) statement = std::move(statement).bind(id).bind(kMessagesPerThread);
-  return statement;
-}
-
-}  // namespace
-
-Future<xstd::Result<std::vector<std::vector<xdb::Row>>>> read_message_rows_by_thread_ids(
-    xdb::Queries queries, std::span<const std::int64_t> thread_ids) {
+Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_of_thread(xdb::Queries queries,
+                                                                         std::int64_t thread_id) {
   constexpr std::string_view kTarget = "lomira_ai_chat::xdb::message::read_messages";
-  XLOG_DEBUG_T(kTarget, "read_messages_by_thread_ids, thread_ids={}", thread_ids);
-  std::vector<std::vector<xdb::Row>> per_thread(thread_ids.size());
-  if (thread_ids.empty()) co_return per_thread;
-  auto rows = co_await queries.fetch_all(select_newest_messages_of_threads(thread_ids));
+  XLOG_DEBUG_T(kTarget, "read_messages_of_thread, thread_id={}", thread_id);
+  // The index of thread_id keeps a thread's rows in id order: SQLite walks
+  // it backwards and stops at the limit.
+  auto rows = co_await queries.fetch_all(
+      Statement(R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
+                R"(FROM "messages" WHERE "messages"."thread_id" = ? ORDER BY "id" DESC LIMIT ?)")
+          .bind(thread_id)
+          .bind(kMessagesPerThread));
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
-  std::size_t thread = 0;
-  for (xdb::Row& row : *rows) {
-    auto thread_id = xsql::get_iden<std::int64_t>(row, xsql::Messages::ThreadId);
-    if (!thread_id) co_return std::unexpected(std::move(thread_id).error());
-    // The rows come thread after thread, in the order of the ids.
-    while (thread < thread_ids.size() && thread_ids[thread] != *thread_id) ++thread;
-    if (thread == thread_ids.size()) co_return xstd::fail("message row of thread {} out of order", *thread_id);
-    per_thread[thread].push_back(std::move(row));
-  }
-  for (auto& rows_of_thread : per_thread) std::reverse(rows_of_thread.begin(), rows_of_thread.end());
-  co_return per_thread;
+  std::reverse(rows->begin(), rows->end());
+  co_return std::move(*rows);
 }
 
 Future<xstd::Result<void>> update_message_content(xdb::Queries queries, std::int64_t id,

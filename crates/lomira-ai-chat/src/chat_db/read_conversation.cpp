@@ -16,6 +16,8 @@
 #include "lomira_ai_chat/xsql/row.h"
 #include "xlog/xlog.h"
 #include "xruntime/channel.h"
+#include "xruntime/runtime.h"
+#include "xruntime/spawn_runtime.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
@@ -41,7 +43,8 @@ using ToMain = xruntime::Channel<Handed>::Sender;
 using FromRuntime = xruntime::Channel<Handed>::Receiver;
 
 // Stage 1, runtime: on one connection, the thread rows, then the messages of
-// all the threads; each thread's handed on as soon as its records are made.
+// each thread, one statement a thread; each thread's handed on as soon as its
+// records are made.
 Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_main) {
   auto connection = co_await MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
@@ -57,12 +60,25 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
   }
   XLOG_DEBUG_T(kTarget, "thread_ids={}", ids);
   to_main.send(ThreadRows{std::move(*rows)});
-  auto message_rows = co_await read_message_rows_by_thread_ids(*connection, ids);
-  if (!message_rows) co_return std::unexpected(std::move(message_rows).error());
-  auto interrupted = co_await interrupted_replies(*connection);
+
+  // Every statement goes to the connection now, each in a task of its own:
+  // the connection reads the next thread's rows while this one's are made
+  // into records and listed.
+  const auto runtime = xruntime::Handle::try_current();
+  if (!runtime) co_return xstd::fail("a conversation's messages can only be read on the runtime");
+  auto marks = xruntime::spawn_runtime(*runtime, interrupted_replies(*connection));
+  std::vector<Task<xstd::Result<std::vector<xdb::Row>>>> reads;
+  reads.reserve(ids.size());
+  for (const std::int64_t id : ids) {
+    reads.push_back(xruntime::spawn_runtime(*runtime, read_message_rows_of_thread(*connection, id)));
+  }
+
+  auto interrupted = co_await std::move(marks);
   if (!interrupted) co_return std::unexpected(std::move(interrupted).error());
-  for (auto& rows_of_thread : *message_rows) {
-    auto messages = detail::records_from_rows(std::move(rows_of_thread), &xmodels::message_from_row);
+  for (auto& read : reads) {
+    auto rows_of_thread = co_await std::move(read);
+    if (!rows_of_thread) co_return std::unexpected(std::move(rows_of_thread).error());
+    auto messages = detail::records_from_rows(std::move(*rows_of_thread), &xmodels::message_from_row);
     if (!messages) co_return std::unexpected(std::move(messages).error());
     // A reply the program stopped under ended as a failed one does.
     for (Message& message : *messages) {

@@ -69,7 +69,8 @@ constexpr std::string_view kInterruptedReplyText =
 // opening reads those, and only those, as Completed.
 bool holds_interrupted_reply(const std::vector<Thread>& threads, const zuda::App& app) {
   return std::ranges::any_of(threads, [&](const Thread& thread) {
-    return std::ranges::any_of(thread.message_vec_entity.entities(app), [&](const auto& message) {
+    // The list's own handles, not copies: each copy would be counted.
+    return std::ranges::any_of(thread.message_vec_entity.entity().read(app).entities, [&](const auto& message) {
       return message.read(app).async_status == xmodels::AsyncStatus::Completed;
     });
   });

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "ai/api/content.h"
@@ -41,13 +40,13 @@ zuda::future::Future<xstd::Result<std::int64_t>> create_message(xdb::Queries que
 // provider ids. Logs "read_pinned_messages" and "rows.len=<n>".
 zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages();
 
-// The message rows of each thread of `thread_ids`, in that order: its
-// newest kMessagesPerThread messages, oldest first - a longer thread leaves
-// out its oldest, so the window shows, and the next request continues from,
-// the latest of the conversation. One statement for all the threads. Logs
-// "read_messages_by_thread_ids, thread_ids=[..]" and "rows.len=<n>".
-zuda::future::Future<xstd::Result<std::vector<std::vector<xdb::Row>>>> read_message_rows_by_thread_ids(
-    xdb::Queries queries, std::span<const std::int64_t> thread_ids);
+// The message rows of thread `thread_id`: its newest kMessagesPerThread
+// messages, oldest first - a longer thread leaves out its oldest, so the
+// window shows, and the next request continues from, the latest of the
+// conversation. Logs "read_messages_of_thread, thread_id=<id>" and
+// "rows.len=<n>".
+zuda::future::Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_of_thread(xdb::Queries queries,
+                                                                                       std::int64_t thread_id);
 
 // Each sets one column of the message `id`.
 zuda::future::Future<xstd::Result<void>> update_message_content(xdb::Queries queries, std::int64_t id,

@@ -5,9 +5,10 @@
 // only the main thread makes:
 //
 //   1  runtime  on one connection: the thread rows, oldest first, at most
-//               10; then every thread's newest 1000 messages in id order
-//               (read_message_rows_by_thread_ids), made into records thread
-//               by thread, each thread's handed on as soon as they are made;
+//               10; then each thread's newest 1000 messages in id order
+//               (read_message_rows_of_thread), the statements of all the
+//               threads sent at once, made into records thread by thread,
+//               each thread's handed on as soon as they are made;
 //               a reply an earlier run left under way (reply_marks.h) is
 //               Completed, as a reply that failed is, the others Ready
 //   2  main     a Thread per row (thread_from_row), each with a new message
