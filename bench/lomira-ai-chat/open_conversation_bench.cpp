@@ -9,10 +9,12 @@
 // Each iteration times, alternating:
 // - the opening, from the call to the filled lists: the thread rows and the
 //   messages read on the runtime, the Thread and Message entities made and
-//   listed on the main thread;
+//   listed on the main thread. It ends when its task's output reaches the
+//   main thread, not when the harness next looks (every millisecond);
 // - the floor: a connection of its own on the benchmark's thread, the same
-//   statements (the thread rows, then each thread's newest messages), every
-//   column of every row read into a plain record, texts copied.
+//   statements (the thread rows, then each thread's newest messages),
+//   prepared once as the program's statement cache keeps them, every column
+//   of every row read into a plain record, texts copied.
 // Reported: the opening's real time per iteration, and as counters the
 // medians open_ms and floor_ms and their ratio open_over_floor (goal: at
 // most 2.5).
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -90,22 +93,32 @@ Future<xstd::Result<std::int64_t>> store_conversation(bool interleaved) {
   co_return *conversation;
 }
 
+// A task's output and when it reached the main thread.
 template <typename T>
-Future<void> deliver_opened(Task<T> task, std::optional<T>* output) {
-  output->emplace(co_await std::move(task));
-}
+struct Delivered {
+  T output;
+  Clock::time_point at;
+};
 
 template <typename T>
-std::optional<T> wait_for(ChatApp& f, Task<T> task) {
-  std::optional<T> output;
+Future<void> deliver(Task<T> task, std::optional<Delivered<T>>* delivered) {
+  T output = co_await std::move(task);
+  delivered->emplace(Delivered<T>{std::move(output), Clock::now()});
+}
+
+// Serves the loop until `task` has ended. The harness looks at the output
+// only every millisecond; the time it was delivered is taken where it was.
+template <typename T>
+std::optional<Delivered<T>> wait_for(ChatApp& f, Task<T> task) {
+  std::optional<Delivered<T>> delivered;
   f.update([&](zuda::App& app) {
-    app.spawn([&output, task = std::move(task)](zuda::WeakApp) mutable {
-         return deliver_opened(std::move(task), &output);
+    app.spawn([&delivered, task = std::move(task)](zuda::WeakApp) mutable {
+         return deliver(std::move(task), &delivered);
        })
         .detach();
   });
-  if (!f.serve_until([&](zuda::App&) { return output.has_value(); })) return std::nullopt;
-  return output;
+  if (!f.serve_until([&](zuda::App&) { return delivered.has_value(); })) return std::nullopt;
+  return delivered;
 }
 
 // ---- The floor ------------------------------------------------------------------
@@ -125,37 +138,41 @@ std::optional<std::string> text_of(sqlite3_stmt* statement, int column) {
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
 }
 
-// The statements the opening runs, on a connection of the floor's own.
+// The statements the opening runs, on a connection of the floor's own,
+// prepared once as the program's statement cache keeps its own.
 class Floor {
  public:
   explicit Floor(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) db_ = nullptr;
-  }
-  Floor(const Floor&) = delete;
-  Floor& operator=(const Floor&) = delete;
-  ~Floor() { sqlite3_close_v2(db_); }
-
-  // The messages of the conversation's threads; none when a statement fails.
-  std::optional<std::vector<FloorMessage>> read(std::int64_t conversation_id) const {
-    if (db_ == nullptr) return std::nullopt;
-    std::vector<std::int64_t> threads;
-    sqlite3_stmt* statement = prepare(
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    db_.reset(db);  // closed also when the opening failed
+    if (opened != SQLITE_OK) return;
+    threads_ = prepare(
         R"(SELECT "id", "conversation_id", "provider_id", "model_id", "message_context_limit", )"
         R"("system_prompt", "reasoning_effort", "output_token_limit", "temperature", "presence_penalty", )"
         R"("frequency_penalty", "top_p", "top_k" FROM "threads" WHERE "threads"."conversation_id" = ? )"
         R"(ORDER BY "id" LIMIT 10)");
+    messages_ = prepare(R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
+                        R"(FROM "messages" WHERE "messages"."thread_id" = ? ORDER BY "id" DESC LIMIT ?)");
+  }
+
+  // The messages of the conversation's threads; none when a statement fails.
+  std::optional<std::vector<FloorMessage>> read(std::int64_t conversation_id) const {
+    if (!threads_ || !messages_) return std::nullopt;
+    std::vector<std::int64_t> threads;
+    sqlite3_stmt* statement = threads_.get();
     sqlite3_bind_int64(statement, 1, conversation_id);
-    while (sqlite3_step(statement) == SQLITE_ROW) threads.push_back(sqlite3_column_int64(statement, 0));
-    sqlite3_finalize(statement);
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) threads.push_back(sqlite3_column_int64(statement, 0));
+    sqlite3_reset(statement);
+    if (stepped != SQLITE_DONE) return std::nullopt;
 
     std::vector<FloorMessage> messages;
+    statement = messages_.get();
     for (const std::int64_t thread : threads) {
-      statement = prepare(R"(SELECT "id", "thread_id", "role", "content", "is_pinned", "provider_message_id" )"
-                          R"(FROM "messages" WHERE "messages"."thread_id" = ? ORDER BY "id" DESC LIMIT ?)");
       sqlite3_bind_int64(statement, 1, thread);
       sqlite3_bind_int64(statement, 2, kMessagesPerThread);
       const std::size_t first = messages.size();
-      int stepped = SQLITE_ROW;
       while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
         FloorMessage& message = messages.emplace_back();
         message.id = sqlite3_column_int64(statement, 0);
@@ -165,7 +182,7 @@ class Floor {
         if (sqlite3_column_type(statement, 4) != SQLITE_NULL) message.is_pinned = sqlite3_column_int64(statement, 4);
         message.provider_message_id = text_of(statement, 5);
       }
-      sqlite3_finalize(statement);
+      sqlite3_reset(statement);
       if (stepped != SQLITE_DONE) return std::nullopt;
       std::reverse(messages.begin() + static_cast<std::ptrdiff_t>(first), messages.end());
     }
@@ -173,13 +190,25 @@ class Floor {
   }
 
  private:
-  sqlite3_stmt* prepare(const char* sql) const {
+  struct Close {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  struct Finalize {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+  };
+  using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+  // Null when the SQL does not prepare.
+  PreparedStatement prepare(const char* sql) const {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
-    return statement;
+    sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    return PreparedStatement(statement);
   }
 
-  sqlite3* db_ = nullptr;
+  // Declared first, so the statements are finalized before it closes.
+  std::unique_ptr<sqlite3, Close> db_;
+  PreparedStatement threads_;
+  PreparedStatement messages_;
 };
 
 double median(std::vector<double> values) {
@@ -187,8 +216,8 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double ms_between(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
 // One database for the process (MAIN_DB is opened once), holding both
@@ -215,7 +244,7 @@ struct Stored {
     const auto read = wait_for(app, app.update([&](zuda::App& a) {
       return lomira_ai_chat::xai_chat::read_conversation_preview_vec_entity(window, a);
     }));
-    listed = read && *read;
+    listed = read && read->output;
   }
 
   static Stored& once() {
@@ -242,7 +271,7 @@ void BM_OpenAConversationOfTenThousandMessages(benchmark::State& state) {
   for (auto _ : state) {
     const auto floor_start = Clock::now();
     const auto read = floor.read(id);
-    floors.push_back(ms_since(floor_start));
+    floors.push_back(ms_between(floor_start, Clock::now()));
     if (!read) {
       state.SkipWithError("the floor could not read the conversation");
       break;
@@ -253,12 +282,12 @@ void BM_OpenAConversationOfTenThousandMessages(benchmark::State& state) {
     const auto opened = wait_for(f, f.update([&](zuda::App& app) {
       return lomira_ai_chat::xai_chat::read_conversation_thread_vec_entity(id, window, app);
     }));
-    opens.push_back(ms_since(open_start));
-    state.SetIterationTime(opens.back() / 1000.0);
-    if (!opened || !*opened) {
+    if (!opened || !opened->output) {
       state.SkipWithError("the conversation did not open");
       break;
     }
+    opens.push_back(ms_between(open_start, opened->at));
+    state.SetIterationTime(opens.back() / 1000.0);
   }
   const std::size_t messages = f.update([&](zuda::App& app) {
     std::size_t count = 0;
