@@ -177,10 +177,17 @@ void BlockParser::restore(const Snapshot& snapshot) {
   front_matter_unclosed_ = false;
 }
 
+std::uint32_t BlockParser::next_line_ending() {
+  const std::uint32_t from = no_line_ending_.from == position_ ? std::max(position_, no_line_ending_.to) : position_;
+  const std::uint32_t line_end = find_line_ending(source_, from);
+  no_line_ending_ = {position_, line_end};
+  return line_end;
+}
+
 void BlockParser::read_complete_lines() {
   const auto size = static_cast<std::uint32_t>(source_.size());
   while (position_ < size) {
-    const std::uint32_t line_end = find_line_ending(source_, position_);
+    const std::uint32_t line_end = next_line_ending();
     if (line_end == size) break;
     std::uint32_t eol_end = line_end + 1;
     if (source_[line_end] == '\r') {
@@ -197,7 +204,7 @@ void BlockParser::read_complete_lines() {
 void BlockParser::finish() {
   const auto size = static_cast<std::uint32_t>(source_.size());
   if (position_ < size) {
-    const std::uint32_t line_end = find_line_ending(source_, position_);
+    const std::uint32_t line_end = next_line_ending();
     process_line(position_, line_end, size);
     position_ = size;
   }

@@ -33,7 +33,8 @@ class BlockParser {
  public:
   explicit BlockParser(const Options& options);
 
-  // The whole text so far (it may have moved since the last call).
+  // The whole text so far: the last call's text, perhaps grown at its end
+  // (it may have moved since).
   void set_source(std::string_view source) { source_ = source; }
   // Makes room for the blocks and lines of a text of `bytes` at once, as a
   // whole text is read (growing step by step would copy them again and again).
@@ -70,6 +71,8 @@ class BlockParser {
  private:
   struct Cursor;
 
+  // The first line ending from position(), or the end of the text.
+  std::uint32_t next_line_ending();
   void process_line(std::uint32_t start, std::uint32_t content_end, std::uint32_t eol_end);
   bool match_open_block(Block& block, Cursor& cursor, bool& line_done);
   std::uint32_t add_block(BlockKind kind, std::uint32_t start);
@@ -96,6 +99,12 @@ class BlockParser {
   Definitions definitions_;
   std::vector<std::uint32_t> open_;
   std::uint32_t position_ = 0;
+  // A stretch of the text with no line ending: a last line that is still
+  // growing is searched again only where it grew.
+  struct NoLineEnding {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+  } no_line_ending_;
   bool front_matter_unclosed_ = false;
   std::vector<Line> scratch_lines_;
 };

@@ -24,6 +24,7 @@ void Engine::move_source(const SourceMove& move) {
 void Engine::update(std::string_view source) {
   source_ = source;
   blocks_.set_source(source);
+  unchanged_ = events_.size();
 
   // 1. Back to the state after the complete lines of the last update.
   blocks_.restore(snapshot_);
@@ -94,7 +95,7 @@ void Engine::revisit(bool new_definitions) {
 void Engine::rewind(std::uint32_t event, WalkState state) {
   std::erase_if(pending_, [&](const PendingLookup& pending) { return pending.event >= event; });
   std::erase_if(tight_lists_, [&](const TightList& tight) { return tight.event >= event; });
-  events_.resize(event);
+  truncate_events(event);
   tail_kept_ = false;
   stable_ = std::move(state);
   stable_events_ = event;
@@ -102,8 +103,31 @@ void Engine::rewind(std::uint32_t event, WalkState state) {
 
 void Engine::drop_tail() {
   if (!tail_kept_) return;
-  events_.resize(stable_events_);
+  truncate_events(stable_events_);
   tail_kept_ = false;
+}
+
+void Engine::truncate_events(std::size_t size) {
+  if (size < events_.size()) events_.resize(size);
+  unchanged_ = std::min(unchanged_, size);
+}
+
+namespace {
+
+// Whether `now` says what `before` said; the range of a block's start grows with the block.
+bool same_event(const Event& before, const Event& now) {
+  if (std::holds_alternative<Start>(now.body)) return now.body == before.body && now.range.start == before.range.start;
+  return now == before;
+}
+
+}  // namespace
+
+void Engine::overwrite_tail_start() {
+  for (std::size_t i = 0; i < tail_start_.size(); ++i) {
+    Event& old = events_[stable_events_ + i];
+    if (!same_event(old, tail_start_[i])) unchanged_ = std::min(unchanged_, stable_events_ + i);
+    old = std::move(tail_start_[i]);
+  }
 }
 
 std::vector<Event>& Engine::stable_out() {
@@ -199,9 +223,9 @@ bool Engine::adopt_growing_tail(const BlockTree& tree, std::uint32_t index, cons
   // Its start as it is now over last time's, then the events its parse kept.
   writer_.blocks().inline_text(tree, index, source_, text_);
   growing_.parse_growing(text_, resolver);
-  std::move(tail_start_.begin(), tail_start_.end(), events_.begin() + static_cast<std::ptrdiff_t>(stable_events_));
+  overwrite_tail_start();
   const std::size_t kept = std::min(growing_.kept_events(), growing_place_.count);
-  events_.resize(growing_place_.position + kept);
+  truncate_events(growing_place_.position + kept);
   events_.insert(events_.end(), growing_.events().begin() + static_cast<std::ptrdiff_t>(kept),
                  growing_.events().end());
   writer_.write_end(tree, index, events_);
@@ -339,9 +363,9 @@ void Engine::write_tentative() {
       if (may_reuse && stable_events_ + tail_start_.size() == growing_place_.position) {
         // As many events as last time before the paragraph's: write them
         // over last time's, and keep the paragraph's events its parse kept.
-        std::move(tail_start_.begin(), tail_start_.end(), events_.begin() + static_cast<std::ptrdiff_t>(stable_events_));
+        overwrite_tail_start();
         kept = std::min(growing_.kept_events(), growing_place_.count);
-        events_.resize(growing_place_.position + kept);
+        truncate_events(growing_place_.position + kept);
       } else {
         drop_tail();
         std::move(tail_start_.begin(), tail_start_.end(), std::back_inserter(events_));

@@ -54,6 +54,9 @@ class Engine {
 
   std::span<const Event> events() const { return events_; }
   std::size_t final_count() const { return final_count_; }
+  // How many events from the start the last update left as they were (the
+  // ranges of block starts aside, which grow with their blocks).
+  std::size_t unchanged_count() const { return unchanged_; }
   // The text opens with front matter whose closing fence has not come yet:
   // after the complete lines, and at the end of the text.
   bool front_matter_open() const;
@@ -112,6 +115,11 @@ class Engine {
   // The events written from here on go to the stable part: last time's tentative tail goes.
   std::vector<Event>& stable_out();
   void drop_tail();
+  // Every change to the events written before goes through these two, which
+  // keep unchanged_: cutting them back to `size`, and writing tail_start_
+  // over the events after the stable ones.
+  void truncate_events(std::size_t size);
+  void overwrite_tail_start();
 
   bool settled_start(const BlockTree& tree, std::uint32_t index) const;
   std::uint32_t settled_lines(const BlockTree& tree, const Block& block) const;
@@ -144,6 +152,7 @@ class Engine {
   bool tail_kept_ = false;  // events_ past the stable ones still hold last time's tail
   std::uint32_t permanent_definitions_ = 0;
   std::size_t final_count_ = 0;
+  std::size_t unchanged_ = 0;
 
   // The open paragraph's parse, which goes on from its checkpoint, and where
   // its inline events went in the last tail.

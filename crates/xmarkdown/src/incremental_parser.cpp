@@ -40,17 +40,24 @@ class IncrementalState {
     } else {
       plain_.reset();
     }
+    // Another engine's events share nothing with the ones shown before.
+    const bool shows_plain = &current() != &main_;
+    unchanged_ = shows_plain == showed_plain_ ? current().unchanged_count() : 0;
+    showed_plain_ = shows_plain;
   }
 
   std::string_view text() const { return source_; }
   const Engine& current() const { return plain_ && main_.front_matter_unclosed() ? *plain_ : main_; }
   std::size_t final_count() const { return plain_ ? 0 : main_.final_count(); }
+  std::size_t unchanged_count() const { return unchanged_; }
 
  private:
   Options options_;
   std::string source_;
   Engine main_;
   std::unique_ptr<Engine> plain_;
+  bool showed_plain_ = false;
+  std::size_t unchanged_ = 0;
 };
 
 }  // namespace detail
@@ -74,5 +81,7 @@ std::span<const Event> IncrementalParser::final_events() const {
 std::span<const Event> IncrementalParser::tentative_events() const {
   return events().subspan(state_->final_count());
 }
+
+std::size_t IncrementalParser::unchanged_events() const { return state_->unchanged_count(); }
 
 }  // namespace xmarkdown

@@ -82,5 +82,16 @@ TEST(Incremental, ClosedBlocksAreFinalAndTheOpenOneIsNot) {
   EXPECT_EQ(parser.tentative_events().front(), (Event{Start{List{}}, {18, 28}}));
 }
 
+TEST(Incremental, AnAppendKeepsTheOpenParagraphsSettledEventsUntilTheParagraphTurnsIntoAHeading) {
+  IncrementalParser parser(Options::all());
+  parser.append("One *two* thr");
+  parser.append("ee four");
+  // Its start, "One " and the emphasis stand; the text after it grew.
+  EXPECT_EQ(parser.unchanged_events(), 5u);
+  EXPECT_EQ(parser.events()[5], (Event{Text{CowStr::borrowed(" three four")}, {9, 20}}));
+  parser.append("\n===");
+  EXPECT_EQ(parser.unchanged_events(), 0u);
+}
+
 }  // namespace
 }  // namespace xmarkdown

@@ -69,6 +69,13 @@ class IncrementalParser {
   std::span<const Event> events() const;
   std::span<const Event> final_events() const;
   std::span<const Event> tentative_events() const;
+  // How many events from the start the last append left as they were, the
+  // ranges of block starts aside (a block still open grows, and its start's
+  // range with it). The final events are among them; so, most of the time,
+  // are the tentative events before the open paragraph's last settled
+  // place, and a consumer that redoes only the rest keeps an append's cost
+  // to the new text.
+  std::size_t unchanged_events() const;
 
  private:
   std::unique_ptr<detail::IncrementalState> state_;

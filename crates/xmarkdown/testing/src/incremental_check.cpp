@@ -15,12 +15,19 @@ std::string describe(std::span<const Event> events) {
   return out;
 }
 
+// What unchanged_events() promises to keep: the event, but of a block's start only where it starts.
+std::string unchanged_form(const Event& event) {
+  if (!std::holds_alternative<Start>(event.body)) return debug_form(event);
+  return debug_form(Event{event.body, {event.range.start, event.range.start}});
+}
+
 }  // namespace
 
 std::optional<std::string> incremental_difference(std::string_view text, const std::vector<std::size_t>& cuts,
                                                   const Options& options) {
   IncrementalParser parser(options);
   std::vector<std::string> finals;
+  std::vector<std::string> tentatives;  // the unchanged forms of the last append's tentative events
   std::size_t at = 0;
   for (std::size_t i = 0; i <= cuts.size(); ++i) {
     const std::size_t end = i < cuts.size() ? cuts[i] : text.size();
@@ -42,7 +49,22 @@ std::optional<std::string> incremental_difference(std::string_view text, const s
       return "a final event changed after appending up to " + std::to_string(end) + ":\n" + std::string(prefix) +
              "\n-- final before:\n" + before + "-- final now:\n" + describe(now_final);
     }
+    const std::size_t unchanged = parser.unchanged_events();
+    const std::size_t before_count = finals.size() + tentatives.size();
+    if (unchanged < finals.size() || unchanged > std::min(events.size(), before_count))
+      return "after appending up to " + std::to_string(end) + ", " + std::to_string(unchanged) +
+             " events are said unchanged, with " + std::to_string(finals.size()) + " final and " +
+             std::to_string(before_count) + " in all before, " + std::to_string(events.size()) + " now";
+    for (std::size_t k = finals.size(); k < unchanged; ++k) {
+      const std::string now = unchanged_form(events[k]);
+      const std::string& before = tentatives[k - finals.size()];
+      if (now != before)
+        return "event " + std::to_string(k) + " is said unchanged after appending up to " + std::to_string(end) +
+               ":\n" + std::string(prefix) + "\n-- before: " + before + "\n-- now: " + now;
+    }
     for (std::size_t k = finals.size(); k < now_final.size(); ++k) finals.push_back(debug_form(now_final[k]));
+    tentatives.clear();
+    for (std::size_t k = finals.size(); k < events.size(); ++k) tentatives.push_back(unchanged_form(events[k]));
   }
   return std::nullopt;
 }

@@ -2,9 +2,9 @@
 
 // Appends a text to an IncrementalParser in pieces and checks, after every
 // append, that its events are exactly the full parse of the text so far and
-// that no final event has changed since it became final (final events are
-// compared in their debug form: the views of events taken before an append
-// are not to be read after it).
+// that no final event has changed since it became final, nor any event the
+// append says it left unchanged (events are compared in their debug form:
+// the views of events taken before an append are not to be read after it).
 
 #include <cstddef>
 #include <optional>
