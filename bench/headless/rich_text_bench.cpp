@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -10,6 +11,7 @@
 #include "headless/rich_text/markdown.h"
 #include "headless/rich_text/rich_text_layout.h"
 #include "headless/testing/rich_text.h"
+#include "xmarkdown/testing/chat_corpus.h"
 
 namespace {
 
@@ -73,6 +75,70 @@ void BM_StreamReply(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_StreamReply)->Unit(benchmark::kMillisecond);
+
+// One more 40-byte piece appended to a reply that has reached the
+// argument's length, for three shapes of reply: the chat corpus (many short
+// blocks), one paragraph that never ends (the corpus's sentences on one
+// line) and one code fence that never closes. The converter's cost per piece
+// should not grow with the reply.
+enum class ReplyShape { Corpus, EndlessParagraph, EndlessFence };
+
+std::string shaped_reply(ReplyShape shape, std::size_t bytes) {
+  std::string text;
+  switch (shape) {
+    case ReplyShape::Corpus: return headless::testing::rich_text_corpus(11, bytes);
+    case ReplyShape::EndlessParagraph:
+      // The corpus's paragraph lines (they start with a capital letter), joined by spaces.
+      for (std::uint32_t seed = 3; text.size() < bytes; ++seed) {
+        const std::string corpus = xmarkdown::testing::chat_corpus(seed, 16 * 1024);
+        for (std::size_t at = 0; at < corpus.size() && text.size() < bytes;) {
+          const std::size_t end = std::min(corpus.find('\n', at), corpus.size());
+          if (std::isupper(static_cast<unsigned char>(corpus[at]))) (text += corpus.substr(at, end - at)) += ' ';
+          at = end + 1;
+        }
+      }
+      return text;
+    case ReplyShape::EndlessFence:
+      text = "```cpp\n";
+      for (std::size_t line = 0; text.size() < bytes; ++line) {
+        text += "    let value_" + std::to_string(line) + " = compute(" + std::to_string(line % 97) + "); // and so on\n";
+      }
+      return text;
+  }
+  return text;
+}
+
+void BM_StreamPiece(benchmark::State& state, ReplyShape shape) {
+  constexpr std::size_t kPiece = 40;
+  constexpr std::size_t kPieces = 256;
+  const auto length = static_cast<std::size_t>(state.range(0));
+  const std::string text = shaped_reply(shape, length + kPiece * kPieces);
+  const auto start = [&] {
+    IncrementalConverter converter;
+    converter.append(std::string_view(text).substr(0, length));
+    return converter;
+  };
+  IncrementalConverter converter = start();
+  std::size_t at = length;
+  for (auto _ : state) {
+    if (at + kPiece > text.size()) {
+      state.PauseTiming();
+      converter = start();
+      at = length;
+      state.ResumeTiming();
+    }
+    converter.append(std::string_view(text).substr(at, kPiece));
+    at += kPiece;
+    benchmark::DoNotOptimize(converter.markups()->size());
+  }
+  state.counters["reply_bytes"] = static_cast<double>(length);
+}
+BENCHMARK_CAPTURE(BM_StreamPiece, Corpus, ReplyShape::Corpus)
+    ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StreamPiece, EndlessParagraph, ReplyShape::EndlessParagraph)
+    ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StreamPiece, EndlessFence, ReplyShape::EndlessFence)
+    ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
 
 // A laid-out document of about 10,000 markups (one span per block of text).
 const headless::testing::LaidOutRichText& document() {

@@ -1,5 +1,6 @@
 #include "markdown_conversion.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/core.h>
@@ -48,7 +49,7 @@ void MarkdownConversion::convert(const xmarkdown::Event& event, std::string_view
               markups.push_back(std::move(*made));
             }
           },
-          [&](const xmarkdown::Text& text) { this->text(event, text.text, source, markups); },
+          [&](const xmarkdown::Text&) { convert_text(event, source, markups); },
           [&](const xmarkdown::Code& code) { this->code(code, markups); },
           // Formulas are not shown.
           [&](const xmarkdown::InlineMath&) {},
@@ -85,38 +86,56 @@ void MarkdownConversion::convert(const xmarkdown::Event& event, std::string_view
       event.body);
 }
 
-void MarkdownConversion::text(const xmarkdown::Event& event, std::string_view shown, std::string_view source,
-                              std::vector<RichTextMarkup>& markups) {
+std::optional<MarkdownConversion::TextCut> MarkdownConversion::convert_text(const xmarkdown::Event& event,
+                                                                           std::string_view source,
+                                                                           std::vector<RichTextMarkup>& markups,
+                                                                           const std::optional<TextCut>& from) {
+  const std::string_view shown = std::get<xmarkdown::Text>(event.body).text.view();
   const std::size_t start = event.range.start;
   const std::size_t end = event.range.end;
-  const std::size_t r = state_.rich_offset;
   XLOG_DEBUG_T(kTarget, "event text={:?}, text length={}", shown, shown.size());
 
-  if (auto* tag = markups.empty() ? nullptr : markups.back().get_if<RichTextTag>()) {
+  auto* tag = from || markups.empty() ? nullptr : markups.back().get_if<RichTextTag>();
+  if (tag) {
     // The description of an image just opened: its alt text, as it reads.
     if (auto* image = tag->get_if<ImageTag>()) {
       image->alt_text = xstd::SharedString(image->alt_text ? fmt::format("{}{}", *image->alt_text, shown)
                                                            : std::string(shown));
-      return;
+      return std::nullopt;
     }
     // A line of the code block just opened.
     if (auto* code = tag->get_if<CodeBlockTag>()) {
+      const std::size_t r = state_.rich_offset;
       code->add_piece_({{start, r}, {end, r + (end - start)}});
       state_.rich_offset += end - start;
-      return;
+      return std::nullopt;
     }
   }
+  return plain_text(event.range, source, markups, from);
+}
 
+MarkdownConversion::TextCut MarkdownConversion::plain_text(xstd::Range range, std::string_view source,
+                                                            std::vector<RichTextMarkup>& markups,
+                                                            const std::optional<TextCut>& from) {
+  const std::size_t start = range.start;
+  const std::size_t end = range.end;
+  const std::size_t r = state_.rich_offset;
   link_piece({start, end}, markups);
   // A run shows its source, so offsets in it move as in the source.
   const auto rich = [&](std::size_t tag_ix) { return RichTextIx{tag_ix, r + (tag_ix - start)}; };
-  std::size_t at = start;
+  // Before a cut the run is converted already, up to its plain text from `at`.
+  const std::size_t scan_from = from ? from->at : start;
+  std::size_t at = from ? from->plain_start : start;
+  TextCut cut{start, scan_from, at, markups.size()};
+  const std::string_view scanned = source.substr(scan_from, end - scan_from);
+  const auto after_space = std::find_if(scanned.rbegin(), scanned.rend(),
+                                        [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+  cut.at = scan_from + static_cast<std::size_t>(scanned.rend() - after_space);
   // The text of a link is a link already: only plain text is searched.
-  const auto found_links =
-      link_ ? std::vector<xmarkdown::FoundLink>() : xmarkdown::find_links(source.substr(start, end - start));
+  const auto found_links = link_ ? std::vector<xmarkdown::FoundLink>() : xmarkdown::find_links(scanned);
   for (const xmarkdown::FoundLink& found : found_links) {
-    const std::size_t link_start = start + found.range.start;
-    const std::size_t link_end = start + found.range.end;
+    const std::size_t link_start = scan_from + found.range.start;
+    const std::size_t link_end = scan_from + found.range.end;
     XLOG_DEBUG_T(kTarget, "link_utf8_range={}..{}", link_start, link_end);
     if (link_start > at) {
       XLOG_DEBUG_T(kTarget, "previous text, rich_text_range={:?}", RichTextIx::new_range(rich(at), rich(link_start)));
@@ -130,12 +149,17 @@ void MarkdownConversion::text(const xmarkdown::Event& event, std::string_view sh
     markups.emplace_back(RichTextMarkup::Text{{rich(link_start), rich(link_end)}});
     markups.emplace_back(RichTextSpanEnd(RichTextSpanEnd::Link{rich(link_end)}));
     at = link_end;
+    if (link_end <= cut.at) {
+      cut.plain_start = at;
+      cut.markups = markups.size();
+    }
   }
   if (at < end) {
     XLOG_DEBUG_T(kTarget, "next rich_text_range={:?}", RichTextIx::new_range(rich(at), rich(end)));
     markups.emplace_back(RichTextMarkup::Text{{rich(at), rich(end)}});
   }
   state_.rich_offset += end - start;
+  return cut;
 }
 
 void MarkdownConversion::code(const xmarkdown::Code& code, std::vector<RichTextMarkup>& markups) {

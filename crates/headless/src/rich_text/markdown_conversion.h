@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "headless/rich_text/rich_text_markup.h"
@@ -59,9 +60,34 @@ struct MarkdownState {
 
 class MarkdownConversion {
  public:
+  // A place in a plain text run from which its conversion can go on when
+  // the same run comes back longer, as the open paragraph's last run does
+  // from one append to the next. It lies right after white space, which no
+  // link the link finder finds crosses, so what came before it stands.
+  struct TextCut {
+    std::size_t start = 0;        // the run's start in the source
+    std::size_t at = 0;           // the cut
+    std::size_t plain_start = 0;  // the start of the plain text that reaches the cut
+    std::size_t markups = 0;      // how many markups there were before that plain text's
+
+    // Whether `event` is the run this cut was made in, as long as then or longer.
+    bool continues(const xmarkdown::Event& event) const {
+      return std::holds_alternative<xmarkdown::Text>(event.body) && event.range.start == start && event.range.end >= at;
+    }
+  };
+
   // Converts one event of `source`, the whole text parsed so far, appending
   // to `markups` (which holds what the earlier events made).
   void convert(const xmarkdown::Event& event, std::string_view source, std::vector<RichTextMarkup>& markups);
+
+  // Converts a text event as convert() does and, when it is a plain run
+  // (not an image's alt text nor a code block's line), returns its last cut.
+  // With `from`, a cut made in a shorter version of the same run: the
+  // conversion is as it stood before the run, and `markups` ends at
+  // `from->markups`.
+  std::optional<TextCut> convert_text(const xmarkdown::Event& event, std::string_view source,
+                                      std::vector<RichTextMarkup>& markups,
+                                      const std::optional<TextCut>& from = std::nullopt);
 
   // The markups a later event may still change: the open link's span, the
   // open table's tag and the last markup (an image's alt text, a code
@@ -71,8 +97,9 @@ class MarkdownConversion {
   std::size_t rich_offset() const { return state_.rich_offset; }
 
  private:
-  void text(const xmarkdown::Event& event, std::string_view shown, std::string_view source,
-            std::vector<RichTextMarkup>& markups);
+  // A plain text run, from `from` on when given.
+  TextCut plain_text(xstd::Range range, std::string_view source, std::vector<RichTextMarkup>& markups,
+                     const std::optional<TextCut>& from);
   void code(const xmarkdown::Code& code, std::vector<RichTextMarkup>& markups);
   void html(const xmarkdown::Event& event, std::string_view html, std::vector<RichTextMarkup>& markups);
   // A piece of the open link's visible text, at `utf8_range` of the tag text.

@@ -63,6 +63,39 @@ TEST(IncrementalConverter, TheChatCorpusInRandomChunksEqualsTheFullConversionAft
   }
 }
 
+// `count` words of a long paragraph, with a line break now and then.
+std::string words(std::size_t count) {
+  static constexpr std::string_view kWords[] = {"the", "reply", "goes", "on", "with", "more", "text", "while", "it", "streams"};
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += i % 37 == 0 ? "\n" : " ";
+    out += kWords[(i * 7 + i / 3) % std::size(kWords)];
+  }
+  return out;
+}
+
+TEST(IncrementalConverter, ALongOpenBlockThatLaterTextReinterpretsEqualsTheFullConversionAfterEveryByte) {
+  // The open block's conversion goes on from where the last append left it;
+  // each of these turns text that came long before into something else.
+  const std::string many = words(120);
+  const std::vector<std::pair<std::string_view, std::string>> cases = {
+      {"emphasis opened early, closed late", "Intro *" + many + "* and after " + many},
+      {"a link whose bracket closes late", "See [" + many + "](https://a.b/c) then " + many},
+      {"an image whose alt text grows", "![" + many + "](i.png) " + many},
+      {"a code span closing late, then one never closed", "Use `` " + many + " `` and ` " + many},
+      {"inline HTML and an autolink closing late", "a <span title=\"" + many + "\"> b <https://a.b/" + many},
+      {"bare URLs and addresses cut anywhere", many + " https://example.com/a/b.c?d=e, mail a.b@c.de " + many +
+                                                   " www.x.y http://q"},
+      {"a hard break after trailing spaces", many + "  \n" + many + "\\\n" + many},
+      {"a setext underline turning a paragraph into a heading", many + "\n===\n" + many + "\n---\n\n" + many},
+      {"a fence streamed line by line", "```rust\n" + many + "\nlet x = 1;\n```\n" + many + "\n\n~~~\n" + many},
+      {"a definition that turns an earlier label into a link", "[a] " + many + "\n\n" + many + "\n\n[a]: /u\n" + many},
+      {"a list that a late blank line makes loose", "- one " + many + "\n- two " + many + "\n\n- three " + many},
+      {"a table that grows by rows", "| h | i |\n| - | - |\n| " + many + " | x |\n| y | " + many + " |\n" + many},
+  };
+  for (const auto& [name, text] : cases) EXPECT_EQ(first_difference(text, every_byte(text)), "") << name;
+}
+
 TEST(IncrementalConverter, MarkupsThatLaterTextCompletesAreRedoneEachTime) {
   // Each step appends to something a final markup of the earlier text is
   // still waiting for: a link's text, a table's rows, a code block's lines.

@@ -24,9 +24,13 @@
 //
 // After every append its markups are exactly those of
 // rich_text_markups_from_markdown(text()). It keeps the parse of the text so
-// far (xmarkdown::IncrementalParser) and the conversion's state as it stood
-// after the parser's last final event; an append converts the events that
-// became final since, then the tentative rest anew.
+// far (xmarkdown::IncrementalParser) and the conversion's state before the
+// first event that is not final, and before the first one the last append
+// changed; an append goes on from the latter when the parser left the
+// events before it as they were, else from the former. The open paragraph's
+// last text run, which grows with every append, goes on from where its
+// conversion stopped; so a long open paragraph or code block costs each
+// append what the new text costs.
 //
 // Its markups are one shared list, handed out as it stands. An append
 // writes into that list when the converter alone holds it, so a holder that
