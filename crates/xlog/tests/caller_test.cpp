@@ -80,8 +80,14 @@ TEST(FatalDeathTest, PrintsTheMessageWithTheCallersLocationAndABacktrace) {
                "crates/xlog/tests/caller_test.cpp:[0-9]+ \\[[0-9]+\\] - ERROR - already borrowed\nstack backtrace:");
 }
 
-TEST(Backtrace, TextNamesTheFramesOnePerLine) {
-  EXPECT_THAT(backtrace_text(), AllOf(MatchesRegex("([^\n]+\n)+"), HasSubstr("xlog-tests")));
+TEST(Backtrace, EachLineNamesAFramesFunctionAndItsModuleWithTheOffsets) {
+  const std::string text = backtrace_text();
+  EXPECT_THAT(text, MatchesRegex("(#[0-9]+ [^\n]+\n)+"));
+  // The executable exports no symbols: its functions are named from its own
+  // symbol table, from the first frame (backtrace_text itself) to the test's.
+  EXPECT_THAT(text, MatchesRegex("#0 _ZN4xlog14backtrace_text[^ ]*\\+0x[0-9a-f]+ \\([^ ]*xlog-tests\\+0x[0-9a-f]+\\)\n.*"));
+  EXPECT_THAT(text, MatchesRegex(".*\n#[0-9]+ [^ ]*Backtrace_EachLineNames[A-Za-z]+_Test8TestBodyEv\\+0x[0-9a-f]+ "
+                                 "\\([^ ]*xlog-tests\\+0x[0-9a-f]+\\)\n.*"));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void stdout_to_stderr() { ::dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 constexpr const char* kInvalidAccess =
     "Invalid access detected\\. Stacktrace:\n"
-    ".*\\[0x[0-9a-f]+\\]\n"  // at least one frame
+    "#0 [^\n]+\\+0x[0-9a-f]+\\)\n.*"  // at least one frame
     "\n"
     ".*arena_box_test\\.cpp:[0-9]+ .* - ERROR - "
     "attempted to dereference an ArenaRef after its Arena was cleared";
