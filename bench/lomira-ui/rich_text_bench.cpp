@@ -108,11 +108,17 @@ void BM_RichTextStreamPiece(benchmark::State& state) {
   const auto prefixes = growing_reply(static_cast<std::size_t>(state.range(0)));
   const auto view = window.make();
   window.scenario.update([&](zuda::window::Window&, zuda::App& app) {
-    std::size_t next = 0;
+    std::size_t next = prefixes.size();
     for (auto _ : state) {
       if (next == prefixes.size()) {
+        // Back to the first prefix as a reply that grew to it: a text set
+        // whole is converted whole, and the first piece after it would pay
+        // that again, once per reply.
         state.PauseTiming();
-        view.update(app, [&](RichText& rich_text, auto&) { rich_text.set_text_(prefixes.front()); });
+        view.update(app, [&](RichText& rich_text, auto&) {
+          rich_text.set_text_(xstd::SharedString(""));
+          rich_text.set_text_(prefixes.front());
+        });
         next = 1;
         state.ResumeTiming();
       }
@@ -122,7 +128,8 @@ void BM_RichTextStreamPiece(benchmark::State& state) {
   });
   state.counters["reply_bytes"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_RichTextStreamPiece)->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RichTextStreamPiece)
+    ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
 
 // What each piece costs when the whole reply is converted again.
 void BM_RichTextStreamPieceWhole(benchmark::State& state) {
@@ -134,6 +141,7 @@ void BM_RichTextStreamPieceWhole(benchmark::State& state) {
   }
   state.counters["reply_bytes"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_RichTextStreamPieceWhole)->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RichTextStreamPieceWhole)
+    ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
