@@ -850,7 +850,8 @@ CowStr InlineParser::text_of(std::uint32_t start, std::uint32_t end, bool decode
 
 CowStr InlineParser::raw_text(std::uint32_t start, std::uint32_t end, bool line_endings_to_spaces) const {
   const std::string_view raw = content_.substr(start, end - start);
-  const bool has_line_ending = raw.find_first_of("\r\n") != std::string_view::npos;
+  // Two searches for one character each: find_first_of looks the set up for every character.
+  const bool has_line_ending = raw.find('\n') != std::string_view::npos || raw.find('\r') != std::string_view::npos;
   const bool has_escaped_pipe = table_cell_ && raw.find("\\|") != std::string_view::npos;
   if (!has_escaped_pipe && (!has_line_ending || !line_endings_to_spaces) && text_->contiguous(start, end))
     return CowStr::borrowed(text_->source_view(start, end));
