@@ -77,16 +77,21 @@ void BM_StreamReply(benchmark::State& state) {
 BENCHMARK(BM_StreamReply)->Unit(benchmark::kMillisecond);
 
 // One more 40-byte piece appended to a reply that has reached the
-// argument's length, for three shapes of reply: the chat corpus (many short
+// argument's length, for four shapes of reply: the chat corpus (many short
 // blocks), one paragraph that never ends (the corpus's sentences on one
-// line) and one code fence that never closes. The converter's cost per piece
-// should not grow with the reply.
-enum class ReplyShape { Corpus, EndlessParagraph, EndlessFence };
+// line), the same after an emphasis, a code span and a bracket opened at its
+// start and never closed, and one code fence that never closes. The
+// converter's cost per piece should not grow with the reply; with the
+// openers the parser still reads the paragraph again from the first of them.
+enum class ReplyShape { Corpus, EndlessParagraph, OpenersNeverClosed, EndlessFence };
 
 std::string shaped_reply(ReplyShape shape, std::size_t bytes) {
   std::string text;
   switch (shape) {
     case ReplyShape::Corpus: return headless::testing::rich_text_corpus(11, bytes);
+    case ReplyShape::OpenersNeverClosed:
+      text = "Note *this, ` and [that ";
+      [[fallthrough]];
     case ReplyShape::EndlessParagraph:
       // The corpus's paragraph lines (they start with a capital letter), joined by spaces.
       for (std::uint32_t seed = 3; text.size() < bytes; ++seed) {
@@ -136,6 +141,8 @@ void BM_StreamPiece(benchmark::State& state, ReplyShape shape) {
 BENCHMARK_CAPTURE(BM_StreamPiece, Corpus, ReplyShape::Corpus)
     ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_StreamPiece, EndlessParagraph, ReplyShape::EndlessParagraph)
+    ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StreamPiece, OpenersNeverClosed, ReplyShape::OpenersNeverClosed)
     ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_StreamPiece, EndlessFence, ReplyShape::EndlessFence)
     ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
