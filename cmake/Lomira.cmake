@@ -16,10 +16,10 @@
 # the test executable and its arguments), for tests that need a service it
 # starts. TEST_PART_RUNNERS gives one part a runner of its own instead.
 #
-# Every public header (include/ and testing/include/) is compiled alone in one
-# translation unit, so a header that only compiles after its includer fails:
-# by the build itself when a source of the crate includes it first (foo.cpp
-# starting with foo.h), else by a test of its own, "headers:<path>".
+# Every public header (include/ and testing/include/) is compiled alone, as the
+# one include of a translation unit of its own, so a header that only
+# compiles after its includer fails the build (the objects of the targets
+# <name>-header-checks and <name>-testing-header-checks).
 
 include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/IconSet.cmake)
@@ -161,60 +161,45 @@ function(lomira_test_executable TARGET)
     PROPERTIES TIMEOUT ${LOMIRA_TEST_TIMEOUT} LABELS ${ARG_LABEL})
 endfunction()
 
-# The header tests of crate NAME (see above). They run the compiler with the
-# include paths, definitions and options that the crate's own users get,
-# taken from a target that links the crate and is never built.
+# The header checks of crate NAME (see above): for each public header a
+# generated source whose one line includes it, compiled with the include
+# paths, definitions and options that the crate's own users get (the testing
+# headers with those of its testing library's users). Objects of the build,
+# so they compile in parallel with the rest and a cache keeps those whose
+# headers did not change; nothing links them.
 function(lomira_header_checks NAME TESTING_TARGET)
   if(LOMIRA_SANITIZE)
     return()  # the default build checks them once
   endif()
-  set(roots ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  lomira_header_check_target(${NAME}-header-checks ${CMAKE_CURRENT_SOURCE_DIR}/include ${NAME} ${NAME})
   if(TESTING_TARGET)
-    list(APPEND roots ${CMAKE_CURRENT_SOURCE_DIR}/testing/include)
+    lomira_header_check_target(${NAME}-testing-header-checks ${CMAKE_CURRENT_SOURCE_DIR}/testing/include
+      ${NAME} ${TESTING_TARGET})
   endif()
+endfunction()
 
-  set(flags_target ${NAME}-header-flags)
-  set(dummy ${CMAKE_CURRENT_BINARY_DIR}/header_flags.cpp)
-  file(CONFIGURE OUTPUT ${dummy} CONTENT "")
-  add_library(${flags_target} OBJECT EXCLUDE_FROM_ALL ${dummy})
-  target_link_libraries(${flags_target} PRIVATE ${NAME} ${TESTING_TARGET})
-  string(REPLACE "-" "_" log_target "${NAME}")
-  target_compile_definitions(${flags_target} PRIVATE XLOG_TARGET="${log_target}")
-
-  # The compiler searches its own directories last; naming them here would
-  # change the order the standard headers rely on.
-  set(includes "$<FILTER:$<TARGET_PROPERTY:${flags_target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr(/local)?/include/?$>")
-  set(definitions "$<TARGET_PROPERTY:${flags_target},COMPILE_DEFINITIONS>")
-  set(options "$<TARGET_PROPERTY:${flags_target},COMPILE_OPTIONS>")
-  # Headers that a source of the crate includes before anything else are
-  # already compiled alone by the build; checking them again is most of the
-  # test run's compile time. (Read when the project is configured, as the
-  # globs are: reordering a source's includes takes a new configure.)
-  file(GLOB_RECURSE sources ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/testing/src/*.cpp)
-  set(compiled_first "")
-  foreach(source ${sources})
-    file(STRINGS ${source} first_include REGEX "^[ \t]*#[ \t]*include" LIMIT_COUNT 1)
-    if(first_include MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
-      list(APPEND compiled_first ${CMAKE_MATCH_1})
-    endif()
+# lomira_header_check_target(<target> <root> <crate> <library>): checks every
+# header under <root> as a user of <library> does.
+function(lomira_header_check_target TARGET ROOT CRATE LIBRARY)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${ROOT} ${ROOT}/*.h)
+  if(NOT headers)
+    return()
+  endif()
+  set(sources "")
+  foreach(header ${headers})
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}/${header}.cpp)
+    # Rewritten only when it changes, so a new configure step recompiles nothing.
+    file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+    list(APPEND sources ${source})
   endforeach()
-
-  foreach(root ${roots})
-    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.h)
-    foreach(header ${headers})
-      if(header IN_LIST compiled_first)
-        continue()
-      endif()
-      add_test(NAME "headers:${header}"
-        COMMAND ${CMAKE_CXX_COMPILER} ${CMAKE_CXX23_STANDARD_COMPILE_OPTION} -fsyntax-only
-          "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
-          "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
-          "${options}"
-          -x c++ ${root}/${header}
-        COMMAND_EXPAND_LISTS)
-      set_tests_properties("headers:${header}" PROPERTIES TIMEOUT ${LOMIRA_TEST_TIMEOUT} LABELS headers)
-    endforeach()
-  endforeach()
+  add_library(${TARGET} OBJECT ${sources})
+  target_link_libraries(${TARGET} PRIVATE ${LIBRARY})
+  string(REPLACE "-" "_" log_target "${CRATE}")
+  target_compile_definitions(${TARGET} PRIVATE XLOG_TARGET="${log_target}")
+  # What is checked is that the header parses and its templates instantiate
+  # alone; the objects themselves are empty, so no optimisation or debug
+  # information is spent on them.
+  target_compile_options(${TARGET} PRIVATE -O0 -g0)
 endfunction()
 
 # The precompiled header every -tests target reuses: built once, by a small
