@@ -23,6 +23,7 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/IconSet.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/LazyLibrary.cmake)
 
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 # 0: every test runs in a process of its own. N: each test executable runs as

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "xlog/xlog.h"
+#include "xstd/lazy_library.h"
 #include "xstd/shared_string.h"
 
 namespace xupdate {
@@ -91,61 +92,120 @@ bool link_stays_inside(std::vector<std::string_view> components, std::string_vie
 
 // ---- Unpacking ---------------------------------------------------------------
 
-struct ArchiveFree {
-  void operator()(archive* reader) const { archive_read_free(reader); }
-};
-struct WriterFree {
-  void operator()(archive* writer) const { archive_write_free(writer); }
+// libarchive (with the compression and XML libraries under it) is opened at the
+// first install, not at every start.
+struct ArchiveFunctions {
+  decltype(&archive_entry_filetype) entry_filetype;
+  decltype(&archive_entry_hardlink) entry_hardlink;
+  decltype(&archive_entry_pathname) entry_pathname;
+  decltype(&archive_entry_perm) entry_perm;
+  decltype(&archive_entry_set_hardlink) entry_set_hardlink;
+  decltype(&archive_entry_set_pathname) entry_set_pathname;
+  decltype(&archive_entry_set_perm) entry_set_perm;
+  decltype(&archive_entry_size) entry_size;
+  decltype(&archive_entry_symlink) entry_symlink;
+  decltype(&archive_error_string) error_string;
+  decltype(&archive_read_data_block) read_data_block;
+  decltype(&archive_read_free) read_free;
+  decltype(&archive_read_new) read_new;
+  decltype(&archive_read_next_header) read_next_header;
+  decltype(&archive_read_open_filename) read_open_filename;
+  decltype(&archive_read_support_filter_gzip) read_support_filter_gzip;
+  decltype(&archive_read_support_format_tar) read_support_format_tar;
+  decltype(&archive_write_close) write_close;
+  decltype(&archive_write_data_block) write_data_block;
+  decltype(&archive_write_disk_new) write_disk_new;
+  decltype(&archive_write_disk_set_options) write_disk_set_options;
+  decltype(&archive_write_finish_entry) write_finish_entry;
+  decltype(&archive_write_free) write_free;
+  decltype(&archive_write_header) write_header;
 };
 
-std::unexpected<xstd::Error> archive_error(archive* handle, std::string_view doing) {
-  const char* text = archive_error_string(handle);
+const xstd::Result<ArchiveFunctions>& archive_functions() {
+  static const xstd::Result<ArchiveFunctions> functions = []() -> xstd::Result<ArchiveFunctions> {
+    const xstd::LazyLibrary library = XTRY(xstd::LazyLibrary::open(XUPDATE_SONAME_ARCHIVE));
+    return ArchiveFunctions{
+        .entry_filetype = XTRY(library.function<decltype(&archive_entry_filetype)>("archive_entry_filetype")),
+        .entry_hardlink = XTRY(library.function<decltype(&archive_entry_hardlink)>("archive_entry_hardlink")),
+        .entry_pathname = XTRY(library.function<decltype(&archive_entry_pathname)>("archive_entry_pathname")),
+        .entry_perm = XTRY(library.function<decltype(&archive_entry_perm)>("archive_entry_perm")),
+        .entry_set_hardlink = XTRY(library.function<decltype(&archive_entry_set_hardlink)>("archive_entry_set_hardlink")),
+        .entry_set_pathname = XTRY(library.function<decltype(&archive_entry_set_pathname)>("archive_entry_set_pathname")),
+        .entry_set_perm = XTRY(library.function<decltype(&archive_entry_set_perm)>("archive_entry_set_perm")),
+        .entry_size = XTRY(library.function<decltype(&archive_entry_size)>("archive_entry_size")),
+        .entry_symlink = XTRY(library.function<decltype(&archive_entry_symlink)>("archive_entry_symlink")),
+        .error_string = XTRY(library.function<decltype(&archive_error_string)>("archive_error_string")),
+        .read_data_block = XTRY(library.function<decltype(&archive_read_data_block)>("archive_read_data_block")),
+        .read_free = XTRY(library.function<decltype(&archive_read_free)>("archive_read_free")),
+        .read_new = XTRY(library.function<decltype(&archive_read_new)>("archive_read_new")),
+        .read_next_header = XTRY(library.function<decltype(&archive_read_next_header)>("archive_read_next_header")),
+        .read_open_filename = XTRY(library.function<decltype(&archive_read_open_filename)>("archive_read_open_filename")),
+        .read_support_filter_gzip = XTRY(library.function<decltype(&archive_read_support_filter_gzip)>("archive_read_support_filter_gzip")),
+        .read_support_format_tar = XTRY(library.function<decltype(&archive_read_support_format_tar)>("archive_read_support_format_tar")),
+        .write_close = XTRY(library.function<decltype(&archive_write_close)>("archive_write_close")),
+        .write_data_block = XTRY(library.function<decltype(&archive_write_data_block)>("archive_write_data_block")),
+        .write_disk_new = XTRY(library.function<decltype(&archive_write_disk_new)>("archive_write_disk_new")),
+        .write_disk_set_options = XTRY(library.function<decltype(&archive_write_disk_set_options)>("archive_write_disk_set_options")),
+        .write_finish_entry = XTRY(library.function<decltype(&archive_write_finish_entry)>("archive_write_finish_entry")),
+        .write_free = XTRY(library.function<decltype(&archive_write_free)>("archive_write_free")),
+        .write_header = XTRY(library.function<decltype(&archive_write_header)>("archive_write_header")),
+    };
+  }();
+  return functions;
+}
+
+std::unexpected<xstd::Error> archive_error(const ArchiveFunctions& libarchive, archive* handle, std::string_view doing) {
+  const char* text = libarchive.error_string(handle);
   return xstd::fail("{}: {}", doing, text ? text : "unknown archive error");
 }
 
-xstd::Result<void> copy_data(archive* reader, archive* writer) {
+xstd::Result<void> copy_data(const ArchiveFunctions& libarchive, archive* reader, archive* writer) {
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int read = archive_read_data_block(reader, &block, &size, &offset);
+    const int read = libarchive.read_data_block(reader, &block, &size, &offset);
     if (read == ARCHIVE_EOF) return {};
-    if (read != ARCHIVE_OK) return archive_error(reader, "reading the update archive");
-    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
-      return archive_error(writer, "unpacking the update archive");
+    if (read != ARCHIVE_OK) return archive_error(libarchive, reader, "reading the update archive");
+    if (libarchive.write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+      return archive_error(libarchive, writer, "unpacking the update archive");
     }
   }
 }
 
 xstd::Result<void> unpack(const fs::path& archive_path, const fs::path& staging, const ArchiveLimits& limits) {
-  std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    return archive_error(reader.get(), "opening the update archive");
+  const auto& loaded = archive_functions();
+  if (!loaded) return xstd::fail("cannot open the update archive: {}", loaded.error().message());
+  const ArchiveFunctions& libarchive = *loaded;
+  const std::unique_ptr<archive, decltype(libarchive.read_free)> reader(libarchive.read_new(), libarchive.read_free);
+  libarchive.read_support_filter_gzip(reader.get());
+  libarchive.read_support_format_tar(reader.get());
+  if (libarchive.read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    return archive_error(libarchive, reader.get(), "opening the update archive");
   }
 
-  std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
+  const std::unique_ptr<archive, decltype(libarchive.write_free)> writer(libarchive.write_disk_new(),
+                                                                    libarchive.write_free);
   // No owners, no set-id bits (left out of ARCHIVE_EXTRACT_PERM), nothing
   // written through a link or a ".." path.
-  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+  libarchive.write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
 
   std::size_t members = 0;
   std::uint64_t total_bytes = 0;
   archive_entry* entry = nullptr;
   for (;;) {
-    const int next = archive_read_next_header(reader.get(), &entry);
+    const int next = libarchive.read_next_header(reader.get(), &entry);
     if (next == ARCHIVE_EOF) break;
-    if (next != ARCHIVE_OK) return archive_error(reader.get(), "reading the update archive");
+    if (next != ARCHIVE_OK) return archive_error(libarchive, reader.get(), "reading the update archive");
 
-    const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+    const std::string name = libarchive.entry_pathname(entry) ? libarchive.entry_pathname(entry) : "";
     if (++members > limits.max_members) {
       return xstd::fail("update archive holds more than {} members", limits.max_members);
     }
     const auto components = XTRY(member_components(name));
-    const mode_t type = archive_entry_filetype(entry);
-    const char* hardlink = archive_entry_hardlink(entry);
+    const mode_t type = libarchive.entry_filetype(entry);
+    const char* hardlink = libarchive.entry_hardlink(entry);
     if (components.empty()) {
       if (type == AE_IFDIR) continue;  // the staging folder itself ("./")
       return escapes(name);
@@ -154,33 +214,33 @@ xstd::Result<void> unpack(const fs::path& archive_path, const fs::path& staging,
     if (hardlink) {
       const auto target = member_components(hardlink);
       if (!target || target->empty()) return escapes(name);
-      archive_entry_set_hardlink(entry, join(staging, *target).c_str());
+      libarchive.entry_set_hardlink(entry, join(staging, *target).c_str());
     } else if (type == AE_IFLNK) {
-      const char* target = archive_entry_symlink(entry);
+      const char* target = libarchive.entry_symlink(entry);
       if (!target || !link_stays_inside(components, target)) return escapes(name);
     } else if (type != AE_IFREG && type != AE_IFDIR) {
       return xstd::fail("update archive member is not a file, folder or link: {}", name);
     }
 
     if (type == AE_IFREG && !hardlink) {
-      const la_int64_t size = archive_entry_size(entry);
+      const la_int64_t size = libarchive.entry_size(entry);
       total_bytes += size > 0 ? static_cast<std::uint64_t>(size) : 0;
       if (total_bytes > limits.max_total_bytes) {
         return xstd::fail("update archive unpacks to more than {} bytes", limits.max_total_bytes);
       }
     }
 
-    archive_entry_set_pathname(entry, join(staging, components).c_str());
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
-      return archive_error(writer.get(), "unpacking the update archive");
+    libarchive.entry_set_pathname(entry, join(staging, components).c_str());
+    libarchive.entry_set_perm(entry, libarchive.entry_perm(entry) & 0777);
+    if (libarchive.write_header(writer.get(), entry) != ARCHIVE_OK) {
+      return archive_error(libarchive, writer.get(), "unpacking the update archive");
     }
-    if (type == AE_IFREG && !hardlink && archive_entry_size(entry) > 0) XTRY(copy_data(reader.get(), writer.get()));
-    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-      return archive_error(writer.get(), "unpacking the update archive");
+    if (type == AE_IFREG && !hardlink && libarchive.entry_size(entry) > 0) XTRY(copy_data(libarchive, reader.get(), writer.get()));
+    if (libarchive.write_finish_entry(writer.get()) != ARCHIVE_OK) {
+      return archive_error(libarchive, writer.get(), "unpacking the update archive");
     }
   }
-  if (archive_write_close(writer.get()) != ARCHIVE_OK) return archive_error(writer.get(), "unpacking the update archive");
+  if (libarchive.write_close(writer.get()) != ARCHIVE_OK) return archive_error(libarchive, writer.get(), "unpacking the update archive");
   return {};
 }
 

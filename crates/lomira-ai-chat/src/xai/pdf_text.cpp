@@ -1,41 +1,33 @@
 #include "xai/pdf_text.h"
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+#include <string>
 
-#include <climits>
-#include <memory>
-#include <mutex>
+#include "pdf_reader.h"
+#include "xstd/lazy_library.h"
 
 namespace lomira_ai_chat::xai {
 
 namespace {
 
-// The reader writes its complaints about broken files to standard error;
-// a broken attachment is reported by the result alone.
-void silence_reader() {
-  static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+// The PDF reader's module, opened at the first PDF.
+const xstd::Result<decltype(&lomira_pdf_text)>& pdf_reader() {
+  static const auto read = []() -> xstd::Result<decltype(&lomira_pdf_text)> {
+    const xstd::LazyLibrary module = XTRY(xstd::LazyLibrary::open(LOMIRA_PDF_READER));
+    return module.function<decltype(&lomira_pdf_text)>("lomira_pdf_text");
+  }();
+  return read;
 }
 
 }  // namespace
 
 xstd::Result<std::string> pdf_text(std::string_view bytes) {
-  silence_reader();
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return xstd::fail("the PDF is too large to read");
-  const std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-  if (!document) return xstd::fail("the PDF cannot be read");
-  if (document->is_locked()) return xstd::fail("the PDF is locked by a password");
+  const auto& read = pdf_reader();
+  if (!read) return xstd::fail("the PDF reader cannot be loaded: {}", read.error().message());
   std::string text;
-  for (int index = 0; index < document->pages(); ++index) {
-    const std::unique_ptr<poppler::page> page(document->create_page(index));
-    if (!page) continue;
-    const poppler::byte_array utf8 = page->text().to_utf8();
-    if (!text.empty() && !utf8.empty()) text += '\n';
-    text.append(utf8.begin(), utf8.end());
-  }
+  const auto append = [](void* context, const char* utf8, std::size_t size) {
+    static_cast<std::string*>(context)->append(utf8, size);
+  };
+  if (const char* failure = (*read)(bytes.data(), bytes.size(), append, &text)) return xstd::fail(std::string(failure));
   return text;
 }
 

@@ -7,19 +7,17 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 #include <avif/avif.h>
-#include <ImfIO.h>
-#include <ImfRgbaFile.h>
-#include <ImathBox.h>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "decoders.h"
-#include "util/lazy_library.h"
+#include "openexr_decoder.h"
+#include "xstd/lazy_library.h"
 #include "zuda/image/decode.h"
 
 namespace zuda::image::decoders {
@@ -138,7 +136,7 @@ struct TiffFunctions {
 // handlers that print; the decoder reports its own failure instead.
 const xstd::Result<TiffFunctions>& tiff_functions() {
   static const xstd::Result<TiffFunctions> functions = []() -> xstd::Result<TiffFunctions> {
-    const util::LazyLibrary library = XTRY(util::LazyLibrary::open(ZUDA_SONAME_TIFF));
+    const xstd::LazyLibrary library = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_TIFF));
     XTRY(library.function<decltype(&TIFFSetErrorHandler)>("TIFFSetErrorHandler"))(nullptr);
     XTRY(library.function<decltype(&TIFFSetWarningHandler)>("TIFFSetWarningHandler"))(nullptr);
     return TiffFunctions{
@@ -202,7 +200,7 @@ struct AvifFunctions {
 // libavif (and the AV1 decoders under it), opened at the first AVIF.
 const xstd::Result<AvifFunctions>& avif_functions() {
   static const xstd::Result<AvifFunctions> functions = []() -> xstd::Result<AvifFunctions> {
-    const util::LazyLibrary library = XTRY(util::LazyLibrary::open(ZUDA_SONAME_AVIF));
+    const xstd::LazyLibrary library = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_AVIF));
     return AvifFunctions{
         .decoder_create = XTRY(library.function<decltype(&avifDecoderCreate)>("avifDecoderCreate")),
         .decoder_destroy = XTRY(library.function<decltype(&avifDecoderDestroy)>("avifDecoderDestroy")),
@@ -247,68 +245,35 @@ xstd::Result<Frames> avif(Bytes bytes) {
   return one(std::move(*frame));
 }
 
-// --- OpenEXR, through its RGBA interface, tone-mapped to 8-bit sRGB ---------
+// --- OpenEXR, through the decoder's module (the first image) ----------------
 
 namespace {
 
-class MemoryStream final : public Imf::IStream {
- public:
-  explicit MemoryStream(Bytes bytes) : Imf::IStream("memory"), bytes_(bytes) {}
-
-  bool read(char c[], int n) override {
-    if (n < 0 || at_ > bytes_.size() || std::size_t(n) > bytes_.size() - at_) {
-      throw std::runtime_error("unexpected end of file");
-    }
-    std::memcpy(c, bytes_.data() + at_, std::size_t(n));
-    at_ += std::size_t(n);
-    return at_ < bytes_.size();
-  }
-  std::uint64_t tellg() override { return at_; }
-  void seekg(std::uint64_t position) override { at_ = position; }
-
- private:
-  Bytes bytes_;
-  std::uint64_t at_ = 0;
-};
-
-std::uint8_t to_srgb_byte(float linear) {
-  if (!(linear > 0.0f)) return 0;
-  if (linear >= 1.0f) return 255;
-  const float encoded = linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-  return static_cast<std::uint8_t>(std::lround(encoded * 255.0f));
-}
-
-std::uint8_t to_alpha_byte(float alpha) {
-  if (!(alpha > 0.0f)) return 0;
-  return static_cast<std::uint8_t>(std::lround(std::min(alpha, 1.0f) * 255.0f));
+const xstd::Result<decltype(&zuda_openexr_decode)>& openexr_decoder() {
+  static const auto decode = []() -> xstd::Result<decltype(&zuda_openexr_decode)> {
+    const xstd::LazyLibrary module = XTRY(xstd::LazyLibrary::open(ZUDA_OPENEXR_MODULE));
+    return module.function<decltype(&zuda_openexr_decode)>("zuda_openexr_decode");
+  }();
+  return decode;
 }
 
 }  // namespace
 
 xstd::Result<Frames> openexr(Bytes bytes) {
-  try {
-    MemoryStream stream(bytes);
-    Imf::RgbaInputFile file(stream, 0);  // no worker threads
-    const Imath::Box2i window = file.dataWindow();
-    const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
-    const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
-    if (width <= 0 || height <= 0) return xstd::fail("invalid OpenEXR: empty data window");
-    Frame frame = XTRY(still_frame(std::uint64_t(width), std::uint64_t(height)));
-    std::vector<Imf::Rgba> pixels(std::size_t(width) * std::size_t(height));
-    // The frame buffer is addressed by absolute coordinates of the data window.
-    file.setFrameBuffer(pixels.data() - std::int64_t{window.min.x} - std::int64_t{window.min.y} * width, 1,
-                        std::size_t(width));
-    file.readPixels(window.min.y, window.max.y);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      frame.bgra[4 * i + 0] = to_srgb_byte(pixels[i].b);
-      frame.bgra[4 * i + 1] = to_srgb_byte(pixels[i].g);
-      frame.bgra[4 * i + 2] = to_srgb_byte(pixels[i].r);
-      frame.bgra[4 * i + 3] = to_alpha_byte(pixels[i].a);
-    }
-    return one(std::move(frame));
-  } catch (const std::exception& error) {
-    return xstd::fail(fmt::format("invalid OpenEXR: {}", error.what()));
+  const auto& decode = openexr_decoder();
+  if (!decode) return xstd::fail(fmt::format("the OpenEXR decoder cannot be loaded: {}", decode.error().message()));
+  xstd::Result<Frame> frame = xstd::fail("invalid OpenEXR: no image");
+  const auto frame_for = [](void* context, std::uint64_t width, std::uint64_t height) -> unsigned char* {
+    auto& made = *static_cast<xstd::Result<Frame>*>(context);
+    made = still_frame(width, height);
+    return made ? made->bgra.data() : nullptr;
+  };
+  std::array<char, 512> error{};
+  if (!(*decode)(bytes.data(), bytes.size(), frame_for, &frame, error.data(), error.size())) {
+    if (error[0] == '\0' && !frame) return std::unexpected(std::move(frame.error()));
+    return xstd::fail(fmt::format("invalid OpenEXR: {}", error.data()));
   }
+  return one(std::move(*frame));
 }
 
 }  // namespace zuda::image::decoders

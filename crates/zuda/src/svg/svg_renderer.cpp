@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "util/lazy_library.h"
+#include "xstd/lazy_library.h"
 #include "zuda/image/decode.h"
 
 namespace zuda::svg {
@@ -33,11 +33,11 @@ struct SvgFunctions {
 
 const xstd::Result<SvgFunctions>& svg_functions() {
   static const xstd::Result<SvgFunctions> functions = []() -> xstd::Result<SvgFunctions> {
-    const util::LazyLibrary gobject = XTRY(util::LazyLibrary::open(ZUDA_SONAME_GOBJECT));
-    const util::LazyLibrary glib = XTRY(util::LazyLibrary::open(ZUDA_SONAME_GLIB));
-    const util::LazyLibrary gio = XTRY(util::LazyLibrary::open(ZUDA_SONAME_GIO));
-    const util::LazyLibrary rsvg = XTRY(util::LazyLibrary::open(ZUDA_SONAME_RSVG));
-    const util::LazyLibrary cairo = XTRY(util::LazyLibrary::open(ZUDA_SONAME_CAIRO));
+    const xstd::LazyLibrary gobject = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_GOBJECT));
+    const xstd::LazyLibrary glib = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_GLIB));
+    const xstd::LazyLibrary gio = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_GIO));
+    const xstd::LazyLibrary rsvg = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_RSVG));
+    const xstd::LazyLibrary cairo = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_CAIRO));
     return SvgFunctions{
         .object_unref = XTRY(gobject.function<decltype(&g_object_unref)>("g_object_unref")),
         .error_free = XTRY(glib.function<decltype(&g_error_free)>("g_error_free")),

@@ -1,6 +1,8 @@
 #include "ai_chat/messages_section/actions_section/speech_playback.h"
 
 #include <fmt/format.h>
+// The plain function names, as the library exports them on 64-bit systems.
+#define MPG123_NO_LARGENAME
 #include <mpg123.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -19,6 +21,7 @@
 #include <utility>
 
 #include "xruntime/oneshot.h"
+#include "xstd/lazy_library.h"
 
 namespace lomira_ai_chat::ai_chat::messages_section::actions_section {
 
@@ -54,18 +57,75 @@ std::string_view audio_format_of(std::span<const unsigned char> head) {
   return "unknown data";
 }
 
-struct Mpg123Deleter {
+// The MP3 decoder and the sound server's client (with the codecs and D-Bus
+// under it) are opened at the first playback, not at every start.
+struct Mpg123Functions {
+  decltype(&mpg123_new) create;
+  decltype(&mpg123_delete) destroy;
+  decltype(&mpg123_param) param;
+  decltype(&mpg123_open) open;
+  decltype(&mpg123_close) close;
+  decltype(&mpg123_getformat) getformat;
+  decltype(&mpg123_format_none) format_none;
+  decltype(&mpg123_format) format;
+  decltype(&mpg123_read) read;
+  decltype(&mpg123_strerror) strerror;
+  decltype(&mpg123_plain_strerror) plain_strerror;
+};
+
+struct PulseFunctions {
+  decltype(&pa_simple_new) create;
+  decltype(&pa_simple_write) write;
+  decltype(&pa_simple_drain) drain;
+  decltype(&pa_simple_free) destroy;
+  decltype(&pa_strerror) strerror;
+};
+
+struct AudioFunctions {
+  Mpg123Functions mpg123;
+  PulseFunctions pulse;
+};
+
+const xstd::Result<AudioFunctions>& audio_functions() {
+  static const xstd::Result<AudioFunctions> functions = []() -> xstd::Result<AudioFunctions> {
+    const xstd::LazyLibrary mpg123 = XTRY(xstd::LazyLibrary::open(LOMIRA_SONAME_MPG123));
+    // pa_strerror is the client library's, which the simple API's loads.
+    const xstd::LazyLibrary pulse = XTRY(xstd::LazyLibrary::open(LOMIRA_SONAME_PULSE_SIMPLE));
+    return AudioFunctions{
+        .mpg123 =
+            {
+                .create = XTRY(mpg123.function<decltype(&mpg123_new)>("mpg123_new")),
+                .destroy = XTRY(mpg123.function<decltype(&mpg123_delete)>("mpg123_delete")),
+                .param = XTRY(mpg123.function<decltype(&mpg123_param)>("mpg123_param")),
+                .open = XTRY(mpg123.function<decltype(&mpg123_open)>("mpg123_open")),
+                .close = XTRY(mpg123.function<decltype(&mpg123_close)>("mpg123_close")),
+                .getformat = XTRY(mpg123.function<decltype(&mpg123_getformat)>("mpg123_getformat")),
+                .format_none = XTRY(mpg123.function<decltype(&mpg123_format_none)>("mpg123_format_none")),
+                .format = XTRY(mpg123.function<decltype(&mpg123_format)>("mpg123_format")),
+                .read = XTRY(mpg123.function<decltype(&mpg123_read)>("mpg123_read")),
+                .strerror = XTRY(mpg123.function<decltype(&mpg123_strerror)>("mpg123_strerror")),
+                .plain_strerror = XTRY(mpg123.function<decltype(&mpg123_plain_strerror)>("mpg123_plain_strerror")),
+            },
+        .pulse =
+            {
+                .create = XTRY(pulse.function<decltype(&pa_simple_new)>("pa_simple_new")),
+                .write = XTRY(pulse.function<decltype(&pa_simple_write)>("pa_simple_write")),
+                .drain = XTRY(pulse.function<decltype(&pa_simple_drain)>("pa_simple_drain")),
+                .destroy = XTRY(pulse.function<decltype(&pa_simple_free)>("pa_simple_free")),
+                .strerror = XTRY(pulse.function<decltype(&pa_strerror)>("pa_strerror")),
+            },
+    };
+  }();
+  return functions;
+}
+
+struct DecoderDeleter {
+  const Mpg123Functions* mpg123;
   void operator()(mpg123_handle* handle) const {
-    mpg123_close(handle);
-    mpg123_delete(handle);
+    mpg123->close(handle);
+    mpg123->destroy(handle);
   }
 };
-using Decoder = std::unique_ptr<mpg123_handle, Mpg123Deleter>;
-
-struct PulseDeleter {
-  void operator()(pa_simple* stream) const { pa_simple_free(stream); }
-};
-using Output = std::unique_ptr<pa_simple, PulseDeleter>;
 
 xstd::Result<void> check_mp3(const std::filesystem::path& path) {
   std::array<unsigned char, 4> head{};
@@ -86,49 +146,58 @@ SpeechResult play(const std::filesystem::path& path) {
   if (auto checked = check_mp3(path); !checked)
     return std::unexpected(SpeechError{.error = std::move(checked.error())});
 
+  const auto& loaded = audio_functions();
+  if (!loaded) return fail("could not load the audio libraries: {}", loaded.error().message());
+  const Mpg123Functions& mpg123 = loaded->mpg123;
+  const PulseFunctions& pulse = loaded->pulse;
+
   int status = MPG123_OK;
-  Decoder decoder(mpg123_new(nullptr, &status));
-  if (!decoder) return fail("could not start the MP3 decoder: {}", mpg123_plain_strerror(status));
-  mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  if (mpg123_open(decoder.get(), path.c_str()) != MPG123_OK) {
-    return fail("could not read the speech audio: {}", mpg123_strerror(decoder.get()));
+  const std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123.create(nullptr, &status),
+                                                               DecoderDeleter{&mpg123});
+  if (!decoder) return fail("could not start the MP3 decoder: {}", mpg123.plain_strerror(status));
+  mpg123.param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123.open(decoder.get(), path.c_str()) != MPG123_OK) {
+    return fail("could not read the speech audio: {}", mpg123.strerror(decoder.get()));
   }
   long rate = 0;
   int channels = 0;
   int encoding = 0;
-  if (mpg123_getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK || channels < 1 || channels > 2) {
-    return fail("could not decode the speech audio: {}", mpg123_strerror(decoder.get()));
+  if (mpg123.getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK || channels < 1 ||
+      channels > 2) {
+    return fail("could not decode the speech audio: {}", mpg123.strerror(decoder.get()));
   }
   // Fix the output to 16-bit samples at the stream's own rate and channels.
-  mpg123_format_none(decoder.get());
-  mpg123_format(decoder.get(), rate, channels, MPG123_ENC_SIGNED_16);
+  mpg123.format_none(decoder.get());
+  mpg123.format(decoder.get(), rate, channels, MPG123_ENC_SIGNED_16);
 
   const pa_sample_spec spec{.format = PA_SAMPLE_S16NE,
                             .rate = static_cast<std::uint32_t>(rate),
                             .channels = static_cast<std::uint8_t>(channels)};
   int error = 0;
-  Output output(
-      pa_simple_new(nullptr, "Lomira AI Chat", PA_STREAM_PLAYBACK, nullptr, "Speech", &spec, nullptr, nullptr, &error));
+  const std::unique_ptr<pa_simple, decltype(pulse.destroy)> output(
+      pulse.create(nullptr, "Lomira AI Chat", PA_STREAM_PLAYBACK, nullptr, "Speech", &spec, nullptr, nullptr,
+                          &error),
+      pulse.destroy);
   if (!output) {
     return std::unexpected(
-        SpeechError{.error = xstd::Error::format("could not open the audio output: {}", pa_strerror(error)),
+        SpeechError{.error = xstd::Error::format("could not open the audio output: {}", pulse.strerror(error)),
                     .no_audio_output = true});
   }
 
   std::array<unsigned char, 16384> samples{};
   for (;;) {
     std::size_t decoded = 0;
-    status = mpg123_read(decoder.get(), samples.data(), samples.size(), &decoded);
-    if (decoded > 0 && pa_simple_write(output.get(), samples.data(), decoded, &error) < 0) {
-      return fail("could not play the speech audio: {}", pa_strerror(error));
+    status = mpg123.read(decoder.get(), samples.data(), samples.size(), &decoded);
+    if (decoded > 0 && pulse.write(output.get(), samples.data(), decoded, &error) < 0) {
+      return fail("could not play the speech audio: {}", pulse.strerror(error));
     }
     if (status == MPG123_DONE) break;
     if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
-      return fail("could not decode the speech audio: {}", mpg123_strerror(decoder.get()));
+      return fail("could not decode the speech audio: {}", mpg123.strerror(decoder.get()));
     }
   }
-  if (pa_simple_drain(output.get(), &error) < 0) {
-    return fail("could not play the speech audio: {}", pa_strerror(error));
+  if (pulse.drain(output.get(), &error) < 0) {
+    return fail("could not play the speech audio: {}", pulse.strerror(error));
   }
   return {};
 }

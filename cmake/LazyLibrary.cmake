@@ -1,0 +1,32 @@
+# Libraries opened when first needed (xstd/lazy_library.h) instead of linked:
+# a linked library costs every start its loading and relocation, with all it
+# depends on, whether the process uses it or not.
+#
+# lomira_soname(<target> <definition> <library>) defines <definition> in the
+# target's sources as the file name the dynamic loader opens for the system's
+# lib<library> (its SONAME), to give xstd::LazyLibrary::open. Only the
+# library's headers are used at build time.
+function(lomira_soname TARGET DEFINITION LIBRARY)
+  find_library(lomira_library_${DEFINITION} NAMES ${LIBRARY} REQUIRED)
+  execute_process(COMMAND objdump -p ${lomira_library_${DEFINITION}} OUTPUT_VARIABLE dump)
+  if(NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "no SONAME in ${lomira_library_${DEFINITION}} (objdump -p)")
+  endif()
+  target_compile_definitions(${TARGET} PRIVATE ${DEFINITION}="${CMAKE_MATCH_1}")
+endfunction()
+
+# lomira_lazy_module(<target> <module> <definition> SOURCES … LIBRARIES …)
+# builds <module>.so, a shared module of our own linking LIBRARIES, for a
+# library with a C++ interface (which dlsym serves badly): the module offers
+# the one C function its user calls, and exports nothing else. <definition>
+# becomes the module's path in the target's sources, to give
+# xstd::LazyLibrary::open; the target depends on the module, so whatever links
+# the target finds it built.
+function(lomira_lazy_module TARGET MODULE DEFINITION)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${MODULE} MODULE ${ARG_SOURCES})
+  target_link_libraries(${MODULE} PRIVATE ${ARG_LIBRARIES})
+  set_target_properties(${MODULE} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(${TARGET} ${MODULE})
+  target_compile_definitions(${TARGET} PRIVATE ${DEFINITION}="$<TARGET_FILE:${MODULE}>")
+endfunction()
