@@ -5,17 +5,42 @@
 
 #include <memory>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace zuda_x11 {
 namespace {
 
 using Work = std::move_only_function<void()>;
 
+// Work crosses to the thread through the context's queue, whose locking
+// ThreadSanitizer cannot see (GLib is not built with it): without telling
+// it, everything written before a post and read by the work would look
+// like a race. The work item's address names the handoff.
+void handing_over(Work* work) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(work);
+#else
+  (void)work;
+#endif
+}
+
+Work* taken_over(gpointer data) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(data);
+#endif
+  return static_cast<Work*>(data);
+}
+
 gboolean run_work(gpointer data) {
-  (*static_cast<Work*>(data))();
+  (*taken_over(data))();
   return G_SOURCE_REMOVE;
 }
 
-void drop_work(gpointer data) { std::unique_ptr<Work>(static_cast<Work*>(data)); }
+// On the thread once the work ran, or on whichever thread drops the context
+// with the work unrun.
+void drop_work(gpointer data) { std::unique_ptr<Work>(taken_over(data)); }
 
 }  // namespace
 
@@ -49,7 +74,9 @@ void GLibThread::post(std::move_only_function<void()> work) {
   // runs after the work in hand too.
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, &run_work, std::make_unique<Work>(std::move(work)).release(), &drop_work);
+  Work* handed = std::make_unique<Work>(std::move(work)).release();
+  handing_over(handed);
+  g_source_set_callback(source, &run_work, handed, &drop_work);
   g_source_attach(source, context_);
   g_source_unref(source);
 }
