@@ -73,6 +73,10 @@ TEST(MessageStatements, RowsReadIntoMessagesWhateverTheColumnsHold) {
       {"'User'", R"('"a' || char(9) || 'b"')", "NULL", Role::User, "\"a\tb\"", std::nullopt},
       // Stored empty values stay empty.
       {"'User'", R"('""')", "x''", Role::User, "", ""},
+      // A content of another storage class, or text that is no UTF-8 (a
+      // file written by another program), is no content.
+      {"'User'", "x'226869'", "NULL", Role::User, "<none>", std::nullopt},
+      {"'User'", "CAST(x'2280' AS TEXT)", "NULL", Role::User, "<none>", std::nullopt},
   };
   const auto messages = f.run(call_owned([&]() -> Future<std::vector<Message>> {
     auto connection = ok(co_await MAIN_DB.acquire());

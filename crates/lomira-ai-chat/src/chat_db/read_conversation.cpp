@@ -75,10 +75,16 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
 
   auto interrupted = co_await std::move(marks);
   if (!interrupted) co_return std::unexpected(std::move(interrupted).error());
+  // The rows are freed once the last thread is handed on: freed on the way,
+  // they would go back to the connection thread's heap while it fills it
+  // with the next thread's, and both threads would queue for its lock.
+  std::vector<std::vector<xdb::Row>> rows_read;
+  rows_read.reserve(reads.size());
   for (auto& read : reads) {
     auto rows_of_thread = co_await std::move(read);
     if (!rows_of_thread) co_return std::unexpected(std::move(rows_of_thread).error());
-    auto messages = detail::records_from_rows(std::move(*rows_of_thread), &xmodels::message_from_row);
+    auto messages = detail::records_from_rows(*rows_of_thread, &xmodels::message_from_row);
+    rows_read.push_back(std::move(*rows_of_thread));
     if (!messages) co_return std::unexpected(std::move(messages).error());
     // A reply the program stopped under ended as a failed one does.
     for (Message& message : *messages) {

@@ -70,12 +70,12 @@ inline zuda::future::Future<xstd::Result<std::int64_t>> run_insert(xdb::Queries 
 
 // Each row through `reader`, in order; the first error ends the conversion.
 template <typename Record>
-xstd::Result<std::vector<Record>> records_from_rows(std::vector<xdb::Row> rows,
-                                                    xstd::Result<Record> (*reader)(xdb::Row)) {
+xstd::Result<std::vector<Record>> records_from_rows(const std::vector<xdb::Row>& rows,
+                                                    xstd::Result<Record> (*reader)(const xdb::Row&)) {
   std::vector<Record> records;
   records.reserve(rows.size());
-  for (auto& row : rows) {
-    auto record = reader(std::move(row));
+  for (const xdb::Row& row : rows) {
+    auto record = reader(row);
     if (!record) return std::unexpected(std::move(record).error());
     records.push_back(std::move(*record));
   }

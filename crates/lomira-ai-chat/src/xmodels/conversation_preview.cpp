@@ -25,7 +25,7 @@ std::optional<xstd::SharedString> shared(std::optional<std::string> text) {
 }
 }  // namespace
 
-xstd::Result<ConversationPreview> conversation_preview_from_row(xdb::Row row) {
+xstd::Result<ConversationPreview> conversation_preview_from_row(const xdb::Row& row) {
   ConversationPreview preview;
   preview.id = XTRY(get_iden<std::int64_t>(row, Conversations::Id));
   auto name = XTRY(get_iden<std::optional<std::string>>(row, Conversations::Name));

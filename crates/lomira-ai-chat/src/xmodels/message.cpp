@@ -12,6 +12,7 @@
 #include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xmodels/debug_form.h"
+#include "xstd/utf8.h"
 
 namespace lomira_ai_chat::xmodels {
 
@@ -65,19 +66,25 @@ bool is_plain_json_string(std::string_view text) {
 // content is stored as a JSON string; one without escapes - nearly all of
 // them - is taken as it stands, without the JSON reader, since a long
 // conversation reads thousands.
-ai::api::Content content_from_column(std::string text) {
-  if (is_plain_json_string(text)) {
-    text.pop_back();
-    text.erase(0, 1);
-    return ai::api::Content(xstd::SharedString(std::move(text)));
-  }
+ai::api::Content content_from_column(std::string_view text) {
+  if (is_plain_json_string(text)) return ai::api::Content(xstd::SharedString(text.substr(1, text.size() - 2)));
   if (auto content = ai::api::content_from_json(text)) return std::move(*content);
-  return ai::api::Content(xstd::SharedString(std::move(text)));
+  return ai::api::Content(xstd::SharedString(text));
+}
+
+// The content column's text read in place: none for NULL, another storage
+// class or bytes that are not UTF-8, as decoding it would give.
+std::optional<std::string_view> content_text(const xdb::Row& row) {
+  const auto index = row.find(name(Messages::Content));
+  if (!index) return std::nullopt;
+  const xdb::Value& value = row.value(*index);
+  if (value.storage_class() != xdb::StorageClass::Text || !xstd::utf8::is_valid(value.text())) return std::nullopt;
+  return value.text();
 }
 
 }  // namespace
 
-xstd::Result<Message> message_from_row(xdb::Row row) {
+xstd::Result<Message> message_from_row(const xdb::Row& row) {
   Message message;
   message.id = XTRY(get_iden<std::int64_t>(row, Messages::Id));
   message.thread_id = XTRY(get_iden<std::int64_t>(row, Messages::ThreadId));
@@ -86,9 +93,7 @@ xstd::Result<Message> message_from_row(xdb::Row row) {
   message.provider_message_id = provider_message_id(row);
   // A NULL content (a reply cleared for its regeneration) is no content,
   // never the empty text.
-  if (auto text = try_get_iden<std::optional<std::string>>(row, Messages::Content); text && *text) {
-    message.content = content_from_column(std::move(**text));
-  }
+  if (const auto text = content_text(row)) message.content = content_from_column(*text);
   return message;
 }
 

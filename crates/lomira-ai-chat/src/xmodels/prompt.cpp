@@ -10,7 +10,7 @@ namespace lomira_ai_chat::xmodels {
 
 using xsql::Prompts;
 
-xstd::Result<Prompt> prompt_from_row(xdb::Row row) {
+xstd::Result<Prompt> prompt_from_row(const xdb::Row& row) {
   Prompt prompt;
   prompt.id = XTRY(xsql::get_iden<std::int64_t>(row, Prompts::Id));
   prompt.name = xstd::SharedString(xsql::try_get_iden<std::string>(row, Prompts::Name).value_or(""));

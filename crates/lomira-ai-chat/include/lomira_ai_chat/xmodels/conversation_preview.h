@@ -38,7 +38,7 @@ std::string truncate_conversation_name(std::string_view name);
 
 // The preview of a row selecting id, name, provider_id and the three flags.
 // A required column of another storage class is an error.
-xstd::Result<ConversationPreview> conversation_preview_from_row(xdb::Row row);
+xstd::Result<ConversationPreview> conversation_preview_from_row(const xdb::Row& row);
 
 }  // namespace lomira_ai_chat::xmodels
 

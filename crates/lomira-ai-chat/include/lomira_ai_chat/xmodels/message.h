@@ -65,7 +65,7 @@ struct Message {
 // in memory when it was stored.
 // - async_status: Ready.
 // A required column of another storage class is an error.
-xstd::Result<Message> message_from_row(xdb::Row row);
+xstd::Result<Message> message_from_row(const xdb::Row& row);
 
 }  // namespace lomira_ai_chat::xmodels
 

@@ -27,7 +27,7 @@ struct Prompt {
 // The prompt of a row selecting id, name and content: a NULL or unreadable
 // name or content is the empty text. An id of another storage class is an
 // error.
-xstd::Result<Prompt> prompt_from_row(xdb::Row row);
+xstd::Result<Prompt> prompt_from_row(const xdb::Row& row);
 
 }  // namespace lomira_ai_chat::xmodels
 
