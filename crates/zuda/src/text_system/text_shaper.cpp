@@ -58,7 +58,7 @@ TextShaper::LineBoxes TextShaper::shape(std::string_view text, std::span<const L
     // The line's runs: font runs merge while font, size and line height
     // stay; style runs while the drawing does.
     util::SmallVec<line::FontRange, 8> font_runs;
-    util::SmallVec<line::LineStyleRun, 32> style_runs;
+    line::LineBox::StyleRuns style_runs;
     for (std::size_t left = line_text.size(); left > 0;) {
       const LineRun* run = cursor.current();
       if (run == nullptr) break;

@@ -191,6 +191,34 @@ TEST(LinePaint, AManyByteGlyphEndingAGlyphRunUsesUpItsBytes) {
   });
 }
 
+TEST(LinePaint, ALineOfManyStyleRunsBesideALineOfOnePaintsAndHitTestsEachRun) {
+  LineFixture f;
+  f.in_window([](Window& window, App& app) {
+    // Four looks on the first line (more than a line box keeps inline), the
+    // last look alone on the second; the line break takes a byte of the last run.
+    constexpr color::Hsla kGreen{0.3f, 1.0f, 0.5f, 1.0f};
+    constexpr color::Hsla kGrey{0.0f, 0.0f, 0.5f, 1.0f};
+    const std::vector<LineRun> runs = {LineFixture::run(app, 2, kRed), LineFixture::run(app, 1, kBlue),
+                                       LineFixture::run(app, 2, kGreen), LineFixture::run(app, 5, kGrey)};
+    const auto boxes = window.text_system()->text_shaper()->shape("abcdefg\nhi", runs, std::nullopt, px(20),
+                                                                  std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes[0].line_style_runs.size(), 4u);
+    ASSERT_EQ(boxes[1].line_style_runs.size(), 1u);
+
+    ASSERT_TRUE(boxes[0].paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(100)));
+    ASSERT_TRUE(boxes[1].paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {px(0), px(20)}, px(100)));
+    std::vector<color::Hsla> colors;
+    for (const auto& sprite : sprites(window)) colors.push_back(sprite.color);
+    EXPECT_EQ(colors, (std::vector<color::Hsla>{kRed, kRed, kBlue, kGreen, kGreen, kGrey, kGrey, kGrey, kGrey}));
+
+    // Hit tests read the shaped line, whatever its runs: 8 px a glyph.
+    EXPECT_EQ(boxes[0].utf8_ix_from_position({px(26), px(10)}), 3u);
+    EXPECT_EQ(boxes[0].utf8_ix_from_position({px(50), px(10)}), 6u);
+    EXPECT_EQ(boxes[1].utf8_ix_from_position({px(10), px(10)}), 1u);
+  });
+}
+
 TEST(LinePaint, LayerCoversTheLineBox) {
   LineFixture f;
   f.in_window([](Window& window, App& app) {

@@ -42,7 +42,12 @@ class Window;
 namespace zuda::line {
 
 struct LineBox {
-  util::SmallVec<LineStyleRun, 32> line_style_runs;
+  // Most lines are drawn in one style, so one run is kept inline and more
+  // go to the heap: a box is 152 bytes, and ten thousand pasted lines lay
+  // out in 1.5 MB of boxes (room for 32 runs inline took 34 MB).
+  using StyleRuns = util::SmallVec<LineStyleRun, 1>;
+
+  StyleRuns line_style_runs;
   std::shared_ptr<const LineBoxState> state;
   std::size_t utf8_ix = 0;  // where the hard line starts in the whole text
 
