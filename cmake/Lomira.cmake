@@ -25,6 +25,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/IconSet.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/LazyLibrary.cmake)
 
+# The tsan preset allows 300: under ThreadSanitizer the X11 window tests that
+# draw many frames through Mesa's software rasteriser take over a minute each.
 set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stopped")
 # 0: every test runs in a process of its own. N: each test executable runs as
 # N processes, each taking a share of its tests (GoogleTest's sharding); the
