@@ -86,26 +86,29 @@ TEST_F(ParentalTest, ChildrenAppendsEachItemInOrder) {
 }
 
 TEST_F(ParentalTest, ChildrenAppendsAnyElementsWithoutNewEntries) {
+  // Counted from here: tests that share this process may leave entries.
+  const std::size_t before = element_arena_count();
   std::vector<AnyElement> rows;
   rows.push_back(into_any_element(Box("a")));
   rows.push_back(into_any_element(Box("b")));
-  ASSERT_EQ(element_arena_count(), 2u);
+  ASSERT_EQ(element_arena_count(), before + 2);
 
   Box parent = Box().children(std::move(rows));
 
-  EXPECT_EQ(element_arena_count(), 2u);
+  EXPECT_EQ(element_arena_count(), before + 2);
   ASSERT_EQ(parent.children_list().size(), 2u);
   EXPECT_EQ(parent.children_list()[0].downcast<Box>()->name(), "a");
   EXPECT_EQ(parent.children_list()[1].downcast<Box>()->name(), "b");
 }
 
 TEST_F(ParentalTest, NothingToAddLeavesTheParentAndTheArenaAlone) {
+  const std::size_t before = element_arena_count();
   Box parent = Box()
                    .children(std::vector<Box>{})
                    .children(std::optional<xstd::SharedString>())
                    .children(std::optional(xstd::SharedString("present")));
 
-  EXPECT_EQ(element_arena_count(), 1u);
+  EXPECT_EQ(element_arena_count(), before + 1);
   ASSERT_EQ(parent.children_list().size(), 1u);
   EXPECT_EQ(text_at(parent, 0).text(), "present");
 }
