@@ -14,7 +14,7 @@ TEST(LazyLibrary, FindsTheFunctionsOfALibraryOpenedOnDemand) {
   // The C library is always there, so opening it costs nothing new.
   const auto library = LazyLibrary::open("libc.so.6");
   ASSERT_TRUE(library.has_value()) << library.error().message();
-  const auto length = library->function<decltype(&std::strlen)>("strlen");
+  const auto length = XSTD_LAZY_FUNCTION(*library, strlen);
   ASSERT_TRUE(length.has_value()) << length.error().message();
   EXPECT_EQ((*length)("four"), 4u);
 }

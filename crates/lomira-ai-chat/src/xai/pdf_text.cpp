@@ -13,7 +13,7 @@ namespace {
 const xstd::Result<decltype(&lomira_pdf_text)>& pdf_reader() {
   static const auto read = []() -> xstd::Result<decltype(&lomira_pdf_text)> {
     const xstd::LazyLibrary module = XTRY(xstd::LazyLibrary::open(LOMIRA_PDF_READER));
-    return module.function<decltype(&lomira_pdf_text)>("lomira_pdf_text");
+    return XSTD_LAZY_FUNCTION(module, lomira_pdf_text);
   }();
   return read;
 }

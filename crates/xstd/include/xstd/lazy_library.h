@@ -14,10 +14,14 @@
 //   const xstd::Result<AvifFunctions>& avif() {
 //     static const auto functions = [] -> xstd::Result<AvifFunctions> {
 //       const LazyLibrary library = XTRY(LazyLibrary::open(ZUDA_SONAME_AVIF));
-//       return AvifFunctions{XTRY(library.function<…>("avifDecoderCreate")), …};
+//       return AvifFunctions{XTRY(XSTD_LAZY_FUNCTION(library, avifDecoderCreate)), …};
 //     }();
 //     return functions;
 //   }
+//
+// XSTD_LAZY_FUNCTION names the function once: its type comes from the
+// library's header and its symbol from the same name, so the two cannot
+// drift apart.
 //
 // `open` takes the library's file name (SONAME, set by lomira_soname in CMake)
 // or, for a module of our own, its path (lomira_lazy_module). A library with a
@@ -59,3 +63,6 @@ class LazyLibrary {
 };
 
 }  // namespace xstd
+
+// Looks up `name` in `library`, typed as the library's header declares it.
+#define XSTD_LAZY_FUNCTION(library, name) (library).function<decltype(&name)>(#name)

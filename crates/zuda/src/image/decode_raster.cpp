@@ -137,14 +137,13 @@ struct TiffFunctions {
 const xstd::Result<TiffFunctions>& tiff_functions() {
   static const xstd::Result<TiffFunctions> functions = []() -> xstd::Result<TiffFunctions> {
     const xstd::LazyLibrary library = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_TIFF));
-    XTRY(library.function<decltype(&TIFFSetErrorHandler)>("TIFFSetErrorHandler"))(nullptr);
-    XTRY(library.function<decltype(&TIFFSetWarningHandler)>("TIFFSetWarningHandler"))(nullptr);
+    XTRY(XSTD_LAZY_FUNCTION(library, TIFFSetErrorHandler))(nullptr);
+    XTRY(XSTD_LAZY_FUNCTION(library, TIFFSetWarningHandler))(nullptr);
     return TiffFunctions{
-        .client_open = XTRY(library.function<decltype(&TIFFClientOpen)>("TIFFClientOpen")),
-        .get_field = XTRY(library.function<decltype(&TIFFGetField)>("TIFFGetField")),
-        .read_rgba_image_oriented =
-            XTRY(library.function<decltype(&TIFFReadRGBAImageOriented)>("TIFFReadRGBAImageOriented")),
-        .close = XTRY(library.function<decltype(&TIFFClose)>("TIFFClose")),
+        .client_open = XTRY(XSTD_LAZY_FUNCTION(library, TIFFClientOpen)),
+        .get_field = XTRY(XSTD_LAZY_FUNCTION(library, TIFFGetField)),
+        .read_rgba_image_oriented = XTRY(XSTD_LAZY_FUNCTION(library, TIFFReadRGBAImageOriented)),
+        .close = XTRY(XSTD_LAZY_FUNCTION(library, TIFFClose)),
     };
   }();
   return functions;
@@ -202,15 +201,14 @@ const xstd::Result<AvifFunctions>& avif_functions() {
   static const xstd::Result<AvifFunctions> functions = []() -> xstd::Result<AvifFunctions> {
     const xstd::LazyLibrary library = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_AVIF));
     return AvifFunctions{
-        .decoder_create = XTRY(library.function<decltype(&avifDecoderCreate)>("avifDecoderCreate")),
-        .decoder_destroy = XTRY(library.function<decltype(&avifDecoderDestroy)>("avifDecoderDestroy")),
-        .decoder_set_io_memory = XTRY(library.function<decltype(&avifDecoderSetIOMemory)>("avifDecoderSetIOMemory")),
-        .decoder_parse = XTRY(library.function<decltype(&avifDecoderParse)>("avifDecoderParse")),
-        .decoder_next_image = XTRY(library.function<decltype(&avifDecoderNextImage)>("avifDecoderNextImage")),
-        .rgb_image_set_defaults =
-            XTRY(library.function<decltype(&avifRGBImageSetDefaults)>("avifRGBImageSetDefaults")),
-        .image_yuv_to_rgb = XTRY(library.function<decltype(&avifImageYUVToRGB)>("avifImageYUVToRGB")),
-        .result_to_string = XTRY(library.function<decltype(&avifResultToString)>("avifResultToString")),
+        .decoder_create = XTRY(XSTD_LAZY_FUNCTION(library, avifDecoderCreate)),
+        .decoder_destroy = XTRY(XSTD_LAZY_FUNCTION(library, avifDecoderDestroy)),
+        .decoder_set_io_memory = XTRY(XSTD_LAZY_FUNCTION(library, avifDecoderSetIOMemory)),
+        .decoder_parse = XTRY(XSTD_LAZY_FUNCTION(library, avifDecoderParse)),
+        .decoder_next_image = XTRY(XSTD_LAZY_FUNCTION(library, avifDecoderNextImage)),
+        .rgb_image_set_defaults = XTRY(XSTD_LAZY_FUNCTION(library, avifRGBImageSetDefaults)),
+        .image_yuv_to_rgb = XTRY(XSTD_LAZY_FUNCTION(library, avifImageYUVToRGB)),
+        .result_to_string = XTRY(XSTD_LAZY_FUNCTION(library, avifResultToString)),
     };
   }();
   return functions;
@@ -252,7 +250,7 @@ namespace {
 const xstd::Result<decltype(&zuda_openexr_decode)>& openexr_decoder() {
   static const auto decode = []() -> xstd::Result<decltype(&zuda_openexr_decode)> {
     const xstd::LazyLibrary module = XTRY(xstd::LazyLibrary::open(ZUDA_OPENEXR_MODULE));
-    return module.function<decltype(&zuda_openexr_decode)>("zuda_openexr_decode");
+    return XSTD_LAZY_FUNCTION(module, zuda_openexr_decode);
   }();
   return decode;
 }

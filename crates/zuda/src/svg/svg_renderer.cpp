@@ -39,24 +39,18 @@ const xstd::Result<SvgFunctions>& svg_functions() {
     const xstd::LazyLibrary rsvg = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_RSVG));
     const xstd::LazyLibrary cairo = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_CAIRO));
     return SvgFunctions{
-        .object_unref = XTRY(gobject.function<decltype(&g_object_unref)>("g_object_unref")),
-        .error_free = XTRY(glib.function<decltype(&g_error_free)>("g_error_free")),
-        .memory_input_stream_new_from_data = XTRY(
-            gio.function<decltype(&g_memory_input_stream_new_from_data)>("g_memory_input_stream_new_from_data")),
-        .handle_new_from_stream_sync =
-            XTRY(rsvg.function<decltype(&rsvg_handle_new_from_stream_sync)>("rsvg_handle_new_from_stream_sync")),
-        .handle_get_intrinsic_size_in_pixels = XTRY(rsvg.function<decltype(&rsvg_handle_get_intrinsic_size_in_pixels)>(
-            "rsvg_handle_get_intrinsic_size_in_pixels")),
-        .handle_get_intrinsic_dimensions = XTRY(
-            rsvg.function<decltype(&rsvg_handle_get_intrinsic_dimensions)>("rsvg_handle_get_intrinsic_dimensions")),
-        .handle_render_document =
-            XTRY(rsvg.function<decltype(&rsvg_handle_render_document)>("rsvg_handle_render_document")),
-        .image_surface_create_for_data = XTRY(
-            cairo.function<decltype(&cairo_image_surface_create_for_data)>("cairo_image_surface_create_for_data")),
-        .create = XTRY(cairo.function<decltype(&cairo_create)>("cairo_create")),
-        .destroy = XTRY(cairo.function<decltype(&cairo_destroy)>("cairo_destroy")),
-        .surface_finish = XTRY(cairo.function<decltype(&cairo_surface_finish)>("cairo_surface_finish")),
-        .surface_destroy = XTRY(cairo.function<decltype(&cairo_surface_destroy)>("cairo_surface_destroy")),
+        .object_unref = XTRY(XSTD_LAZY_FUNCTION(gobject, g_object_unref)),
+        .error_free = XTRY(XSTD_LAZY_FUNCTION(glib, g_error_free)),
+        .memory_input_stream_new_from_data = XTRY(XSTD_LAZY_FUNCTION(gio, g_memory_input_stream_new_from_data)),
+        .handle_new_from_stream_sync = XTRY(XSTD_LAZY_FUNCTION(rsvg, rsvg_handle_new_from_stream_sync)),
+        .handle_get_intrinsic_size_in_pixels = XTRY(XSTD_LAZY_FUNCTION(rsvg, rsvg_handle_get_intrinsic_size_in_pixels)),
+        .handle_get_intrinsic_dimensions = XTRY(XSTD_LAZY_FUNCTION(rsvg, rsvg_handle_get_intrinsic_dimensions)),
+        .handle_render_document = XTRY(XSTD_LAZY_FUNCTION(rsvg, rsvg_handle_render_document)),
+        .image_surface_create_for_data = XTRY(XSTD_LAZY_FUNCTION(cairo, cairo_image_surface_create_for_data)),
+        .create = XTRY(XSTD_LAZY_FUNCTION(cairo, cairo_create)),
+        .destroy = XTRY(XSTD_LAZY_FUNCTION(cairo, cairo_destroy)),
+        .surface_finish = XTRY(XSTD_LAZY_FUNCTION(cairo, cairo_surface_finish)),
+        .surface_destroy = XTRY(XSTD_LAZY_FUNCTION(cairo, cairo_surface_destroy)),
     };
   }();
   return functions;

@@ -94,25 +94,25 @@ const xstd::Result<AudioFunctions>& audio_functions() {
     return AudioFunctions{
         .mpg123 =
             {
-                .create = XTRY(mpg123.function<decltype(&mpg123_new)>("mpg123_new")),
-                .destroy = XTRY(mpg123.function<decltype(&mpg123_delete)>("mpg123_delete")),
-                .param = XTRY(mpg123.function<decltype(&mpg123_param)>("mpg123_param")),
-                .open = XTRY(mpg123.function<decltype(&mpg123_open)>("mpg123_open")),
-                .close = XTRY(mpg123.function<decltype(&mpg123_close)>("mpg123_close")),
-                .getformat = XTRY(mpg123.function<decltype(&mpg123_getformat)>("mpg123_getformat")),
-                .format_none = XTRY(mpg123.function<decltype(&mpg123_format_none)>("mpg123_format_none")),
-                .format = XTRY(mpg123.function<decltype(&mpg123_format)>("mpg123_format")),
-                .read = XTRY(mpg123.function<decltype(&mpg123_read)>("mpg123_read")),
-                .strerror = XTRY(mpg123.function<decltype(&mpg123_strerror)>("mpg123_strerror")),
-                .plain_strerror = XTRY(mpg123.function<decltype(&mpg123_plain_strerror)>("mpg123_plain_strerror")),
+                .create = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_new)),
+                .destroy = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_delete)),
+                .param = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_param)),
+                .open = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_open)),
+                .close = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_close)),
+                .getformat = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_getformat)),
+                .format_none = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_format_none)),
+                .format = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_format)),
+                .read = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_read)),
+                .strerror = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_strerror)),
+                .plain_strerror = XTRY(XSTD_LAZY_FUNCTION(mpg123, mpg123_plain_strerror)),
             },
         .pulse =
             {
-                .create = XTRY(pulse.function<decltype(&pa_simple_new)>("pa_simple_new")),
-                .write = XTRY(pulse.function<decltype(&pa_simple_write)>("pa_simple_write")),
-                .drain = XTRY(pulse.function<decltype(&pa_simple_drain)>("pa_simple_drain")),
-                .destroy = XTRY(pulse.function<decltype(&pa_simple_free)>("pa_simple_free")),
-                .strerror = XTRY(pulse.function<decltype(&pa_strerror)>("pa_strerror")),
+                .create = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_simple_new)),
+                .write = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_simple_write)),
+                .drain = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_simple_drain)),
+                .destroy = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_simple_free)),
+                .strerror = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_strerror)),
             },
     };
   }();
