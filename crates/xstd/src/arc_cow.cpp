@@ -17,12 +17,17 @@ BlockHeader* header_of(const char* bytes) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(bytes) - sizeof(BlockHeader));
 }
 
-const char* allocate_block(std::string_view text) {
+// A new block of `size` bytes holding the pieces one after another.
+const char* allocate_block(std::size_t size, std::initializer_list<std::string_view> pieces) {
   // Allocation failure throws std::bad_alloc, the standard out-of-memory stop.
-  void* memory = ::operator new(sizeof(BlockHeader) + text.size());
+  void* memory = ::operator new(sizeof(BlockHeader) + size);
   auto* header = new (memory) BlockHeader{1};
   char* bytes = reinterpret_cast<char*>(header + 1);
-  if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+  char* end = bytes;
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) std::memcpy(end, piece.data(), piece.size());
+    end += piece.size();
+  }
   return bytes;
 }
 
@@ -43,7 +48,13 @@ void release_text_block(const char* bytes) noexcept {
 
 }  // namespace detail
 
-TextBlock::TextBlock(std::string_view text) : bytes_(allocate_block(text)), size_(text.size()) {}
+TextBlock::TextBlock(std::string_view text) : bytes_(allocate_block(text.size(), {text})), size_(text.size()) {}
+
+TextBlock TextBlock::concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  return TextBlock(Adopt{}, allocate_block(size, pieces), size);
+}
 
 TextBlock ArcCow::into_text_block() && {
   if (!is_shared()) {

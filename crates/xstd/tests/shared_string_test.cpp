@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <thread>
@@ -85,6 +86,25 @@ TEST(SharedString, TextBlockHandOverCopiesOnlyTheStaticForm) {
   TextBlock copy = std::move(from_literal).into_text_block();
   EXPECT_NE(copy.data(), literal_bytes);
   EXPECT_EQ(copy.view(), "literal");
+}
+
+TEST(SharedString, AConcatenatedBlockHoldsItsPiecesInOrder) {
+  EXPECT_EQ(TextBlock::concat({}).view(), "");
+  const std::string long_piece(300, 'x');
+  const std::vector<std::pair<std::array<std::string_view, 3>, std::string>> cases = {
+      {{"", "", ""}, ""},
+      {{"ab", "", "cd"}, "abcd"},
+      {{"", "é", long_piece}, "é" + long_piece},
+  };
+  for (const auto& [pieces, expected] : cases) {
+    TextBlock block = TextBlock::concat({pieces[0], pieces[1], pieces[2]});
+    EXPECT_EQ(block.view(), expected);
+    // The block is shared like any other, and taken over without a copy.
+    const char* bytes = block.data();
+    const SharedString text(std::move(block));
+    EXPECT_TRUE(text.is_shared());
+    EXPECT_EQ(text.data(), bytes);
+  }
 }
 
 TEST(SharedString, StaticAndSharedFormsCompareAndHashAlike) {

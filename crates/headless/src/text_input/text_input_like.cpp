@@ -16,12 +16,9 @@ xstd::Range clamp_range(std::string_view text, xstd::Range range) {
   return {std::min(range.start, end), end};
 }
 
-std::string splice(std::string_view text, xstd::Range range, std::string_view new_text) {
+xstd::TextBlock splice(std::string_view text, xstd::Range range, std::string_view new_text) {
   const xstd::Range clamped = clamp_range(text, range);
-  std::string spliced;
-  spliced.reserve(text.size() - clamped.size() + new_text.size());
-  spliced.append(text.substr(0, clamped.start)).append(new_text).append(text.substr(clamped.end));
-  return spliced;
+  return xstd::TextBlock::concat({text.substr(0, clamped.start), new_text, text.substr(clamped.end)});
 }
 
 std::size_t char_boundary_at_or_after(std::string_view text, std::size_t ix) {

@@ -19,6 +19,7 @@
 // the length's top bit.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -34,6 +35,11 @@ class TextBlock {
  public:
   // Copies `text` into a new block with a count of one.
   explicit TextBlock(std::string_view text);
+
+  // Copies the pieces, one after another, into a new block with a count of
+  // one: text spliced together is copied once, not into a string and then
+  // again into a block.
+  static TextBlock concat(std::initializer_list<std::string_view> pieces);
 
   TextBlock(const TextBlock& other) noexcept : bytes_(other.bytes_), size_(other.size_) { retain(); }
   TextBlock(TextBlock&& other) noexcept : bytes_(other.bytes_), size_(other.size_) { other.bytes_ = nullptr; other.size_ = 0; }

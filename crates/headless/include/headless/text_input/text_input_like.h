@@ -54,6 +54,7 @@
 #include "headless/util/handlers.h"
 #include "xlog/location.h"
 #include "xlog/xlog.h"
+#include "xstd/arc_cow.h"
 #include "xstd/range.h"
 #include "xstd/shared_string.h"
 #include "xstd/string_ix.h"
@@ -77,8 +78,9 @@ namespace headless::text_input {
 inline constexpr std::string_view kTextInputLikeTarget = "headless::components::text_input::text_input_like";
 
 namespace detail {
-// `text` with `range` (clamped to it) replaced by `new_text`.
-std::string splice(std::string_view text, xstd::Range range, std::string_view new_text);
+// `text` with `range` (clamped to it) replaced by `new_text`, in one new
+// block: a keystroke in a long text copies the text once.
+xstd::TextBlock splice(std::string_view text, xstd::Range range, std::string_view new_text);
 // `range` clamped to the text's length, its start at most its end.
 xstd::Range clamp_range(std::string_view text, xstd::Range range);
 // `ix` clamped to the text and moved up to a character boundary of it.
@@ -798,9 +800,9 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
       const xstd::Range relevant = relevant_utf8_range_from_utf16_range(utf16_range, app);
       return detail::clamp_range(std::string_view(state_ref()->text), relevant);
     }();
-    std::string candidate = detail::splice(std::string_view(state_ref()->text), range, new_text);
+    xstd::TextBlock candidate = detail::splice(std::string_view(state_ref()->text), range, new_text);
     const std::shared_ptr<const TextInputState::Validator> validate = state_ref()->on_validate;
-    if (validate && !(*validate)(candidate)) return std::nullopt;
+    if (validate && !(*validate)(candidate.view())) return std::nullopt;
     push_history(range, new_text);
     xstd::SharedString old_text =
         std::exchange(state_ref_mut()->text, xstd::SharedString(std::move(candidate)));
