@@ -62,11 +62,6 @@ std::string sfnt_name(FT_Face face, FT_UShort name_id) {
   return !windows_any.empty() ? windows_any : mac;
 }
 
-const std::uint8_t* data_of(const FontBytes& bytes) {
-  return bytes.owned ? bytes.owned->data() : bytes.view.data();
-}
-std::size_t size_of(const FontBytes& bytes) { return bytes.owned ? bytes.owned->size() : bytes.view.size(); }
-
 std::string freetype_error(FT_Error error) {
   const char* text = FT_Error_String(error);
   return text != nullptr ? text : fmt::format("FreeType error {}", error);
@@ -86,8 +81,8 @@ xstd::Result<long> Face::count_faces(FT_Library library, std::span<const std::ui
 
 xstd::Result<std::unique_ptr<Face>> Face::open(FT_Library library, FontBytes bytes, long index) {
   FT_Face face = nullptr;
-  if (const FT_Error error = FT_New_Memory_Face(library, data_of(bytes), static_cast<FT_Long>(size_of(bytes)),
-                                                index, &face);
+  if (const FT_Error error = FT_New_Memory_Face(library, bytes.bytes.data(),
+                                                static_cast<FT_Long>(bytes.bytes.size()), index, &face);
       error != 0) {
     return xstd::fail("could not open the font face: {}", freetype_error(error));
   }
@@ -96,8 +91,9 @@ xstd::Result<std::unique_ptr<Face>> Face::open(FT_Library library, FontBytes byt
 
 Face::Face(FT_Library library, FontBytes bytes, FT_Face face)
     : library_(library), bytes_(std::move(bytes)), face_(face) {
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data_of(bytes_)),
-                                   static_cast<unsigned>(size_of(bytes_)), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes_.bytes.data()),
+                                   static_cast<unsigned>(bytes_.bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                   nullptr);
   const auto index = static_cast<unsigned long>(face->face_index);
   hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(index & 0xFFFF));
   hb_blob_destroy(blob);

@@ -27,11 +27,12 @@
 
 namespace zuda_text {
 
-// A font file's bytes: owned ones shared by the faces over them, or borrowed
-// ones that live for the whole program.
+// A font file's bytes and what keeps them alive, shared by the faces over
+// them: a buffer, a mapping of the file, or nothing for bytes that live for
+// the whole program.
 struct FontBytes {
-  std::shared_ptr<const std::vector<std::uint8_t>> owned;
-  std::span<const std::uint8_t> view;
+  std::shared_ptr<const void> owner;
+  std::span<const std::uint8_t> bytes;
 };
 
 class Face {

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utf8proc.h>
 
 #include "face.h"
@@ -74,13 +77,23 @@ std::vector<Char> chars_of(std::string_view text, std::size_t start, std::size_t
   return chars;
 }
 
-xstd::Result<std::shared_ptr<const std::vector<std::uint8_t>>> read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return xstd::fail("could not open the font file {}", path);
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(file),
-                                                            std::istreambuf_iterator<char>());
-  if (file.bad()) return xstd::fail("could not read the font file {}", path);
-  return bytes;
+// An installed font file mapped read-only, as FreeType maps the files it
+// opens itself: only the pages its tables and glyphs are read from come into
+// memory. Opening a family opens all its faces, and copying every file whole
+// cost each start 2.9 MB of fresh memory for IBM Plex Sans's 14 faces.
+xstd::Result<FontBytes> map_file(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return xstd::fail("could not open the font file {}", path);
+  struct stat status {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
+    mapped = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+  }
+  ::close(descriptor);
+  if (mapped == MAP_FAILED) return xstd::fail("could not read the font file {}", path);
+  const auto size = static_cast<std::size_t>(status.st_size);
+  std::shared_ptr<const void> owner(mapped, [size](const void* start) { ::munmap(const_cast<void*>(start), size); });
+  return FontBytes{std::move(owner), std::span(static_cast<const std::uint8_t*>(mapped), size)};
 }
 
 // A face fontconfig listed.
@@ -207,9 +220,9 @@ struct LinuxTextSystem::State {
   xstd::Result<std::shared_ptr<Face>> open_file(const ListedFace& listed) {
     const std::string key = fmt::format("{}#{}", listed.file, listed.index);
     if (const auto it = opened_files.find(key); it != opened_files.end()) return it->second;
-    auto bytes = read_file(listed.file);
+    auto bytes = map_file(listed.file);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    auto face = Face::open(library, FontBytes{std::move(*bytes), {}}, listed.index);
+    auto face = Face::open(library, std::move(*bytes), listed.index);
     if (!face) return std::unexpected(std::move(face.error()));
     std::shared_ptr<Face> shared = std::move(*face);
     opened_files.emplace(key, shared);
@@ -425,13 +438,14 @@ xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFi
   for (zuda::platform::FontFile& file : fonts) {
     FontBytes bytes;
     if (auto* borrowed = std::get_if<std::span<const std::uint8_t>>(&file)) {
-      bytes.view = *borrowed;
+      bytes.bytes = *borrowed;
     } else {
-      bytes.owned = std::make_shared<const std::vector<std::uint8_t>>(
+      auto owned = std::make_shared<const std::vector<std::uint8_t>>(
           std::move(std::get<std::vector<std::uint8_t>>(file)));
+      bytes.bytes = *owned;
+      bytes.owner = std::move(owned);
     }
-    const std::span<const std::uint8_t> view = bytes.owned ? std::span(*bytes.owned) : bytes.view;
-    const auto count = Face::count_faces(state_->library, view);
+    const auto count = Face::count_faces(state_->library, bytes.bytes);
     if (!count) return xstd::fail("Could not load an embedded font.");
     for (long index = 0; index < *count; ++index) {
       auto face = Face::open(state_->library, bytes, index);
