@@ -43,9 +43,38 @@ xstd::Result<Frames> png(Bytes bytes) {
   return one(std::move(*frame));
 }
 
-// --- JPEG, through libjpeg-turbo -------------------------------------------
+// --- JPEG, through libjpeg-turbo (the first JPEG) ---------------------------
 
 namespace {
+
+struct JpegFunctions {
+  decltype(&jpeg_std_error) std_error;
+  decltype(&jpeg_CreateDecompress) create_decompress;
+  decltype(&jpeg_mem_src) mem_src;
+  decltype(&jpeg_read_header) read_header;
+  decltype(&jpeg_start_decompress) start_decompress;
+  decltype(&jpeg_read_scanlines) read_scanlines;
+  decltype(&jpeg_finish_decompress) finish_decompress;
+  decltype(&jpeg_destroy_decompress) destroy_decompress;
+};
+
+// libjpeg, opened at the first JPEG.
+const xstd::Result<JpegFunctions>& jpeg_functions() {
+  static const xstd::Result<JpegFunctions> functions = []() -> xstd::Result<JpegFunctions> {
+    const xstd::LazyLibrary library = XTRY(xstd::LazyLibrary::open(ZUDA_SONAME_JPEG));
+    return JpegFunctions{
+        .std_error = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_std_error)),
+        .create_decompress = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_CreateDecompress)),
+        .mem_src = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_mem_src)),
+        .read_header = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_read_header)),
+        .start_decompress = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_start_decompress)),
+        .read_scanlines = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_read_scanlines)),
+        .finish_decompress = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_finish_decompress)),
+        .destroy_decompress = XTRY(XSTD_LAZY_FUNCTION(library, jpeg_destroy_decompress)),
+    };
+  }();
+  return functions;
+}
 
 struct JpegErrors {
   jpeg_error_mgr manager;
@@ -64,9 +93,10 @@ void jpeg_quiet(j_common_ptr, int) {}
 }  // namespace
 
 xstd::Result<Frames> jpeg(Bytes bytes) {
+  const JpegFunctions libjpeg = XTRY(jpeg_functions());
   jpeg_decompress_struct info{};
   JpegErrors errors{};
-  info.err = jpeg_std_error(&errors.manager);
+  info.err = libjpeg.std_error(&errors.manager);
   errors.manager.error_exit = jpeg_fail;
   errors.manager.emit_message = jpeg_quiet;
   // Everything that needs destroying lives outside the jump's reach.
@@ -75,22 +105,22 @@ xstd::Result<Frames> jpeg(Bytes bytes) {
   if (setjmp(errors.jump) != 0) {
     failure = fmt::format("invalid JPEG: {}", errors.message);
   } else {
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
+    libjpeg.create_decompress(&info, JPEG_LIB_VERSION, sizeof info);
+    libjpeg.mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    libjpeg.read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;
     frame = still_frame(info.image_width, info.image_height);
     if (frame) {
-      jpeg_start_decompress(&info);
+      libjpeg.start_decompress(&info);
       const std::size_t stride = std::size_t{frame->width} * 4;
       while (info.output_scanline < info.output_height) {
         JSAMPROW row = frame->bgra.data() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
+        libjpeg.read_scanlines(&info, &row, 1);
       }
-      jpeg_finish_decompress(&info);
+      libjpeg.finish_decompress(&info);
     }
   }
-  jpeg_destroy_decompress(&info);
+  libjpeg.destroy_decompress(&info);
   if (!failure.empty()) return xstd::fail(std::move(failure));
   if (!frame) return std::unexpected(std::move(frame.error()));
   return one(std::move(*frame));
