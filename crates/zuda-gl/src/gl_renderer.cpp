@@ -397,6 +397,10 @@ class GlRenderer::Impl {
   }
 
   void update_drawable_size(DeviceSize size) {
+    // The same size again (a window's first configuration after the size it
+    // was made with) keeps the target and what it shows: replacing it would
+    // allocate and clear a whole frame's pixels for nothing.
+    if (size == drawable_size_) return;
     if (!make_current()) return;
     // The retained target is replaced: the frame copied from it goes first.
     // The next frame is drawn whole, shown or not.

@@ -174,6 +174,18 @@ TEST(GlRenderer, ADrawableOfNoSizeDrawsNothingAndLeavesTheStoreAlone) {
   EXPECT_THAT(letters(shown(*renderer)), ElementsAre("R.", "R."));
 }
 
+TEST(GlRenderer, TheSameSizeAgainKeepsWhatTheTargetShows) {
+  auto renderer = offscreen_renderer(2, 2);
+  renderer->draw(finished({solid_quad(rect(0, 0, 1, 2), kRed)}));
+  renderer->update_drawable_size(device_size(2, 2));
+  EXPECT_THAT(letters(shown(*renderer)), ElementsAre("R.", "R."));
+  // An unchanged scene is not drawn again, and a changed one only where it changed.
+  renderer->draw(finished({solid_quad(rect(0, 0, 1, 2), kRed)}));
+  EXPECT_THAT(letters(shown(*renderer)), ElementsAre("R.", "R."));
+  renderer->draw(finished({solid_quad(rect(0, 0, 1, 2), kRed), solid_quad(rect(1, 1, 1, 1), kBlue)}));
+  EXPECT_THAT(letters(shown(*renderer)), ElementsAre("R.", "RB"));
+}
+
 TEST(GlRenderer, AScreenshotLeavesWhatTheTargetShows) {
   auto renderer = offscreen_renderer(2, 2);
   renderer->draw(finished({solid_quad(rect(0, 0, 2, 2), kRed)}));
