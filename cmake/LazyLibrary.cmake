@@ -15,18 +15,25 @@ function(lomira_soname TARGET DEFINITION LIBRARY)
   target_compile_definitions(${TARGET} PRIVATE ${DEFINITION}="${CMAKE_MATCH_1}")
 endfunction()
 
-# lomira_lazy_module(<target> <module> <definition> SOURCES … LIBRARIES …)
+# lomira_lazy_module(<target> <module> <definition> OPENED_BY <source>
+#                    SOURCES … LIBRARIES …)
 # builds <module>.so, a shared module of our own linking LIBRARIES, for a
 # library with a C++ interface (which dlsym serves badly): the module offers
 # the one C function its user calls, and exports nothing else. <definition>
-# becomes the module's path in the target's sources, to give
-# xstd::LazyLibrary::open; the target depends on the module, so whatever links
-# the target finds it built.
+# becomes the module's path in <source>, the one source of the target that
+# opens it with xstd::LazyLibrary::open. The path lies in the build folder, so
+# a definition every source of the target saw would make each of its objects
+# differ from one checkout to the next, and none could come from the compiler
+# cache. The target depends on the module, so whatever links the target finds
+# it built.
 function(lomira_lazy_module TARGET MODULE DEFINITION)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "OPENED_BY" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_OPENED_BY)
+    message(FATAL_ERROR "lomira_lazy_module(${MODULE}): name the source that opens it (OPENED_BY)")
+  endif()
   add_library(${MODULE} MODULE ${ARG_SOURCES})
   target_link_libraries(${MODULE} PRIVATE ${ARG_LIBRARIES})
   set_target_properties(${MODULE} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   add_dependencies(${TARGET} ${MODULE})
-  target_compile_definitions(${TARGET} PRIVATE ${DEFINITION}="$<TARGET_FILE:${MODULE}>")
+  set_property(SOURCE ${ARG_OPENED_BY} APPEND PROPERTY COMPILE_DEFINITIONS ${DEFINITION}="$<TARGET_FILE:${MODULE}>")
 endfunction()
