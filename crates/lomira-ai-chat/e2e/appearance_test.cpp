@@ -130,7 +130,7 @@ TEST(Appearance, TheDarkThemeTheWindowsPlaceAndAConversationOutlastARestart) {
   input.move_pointer(kMovedX + kResizedWidth - 12, kMovedY + kResizedHeight - 12);
   EXPECT_TRUE(window_matches_reference(windows[0].id, "restarted_dark_with_sidebar"));
   type_ctrl("q");
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST(CrashSafety, AReplyKilledMidStreamKeepsWhatArrivedAndShowsItAtTheNextStart)
   input.move_pointer(window.x + 12, window.y + window.height - 12);
   EXPECT_TRUE(window_matches_reference(window.id, "restarted_after_kill"));
   type_ctrl("q");
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 // The child of the scenario above: a message sent to the local LM Studio

@@ -58,7 +58,7 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
 
   ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
   type_ctrl("q");
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 0) << program.output();
   EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
 
   ASSERT_TRUE(std::filesystem::is_regular_file(app_database_file()));
@@ -83,7 +83,7 @@ TEST(Program, SavedWindowedBoundsReopenAsSavedAndAMissingDisplayGivesWayToThePri
   EXPECT_EQ(std::tuple(windows[0].x, windows[0].y, windows[0].width, windows[0].height),
             std::tuple(100, 80, 1000, 700));
   type_ctrl("q");
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 TEST(Program, SavedMaximisedAndFullScreenBoundsAskForTheirStateAgain) {
@@ -112,7 +112,7 @@ TEST(Program, SavedMaximisedAndFullScreenBoundsAskForTheirStateAgain) {
     }
     EXPECT_THAT(asked, ::testing::IsSupersetOf(c.states));
     type_ctrl("q");
-    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.wait(), 0) << program.output();
   }
 }
 
@@ -129,7 +129,7 @@ TEST(Program, WithAnUnusableDataFolderTheWindowSaysWhyAndCtrlQStillQuits) {
       << program.output();
   ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
   type_ctrl("q");
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 0) << program.output();
   EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
 }
 
@@ -143,7 +143,7 @@ TEST(Program, TheWindowOpensInTheDesktopsAppearanceAndFollowsIt) {
   portal.set_color_scheme(2);
   ASSERT_TRUE(program.wait_for_output("change_theme_mode, theme_mode=Light")) << program.output();
   type_ctrl("q");
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 // Closed with Ctrl-W, or with the close button at the title strip's right end.
@@ -164,7 +164,7 @@ TEST(Program, ClosingTheOnlyWindowQuits) {
     } else {
       type_ctrl("w");
     }
-    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_THAT(program.output(), Not(HasSubstr(kShutdownTimeout)));
   }
 }

@@ -67,7 +67,7 @@ TEST(Restart, AProgramKilledAfterMovingItsWindowReopensThereDarkWithItsDatabase)
   EXPECT_TRUE(shown.shows) << pixel_hex(shown.image, 450, 300);
   ASSERT_TRUE(program.wait_for_output(kMigrated)) << program.output();
   type_ctrl("q");
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 0) << program.output();
   EXPECT_THAT(program.output(), Not(HasSubstr("timed out waiting on app shutdown")));
 
   EXPECT_EQ(query_text(app_database_file(), "PRAGMA integrity_check"), "ok");
