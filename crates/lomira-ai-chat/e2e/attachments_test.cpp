@@ -9,13 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "geometry/size.h"
+#include "lomira_ai_chat/testing/pdf_document.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
 #include "support/local_providers.h"
@@ -36,29 +34,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
 
-// A one-page PDF document showing `line`.
-std::string pdf_document(std::string_view line) {
-  const std::string page_text = fmt::format("BT /F1 12 Tf 10 50 Td ({}) Tj ET", line);
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R >> >> >>",
-      fmt::format("<< /Length {} >>\nstream\n{}\nendstream", page_text.size(), page_text),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  std::string document = "%PDF-1.4\n";
-  std::string offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets += fmt::format("{:010} 00000 n \n", document.size());
-    document += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = document.size();
-  document += fmt::format("xref\n0 {}\n0000000000 65535 f \n{}", objects.size() + 1, offsets);
-  document += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return document;
-}
-
 // A picture and a document in a folder of the session's HOME.
 std::vector<std::filesystem::path> files_to_attach() {
   const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "to-attach";
@@ -68,7 +43,7 @@ std::vector<std::filesystem::path> files_to_attach() {
   const std::filesystem::path photo = folder / "photo.png";
   if (auto written = zuda_gl::testing::write_png_file(picture, photo); !written) ADD_FAILURE() << written.error().report();
   const std::filesystem::path notes = folder / "notes.pdf";
-  std::ofstream(notes, std::ios::binary) << pdf_document("Bread, milk and the umbrella");
+  std::ofstream(notes, std::ios::binary) << lomira_ai_chat::testing::pdf_document("Bread, milk and the umbrella");
   return {photo, notes};
 }
 

@@ -1,5 +1,3 @@
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lomira_ai_chat/testing/pdf_document.h"
 #include "lomira_ai_chat/xai/content.h"
 #include "xdirs/testing/temp_dir.h"
 #include "xlog/testing/log_capture.h"
@@ -27,19 +26,6 @@ constexpr std::string_view kTarget = "lomira_ai_chat::xai::content";
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A one-page PDF showing `text`, drawn by cairo.
-void write_pdf(const std::filesystem::path& path, const char* text) {
-  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 300, 200);
-  cairo_t* cr = cairo_create(surface);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 14);
-  cairo_move_to(cr, 20, 50);
-  cairo_show_text(cr, text);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
 }
 
 ai::api::File stored_file(const std::filesystem::path& path, const char* name) {
@@ -99,7 +85,7 @@ TEST_F(ContentConversion, FilesBecomeWhatTheirBytesAre) {
   write_file(files / "a.png", png);
   write_file(files / "b.jpg", jpeg);
   write_file(files / "notes.txt", "line one\nligne deux é");
-  write_pdf(files / "report.pdf", "Quarterly figures");
+  write_file(files / "report.pdf", lomira_ai_chat::testing::pdf_document("Quarterly figures"));
   write_file(files / "sound.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
                                               "\x44\xAC\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00" "data\xF0\xFF\x80\x7F",
                                               44));
