@@ -21,11 +21,9 @@ endfunction()
 # library with a C++ interface (which dlsym serves badly): the module offers
 # the one C function its user calls, and exports nothing else. <definition>
 # becomes the module's path in <source>, the one source of the target that
-# opens it with xstd::LazyLibrary::open. The path lies in the build folder, so
-# a definition every source of the target saw would make each of its objects
-# differ from one checkout to the next, and none could come from the compiler
-# cache. The target depends on the module, so whatever links the target finds
-# it built.
+# opens it with xstd::LazyLibrary::open (a path, so defined in that source
+# alone: lomira_source_paths). The target depends on the module, so whatever
+# links the target finds it built.
 function(lomira_lazy_module TARGET MODULE DEFINITION)
   cmake_parse_arguments(ARG "" "OPENED_BY" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_OPENED_BY)
@@ -35,5 +33,5 @@ function(lomira_lazy_module TARGET MODULE DEFINITION)
   target_link_libraries(${MODULE} PRIVATE ${ARG_LIBRARIES})
   set_target_properties(${MODULE} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   add_dependencies(${TARGET} ${MODULE})
-  set_property(SOURCE ${ARG_OPENED_BY} APPEND PROPERTY COMPILE_DEFINITIONS ${DEFINITION}="$<TARGET_FILE:${MODULE}>")
+  lomira_source_paths(${ARG_OPENED_BY} ${DEFINITION}=$<TARGET_FILE:${MODULE}>)
 endfunction()

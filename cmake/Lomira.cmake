@@ -104,6 +104,23 @@ function(lomira_crate NAME)
   endif()
 endfunction()
 
+# lomira_source_paths(<source> <NAME>=<path>…)
+# Defines each NAME as its path, a string, in <source> alone. A path in the
+# checkout or its build folder differs from one checkout to the next: defined
+# for a whole target, it would make every object of the target differ, and
+# none could come from the compiler cache. A test file so marked compiles
+# outside the batches (lomira_test_batches), so its batch neighbours keep
+# their cached objects; mark it before its crate is defined.
+function(lomira_source_paths SOURCE)
+  foreach(definition IN LISTS ARGN)
+    if(NOT definition MATCHES "^([A-Za-z_][A-Za-z_0-9]*)=(.+)$")
+      message(FATAL_ERROR "lomira_source_paths(${SOURCE}): \"${definition}\" is not NAME=path")
+    endif()
+    set_property(SOURCE ${SOURCE} APPEND PROPERTY COMPILE_DEFINITIONS "${CMAKE_MATCH_1}=\"${CMAKE_MATCH_2}\"")
+  endforeach()
+  set_property(SOURCE ${SOURCE} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # lomira_test_batches(<target> <out-var> <sources>…)
 # Test files are compiled eight to a translation unit: most of a test file's
 # compile time goes to the framework headers it shares with its neighbours.

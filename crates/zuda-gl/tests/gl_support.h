@@ -130,7 +130,7 @@ inline RgbaImage draw(int width, int height, std::vector<zuda::scene::Primitive>
   return shown(*renderer);
 }
 
-inline const std::filesystem::path kGoldens = ZUDA_GL_GOLDENS_DIR;
+extern const std::filesystem::path kGoldens;  // gl_goldens.cpp
 
 inline const color::Hsla kRed = testing::rgba(1, 0, 0);
 inline const color::Hsla kBlue = testing::rgba(0, 0, 1);
