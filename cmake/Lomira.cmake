@@ -4,7 +4,7 @@
 #
 # lomira_crate(<name> [DEPS …] [PRIVATE_DEPS …] [TEST_DEPS …] [TESTING_DEPS …]
 #              [TEST_PARTS …] [TEST_RUNNER <command>]
-#              [TEST_PART_RUNNERS <part> <command> …])
+#              [TEST_PART_RUNNERS <part> <command> …] [PROCESS_PER_TEST])
 # defines the library <name>, the helper library <name>-testing when testing/
 # exists, and the test executable <name>-tests when tests/ holds sources; its
 # tests carry the label <name>.
@@ -15,6 +15,9 @@
 # With TEST_RUNNER, CTest lists and runs the tests through that command (given
 # the test executable and its arguments), for tests that need a service it
 # starts. TEST_PART_RUNNERS gives one part a runner of its own instead.
+# PROCESS_PER_TEST keeps every test of the crate in a process of its own in
+# every build, for tests of state a process sets up once (a database opened
+# once per process).
 #
 # Every public header (include/ and testing/include/) is compiled alone, as the
 # one include of a translation unit of its own, so a header that only
@@ -33,7 +36,8 @@ set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stoppe
 # asan preset does so because there a process start costs about a second, the
 # sanitizers' runtime registering and poisoning every global, which is more than
 # most tests take. The default build keeps one test to a process, and so do
-# executables whose tests run through a runner (see lomira_test_executable).
+# executables whose tests run through a runner (see lomira_test_executable)
+# and those of crates marked PROCESS_PER_TEST.
 set(LOMIRA_TEST_SHARDS 0 CACHE STRING "Processes each test executable runs as (0: one per test)")
 # Outside the sanitizer builds, test files are compiled without optimisation:
 # a test's own code is mostly glue around the libraries (which keep their
@@ -48,7 +52,7 @@ if(NOT LOMIRA_SANITIZE)
 endif()
 
 function(lomira_crate NAME)
-  cmake_parse_arguments(ARG "" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS;TEST_PART_RUNNERS" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_TEST" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS;TEST_PART_RUNNERS" ${ARGN})
   string(REPLACE "-" "_" log_target "${NAME}")
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -83,6 +87,10 @@ function(lomira_crate NAME)
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   set(test_links ${NAME} ${testing_target} ${ARG_TEST_DEPS})
+  set(process_per_test "")
+  if(ARG_PROCESS_PER_TEST)
+    set(process_per_test PROCESS_PER_TEST)
+  endif()
   foreach(part ${ARG_TEST_PARTS})
     file(GLOB_RECURSE part_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${part}/*.cpp)
     if(NOT part_tests)
@@ -96,11 +104,11 @@ function(lomira_crate NAME)
       list(GET ARG_TEST_PART_RUNNERS ${part_index} part_runner)
     endif()
     lomira_test_executable(${NAME}-${part}-tests CRATE ${NAME} SOURCES ${part_tests}
-      LINKS ${test_links} LABEL ${NAME}-${part} RUNNER ${part_runner})
+      LINKS ${test_links} LABEL ${NAME}-${part} RUNNER ${part_runner} ${process_per_test})
   endforeach()
   if(tests)
     lomira_test_executable(${NAME}-tests CRATE ${NAME} SOURCES ${tests}
-      LINKS ${test_links} LABEL ${NAME} RUNNER ${ARG_TEST_RUNNER})
+      LINKS ${test_links} LABEL ${NAME} RUNNER ${ARG_TEST_RUNNER} ${process_per_test})
   endif()
 endfunction()
 
@@ -170,11 +178,11 @@ function(lomira_write_test_batch BATCH SOURCES)
 endfunction()
 
 # lomira_test_executable(<target> CRATE <name> SOURCES … LINKS … LABEL <label>
-#                        [RUNNER <command>])
+#                        [RUNNER <command>] [PROCESS_PER_TEST])
 # One test executable of crate <name>, defined in the crate's folder (see
 # lomira_crate).
 function(lomira_test_executable TARGET)
-  cmake_parse_arguments(ARG "" "CRATE;LABEL;RUNNER" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_TEST" "CRATE;LABEL;RUNNER" "SOURCES;LINKS" ${ARGN})
   lomira_test_batches(${TARGET} batched_sources ${ARG_SOURCES})
   add_executable(${TARGET} ${batched_sources})
   # The batches name their test files from the top of the checkout.
@@ -199,7 +207,7 @@ function(lomira_test_executable TARGET)
   # process a service of its own (a bus, a sound server), and such tests also
   # start servers of their own once per process (the X11 tests' Xvfb) whose
   # state one test changes for the next.
-  if(LOMIRA_TEST_SHARDS GREATER 0 AND NOT ARG_RUNNER)
+  if(LOMIRA_TEST_SHARDS GREATER 0 AND NOT ARG_RUNNER AND NOT ARG_PROCESS_PER_TEST)
     # A share runs a few hundred tests at most; a leak is reported when its
     # process ends, so finding the test takes a run with one test to a process.
     math(EXPR last_shard "${LOMIRA_TEST_SHARDS} - 1")

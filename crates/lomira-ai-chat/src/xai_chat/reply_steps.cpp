@@ -99,7 +99,7 @@ Future<void> pull_items(ResponseStream stream, std::shared_ptr<http_client::Http
   for (;;) {
     NextItem item = co_await stream.next();
     const bool last = !item || !*item;
-    if (!last) {
+    if (!last && xai::has_parts_to_store(**item)) {
       auto storing = xai::compute_response_content(client, std::move(**item));
       ai::api::Response stored = co_await std::move(storing);
       **item = std::move(stored);

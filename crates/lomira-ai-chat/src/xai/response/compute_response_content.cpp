@@ -49,12 +49,14 @@ Future<std::optional<Part>> store_part(std::shared_ptr<http_client::HttpClient> 
 
 }  // namespace
 
+bool has_parts_to_store(const ai::api::Response& response) {
+  return response.content && !std::holds_alternative<xstd::SharedString>(response.content->form());
+}
+
 Future<ai::api::Response> compute_response_content(std::shared_ptr<http_client::HttpClient> client,
                                                    ai::api::Response response) {
+  if (!has_parts_to_store(response)) co_return std::move(response);
   auto content = response.take_content();
-  if (!content || std::holds_alternative<xstd::SharedString>(content->form())) {
-    co_return std::move(response).set_content(std::move(content));
-  }
 
   std::vector<Future<std::optional<Part>>> jobs;
   for (auto& part : std::get<ai::api::Content::Parts>(content->form())) {

@@ -35,4 +35,12 @@ namespace lomira_ai_chat::xai {
 zuda::future::Future<ai::api::Response> compute_response_content(std::shared_ptr<http_client::HttpClient> client,
                                                                  ai::api::Response response);
 
+// Whether compute_response_content has anything to do for `response`: false
+// for a text content or none, which it gives back as it was. A stream's text
+// items skip the await: a future that completes at once costs a coroutine
+// frame, and its return to the awaiting loop nests one call deeper for each
+// item where the compiler makes no tail call of it (unoptimised and
+// sanitizer builds), so a long reply would overflow the worker's stack.
+bool has_parts_to_store(const ai::api::Response& response);
+
 }  // namespace lomira_ai_chat::xai
