@@ -62,9 +62,47 @@ std::string sfnt_name(FT_Face face, FT_UShort name_id) {
   return !windows_any.empty() ? windows_any : mac;
 }
 
+FaceInfo read_info(FT_Face face) {
+  FaceInfo info;
+  info.family = sfnt_name(face, kTypographicFamilyId);
+  if (info.family.empty()) info.family = sfnt_name(face, kFamilyId);
+  if (info.family.empty() && face->family_name != nullptr) info.family = face->family_name;
+  if (const char* name = FT_Get_Postscript_Name(face); name != nullptr) info.postscript_name = name;
+  info.display_name = sfnt_name(face, kFullNameId);
+  if (info.display_name.empty()) {
+    info.display_name = info.family;
+    if (face->style_name != nullptr) info.display_name += fmt::format(" {}", face->style_name);
+  }
+  if (info.postscript_name.empty()) info.postscript_name = info.display_name;
+
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const bool has_os2 = os2 != nullptr && os2->version != 0xFFFF;
+  info.weight = has_os2 && os2->usWeightClass != 0              ? static_cast<float>(os2->usWeightClass)
+                : (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 ? 700.0f
+                                                                : 400.0f;
+  if (has_os2 && (os2->fsSelection & (1u << 9)) != 0) {
+    info.style = zuda::font::FontStyle::Oblique;
+  } else if ((has_os2 && (os2->fsSelection & 1u) != 0) || (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0) {
+    info.style = zuda::font::FontStyle::Italic;
+  }
+  info.has_color = FT_HAS_COLOR(face);
+  info.has_m = FT_Get_Char_Index(face, U'm') != 0;
+  return info;
+}
+
 std::string freetype_error(FT_Error error) {
   const char* text = FT_Error_String(error);
   return text != nullptr ? text : fmt::format("FreeType error {}", error);
+}
+
+xstd::Result<FT_Face> open_freetype_face(FT_Library library, std::span<const std::uint8_t> bytes, long index) {
+  FT_Face face = nullptr;
+  if (const FT_Error error =
+          FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), index, &face);
+      error != 0) {
+    return xstd::fail("could not open the font face: {}", freetype_error(error));
+  }
+  return face;
 }
 
 }  // namespace
@@ -80,13 +118,9 @@ xstd::Result<long> Face::count_faces(FT_Library library, std::span<const std::ui
 }
 
 xstd::Result<std::unique_ptr<Face>> Face::open(FT_Library library, FontBytes bytes, long index) {
-  FT_Face face = nullptr;
-  if (const FT_Error error = FT_New_Memory_Face(library, bytes.bytes.data(),
-                                                static_cast<FT_Long>(bytes.bytes.size()), index, &face);
-      error != 0) {
-    return xstd::fail("could not open the font face: {}", freetype_error(error));
-  }
-  return std::unique_ptr<Face>(new Face(library, std::move(bytes), face));
+  auto face = open_freetype_face(library, bytes.bytes, index);
+  if (!face) return std::unexpected(std::move(face.error()));
+  return std::unique_ptr<Face>(new Face(library, std::move(bytes), *face));
 }
 
 Face::Face(FT_Library library, FontBytes bytes, FT_Face face)
@@ -104,29 +138,10 @@ Face::Face(FT_Library library, FontBytes bytes, FT_Face face)
   }
   hb_font_make_immutable(hb_font_);
 
-  family_ = sfnt_name(face, kTypographicFamilyId);
-  if (family_.empty()) family_ = sfnt_name(face, kFamilyId);
-  if (family_.empty() && face->family_name != nullptr) family_ = face->family_name;
-  if (const char* name = FT_Get_Postscript_Name(face); name != nullptr) postscript_name_ = name;
-  display_name_ = sfnt_name(face, kFullNameId);
-  if (display_name_.empty()) {
-    display_name_ = family_;
-    if (face->style_name != nullptr) display_name_ += fmt::format(" {}", face->style_name);
-  }
-  if (postscript_name_.empty()) postscript_name_ = display_name_;
-
+  info_ = read_info(face);
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const bool has_os2 = os2 != nullptr && os2->version != 0xFFFF;
-  weight_ = has_os2 && os2->usWeightClass != 0            ? static_cast<float>(os2->usWeightClass)
-            : (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 ? 700.0f
-                                                            : 400.0f;
-  if (has_os2 && (os2->fsSelection & (1u << 9)) != 0) {
-    style_ = zuda::font::FontStyle::Oblique;
-  } else if ((has_os2 && (os2->fsSelection & 1u) != 0) || (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0) {
-    style_ = zuda::font::FontStyle::Italic;
-  }
-  has_color_ = FT_HAS_COLOR(face);
-  outlines_ = FT_IS_SCALABLE(face) && !(has_color_ && FT_HAS_FIXED_SIZES(face));
+  outlines_ = FT_IS_SCALABLE(face) && !(info_.has_color && FT_HAS_FIXED_SIZES(face));
 
   // A face of colour bitmaps only has no scalable metrics in FreeType's
   // record; its tables have them all the same.
@@ -155,6 +170,23 @@ Face::Face(FT_Library library, FontBytes bytes, FT_Face face)
     m.cap_height = static_cast<float>(os2->sCapHeight);
     m.x_height = static_cast<float>(os2->sxHeight);
   }
+}
+
+xstd::Result<std::shared_ptr<FaceSlot>> FaceSlot::list(FT_Library library, FontBytes bytes, long index) {
+  auto face = open_freetype_face(library, bytes.bytes, index);
+  if (!face) return std::unexpected(std::move(face.error()));
+  FaceInfo info = read_info(*face);
+  FT_Done_Face(*face);
+  return std::shared_ptr<FaceSlot>(new FaceSlot(std::move(bytes), index, std::move(info)));
+}
+
+xstd::Result<Face*> FaceSlot::open(FT_Library library) {
+  if (face_ == nullptr) {
+    auto face = Face::open(library, bytes_, index_);
+    if (!face) return std::unexpected(std::move(face.error()));
+    face_ = std::move(*face);
+  }
+  return face_.get();
 }
 
 Face::~Face() {

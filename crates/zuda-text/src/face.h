@@ -1,15 +1,20 @@
 #pragma once
 
 // Face: one font face opened with FreeType and HarfBuzz over bytes it keeps
-// alive, with what the text system reads of it once (names, weight and
-// style, metrics) and the glyph operations, which lock the face because a
-// FreeType face serves one thread at a time.
+// alive, with what the text system reads of it once (its FaceInfo, metrics)
+// and the glyph operations, which lock the face because a FreeType face
+// serves one thread at a time.
+//
+// FaceSlot: a face listed by its FaceInfo and opened only when first asked
+// for. Listing reads the same values opening does, with the same code, so a
+// face is chosen among its family's exactly as if they had all been opened.
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ft2build.h>
@@ -35,6 +40,23 @@ struct FontBytes {
   std::span<const std::uint8_t> bytes;
 };
 
+// What a face says of itself: enough to list it and to choose it among its
+// family's faces.
+struct FaceInfo {
+  // The typographic family name ("IBM Plex Sans" for every weight).
+  std::string family;
+  std::string postscript_name;
+  // The full name, for messages.
+  std::string display_name;
+  float weight = 400.0f;
+  zuda::font::FontStyle style = zuda::font::FontStyle::Normal;
+  // Colour bitmaps (the emoji font).
+  bool has_color = false;
+  // Whether the face has a glyph for "m": the text system loads only faces
+  // that do.
+  bool has_m = false;
+};
+
 class Face {
  public:
   // Opens face `index` of `bytes` (for a variable font's named instance, the
@@ -48,15 +70,8 @@ class Face {
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
 
-  // The typographic family name ("IBM Plex Sans" for every weight).
-  const std::string& family() const { return family_; }
-  const std::string& postscript_name() const { return postscript_name_; }
-  // The full name, for messages.
-  const std::string& display_name() const { return display_name_; }
-  float weight() const { return weight_; }
-  zuda::font::FontStyle style() const { return style_; }
-  // Colour bitmaps (the emoji font).
-  bool has_color() const { return has_color_; }
+  const FaceInfo& info() const { return info_; }
+  bool has_color() const { return info_.has_color; }
   const zuda::font::FontMetrics& metrics() const { return metrics_; }
   // Shared by threads: HarfBuzz fonts are immutable once made.
   hb_font_t* hb_font() const { return hb_font_; }
@@ -81,14 +96,33 @@ class Face {
   std::mutex lock_;
   FT_Face face_ = nullptr;
   hb_font_t* hb_font_ = nullptr;
-  std::string family_;
-  std::string postscript_name_;
-  std::string display_name_;
-  float weight_ = 400.0f;
-  zuda::font::FontStyle style_ = zuda::font::FontStyle::Normal;
-  bool has_color_ = false;
+  FaceInfo info_;
   bool outlines_ = true;  // false: colour bitmaps only
   zuda::font::FontMetrics metrics_;
+};
+
+class FaceSlot {
+ public:
+  // Lists face `index` of `bytes` (numbered as for Face::open): the face is
+  // opened with FreeType, read and closed at once. The caller serialises
+  // calls with `library`.
+  static xstd::Result<std::shared_ptr<FaceSlot>> list(FT_Library library, FontBytes bytes, long index);
+
+  const FaceInfo& info() const { return info_; }
+  // The face, opened on the first call. The caller serialises calls with
+  // `library` and with readers of `opened`.
+  xstd::Result<Face*> open(FT_Library library);
+  // The face once `open` has made it, else null.
+  Face* opened() const { return face_.get(); }
+
+ private:
+  FaceSlot(FontBytes bytes, long index, FaceInfo info)
+      : bytes_(std::move(bytes)), index_(index), info_(std::move(info)) {}
+
+  FontBytes bytes_;
+  long index_;
+  FaceInfo info_;
+  std::unique_ptr<Face> face_;
 };
 
 }  // namespace zuda_text

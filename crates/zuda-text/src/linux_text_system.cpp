@@ -79,8 +79,8 @@ std::vector<Char> chars_of(std::string_view text, std::size_t start, std::size_t
 
 // An installed font file mapped read-only, as FreeType maps the files it
 // opens itself: only the pages its tables and glyphs are read from come into
-// memory. Opening a family opens all its faces, and copying every file whole
-// cost each start 2.9 MB of fresh memory for IBM Plex Sans's 14 faces.
+// memory. Listing a family reads every face of it, and copying every file
+// whole cost each start 2.9 MB of fresh memory for IBM Plex Sans's 14 faces.
 xstd::Result<FontBytes> map_file(const std::string& path) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return xstd::fail("could not open the font file {}", path);
@@ -96,8 +96,8 @@ xstd::Result<FontBytes> map_file(const std::string& path) {
   return FontBytes{std::move(owner), std::span(static_cast<const std::uint8_t*>(mapped), size)};
 }
 
-// A face fontconfig listed.
-struct ListedFace {
+// A face as fontconfig lists it.
+struct FontconfigFace {
   std::string file;
   int index = 0;
   std::string family;
@@ -107,18 +107,18 @@ struct ListedFace {
 };
 
 // Fontconfig's list call over `pattern` (consumed), in a fixed order.
-std::vector<ListedFace> list_faces(FcConfig* config, FcPattern* pattern) {
+std::vector<FontconfigFace> list_faces(FcConfig* config, FcPattern* pattern) {
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_COLOR, FC_WEIGHT, FC_SLANT, nullptr);
   FcFontSet* set = FcFontList(config, pattern, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
-  std::vector<ListedFace> faces;
+  std::vector<FontconfigFace> faces;
   if (set == nullptr) return faces;
   for (int i = 0; i < set->nfont; ++i) {
     FcPattern* font = set->fonts[i];
     FcChar8* file = nullptr;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-    ListedFace face;
+    FontconfigFace face;
     face.file = reinterpret_cast<const char*>(file);
     FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
     if (FcChar8* family = nullptr; FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
@@ -132,7 +132,7 @@ std::vector<ListedFace> list_faces(FcConfig* config, FcPattern* pattern) {
     faces.push_back(std::move(face));
   }
   FcFontSetDestroy(set);
-  std::ranges::sort(faces, {}, [](const ListedFace& face) {
+  std::ranges::sort(faces, {}, [](const FontconfigFace& face) {
     return std::tuple(face.family, std::abs(face.weight - FC_WEIGHT_REGULAR), face.slant, face.file, face.index);
   });
   return faces;
@@ -170,7 +170,7 @@ struct Piece {
 
 struct LinuxTextSystem::State {
   struct LoadedFont {
-    std::shared_ptr<Face> face;
+    std::shared_ptr<FaceSlot> slot;
     std::vector<hb_feature_t> features;
   };
 
@@ -178,21 +178,22 @@ struct LinuxTextSystem::State {
   FcConfig* config = nullptr;
   hb_buffer_t* buffer = nullptr;
 
-  std::vector<std::shared_ptr<Face>> memory_fonts;
-  // A FontId indexes it; only appended to.
+  std::vector<std::shared_ptr<FaceSlot>> memory_fonts;
+  // A FontId indexes it; only appended to. Only the faces of the ids handed
+  // out are open.
   std::vector<LoadedFont> loaded_fonts;
   std::unordered_map<Font, FontId> font_id_by_request;
   std::unordered_map<Font, zuda::util::SmallVec<FontId, 4>> font_ids_by_family_key;
   std::unordered_map<std::string, FontId> font_id_by_postscript_name;
-  // Installed faces already opened, by file and index.
-  std::unordered_map<std::string, std::shared_ptr<Face>> opened_files;
+  // Installed faces already listed, by file and index.
+  std::unordered_map<std::string, std::shared_ptr<FaceSlot>> installed_slots;
   // The fallback font of a character (the high bit: emoji wanted).
   std::unordered_map<char32_t, std::optional<FontId>> fallback_by_char;
 
   ~State() {
     loaded_fonts.clear();
     memory_fonts.clear();
-    opened_files.clear();
+    installed_slots.clear();
     if (buffer != nullptr) hb_buffer_destroy(buffer);
     if (config != nullptr) FcConfigDestroy(config);
     if (library != nullptr) FT_Done_FreeType(library);
@@ -200,60 +201,73 @@ struct LinuxTextSystem::State {
 
   LoadedFont* loaded(FontId id) { return id.value < loaded_fonts.size() ? &loaded_fonts[id.value] : nullptr; }
 
-  FontId push_font(std::shared_ptr<Face> face, std::vector<hb_feature_t> features) {
+  // The open face of a handed-out id, null for any other id.
+  Face* face(FontId id) {
+    const LoadedFont* font = loaded(id);
+    return font != nullptr ? font->slot->opened() : nullptr;
+  }
+
+  // Opens the face of `id` before it is handed out.
+  xstd::Result<FontId> hand_out(FontId id) {
+    auto face = loaded_fonts[id.value].slot->open(library);
+    if (!face) return std::unexpected(std::move(face.error()));
+    return id;
+  }
+
+  FontId push_font(std::shared_ptr<FaceSlot> slot, std::vector<hb_feature_t> features) {
     const FontId id{loaded_fonts.size()};
-    font_id_by_postscript_name[face->postscript_name()] = id;
-    loaded_fonts.push_back({std::move(face), std::move(features)});
+    font_id_by_postscript_name[slot->info().postscript_name] = id;
+    loaded_fonts.push_back({std::move(slot), std::move(features)});
     return id;
   }
 
   // A face registered without features (a fallback): the loaded font of
-  // that PostScript name, or a new one.
-  FontId register_face(std::shared_ptr<Face> face) {
-    if (const auto it = font_id_by_postscript_name.find(face->postscript_name());
+  // that PostScript name, or a new one; open either way.
+  xstd::Result<FontId> register_face(std::shared_ptr<FaceSlot> slot) {
+    if (const auto it = font_id_by_postscript_name.find(slot->info().postscript_name);
         it != font_id_by_postscript_name.end()) {
-      return it->second;
+      return hand_out(it->second);
     }
-    return push_font(std::move(face), {});
+    return hand_out(push_font(std::move(slot), {}));
   }
 
-  xstd::Result<std::shared_ptr<Face>> open_file(const ListedFace& listed) {
+  xstd::Result<std::shared_ptr<FaceSlot>> installed_slot(const FontconfigFace& listed) {
     const std::string key = fmt::format("{}#{}", listed.file, listed.index);
-    if (const auto it = opened_files.find(key); it != opened_files.end()) return it->second;
+    if (const auto it = installed_slots.find(key); it != installed_slots.end()) return it->second;
     auto bytes = map_file(listed.file);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    auto face = Face::open(library, std::move(*bytes), listed.index);
-    if (!face) return std::unexpected(std::move(face.error()));
-    std::shared_ptr<Face> shared = std::move(*face);
-    opened_files.emplace(key, shared);
-    return shared;
+    auto slot = FaceSlot::list(library, std::move(*bytes), listed.index);
+    if (!slot) return std::unexpected(std::move(slot.error()));
+    installed_slots.emplace(key, *slot);
+    return std::move(*slot);
   }
 
   // The faces of `family`: the memory fonts' when they have it, else the
   // installed ones fontconfig lists under exactly that name.
-  xstd::Result<std::vector<std::shared_ptr<Face>>> family_faces(std::string_view family) {
-    std::vector<std::shared_ptr<Face>> faces;
-    for (const auto& face : memory_fonts) {
-      if (face->family() == family) faces.push_back(face);
+  xstd::Result<std::vector<std::shared_ptr<FaceSlot>>> family_faces(std::string_view family) {
+    std::vector<std::shared_ptr<FaceSlot>> slots;
+    for (const auto& slot : memory_fonts) {
+      if (slot->info().family == family) slots.push_back(slot);
     }
-    if (!faces.empty()) return faces;
+    if (!slots.empty()) return slots;
     FcPattern* pattern = FcPatternCreate();
     const std::string name(family);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    const std::vector<ListedFace> listed = list_faces(config, pattern);
+    const std::vector<FontconfigFace> listed = list_faces(config, pattern);
     if (listed.empty()) return xstd::fail("no font family named {}", xstd::debug_quoted(family));
-    for (const ListedFace& entry : listed) {
-      auto face = open_file(entry);
-      if (!face) return std::unexpected(std::move(face.error()));
-      faces.push_back(std::move(*face));
+    for (const FontconfigFace& entry : listed) {
+      auto slot = installed_slot(entry);
+      if (!slot) return std::unexpected(std::move(slot.error()));
+      slots.push_back(std::move(*slot));
     }
-    return faces;
+    return slots;
   }
 
-  // Loads the faces of a family (with the key's features) that have an "m".
+  // Loads the faces of a family (with the key's features) that have an "m",
+  // none of them opened yet.
   xstd::Result<zuda::util::SmallVec<FontId, 4>> load_family(const Font& key) {
-    auto faces = family_faces(resolve_alias(key.family.view()));
-    if (!faces) return std::unexpected(std::move(faces.error()));
+    auto slots = family_faces(resolve_alias(key.family.view()));
+    if (!slots) return std::unexpected(std::move(slots.error()));
     std::vector<hb_feature_t> features;
     for (const auto& [tag, value] : key.features.settings()) {
       const std::string_view text = tag.view();
@@ -261,12 +275,13 @@ struct LinuxTextSystem::State {
                           HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     }
     zuda::util::SmallVec<FontId, 4> ids;
-    for (auto& face : *faces) {
-      if (face->glyph_index(U'm') == 0 && face->display_name() != "Segoe Fluent Icons") {
-        XLOG_WARN_T(kLogTarget, "font '{}' has no 'm' character and was not loaded", face->display_name());
+    for (auto& slot : *slots) {
+      const FaceInfo& info = slot->info();
+      if (!info.has_m && info.display_name != "Segoe Fluent Icons") {
+        XLOG_WARN_T(kLogTarget, "font '{}' has no 'm' character and was not loaded", info.display_name);
         continue;
       }
-      ids.push_back(push_font(std::move(face), features));
+      ids.push_back(push_font(std::move(slot), features));
     }
     return ids;
   }
@@ -281,7 +296,7 @@ struct LinuxTextSystem::State {
   }
 
   std::optional<FontId> find_fallback(char32_t c, bool emoji) {
-    std::vector<ListedFace> listed;
+    std::vector<FontconfigFace> listed;
     {
       FcPattern* pattern = FcPatternCreate();
       FcCharSet* charset = FcCharSetCreate();
@@ -290,23 +305,38 @@ struct LinuxTextSystem::State {
       FcCharSetDestroy(charset);
       listed = list_faces(config, pattern);
     }
+    // The slot's face when it has a glyph for `c`, opened and registered.
+    const auto with_glyph = [&](std::shared_ptr<FaceSlot> slot) -> std::optional<FontId> {
+      auto face = slot->open(library);
+      if (!face) {
+        XLOG_WARN_T(kLogTarget, "fallback font {} could not be opened: {}", slot->info().display_name, face.error());
+        return std::nullopt;
+      }
+      if ((*face)->glyph_index(c) == 0) return std::nullopt;
+      auto id = register_face(std::move(slot));
+      if (!id) {
+        XLOG_WARN_T(kLogTarget, "fallback font could not be opened: {}", id.error());
+        return std::nullopt;
+      }
+      return *id;
+    };
     const auto try_listed = [&](bool color) -> std::optional<FontId> {
-      for (const ListedFace& entry : listed) {
+      for (const FontconfigFace& entry : listed) {
         if (entry.color != color) continue;
-        auto face = open_file(entry);
-        if (!face) {
-          XLOG_WARN_T(kLogTarget, "fallback font {} could not be opened: {}", entry.file, face.error());
+        auto slot = installed_slot(entry);
+        if (!slot) {
+          XLOG_WARN_T(kLogTarget, "fallback font {} could not be opened: {}", entry.file, slot.error());
           continue;
         }
-        if ((*face)->glyph_index(c) != 0) return register_face(std::move(*face));
+        if (auto id = with_glyph(std::move(*slot))) return id;
       }
       return std::nullopt;
     };
     if (emoji) {
       if (auto id = try_listed(true)) return id;
     }
-    for (const auto& face : memory_fonts) {
-      if (face->glyph_index(c) != 0) return register_face(face);
+    for (const auto& slot : memory_fonts) {
+      if (auto id = with_glyph(slot)) return id;
     }
     if (auto id = try_listed(false)) return id;
     if (!emoji) return try_listed(true);
@@ -315,12 +345,13 @@ struct LinuxTextSystem::State {
 
   std::vector<ShapedGlyph> shape(FontId font_id, std::string_view text, std::size_t start, std::size_t end) {
     const LoadedFont& font = loaded_fonts[font_id.value];
+    const Face& face = *font.slot->opened();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                        static_cast<int>(end - start));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font.face->hb_font(), buffer, font.features.data(), static_cast<unsigned>(font.features.size()));
+    hb_shape(face.hb_font(), buffer, font.features.data(), static_cast<unsigned>(font.features.size()));
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
@@ -379,7 +410,7 @@ struct LinuxTextSystem::State {
         std::size_t group_end = c + 1;
         while (group_end < chars.size()) {
           const char32_t g = chars[group_end].c;
-          const bool belongs = fallback ? (is_joiner(g) || loaded_fonts[fallback->value].face->glyph_index(g) != 0)
+          const bool belongs = fallback ? (is_joiner(g) || face(*fallback)->glyph_index(g) != 0)
                                         : !fallback_for(g, false);
           if (!belongs) break;
           ++group_end;
@@ -422,19 +453,20 @@ std::optional<std::string> LinuxTextSystem::postscript_name(FontId font_id) {
   std::shared_lock lock(lock_);
   const auto* font = state_->loaded(font_id);
   if (font == nullptr) return std::nullopt;
-  return font->face->postscript_name();
+  return font->slot->info().postscript_name;
 }
 
 bool LinuxTextSystem::is_emoji(FontId font_id) {
   std::shared_lock lock(lock_);
   const auto* font = state_->loaded(font_id);
-  return font != nullptr && font->face->has_color();
+  return font != nullptr && font->slot->info().has_color;
 }
 
 xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFile> fonts) {
   std::unique_lock lock(lock_);
-  // Every face of every file opened first: nothing is added when any fails.
-  std::vector<std::shared_ptr<Face>> added;
+  // Every face of every file listed first: nothing is added when any fails.
+  // Only a request opens a face.
+  std::vector<std::shared_ptr<FaceSlot>> added;
   for (zuda::platform::FontFile& file : fonts) {
     FontBytes bytes;
     if (auto* borrowed = std::get_if<std::span<const std::uint8_t>>(&file)) {
@@ -448,16 +480,16 @@ xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFi
     const auto count = Face::count_faces(state_->library, bytes.bytes);
     if (!count) return xstd::fail("Could not load an embedded font.");
     for (long index = 0; index < *count; ++index) {
-      auto face = Face::open(state_->library, bytes, index);
-      if (!face) return xstd::fail("Could not load an embedded font.");
-      added.push_back(std::move(*face));
+      auto slot = FaceSlot::list(state_->library, bytes, index);
+      if (!slot) return xstd::fail("Could not load an embedded font.");
+      added.push_back(std::move(*slot));
     }
   }
   // What was settled for the added families is settled again on the next
   // request, so a family asked for too early finds its faces now.
   const auto added_family = [&](const Font& request) {
     const std::string_view family = resolve_alias(request.family.view());
-    return std::ranges::any_of(added, [&](const auto& face) { return face->family() == family; });
+    return std::ranges::any_of(added, [&](const auto& slot) { return slot->info().family == family; });
   };
   std::erase_if(state_->font_ids_by_family_key, [&](const auto& entry) { return added_family(entry.first); });
   std::erase_if(state_->font_id_by_request, [&](const auto& entry) { return added_family(entry.first); });
@@ -484,7 +516,7 @@ std::vector<xstd::SharedString> LinuxTextSystem::all_font_names() {
     FcFontSetDestroy(set);
   }
   std::shared_lock lock(lock_);
-  for (const auto& face : state_->memory_fonts) names.emplace_back(std::string_view(face->family()));
+  for (const auto& slot : state_->memory_fonts) names.emplace_back(std::string_view(slot->info().family));
   return names;
 }
 
@@ -506,44 +538,47 @@ xstd::Result<FontId> LinuxTextSystem::font_id(const Font& font) {
     if (!ids) return std::unexpected(std::move(ids.error()));
     family = state_->font_ids_by_family_key.emplace(key, std::move(*ids)).first;
   }
+  // Chosen by what the faces said of themselves when listed; only the
+  // chosen one is opened.
   std::vector<FaceTraits> traits;
   for (const FontId id : family->second) {
-    const Face& face = *state_->loaded_fonts[id.value].face;
-    traits.push_back({face.weight(), face.style()});
+    const FaceInfo& info = state_->loaded_fonts[id.value].slot->info();
+    traits.push_back({info.weight, info.style});
   }
   const auto chosen = match_face(traits, font.weight, font.style);
   if (!chosen) return xstd::fail("no font found");
-  const FontId id = family->second[*chosen];
-  state_->font_id_by_request.emplace(font, id);
-  return id;
+  auto id = state_->hand_out(family->second[*chosen]);
+  if (!id) return std::unexpected(std::move(id.error()));
+  state_->font_id_by_request.emplace(font, *id);
+  return *id;
 }
 
 zuda::font::FontMetrics LinuxTextSystem::font_metrics(FontId font_id) {
   std::shared_lock lock(lock_);
-  const auto* font = state_->loaded(font_id);
-  if (font == nullptr) xlog::fatal(fmt::format("no loaded font {}", font_id.value));
-  return font->face->metrics();
+  const Face* face = state_->face(font_id);
+  if (face == nullptr) xlog::fatal(fmt::format("no loaded font {}", font_id.value));
+  return face->metrics();
 }
 
 xstd::Result<geometry::Bounds<float>> LinuxTextSystem::typographic_bounds(FontId font_id, GlyphId glyph_id) {
   std::shared_lock lock(lock_);
-  auto* font = state_->loaded(font_id);
-  if (font == nullptr) return xstd::fail("no loaded font {}", font_id.value);
-  return font->face->glyph_box(glyph_id.value);
+  Face* face = state_->face(font_id);
+  if (face == nullptr) return xstd::fail("no loaded font {}", font_id.value);
+  return face->glyph_box(glyph_id.value);
 }
 
 xstd::Result<geometry::Size<float>> LinuxTextSystem::advance(FontId font_id, GlyphId glyph_id) {
   std::shared_lock lock(lock_);
-  auto* font = state_->loaded(font_id);
-  if (font == nullptr) return xstd::fail("no loaded font {}", font_id.value);
-  return font->face->advance(glyph_id.value);
+  Face* face = state_->face(font_id);
+  if (face == nullptr) return xstd::fail("no loaded font {}", font_id.value);
+  return face->advance(glyph_id.value);
 }
 
 std::optional<GlyphId> LinuxTextSystem::glyph_for_char(FontId font_id, char32_t c) {
   std::shared_lock lock(lock_);
-  auto* font = state_->loaded(font_id);
-  if (font == nullptr) return std::nullopt;
-  const std::uint32_t glyph = font->face->glyph_index(c);
+  Face* face = state_->face(font_id);
+  if (face == nullptr) return std::nullopt;
+  const std::uint32_t glyph = face->glyph_index(c);
   if (glyph == 0) return std::nullopt;
   return GlyphId{glyph};
 }
@@ -551,12 +586,12 @@ std::optional<GlyphId> LinuxTextSystem::glyph_for_char(FontId font_id, char32_t 
 xstd::Result<geometry::Bounds<DevicePixels>> LinuxTextSystem::glyph_raster_bounds(
     const zuda::gplyph::RenderGlyphParams& params) {
   std::shared_lock lock(lock_);
-  auto* font = state_->loaded(params.font_id);
-  if (font == nullptr) return xstd::fail("no loaded font {}", params.font_id.value);
-  auto box = font->face->glyph_box(params.glyph_id.value);
+  Face* face = state_->face(params.font_id);
+  if (face == nullptr) return xstd::fail("no loaded font {}", params.font_id.value);
+  auto box = face->glyph_box(params.glyph_id.value);
   if (!box) return std::unexpected(std::move(box.error()));
   // To pixels, flipped to y down, scaled to the device and rounded outward.
-  const float scale = params.font_size.value / static_cast<float>(font->face->metrics().units_per_em) *
+  const float scale = params.font_size.value / static_cast<float>(face->metrics().units_per_em) *
                       params.scale_factor;
   const float left = std::floor(box->origin.x * scale);
   const float top = std::floor(-(box->origin.y + box->size.height) * scale);
@@ -570,9 +605,9 @@ xstd::Result<geometry::Bounds<DevicePixels>> LinuxTextSystem::glyph_raster_bound
 xstd::Result<zuda::platform::AtlasBitmap> LinuxTextSystem::rasterize_glyph(
     const zuda::gplyph::RenderGlyphParams& params, geometry::Bounds<DevicePixels> raster_bounds) {
   std::shared_lock lock(lock_);
-  auto* font = state_->loaded(params.font_id);
-  if (font == nullptr) return xstd::fail("no loaded font {}", params.font_id.value);
-  return font->face->rasterize(params, raster_bounds);
+  Face* face = state_->face(params.font_id);
+  if (face == nullptr) return xstd::fail("no loaded font {}", params.font_id.value);
+  return face->rasterize(params, raster_bounds);
 }
 
 zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
@@ -586,12 +621,12 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
   for (const zuda::line::FontRange& range : font_runs) {
     if (start >= bytes.size()) break;
     const std::size_t end = std::min(start + range.len, bytes.size());
-    if (end == start || state_->loaded(range.font_id) == nullptr) {
+    if (end == start || state_->face(range.font_id) == nullptr) {
       start = end;
       continue;
     }
     for (Piece& piece : state_->shape_with_fallback(range.font_id, bytes, start, end)) {
-      const Face& face = *state_->loaded_fonts[piece.font_id.value].face;
+      const Face& face = *state_->face(piece.font_id);
       const float scale = range.font_size.value / static_cast<float>(face.metrics().units_per_em);
       zuda::line::GlyphRun run;
       run.ix = runs.size();

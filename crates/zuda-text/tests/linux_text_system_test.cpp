@@ -1,6 +1,10 @@
 #include "zuda_text/linux_text_system.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <ranges>
 #include <string>
@@ -9,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "face.h"
 #include "font_matching.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda_text/testing/test_fonts.h"
@@ -133,6 +138,53 @@ TEST(LinuxTextSystemFonts, WeightAndStylePickFacesOfOneLoadOfTheFamily) {
   // One load of the family's 14 faces answered every request.
   EXPECT_THAT(ids, Each(::testing::Field(&FontId::value, ::testing::Lt(14u))));
   EXPECT_EQ(*system->font_id(font("IBM Plex Sans", 700)), ids[1]);
+}
+
+// Faces are listed, and only the one a request picks is opened. The choice
+// must be the one made with every face of the family open: the same faces
+// (those with an "m"), the same weights and styles, the same order.
+TEST(LinuxTextSystemFonts, ListedFacesAreChosenAsIfEveryFaceWereOpen) {
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  struct OpenFamily {
+    std::vector<FaceTraits> traits;
+    std::vector<std::string> postscript_names;
+  };
+  std::map<std::string, OpenFamily> families;
+  {
+    // In the order the text system sees them: the bundled files as added;
+    // then the installed ones, whose families here have no two faces of the
+    // same weight and style, so their order cannot matter.
+    std::vector<std::vector<std::uint8_t>> files;
+    for (auto& file : testing::bundled_font_files()) files.push_back(std::get<std::vector<std::uint8_t>>(file));
+    for (const auto& path : testing::debian_font_paths()) {
+      std::ifstream in(path, std::ios::binary);
+      files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::unique_ptr<Face>> faces;
+    for (const auto& bytes : files) {
+      auto face = Face::open(library, FontBytes{{}, bytes}, 0);
+      ASSERT_TRUE(face.has_value());
+      if ((*face)->glyph_index(U'm') == 0) continue;
+      OpenFamily& family = families[(*face)->info().family];
+      family.traits.push_back({(*face)->info().weight, (*face)->info().style});
+      family.postscript_names.push_back((*face)->info().postscript_name);
+    }
+  }
+  FT_Done_FreeType(library);
+  ASSERT_THAT(families, ::testing::SizeIs(4));  // IBM Plex Sans and Mono, DejaVu Sans and Sans Mono
+
+  auto system = system_with_bundled_fonts();
+  for (const auto& [name, family] : families) {
+    for (const FontStyle style : {FontStyle::Normal, FontStyle::Italic, FontStyle::Oblique}) {
+      for (float weight = 50.0f; weight <= 1000.0f; weight += 50.0f) {
+        const auto chosen = match_face(family.traits, FontWeight{weight}, style);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(postscript_name(*system, font(name, weight, style)), family.postscript_names[*chosen])
+            << name << " " << weight << " " << static_cast<int>(style);
+      }
+    }
+  }
 }
 
 TEST(LinuxTextSystemFonts, AFamilyWithoutAnMIsSkippedWithAWarningAndNotReloaded) {

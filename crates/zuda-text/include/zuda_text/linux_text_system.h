@@ -16,11 +16,16 @@
 // ".LomiraMono", "Lilex" and "Ruz Plex Mono" for "IBM Plex Mono" (the code
 // font's files carry IBM Plex Mono, their names untouched).
 //
-// Loading: a family is read once per (family, features, fallbacks); every
-// face of it that has an "m" becomes a loaded font, and a request's weight
-// and style pick one of them by the CSS font-matching rules. A FontId indexes
-// the loaded fonts, which only grow. `add_fonts` forgets what was settled for
-// the families it adds, so a family asked for too early is found afterwards.
+// Loading: `add_fonts` and fontconfig's listing only list a face (FreeType
+// opens it, reads its names, weight, style and whether it has an "m", and
+// closes it); a face is opened, for FreeType and HarfBuzz, when a request
+// or a fallback picks it. A family is read once per (family, features,
+// fallbacks); every face of it that has an "m" becomes a loaded font, and a
+// request's weight and style pick one of them by the CSS font-matching rules,
+// from the values listed, which are the ones the opened face reads. A FontId
+// indexes the loaded fonts, which only grow. `add_fonts` forgets what was
+// settled for the families it adds, so a family asked for too early is found
+// afterwards.
 //
 // Shaping (`compute_line`) is left to right only. Each FontRange is shaped
 // with HarfBuzz in its font with the font's features; characters the font has
