@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -50,6 +52,22 @@ bool prefers_emoji(char32_t c, char32_t next) { return (c >= 0x1F000 && c <= 0x1
 bool is_joiner(char32_t c) {
   return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F) ||
          (c >= 0x1F3FB && c <= 0x1F3FF);
+}
+
+// Listing a face reads tables spread over its whole file, and every page
+// fault brings in the pages around it, so a listed file stays mostly resident
+// though only the faces a request opens read it again. Its pages go back to
+// the kernel: clean file pages are dropped and fault back in from the file
+// when a face is opened; anonymous or written pages are at most swapped, never
+// discarded (which is why this is not MADV_DONTNEED), so pages shared with
+// other data at either end are safe too. Only a hint: an error, such as an
+// older kernel's EINVAL, changes nothing.
+void page_out(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const auto page_size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~(page_size - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size());
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_PAGEOUT);
 }
 
 struct Char {
@@ -484,6 +502,8 @@ xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFi
       if (!slot) return xstd::fail("Could not load an embedded font.");
       added.push_back(std::move(*slot));
     }
+    // None of the file's faces is open yet.
+    page_out(bytes.bytes);
   }
   // What was settled for the added families is settled again on the next
   // request, so a family asked for too early finds its faces now.
