@@ -56,11 +56,13 @@ bool is_joiner(char32_t c) {
 
 // Listing a face reads tables spread over its whole file, and every page
 // fault brings in the pages around it, so a listed file stays mostly resident
-// though only the faces a request opens read it again. Its pages go back to
-// the kernel: clean file pages are dropped and fault back in from the file
-// when a face is opened; anonymous or written pages are at most swapped, never
+// though only the faces a request opens read it again. The pages of borrowed
+// bytes (fonts embedded in the executable, mapped files) go back to the
+// kernel: clean file pages are dropped and fault back in from the file when a
+// face is opened; anonymous or written pages are at most swapped, never
 // discarded (which is why this is not MADV_DONTNEED), so pages shared with
-// other data at either end are safe too. Only a hint: an error, such as an
+// other data at either end are safe too. Bytes the text system owns are heap
+// memory, where this would gain nothing. Only a hint: an error, such as an
 // older kernel's EINVAL, changes nothing.
 void page_out(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
@@ -503,7 +505,7 @@ xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFi
       added.push_back(std::move(*slot));
     }
     // None of the file's faces is open yet.
-    page_out(bytes.bytes);
+    if (!bytes.owner) page_out(bytes.bytes);
   }
   // What was settled for the added families is settled again on the next
   // request, so a family asked for too early finds its faces now.
