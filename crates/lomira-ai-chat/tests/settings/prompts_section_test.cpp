@@ -95,8 +95,14 @@ class PromptsPage {
       }));
     });
     handle = *opened;
+    (void)f.cell->borrow_mut()->update_window(*handle, [&](zuda::Window& window, App&) {
+      root = zuda::components::window_root_of(window);
+    });
     native().simulate_resize({geometry::px(900), geometry::px(900)}, 1.0f);
     frame();
+    // Frames also come while serve_until waits, so the drawers' fades run
+    // their course there as they do on screen.
+    f.platform->run_frame_tickers();
   }
 
   zuda::testing::TestWindow& native() { return *f.platform->window(*handle); }
@@ -157,6 +163,10 @@ class PromptsPage {
     return true;
   }
 
+  // The floating contents in the window: a dismissed drawer stays there,
+  // over the page, until its fade has ended.
+  std::size_t poppers(App& app) const { return root->read(app).popper_contents().size(); }
+
   bool serve_until(ChatApp::Condition holds) {
     const bool held = f.serve_until(std::move(holds));
     frame();
@@ -167,6 +177,7 @@ class PromptsPage {
   std::optional<PromptLibrary> library;
   std::optional<zuda::Entity<PromptsSection>> section;
   std::optional<zuda::windowing::AnyWindowHandle> handle;
+  std::optional<zuda::Entity<zuda::components::WindowRoot>> root;
 };
 
 TEST(PromptsSection, TheSeedsInStoredOrderAndTheSearchNarrowsThem) {
@@ -192,7 +203,10 @@ TEST(PromptsSection, CreateWithEmptyFieldsListsAnEmptyNamedPromptFirstOnceStored
   PromptsPage page;
   ASSERT_TRUE(page.click({"NewPrompt", "NewPrompt"}));
   ASSERT_TRUE(page.click({"Create"}));
+  // Its backdrop takes the clicks until the drawer has faded out.
+  ASSERT_TRUE(page.serve_until([&](App& app) { return page.poppers(app) == 0; }));
   EXPECT_TRUE(page.click({"NewPrompt", "NewPrompt"})) << "the drawer closed first";
+  EXPECT_EQ(page.in_app([&](App& app) { return page.poppers(app); }), 1u) << "a new drawer";
   page.click({"Cancel"});
   ASSERT_TRUE(page.serve_until([&](App& app) { return page.listed(app).size() == 219; }));
   const std::int64_t created = page.listed().front();
