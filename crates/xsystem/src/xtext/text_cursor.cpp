@@ -6,7 +6,7 @@
 #include "zuda/entity/context.h"
 #include "zuda/future/future.h"
 #include "zuda/line/line_box_sliceable.h"
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace xsystem::xtext {
 
@@ -120,12 +120,12 @@ void TextCursor::place_at(std::optional<zuda::line::PositionHeight> at) {
                position_height_, preferred_position_x_);
 }
 
-void TextCursor::paint(zuda::window::Window& window) const {
+void TextCursor::paint(zuda::window::PaintContext& paint) const {
   if (!is_shown()) return;
   XLOG_DEBUG_T(kCursorTarget, "paint, parent_position={:?}, position_height={:?}", parent_position_, position_height_);
   const geometry::Point<geometry::Pixels> origin{parent_position_.x + position_height_.position.x,
                                                  parent_position_.y + position_height_.position.y};
-  window.paint_quad(zuda::window::QuadParams{
+  paint.paint_quad(zuda::window::QuadParams{
       .bounds = {origin, {kWidth, position_height_.height}},
       .background = zuda::scene::Fill::from(color_),
   });

@@ -5,7 +5,7 @@
 #include "color/rgba.h"
 #include "xlog/xlog.h"
 #include "zuda/line/line_box_sliceable.h"
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace xsystem::xtext {
 
@@ -130,14 +130,14 @@ TextSelection& TextSelection::place_end_at_(std::optional<zuda::line::PositionHe
   return *this;
 }
 
-void TextSelection::paint(zuda::window::Window& window) const {
+void TextSelection::paint(zuda::window::PaintContext& paint) const {
   if (!range_) return;
   XLOG_DEBUG_T(kSelectionTarget, "range={}", debug_range(*range_));
   const auto& [start, end] = *range_;
   const Pixels left = parent_bounds_.origin.x;
   const Pixels right = parent_bounds_.origin.x + parent_bounds_.size.width;
   const auto fill = [&](Point<Pixels> top_left, Point<Pixels> bottom_right) {
-    window.paint_quad(zuda::window::QuadParams{
+    paint.paint_quad(zuda::window::QuadParams{
         .bounds = {top_left, {bottom_right.x - top_left.x, bottom_right.y - top_left.y}},
         .background = zuda::scene::Fill::from(color_),
     });

@@ -37,6 +37,7 @@ class AnyView;          // an entity that renders, its type erased
 
 namespace window {
 class Window;          // one open window; every render and element phase receives it
+class PaintContext;    // the part of a window that lays out and paints
 class WindowBuilder;   // options and root-view constructor of a window to open
 }  // namespace window
 

@@ -1,14 +1,14 @@
 #include "zuda/components/canvas.h"
 
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::components::detail {
 
 element::LayoutRequest<style::Style> request_canvas_layout(const style::StyleRefinement& refinement,
-                                                           window::Window& window, app::App& app) {
+                                                           window::PaintContext& paint, app::App& app) {
   style::Style style;
   style.refine(refinement);
-  const layout::LayoutId layout_id = window.request_layout(style, std::nullopt, app);
+  const layout::LayoutId layout_id = paint.request_layout(style, std::nullopt, app);
   return {layout_id, std::move(style)};
 }
 

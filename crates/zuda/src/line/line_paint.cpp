@@ -10,7 +10,7 @@
 #include "xlog/xlog.h"
 #include "line/debug_list.h"
 #include "zuda/line/line_box.h"
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::line {
 namespace {
@@ -79,21 +79,21 @@ VerticalMetrics vertical_metrics(const GlyphRun& run, Pixels line_top) {
 
 }  // namespace
 
-bool paint_line_paint_run(LinePaintRun& run, window::Window& window, Pixels width, Pixels line_height) {
+bool paint_line_paint_run(LinePaintRun& run, window::PaintContext& paint, Pixels width, Pixels line_height) {
   const Pixels x = run.aligned_start_x + run.origin_x;
   if (run.background_color) {
-    window.paint_quad(window::QuadParams{.bounds = {{x, run.line_top}, {width, line_height}},
-                                         .background = scene::Fill::from(*run.background_color)});
+    paint.paint_quad(window::QuadParams{.bounds = {{x, run.line_top}, {width, line_height}},
+                                        .background = scene::Fill::from(*run.background_color)});
   }
   if (run.underline) {
     style::UnderlineStyle underline = *run.underline;
     if (!underline.color) underline.color = run.color;
-    window.paint_underline({x, run.underline_y}, width, underline);
+    paint.paint_underline({x, run.underline_y}, width, underline);
   }
   if (run.strikethrough) {
     style::StrikethroughStyle strikethrough = *run.strikethrough;
     if (!strikethrough.color) strikethrough.color = run.color;
-    window.paint_strikethrough({x, run.strikethrough_y}, width, strikethrough);
+    paint.paint_strikethrough({x, run.strikethrough_y}, width, strikethrough);
   }
   run.remaining_len = run.remaining_len > run.consumed ? run.remaining_len - run.consumed : 0;
   run.consumed = 0;
@@ -101,13 +101,13 @@ bool paint_line_paint_run(LinePaintRun& run, window::Window& window, Pixels widt
 }
 
 std::optional<Pixels> compute_ellipsis_width(const std::optional<xstd::SharedString>& ellipsis,
-                                             window::Window& window) {
+                                             window::PaintContext& paint) {
   if (!ellipsis) return std::nullopt;
-  const std::shared_ptr<text_system::WindowTextSystem> text_system = window.text_system();
+  const std::shared_ptr<text_system::WindowTextSystem> text_system = paint.text_system();
   const std::array runs{
-      text_system->text_system().line_run_from_text_style(window.text_style(), ellipsis->size(), window.rem_size())};
+      text_system->text_system().line_run_from_text_style(paint.text_style(), ellipsis->size(), paint.rem_size())};
   const text_system::TextShaper::LineBoxes boxes = text_system->text_shaper()->shape(
-      *ellipsis, runs, std::nullopt, window.line_height(), std::nullopt, std::nullopt, std::nullopt);
+      *ellipsis, runs, std::nullopt, paint.line_height(), std::nullopt, std::nullopt, std::nullopt);
   if (boxes.empty()) return std::nullopt;
   return boxes[0].state->width;
 }
@@ -156,17 +156,17 @@ util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(std:
 }
 
 xstd::Result<void> paint_ellipsis(const xstd::SharedString& ellipsis, color::Hsla color, const GlyphRun& cut_run,
-                                  window::Window& window, Pixels x, Pixels line_top, Pixels extra_x,
+                                  window::PaintContext& paint, Pixels x, Pixels line_top, Pixels extra_x,
                                   Pixels baseline_offset) {
   const std::array ranges{FontRange{ellipsis.size(), cut_run.font_id, cut_run.font_size, cut_run.line_height}};
-  const std::shared_ptr<const LineBoxState> state = window.text_system()->line_box_state_cache().line_box_state(
+  const std::shared_ptr<const LineBoxState> state = paint.text_system()->line_box_state_cache().line_box_state(
       ellipsis, ranges, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   for (const LineItem& item : state->line.items) {
     const auto* run = std::get_if<GlyphRun>(&item);
     if (run == nullptr) continue;
     for (const PlacedGlyph& glyph : run->glyphs) {
       if (glyph.is_emoji) continue;
-      XTRY(window.paint_glyph({glyph.position.x + x + extra_x, line_top + baseline_offset}, run->font_id, glyph.id,
+      XTRY(paint.paint_glyph({glyph.position.x + x + extra_x, line_top + baseline_offset}, run->font_id, glyph.id,
                               run->font_size, color));
     }
   }
@@ -174,17 +174,17 @@ xstd::Result<void> paint_ellipsis(const xstd::SharedString& ellipsis, color::Hsl
 }
 
 xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xstd::SharedString>& ellipsis,
-                                  std::optional<xstd::Range> visible_segments, window::Window& window,
+                                  std::optional<xstd::Range> visible_segments, window::PaintContext& paint,
                                   Point<Pixels> origin, Pixels available_width) const {
-  const std::optional<Pixels> ellipsis_width = compute_ellipsis_width(ellipsis, window);
+  const std::optional<Pixels> ellipsis_width = compute_ellipsis_width(ellipsis, paint);
   XLOG_DEBUG_T(kLineBoxTarget, "ellipsis_width={}", debug_optional(ellipsis_width));
-  return window.paint_layer({origin, size()}, [&]() -> xstd::Result<void> {
+  return paint.paint_layer({origin, size()}, [&]() -> xstd::Result<void> {
     const std::span<const LineItem> items{state->line.items.data(), state->line.items.size()};
     const std::span<const Segment> all_segments = segments();
     const auto truncate_ixes = compute_segment_truncate_ixes(all_segments, items, ellipsis_width, available_width);
     XLOG_DEBUG_T(kLineBoxTarget, "segment_truncate_ixes={}, line_style_runs={:?}",
                  debug_truncate_ixes({truncate_ixes.data(), truncate_ixes.size()}), detail::debug_list(line_style_runs));
-    text_system::TextSystem& text_system = window.text_system()->text_system();
+    text_system::TextSystem& text_system = paint.text_system()->text_system();
 
     std::size_t next_style_run = 0;
     std::optional<LinePaintRun> run;
@@ -254,19 +254,19 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
           }
 
           const geometry::Bounds<Pixels> glyph_bounds{{absolute_x, line_top}, glyph_size};
-          if (glyph_bounds.intersects(window.content_mask().bounds)) {
+          if (glyph_bounds.intersects(paint.content_mask().bounds)) {
             const color::Hsla color = run ? run->color : color::black();
             const Point<Pixels> glyph_origin{absolute_x, line_top + metrics.baseline_offset};
             if (glyph_counter == cut_at) {
               if (ellipsis) {
-                XTRY(paint_ellipsis(*ellipsis, color, *glyph_run, window, absolute_x, line_top, Pixels{},
+                XTRY(paint_ellipsis(*ellipsis, color, *glyph_run, paint, absolute_x, line_top, Pixels{},
                                     metrics.baseline_offset));
               }
             } else if (glyph_counter < cut_at) {
               if (glyph.is_emoji) {
-                XTRY(window.paint_emoji(glyph_origin, glyph_run->font_id, glyph.id, glyph_run->font_size));
+                XTRY(paint.paint_emoji(glyph_origin, glyph_run->font_id, glyph.id, glyph_run->font_size));
               } else {
-                XTRY(window.paint_glyph(glyph_origin, glyph_run->font_id, glyph.id, glyph_run->font_size, color));
+                XTRY(paint.paint_glyph(glyph_origin, glyph_run->font_id, glyph.id, glyph_run->font_size, color));
               }
             }
           }
@@ -275,7 +275,7 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
             ++run->consumed;
             if (g + 1 == glyphs.end || run->consumed >= run->remaining_len) {
               const Pixels width = glyph_run->glyph_end_x(g) - run->start_x;
-              if (!paint_line_paint_run(*run, window, width, glyph_run->line_height)) run.reset();
+              if (!paint_line_paint_run(*run, paint, width, glyph_run->line_height)) run.reset();
             }
           }
           ++glyph_counter;

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "zuda/style/style.h"
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::style {
 namespace {
@@ -19,9 +19,9 @@ constexpr color::Hsla kTransparentWhite{0.0f, 0.0f, 1.0f, 0.0f};
 
 }  // namespace
 
-Corners<Pixels> Style::paint_background(const Bounds<Pixels>& bounds, window::Window& window) const {
+Corners<Pixels> Style::paint_background(const Bounds<Pixels>& bounds, window::PaintContext& paint) const {
   const Pixels half = std::min(bounds.size.width, bounds.size.height).half();
-  const Corners<Pixels> requested = corner_radii.to_pixels(window.rem_size());
+  const Corners<Pixels> requested = corner_radii.to_pixels(paint.rem_size());
   const auto clamp = [half](Pixels radius) { return std::min(radius, half); };
   const Corners<Pixels> radii{clamp(requested.top_left), clamp(requested.top_right), clamp(requested.bottom_right),
                               clamp(requested.bottom_left)};
@@ -44,16 +44,16 @@ Corners<Pixels> Style::paint_background(const Bounds<Pixels>& bounds, window::Wi
           return true;
         },
         background->kind());
-    if (painted) window.paint_quad(quad);
+    if (painted) paint.paint_quad(quad);
   }
-  window.paint_shadows(bounds, radii, box_shadow);
+  paint.paint_shadows(bounds, radii, box_shadow);
   return radii;
 }
 
-void Style::paint_border(const Bounds<Pixels>& bounds, const Corners<Pixels>& corner_radii, window::Window& window,
-                         app::App&) const {
+void Style::paint_border(const Bounds<Pixels>& bounds, const Corners<Pixels>& corner_radii,
+                         window::PaintContext& paint) const {
   if (!border_color || border_color->is_transparent()) return;
-  const Edges<Pixels> widths = border_widths.to_pixels(window.rem_size());
+  const Edges<Pixels> widths = border_widths.to_pixels(paint.rem_size());
   if (widths.top.is_zero() && widths.right.is_zero() && widths.bottom.is_zero() && widths.left.is_zero()) return;
 
   const Pixels widest = std::max({widths.top, widths.right, widths.bottom, widths.left});
@@ -82,21 +82,21 @@ void Style::paint_border(const Bounds<Pixels>& bounds, const Corners<Pixels>& co
       {{left, top + band}, {widest, middle}},                        // left
   };
   for (const Bounds<Pixels>& mask : bands) {
-    window.with_content_mask(hitbox::ContentMask{mask}, [&] { window.paint_quad(quad); });
+    paint.with_content_mask(hitbox::ContentMask{mask}, [&] { paint.paint_quad(quad); });
   }
 }
 
-void Style::paint_outline(const Bounds<Pixels>& bounds, const Corners<Pixels>& corner_radii, window::Window& window,
-                          app::App&) const {
+void Style::paint_outline(const Bounds<Pixels>& bounds, const Corners<Pixels>& corner_radii,
+                          window::PaintContext& paint) const {
   if (!outline_color || outline_color->is_transparent()) return;
-  const Pixels width = outline_width.value_or(geometry::AbsoluteLength(geometry::px_0())).to_pixels(window.rem_size());
+  const Pixels width = outline_width.value_or(geometry::AbsoluteLength(geometry::px_0())).to_pixels(paint.rem_size());
   if (width.is_zero()) return;
-  window.paint_quad(window::QuadParams{.bounds = bounds,
-                                       .corner_radii = corner_radii,
-                                       .background = scene::Fill::from(kTransparentBlack),
-                                       .border_widths = {width, width, width, width},
-                                       .border_color = *outline_color,
-                                       .border_style = border_style});
+  paint.paint_quad(window::QuadParams{.bounds = bounds,
+                                      .corner_radii = corner_radii,
+                                      .background = scene::Fill::from(kTransparentBlack),
+                                      .border_widths = {width, width, width, width},
+                                      .border_color = *outline_color,
+                                      .border_style = border_style});
 }
 
 }  // namespace zuda::style

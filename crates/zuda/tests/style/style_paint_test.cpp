@@ -31,11 +31,11 @@ std::vector<PrimitiveKind> painted_kinds(const scene::Scene& scene) {
 
 TEST(StylePaint, CornerRadiiAreClampedToHalfTheShorterSide) {
   PaintFixture f;
-  f.in_window([](Window& window, App& app) {
+  f.in_window([](Window& window, App&) {
     Style style;
     style.background = kRed;
     style.corner_radii = {geometry::rems(1), geometry::rems(1), px(4), geometry::rems(1)};
-    style.paint(rect(0, 0, 40, 20), window, app, [](Window&, App&) {});
+    style.paint(rect(0, 0, 40, 20), window, [] {});
     const auto quads = window.next_frame().scene.quads();
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0].corner_radii, (Corners<Pixels>{px(10), px(10), px(4), px(10)}.scale(1.0f)));
@@ -57,10 +57,10 @@ TEST(StylePaint, ATransparentSolidPaintsNothingButATransparentGradientDoes) {
   };
   for (const auto& c : cases) {
     PaintFixture f;
-    f.in_window([&](Window& window, App& app) {
+    f.in_window([&](Window& window, App&) {
       Style style;
       style.background = c.background;
-      style.paint(rect(0, 0, 40, 20), window, app, [](Window&, App&) {});
+      style.paint(rect(0, 0, 40, 20), window, [] {});
       EXPECT_EQ(window.next_frame().scene.quads().size(), c.quads) << c.name;
     });
   }
@@ -68,15 +68,15 @@ TEST(StylePaint, ATransparentSolidPaintsNothingButATransparentGradientDoes) {
 
 TEST(StylePaint, OneBorderSidePaintsTheQuadUnderFourBands) {
   PaintFixture f;
-  f.in_window([](Window& window, App& app) {
+  f.in_window([](Window& window, App&) {
     Style style;
     style.border_color = kRed;
-    style.paint(rect(0, 0, 100, 50), window, app, [](Window&, App&) {});
+    style.paint(rect(0, 0, 100, 50), window, [] {});
     EXPECT_TRUE(window.next_frame().scene.quads().empty()) << "a colour without widths paints no border";
 
     style.border_widths.top = px(2);
     style.corner_radii.top_left = px(3);
-    style.paint(rect(0, 0, 100, 50), window, app, [](Window&, App&) {});
+    style.paint(rect(0, 0, 100, 50), window, [] {});
     const auto quads = window.next_frame().scene.quads();
     ASSERT_EQ(quads.size(), 4u);
     // The band is as deep as the widest side or the largest radius (3).
@@ -94,7 +94,7 @@ TEST(StylePaint, OneBorderSidePaintsTheQuadUnderFourBands) {
 
 TEST(StylePaint, ShadowsFollowTheBackgroundAndTheBorderFollowsTheContent) {
   PaintFixture f;
-  f.in_window([](Window& window, App& app) {
+  f.in_window([](Window& window, App&) {
     Style style;
     style.background = kRed;
     style.box_shadow = {style::BoxShadow{.blur_radius = px(2), .color = kRed}};
@@ -102,7 +102,7 @@ TEST(StylePaint, ShadowsFollowTheBackgroundAndTheBorderFollowsTheContent) {
     style.border_widths.left = px(1);
     style.outline_color = kRed;
     style.outline_width = px(2);
-    style.paint(rect(10, 10, 100, 50), window, app, [](Window& window, App&) {
+    style.paint(rect(10, 10, 100, 50), window, [&] {
       window.paint_underline({px(10), px(10)}, px(20), style::UnderlineStyle{px(1), kRed});
     });
     EXPECT_EQ(painted_kinds(window.next_frame().scene),

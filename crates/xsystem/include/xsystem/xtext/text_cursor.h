@@ -84,7 +84,7 @@ class TextCursor {
   // of a long text finds it through an index of its lines): none leaves it.
   void place_at(std::optional<zuda::line::PositionHeight> at);
 
-  void paint(zuda::window::Window& window) const;
+  void paint(zuda::window::PaintContext& paint) const;
 
  private:
   friend struct TextCursorSteps;

@@ -98,7 +98,7 @@ class TextSelection {
 
   // One quad on one line; on several, the first line to the right edge, the
   // lines between across the parent bounds, the last from the left edge.
-  void paint(zuda::window::Window& window) const;
+  void paint(zuda::window::PaintContext& paint) const;
 
  private:
   std::optional<TextSelectionRange> range_;

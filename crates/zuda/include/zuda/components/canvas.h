@@ -32,7 +32,7 @@ namespace zuda::components {
 namespace detail {
 // The default style refined by `refinement`, and a childless node for it.
 element::LayoutRequest<style::Style> request_canvas_layout(const style::StyleRefinement& refinement,
-                                                           window::Window& window, app::App& app);
+                                                           window::PaintContext& paint, app::App& app);
 }  // namespace detail
 
 template <typename T>
@@ -70,8 +70,7 @@ class Canvas : public style::Styled<Canvas<T>> {
              std::optional<T>& prepainted, window::Window& window, app::App& app) {
     PaintCallback paint = std::exchange(paint_, nullptr);
     if (!paint || !prepainted) return;
-    style.paint(bounds, window, app,
-                [&](window::Window& window, app::App& app) { paint(bounds, std::move(*prepainted), window, app); });
+    style.paint(bounds, window, [&] { paint(bounds, std::move(*prepainted), window, app); });
   }
 
  private:

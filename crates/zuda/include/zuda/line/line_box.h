@@ -36,7 +36,7 @@
 #include "zuda/util/small_vec.h"
 
 namespace zuda::window {
-class Window;
+class PaintContext;
 }
 
 namespace zuda::line {
@@ -84,7 +84,7 @@ struct LineBox {
   // height. Stops at the first glyph that cannot be painted and returns its
   // error (line_paint.h tells how a line is painted).
   xstd::Result<void> paint(style::TextAlign align, const std::optional<xstd::SharedString>& ellipsis,
-                           std::optional<xstd::Range> visible_segments, window::Window& window,
+                           std::optional<xstd::Range> visible_segments, window::PaintContext& paint,
                            geometry::Point<geometry::Pixels> origin, geometry::Pixels available_width) const;
 };
 

@@ -33,7 +33,7 @@
 #include "zuda/util/small_vec.h"
 
 namespace zuda::window {
-class Window;
+class PaintContext;
 }
 
 namespace zuda::line {
@@ -57,12 +57,12 @@ struct LinePaintRun {
 // Paints the stretch's background, underline and strikethrough (width
 // `width`, height `line_height`), then starts a new stretch; returns false
 // when the style run is used up.
-bool paint_line_paint_run(LinePaintRun& run, window::Window& window, geometry::Pixels width,
+bool paint_line_paint_run(LinePaintRun& run, window::PaintContext& paint, geometry::Pixels width,
                           geometry::Pixels line_height);
 
 // The width of `ellipsis` set in the window's text style, or none without one.
 std::optional<geometry::Pixels> compute_ellipsis_width(const std::optional<xstd::SharedString>& ellipsis,
-                                                       window::Window& window);
+                                                       window::PaintContext& paint);
 
 // For every segment wider than `available_width`, how many of its glyphs end
 // within `available_width` − `ellipsis_width`; none for the others. Empty
@@ -79,7 +79,7 @@ void for_each_glyph(const Segment& segment, const Segment* next, std::span<const
 // Paints `ellipsis` from `x` on the line at `line_top` in the font and size
 // of `cut_run` (emoji in it are left out).
 xstd::Result<void> paint_ellipsis(const xstd::SharedString& ellipsis, color::Hsla color, const GlyphRun& cut_run,
-                                  window::Window& window, geometry::Pixels x, geometry::Pixels line_top,
+                                  window::PaintContext& paint, geometry::Pixels x, geometry::Pixels line_top,
                                   geometry::Pixels extra_x, geometry::Pixels baseline_offset);
 
 }  // namespace zuda::line

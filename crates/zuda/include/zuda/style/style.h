@@ -78,12 +78,8 @@
 #include "zuda/style/text_style.h"
 #include "zuda/util/debug_formatter.h"
 
-namespace zuda::app {
-class App;
-}
-
 namespace zuda::window {
-class Window;
+class PaintContext;
 }
 
 namespace zuda::style {
@@ -169,29 +165,26 @@ struct Style {
                                                    geometry::Pixels rem_size) const;
 
   // Paints the element's box in `bounds` around its content, in this order:
-  // the background, the box shadows, `content(window, app)`, the border and
-  // the outline. Corner radii are clamped to half the shorter side.
+  // the background, the box shadows, `content()`, the border and the
+  // outline. Corner radii are clamped to half the shorter side.
   template <typename Content>
-  void paint(const geometry::Bounds<geometry::Pixels>& bounds, window::Window& window, app::App& app,
-             Content&& content) const {
-    const geometry::Corners<geometry::Pixels> corner_radii = paint_background(bounds, window);
-    std::invoke(std::forward<Content>(content), window, app);
-    paint_border(bounds, corner_radii, window, app);
-    paint_outline(bounds, corner_radii, window, app);
+  void paint(const geometry::Bounds<geometry::Pixels>& bounds, window::PaintContext& paint, Content&& content) const {
+    const geometry::Corners<geometry::Pixels> corner_radii = paint_background(bounds, paint);
+    std::invoke(std::forward<Content>(content));
+    paint_border(bounds, corner_radii, paint);
+    paint_outline(bounds, corner_radii, paint);
   }
   // The background and the shadows; returns the clamped corner radii.
   geometry::Corners<geometry::Pixels> paint_background(const geometry::Bounds<geometry::Pixels>& bounds,
-                                                       window::Window& window) const;
+                                                       window::PaintContext& paint) const;
   // The border quad painted four times, under a mask for each side (top,
   // right, bottom, left), so each side's band keeps its own part of the
   // rounded corners. Nothing without a visible colour and a non-zero side.
   void paint_border(const geometry::Bounds<geometry::Pixels>& bounds,
-                    const geometry::Corners<geometry::Pixels>& corner_radii, window::Window& window,
-                    app::App& app) const;
+                    const geometry::Corners<geometry::Pixels>& corner_radii, window::PaintContext& paint) const;
   // A border of the outline's width in its colour; the offset does not move it.
   void paint_outline(const geometry::Bounds<geometry::Pixels>& bounds,
-                     const geometry::Corners<geometry::Pixels>& corner_radii, window::Window& window,
-                     app::App& app) const;
+                     const geometry::Corners<geometry::Pixels>& corner_radii, window::PaintContext& paint) const;
 
   friend bool operator==(const Style&, const Style&) = default;
 };

@@ -10,6 +10,11 @@
 // next frame and reads the native window's scale factor; the Window it is
 // part of is what the closures it runs receive.
 //
+// Code that only puts pixels into the frame (a style's box, a laid-out
+// line, a caret) takes a PaintContext. An element's own phases take the
+// whole Window: while they paint they also insert listeners, hitboxes and
+// element state, which are the other parts'.
+//
 // Layout: elements ask for layout nodes while they request layout, the phase
 // machine asks to solve a root, and prepaint reads bounds, moved by the
 // current element offset (layout/layout_engine.h has the engine's rules).
