@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "svg/outline_svg.h"
 #include "xstd/lazy_library.h"
 #include "zuda/image/decode.h"
 
@@ -79,6 +80,31 @@ std::uint32_t truncate_side(double side) {
   return static_cast<std::uint32_t>(side);
 }
 
+struct RasterSize {
+  double scale = 1;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The scale (from the target width alone, or the factor) and the pixmap's
+// truncated size, within the image caps.
+xstd::Result<RasterSize> raster_size(double document_width, double document_height, SvgTargetSize target) {
+  const double scale = std::visit(
+      [&](const auto& target) -> double {
+        if constexpr (std::is_same_v<std::decay_t<decltype(target)>, float>) {
+          return target;
+        } else {
+          return double(target.width.value) / document_width;
+        }
+      },
+      target.target);
+  const std::uint32_t width = truncate_side(document_width * scale);
+  const std::uint32_t height = truncate_side(document_height * scale);
+  if (width == 0 || height == 0) return xstd::fail(fmt::format("invalid size: {}x{}", width, height));
+  XTRY(image::check_image_size(width, height));
+  return RasterSize{scale, width, height};
+}
+
 // The document's size in pixels: its width and height, else its view box.
 xstd::Result<std::pair<double, double>> document_size(const SvgFunctions& svg, RsvgHandle* handle) {
   double width = 0;
@@ -96,13 +122,26 @@ xstd::Result<std::pair<double, double>> document_size(const SvgFunctions& svg, R
   return xstd::fail("the SVG document has no size");
 }
 
+// Icon sets keep to a part of SVG that outline_svg.h draws without the
+// library; the library draws any other document, and any path the outline
+// drawing refuses.
+xstd::Result<Pixmap> render_icon(const SvgRenderer& renderer, std::span<const std::uint8_t> bytes,
+                                 geometry::Size<geometry::DevicePixels> size) {
+  if (const std::optional<OutlineDocument> document = parse_outline_document(bytes)) {
+    const RasterSize raster = XTRY(raster_size(document->width, document->height, SvgTargetSize::size(size)));
+    Pixmap pixmap{raster.width, raster.height, std::vector<std::uint8_t>(std::size_t{raster.width} * raster.height * 4)};
+    if (draw_outline_document(*document, raster.scale, pixmap)) return pixmap;
+  }
+  return renderer.render_pixmap(bytes, SvgTargetSize::size(size));
+}
+
 }  // namespace
 
 xstd::Result<std::optional<SvgMask>> SvgRenderer::render(const platform::SvgRasterParams& params) const {
   if (params.size.width.value == 0 || params.size.height.value == 0) return xstd::fail("can't render at a zero size");
   std::optional<asset::AssetBytes> bytes = XTRY(asset_manager_->load(params.path.view()));
   if (!bytes) return std::nullopt;
-  Pixmap pixmap = XTRY(render_pixmap(bytes->bytes(), SvgTargetSize::size(params.size)));
+  Pixmap pixmap = XTRY(render_icon(*this, bytes->bytes(), params.size));
   SvgMask mask{{geometry::DevicePixels(std::int32_t(pixmap.width)), geometry::DevicePixels(std::int32_t(pixmap.height))},
                std::vector<std::uint8_t>(std::size_t{pixmap.width} * pixmap.height)};
   for (std::size_t i = 0; i < mask.alpha.size(); ++i) mask.alpha[i] = pixmap.premultiplied_bgra[4 * i + 3];
@@ -121,19 +160,7 @@ xstd::Result<Pixmap> SvgRenderer::render_pixmap(std::span<const std::uint8_t> by
   if (!handle) return std::unexpected(take_error(svg, error, "the SVG document could not be parsed"));
 
   const auto [document_width, document_height] = XTRY(document_size(svg, handle.get()));
-  const double scale = std::visit(
-      [&](const auto& target) -> double {
-        if constexpr (std::is_same_v<std::decay_t<decltype(target)>, float>) {
-          return target;
-        } else {
-          return double(target.width.value) / document_width;
-        }
-      },
-      target.target);
-  const std::uint32_t width = truncate_side(document_width * scale);
-  const std::uint32_t height = truncate_side(document_height * scale);
-  if (width == 0 || height == 0) return xstd::fail(fmt::format("invalid size: {}x{}", width, height));
-  XTRY(image::check_image_size(width, height));
+  const auto [scale, width, height] = XTRY(raster_size(document_width, document_height, target));
 
   Pixmap pixmap{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
   // Cairo's ARGB32 is premultiplied blue, green, red, alpha in memory here.

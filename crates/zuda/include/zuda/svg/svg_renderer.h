@@ -57,7 +57,8 @@ class SvgRenderer {
       : asset_manager_(std::move(asset_manager)) {}
 
   // The mask of the asset at `params.path`, scaled so its width is the
-  // raster width (its height may differ from the one asked). None when the
+  // raster width (its height may differ from the one asked). Icons that keep
+  // to the part of SVG icon sets use are drawn without the SVG library. None when the
   // asset manager has no such file; fails with "can't render at a zero size",
   // the asset manager's error or the document's.
   xstd::Result<std::optional<SvgMask>> render(const platform::SvgRasterParams& params) const;
