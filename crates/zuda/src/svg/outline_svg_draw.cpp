@@ -1,5 +1,6 @@
 // Drawing for outline_svg.h. A fill is scan-converted from the shape's path;
-// a stroke is first outlined by FreeType's stroker. Each covered pixel is
+// a stroke with round joins from rectangles and discs that make it up, any
+// other stroke from its outline by FreeType's stroker. Each covered pixel is
 // composited source-over onto the current layer in premultiplied 8-bit
 // colour. A layer (group or shape opacity) is a cleared pixmap of its own,
 // composited onto the one below at its end.
@@ -245,22 +246,24 @@ std::array<std::uint8_t, 4> premultiplied_bgra(const OutlineColour& colour) {
   return {channel(colour.blue), channel(colour.green), channel(colour.red), channel(1)};
 }
 
-// A disc of the stroke's width (round caps) or a square along the subpath's
-// direction (square caps): the caps of a subpath too short to stroke.
-std::vector<OutlineSubpath> dot(const OutlineSubpath& subpath, const OutlineStroke& stroke) {
+// Clockwise on screen (y down), as every piece of a stroke drawn here: with
+// all turning one way, nonzero winding makes their union.
+OutlineSubpath disc(OutlinePoint centre, double r) {
+  const double h = 0.5522847498307936 * r;  // the cubic handle of a quarter circle
+  return {{centre.x + r, centre.y},
+          {{true, {centre.x + r, centre.y + h}, {centre.x + h, centre.y + r}, {centre.x, centre.y + r}},
+           {true, {centre.x - h, centre.y + r}, {centre.x - r, centre.y + h}, {centre.x - r, centre.y}},
+           {true, {centre.x - r, centre.y - h}, {centre.x - h, centre.y - r}, {centre.x, centre.y - r}},
+           {true, {centre.x + h, centre.y - r}, {centre.x + r, centre.y - h}, {centre.x + r, centre.y}}},
+          true};
+}
+
+// A disc of radius r (round caps) or a square of side 2r along the
+// subpath's direction (square caps): the caps of a subpath too short to
+// stroke, in the subpath's units.
+std::vector<OutlineSubpath> dot(const OutlineSubpath& subpath, double r, LineCap cap) {
   const OutlinePoint centre = subpath.start;
-  const double r = stroke.width / 2;
-  if (stroke.cap == LineCap::Round) {
-    const double h = 0.5522847498307936 * r;  // the cubic handle of a quarter circle
-    OutlineSubpath disc{{centre.x + r, centre.y}, {}, true};
-    disc.segments = {
-        {true, {centre.x + r, centre.y + h}, {centre.x + h, centre.y + r}, {centre.x, centre.y + r}},
-        {true, {centre.x - h, centre.y + r}, {centre.x - r, centre.y + h}, {centre.x - r, centre.y}},
-        {true, {centre.x - r, centre.y - h}, {centre.x - h, centre.y - r}, {centre.x, centre.y - r}},
-        {true, {centre.x + h, centre.y - r}, {centre.x + r, centre.y - h}, {centre.x + r, centre.y}},
-    };
-    return {disc};
-  }
+  if (cap == LineCap::Round) return {disc(centre, r)};
   OutlinePoint direction{1, 0};
   for (const OutlineSegment& segment : subpath.segments) {
     const double dx = segment.end.x - centre.x, dy = segment.end.y - centre.y;
@@ -280,12 +283,75 @@ std::vector<OutlineSubpath> dot(const OutlineSubpath& subpath, const OutlineStro
                          true}};
 }
 
+// A stroke with round joins, in device pixels: a rectangle along each line
+// (curves cut into lines) and a disc at each vertex, and caps at the ends of
+// open subpaths. That is the stroke exactly; FreeType's stroker, for one,
+// notches the inside of sharp turns on segments shorter than the width.
+std::vector<OutlineSubpath> round_join_stroke(const std::vector<OutlineSubpath>& path, const OutlineStroke& stroke,
+                                              double scale) {
+  const double r = stroke.width * scale / 2;
+  const auto device = [&](OutlinePoint p) { return OutlinePoint{p.x * scale, p.y * scale}; };
+  std::vector<OutlineSubpath> pieces;
+  for (const OutlineSubpath& user_subpath : path) {
+    OutlineSubpath subpath{device(user_subpath.start), user_subpath.segments, user_subpath.closed};
+    for (OutlineSegment& segment : subpath.segments) {
+      segment = {segment.cubic, device(segment.control1), device(segment.control2), device(segment.end)};
+    }
+    std::vector<OutlinePoint> points{subpath.start};
+    const auto add = [&](OutlinePoint p) {
+      if (p != points.back()) points.push_back(p);
+    };
+    for (const OutlineSegment& segment : subpath.segments) {
+      if (segment.cubic) {
+        const std::array controls{segment.control1, segment.control2, segment.end};
+        flatten_curve(points.back(), controls, add);
+      } else {
+        add(segment.end);
+      }
+    }
+    if (subpath.closed) add(points.front());
+    if (points.size() < 2) {
+      if (stroke.cap != LineCap::Butt) std::ranges::move(dot(subpath, r, stroke.cap), std::back_inserter(pieces));
+      continue;
+    }
+    const bool capped = !subpath.closed;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      OutlinePoint a = points[i];
+      OutlinePoint b = points[i + 1];
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      const OutlinePoint along{(b.x - a.x) / length * r, (b.y - a.y) / length * r};
+      if (capped && stroke.cap == LineCap::Square) {
+        if (i == 0) a = {a.x - along.x, a.y - along.y};
+        if (i + 2 == points.size()) b = {b.x + along.x, b.y + along.y};
+      }
+      // Turning clockwise: along, then across to the right.
+      const OutlinePoint right{-along.y, along.x};
+      pieces.push_back({{a.x - right.x, a.y - right.y},
+                        {{false, {}, {}, {b.x - right.x, b.y - right.y}},
+                         {false, {}, {}, {b.x + right.x, b.y + right.y}},
+                         {false, {}, {}, {a.x + right.x, a.y + right.y}}},
+                        true});
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const bool end = i == 0 || i + 1 == points.size();
+      if (end && capped && stroke.cap != LineCap::Round) continue;
+      pieces.push_back(disc(points[i], r));
+    }
+  }
+  return pieces;
+}
+
 struct StrokerDeleter {
   void operator()(FT_Stroker stroker) const { FT_Stroker_Done(stroker); }
 };
 
 bool draw_stroke(FT_Library library, const std::vector<OutlineSubpath>& path, const OutlineStroke& stroke,
                  double scale, Pixmap& layer) {
+  if (stroke.join == LineJoin::Round) {
+    fill_edges(path_edges(round_join_stroke(path, stroke, scale), 1), FillRule::NonZero,
+               premultiplied_bgra(stroke.colour), layer);
+    return true;
+  }
   FT_Stroker raw = nullptr;
   if (FT_Stroker_New(library, &raw) != 0) return false;
   const std::unique_ptr<FT_StrokerRec_, StrokerDeleter> stroker(raw);
@@ -313,7 +379,7 @@ bool draw_stroke(FT_Library library, const std::vector<OutlineSubpath>& path, co
       return at_start(segment.end) && (!segment.cubic || (at_start(segment.control1) && at_start(segment.control2)));
     });
     if (is_dot) {
-      if (stroke.cap != LineCap::Butt) std::ranges::move(dot(subpath, stroke), std::back_inserter(dots));
+      if (stroke.cap != LineCap::Butt) std::ranges::move(dot(subpath, stroke.width / 2, stroke.cap), std::back_inserter(dots));
       continue;
     }
     if (FT_Stroker_BeginSubPath(raw, &start, !subpath.closed) != 0) return false;

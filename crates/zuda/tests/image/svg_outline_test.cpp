@@ -103,6 +103,19 @@ TEST(SvgOutline, DrawsTheSupportedPartCloseToTheLibrary) {
   }
 }
 
+// A stroke covers everything within half its width of the path, also where
+// the inside of a curve turns over: a dot drawn as a circle of radius 0.5
+// stroked 2 wide is a solid disc of radius 1.5. (The library leaves its
+// middle pixels at 210.)
+TEST(SvgOutline, AStrokeCoversTheInsideOfATightCurve) {
+  const MaskPair pair = render_both(tabler(R"svg(<circle cx="12" cy="12" r=".5" />)svg"), 24);
+  ASSERT_EQ(pair.icon.alpha.size(), 24u * 24u);
+  for (const std::size_t y : {11u, 12u}) {
+    for (const std::size_t x : {11u, 12u}) EXPECT_EQ(pair.icon.alpha[y * 24 + x], 255) << x << "," << y;
+  }
+  EXPECT_EQ(pair.icon.alpha[12 * 24 + 14], 0);
+}
+
 // Anything else reaches the library: the icon is the library's own mask,
 // byte for byte. Each document would come out differently if the feature
 // were skipped.
