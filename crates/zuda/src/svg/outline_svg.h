@@ -95,8 +95,9 @@ struct OutlineDocument {
 std::optional<OutlineDocument> parse_outline_document(std::span<const std::uint8_t> bytes);
 
 // Draws the document at `scale` device pixels per document pixel into a
-// cleared pixmap. False when FreeType's stroker refuses a path (more points
-// than an outline holds): the caller then renders with the library.
+// cleared pixmap. False for a scale above 10000, or when FreeType's stroker
+// refuses a path (more points than an outline holds): the caller then
+// renders with the library.
 bool draw_outline_document(const OutlineDocument& document, double scale, Pixmap& pixmap);
 
 }  // namespace zuda::svg

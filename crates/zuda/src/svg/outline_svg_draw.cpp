@@ -443,6 +443,9 @@ void composite_layer(const Pixmap& layer, double opacity, Pixmap& below) {
 }  // namespace
 
 bool draw_outline_document(const OutlineDocument& document, double scale, Pixmap& pixmap) {
+  // Coordinates are within a million document pixels: at most ten thousand
+  // device pixels to one keeps them finite and FreeType's 26.6 in range.
+  if (!(scale > 0 && scale <= 1e4)) return false;
   const FT_Library library = thread_library();
   if (library == nullptr) return false;
 

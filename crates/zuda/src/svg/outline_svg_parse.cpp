@@ -22,6 +22,9 @@ using namespace std::string_view_literals;
 constexpr char kNamespaceSeparator = '|';
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg|";
 
+// Document pixels; also rejects infinities and not-a-number.
+constexpr double kLargestCoordinate = 1e6;
+
 // ---------------------------------------------------------------------------
 // Numbers, lengths, colours, transforms.
 
@@ -792,14 +795,22 @@ class Parser {
                                    style.miter_limit};
     }
     if ((!shape.fill && !shape.stroke) || path->empty() || element.opacity == 0) return true;
+    // Coordinates far outside any raster (or overflowed by a transform or
+    // an arc's radii) are the library's.
+    bool in_range = !shape.stroke || std::abs(shape.stroke->width) < kLargestCoordinate;
+    const auto place = [&](OutlinePoint& p) {
+      p = frame.transform.apply(p);
+      in_range = in_range && std::abs(p.x) < kLargestCoordinate && std::abs(p.y) < kLargestCoordinate;
+    };
     for (OutlineSubpath& subpath : *path) {
-      subpath.start = frame.transform.apply(subpath.start);
+      place(subpath.start);
       for (OutlineSegment& segment : subpath.segments) {
-        segment.control1 = frame.transform.apply(segment.control1);
-        segment.control2 = frame.transform.apply(segment.control2);
-        segment.end = frame.transform.apply(segment.end);
+        place(segment.control1);
+        place(segment.control2);
+        place(segment.end);
       }
     }
+    if (!in_range) return false;
     shape.path = std::move(*path);
     if (frame.layer) document_->steps.emplace_back(BeginLayer{});
     document_->steps.emplace_back(std::move(shape));
