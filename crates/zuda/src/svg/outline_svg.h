@@ -91,6 +91,12 @@ struct OutlineDocument {
   std::vector<OutlineStep> steps;  // in painting order
 };
 
+// A closed ellipse of four quarter-turn cubics, clockwise on screen (y down)
+// from its rightmost point: the basic shapes' circles and ellipses, and the
+// discs that round caps and joins are drawn with. Every piece of a stroke
+// drawn here turns that way, so nonzero winding makes their union.
+OutlineSubpath ellipse_subpath(OutlinePoint centre, double rx, double ry);
+
 // The document, or nothing when it uses anything outside the part drawn here.
 std::optional<OutlineDocument> parse_outline_document(std::span<const std::uint8_t> bytes);
 

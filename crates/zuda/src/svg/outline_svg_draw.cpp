@@ -50,6 +50,15 @@ std::uint8_t multiply(unsigned a, unsigned b) {
   return std::uint8_t((t + (t >> 8)) >> 8);
 }
 
+// Composites the premultiplied BGRA `source`, weighted by `weight` (0…255),
+// over the premultiplied BGRA `pixel`.
+void blend_over(std::uint8_t* pixel, const std::uint8_t* source, unsigned weight) {
+  std::array<std::uint8_t, 4> weighted{};
+  for (std::size_t c = 0; c < 4; ++c) weighted[c] = multiply(source[c], weight);
+  const unsigned keep = 255u - weighted[3];
+  for (std::size_t c = 0; c < 4; ++c) pixel[c] = std::uint8_t(weighted[c] + multiply(pixel[c], keep));
+}
+
 // Scan conversion. FreeType's own rasteriser sums signed areas per pixel,
 // so where two contours of one outline overlap inside a pixel (a stroke's
 // borders at every join, the strokes of a path's subpaths where they meet)
@@ -232,10 +241,7 @@ void fill_edges(std::vector<Edge> edges, FillRule rule, const std::array<std::ui
     for (std::uint32_t x = 0; x < layer.width; ++x, pixel += 4) {
       const unsigned cover = unsigned(std::lround(std::min(coverage[x], 1.0) * 255));
       if (cover == 0) continue;
-      std::uint8_t source[4];
-      for (int c = 0; c < 4; ++c) source[c] = multiply(colour[c], cover);
-      const unsigned keep = 255u - source[3];
-      for (int c = 0; c < 4; ++c) pixel[c] = std::uint8_t(source[c] + multiply(pixel[c], keep));
+      blend_over(pixel, colour.data(), cover);
     }
   }
 }
@@ -246,24 +252,12 @@ std::array<std::uint8_t, 4> premultiplied_bgra(const OutlineColour& colour) {
   return {channel(colour.blue), channel(colour.green), channel(colour.red), channel(1)};
 }
 
-// Clockwise on screen (y down), as every piece of a stroke drawn here: with
-// all turning one way, nonzero winding makes their union.
-OutlineSubpath disc(OutlinePoint centre, double r) {
-  const double h = 0.5522847498307936 * r;  // the cubic handle of a quarter circle
-  return {{centre.x + r, centre.y},
-          {{true, {centre.x + r, centre.y + h}, {centre.x + h, centre.y + r}, {centre.x, centre.y + r}},
-           {true, {centre.x - h, centre.y + r}, {centre.x - r, centre.y + h}, {centre.x - r, centre.y}},
-           {true, {centre.x - r, centre.y - h}, {centre.x - h, centre.y - r}, {centre.x, centre.y - r}},
-           {true, {centre.x + h, centre.y - r}, {centre.x + r, centre.y - h}, {centre.x + r, centre.y}}},
-          true};
-}
-
 // A disc of radius r (round caps) or a square of side 2r along the
 // subpath's direction (square caps): the caps of a subpath too short to
 // stroke, in the subpath's units.
 std::vector<OutlineSubpath> dot(const OutlineSubpath& subpath, double r, LineCap cap) {
   const OutlinePoint centre = subpath.start;
-  if (cap == LineCap::Round) return {disc(centre, r)};
+  if (cap == LineCap::Round) return {ellipse_subpath(centre, r, r)};
   OutlinePoint direction{1, 0};
   for (const OutlineSegment& segment : subpath.segments) {
     const double dx = segment.end.x - centre.x, dy = segment.end.y - centre.y;
@@ -335,7 +329,7 @@ std::vector<OutlineSubpath> round_join_stroke(const std::vector<OutlineSubpath>&
     for (std::size_t i = 0; i < points.size(); ++i) {
       const bool end = i == 0 || i + 1 == points.size();
       if (end && capped && stroke.cap != LineCap::Round) continue;
-      pieces.push_back(disc(points[i], r));
+      pieces.push_back(ellipse_subpath(points[i], r, r));
     }
   }
   return pieces;
@@ -431,16 +425,25 @@ bool draw_stroke(FT_Library library, const std::vector<OutlineSubpath>& path, co
 void composite_layer(const Pixmap& layer, double opacity, Pixmap& below) {
   const unsigned factor = unsigned(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
   for (std::size_t i = 0; i < layer.premultiplied_bgra.size(); i += 4) {
-    std::uint8_t source[4];
-    for (int c = 0; c < 4; ++c) source[c] = multiply(layer.premultiplied_bgra[i + c], factor);
-    const unsigned keep = 255u - source[3];
-    for (int c = 0; c < 4; ++c) {
-      below.premultiplied_bgra[i + c] = std::uint8_t(source[c] + multiply(below.premultiplied_bgra[i + c], keep));
-    }
+    blend_over(below.premultiplied_bgra.data() + i, layer.premultiplied_bgra.data() + i, factor);
   }
 }
 
 }  // namespace
+
+OutlineSubpath ellipse_subpath(OutlinePoint centre, double rx, double ry) {
+  constexpr double kHandle = 0.5522847498307936;  // the cubic handle of a quarter ellipse
+  const double hx = kHandle * rx;
+  const double hy = kHandle * ry;
+  const double x = centre.x;
+  const double y = centre.y;
+  return {{x + rx, y},
+          {{true, {x + rx, y + hy}, {x + hx, y + ry}, {x, y + ry}},
+           {true, {x - hx, y + ry}, {x - rx, y + hy}, {x - rx, y}},
+           {true, {x - rx, y - hy}, {x - hx, y - ry}, {x, y - ry}},
+           {true, {x + hx, y - ry}, {x + rx, y - hy}, {x + rx, y}}},
+          true};
+}
 
 bool draw_outline_document(const OutlineDocument& document, double scale, Pixmap& pixmap) {
   // Coordinates are within a million document pixels: at most ten thousand

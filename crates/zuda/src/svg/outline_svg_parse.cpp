@@ -562,15 +562,6 @@ std::optional<std::vector<OutlineSubpath>> shape_path(std::string_view name, con
   };
 
   PathBuilder path;
-  constexpr double kQuarter = 0.5522847498307936;  // cubic handle of a quarter ellipse
-  const auto ellipse = [&](double cx, double cy, double rx, double ry) {
-    path.move_to({cx + rx, cy});
-    path.cubic_to({cx + rx, cy + kQuarter * ry}, {cx + kQuarter * rx, cy + ry}, {cx, cy + ry});
-    path.cubic_to({cx - kQuarter * rx, cy + ry}, {cx - rx, cy + kQuarter * ry}, {cx - rx, cy});
-    path.cubic_to({cx - rx, cy - kQuarter * ry}, {cx - kQuarter * rx, cy - ry}, {cx, cy - ry});
-    path.cubic_to({cx + kQuarter * rx, cy - ry}, {cx + rx, cy - kQuarter * ry}, {cx + rx, cy});
-    path.close();
-  };
 
   if (name == "path") {
     if (!take({"d"})) return std::nullopt;
@@ -609,7 +600,7 @@ std::optional<std::vector<OutlineSubpath>> shape_path(std::string_view name, con
     if (!take({"cx", "cy", "r"})) return std::nullopt;
     const auto cx = length("cx"), cy = length("cy"), r = length("r");
     if (!cx || !cy || !r || *r < 0) return std::nullopt;
-    if (*r > 0) ellipse(*cx, *cy, *r, *r);
+    if (*r > 0) return std::vector{ellipse_subpath({*cx, *cy}, *r, *r)};
   } else if (name == "ellipse") {
     // Both radii given: a missing one means "auto", which the library handles.
     if (!take({"cx", "cy", "rx", "ry"}) || !element.geometry_value("rx") || !element.geometry_value("ry")) {
@@ -617,7 +608,7 @@ std::optional<std::vector<OutlineSubpath>> shape_path(std::string_view name, con
     }
     const auto cx = length("cx"), cy = length("cy"), rx = length("rx"), ry = length("ry");
     if (!cx || !cy || !rx || !ry || *rx < 0 || *ry < 0) return std::nullopt;
-    if (*rx > 0 && *ry > 0) ellipse(*cx, *cy, *rx, *ry);
+    if (*rx > 0 && *ry > 0) return std::vector{ellipse_subpath({*cx, *cy}, *rx, *ry)};
   } else if (name == "line") {
     if (!take({"x1", "y1", "x2", "y2"})) return std::nullopt;
     const auto x1 = length("x1"), y1 = length("y1"), x2 = length("x2"), y2 = length("y2");

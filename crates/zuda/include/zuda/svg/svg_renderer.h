@@ -58,9 +58,9 @@ class SvgRenderer {
 
   // The mask of the asset at `params.path`, scaled so its width is the
   // raster width (its height may differ from the one asked). Icons that keep
-  // to the part of SVG icon sets use are drawn without the SVG library. None when the
-  // asset manager has no such file; fails with "can't render at a zero size",
-  // the asset manager's error or the document's.
+  // to the part of SVG icon sets use are drawn without the SVG library. None
+  // when the asset manager has no such file; fails with "can't render at a
+  // zero size", the asset manager's error or the document's.
   xstd::Result<std::optional<SvgMask>> render(const platform::SvgRasterParams& params) const;
 
   // Parses and rasterises `bytes`.
