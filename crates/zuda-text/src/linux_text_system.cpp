@@ -55,15 +55,15 @@ bool is_joiner(char32_t c) {
 }
 
 // Listing a face reads tables spread over its whole file, and every page
-// fault brings in the pages around it, so a listed file stays mostly resident
-// though only the faces a request opens read it again. The pages of borrowed
-// bytes (fonts embedded in the executable, mapped files) go back to the
-// kernel: clean file pages are dropped and fault back in from the file when a
-// face is opened; anonymous or written pages are at most swapped, never
-// discarded (which is why this is not MADV_DONTNEED), so pages shared with
-// other data at either end are safe too. Bytes the text system owns are heap
-// memory, where this would gain nothing. Only a hint: an error, such as an
-// older kernel's EINVAL, changes nothing.
+// fault brings in up to 64 KB of pages around it, so a listed file stays
+// mostly resident though only the faces a request opens read it again. The
+// pages of borrowed bytes (fonts embedded in the executable, mapped files) go
+// back to the kernel: clean file pages are dropped and fault back in from the
+// file when a face is opened; anonymous or written pages are at most swapped,
+// never discarded (which is why this is not MADV_DONTNEED), so pages shared
+// with other data at either end are safe too. Bytes the text system owns are
+// heap memory, where this would gain nothing. Only a hint: an error, such as
+// an older kernel's EINVAL, changes nothing.
 void page_out(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
   const auto page_size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -487,6 +487,7 @@ xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFi
   // Every face of every file listed first: nothing is added when any fails.
   // Only a request opens a face.
   std::vector<std::shared_ptr<FaceSlot>> added;
+  std::vector<std::span<const std::uint8_t>> borrowed_files;
   for (zuda::platform::FontFile& file : fonts) {
     FontBytes bytes;
     if (auto* borrowed = std::get_if<std::span<const std::uint8_t>>(&file)) {
@@ -504,9 +505,12 @@ xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<zuda::platform::FontFi
       if (!slot) return xstd::fail("Could not load an embedded font.");
       added.push_back(std::move(*slot));
     }
-    // None of the file's faces is open yet.
-    if (!bytes.owner) page_out(bytes.bytes);
+    if (!bytes.owner) borrowed_files.push_back(bytes.bytes);
   }
+  // None of the listed faces is open yet. Paged out only once all are
+  // listed: embedded files lie side by side, and listing one brings in the
+  // pages around its tables, the neighbours' ends among them.
+  for (const auto bytes : borrowed_files) page_out(bytes);
   // What was settled for the added families is settled again on the next
   // request, so a family asked for too early finds its faces now.
   const auto added_family = [&](const Font& request) {
