@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <utility>
 
 #include "xlog/xlog.h"
 // Last: Xlib's macros must not meet the headers above.
@@ -17,7 +18,7 @@ InputMethod::InputMethod(Display* display) : display_(display) {
     return;
   }
   XSetLocaleModifiers("");
-  open();
+  pending_ = true;
 }
 
 InputMethod::~InputMethod() {
@@ -26,6 +27,11 @@ InputMethod::~InputMethod() {
                                      reinterpret_cast<XPointer>(this));
   }
   if (method_ != nullptr) XCloseIM(method_);
+}
+
+void InputMethod::open_if_pending() {
+  if (!std::exchange(pending_, false)) return;
+  open();
 }
 
 void InputMethod::open() {

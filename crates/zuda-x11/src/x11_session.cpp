@@ -4,13 +4,29 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "x11_display.h"
 #include "x11_window.h"
 #include "x_resources.h"
+#include "zuda/executor/background_executor.h"
 
 namespace zuda_x11 {
+
+namespace {
+
+// Long enough to be past the first frame, short enough to come before most
+// first keys (which open the method themselves).
+constexpr std::chrono::seconds kInputMethodDelay(1);
+
+zuda::future::Future<void> open_input_method_later(zuda::executor::BackgroundExecutor background,
+                                                   std::weak_ptr<X11Session> session) {
+  co_await background.timer(kInputMethodDelay);
+  if (const std::shared_ptr<X11Session> alive = session.lock()) alive->input_method().open_if_pending();
+}
+
+}  // namespace
 
 xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
     std::unique_ptr<XConnection> connection, zuda::executor::ForegroundExecutor foreground,
@@ -24,6 +40,8 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
   session->scale_factor_ = scale_factor_from_resources(resource_manager(*session->connection_));
   session->keyboard_ = XTRY(Keyboard::open(*session->connection_));
   session->input_method_ = std::make_unique<InputMethod>(session->connection_->display());
+  session->input_method_opening_.emplace(session->foreground_.spawn(
+      open_input_method_later(zuda::executor::BackgroundExecutor(session->dispatcher_), session)));
   session->selections_ = XTRY(Selections::open(*session->connection_, {}));
   // Raw: the session owns the connection, and with it the handler.
   session->connection_->set_event_handler([raw = session.get()](XEvent& event) { raw->route(event); });
@@ -59,6 +77,9 @@ X11Window* X11Session::window(xcb_window_t id) const {
 }
 
 void X11Session::route(XEvent& event) {
+  if (event.type == KeyPress) input_method_->open_if_pending();
+  // The input method may take the event: a key it composes, or its own.
+  if (XFilterEvent(&event, None) == True) return;
   if (keyboard_->handle(event)) return;
   if (selections_->handle(event)) return;
   if (event.xany.window == connection_->root()) {

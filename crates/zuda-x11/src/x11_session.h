@@ -4,7 +4,11 @@
 // is open: the connection, the renderer's device on it (one EGL display made
 // with EGL_PLATFORM_X11_KHR on the Xlib display) and the instance buffers
 // every window's renderer shares, the visual windows are made with, the
-// scale factor, and the open windows by X id, to which it routes events.
+// scale factor, the input method, and the open windows by X id, to which it
+// routes what the input method leaves of the events.
+//
+// The input method opens a second after the session, or at the first key if
+// that comes sooner: opening it is slow, and nothing needs it before a key.
 //
 // Life cycle: the platform opens it as it is made; every window holds it, so it
 // goes once the platform and the last window have gone. Members are
@@ -29,6 +33,7 @@
 #include "x_connection.h"
 #include "xstd/error.h"
 #include "zuda/executor/foreground_executor.h"
+#include "zuda/future/task.h"
 #include "zuda/executor/dispatcher.h"
 #include "zuda/windowing/window_appearance.h"
 #include "zuda_gl/device.h"
@@ -99,6 +104,7 @@ class X11Session {
   zuda::executor::ForegroundExecutor foreground_;
   std::shared_ptr<zuda::executor::PlatformDispatcher> dispatcher_;
   std::map<xcb_window_t, X11Window*> windows_;
+  std::optional<zuda::future::Task<void>> input_method_opening_;
   zuda::windowing::WindowAppearance appearance_ = zuda::windowing::WindowAppearance::Light;
 };
 

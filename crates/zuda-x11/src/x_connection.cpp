@@ -68,7 +68,6 @@ xstd::Result<void> XConnection::drain() {
   while (!lost_ && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (XFilterEvent(&event, None) == True) continue;
     if (on_event_) on_event_(event);
   }
   if (!lost_ && xcb_connection_has_error(xcb_) != 0) lost_ = true;

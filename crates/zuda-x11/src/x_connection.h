@@ -10,8 +10,8 @@
 //   - and calls drain() again before the loop waits (LinuxDispatcher::
 //     before_wait): a round trip made during the turn may have queued events
 //     that will not make the socket readable again.
-// drain() hands every event first to XFilterEvent (the input method may
-// take it) and the rest to the event handler.
+// drain() hands every event to the event handler (whose owner gives the
+// input method its turn first).
 //
 // Errors: X protocol errors are logged, never fatal. A lost server is not
 // fatal either: the connection is marked lost and drain() fails from then
@@ -57,7 +57,7 @@ class XConnection {
   xcb_window_t root() const { return screen_->root; }
   const Atoms& atoms() const { return atoms_; }
 
-  // Receives every event the input method leaves; replaces the one before.
+  // Receives every event; replaces the one before.
   void set_event_handler(EventHandler handler) { on_event_ = std::move(handler); }
 
   // Reads what the server sent and handles everything Xlib holds, until
