@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <span>
@@ -186,6 +187,26 @@ struct Piece {
   std::vector<ShapedGlyph> glyphs;
 };
 
+// The system's fontconfig configuration, or one that reads only the given
+// fonts; null when fontconfig cannot start.
+FcConfig* load_fontconfig(const FontSources& sources) {
+  if (!sources.font_paths) return FcInitLoadConfigAndFonts();
+  FcConfig* config = FcConfigCreate();
+  if (config == nullptr) return nullptr;
+  if (sources.cache_dir) {
+    const std::string xml =
+        fmt::format("<fontconfig><cachedir>{}</cachedir></fontconfig>", xml_escaped(sources.cache_dir->string()));
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
+  }
+  for (const std::filesystem::path& path : *sources.font_paths) {
+    const auto* name = reinterpret_cast<const FcChar8*>(path.c_str());
+    const FcBool added = std::filesystem::is_directory(path) ? FcConfigAppFontAddDir(config, name)
+                                                             : FcConfigAppFontAddFile(config, name);
+    if (added != FcTrue) XLOG_WARN_T(kLogTarget, "fontconfig could not read the fonts at {}", path.string());
+  }
+  return config;
+}
+
 }  // namespace
 
 struct LinuxTextSystem::State {
@@ -195,7 +216,11 @@ struct LinuxTextSystem::State {
   };
 
   FT_Library library = nullptr;
-  FcConfig* config = nullptr;
+  // Fontconfig reads its configuration files and caches as it starts, some
+  // 10 ms the program's start should not wait for: it starts on a thread of
+  // its own, and what needs it first waits for it (the window's text uses
+  // the application's own fonts, which need no fontconfig).
+  std::shared_future<FcConfig*> pending_config;
   hb_buffer_t* buffer = nullptr;
 
   std::vector<std::shared_ptr<FaceSlot>> memory_fonts;
@@ -215,9 +240,11 @@ struct LinuxTextSystem::State {
     memory_fonts.clear();
     installed_slots.clear();
     if (buffer != nullptr) hb_buffer_destroy(buffer);
-    if (config != nullptr) FcConfigDestroy(config);
+    if (pending_config.valid()) FcConfigDestroy(config());
     if (library != nullptr) FT_Done_FreeType(library);
   }
+
+  FcConfig* config() const { return pending_config.get(); }
 
   LoadedFont* loaded(FontId id) { return id.value < loaded_fonts.size() ? &loaded_fonts[id.value] : nullptr; }
 
@@ -273,7 +300,7 @@ struct LinuxTextSystem::State {
     FcPattern* pattern = FcPatternCreate();
     const std::string name(family);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    const std::vector<FontconfigFace> listed = list_faces(config, pattern);
+    const std::vector<FontconfigFace> listed = list_faces(config(), pattern);
     if (listed.empty()) return xstd::fail("no font family named {}", xstd::debug_quoted(family));
     for (const FontconfigFace& entry : listed) {
       auto slot = installed_slot(entry);
@@ -323,7 +350,7 @@ struct LinuxTextSystem::State {
       FcCharSetAddChar(charset, c);
       FcPatternAddCharSet(pattern, FC_CHARSET, charset);
       FcCharSetDestroy(charset);
-      listed = list_faces(config, pattern);
+      listed = list_faces(config(), pattern);
     }
     // The slot's face when it has a glyph for `c`, opened and registered.
     const auto with_glyph = [&](std::shared_ptr<FaceSlot> slot) -> std::optional<FontId> {
@@ -447,23 +474,11 @@ struct LinuxTextSystem::State {
 
 LinuxTextSystem::LinuxTextSystem(FontSources sources) : state_(std::make_unique<State>()) {
   if (FT_Init_FreeType(&state_->library) != 0) xlog::fatal("FreeType could not start");
-  if (sources.font_paths) {
-    state_->config = FcConfigCreate();
-    if (sources.cache_dir) {
-      const std::string xml = fmt::format("<fontconfig><cachedir>{}</cachedir></fontconfig>",
-                                          xml_escaped(sources.cache_dir->string()));
-      FcConfigParseAndLoadFromMemory(state_->config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
-    }
-    for (const std::filesystem::path& path : *sources.font_paths) {
-      const auto* name = reinterpret_cast<const FcChar8*>(path.c_str());
-      const FcBool added = std::filesystem::is_directory(path) ? FcConfigAppFontAddDir(state_->config, name)
-                                                               : FcConfigAppFontAddFile(state_->config, name);
-      if (added != FcTrue) XLOG_WARN_T(kLogTarget, "fontconfig could not read the fonts at {}", path.string());
-    }
-  } else {
-    state_->config = FcInitLoadConfigAndFonts();
-  }
-  if (state_->config == nullptr) xlog::fatal("fontconfig could not start");
+  state_->pending_config = std::async(std::launch::async, [sources = std::move(sources)] {
+                             FcConfig* config = load_fontconfig(sources);
+                             if (config == nullptr) xlog::fatal("fontconfig could not start");
+                             return config;
+                           }).share();
   state_->buffer = hb_buffer_create();
 }
 
@@ -529,7 +544,7 @@ std::vector<xstd::SharedString> LinuxTextSystem::all_font_names() {
   std::vector<xstd::SharedString> names;
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
   FcPattern* pattern = FcPatternCreate();
-  FcFontSet* set = FcFontList(state_->config, pattern, objects);
+  FcFontSet* set = FcFontList(state_->config(), pattern, objects);
   FcPatternDestroy(pattern);
   FcObjectSetDestroy(objects);
   if (set != nullptr) {
