@@ -3,30 +3,27 @@
 // Owning handles of libcurl objects; each frees its object with the matching
 // cleanup call.
 
-#include <curl/curl.h>
-
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "xstd/error.h"
+#include "curl_library.h"
 
 namespace stream_http_client::curl {
 
 struct EasyCleanup {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { api().easy_cleanup(easy); }
 };
 struct MultiCleanup {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { api().multi_cleanup(multi); }
 };
 struct ListCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { api().slist_free_all(list); }
 };
 struct UrlCleanup {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { api().url_cleanup(url); }
 };
 struct TextCleanup {
-  void operator()(char* text) const { curl_free(text); }
+  void operator()(char* text) const { api().free(text); }
 };
 
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
@@ -44,8 +41,5 @@ class HeaderList {
  private:
   std::unique_ptr<curl_slist, ListCleanup> list_;
 };
-
-// Initialises libcurl once per process, before the first handle is made.
-void ensure_initialized();
 
 }  // namespace stream_http_client::curl

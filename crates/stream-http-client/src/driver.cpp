@@ -24,8 +24,7 @@ class ResumeSending final : public zuda::future::Wake {
 }  // namespace
 
 std::shared_ptr<Driver> Driver::start(const xruntime::Handle& runtime) {
-  curl::ensure_initialized();
-  curl::MultiHandle multi(curl_multi_init());
+  curl::MultiHandle multi(curl::api().multi_init());
   if (!multi) xlog::fatal("HTTP client should be initialized");
   auto [sender, receiver] = xruntime::Channel<Command>::open();
   // The loop runs detached; it ends with the last Driver or with its runtime.

@@ -24,12 +24,12 @@ class Options {
 
   template <typename Value>
   Options& set(CURLoption option, Value value) {
-    if (failure_ == CURLE_OK) failure_ = curl_easy_setopt(easy_, option, value);
+    if (failure_ == CURLE_OK) failure_ = curl::api().easy_setopt(easy_, option, value);
     return *this;
   }
 
   xstd::Result<void> result() const {
-    if (failure_ != CURLE_OK) return xstd::fail(curl_easy_strerror(failure_));
+    if (failure_ != CURLE_OK) return xstd::fail(curl::api().easy_strerror(failure_));
     return {};
   }
 
@@ -71,7 +71,7 @@ std::optional<http_client::SocketAddress> socket_address_of(const curl_sockaddr&
 EasyTransfer::EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target, std::shared_ptr<TransferState> state,
                            zuda::future::Waker resume_sending)
     : id_(id),
-      easy_(curl_easy_init()),
+      easy_(curl::api().easy_init()),
       target_(std::move(target)),
       state_(std::move(state)),
       resume_sending_(std::move(resume_sending)) {
@@ -256,7 +256,7 @@ void EasyTransfer::resume(Direction direction) {
   XLOG_TRACE("transfer {}: {} resumed", id_, direction == Direction::Receive ? "receiving" : "sending");
   // libcurl takes the whole pause state at once.
   const int still_paused = (receive_paused_ ? CURLPAUSE_RECV : 0) | (send_paused_ ? CURLPAUSE_SEND : 0);
-  curl_easy_pause(easy_.get(), still_paused);
+  curl::api().easy_pause(easy_.get(), still_paused);
 }
 
 void EasyTransfer::finish(CURLcode code) {
@@ -268,7 +268,8 @@ void EasyTransfer::finish(CURLcode code) {
   } else if (code == CURLE_COULDNT_CONNECT && address_refusal_) {
     state_->on_done(std::move(address_refusal_));
   } else {
-    state_->on_done(error_text_[0] != '\0' ? std::string(error_text_.data()) : std::string(curl_easy_strerror(code)));
+    state_->on_done(error_text_[0] != '\0' ? std::string(error_text_.data())
+                                           : std::string(curl::api().easy_strerror(code)));
   }
 }
 

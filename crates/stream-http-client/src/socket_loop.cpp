@@ -6,14 +6,14 @@ namespace stream_http_client {
 
 SocketLoop::SocketLoop(xruntime::Handle runtime, curl::MultiHandle multi)
     : runtime_(std::move(runtime)), multi_(std::move(multi)) {
-  curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &SocketLoop::on_socket);
-  curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &SocketLoop::on_timer);
-  curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+  curl::api().multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &SocketLoop::on_socket);
+  curl::api().multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+  curl::api().multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &SocketLoop::on_timer);
+  curl::api().multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
 }
 
 SocketLoop::~SocketLoop() {
-  for (auto& [id, transfer] : transfers_) curl_multi_remove_handle(multi_.get(), transfer->easy());
+  for (auto& [id, transfer] : transfers_) curl::api().multi_remove_handle(multi_.get(), transfer->easy());
   transfers_.clear();
   // Closing the pool's connections still reports their sockets to on_socket.
   multi_.reset();
@@ -47,8 +47,8 @@ bool SocketLoop::EventsAwaiter::poll(const zuda::future::Waker& waker) {
 void SocketLoop::apply(Command command) {
   if (auto* start = std::get_if<StartTransfer>(&command)) {
     auto& transfer = start->transfer;
-    if (const CURLMcode code = curl_multi_add_handle(multi_.get(), transfer->easy()); code != CURLM_OK) {
-      transfer->abandon(curl_multi_strerror(code));
+    if (const CURLMcode code = curl::api().multi_add_handle(multi_.get(), transfer->easy()); code != CURLM_OK) {
+      transfer->abandon(curl::api().multi_strerror(code));
       return;
     }
     const TransferId id = transfer->id();
@@ -103,18 +103,18 @@ void SocketLoop::arm_idle_timer() {
 
 void SocketLoop::act(curl_socket_t socket, int what) {
   int running = 0;
-  curl_multi_socket_action(multi_.get(), socket, what, &running);
+  curl::api().multi_socket_action(multi_.get(), socket, what, &running);
   collect_finished();
 }
 
 void SocketLoop::collect_finished() {
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+  while (CURLMsg* message = curl::api().multi_info_read(multi_.get(), &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     // The message does not outlive the removal of its handle.
     const CURLcode code = message->data.result;
     EasyTransfer* transfer = nullptr;
-    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+    curl::api().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
     transfer->finish(code);
     remove(*transfer);
   }
@@ -122,7 +122,7 @@ void SocketLoop::collect_finished() {
 
 void SocketLoop::remove(EasyTransfer& transfer) {
   const TransferId id = transfer.id();
-  curl_multi_remove_handle(multi_.get(), transfer.easy());
+  curl::api().multi_remove_handle(multi_.get(), transfer.easy());
   transfers_.erase(id);  // destroys `transfer`
 }
 

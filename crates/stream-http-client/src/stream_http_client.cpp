@@ -5,7 +5,7 @@
 #include <fmt/core.h>
 
 #include "client_core.h"
-#include "curl_handles.h"
+#include "curl_library.h"
 #include "driver.h"
 #include "hop.h"
 #include "http_client/address_check.h"
@@ -137,7 +137,9 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
   const auto driver = client->driver(runtime);
   for (std::uint32_t followed = 0;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds::zero()) co_return request_error(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    if (left <= std::chrono::milliseconds::zero()) {
+      co_return request_error(curl::api().easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    }
     auto transfer = driver->start_transfer(hop, std::move(upload),
                                            TransferSettings{
                                                .timeout = left,
@@ -187,7 +189,6 @@ ResponseFuture run_exchange(std::shared_ptr<ClientCore> client, Request request)
 }  // namespace
 
 StreamHttpClient StreamHttpClient::new_from_timeout(std::chrono::milliseconds timeout) {
-  curl::ensure_initialized();
   return StreamHttpClient(std::make_shared<ClientCore>(timeout));
 }
 

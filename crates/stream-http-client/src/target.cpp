@@ -10,25 +10,27 @@ namespace stream_http_client {
 namespace {
 
 curl::UrlHandle new_url() {
-  curl::UrlHandle url(curl_url());
+  curl::UrlHandle url(curl::api().url());
   if (!url) xlog::fatal("out of memory for a URL");
   return url;
 }
 
-xstd::Error url_error(CURLUcode code) { return xstd::Error(curl_url_strerror(code)); }
+xstd::Error url_error(CURLUcode code) { return xstd::Error(curl::api().url_strerror(code)); }
 
 }  // namespace
 
 xstd::Result<Target> Target::parse(const http_client::Uri& uri) {
+  // An exchange's first use of libcurl: the request fails here when it cannot be loaded.
+  if (const auto& loaded = curl::load(); !loaded) return std::unexpected(loaded.error());
   if (uri.host().empty()) return std::unexpected(url_error(CURLUE_NO_HOST));
   auto url = new_url();
-  if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, uri.text().c_str(), 0); code != CURLUE_OK) {
+  if (const CURLUcode code = curl::api().url_set(url.get(), CURLUPART_URL, uri.text().c_str(), 0); code != CURLUE_OK) {
     return std::unexpected(url_error(code));
   }
   return checked(std::move(url));
 }
 
-Target::Target(const Target& other) : url_(curl_url_dup(other.url_.get())) {
+Target::Target(const Target& other) : url_(curl::api().url_dup(other.url_.get())) {
   if (!url_) xlog::fatal("out of memory for a URL");
 }
 
@@ -38,10 +40,10 @@ Target& Target::operator=(const Target& other) {
 }
 
 xstd::Result<Target> Target::follow(std::string_view location) const {
-  curl::UrlHandle next(curl_url_dup(url_.get()));
+  curl::UrlHandle next(curl::api().url_dup(url_.get()));
   if (!next) xlog::fatal("out of memory for a URL");
   const std::string text(location);
-  if (const CURLUcode code = curl_url_set(next.get(), CURLUPART_URL, text.c_str(), 0); code != CURLUE_OK) {
+  if (const CURLUcode code = curl::api().url_set(next.get(), CURLUPART_URL, text.c_str(), 0); code != CURLUE_OK) {
     return std::unexpected(url_error(code));
   }
   return checked(std::move(next));
@@ -55,7 +57,7 @@ xstd::Result<Target> Target::checked(curl::UrlHandle url) {
 
 std::string Target::part(CURLUPart which, unsigned flags) const {
   char* text = nullptr;
-  if (curl_url_get(url_.get(), which, &text, flags) != CURLUE_OK) return {};
+  if (curl::api().url_get(url_.get(), which, &text, flags) != CURLUE_OK) return {};
   const curl::Text owned(text);
   return std::string(owned.get());
 }

@@ -31,6 +31,11 @@
 //   every hop; its refusal is "Request error, " and the check's text. Such a
 //   request opens its own connections and shares none.
 // - A request without a host fails before anything is sent.
+// - libcurl is loaded (and initialised) by the first request, on the runtime
+//   that runs it. When it cannot be loaded that request and every later one
+//   fail with "Request error, " and the loader's text naming the library;
+//   when it loads but cannot be initialised the program stops with "HTTP
+//   client should be initialized".
 // - Log lines name a request by scheme, host and path only.
 //
 // Copies share one connection pool; the client object holds no other state
@@ -55,8 +60,7 @@ class StreamHttpClient final : public http_client::HttpClient {
       "Chrome/136.0.0.0 Safari/537.36";
 
   // A client whose exchanges end with a timeout after `timeout`; start-up
-  // passes 300 seconds. Stops the program with "HTTP client should be
-  // initialized" when libcurl cannot start.
+  // passes 300 seconds. libcurl is loaded by the first request, not here.
   static StreamHttpClient new_from_timeout(std::chrono::milliseconds timeout);
 
   std::string_view type_name() const override { return "stream_http_client::stream_http_client::StreamHttpClient"; }

@@ -5,7 +5,8 @@
 // start its loading and relocation (and those of everything it depends on),
 // and every process its mapped pages, whether or not the process ever uses it:
 // the image libraries of rarely seen formats, the SVG renderer, the audio
-// output, the PDF reader, the updater's archive reader.
+// output, the PDF reader, the updater's archive reader, the HTTP client's
+// libcurl.
 //
 // Each user keeps a table of the functions it calls, typed from the library's
 // own header, and looks it up once:
