@@ -217,9 +217,9 @@ struct LinuxTextSystem::State {
 
   FT_Library library = nullptr;
   // Fontconfig reads its configuration files and caches as it starts, some
-  // 10 ms the program's start should not wait for: it starts on a thread of
-  // its own, and what needs it first waits for it (the window's text uses
-  // the application's own fonts, which need no fontconfig).
+  // 10 ms a program's start should not wait for: it starts on a thread of its
+  // own, and what needs it first waits for it (text set in the fonts added
+  // with add_fonts needs none of it).
   std::shared_future<FcConfig*> pending_config;
   hb_buffer_t* buffer = nullptr;
 
