@@ -16,9 +16,11 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/linux/timer_thread.h"
 #include "xlog/fatal.h"
+#include "xstd/no_destroy.h"
 #include "zuda/platform/linux/epoll_events.h"
 #include "zuda/platform/linux/file_descriptor.h"
 #include "zuda/platform/linux/thread_pool.h"
@@ -30,6 +32,22 @@ namespace {
 using epoll::errno_text;
 
 constexpr std::uint64_t kWakeEvent = 0;  // epoll data of the eventfd; watches count from 1
+
+// A main-thread runnable that another thread hands in after the loop has
+// shut down (a background task ending late wakes a task of the main thread)
+// can be neither run nor dropped: its task belongs to the main thread, whose
+// loop is gone, and dropping it would run the task's destructors on the wrong
+// thread. It is kept, never run, until the process ends.
+void keep_until_exit(future::Runnable runnable) {
+  struct Kept {
+    std::mutex lock;
+    std::vector<future::Runnable> runnables;
+  };
+  // Never destroyed: what it keeps must not be dropped at exit either.
+  static xstd::NoDestroy<Kept> kept;
+  std::lock_guard guard(kept->lock);
+  kept->runnables.push_back(std::move(runnable));
+}
 
 std::size_t pool_size(std::size_t requested) {
   if (requested > 0) return requested;
@@ -56,7 +74,10 @@ class LinuxDispatcher::Core final : public executor::PlatformDispatcher {
     bool was_empty = false;
     {
       std::lock_guard guard(main_lock_);
-      if (main_closed_) return;  // dropped on return, outside the lock
+      if (main_closed_) {
+        if (!is_main_thread()) keep_until_exit(std::move(runnable));
+        return;  // on the main thread: dropped on return, outside the lock
+      }
       was_empty = main_queue_.empty();
       main_queue_.push_back(std::move(runnable));
     }

@@ -9,6 +9,7 @@
 
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
+#include "zuda/future/oneshot.h"
 #include "zuda/future/task.h"
 #include "zuda/platform/linux/linux_dispatcher.h"
 
@@ -281,6 +282,24 @@ TEST(LinuxDispatcher, ShutdownDropsQueuedJobsOnTheDestroyingThread) {
   }
   EXPECT_EQ(site.drops, 1);
   EXPECT_TRUE(site.on_main);
+}
+
+Future<void> hold_until_sent(future::OneshotReceiver<int> receiver, [[maybe_unused]] Guard guard) {
+  (void)co_await std::move(receiver);
+}
+
+TEST(LinuxDispatcher, AMainThreadJobWokenFromAnotherThreadAfterShutdownIsNeitherRunNorDropped) {
+  DropSite site;
+  auto [sender, receiver] = future::oneshot<int>();
+  {
+    Fixture f;
+    f.foreground.spawn(hold_until_sent(std::move(receiver), Guard(&site, f.dispatcher.get()))).detach();
+    ASSERT_TRUE(f.loop.run_once(0ms));  // the job now waits for the channel
+  }
+  // The loop is gone when a background thread wakes the job: dropping it there
+  // would end the process ("local task dropped by a thread that didn't spawn it").
+  std::thread([sender = std::move(sender)]() mutable { std::move(sender).send(1); }).join();
+  EXPECT_EQ(site.drops, 0);
 }
 
 }  // namespace

@@ -14,8 +14,11 @@
 //
 // Executors and jobs share dispatcher(). This object owns the threads: when it
 // is destroyed (on the main thread) it joins them and drops every job still
-// queued; later dispatches drop their runnable at once. Stop any other thread
-// that may wake main-thread jobs (a runtime's workers) before that.
+// queued; later dispatches drop their runnable at once, except a main-thread
+// runnable handed in from another thread, which is kept, never run, until the
+// process ends (its task may only be dropped on the main thread). Stop any
+// other thread that may wake main-thread jobs (a runtime's workers) before
+// that, or their tasks are kept so.
 
 #include <chrono>
 #include <cstddef>
