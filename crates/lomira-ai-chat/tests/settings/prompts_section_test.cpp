@@ -247,6 +247,8 @@ TEST(PromptsSection, DeleteAsksFirstCancelKeepsAndConfirmRemovesOnceStored) {
   ASSERT_TRUE(page.click({ElementId("Row", std::size_t{0}), 0u, "DeletePrompt", "DeletePrompt"}));
   ASSERT_TRUE(page.click({"Cancel"}));
   EXPECT_EQ(page.listed().front(), first);
+  // Its backdrop takes the clicks until the dialog has faded out.
+  ASSERT_TRUE(page.serve_until([&](App& app) { return page.poppers(app) == 0; }));
 
   ASSERT_TRUE(page.click({ElementId("Row", std::size_t{0}), 0u, "DeletePrompt", "DeletePrompt"}));
   ASSERT_TRUE(page.click({"Delete"}));
