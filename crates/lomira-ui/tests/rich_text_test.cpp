@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "headless/rich_text/markdown.h"
+#include "headless/rich_text/rich_text_actions.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/rich_text/rich_text.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -245,6 +246,25 @@ TEST(KitRichText, FileImagesOfTheFolderLoadOnceInTheBackgroundAndNothingElseLoad
   EXPECT_EQ(reads(capture), 5u) << "a later layout reads nothing";
   EXPECT_EQ(rich_text.last_scene().polychrome_sprites().size(), 2u);
   EXPECT_THAT(rich_text.fetched(), IsEmpty()) << "no web address reaches the image loader";
+}
+
+// Messages and instructions are text to copy: a drag selects, and the copy
+// keys give the source or the text as shown.
+TEST(KitRichText, ADragSelectsAndTheCopyKeysCopyTheSelection) {
+  KitRichText rich_text("Use **sorted** here");
+  auto& scenario = rich_text.scenario();
+  scenario.update([](Window&, App& app) { headless::rich_text::init(app); });  // the copy keys
+  scenario.drag({px(2), px(10)}, {px(790), px(10)});
+  const auto clipboard = [&] {
+    return scenario.update([](Window&, App& app) -> std::optional<std::string> {
+      const auto item = app.read_from_clipboard();
+      return item ? item->text() : std::nullopt;
+    });
+  };
+  scenario.key_down("ctrl-c");
+  EXPECT_EQ(clipboard(), "Use **sorted** here");
+  scenario.key_down("ctrl-shift-c");
+  EXPECT_EQ(clipboard(), "Use sorted here");
 }
 
 // A reply streams in as pieces that cut through inline spans, a list, a

@@ -113,7 +113,11 @@ RichTextComponent render_embed(const headless::rich_text::EmbedTag& tag, App& ap
 zuda::util::SharedCell<headless::rich_text::RichTextState> parsed(xstd::SharedString text, App& app) {
   auto markups = std::make_shared<const std::vector<headless::rich_text::RichTextMarkup>>(
       headless::rich_text::rich_text_markups_from_markdown(std::string_view(text)));
-  return headless::rich_text::RichTextState::new_(std::move(text), std::move(markups), app);
+  auto state = headless::rich_text::RichTextState::new_(std::move(text), std::move(markups), app);
+  // Everything the kit shows this way (messages, instructions) is text the
+  // user may want to select and copy.
+  state->borrow_mut()->is_selectable = true;
+  return state;
 }
 
 zuda::entity::Entity<radix_themes::xrich_text::RichText> with_kit_renderers(
