@@ -144,7 +144,9 @@ class PromptsPage {
     frame();
   }
 
-  // A press and release at the centre of the element whose ids end the path.
+  // A press and release at the centre of the element whose ids end the
+  // path. Both meet the frame the bounds come from, with no frame between
+  // them: a dialog still sliding in is where it was found.
   bool click(IdPath ids) {
     std::optional<geometry::Bounds<geometry::Pixels>> bounds;
     (void)f.cell->borrow_mut()->update_window(*handle, [&](zuda::Window& window, App&) {
@@ -156,7 +158,6 @@ class PromptsPage {
     native().simulate_input(zuda::mouse::MouseDownEvent{.button = zuda::mouse::MouseButton::Left,
                                                         .position = centre, .modifiers = {}, .click_count = 1,
                                                         .first_mouse = false});
-    frame();
     native().simulate_input(zuda::mouse::MouseUpEvent{.button = zuda::mouse::MouseButton::Left, .position = centre,
                                                       .modifiers = {}, .click_count = 1});
     frame();
@@ -243,7 +244,8 @@ TEST(PromptsSection, AnEditedRowLeavesASearchItNoLongerMatches) {
 
 TEST(PromptsSection, DeleteAsksFirstCancelKeepsAndConfirmRemovesOnceStored) {
   PromptsPage page;
-  const std::int64_t first = page.listed().front();
+  const std::vector<std::int64_t> listed = page.listed();
+  const std::int64_t first = listed.front();
   ASSERT_TRUE(page.click({ElementId("Row", std::size_t{0}), 0u, "DeletePrompt", "DeletePrompt"}));
   ASSERT_TRUE(page.click({"Cancel"}));
   EXPECT_EQ(page.listed().front(), first);
@@ -252,7 +254,7 @@ TEST(PromptsSection, DeleteAsksFirstCancelKeepsAndConfirmRemovesOnceStored) {
 
   ASSERT_TRUE(page.click({ElementId("Row", std::size_t{0}), 0u, "DeletePrompt", "DeletePrompt"}));
   ASSERT_TRUE(page.click({"Delete"}));
-  ASSERT_TRUE(page.serve_until([&](App& app) { return page.listed(app).size() == 217; }));
+  ASSERT_TRUE(page.serve_until([&](App& app) { return page.listed(app).size() == listed.size() - 1; }));
   EXPECT_NE(page.shown().front(), first);
   EXPECT_THAT(tests::run(page.f, tests::stored(fmt::format("SELECT count(*) FROM prompts WHERE id = {}", first))),
               ElementsAre("0"));
