@@ -185,6 +185,12 @@ Future<std::int64_t> store_thread(int messages) {
     EXPECT_EQ(co_await count(&connection, "PRAGMA wal_checkpoint(TRUNCATE)"), 0) << "the log should be emptied";
   }
   co_await pool.close();
+  // Connections closed on several threads at once can each take another for
+  // the last one and leave the emptied log and its index behind. Removed, as
+  // the last connection removes them: with them in place, a folder the
+  // program may not write in would still let it open the database.
+  const auto path = ok(MAIN_DB_PATH());
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(path.string() + suffix);
   co_return root_offset;
 }
 
