@@ -44,14 +44,17 @@ std::vector<StoredItem> items_of(std::string_view server) {
   const SecretSchema schema = schema_with({"server"});
   const std::string text(server);
   HashTablePtr query(secret_attributes_build(&schema, "server", text.c_str(), nullptr));
+  const auto search = [&](GError** error) {
+    return secret_service_search_sync(service().get(), &schema, query.get(), SECRET_SEARCH_ALL, nullptr, error);
+  };
   GError* error = nullptr;
-  GList* found = secret_service_search_sync(service().get(), &schema, query.get(), SECRET_SEARCH_ALL, nullptr, &error);
+  GList* found = search(&error);
   // The search loads each item it finds; one that the code under test deletes
   // in between is gone by then, and the daemon answers "No such secret item"
   // as an unknown method. The next search no longer finds it.
   for (int retry = 0; retry < 5 && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD); ++retry) {
     g_clear_error(&error);
-    found = secret_service_search_sync(service().get(), &schema, query.get(), SECRET_SEARCH_ALL, nullptr, &error);
+    found = search(&error);
   }
   check(error, "searching the Secret Service");
   std::vector<StoredItem> items;
