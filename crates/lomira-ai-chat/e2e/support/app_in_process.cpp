@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <span>
 #include <string>
@@ -231,12 +232,13 @@ zuda_gl::RgbaImage AppInProcess::screenshot(zuda::AnyWindowHandle of, std::strin
 zuda_gl::RgbaImage AppInProcess::screenshot_at_rest(std::string_view name) {
   const auto deadline = Clock::now() + kServeBound;
   zuda_gl::RgbaImage last = screenshot(name);
+  std::optional<zuda_gl::RgbaImage> before_last;
   while (Clock::now() < deadline) {
     platform_->main_loop().run_once(kTurn);
     if (!serve_until_drawn(name, [](const zuda::window::Window&) { return true; })) break;
     zuda_gl::RgbaImage next = screenshot(name);
-    if (next == last) return next;
-    last = std::move(next);
+    if (next == last || next == before_last) return next;
+    before_last = std::exchange(last, std::move(next));
   }
   ADD_FAILURE() << "the main window did not come to rest for " << name;
   return last;

@@ -137,8 +137,11 @@ class AppInProcess {
   // not given), also written to image_output_dir as `<name>.png`.
   zuda_gl::RgbaImage screenshot(std::string_view name) { return screenshot(*main_window_, name); }
   zuda_gl::RgbaImage screenshot(zuda::AnyWindowHandle window, std::string_view name);
-  // The main window's frame once it has come to rest: two turns of the loop
-  // in a row draw the same (what slides or fades has arrived). The test
+  // The main window's frame once it has come to rest: a turn of the loop
+  // draws what one of the two turns before it drew. What slides or fades
+  // never draws an earlier frame again, while a focused field's caret
+  // alternates between two frames, and on a loaded machine a turn can
+  // outlast a blink, so that no two turns in a row draw the same. The test
   // fails when the bound passes first.
   zuda_gl::RgbaImage screenshot_at_rest(std::string_view name);
   // Whether the main window's frame matches the reference image `name`
