@@ -10,6 +10,7 @@
 
 #include "headless/text_field/text_field.h"
 #include "text_field/component_scenario.h"
+#include "xstd/shared_string.h"
 #include "zuda/clipboard/clipboard_item.h"
 
 namespace headless::text_field {
@@ -78,6 +79,43 @@ TEST(TextFieldHistory, ANewEditAfterUndoDropsTheRedo) {
   scenario.type("x");
   scenario.key("ctrl-shift-z");
   EXPECT_EQ(scenario.text(), "abcx") << "nothing stale replayed";
+}
+
+// A text set whole (a chosen prompt, the field emptied after a send or on
+// a conversation switch) is one the records before it never described:
+// undo and redo find nothing, and what is typed next undoes on its own.
+TEST(TextFieldHistory, ATextSetWholeLeavesNothingEarlierToUndoOrRedo) {
+  for (const bool notify : {false, true}) {
+    SCOPED_TRACE(notify ? "set_text_notify_" : "set_text_");
+    const std::string replacement = notify ? "Act as a terminal" : "";
+    Scenario scenario(text_field_entity);
+    scenario.focus();
+    scenario.type("\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    scenario.key("ctrl-a");
+    scenario.key("backspace");
+    scenario.run(2s);
+    scenario.type("alpha beta gamma");
+    scenario.run(2s);
+    scenario.type(" delta");
+    scenario.key("ctrl-z");  // leaves " delta" to redo
+    scenario.update([&](TextField& field, Scenario::Cx& cx, Window&) {
+      if (notify) {
+        field.set_text_notify_(xstd::SharedString(replacement), cx);
+      } else {
+        field.set_text_(xstd::SharedString(replacement), cx);
+      }
+    });
+    scenario.frame();
+
+    scenario.key("ctrl-z");
+    EXPECT_EQ(scenario.text(), replacement);
+    scenario.key("ctrl-shift-z");
+    EXPECT_EQ(scenario.text(), replacement);
+    scenario.key("end");
+    scenario.type("!");
+    scenario.key("ctrl-z");
+    EXPECT_EQ(scenario.text(), replacement);
+  }
 }
 
 TEST(TextFieldHistory, CompositionStepsWithinASecondFormOneGroup) {

@@ -144,7 +144,7 @@ TEST(TextInputDrag, OverAPlaceholderSelectsNothing) {
   EXPECT_EQ(scenario.caret(), 0u);
 }
 
-TEST(TextInputState, SetTextResetsSelectionCaretAndScrollButKeepsHistory) {
+TEST(TextInputState, SetTextResetsSelectionCaretAndHistory) {
   TextInputScenario scenario;
   scenario.focus();
   ASSERT_TRUE(scenario.input_method().replace_text_in_range(std::nullopt, "hello"));
@@ -154,7 +154,7 @@ TEST(TextInputState, SetTextResetsSelectionCaretAndScrollButKeepsHistory) {
   scenario.update([](TextInput& input, Cx& cx, zuda::window::Window&) { input.set_text_("new", cx); });
   EXPECT_EQ(scenario.selection(), std::nullopt);
   EXPECT_EQ(scenario.caret(), 0u);
-  EXPECT_EQ(scenario.read([](const TextInputState& state) { return state.history.undo_stack().size(); }), 1u);
+  EXPECT_EQ(scenario.read([](const TextInputState& state) { return state.history.undo_stack().size(); }), 0u);
   EXPECT_THAT(events_only(scenario.log()), IsEmpty()) << "set_text_ says nothing";
 
   scenario.update([](TextInput& input, Cx& cx, zuda::window::Window&) { input.set_text_notify_("newer", cx); });

@@ -68,7 +68,7 @@ Entity<TextField> new_field(std::string_view placeholder, zuda::window::Window& 
 // What was typed into the key field stays in no undo step.
 void forget_typing(const ProviderForm& form, App& app) {
   form.api_key_field->update(app, [&](TextField& field, auto&) {
-    field.state_ref_mut()->history = *form.blank_key_history;
+    field.state_ref_mut()->history.clear();
   });
 }
 
@@ -208,14 +208,9 @@ std::optional<ProviderForm> provider_form(ai::provider::ProviderEntity provider,
     api_base_field->update(app, [&](TextField& field, auto&) { field.set_text_(current.api_base(), app); });
   }
   std::optional<Entity<TextField>> api_key_field;
-  std::shared_ptr<const headless::text_input::TextInputHistory> blank_key_history;
   if (current.is_api_key_configurable()) {
     api_key_field = new_field("API key", window, app);
-    api_key_field->update(app, [&](TextField& field, auto&) {
-      auto state = field.state_ref_mut();
-      state->masked = true;
-      blank_key_history = std::make_shared<const headless::text_input::TextInputHistory>(state->history);
-    });
+    api_key_field->update(app, [&](TextField& field, auto&) { field.state_ref_mut()->masked = true; });
   }
 
   auto instructions = app.new_entity<rich_text::RichText>(
@@ -233,7 +228,6 @@ std::optional<ProviderForm> provider_form(ai::provider::ProviderEntity provider,
       .status = headless::async_status::async_status_entity(app),
       .api_base_field = std::move(api_base_field),
       .api_key_field = std::move(api_key_field),
-      .blank_key_history = std::move(blank_key_history),
   };
 }
 

@@ -159,6 +159,20 @@ TEST(History, UndoAndRedoOnEmptyStacksChangeNothing) {
   EXPECT_EQ(texts(f.history.undo_stack()), std::vector<std::string>{"a"});
 }
 
+TEST(History, ClearLeavesNothingToUndoOrRedoAndTheNextPushAlone) {
+  HistoryFixture f;
+  f.push_after(0s, "a");
+  f.push_after(2s, "b");
+  f.push_after(100ms, "c");
+  ASSERT_TRUE(f.history.undo());
+  f.history.clear();
+
+  EXPECT_EQ(f.history.undo(), std::nullopt);
+  EXPECT_EQ(f.history.redo(), std::nullopt);
+  f.push_after(100ms, "d");
+  EXPECT_THAT(f.history.undo(), Optional(ElementsAre(At("d", 1)))) << "a push soon after groups with nothing cleared";
+}
+
 TEST(HistoryDeathTest, AHistoryMustKeepAtLeastOneRecord) {
   EXPECT_DEATH(History<Edit>(1s, 0), "a history must keep at least one record");
 }

@@ -112,12 +112,15 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
 
   // Replaces the whole text: scroll back to the start, no composition, no
   // selection, the caret at 0 (blinking again unless disabled), the line
-  // boxes laid out again at the next prepaint. Records no history, emits
-  // nothing, notifies nothing.
+  // boxes laid out again at the next prepaint. The undo history is emptied:
+  // its records describe the text replaced, and undo would apply them to
+  // one they never described (a chosen prompt garbled, an earlier draft
+  // brought back). Emits nothing, notifies nothing.
   Self& set_text_(xstd::SharedString text, zuda::app::App& app) {
     {
       auto state = state_ref_mut();
       state->text = std::move(text);
+      state->history.clear();
       state->scroll_handle.set_offset({});
       state->marked_range.reset();
       state->line_boxes_fresh = false;

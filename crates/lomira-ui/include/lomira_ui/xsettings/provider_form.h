@@ -37,13 +37,11 @@
 // a base or key that failed its check or its write is not applied. A key
 // is never logged: the lines name the provider's base.
 
-#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "ai/provider/provider_entity.h"
 #include "headless/async_status/async_status.h"
-#include "headless/text_input/text_input_state.h"
 #include "lomira_ui/components/text_input.h"
 #include "lomira_ui/components/toast.h"
 #include "lomira_ui/rich_text/rich_text.h"
@@ -62,10 +60,6 @@ struct ProviderForm {
   zuda::entity::Entity<headless::async_status::AsyncStatus> status;
   std::optional<zuda::entity::Entity<components::TextField>> api_base_field;
   std::optional<zuda::entity::Entity<components::TextField>> api_key_field;
-  // The key field's history before anything was typed into it, put back
-  // once a key is saved or reset: no undo step brings a key back. Shared:
-  // every frame's buttons copy the form.
-  std::shared_ptr<const headless::text_input::TextInputHistory> blank_key_history;
 };
 
 // The entry of `provider`; none when neither its key nor its base is

@@ -79,6 +79,13 @@ class History {
     return group;
   }
 
+  // Forgets every record on both stacks: the owner replaced what they
+  // describe, so none of them may be applied again.
+  void clear() {
+    undo_stack_.clear();
+    redo_stack_.clear();
+  }
+
   // Both stacks keep a group's records in the order they were pushed, newest last.
   const std::deque<I>& undo_stack() const { return undo_stack_; }
   const std::deque<I>& redo_stack() const { return redo_stack_; }
