@@ -25,6 +25,30 @@ float keep_in_view(float offset, float start, float extent, float view) {
   if (offset + start < 0.0f) return -start;
   return offset;
 }
+
+// One axis: `offset` within [min(0, view − content), 0], so the content's
+// far end never stops short of the view's while some of it lies hidden.
+float clamp_to_content(float offset, float view, float content) {
+  return std::clamp(offset, std::min(0.0f, view - content), 0.0f);
+}
+
+// The widest laid-out line.
+float widest_line(const TextInputState& state) {
+  float widest = 0.0f;
+  for (const zuda::line::LineBox& box : state.line_boxes) widest = std::max(widest, box.size().width.value);
+  return widest;
+}
+
+// `offset` scrolled no further than the text reaches: its rows down, its
+// widest line across (content_size is as wide as the view, so the lines
+// are measured, and only when the text is scrolled sideways at all).
+geometry::Point<geometry::Pixels> clamp_to_content(const TextInputState& state,
+                                                   geometry::Point<geometry::Pixels> offset) {
+  const float x =
+      offset.x.value < 0.0f ? clamp_to_content(offset.x.value, state.view_size.width.value, widest_line(state)) : 0.0f;
+  return {geometry::Pixels(x), geometry::Pixels(clamp_to_content(offset.y.value, state.view_size.height.value,
+                                                                 state.content_size.height.value))};
+}
 }  // namespace
 
 std::size_t compute_row_count(const TextInputState& state) {
@@ -43,16 +67,17 @@ geometry::Point<geometry::Pixels> compute_scroll_offset_from_text_cursor(
     cursor.set_scroll_offset_outdated_(false);
   });
   const auto input = state->borrow();
-  const geometry::Point<geometry::Pixels> offset = input->scroll_handle.offset();
+  const geometry::Point<geometry::Pixels> offset = clamp_to_content(*input, input->scroll_handle.offset());
   if (!outdated) return offset;
 
   const zuda::line::PositionHeight caret = text_cursor.read(app).position_height();
   const geometry::Size<geometry::Pixels> view = input->view_size;
   // Horizontally the caret's x stays inside the view, which is the caret's
   // width narrower than the element, so the painted caret fits.
-  const geometry::Point<geometry::Pixels> new_offset{
-      geometry::Pixels(keep_in_view(offset.x.value, caret.position.x.value, 0.0f, view.width.value)),
-      geometry::Pixels(keep_in_view(offset.y.value, caret.position.y.value, caret.height.value, view.height.value))};
+  const geometry::Point<geometry::Pixels> new_offset = clamp_to_content(
+      *input,
+      {geometry::Pixels(keep_in_view(offset.x.value, caret.position.x.value, 0.0f, view.width.value)),
+       geometry::Pixels(keep_in_view(offset.y.value, caret.position.y.value, caret.height.value, view.height.value))});
   XLOG_DEBUG_T(kScrollTarget,
                "scroll_offset.y={}, text_cursor_position.y={}, text_cursor_height={}, size.height={}, "
                "new_scroll_offset.y={}",

@@ -86,6 +86,39 @@ TEST(TextInputElement, TheScrollFollowsTheCaretAndAUsersScrollStaysUntilItMoves)
   EXPECT_EQ(scroll_offset(scenario).x, px(0));
 }
 
+// A long text replaced by a shorter one (a paste over everything): the
+// text is scrolled no further than its end, so none of it hides while the
+// view has room. A field is 198.5 px wide; an area of two rows, 52 px tall.
+TEST(TextInputElement, AShorterTextIsScrolledNoFurtherThanItsEnd) {
+  struct Case {
+    const char* name;
+    bool multi_line;
+    std::string text;
+    std::string replacement;
+    Point<Pixels> offset;
+  };
+  const std::vector<Case> cases = {
+      {"a field's new text fits", false, std::string(30, 'x'), "short", {px(0), px(0)}},
+      {"a field's new text overflows by less", false, std::string(30, 'x'), std::string(26, 'y'),
+       {px(kViewWidth - 26 * 8), px(0)}},
+      {"an area's three rows fill its two", true, "1\n2\n3\n4\n5\n6", "a\nb\nc", {px(0), px(2 * 26 - 3 * 26)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInputScenario scenario(TextInputScenario::Options{.multi_line = c.multi_line});
+    if (c.multi_line) {
+      scenario.update([](TextInput& input, Cx&, zuda::window::Window&) { input.state_ref_mut()->rows = 2; });
+    }
+    scenario.focus();
+    ASSERT_TRUE(scenario.input_method().replace_text_in_range(std::nullopt, c.text));
+    scenario.frame();
+    scenario.update([](TextInput& input, Cx& cx, zuda::window::Window& window) { input.select_all(window, cx); });
+    ASSERT_TRUE(scenario.input_method().replace_text_in_range(std::nullopt, c.replacement));
+    scenario.frame();
+    EXPECT_EQ(scroll_offset(scenario), c.offset);
+  }
+}
+
 TEST(TextInputElement, OnlyTheVisibleRowsPaint) {
   TextInputScenario scenario(TextInputScenario::Options{.multi_line = true});
   scenario.update([](TextInput& input, Cx&, zuda::window::Window&) { input.state_ref_mut()->rows = 2; });

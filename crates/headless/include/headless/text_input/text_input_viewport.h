@@ -27,7 +27,9 @@ std::size_t compute_row_count(const TextInputState& state);
 // caret's right edge on the right edge of the view, or its left on the
 // left; its bottom on the bottom, else its top on the top. When the caret
 // has not moved since (its scroll-offset-outdated flag, cleared here), the
-// current offset stays, so a scroll the user made stays too.
+// current offset stays, so a scroll the user made stays too. Either way
+// the text is scrolled no further than its widest line and its last row
+// need, so a text that shrank never leaves room it could fill.
 geometry::Point<geometry::Pixels> compute_scroll_offset_from_text_cursor(
     const SharedTextInputState& state, const zuda::entity::Entity<xsystem::xtext::TextCursor>& text_cursor,
     zuda::app::App& app);
