@@ -31,9 +31,8 @@ constexpr float kFade = -0.6f;
 zuda::style::StyleRefinement compute_style(const TextInputState& state) {
   zuda::style::StyleRefinement style = state.style;
   if (state.on_style) (*state.on_style)(style);
-  if (state.masked) {
-    if (state.masked_style) style.refine(*state.masked_style);
-  } else if (state.is_placeholder_showing() && state.placeholder_style) {
+  if (state.masked && state.masked_style) style.refine(*state.masked_style);
+  if (state.is_placeholder_showing() && state.placeholder_style) {
     zuda::style::StyleRefinement placeholder = *state.placeholder_style;
     if (state.on_placeholder_style) (*state.on_placeholder_style)(placeholder);
     style.refine(placeholder);
@@ -43,16 +42,16 @@ zuda::style::StyleRefinement compute_style(const TextInputState& state) {
 }
 
 xstd::SharedString compute_text(const TextInputState& state) {
-  if (state.masked) return state.mask(state.text);
+  if (state.masked && !state.is_placeholder_showing()) return state.mask(state.text);
   const xstd::SharedString& shown = state.is_placeholder_showing() ? state.placeholder : state.text;
   XLOG_DEBUG_T(kTarget, "text={}", xstd::debug_quoted(shown));
   return shown;
 }
 
 zuda::style::TextStyle compute_text_style(const TextInputState& state, zuda::style::TextStyle text_style) {
-  const bool faded = state.disabled ? !state.disabled_style
-                     : state.masked ? !state.masked_style
-                                    : state.is_placeholder_showing() && !state.placeholder_style;
+  const bool faded = state.disabled                   ? !state.disabled_style
+                     : state.is_placeholder_showing() ? !state.placeholder_style
+                                                      : state.masked && !state.masked_style;
   if (faded) text_style.color = text_style.color.fade(kFade);
   XLOG_DEBUG_T(kTarget, "text_style={:?}", text_style);
   return text_style;

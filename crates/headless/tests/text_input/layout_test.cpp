@@ -81,6 +81,13 @@ TEST(TextInputStyle, TheTextFadesInExactlyThreeCases) {
        },
        false},
       {"an empty text without a placeholder", [](TextInputState&) {}, false},
+      {"a masked input's placeholder without its style",
+       [](TextInputState& s) {
+         s.masked = true;
+         s.masked_style = border_only();
+         s.placeholder = "API key";
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,10 +100,10 @@ TEST(TextInputStyle, TheTextFadesInExactlyThreeCases) {
   }
 }
 
-TEST(TextInputStyle, APlaceholderShowsWithoutItsStyleAndAMaskedInputShowsNoPlaceholder) {
+TEST(TextInputStyle, APlaceholderShowsWithoutItsStyleAndInAMaskedInputWhileItIsEmpty) {
   with_state([](TextInputState& state) {
     state.placeholder = "Your message";
-    state.masked_style = with_opacity(0.5f);
+    state.masked_style = with_opacity(0.75f);
     EXPECT_EQ(std::string_view(compute_text(state)), "Your message");
     EXPECT_EQ(compute_style(state), state.style) << "no placeholder style: nothing refines";
 
@@ -106,8 +113,11 @@ TEST(TextInputStyle, APlaceholderShowsWithoutItsStyleAndAMaskedInputShowsNoPlace
     EXPECT_EQ(compute_style(state).opacity, 0.5f) << "the callback refines the placeholder style";
 
     state.masked = true;
-    EXPECT_EQ(std::string_view(compute_text(state)), "");
-    EXPECT_EQ(compute_style(state), with_opacity(0.5f)) << "the masked style, not the placeholder's";
+    EXPECT_EQ(std::string_view(compute_text(state)), "Your message");
+    EXPECT_EQ(compute_style(state).opacity, 0.5f) << "the placeholder's style over the masked one";
+    state.text = "key";
+    EXPECT_EQ(std::string_view(compute_text(state)), "***");
+    EXPECT_EQ(compute_style(state), with_opacity(0.75f)) << "typed: the masked style alone";
   });
 }
 

@@ -34,19 +34,21 @@
 
 namespace headless::text_input {
 
-// `style` refined by on_style, then by masked_style when masked, else, while
-// the placeholder shows, by placeholder_style refined by on_placeholder_style.
-// The focused and disabled refinements belong to the box, not to this.
+// `style` refined by on_style, then by masked_style when masked, then, while
+// the placeholder shows (in a masked input too), by placeholder_style
+// refined by on_placeholder_style. The focused and disabled refinements
+// belong to the box, not to this.
 zuda::style::StyleRefinement compute_style(const TextInputState& state);
 
-// The masked form when masked (never the placeholder), else the placeholder
-// while it shows, else the text. Shares the chosen string; copies nothing.
+// The placeholder while it shows, masked or not (an empty key field says
+// what it wants like any other field), else the masked form when masked,
+// else the text. Shares the chosen string; copies nothing.
 xstd::SharedString compute_text(const TextInputState& state);
 
 // `text_style` with its colour at 0.4 of its alpha in exactly three cases:
-// disabled without a disabled style; masked without a masked style; the
-// placeholder showing without a placeholder style. A refinement present
-// replaces the fading, whatever it sets.
+// disabled without a disabled style; the placeholder showing without a
+// placeholder style; otherwise masked without a masked style. A refinement
+// present replaces the fading, whatever it sets.
 zuda::style::TextStyle compute_text_style(const TextInputState& state, zuda::style::TextStyle text_style);
 
 // One run over the whole display text, resolved by the window's text system.

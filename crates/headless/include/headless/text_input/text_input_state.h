@@ -126,7 +126,7 @@ struct TextInputState {
 
   // ---- Text ----
   xstd::SharedString text;
-  xstd::SharedString placeholder;  // shown while the text is empty and the input not masked
+  xstd::SharedString placeholder;  // shown while the text is empty
   std::optional<xstd::Range> marked_range;  // the input method's composition
 
   // ---- Styles ----
