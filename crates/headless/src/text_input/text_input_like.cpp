@@ -1,9 +1,13 @@
 #include "headless/text_input/text_input_like.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "zuda/line/line_box.h"
 #include "zuda/line/position_height.h"
+#include "zuda/line/segment.h"
 
 namespace headless::text_input::detail {
 
@@ -36,6 +40,25 @@ std::size_t utf8_ix_for_window_point(const TextInputState& state, geometry::Poin
   // brought back into the text and onto one of its character boundaries.
   return char_boundary_at_or_after(
       text, state.line_box_index.utf8_ix_from_position(state.line_boxes, in_text).value_or(0));
+}
+
+xstd::Range home_end_range(const TextInputState& state, std::size_t caret) {
+  const std::string_view text(state.text);
+  const xstd::Range whole{0, text.size()};
+  if (!state.multi_line || state.is_placeholder_showing()) return whole;
+  const std::optional<std::size_t> segment_ix = state.line_box_index.segment_ix_from_utf8_ix(state.line_boxes, caret);
+  if (!segment_ix) return whole;
+  const auto [box_ix, row] =
+      state.line_box_index.line_box_ix_line_box_segment_ix_from_segment_ix(state.line_boxes, *segment_ix);
+  const zuda::line::LineBox& box = state.line_boxes[box_ix];
+  const std::span<const zuda::line::Segment> segments = box.segments();
+  if (row >= segments.size()) return whole;
+  const std::size_t start = box.utf8_ix + segments[row].utf8_ix;
+  const std::size_t end = row + 1 < segments.size()
+                              ? xstd::previous_utf8_ix(text, box.utf8_ix + segments[row + 1].utf8_ix)
+                              : box.utf8_ix + box.len();
+  // Boxes laid out before a text set whole may not fit the text yet.
+  return {char_boundary_at_or_after(text, start), char_boundary_at_or_after(text, std::max(start, end))};
 }
 
 geometry::Bounds<geometry::Pixels> bounds_for_utf8_range(const TextInputState& state, xstd::Range range,

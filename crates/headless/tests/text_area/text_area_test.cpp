@@ -63,6 +63,36 @@ TEST(TextAreaMotion, VerticalMotionTable) {
   }
 }
 
+// Home and End keep to the visual row the caret stands on. The first hard
+// line wraps after "eeee ": rows 0..25 and 25..29, then "xy" at 30..32.
+TEST(TextAreaMotion, HomeAndEndGoToTheEndsOfTheCaretsRow) {
+  struct Case {
+    const char* name;
+    std::size_t caret;
+    std::vector<const char*> keys;
+    std::size_t expected;
+    std::optional<xstd::Range> selection;
+  };
+  const std::vector<Case> cases = {
+      {"end of a wrapped row stops before the space it wraps at", 3, {"end"}, 24, std::nullopt},
+      {"end again stays on that row", 3, {"end", "end"}, 24, std::nullopt},
+      {"home of the row a wrap starts", 27, {"home"}, 25, std::nullopt},
+      {"at the wrap the caret is on the lower row", 25, {"end"}, 29, std::nullopt},
+      {"end of a hard line stops before its line feed", 26, {"end"}, 29, std::nullopt},
+      {"home and end of the last line", 31, {"home", "end"}, 32, std::nullopt},
+      {"shift-end selects to the row's end", 3, {"shift-end"}, 24, xstd::Range{3, 24}},
+      {"shift-home selects back to the row's start", 28, {"shift-home"}, 25, xstd::Range{25, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario(text_area_entity);
+    prepare(scenario, "aaaa bbbb cccc dddd eeee ffff\nxy", c.caret);
+    for (const char* key : c.keys) scenario.key(key);
+    EXPECT_EQ(scenario.caret(), c.expected);
+    EXPECT_EQ(scenario.selection(), c.selection);
+  }
+}
+
 TEST(TextAreaMotion, UpWithADownwardSelectionLandsAboveItsStart) {
   Scenario scenario(text_area_entity);
   prepare(scenario, "aaaa\nbbbb\ncccc", 6);

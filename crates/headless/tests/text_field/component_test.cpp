@@ -212,7 +212,8 @@ TEST(TextAreaComponent, AWheelStepScrollsOneLineAndAtTheLimitGoesOnToTheContaine
   scenario.with_state([](text_input::TextInputState& state) { state.max_rows = 2; });
   scenario.focus();
   scenario.type("1\n2\n3\n4");
-  scenario.key("home");
+  scenario.key("ctrl-a");
+  scenario.key("left");  // to the top
   const auto offset = [&] {
     return scenario.with_state([](text_input::TextInputState& state) { return state.scroll_handle.offset().y.value; });
   };

@@ -11,7 +11,8 @@
 //   up, down, pageup, pagedown                 Up, Down, PageUp, PageDown
 //   left, right                                Left, Right
 //   ctrl-left, ctrl-right                      AltLeft, AltRight (by word)
-//   home, end                                  Home, End (of the whole text)
+//   home, end                                  Home, End (of the line: a text
+//                                              area's visual row, a field's text)
 //   shift-left, shift-right, shift-up,         SelectLeft, SelectRight,
 //   shift-down                                 SelectUp, SelectDown
 //   ctrl-shift-left, ctrl-shift-right          SelectAltLeft, SelectAltRight

@@ -89,6 +89,12 @@ std::size_t char_boundary_at_or_after(std::string_view text, std::size_t ix);
 // (minus the element's origin and the scroll offset), looked up in the line
 // boxes, clamped to the text and moved up to a character boundary of it.
 std::size_t utf8_ix_for_window_point(const TextInputState& state, geometry::Point<geometry::Pixels> point);
+// Where Home and End take a caret at byte `caret`: in a multi-line input
+// the start of the visual row it stands on (the lower row at a wrap) and
+// the last place a caret still shows on that row (before the character a
+// wrapped row ends in, whose end starts the next row); in a single-line
+// input, or where no row holds the caret, the ends of the text.
+xstd::Range home_end_range(const TextInputState& state, std::size_t caret);
 // Where the input method's candidate window goes for `range`: from the top
 // of its start (on the line that holds it) to the bottom of its end, in
 // window coordinates (the element's origin and the scroll offset applied).
@@ -403,13 +409,14 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     this->set_text_cursor_utf8_ix(ix, cx);
     cx.notify();
   }
+  // The selection's head to where Home (End) goes.
   void select_to_home(zuda::window::Window&, Cx& cx) {
     XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_home");
-    select_to(0, cx);
+    select_to(home_end_range(cx).start, cx);
   }
   void select_to_end(zuda::window::Window&, Cx& cx) {
     XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_end");
-    select_to(state_ref()->text.size(), cx);
+    select_to(home_end_range(cx).end, cx);
   }
 
   // Extends a drag selection (pending since the press) to the pointer,
@@ -428,7 +435,7 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
 
   //---------------------------------------------------------------------------
   // Caret motion, selection and deletion, by grapheme cluster, by word and
-  // to the ends of the text. Every deletion goes through the replace path
+  // to the ends of the line. Every deletion goes through the replace path
   // of the implementing type, so it is recorded, laid out and emitted.
   //---------------------------------------------------------------------------
 
@@ -442,16 +449,17 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
   void alt_left(zuda::window::Window& window, Cx& cx) { step_by_word(Direction::Backward, window, cx); }
   void alt_right(zuda::window::Window& window, Cx& cx) { step_by_word(Direction::Forward, window, cx); }
 
-  // The ends of the whole text, in a text area too.
+  // The ends of the caret's line: in a text area the visual row it stands
+  // on, as editors on Linux desktops go; in a field the whole text.
   void home(zuda::window::Window&, Cx& cx) {
     XLOG_DEBUG_T(kTextInputLikeTarget, "home");
     skip_blinking(cx);
-    move_to(0, cx);
+    move_to(home_end_range(cx).start, cx);
   }
   void end(zuda::window::Window&, Cx& cx) {
     XLOG_DEBUG_T(kTextInputLikeTarget, "end");
     skip_blinking(cx);
-    move_to(text_len(), cx);
+    move_to(home_end_range(cx).end, cx);
   }
 
   void select_left(zuda::window::Window&, Cx& cx) {
@@ -632,6 +640,10 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
   enum class Direction { Backward, Forward };
 
   std::string_view text_view() const { return std::string_view(state_ref()->text); }
+  xstd::Range home_end_range(const zuda::app::App& app) const {
+    const std::size_t caret = text_cursor_ix(app);
+    return detail::home_end_range(*state_ref(), caret);
+  }
   std::size_t text_len() const { return state_ref()->text.size(); }
 
   void skip_blinking(zuda::app::App& app) {
