@@ -138,6 +138,9 @@ void WindowKeyboard::input_method_opened(XIM method) {
     context_ = XCreateIC(method, XNInputStyle, *style, XNClientWindow, window, XNFocusWindow, window, nullptr);
   }
   if (context_ == nullptr) return;
+  // Ending a composition keeps the method's mode; methods that do not know
+  // the setting keep theirs.
+  XSetICValues(context_, XNResetState, XIMPreserveState, nullptr);
   // The window hears what the method needs to see.
   unsigned long filtered = 0;
   XGetICValues(context_, XNFilterEvents, &filtered, nullptr);
@@ -248,6 +251,68 @@ void WindowKeyboard::modifiers_changed(const zuda::keyboard::ModifiersChangedEve
   if (last_modifiers_ == event) return;
   last_modifiers_ = event;
   deliver_input(lifeline_, event);
+}
+
+void WindowKeyboard::set_input_handler(zuda::input::PlatformInputHandler handler) {
+  handler_ = std::move(handler);
+  check_composition_input_later();
+}
+
+std::optional<zuda::input::PlatformInputHandler> WindowKeyboard::take_input_handler() {
+  // Taken for a frame, which may hand over another input's handler, or none.
+  check_composition_input_later();
+  return std::exchange(handler_, std::nullopt);
+}
+
+void WindowKeyboard::end_composition() {
+  if (!marked_) return;
+  const std::string committed = reset_context();
+  // Not every method reports the end through the preedit callbacks.
+  preedit_.clear();
+  caret_ = 0;
+  insert_text(committed);
+  // What the method did not commit stays as typed.
+  preedit_done();
+}
+
+std::string WindowKeyboard::reset_context() {
+  if (context_ == nullptr) return {};
+  char* committed = Xutf8ResetIC(context_);
+  if (committed == nullptr) return {};
+  std::string text(committed);
+  XFree(committed);
+  return text;
+}
+
+void WindowKeyboard::check_composition_input_later() {
+  if (!marked_ && !left_marked_) return;
+  if (std::exchange(input_check_pending_, true)) return;
+  // Asked outside the frame that handed the handler over.
+  deferred_.defer([this] {
+    input_check_pending_ = false;
+    check_composition_input();
+  });
+}
+
+void WindowKeyboard::check_composition_input() {
+  const bool shows_marked = with_input_handler(handler_, [](zuda::input::PlatformInputHandler& handler) {
+                              return handler.marked_text_range().has_value();
+                            }).value_or(false);
+  if (marked_ && !shows_marked) {
+    // The input that shows the composition lost the focus: it keeps the
+    // text, and the method forgets it, or it would go on into this input.
+    marked_ = false;
+    left_marked_ = true;
+    preedit_.clear();
+    caret_ = 0;
+    reset_context();
+    return;
+  }
+  if (left_marked_ && !marked_ && shows_marked) {
+    // The input that kept a dropped composition has the focus again.
+    left_marked_ = false;
+    with_input_handler(handler_, [](zuda::input::PlatformInputHandler& handler) { handler.unmark_text(); });
+  }
 }
 
 void WindowKeyboard::insert_text(std::string_view text) {

@@ -23,6 +23,19 @@
 // at a spot the window places under the caret (update_ime_position, a turn
 // later).
 //
+// A composition belongs to the input that shows it; the window has one input
+// context for all its inputs, so the composition is ended when that input
+// stops being the one typed into, and the method keeps nothing of it for the
+// next:
+//   - a pointer press ends it before the window hears of the press: the text
+//     the method commits takes the place of the marked text, and the press
+//     then moves the caret or the focus as usual;
+//   - when the focus moves away from the input otherwise (the handler the
+//     window hands over shows no marked text), the method drops it on the
+//     next turn; the input keeps the text as typed, and is unmarked the next
+//     time its handler is handed over.
+// The method keeps its mode (a script switched on stays on) across the end.
+//
 // Life cycle: a member of its X11Window, made and gone with it; it gives up
 // the keyboard focus and its input context when it goes. Threads: the main
 // thread only.
@@ -74,10 +87,10 @@ class WindowKeyboard final : public ModifiersListener, public InputMethodClient 
   // them, like every other event, to the window (false).
   bool handle(_XEvent& event);
 
-  void set_input_handler(zuda::input::PlatformInputHandler handler) { handler_ = std::move(handler); }
-  std::optional<zuda::input::PlatformInputHandler> take_input_handler() {
-    return std::exchange(handler_, std::nullopt);
-  }
+  void set_input_handler(zuda::input::PlatformInputHandler handler);
+  std::optional<zuda::input::PlatformInputHandler> take_input_handler();
+  // A pointer press: the composition is committed into the input showing it.
+  void end_composition();
   // Places the input method's spot under the caret, on a later turn.
   void update_ime_position();
 
@@ -105,6 +118,12 @@ class WindowKeyboard final : public ModifiersListener, public InputMethodClient 
   std::optional<std::string> looked_up_text(_XEvent& event);
   void insert_text(std::string_view text);
   void mark_preedit();
+  // Asks the input method to end its composition; the text it commits, if any.
+  std::string reset_context();
+  // On the next turn, while a composition or a dropped one's marked text is
+  // about: whether the handler handed over shows it.
+  void check_composition_input_later();
+  void check_composition_input();
   void place_spot();
 
   X11Session& session_;
@@ -122,6 +141,10 @@ class WindowKeyboard final : public ModifiersListener, public InputMethodClient 
   std::u32string preedit_;
   int caret_ = 0;
   bool marked_ = false;
+  // A composition was dropped while its input did not have the focus: that
+  // input still marks its text.
+  bool left_marked_ = false;
+  bool input_check_pending_ = false;
   zuda::platform::DeferredSteps deferred_;
 };
 

@@ -80,6 +80,8 @@ void X11Window::button_pressed(const XEvent& event) {
   }
   const std::optional<MouseButton> button = mouse_button(press.button);
   if (!button) return;
+  // The press belongs to what it lands on, not to a composition in progress.
+  keyboard_.end_composition();
   pointer_.pressed = press.button;
   const std::size_t click_count = pointer_.clicks.press(*button, position, static_cast<std::uint32_t>(press.time));
   // A press on a window that is not the active one is what activates it.

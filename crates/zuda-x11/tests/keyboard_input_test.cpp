@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,35 +257,46 @@ TEST(X11Keyboard, TheActiveGroupNamesTheLayoutAndTheLatinLayerNamesItsKeys) {
 // Text into a focused input
 //-----------------------------------------------------------------------------
 
-// An input that logs what the window and the input method ask of it.
+// The marked text an input shows, as far as its handler answers: only
+// whether there is some matters here, not where.
+using MarkedText = std::shared_ptr<std::optional<xstd::Range>>;
+
+// An input that logs what the window and the input method ask of it, each
+// entry after the input's name (none when it is the only one).
 class LoggingInput final : public zuda::input::InputHandler {
  public:
-  explicit LoggingInput(std::shared_ptr<std::vector<std::string>> log) : log_(std::move(log)) {}
+  LoggingInput(std::shared_ptr<std::vector<std::string>> log, MarkedText marked, std::string name)
+      : log_(std::move(log)), marked_(std::move(marked)), name_(std::move(name)) {}
 
   std::optional<zuda::input::Utf16Selection> selected_text_range(bool, zuda::window::Window&,
                                                                  zuda::app::App&) override {
     return zuda::input::Utf16Selection{{3, 3}, false};
   }
-  std::optional<xstd::Range> marked_text_range(zuda::window::Window&, zuda::app::App&) override { return std::nullopt; }
+  std::optional<xstd::Range> marked_text_range(zuda::window::Window&, zuda::app::App&) override { return *marked_; }
   std::optional<std::string> text_for_range(xstd::Range, std::optional<xstd::Range>&, zuda::window::Window&,
                                             zuda::app::App&) override {
     return std::nullopt;
   }
   void replace_text_in_range(std::optional<xstd::Range> range, std::string_view text, zuda::window::Window&,
                              zuda::app::App&) override {
-    log_->push_back((range ? "replace in range " : "insert ") + std::string(text));
+    marked_->reset();
+    note((range ? "replace in range " : "insert ") + std::string(text));
   }
   void replace_and_mark_text_in_range(std::optional<xstd::Range> range, std::string_view text,
                                       std::optional<xstd::Range> selected, zuda::window::Window&,
                                       zuda::app::App&) override {
+    *marked_ = text.empty() ? std::nullopt : std::optional(xstd::Range{0, text.size()});
     std::string entry = (range ? "mark in range " : "mark ") + std::string(text);
     if (selected) entry += " " + std::to_string(selected->start) + ".." + std::to_string(selected->end);
-    log_->push_back(std::move(entry));
+    note(std::move(entry));
   }
-  void unmark_text(zuda::window::Window&, zuda::app::App&) override { log_->push_back("unmark"); }
+  void unmark_text(zuda::window::Window&, zuda::app::App&) override {
+    marked_->reset();
+    note("unmark");
+  }
   std::optional<geometry::Bounds<geometry::Pixels>> bounds_for_range(xstd::Range range, zuda::window::Window&,
                                                                    zuda::app::App&) override {
-    log_->push_back("bounds " + std::to_string(range.start));
+    note("bounds " + std::to_string(range.start));
     return geometry::Bounds<geometry::Pixels>{{geometry::px(40.0f), geometry::px(30.0f)},
                                               {geometry::px(2.0f), geometry::px(16.0f)}};
   }
@@ -293,32 +306,59 @@ class LoggingInput final : public zuda::input::InputHandler {
   }
 
  private:
+  void note(std::string entry) { log_->push_back(name_.empty() ? std::move(entry) : name_ + ": " + entry); }
+
   std::shared_ptr<std::vector<std::string>> log_;
+  MarkedText marked_;
+  std::string name_;
 };
 
-// A window filled by one focusable input.
+struct LoggedInput {
+  std::string name;
+  zuda::focus::FocusHandle focus;
+  MarkedText marked = std::make_shared<std::optional<xstd::Range>>();
+  // Frames painted while the input had the focus.
+  std::shared_ptr<int> focused_frames = std::make_shared<int>(0);
+};
+
+// A window filled by focusable inputs; it logs the presses it gets.
 struct InputView {
   static constexpr std::string_view type_name = "zuda_x11::InputView";
-  zuda::focus::FocusHandle focus;
+  std::vector<LoggedInput> inputs;
   std::shared_ptr<std::vector<std::string>> log;
 
   zuda::testing::StyledTestElement render(zuda::window::Window&, zuda::entity::Context<InputView>&) {
-    return zuda::testing::StyledTestElement(zuda::style::Style{})
-        .on_prepaint([focus = focus, log = log](const zuda::element::UniqueElementId*,
-                                                const geometry::Bounds<geometry::Pixels>&,
-                                                zuda::window::Window& window, zuda::app::App& app) {
-          window.set_focus_handle(focus);
-          window.handle_input(focus, std::make_unique<LoggingInput>(log), app);
+    zuda::testing::StyledTestElement root = zuda::testing::StyledTestElement(zuda::style::Style{}).on_prepaint(
+        [log = log](const zuda::element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+                    zuda::window::Window& window, zuda::app::App&) {
+          window.on_mouse_event<zuda::mouse::MouseDownEvent>(
+              [log](const zuda::mouse::MouseDownEvent&, zuda::dispatch::DispatchPhase phase, zuda::window::Window&,
+                    zuda::app::App&) {
+                if (phase == zuda::dispatch::DispatchPhase::Bubble) log->push_back("press");
+              });
         });
+    for (const LoggedInput& input : inputs) {
+      root.child_(zuda::testing::StyledTestElement(zuda::style::Style{}).on_prepaint(
+          [input, log = log](const zuda::element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>&,
+                             zuda::window::Window& window, zuda::app::App& app) {
+            window.set_focus_handle(input.focus);
+            if (window.is_focused(input.focus.focus_id())) ++*input.focused_frames;
+            window.handle_input(input.focus, std::make_unique<LoggingInput>(log, input.marked, input.name), app);
+          }));
+    }
+    return root;
   }
 };
 
 struct TypingRun {
-  TypingRun(std::shared_ptr<LinuxPlatform> platform, std::vector<zuda::keymap::KeyBinding> bindings)
-      : platform(std::move(platform)), bindings(std::move(bindings)) {}
+  TypingRun(std::shared_ptr<LinuxPlatform> platform, std::vector<zuda::keymap::KeyBinding> bindings,
+            std::vector<std::string> input_names = {""})
+      : platform(std::move(platform)), bindings(std::move(bindings)), input_names(std::move(input_names)) {}
 
   std::shared_ptr<LinuxPlatform> platform;
   std::vector<zuda::keymap::KeyBinding> bindings;
+  std::vector<std::string> input_names;
+  std::vector<LoggedInput> inputs;
   std::shared_ptr<zuda::app::AppCell> cell;
   std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
   int bound = 0;
@@ -333,7 +373,8 @@ struct TypingRun {
     typed.push_back(last);
     for (const std::string& key : typed) keys.type_key(key);
     const std::string end = "insert " + last;
-    co_return co_await eventually(platform->background_executor(), [&] { return !log->empty() && log->back() == end; });
+    co_return co_await eventually(platform->background_executor(),
+                                  [&] { return !log->empty() && log->back().ends_with(end); });
   }
   // The log up to now, emptied.
   std::vector<std::string> take_log() { return std::exchange(*log, {}); }
@@ -343,6 +384,30 @@ struct TypingRun {
                   return &dynamic_cast<X11Window&>(window.platform_window());
                 })
                 .value();
+  }
+  // Moves the focus to the `index`th input, and waits until the window has
+  // handed that input's handler over and a turn of the loop has passed,
+  // which runs what the handover left for later.
+  Future<bool> focus_input(std::size_t index) {
+    const LoggedInput& input = inputs.at(index);
+    const int before = *input.focused_frames;
+    (void)cell->borrow_mut()->update_window(*window, [&](zuda::window::Window& window, zuda::app::App&) {
+      window.focus(input.focus);
+    });
+    const bool painted =
+        co_await eventually(platform->background_executor(), [&] { return *input.focused_frames > before; });
+    co_await platform->background_executor().timer(std::chrono::milliseconds(5));
+    co_return painted;
+  }
+  // Presses and releases the left button over the window, and waits until
+  // the press has arrived.
+  Future<bool> click() {
+    const geometry::Bounds<geometry::Pixels> bounds = native().bounds();
+    keys.move_pointer(static_cast<int>(bounds.origin.x.value) + 10, static_cast<int>(bounds.origin.y.value) + 10);
+    const auto presses = [&] { return std::ranges::count(*log, std::string("press")); };
+    const auto before = presses();
+    keys.click(1);
+    co_return co_await eventually(platform->background_executor(), [&] { return presses() > before; });
   }
 };
 
@@ -366,8 +431,8 @@ Future<void> run_typing_script(TypingRun* run) {
   run->platform->quit();
 }
 
-// An application with one window whose input holds the focus; `bindings`
-// run Bound.
+// An application with one window whose first input holds the focus;
+// `bindings` run Bound.
 void with_focused_input(TypingRun& run) {
   run.cell = zuda::app::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), run.platform);
   run.platform->run([&] {
@@ -375,13 +440,17 @@ void with_focused_input(TypingRun& run) {
       zuda::app::App& app = manager.app();
       app.add_key_bindings(std::move(run.bindings));
       app.on_action<Bound>([&](const Bound&, zuda::app::App&) { ++run.bound; });
-      zuda::focus::FocusHandle focus = app.new_focus_handle();
-      auto window = manager.new_window(zuda::window::window_builder(
-          [focus, log = run.log](zuda::window::Window&, zuda::app::App&) { return InputView{focus, log}; }));
+      for (const std::string& name : run.input_names) {
+        run.inputs.push_back(LoggedInput{.name = name, .focus = app.new_focus_handle()});
+      }
+      auto window = manager.new_window(
+          zuda::window::window_builder([inputs = run.inputs, log = run.log](zuda::window::Window&, zuda::app::App&) {
+            return InputView{inputs, log};
+          }));
       ASSERT_TRUE(window.has_value()) << window.error().report();
       run.window = *window;
-      (void)manager.update_window(*run.window, [focus](zuda::window::Window& window, zuda::app::App&) {
-        window.focus(focus);
+      (void)manager.update_window(*run.window, [&](zuda::window::Window& window, zuda::app::App&) {
+        window.focus(run.inputs.front().focus);
       });
     });
     run.platform->foreground_executor().spawn(run_typing_script(&run)).detach();
@@ -531,6 +600,46 @@ TEST(X11Keyboard, TheCompositionIsMarkedInUtf16UnitsAndACommitReplacesIt) {
     method.draw(0, 0, 1, nullptr);
     method.done();
     EXPECT_EQ(run.take_log(), (Log{"mark \u304b 1..1", "unmark", "mark \u304b 1..1", "insert "}));
+  };
+  with_focused_input(run);
+}
+
+TEST(X11Keyboard, APointerPressEndsTheCompositionInItsInputBeforeThePressArrives) {
+  xdirs::testing::TempDir temp;
+  TypingRun run(keyboard_test_platform(temp.path()), {});
+  run.script = [](TypingRun& run) -> Future<void> {
+    const PreeditCalls method{&run.native().keyboard()};
+    method.start();
+    method.draw(1, 0, 0, "\ud558");
+    const bool pressed = co_await run.click();
+    EXPECT_TRUE(pressed);
+    const bool pressed_again = co_await run.click();
+    EXPECT_TRUE(pressed_again);
+    // This test's method (Xlib's own) commits nothing: the text stays as typed.
+    EXPECT_EQ(run.take_log(), (Log{"mark \ud558 1..1", "unmark", "press", "press"}))
+        << "ended once, in the input that showed it, before the press moved its caret";
+  };
+  with_focused_input(run);
+}
+
+TEST(X11Keyboard, ACompositionLeftByTheFocusStaysInItsInputUnmarkedAndGoesNoFurther) {
+  xdirs::testing::TempDir temp;
+  TypingRun run(keyboard_test_platform(temp.path()), {}, {"A", "B"});
+  run.script = [](TypingRun& run) -> Future<void> {
+    const PreeditCalls method{&run.native().keyboard()};
+    method.start();
+    method.draw(1, 0, 0, "\ud558");
+    const bool moved = co_await run.focus_input(1);
+    EXPECT_TRUE(moved);
+    const bool typed = co_await run.type(Log{}, "x");
+    EXPECT_TRUE(typed);
+    // B never showed the composition: a press there has none to end.
+    const bool pressed = co_await run.click();
+    EXPECT_TRUE(pressed);
+    const bool back = co_await run.focus_input(0);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(run.take_log(), (Log{"A: mark \ud558 1..1", "B: insert x", "press", "A: unmark"}))
+        << "A keeps the text as typed, and no marked range once it has the focus again";
   };
   with_focused_input(run);
 }
