@@ -1,5 +1,6 @@
 #include "selection.h"
 
+#include <fmt/core.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -192,16 +193,19 @@ class OwnerSource final : public zuda::clipboard::PasteboardSource {
     return found != atoms.types.end() && has(found->second);
   }
 
+  // Only targets the owner offers are asked for: some owners answer any
+  // target with their data.
   std::optional<Bytes> data(std::string_view type, std::size_t limit) override {
     const SelectionAtoms& atoms = selections_.atoms();
     if (type != zuda::clipboard::kTextType) {
       const auto found = atoms.types.find(type);
-      if (found == atoms.types.end()) return std::nullopt;
+      if (found == atoms.types.end() || !has(found->second)) return std::nullopt;
       return selections_.convert(selection_, found->second, XCB_CURRENT_TIME, limit);
     }
     for (const xcb_atom_t target : {atoms.utf8_string, atoms.text_plain_utf8}) {
       if (has(target)) return selections_.convert(selection_, target, XCB_CURRENT_TIME, limit);
     }
+    if (!has(XCB_ATOM_STRING)) return std::nullopt;
     std::optional<Bytes> latin1 = selections_.convert(selection_, XCB_ATOM_STRING, XCB_CURRENT_TIME, limit);
     if (!latin1) return std::nullopt;
     Bytes utf8 = utf8_of_latin1(*latin1);
@@ -257,7 +261,11 @@ xstd::Result<std::unique_ptr<Selections>> Selections::open(XConnection& connecti
 }
 
 Selections::Selections(Private, XConnection& connection, SelectionAtoms atoms, xcb_window_t window, Options options)
-    : connection_(connection), atoms_(std::move(atoms)), window_(window), options_(options) {
+    : connection_(connection),
+      atoms_(std::move(atoms)),
+      window_(window),
+      options_(options),
+      transfer_property_(atoms_.transfer) {
   // Requests are at most the server's largest, header included.
   const std::size_t largest = std::size_t{xcb_get_maximum_request_length(connection_.xcb())} * 4;
   chunk_size_ = std::clamp<std::size_t>(largest > 1024 ? largest - 1024 : 1024, 1024, kMaxChunk);
@@ -435,10 +443,12 @@ std::optional<std::vector<xcb_atom_t>> Selections::targets(xcb_atom_t selection,
 
 std::optional<Bytes> Selections::convert(xcb_atom_t selection, xcb_atom_t target, xcb_timestamp_t time,
                                          std::size_t limit) {
-  xcb_convert_selection(connection_.xcb(), window_, selection, target, atoms_.transfer, time);
+  xcb_convert_selection(connection_.xcb(), window_, selection, target, transfer_property_, time);
   const auto notify = wait_for(connection_, {window_, SelectionNotify, selection, target}, options_.wait);
   if (!notify) {
     XLOG_DEBUG("the selection's owner did not answer");
+    // It may still answer there.
+    retire_transfer_property();
     return std::nullopt;
   }
   if (notify->xselection.property == None) return std::nullopt;
@@ -447,10 +457,11 @@ std::optional<Bytes> Selections::convert(xcb_atom_t selection, xcb_atom_t target
 
 std::optional<Bytes> Selections::read_transfer(std::size_t limit) {
   xcb_connection_t* xcb = connection_.xcb();
-  Property first = read_property(xcb, window_, atoms_.transfer, limit, true);
+  const xcb_atom_t property = transfer_property_;
+  Property first = read_property(xcb, window_, property, limit, true);
   if (first.type == XCB_ATOM_NONE) return std::nullopt;
   if (first.too_large) {
-    xcb_delete_property(xcb, window_, atoms_.transfer);
+    xcb_delete_property(xcb, window_, property);
     XLOG_WARN("ignored a selection larger than {} bytes", limit);
     return std::nullopt;
   }
@@ -458,19 +469,54 @@ std::optional<Bytes> Selections::read_transfer(std::size_t limit) {
   // Deleting the INCR property (done by the read) asks for the first chunk.
   Bytes whole;
   while (true) {
-    if (!wait_for(connection_, {window_, PropertyNotify, atoms_.transfer, XCB_ATOM_NONE}, options_.wait)) {
+    if (!wait_for(connection_, {window_, PropertyNotify, property, XCB_ATOM_NONE}, options_.wait)) {
       XLOG_DEBUG("the selection's owner stopped sending");
+      // It may go on later.
+      retire_transfer_property();
       return std::nullopt;
     }
-    Property chunk = read_property(xcb, window_, atoms_.transfer, limit - whole.size(), true);
+    Property chunk = read_property(xcb, window_, property, limit - whole.size(), true);
     if (chunk.type == XCB_ATOM_NONE) continue;  // a change from before the transfer
     if (chunk.too_large) {
       XLOG_WARN("abandoned a selection transfer past {} bytes", limit);
+      if (!drain_transfer()) retire_transfer_property();
       return std::nullopt;
     }
     if (chunk.bytes.empty()) return whole;
     whole.insert(whole.end(), chunk.bytes.begin(), chunk.bytes.end());
   }
+}
+
+bool Selections::drain_transfer() {
+  xcb_connection_t* xcb = connection_.xcb();
+  const auto deadline = Clock::now() + options_.wait;
+  while (true) {
+    // A chunk not yet taken: only whether it is the empty one matters.
+    Reply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
+        xcb, xcb_get_property(xcb, 0, window_, transfer_property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    if (!chunk) return false;
+    if (chunk->type != XCB_ATOM_NONE) {
+      xcb_delete_property(xcb, window_, transfer_property_);
+      if (chunk->bytes_after == 0) {
+        connection_.flush();
+        return true;
+      }
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    if (!wait_for(connection_, {window_, PropertyNotify, transfer_property_, XCB_ATOM_NONE}, left)) return false;
+  }
+}
+
+void Selections::retire_transfer_property() {
+  const std::string name = fmt::format("ZUDA_SELECTION_{}", ++retired_properties_);
+  const std::string_view names[] = {name};
+  xstd::Result<std::vector<xcb_atom_t>> fresh = intern_atoms(connection_.xcb(), names);
+  if (!fresh) {
+    XLOG_WARN("{}", fresh.error().report());
+    return;
+  }
+  transfer_property_ = fresh->front();
 }
 
 }  // namespace zuda_x11

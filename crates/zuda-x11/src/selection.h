@@ -19,12 +19,19 @@
 //
 // As a reader: read_clipboard answers from memory while this process owns
 // the selection (so two windows of the application share metadata without a
-// round trip); otherwise it asks the owner with ConvertSelection. Each
-// request waits at most the bounded wait for the owner's answer (and for
-// each INCR chunk), handling only its own events meanwhile: every other
-// event stays queued in Xlib, in order, for the next drain of the
-// connection. A transfer larger than the caller's limit is abandoned and
-// reads as none, so an endless INCR stream cannot exhaust memory.
+// round trip); otherwise it asks the owner with ConvertSelection, for
+// targets the owner lists in its TARGETS only. Each request waits at most
+// the bounded wait for the owner's answer (and for each INCR chunk),
+// handling only its own events meanwhile: every other event stays queued in
+// Xlib, in order, for the next drain of the connection. A transfer larger
+// than the caller's limit is abandoned and reads as none, so an endless INCR
+// stream cannot exhaust memory; the rest of an abandoned INCR transfer is
+// drained unread (its chunks deleted until the empty one, for at most the
+// bounded wait), so its owner finishes and can answer the next request. The
+// answer's property (on this process's window) is used again only when no
+// owner can still write to it: after a request its owner did not answer, a
+// transfer it stopped, or a drain that did not end, the next request uses a
+// fresh one.
 //
 // Threads: the main thread only. A read blocks the main loop for at most the
 // bounded wait per step.
@@ -54,7 +61,7 @@ struct SelectionAtoms {
   xcb_atom_t incr = XCB_ATOM_NONE;
   xcb_atom_t utf8_string = XCB_ATOM_NONE;
   xcb_atom_t text_plain_utf8 = XCB_ATOM_NONE;
-  // Where answers are delivered to this process's window.
+  // Where answers are delivered to this process's window, at first.
   xcb_atom_t transfer = XCB_ATOM_NONE;
   xcb_atom_t xdnd_aware = XCB_ATOM_NONE;
   xcb_atom_t xdnd_enter = XCB_ATOM_NONE;
@@ -125,6 +132,12 @@ class Selections {
   // The answer delivered to the transfer property, read to its end (INCR
   // included); none past `limit` bytes or when the owner stops answering.
   std::optional<zuda::clipboard::Bytes> read_transfer(std::size_t limit);
+  // Takes the rest of an abandoned INCR transfer unread; false when its
+  // owner does not end it within the bounded wait.
+  bool drain_transfer();
+  // An owner may still write to the transfer property: later answers go to
+  // a fresh one.
+  void retire_transfer_property();
 
   XConnection& connection_;
   SelectionAtoms atoms_;
@@ -135,6 +148,9 @@ class Selections {
   std::shared_ptr<const zuda::clipboard::PasteboardContents> owned_;
   // INCR transfers to other programs, oldest first.
   std::vector<Outgoing> outgoing_;
+  // Where the next answer is delivered.
+  xcb_atom_t transfer_property_;
+  int retired_properties_ = 0;
 };
 
 }  // namespace zuda_x11

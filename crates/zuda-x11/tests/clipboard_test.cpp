@@ -198,8 +198,27 @@ TEST(X11Clipboard, MetadataTravelsToAnotherProcessOfTheApplication) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer saw its clipboard taken";
 }
 
+// Pasting a text too big for one property, again and again: each paste
+// reads it whole, asking the owner (which answers any target with its text)
+// for nothing it does not list.
+TEST(X11Clipboard, ABigTextOfAnotherProgramPastesWholeEachTime) {
+  auto connection = open_test_connection();
+  ASSERT_TRUE(connection);
+  auto selections = Selections::open(*connection, {});
+  ASSERT_TRUE(selections) << selections.error().report();
+  const std::string text = big_text(1 << 20);
+  testing::XclipOwner owner(text);
+  for (int paste = 1; paste <= 3; ++paste) {
+    const std::optional<ClipboardItem> read = (*selections)->read_clipboard();
+    ASSERT_TRUE(read && read->text()) << "paste " << paste;
+    EXPECT_EQ(read->text()->size(), text.size()) << "paste " << paste;
+    EXPECT_TRUE(*read->text() == text) << "paste " << paste;
+  }
+}
+
 // Whatever another program sends is capped: a transfer past the limit is
-// abandoned, whole (one property) or in increments (INCR).
+// abandoned, whole (one property) or in increments (INCR), and leaves
+// nothing behind that would spoil the next transfer.
 TEST(X11Clipboard, ATransferPastTheLimitIsAbandonedAndReadsAsNone) {
   auto connection = open_test_connection();
   ASSERT_TRUE(connection);
@@ -218,6 +237,9 @@ TEST(X11Clipboard, ATransferPastTheLimitIsAbandonedAndReadsAsNone) {
     EXPECT_EQ(whole->size(), c.size);
     EXPECT_EQ((*selections)->convert(atoms.clipboard, atoms.utf8_string, XCB_CURRENT_TIME, c.limit), std::nullopt)
         << c.size;
+    const auto again = (*selections)->convert(atoms.clipboard, atoms.utf8_string, XCB_CURRENT_TIME, c.size);
+    ASSERT_TRUE(again) << c.size << ": the owner finished the abandoned transfer";
+    EXPECT_TRUE(std::string(again->begin(), again->end()) == text) << c.size;
   }
 }
 
@@ -257,6 +279,20 @@ TEST(X11Clipboard, AnOwnerThatNeverAnswersReadsAsNoneAndLeavesOtherEventsQueued)
   EXPECT_TRUE(messages.empty()) << "nothing else is handled during the wait";
   ASSERT_TRUE(connection->drain());
   EXPECT_EQ(messages, (std::vector<std::uint32_t>{1, 2, 3}));
+
+  // The owner may still answer the first request: the next one names
+  // another property for its answer.
+  EXPECT_EQ((*selections)->read_clipboard(), std::nullopt);
+  free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  std::vector<xcb_atom_t> properties;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(xcb)) {
+    if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+      properties.push_back(reinterpret_cast<xcb_selection_request_event_t*>(event)->property);
+    }
+    free(event);
+  }
+  ASSERT_EQ(properties.size(), 2u);
+  EXPECT_NE(properties[0], properties[1]);
 }
 
 }  // namespace
