@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,11 +64,23 @@ TEST_F(SecretServiceStore, AUrlThatIsNotTextFailsAndStoresNothing) {
   EXPECT_THAT(zuda_secret::testing::items_of(kUrl), IsEmpty()) << "the text before the NUL is another item";
 }
 
+// How a keyring comes to be locked: during the session, or at a login that
+// did not unlock it, which loads it from disk locked with only hashed
+// attributes to show.
+struct Locking {
+  std::string_view name;
+  void (*lock)();
+};
+
+void PrintTo(const Locking& locking, std::ostream* out) { *out << locking.name; }
+
+class LockedSecretServiceStore : public SecretServiceStore, public ::testing::WithParamInterface<Locking> {};
+
 // The session has no prompter: every unlock prompt ends as if the user
 // declined it.
-TEST_F(SecretServiceStore, ALockedCollectionFailsToReadSayingSoAndRefusesChanges) {
+TEST_P(LockedSecretServiceStore, ALockedCollectionFailsToReadSayingSoAndRefusesChanges) {
   ASSERT_TRUE(save(kUrl, "sk-locked-away").has_value());
-  zuda_secret::testing::lock_default_collection();
+  GetParam().lock();
 
   const auto read_locked = read(kUrl);
   ASSERT_FALSE(read_locked.has_value()) << "the key is there: not none";
@@ -78,7 +91,8 @@ TEST_F(SecretServiceStore, ALockedCollectionFailsToReadSayingSoAndRefusesChanges
 
   const auto updated = save(kUrl, "sk-new");
   ASSERT_FALSE(updated.has_value());
-  EXPECT_THAT(updated.error().message(), StartsWith("updating password failed: "));
+  EXPECT_THAT(updated.error().message(), StartsWith("updating password failed: "))
+      << "the item is found to update, so no second one is made";
 
   const auto created = save("https://api.other.com", "sk-new");
   ASSERT_FALSE(created.has_value());
@@ -89,6 +103,11 @@ TEST_F(SecretServiceStore, ALockedCollectionFailsToReadSayingSoAndRefusesChanges
   EXPECT_THAT(deleted.error().message(), StartsWith("delete password failed: "));
   EXPECT_EQ(zuda_secret::testing::items_of(kItemKey).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, LockedSecretServiceStore,
+                         ::testing::Values(Locking{"InTheSession", zuda_secret::testing::lock_default_collection},
+                                           Locking{"AtLogin", zuda_secret::testing::restart_keyring_locked}),
+                         [](const ::testing::TestParamInfo<Locking>& info) { return std::string(info.param.name); });
 
 TEST_F(SecretServiceStore, CallsMadeBeforeTheServiceGoesStillTakeEffect) {
   f.update([](zuda::App& app) {

@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -20,15 +21,27 @@ constexpr std::string_view kCreating = "creating password failed: ";
 constexpr std::string_view kReading = "reading password failed: ";
 constexpr std::string_view kDeleting = "delete password failed: ";
 
-const SecretSchema* schema() {
-  static const SecretSchema ours = [] {
-    SecretSchema schema{};
-    schema.name = SecretService::kSchemaName.data();  // a literal: NUL-terminated
-    schema.flags = SECRET_SCHEMA_NONE;
-    schema.attributes[0] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    return schema;
-  }();
+SecretSchema our_schema(SecretSchemaFlags flags) {
+  SecretSchema schema{};
+  schema.name = SecretService::kSchemaName.data();  // a literal: NUL-terminated
+  schema.flags = flags;
+  schema.attributes[0] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  return schema;
+}
+
+// What items are stored and changed with: they name their schema
+// (xdg:schema), as the items of earlier versions do.
+const SecretSchema* item_schema() {
+  static const SecretSchema ours = our_schema(SECRET_SCHEMA_NONE);
+  return &ours;
+}
+
+// What items are found with: by their attributes alone. A keyring loaded
+// locked shows only hashed attributes, among which gnome-keyring does not
+// match the schema's name, so a search naming it finds nothing to unlock.
+const SecretSchema* search_schema() {
+  static const SecretSchema ours = our_schema(SECRET_SCHEMA_DONT_MATCH_NAME);
   return &ours;
 }
 
@@ -94,27 +107,40 @@ xstd::Result<void> check_text(std::string_view step, std::string_view what, cons
   return xstd::fail("{}the {} is not UTF-8 text", step, what);
 }
 
-// The items of our schema whose server is `server`.
-xstd::Result<ItemList> find(::SecretService* service, std::string_view step, const std::string& server,
-                            SecretSearchFlags flags) {
-  HashTablePtr query(secret_attributes_build(schema(), "server", server.c_str(), nullptr));
+std::optional<std::string> attribute(SecretItem* item, const char* name) {
+  HashTablePtr attributes(secret_item_get_attributes(item));
+  const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes.get(), name));
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+xstd::Result<ItemList> search(::SecretService* service, std::string_view step, const std::string& server,
+                              SecretSearchFlags flags) {
+  HashTablePtr query(secret_attributes_build(search_schema(), "server", server.c_str(), nullptr));
   GError* error = nullptr;
-  GList* found = secret_service_search_sync(service, schema(), query.get(), flags, nullptr, &error);
+  GList* found = secret_service_search_sync(service, search_schema(), query.get(), flags, nullptr, &error);
   if (error) return std::unexpected(failed(step, GErrorPtr(error)));
   return take_items(found);
+}
+
+// The items whose server is `server`.
+xstd::Result<ItemList> find(::SecretService* service, std::string_view step, const std::string& server,
+                            SecretSearchFlags flags) {
+  ItemList items = XTRY(search(service, step, server, flags));
+  // An item the search unlocked still shows the attributes it showed while
+  // locked, only hashed ones for a keyring loaded locked. Found again, now
+  // unlocked, it shows its own.
+  const bool shows_locked_view = std::ranges::any_of(items, [&](const GObjectPtr<SecretItem>& item) {
+    return !secret_item_get_locked(item.get()) && attribute(item.get(), "server") != server;
+  });
+  if (!shows_locked_view) return items;
+  return search(service, step, server, static_cast<SecretSearchFlags>(flags & ~SECRET_SEARCH_UNLOCK));
 }
 
 SecretValuePtr secret_of(const std::vector<std::uint8_t>& password) {
   static constexpr char kEmpty[] = "";
   const char* bytes = password.empty() ? kEmpty : reinterpret_cast<const char*>(password.data());
   return SecretValuePtr(secret_value_new(bytes, static_cast<gssize>(password.size()), "application/octet-stream"));
-}
-
-std::optional<std::string> attribute(SecretItem* item, const char* name) {
-  HashTablePtr attributes(secret_item_get_attributes(item));
-  const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes.get(), name));
-  if (!value) return std::nullopt;
-  return std::string(value);
 }
 
 xstd::Result<void> write(const Ticket& call, const std::string& server, const std::string& account,
@@ -125,12 +151,12 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
   const ItemList items = XTRY(find(service.get(), kUpdating, server,
                                    static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK)));
   const SecretValuePtr secret = secret_of(password);
-  HashTablePtr attributes(secret_attributes_build(schema(), "server", server.c_str(), "account", account.c_str(),
+  HashTablePtr attributes(secret_attributes_build(item_schema(), "server", server.c_str(), "account", account.c_str(),
                                                   nullptr));
   GError* error = nullptr;
   if (items.empty()) {
     XLOG_TRACE("write_credentials, creating");
-    if (!secret_service_store_sync(service.get(), schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+    if (!secret_service_store_sync(service.get(), item_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                    server.c_str(), secret.get(), nullptr, &error)) {
       return std::unexpected(failed(kCreating, GErrorPtr(error)));
     }
@@ -142,7 +168,7 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
       return std::unexpected(failed(kUpdating, GErrorPtr(error)));
     }
     if (attribute(item.get(), "account") == account) continue;
-    if (!secret_item_set_attributes_sync(item.get(), schema(), attributes.get(), nullptr, &error)) {
+    if (!secret_item_set_attributes_sync(item.get(), item_schema(), attributes.get(), nullptr, &error)) {
       return std::unexpected(failed(kUpdating, GErrorPtr(error)));
     }
   }

@@ -5,7 +5,8 @@
 // zuda/platform/credentials.h with one item per URL in the default
 // collection: schema kSchemaName, attributes "server" (the URL) and
 // "account" (the user name), the URL as its label, and the password's bytes
-// as they are as its secret.
+// as they are as its secret. Items are found by their server alone, not by
+// their schema, which a keyring loaded locked does not show.
 //
 //   write  - finds the server's items (unlocking them, which may prompt) and
 //            replaces their account and secret; with none, stores one in the
@@ -52,7 +53,7 @@ class Reach;
 
 class SecretService final : public zuda::platform::CredentialBackend {
  public:
-  // The schema of our items, which every search names.
+  // The schema our items name (xdg:schema).
   static constexpr std::string_view kSchemaName = "zuda.Credential";
 
   // Starts the thread; the service itself is reached at the first call.

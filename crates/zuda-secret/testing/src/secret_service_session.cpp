@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <string>
 
 #include "glib_handles.h"
 #include "xlog/fatal.h"
@@ -11,11 +12,12 @@
 namespace zuda_secret::testing {
 namespace {
 
-// Ours with only the attributes given.
-SecretSchema schema_with(std::initializer_list<const char*> attributes) {
+// Ours with only the attributes given; `flags` as the code under test uses
+// them for what the caller does (storing names the schema, finding does not).
+SecretSchema schema_with(std::initializer_list<const char*> attributes, SecretSchemaFlags flags) {
   SecretSchema schema{};
   schema.name = SecretService::kSchemaName.data();  // a literal: NUL-terminated
-  schema.flags = SECRET_SCHEMA_NONE;
+  schema.flags = flags;
   int index = 0;
   for (const char* name : attributes) schema.attributes[index++] = {name, SECRET_SCHEMA_ATTRIBUTE_STRING};
   return schema;
@@ -34,6 +36,54 @@ GObjectPtr<::SecretService> service() {
   return service;
 }
 
+GObjectPtr<GDBusConnection> session_bus() {
+  GError* error = nullptr;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  check(error, "reaching the session bus");
+  return bus;
+}
+
+// The unique name of the daemon that serves the Secret Service now.
+std::string service_owner(GDBusConnection* bus) {
+  GError* error = nullptr;
+  GVariantPtr owner(g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      &error));
+  check(error, "asking who serves the Secret Service");
+  const gchar* name = nullptr;
+  g_variant_get(owner.get(), "(&s)", &name);
+  return name;
+}
+
+// Waits until a daemon other than `old_owner` serves the Secret Service.
+void wait_for_new_owner(GDBusConnection* bus, const std::string& old_owner) {
+  struct Watch {
+    const std::string& old_owner;
+    bool taken_over = false;
+  } watch{old_owner};
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  const guint watcher = g_bus_watch_name_on_connection(
+      bus, "org.freedesktop.secrets", G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+        auto& watch = *static_cast<Watch*>(data);
+        watch.taken_over = watch.old_owner != owner;
+      },
+      nullptr, &watch, nullptr);
+  const gint64 deadline = g_get_monotonic_time() + 20 * G_TIME_SPAN_SECOND;
+  GSource* bound = g_timeout_source_new_seconds(20);
+  g_source_set_callback(bound, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+  g_source_attach(bound, context);
+  while (!watch.taken_over && g_get_monotonic_time() < deadline) g_main_context_iteration(context, TRUE);
+  g_source_destroy(bound);
+  g_source_unref(bound);
+  g_bus_unwatch_name(watcher);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (!watch.taken_over) xlog::fatal("no new keyring daemon took the Secret Service over");
+}
+
 }  // namespace
 
 void use_secret_service(zuda::testing::TestPlatform& platform) {
@@ -41,7 +91,7 @@ void use_secret_service(zuda::testing::TestPlatform& platform) {
 }
 
 std::vector<StoredItem> items_of(std::string_view server) {
-  const SecretSchema schema = schema_with({"server"});
+  const SecretSchema schema = schema_with({"server"}, SECRET_SCHEMA_DONT_MATCH_NAME);
   const std::string text(server);
   HashTablePtr query(secret_attributes_build(&schema, "server", text.c_str(), nullptr));
   const auto search = [&](GError** error) {
@@ -76,7 +126,7 @@ std::vector<StoredItem> items_of(std::string_view server) {
 }
 
 void store_without_account(std::string_view server, std::string_view secret) {
-  const SecretSchema schema = schema_with({"server"});
+  const SecretSchema schema = schema_with({"server"}, SECRET_SCHEMA_NONE);
   const std::string text(server);
   HashTablePtr attributes(secret_attributes_build(&schema, "server", text.c_str(), nullptr));
   SecretValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
@@ -97,6 +147,22 @@ void lock_default_collection() {
   secret_service_lock_sync(reached.get(), objects, nullptr, nullptr, &error);
   g_list_free(objects);
   check(error, "locking the default collection");
+}
+
+void restart_keyring_locked() {
+  const GObjectPtr<GDBusConnection> bus = session_bus();
+  const std::string before = service_owner(bus.get());
+  const gchar* argv[] = {"gnome-keyring-daemon", "--replace", "--components=secrets", nullptr};
+  GError* error = nullptr;
+  gint status = 0;
+  g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+               static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+               nullptr, nullptr, nullptr, nullptr, &status, &error);
+  check(error, "starting the keyring daemon again");
+  if (!g_spawn_check_wait_status(status, &error)) check(error, "starting the keyring daemon again");
+  wait_for_new_owner(bus.get(), before);
+  // The connection this process made went with the old daemon.
+  secret_service_disconnect();
 }
 
 }  // namespace zuda_secret::testing

@@ -24,7 +24,7 @@ struct StoredItem {
   std::map<std::string, std::string> attributes;
 };
 
-// Every item of our schema whose server is `server`, locked or not.
+// Every item whose server is `server`, locked or not.
 std::vector<StoredItem> items_of(std::string_view server);
 
 // Adds an item of our schema that has a server and a secret but no account,
@@ -34,5 +34,10 @@ void store_without_account(std::string_view server, std::string_view secret);
 // Locks the default collection. With no prompter in the session, nothing can
 // unlock it again: every prompt ends as if the user declined.
 void lock_default_collection();
+
+// Starts the keyring daemon again the way a login without the keyring's
+// password does: the default collection is loaded from disk, locked, its
+// items showing only hashed attributes. Unlocking it prompts, as above.
+void restart_keyring_locked();
 
 }  // namespace zuda_secret::testing
