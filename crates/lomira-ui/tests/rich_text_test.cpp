@@ -4,16 +4,19 @@
 // window draws through the headless renderer, whose scenes show the images
 // painted and the text's glyphs.
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,8 +34,10 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/asset/http_fetcher.h"
+#include "zuda/clipboard/clipboard_item.h"
 #include "zuda/components/div.h"
 #include "zuda/entity/context.h"
+#include "zuda/mouse/mouse_event.h"
 #include "zuda/testing/image_encoding.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
@@ -265,6 +270,91 @@ TEST(KitRichText, ADragSelectsAndTheCopyKeysCopyTheSelection) {
   EXPECT_EQ(clipboard(), "Use **sorted** here");
   scenario.key_down("ctrl-shift-c");
   EXPECT_EQ(clipboard(), "Use sorted here");
+}
+
+// Pointing at the text as a user does. There is a glyph for every character
+// of the shown text but its spaces; in reading order (top to bottom, left
+// to right) they are the characters of `shown`, the text as it reads.
+class Pointer {
+ public:
+  using Point = geometry::Point<geometry::Pixels>;
+
+  Pointer(KitRichText& rich_text, std::string_view shown) : rich_text_(rich_text), shown_(shown) {
+    rich_text_.scenario().update([](Window&, App& app) { headless::rich_text::init(app); });  // the copy keys
+  }
+
+  // Just inside the left edge of the glyph of `word`'s first character, and
+  // just past the right edge of its last.
+  Point before(std::string_view word) { return edge(shown_.find(word), false); }
+  Point after(std::string_view word) { return edge(shown_.find(word) + word.size() - 1, true); }
+
+  // A press with `click_count` (2 for a double click) and its release.
+  void click(Point at, std::size_t click_count = 1) {
+    auto& scenario = rich_text_.scenario();
+    scenario.native().simulate_input(zuda::mouse::MouseDownEvent{.button = zuda::mouse::MouseButton::Left,
+                                                                 .position = at,
+                                                                 .modifiers = {},
+                                                                 .click_count = click_count,
+                                                                 .first_mouse = false});
+    scenario.frame();
+    scenario.release(at.x.value, at.y.value);
+  }
+  void drag(Point from, Point to) { rich_text_.scenario().drag(from, to); }
+
+  // What a copy key puts on the clipboard.
+  std::optional<std::string> copied(std::string_view keys) {
+    auto& scenario = rich_text_.scenario();
+    scenario.update(
+        [](Window&, App& app) { app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string("")); });
+    scenario.key_down(keys);
+    return scenario.update([](Window&, App& app) -> std::optional<std::string> {
+      const auto item = app.read_from_clipboard();
+      return item ? item->text() : std::nullopt;
+    });
+  }
+
+ private:
+  Point edge(std::size_t at, bool right) {
+    std::vector<geometry::Bounds<geometry::ScaledPixels>> glyphs;
+    for (const auto& sprite : rich_text_.last_scene().monochrome_sprites()) glyphs.push_back(sprite.bounds);
+    std::ranges::sort(glyphs, {}, [](const auto& bounds) { return std::pair(bounds.origin.y, bounds.origin.x); });
+    const auto painted = [&](std::size_t end) {
+      return static_cast<std::size_t>(std::count_if(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(end),
+                                                    [](char c) { return c != ' '; }));
+    };
+    EXPECT_EQ(glyphs.size(), painted(shown_.size())) << "one glyph for each character shown but spaces";
+    const auto& bounds = glyphs[painted(at)];
+    const float x = bounds.origin.x.value + (right ? bounds.size.width.value + 1 : 1);
+    return {px(x), px(bounds.origin.y.value + bounds.size.height.value / 2)};
+  }
+
+  KitRichText& rich_text_;
+  std::string_view shown_;
+};
+
+// Text inside an HTML block does not show; what follows it clicks,
+// selects and copies as if the block were not there.
+TEST(KitRichText, AfterHtmlWithTextLinksOpenAndSelectionsStayOnTheirText) {
+  const struct {
+    std::string_view name;
+    std::string_view block;
+  } cases[] = {
+      {"a div with a class", "<div class=\"text-red-500\">a div with a class</div>"},
+      {"details and summary", "<details>\n<summary>More</summary>\n</details>"},
+      {"a centred paragraph", "<p align=\"center\">centred</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitRichText rich_text(fmt::format("Intro paragraph.\n\n{}\n\nMail: [docs](https://e.x/docs) here", c.block));
+    Pointer pointer(rich_text, "Intro paragraph. Mail: docs here");
+    pointer.click(pointer.before("docs"));
+    EXPECT_THAT(rich_text.platform().opened_urls(), ElementsAre("https://e.x/docs"));
+    pointer.click(pointer.before("here"), 2);
+    EXPECT_EQ(pointer.copied("ctrl-c"), "here");
+    pointer.drag(pointer.before("Mail"), pointer.after("docs"));
+    EXPECT_EQ(pointer.copied("ctrl-c"), "Mail: [docs](https://e.x/docs)");
+    EXPECT_EQ(pointer.copied("ctrl-shift-c"), "Mail: docs");
+  }
 }
 
 // A reply streams in as pieces that cut through inline spans, a list, a

@@ -41,11 +41,13 @@ void RichTextSpanCollector::add_code_block_span_layout_(const CodeBlockTag& tag)
 }
 
 std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
+  // The pending range belongs to what was collected since the last flush,
+  // shown or not: the empty run that stands for text inside embedded HTML
+  // must not lend its (0, 0) start to the next span.
+  const std::optional<RichTextRange> range = std::exchange(pending_rich_text_range_, std::nullopt);
   std::optional<zuda::element::SpanAndLinks> built =
       std::exchange(span_builder_, zuda::element::SpanBuilder()).build_span_and_span_links();
-  if (!built) return std::nullopt;  // no text: the pending range stays for the next span
-  const std::optional<RichTextRange> range = std::exchange(pending_rich_text_range_, std::nullopt);
-  if (!range) return std::nullopt;
+  if (!built || !range) return std::nullopt;
   const RichTextSpanLayout& recorded = rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range);
   XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", recorded);
   for (zuda::element::SpanLink& link : built->span_links) span_links_.push_back(std::move(link));

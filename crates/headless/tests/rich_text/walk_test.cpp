@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,6 +154,35 @@ TEST(RichTextWalk, TheLayoutHoldsOneEntryPerSpanWithItsDocumentRangeAndEveryLink
   EXPECT_TRUE(empty.layout.span_links().empty());
   EXPECT_TRUE(empty.layout.text_rich_text_ranges().empty());
   EXPECT_TRUE(empty.layout.tag_text_rich_text_ranges().empty());
+}
+
+// Text inside embedded HTML does not show and leaves an empty paragraph
+// behind; the spans after it still show their own stretch of the document,
+// which is what clicks, links and copies are measured against.
+TEST(RichTextWalk, SpansAfterHtmlTextStartWhereTheirOwnTextStarts) {
+  const struct {
+    std::string_view name;
+    std::string_view markdown;
+  } cases[] = {
+      {"a div with a class and text",
+       "Intro.\n\n<div class=\"text-red-500\">a div with a class</div>\n\nLast [l](https://e.x)"},
+      {"details and summary", "<details>\n<summary>More</summary>\n\nLast words, folded\n\n</details>\n"},
+      {"a paragraph element", "<p align=\"center\">centred</p>\n\nLast words"},
+      {"a comment", "Intro.\n\n<!-- a note -->\n\nLast words"},
+      {"inline HTML in a paragraph", "Intro <span>with</span> <b>tags</b>.\n\nLast words"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t last = c.markdown.rfind("Last");
+    std::optional<RichTextIx> last_run_start;
+    for (const RichTextMarkup& markup : rich_text_markups_from_markdown(c.markdown)) {
+      const auto* run = markup.get_if<RichTextMarkup::Text>();
+      if (run && run->rich_text_range.start.tag_text_utf8_ix == last) last_run_start = run->rich_text_range.start;
+    }
+    ASSERT_TRUE(last_run_start) << c.name;
+    const Walked walked = walk(c.markdown);
+    ASSERT_FALSE(walked.layout.rich_text_span_layouts().empty()) << c.name;
+    EXPECT_EQ(walked.layout.rich_text_span_layouts().back().rich_text_range.start, *last_run_start) << c.name;
+  }
 }
 
 TEST(RichTextWalk, RowsAndCellsReceiveTheTableTheyAreIn) {

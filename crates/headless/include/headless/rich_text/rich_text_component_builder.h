@@ -75,7 +75,8 @@ class RichTextSpanCollector {
 
   // Closes the open span: none when it has no text, or when no document
   // range is pending (the span is dropped); else the span, whose layout and
-  // links the index records.
+  // links the index records. Either way the next span starts a range of
+  // its own.
   std::optional<zuda::element::Span> take_span_();
 
   RichTextLayout rich_text_layout() &&;
