@@ -357,6 +357,23 @@ TEST(KitRichText, AfterHtmlWithTextLinksOpenAndSelectionsStayOnTheirText) {
   }
 }
 
+// In a table the pointer lands in the cell under it, whichever column.
+TEST(KitRichText, TableCellsOfEveryColumnSelectUnderThePointer) {
+  KitRichText rich_text(
+      "| Method | In place | Returns |\n|---|---|---|\n| `sorted` | no | a new list |\n| `list.sort` | yes | None |");
+  Pointer pointer(rich_text, "Method In place Returns sorted no a new list list.sort yes None");
+  pointer.click(pointer.before("Returns"), 2);
+  EXPECT_EQ(pointer.copied("ctrl-shift-c"), "Returns");
+  pointer.click(pointer.before("yes"), 2);
+  EXPECT_EQ(pointer.copied("ctrl-shift-c"), "yes");
+  pointer.drag(pointer.before("new"), pointer.after("list"));
+  EXPECT_EQ(pointer.copied("ctrl-shift-c"), "new list");
+  // Down the second column: a selection runs in reading order, so it takes
+  // the rest of the first row with it.
+  pointer.drag(pointer.before("no"), pointer.after("yes"));
+  EXPECT_EQ(pointer.copied("ctrl-shift-c"), "noa new listlist.sortyes");
+}
+
 // A reply streams in as pieces that cut through inline spans, a list, a
 // code fence and a table; then it is edited, shown again unchanged, and
 // grows anew. After every step the markups are a whole conversion's, and an

@@ -149,7 +149,8 @@ std::size_t RichTextLayout::rich_text_utf8_ix_from_position(geometry::Point<geom
     return 0;
   }
   const float y = position.y.value;
-  const auto answer = [&](const RichTextSpanLayout& span, std::string_view rule) {
+  const auto answer = [&](std::size_t span_ix, std::string_view rule) {
+    const RichTextSpanLayout& span = spans[beside(span_ix, position.x)];
     const std::size_t ix =
         span.span_layout.utf8_ix_from_position(position).value_or(0) + span.rich_text_range.start.rich_text_utf8_ix;
     XLOG_DEBUG_T(kTarget, "{}, rich_text_utf8_ix={}", rule, ix);
@@ -158,13 +159,38 @@ std::size_t RichTextLayout::rich_text_utf8_ix_from_position(geometry::Point<geom
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const auto bounds = spans[i].span_layout.bounds();
     // A span not placed yet, or a point that compares with nothing, stops here too.
-    if (!bounds || !(y > (bounds->origin.y + bounds->size.height).value)) return answer(spans[i], "span");
+    if (!bounds || !(y > (bounds->origin.y + bounds->size.height).value)) return answer(i, "span");
     if (i + 1 < spans.size()) {
       const auto next = spans[i + 1].span_layout.bounds();
-      if (next && y < next->origin.y.value) return answer(spans[i], "between spans");
+      if (next && y < next->origin.y.value) return answer(i, "between spans");
     }
   }
-  return answer(spans.back(), "last span");
+  return answer(spans.size() - 1, "last span");
+}
+
+std::size_t RichTextLayout::beside(std::size_t span_ix, geometry::Pixels x) const {
+  const std::vector<RichTextSpanLayout>& spans = *rich_text_span_layouts_;
+  const auto found = spans[span_ix].span_layout.bounds();
+  if (!found) return span_ix;
+  const auto side_by_side = [&](std::size_t other) {
+    const auto bounds = spans[other].span_layout.bounds();
+    return bounds && bounds->origin.y < found->origin.y + found->size.height &&
+           found->origin.y < bounds->origin.y + bounds->size.height;
+  };
+  std::size_t first = span_ix;
+  while (first > 0 && side_by_side(first - 1)) --first;
+  std::size_t last = span_ix;
+  while (last + 1 < spans.size() && side_by_side(last + 1)) ++last;
+  // The column x lies in: of the spans starting at or left of x, the one
+  // starting furthest right; when x is left of them all, the leftmost.
+  const auto left = [&](std::size_t i) { return spans[i].span_layout.bounds()->origin.x; };
+  std::optional<std::size_t> at_or_left_of_x;
+  std::size_t leftmost = first;
+  for (std::size_t i = first; i <= last; ++i) {
+    if (left(i) < left(leftmost)) leftmost = i;
+    if (left(i) <= x && (!at_or_left_of_x || left(i) > left(*at_or_left_of_x))) at_or_left_of_x = i;
+  }
+  return at_or_left_of_x.value_or(leftmost);
 }
 
 std::optional<SpanLink> RichTextLayout::span_link_from_position(geometry::Point<geometry::Pixels> position) const {

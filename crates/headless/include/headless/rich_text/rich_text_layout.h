@@ -77,7 +77,9 @@ class RichTextLayout {
   xstd::SharedString rich_text_from_rich_text_utf8_range(std::string_view tag_text, xstd::Range range) const;
 
   // The rich offset under a window point: in the first span whose bottom is
-  // at or below it, or the span above a gap it lies in, or the last span.
+  // at or below it, or the span above a gap it lies in, or the last span;
+  // among spans side by side on those lines (the cells of a table row), the
+  // one whose column holds the point.
   std::size_t rich_text_utf8_ix_from_position(geometry::Point<geometry::Pixels> position) const;
   // The link under a window point, if any.
   std::optional<zuda::element::SpanLink> span_link_from_position(geometry::Point<geometry::Pixels> position) const;
@@ -96,6 +98,9 @@ class RichTextLayout {
   // The source offset of rich offset `x` over the displayed pieces; one in a
   // gap after a piece moves to the next piece's start, unless `stop_at_end`.
   std::size_t displayed_tag_text_utf8_ix(std::size_t x, bool stop_at_end) const;
+  // Of span `span_ix` and the spans beside it (sharing some of its height),
+  // the one whose column holds `x`.
+  std::size_t beside(std::size_t span_ix, geometry::Pixels x) const;
   xstd::Range range_between(std::string_view tag_text, std::size_t x, std::string_view separators,
                             std::string_view log_name) const;
 
