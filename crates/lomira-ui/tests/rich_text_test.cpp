@@ -366,12 +366,17 @@ TEST(KitRichText, TableCellsOfEveryColumnSelectUnderThePointer) {
   EXPECT_EQ(pointer.copied("ctrl-shift-c"), "Returns");
   pointer.click(pointer.before("yes"), 2);
   EXPECT_EQ(pointer.copied("ctrl-shift-c"), "yes");
+  // The source of a word in a cell is the word: the neighbours' pipes and
+  // code marks stay out.
+  pointer.click(pointer.before("no"), 2);
+  EXPECT_EQ(pointer.copied("ctrl-c"), "no");
   pointer.drag(pointer.before("new"), pointer.after("list"));
   EXPECT_EQ(pointer.copied("ctrl-shift-c"), "new list");
   // Down the second column: a selection runs in reading order, so it takes
   // the rest of the first row with it.
   pointer.drag(pointer.before("no"), pointer.after("yes"));
   EXPECT_EQ(pointer.copied("ctrl-shift-c"), "noa new listlist.sortyes");
+  EXPECT_EQ(pointer.copied("ctrl-c"), "no | a new list |\n| `list.sort` | yes");
 }
 
 // A reply streams in as pieces that cut through inline spans, a list, a

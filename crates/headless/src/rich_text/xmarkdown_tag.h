@@ -16,7 +16,8 @@
 //                                                                 just before it, else at (e, r); + 1
 //                                                                 unless it shares the list end's byte
 //   table                         Tag Table, counters cleared     row_count set; TagEnd Table at (end, r)
-//   table head, row, cell         their tags with the counters    TagEnds at (end, r)
+//   table head, row               their tags with the counters    TagEnds at (end, r)
+//   table cell                    its tag with the counters       TagEnd at (end, r); + 1
 //   emphasis, strong, strikethrough, link
 //                                 Span at ix                      SpanEnd at (end, r)
 //   image                         Tag Image                       TagEnd Image at (end, r)

@@ -63,7 +63,7 @@ std::optional<RichTextMarkup> rich_text_markup_from_markdown_tag_end(xmarkdown::
   using xmarkdown::TagKind;
   const RichTextIx at_block_end{block_end(source, range.end), state.rich_offset};
   const RichTextIx at_end{range.end, state.rich_offset};
-  // A paragraph, heading or code block end counts one byte after it.
+  // A paragraph, heading, code block or table cell end counts one byte after it.
   const auto line_end = [&](RichTextTagEnd end) {
     ++state.rich_offset;
     return std::optional<RichTextMarkup>(std::move(end));
@@ -87,7 +87,9 @@ std::optional<RichTextMarkup> rich_text_markup_from_markdown_tag_end(xmarkdown::
       break;
     case TagKind::TableHead: made = RichTextTagEnd(RichTextTagEnd::TableHead{at_end}); break;
     case TagKind::TableRow: made = RichTextTagEnd(RichTextTagEnd::TableRow{at_end}); break;
-    case TagKind::TableCell: made = RichTextTagEnd(RichTextTagEnd::TableCell{at_end}); break;
+    // Cells side by side would otherwise share an offset, and a selection
+    // ending in one would copy its neighbour's pipes and marks.
+    case TagKind::TableCell: made = line_end(RichTextTagEnd::TableCell{at_end}); break;
     case TagKind::Emphasis: made = RichTextSpanEnd(RichTextSpanEnd::Emphasis{at_end}); break;
     case TagKind::Strong: made = RichTextSpanEnd(RichTextSpanEnd::Strong{at_end}); break;
     case TagKind::Strikethrough: made = RichTextSpanEnd(RichTextSpanEnd::Strikethrough{at_end}); break;

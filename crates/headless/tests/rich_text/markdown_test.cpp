@@ -109,7 +109,7 @@ TEST(MarkdownToMarkups, TablesCountTheirBodyRows) {
   for (const Case& c : cases) EXPECT_EQ(converted(c.markdown).front(), c.table) << c.markdown;
 
   // Head cells and the first row's cells are in row 0; a second head of a
-  // new table counts from 0 again.
+  // new table counts from 0 again. Each cell's end takes a byte.
   const auto lines = converted("| a | b |\n| - | - |\n| 1 | 2 |\n| 3 | 4 |\n\n| c |\n| - |\n");
   std::vector<std::string> parts;
   for (const std::string& line : lines) {
@@ -118,15 +118,15 @@ TEST(MarkdownToMarkups, TablesCountTheirBodyRows) {
   EXPECT_THAT(parts,
               ElementsAre("Tag(TableHead(TableHeadTag { rich_text_ix: (0, 0), head_ix: 0 }))",
                           "Tag(TableCell(TableCellTag { rich_text_ix: (2, 0), row_ix: 0, column_ix: 0 }))",
-                          "Tag(TableCell(TableCellTag { rich_text_ix: (6, 1), row_ix: 0, column_ix: 1 }))",
-                          "Tag(TableRow(TableRowTag { rich_text_ix: (20, 2), row_ix: 0 }))",
-                          "Tag(TableCell(TableCellTag { rich_text_ix: (22, 2), row_ix: 0, column_ix: 0 }))",
-                          "Tag(TableCell(TableCellTag { rich_text_ix: (26, 3), row_ix: 0, column_ix: 1 }))",
-                          "Tag(TableRow(TableRowTag { rich_text_ix: (30, 4), row_ix: 1 }))",
-                          "Tag(TableCell(TableCellTag { rich_text_ix: (32, 4), row_ix: 1, column_ix: 0 }))",
-                          "Tag(TableCell(TableCellTag { rich_text_ix: (36, 5), row_ix: 1, column_ix: 1 }))",
-                          "Tag(TableHead(TableHeadTag { rich_text_ix: (41, 6), head_ix: 0 }))",
-                          "Tag(TableCell(TableCellTag { rich_text_ix: (43, 6), row_ix: 0, column_ix: 0 }))"));
+                          "Tag(TableCell(TableCellTag { rich_text_ix: (6, 2), row_ix: 0, column_ix: 1 }))",
+                          "Tag(TableRow(TableRowTag { rich_text_ix: (20, 4), row_ix: 0 }))",
+                          "Tag(TableCell(TableCellTag { rich_text_ix: (22, 4), row_ix: 0, column_ix: 0 }))",
+                          "Tag(TableCell(TableCellTag { rich_text_ix: (26, 6), row_ix: 0, column_ix: 1 }))",
+                          "Tag(TableRow(TableRowTag { rich_text_ix: (30, 8), row_ix: 1 }))",
+                          "Tag(TableCell(TableCellTag { rich_text_ix: (32, 8), row_ix: 1, column_ix: 0 }))",
+                          "Tag(TableCell(TableCellTag { rich_text_ix: (36, 10), row_ix: 1, column_ix: 1 }))",
+                          "Tag(TableHead(TableHeadTag { rich_text_ix: (41, 12), head_ix: 0 }))",
+                          "Tag(TableCell(TableCellTag { rich_text_ix: (43, 12), row_ix: 0, column_ix: 0 }))"));
 }
 
 // What each run shows is its source, so offsets and text agree after

@@ -6,7 +6,8 @@
 //   tag text    the Markdown source as the caller passed it, markup included;
 //   rich text   the text the document shows, in which each text run counts
 //               its bytes, and each break, rule and block end (paragraph,
-//               heading, code block, list, list item) counts one byte.
+//               heading, code block, list, list item, table cell) counts
+//               one byte.
 //
 //   "**Hi** there\n"      tag text
 //    Hi there             rich text: "Hi" is (2, 0)..(4, 2), " there" (6, 2)..(12, 8)

@@ -23,8 +23,9 @@
 //   - inline code by its content, the bytes inside its backticks;
 //   - a code block by its pieces (rich_text_tags.h);
 //   - a soft break, a hard break, a rule and the end of a paragraph,
-//     heading, code block, list or list item by one byte, except that a list
-//     end and a list item end that follow each other share one;
+//     heading, code block, list, list item or table cell by one byte, except
+//     that a list end and a list item end that follow each other share one
+//     (so no two blocks, cells side by side included, share an offset);
 //   - a line feed alone between elements of embedded HTML by one byte;
 //   - nothing else (tags, span markers, images, embeds, audio, alt text).
 //
