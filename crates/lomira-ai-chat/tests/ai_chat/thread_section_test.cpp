@@ -104,6 +104,24 @@ TEST(ThreadSection, AStreamingReplyStaysInViewUntilTheUserScrollsUpAndAgainAtThe
   EXPECT_FLOAT_EQ(lane.bottom_of(13), end) << "followed again once back at the end";
 }
 
+// A word wider than a user's bubble is cut with "…" inside the bubble's
+// padding instead of running through it to the bubble's edge.
+TEST(MessageViews, AWordWiderThanTheBubbleIsCutInsideIt) {
+  Lane lane({text_message(1, Role::User, "Long " + std::string(300, 'A'))});
+  const auto message = lane.scenario().element_bounds({1u});
+  ASSERT_TRUE(message);
+  constexpr float kPadding = 16;  // 1 rem on every side of the bubble
+  const float text_right = (message->origin.x + message->size.width).value - kPadding;
+  std::size_t glyphs = 0;
+  for (const auto& glyph : lane.scenario().native().presented_scenes().back().monochrome_sprites()) {
+    const float top = glyph.bounds.origin.y.value;
+    if (top < message->origin.y.value || top > (message->origin.y + message->size.height).value) continue;
+    ++glyphs;
+    EXPECT_LE(glyph.bounds.origin.x.value + glyph.bounds.size.width.value, text_right);
+  }
+  EXPECT_GT(glyphs, 10u);
+}
+
 TEST(MessageActions, WhatIsEnabledFollowsTheContentAndTheReplysState) {
   Lane lane({Message{.id = 1, .thread_id = 1, .role = Role::Assistant},
              Message{.id = 2,
