@@ -1,6 +1,7 @@
 // The kit's rich text on a 20 KB reply with the real text system and fonts:
 // making it (parsing, the entity and its renderers), and one frame of it
-// (layout, prepaint, paint) in a window 800 px wide. And a reply streaming
+// (layout, prepaint, paint) in a window 800 px wide; one frame of a reply
+// that is a single 70 KB code block. And a reply streaming
 // in: the cost of showing one more 40-byte piece (set_text_) against the
 // length the reply has reached, beside converting the whole text again as
 // each piece would cost without the incremental conversion.
@@ -90,6 +91,43 @@ void BM_RichTextFrame(benchmark::State& state) {
   for (auto _ : state) window.scenario.redraw();
 }
 BENCHMARK(BM_RichTextFrame)->Unit(benchmark::kMillisecond);
+
+// A reply that is one 70 KB JSON code block, as a model echoing a request
+// writes it: pretty-printed, most lines short, one holding an earlier 50 KB
+// reply escaped onto a single line.
+const std::string& json_reply() {
+  static const std::string text = [] {
+    std::string earlier;
+    for (int i = 0; earlier.size() < 50 * 1024; ++i) {
+      earlier += "## Section " + std::to_string(i) + "\\n\\nParagraph with some words to fill the line\\n\\n";
+    }
+    std::string json = "```json\n{\n  \"messages\": [\n";
+    for (int i = 0; json.size() < 70 * 1024; ++i) {
+      const std::string content = i == 3 ? earlier : "message number " + std::to_string(i);
+      json += "    {\n      \"role\": \"" + std::string(i % 2 ? "assistant" : "user") + "\",\n      \"content\": \"" +
+              content + "\",\n      \"index\": " + std::to_string(i) + "\n    },\n";
+    }
+    return json + "  ]\n}\n```\n";
+  }();
+  return text;
+}
+
+// One frame of that reply, as each step of a scroll over it draws: the
+// highlights come from the highlighter's memory after the first frame, and
+// only the glyphs inside the window are painted.
+void BM_RichTextFrameLargeCodeBlock(benchmark::State& state) {
+  RichTextWindow window;
+  *window.view = window.scenario.update([](zuda::window::Window& window, zuda::App& app) {
+    return app.new_entity<RichText>(
+        [&](zuda::entity::Context<RichText>& cx) { return RichText(xstd::SharedString(json_reply()), window, cx); });
+  });
+  window.scenario.redraw();
+  for (auto _ : state) window.scenario.redraw();
+  state.counters["reply_bytes"] = static_cast<double>(json_reply().size());
+  state.counters["glyphs_painted"] =
+      static_cast<double>(window.scenario.native().presented_scenes().back().monochrome_sprites().size());
+}
+BENCHMARK(BM_RichTextFrameLargeCodeBlock)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t kPiece = 40;
 constexpr std::size_t kPieces = 256;
