@@ -184,14 +184,17 @@ TEST(ThreadDrawers, SlidersStoreTheWidenedStepOfEachMoveAndNothingBefore) {
       << "the row holds the last of the drag's values";
 }
 
-TEST(ThreadDrawers, TheTokenLimitTakesDigitsOnlyAndIsWrittenAtBlurAndAtClosing) {
+TEST(ThreadDrawers, TheTokenLimitTakesASignedNumberAndIsWrittenAtBlurAndAtClosing) {
   ThreadDrawer t;
   t.open();
   t.scenario->click_element({"OutputTokenLimit"});
   t.settle();
   for (const char* refused : {"a", " ", ".", "-", "+"}) t.type(refused);
-  EXPECT_EQ(t.settings().output_token_limit, std::nullopt);
+  EXPECT_EQ(t.focused_text(), "");
   t.type("007");
+  t.press("home");
+  t.type("+");  // a lone sign is refused, a sign in front of digits is not
+  EXPECT_EQ(t.focused_text(), "+007");
   EXPECT_EQ(t.settings().output_token_limit, 7);
   EXPECT_TRUE(t.f.serve_until_stored(t.thread_reads("output_token_limit", "NULL"))) << "nothing before the blur";
   t.scenario->click_element({"SystemPrompt"});
@@ -201,16 +204,53 @@ TEST(ThreadDrawers, TheTokenLimitTakesDigitsOnlyAndIsWrittenAtBlurAndAtClosing) 
   t.scenario->click_element({"OutputTokenLimit"});
   t.settle();
   t.press("end");
-  for (int i = 0; i < 3; ++i) t.press("backspace");
+  for (int i = 0; i < 4; ++i) t.press("backspace");
+  EXPECT_EQ(t.focused_text(), "+0") << "the lone sign it would leave is refused";
+  t.select_all();
+  t.press("backspace");
   EXPECT_EQ(t.settings().output_token_limit, std::nullopt) << "an empty field is no limit";
   t.type("0");
-  EXPECT_EQ(t.settings().output_token_limit, std::nullopt) << "0 is no limit";
+  EXPECT_EQ(t.settings().output_token_limit, 0) << "0 is a limit like any other";
+  t.scenario->click_element({"SystemPrompt"});
+  t.settle();
+  EXPECT_TRUE(t.f.serve_until_stored(t.thread_reads("output_token_limit", "0")));
+
+  t.scenario->click_element({"OutputTokenLimit"});
+  t.settle();
   t.press("backspace");
   t.type("2147483647");
   t.type("7");
   EXPECT_EQ(t.settings().output_token_limit, 2147483647) << "one more digit is refused";
   t.close_with_escape();  // the focus still in the field
   EXPECT_TRUE(t.f.serve_until_stored(t.thread_reads("output_token_limit", "2147483647")));
+}
+
+TEST(ThreadDrawers, ANegativeTokenLimitIsZeroForAStoredThreadAndKeptForATransientOne) {
+  for (const Twin twin : {Twin::Stored, Twin::Transient}) {
+    const bool stored = twin == Twin::Stored;
+    SCOPED_TRACE(stored ? "stored" : "transient");
+    ThreadDrawer t(twin, xmodels::TransientThread{.output_token_limit = 5});
+    t.open();
+    t.scenario->click_element({"OutputTokenLimit"});
+    t.settle();
+    EXPECT_EQ(t.focused_text(), "5");
+    t.press("home");
+    t.type("-");
+    EXPECT_EQ(t.settings().output_token_limit, stored ? 0 : -5);
+    t.press("delete");
+    EXPECT_EQ(t.focused_text(), "-5") << "a lone sign is refused, so the 5 stays";
+    t.close_with_escape();
+    if (stored) {
+      ASSERT_TRUE(t.f.serve_until_stored(t.thread_reads("output_token_limit", "0")));
+      t.replace_thread(t.read_back());  // as a restarted application reads it
+    }
+
+    t.open();
+    t.scenario->click_element({"OutputTokenLimit"});
+    t.settle();
+    EXPECT_EQ(t.focused_text(), stored ? "0" : "-5") << "the reopened field shows what the thread holds";
+    t.close_with_escape();
+  }
 }
 
 TEST(ThreadDrawers, TheSystemPromptKeepsItsSpacesIsNoneWhenBlankAndIsWrittenAtClosing) {

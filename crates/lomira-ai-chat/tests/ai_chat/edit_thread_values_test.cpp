@@ -38,7 +38,7 @@ TEST(MessageContextLimit, LabelsAndTheMarkedOption) {
   }
 }
 
-TEST(OutputTokenLimit, TheFieldTakesDigitsUpToTheLargestLimitAndZeroOrNothingIsNoLimit) {
+TEST(OutputTokenLimit, TheFieldTakesASigned32BitNumberAndOnlyAnEmptyFieldIsNoLimit) {
   struct Case {
     std::string_view text;
     bool taken;
@@ -46,21 +46,30 @@ TEST(OutputTokenLimit, TheFieldTakesDigitsUpToTheLargestLimitAndZeroOrNothingIsN
   };
   const Case cases[] = {
       {"", true, std::nullopt},
-      {"0", true, std::nullopt},
-      {"000", true, std::nullopt},
+      {"0", true, 0},
+      {"000", true, 0},
+      {"-0", true, 0},
       {"12", true, 12},
       {"007", true, 7},
+      {"+5", true, 5},
+      {"-5", true, -5},
+      {"-007", true, -7},
       {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483648},
       {"2147483648", false, {}},
+      {"-2147483649", false, {}},
       {"21474836470", false, {}},
       {"99999999999999999999999", false, {}},
+      {"-", false, {}},
+      {"+", false, {}},
+      {"--5", false, {}},
+      {"+-5", false, {}},
+      {"5-", false, {}},
       {"12a", false, {}},
       {"1 2", false, {}},
       {" 12", false, {}},
+      {"- 5", false, {}},
       {"1.5", false, {}},
-      {"-", false, {}},
-      {"-5", false, {}},
-      {"+5", false, {}},
       {"\xD9\xA3", false, {}},  // an Arabic-Indic digit three
   };
   for (const Case& c : cases) {
@@ -72,13 +81,21 @@ TEST(OutputTokenLimit, TheFieldTakesDigitsUpToTheLargestLimitAndZeroOrNothingIsN
   }
 }
 
-TEST(OutputTokenLimit, TheFieldShowsOnlyALimitItWouldTake) {
+TEST(OutputTokenLimit, AStoredThreadKeepsANegativeLimitAsZero) {
+  EXPECT_EQ(stored_output_token_limit(std::nullopt), std::nullopt);
+  EXPECT_EQ(stored_output_token_limit(0), 0);
+  EXPECT_EQ(stored_output_token_limit(12), 12);
+  EXPECT_EQ(stored_output_token_limit(-5), 0);
+  EXPECT_EQ(stored_output_token_limit(-2147483648), 0);
+}
+
+TEST(OutputTokenLimit, TheFieldShowsTheLimitTheThreadHolds) {
   EXPECT_EQ(output_token_limit_text(std::nullopt), "");
   EXPECT_EQ(output_token_limit_text(7), "7");
+  EXPECT_EQ(output_token_limit_text(0), "0");
+  EXPECT_EQ(output_token_limit_text(-5), "-5");
+  EXPECT_EQ(output_token_limit_text(-2147483648), "-2147483648");
   EXPECT_EQ(output_token_limit_text(2147483647), "2147483647");
-  // What earlier versions could store: no limit in effect, shown as none.
-  EXPECT_EQ(output_token_limit_text(0), "");
-  EXPECT_EQ(output_token_limit_text(-5), "");
 }
 
 TEST(SystemPrompt, WhiteSpaceAloneIsNoPromptAndAnyOtherTextIsKeptAsTyped) {

@@ -165,6 +165,11 @@ class ThreadDrawer {
     scenario->key_up(keystroke);
   }
   void select_all() { press("ctrl-a"); }
+  // The focused input's whole text, as the input method reads it.
+  std::string focused_text() {
+    const auto answer = headless::testing::InputMethod(scenario->native()).text_for_range({0, 1 << 20});
+    return answer ? answer->first : std::string("(no focused input)");
+  }
   // Whether the last frame drew an element `id` (without failing when none did).
   bool has_element(const char* id) {
     const zuda::element::ElementId wanted{xstd::SharedString(std::string(id))};

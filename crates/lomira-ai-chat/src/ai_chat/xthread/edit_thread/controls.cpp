@@ -1,9 +1,11 @@
 #include "ai_chat/xthread/edit_thread/controls.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "geometry/corner.h"
 #include "headless/text_input/text_input_state.h"
 #include "lomira_ai_chat/xai_chat/provider_model.h"
+#include "lomira_ai_chat/xmodels/thread.h"
 #include "lomira_ui/components/dialog_content.h"
 #include "lomira_ui/components/link.h"
 #include "lomira_ui/components/select.h"
@@ -198,7 +201,15 @@ zuda::Entity<lomira_ui::components::TextField> output_token_limit_text_field_ent
   follow_text(
       field, edited,
       [edited](const xstd::SharedString& text, App& app) {
-        edited.set(app, [&](auto& record) { record.output_token_limit = output_token_limit_from_text(text.view()); });
+        edited.set(app, [&](auto& record) {
+          const std::optional<std::int64_t> typed = output_token_limit_from_text(text.view());
+          // A new conversation's thread keeps what was typed until its first send.
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record)>, xmodels::Thread>) {
+            record.output_token_limit = stored_output_token_limit(typed);
+          } else {
+            record.output_token_limit = typed;
+          }
+        });
       },
       app);
   return field;

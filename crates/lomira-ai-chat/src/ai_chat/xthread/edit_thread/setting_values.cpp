@@ -13,7 +13,8 @@ namespace lomira_ai_chat::ai_chat::xthread::edit_thread {
 
 namespace {
 
-// The largest limit the field takes: the widest the providers' requests carry.
+// The limits the field takes: the widest the providers' requests carry.
+constexpr std::int64_t kMinOutputTokenLimit = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMaxOutputTokenLimit = std::numeric_limits<std::int32_t>::max();
 
 constexpr std::array<SamplingSlider, 4> kSliders{{
@@ -63,22 +64,31 @@ std::optional<std::size_t> message_context_option_ix(std::optional<std::int64_t>
 }
 
 bool is_output_token_limit_text(std::string_view text) {
-  if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return false;
-  if (text.empty()) return true;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && value <= kMaxOutputTokenLimit;
+  return text.empty() || output_token_limit_from_text(text).has_value();
 }
 
 std::optional<std::int64_t> output_token_limit_from_text(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  const bool negative = text.starts_with('-');
+  std::string_view digits = text;
+  if (negative || text.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::int64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < kMinOutputTokenLimit || value > kMaxOutputTokenLimit) return std::nullopt;
   return value;
 }
 
+std::optional<std::int64_t> stored_output_token_limit(std::optional<std::int64_t> typed) {
+  if (typed && *typed < 0) return 0;
+  return typed;
+}
+
 std::string output_token_limit_text(std::optional<std::int64_t> limit) {
-  if (!limit || *limit <= 0 || *limit > kMaxOutputTokenLimit) return {};
+  if (!limit) return {};
   return fmt::format("{}", *limit);
 }
 

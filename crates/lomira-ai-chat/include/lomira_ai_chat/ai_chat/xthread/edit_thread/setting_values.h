@@ -6,8 +6,10 @@
 //   message context limit   none "All previous messages", 0 "No messages",
 //                           1 "Last 1 message", n "Last n messages"; the
 //                           select offers none and 0 to 10
-//   output token limit      the field takes digits only, at most
-//                           2147483647; an empty field or 0 is no limit
+//   output token limit      the field takes a decimal number of 32 signed
+//                           bits, an optional sign first; an empty field is
+//                           no limit. A stored thread keeps a negative
+//                           limit as 0
 //   system prompt           a text of white space alone is no prompt; any
 //                           other is kept as typed, its spaces included
 //   sampling sliders        four settings on 0.1 steps; an unset one shows
@@ -40,11 +42,14 @@ std::optional<std::size_t> message_context_option_ix(std::optional<std::int64_t>
 // Whether the field takes `text` (the whole text an edit would leave).
 bool is_output_token_limit_text(std::string_view text);
 
-// The limit a text the field took stands for.
+// The limit a text the field took stands for; none for an empty text.
 std::optional<std::int64_t> output_token_limit_from_text(std::string_view text);
 
+// What a stored thread keeps of a typed limit: a negative one becomes 0.
+std::optional<std::int64_t> stored_output_token_limit(std::optional<std::int64_t> typed);
+
 // What the field shows for a thread's limit: the number, or nothing for no
-// limit and for a value the field would not take.
+// limit.
 std::string output_token_limit_text(std::optional<std::int64_t> limit);
 
 // ---- System prompt ------------------------------------------------------------
