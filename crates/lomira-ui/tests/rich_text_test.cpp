@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "color/hsla.h"
 #include "headless/rich_text/markdown.h"
 #include "headless/rich_text/rich_text_actions.h"
 #include "lomira_ui/rich_text/files_folder.h"
@@ -38,6 +41,7 @@
 #include "zuda/components/div.h"
 #include "zuda/entity/context.h"
 #include "zuda/mouse/mouse_event.h"
+#include "zuda/scene/scene.h"
 #include "zuda/testing/image_encoding.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
@@ -191,6 +195,18 @@ TEST(KitRichText, AnAttachmentIsA150By50ChipWithA2RemThumbnail) {
   EXPECT_EQ(sprites[0].bounds.size.height, geometry::ScaledPixels(32));
   EXPECT_EQ(sprites[0].bounds.size.width, geometry::ScaledPixels(64));
   EXPECT_EQ(sprites[0].content_mask.bounds.size.width, geometry::ScaledPixels(32));
+}
+
+TEST(KitRichText, AFileChipsIconStandsOnAPureRedSquare) {
+  KitRichText chip(R"(<embed src="https://e.x/report.pdf" name="report.pdf">)");
+  chip.settle();
+  std::vector<std::string> square_fills;
+  for (const auto& quad : chip.last_scene().quads()) {
+    if (quad.bounds.size.width == geometry::ScaledPixels(32) && quad.bounds.size.height == geometry::ScaledPixels(32)) {
+      square_fills.push_back(fmt::format("{}", quad.fill.color));
+    }
+  }
+  EXPECT_THAT(square_fills, ElementsAre(fmt::format("{}", color::red()))) << "one 2 rem square";
 }
 
 TEST(KitRichText, AnInlinePictureIsHeldBetween200And400PixelsWide) {

@@ -83,7 +83,7 @@ TEST(TextSettings, WeightWrapAndColour) {
 
 TEST(TypographyComponents, TheirOwnStyleWinsOverTheirSettings) {
   ThemedWindow window;
-  const color::Hsla own_colour = color::hsla(0.3f, 0.5f, 0.5f, 1.0f);
+  const color::Hsla own_colour = color::hsla_unit(0.3f, 0.5f, 0.5f, 1.0f);
   TextSettings settings;
   settings.color = AccentColor::Ruby;
   settings.size = 4;
@@ -151,7 +151,7 @@ TEST(Blockquote, ItsBorderIsTheAccentsA6AndFollowsTheThemeOnTheNextRender) {
 TEST(InlineTypography, CodeVariantsSetTheFamilyThenBackgroundAndText) {
   const Theme theme;
   const xtheme::Color& gray = color_of(theme, ColorVariant::Gray);
-  const color::Hsla inherited = color::hsla(0.1f, 0.2f, 0.3f, 1.0f);
+  const color::Hsla inherited = color::hsla_unit(0.1f, 0.2f, 0.3f, 1.0f);
   const struct {
     std::uint8_t variant;
     std::optional<color::Hsla> background;

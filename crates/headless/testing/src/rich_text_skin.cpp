@@ -95,7 +95,7 @@ SkinRichText skin_rich_text(zuda::util::SharedCell<RichTextState> state) {
       })
       .on_render_code([](std::string_view, App&) {
         TextStyleRefinement style;
-        style.background_color = color::hsla(0.0f, 0.0f, 0.9f, 1.0f);
+        style.background_color = color::opaque_grey(0.9f, 1.0f);
         return style;
       })
       .on_render_emphasis([](App&) { return typography::emphasis_text_style(); })

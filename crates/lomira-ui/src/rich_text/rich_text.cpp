@@ -99,7 +99,7 @@ RichTextComponent render_embed(const headless::rich_text::EmbedTag& tag, App& ap
   box.refine_style_(*tag.style);
   Div badge = div().rounded_sm();
   zuda::style::StyleRefinement& style = badge.style();
-  style.background = zuda::style::Background(color::hsla(0.0f, 1.0f, 0.5f, 1.0f));
+  style.background = zuda::style::Background(color::red());
   style.size.width = style.size.height = geometry::Length(geometry::rems(2.0f));
   style.text.emplace().color = color::white();
   style.display = xlayout::Display::Flex;

@@ -85,7 +85,7 @@ Div FallbackPromptRenderer::render(window::Window&, entity::Context<FallbackProm
     style::StyleRefinement& style = button.style();
     const geometry::AbsoluteLength border(px(1));
     style.border_widths = {border, border, border, border};
-    style.border_color = color::hsla(0.0f, 0.0f, 0.2f, 0.5f);
+    style.border_color = color::opaque_grey(0.2f, 0.5f);
     style.margin.top = Length(Rems(0.25f));
     const geometry::AbsoluteLength radius(Rems(0.125f));
     style.corner_radii = {radius, radius, radius, radius};
@@ -101,7 +101,7 @@ Div FallbackPromptRenderer::render(window::Window&, entity::Context<FallbackProm
   }
 
   Div backdrop = covering();
-  backdrop.style().background = style::Background(color::hsla(0.0f, 0.0f, 0.5f, 0.6f));
+  backdrop.style().background = style::Background(color::opaque_grey(0.5f, 0.6f));
   Div centring = spread(covering(), style::FlexDirection::Column);
   Div root = div();
   root.style().size.width = Length(geometry::relative(1.0f));

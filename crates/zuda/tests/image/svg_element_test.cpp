@@ -45,7 +45,7 @@ struct SvgFixture : BoxFixture {
       style::TextStyleRefinement text;
       text.font_size = geometry::AbsoluteLength(px(font_size));
       box.style().text = text;
-      return std::move(box).child(make()).child(box_at(300, 200, 10, 10).bg(color::hsla(0, 1, 0.5f, 1)))
+      return std::move(box).child(make()).child(box_at(300, 200, 10, 10).bg(color::red()))
           .on_children_prepainted([this](std::span<const Bounds<Pixels>> bounds, Window&, App&) {
             if (!bounds.empty()) drawn = bounds.front();
           });
@@ -85,7 +85,7 @@ TEST(Icon, IsSquaredToTheFontSizeUnlessGivenASide) {
 }
 
 TEST(Svg, IsTintedWithTheTextColourElseBlack) {
-  const color::Hsla accent = color::hsla(0.6f, 0.8f, 0.5f, 1.0f);
+  const color::Hsla accent = color::hsla_unit(0.6f, 0.8f, 0.5f, 1.0f);
   const struct {
     const char* label;
     std::optional<color::Hsla> text_color;

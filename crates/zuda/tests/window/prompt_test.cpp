@@ -8,9 +8,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/app_fixture.h"
+#include "color/hsla.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/future/oneshot.h"
 #include "zuda/future/waker.h"
@@ -18,11 +22,16 @@
 #include "zuda/components/fallback_prompt.h"
 #include "zuda/prompt/prompt_builder.h"
 #include "zuda/prompt/prompt_handle.h"
+#include "zuda/scene/primitives.h"
 
 namespace zuda::tests {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using windowing::PromptButton;
 using windowing::PromptLevel;
 using prompt::PromptResponse;
@@ -258,6 +267,26 @@ TEST(FallbackPrompt, ClickingTheSecondButtonSendsOneOnceAndGivesTheFocusBack) {
   f.click(buttons[1]);
   EXPECT_FALSE(f.fallback_shown());
   EXPECT_EQ(f.focused(), before.focus_id());
+}
+
+TEST(FallbackPrompt, DimsTheWindowInAHalfGreyAndEdgesItsButtonsInADarkGrey) {
+  PromptFixture f;
+  auto task = f.ask("Quit?");
+  ASSERT_TRUE(f.fallback_shown());
+  f.redraw();
+  const auto [fills, borders] = *f.update_window(f.window, [](Window& window, App&) {
+    std::vector<std::string> fills;
+    std::vector<std::string> borders;
+    for (const scene::Quad& quad : window.rendered_frame().scene.quads()) {
+      if (quad.fill.color.a > 0) fills.push_back(fmt::format("{}", quad.fill.color));
+      if (quad.border_widths.top.value > 0) borders.push_back(fmt::format("{}", quad.border_color));
+    }
+    return std::pair(fills, borders);
+  });
+  const std::string backdrop = fmt::format("{}", color::opaque_grey(0.5f, 0.6f));
+  const std::string button_edge = fmt::format("{}", color::opaque_grey(0.2f, 0.5f));
+  EXPECT_THAT(fills, ElementsAre(backdrop, fmt::format("{}", color::white()))) << "the backdrop, then the panel";
+  EXPECT_THAT(borders, AllOf(Not(IsEmpty()), Each(button_edge))) << "the answer buttons' edges";
 }
 
 TEST(WindowPrompt, PromptingWhileAPromptIsBuiltStops) {
