@@ -72,10 +72,6 @@ xstd::Result<T> wrapped(xstd::Result<T> converted) {
   return xstd::context(std::move(converted), std::string(kApiRequestShouldBeValid));
 }
 
-std::string url_of(const Provider& provider, std::string_view path) {
-  return fmt::format("{}{}", provider.api_base(), path);
-}
-
 xstd::Result<http_client::Request> post_stream(std::string_view url, std::string body,
                                                std::initializer_list<outgoing::Field> fields) {
   return outgoing::build(Method::POST, url, fields, http_client::AsyncBody(std::move(body)),
@@ -90,7 +86,7 @@ xstd::Result<ChatSend> prepare_open_ai(const Provider& provider, api::Request ne
   const auto key = XTRY(require_key(provider));
   std::string body = xstd::json::to_string(request);
   XLOG_DEBUG_T(kXrequest, "request={}", body);
-  auto sent = XTRY(post_stream(url_of(provider, "/v1/responses"), std::move(body),
+  auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/responses"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &responses_api::reply_stream,
                   StatusLine{kProvider, "http_response.status="}, kXrequest};
@@ -99,7 +95,7 @@ xstd::Result<ChatSend> prepare_open_ai(const Provider& provider, api::Request ne
 xstd::Result<ChatSend> prepare_hugging_face(const Provider& provider, api::Request neutral) {
   constexpr std::string_view kProvider = "ai::provider::hugging_face::provider";
   const auto key = XTRY(require_key(provider));
-  const std::string url = url_of(provider, "/v1/chat/completions");
+  const std::string url = outgoing::url(provider.api_base(), "/v1/chat/completions");
   const auto request = hugging_face::request_from_api_request(std::move(neutral));
   XLOG_DEBUG_T(kProvider, "api_url={:?}, request={:?}", url, request);
   auto sent = XTRY(post_stream(url, xstd::json::to_string(request), {outgoing::json(), outgoing::bearer(key.view())}));
@@ -115,7 +111,7 @@ xstd::Result<ChatSend> prepare_open_router(const Provider& provider, api::Reques
   const auto key = XTRY(require_key(provider, "provide your Open Router API key in the settings to continue"));
   std::string body = xstd::json::to_string(request);
   XLOG_DEBUG_T("ai::provider::open_router::language_model::xrequest", "request_body={:?}", body);
-  auto sent = XTRY(post_stream(url_of(provider, "/api/v1/chat/completions"), std::move(body),
+  auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/api/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &open_router::response_stream,
                   StatusLine{kProvider, "http_response, status="}, std::nullopt};
@@ -131,7 +127,7 @@ xstd::Result<ChatSend> prepare_anthropic(const Provider& provider, api::Request 
   if (!send.api_key) return xstd::fail("provide your Anthropic API key in the settings to continue");
   std::string body = xstd::json::to_string(send.request);
   XLOG_DEBUG_T("ai::provider::anthropic::language_model::xrequest", "request_body={:?}", body);
-  auto sent = XTRY(post_stream(fmt::format("{}/v1/messages", send.api_base), std::move(body),
+  auto sent = XTRY(post_stream(outgoing::url(send.api_base, "/v1/messages"), std::move(body),
                                {outgoing::json(), {.name = "anthropic-version", .value = "2023-06-01"},
                                 outgoing::key("x-api-key", send.api_key->view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &anthropic::response_stream,
@@ -142,8 +138,9 @@ xstd::Result<ChatSend> prepare_google_ai(const Provider& provider, api::Request 
   constexpr std::string_view kProvider = "ai::provider::google_ai::provider";
   const auto key = XTRY(require_key(provider));
   const auto request = XTRY(google_ai::Request::try_from(std::move(neutral)));
-  const std::string url = url_of(
-      provider, fmt::format("/v1beta/models/{}:streamGenerateContent?alt=sse", api::model_id(request.model)));
+  const std::string url =
+      outgoing::url(provider.api_base(),
+                    fmt::format("/v1beta/models/{}:streamGenerateContent?alt=sse", api::model_id(request.model)));
   XLOG_DEBUG_T(kProvider, "request={:?}, api_url={}", request, url);
   auto sent = XTRY(post_stream(url, xstd::json::to_string(request),
                                {outgoing::json(), outgoing::key("x-goog-api-key", key.view())}));
@@ -158,7 +155,7 @@ xstd::Result<ChatSend> prepare_public_ai(const Provider& provider, api::Request 
   XLOG_DEBUG_T(kProvider, "request={:?}", request);
   std::string body = xstd::json::to_string(request);
   XLOG_DEBUG_T(kProvider, "request={}", body);
-  auto sent = XTRY(post_stream(url_of(provider, "/v1/chat/completions"), std::move(body),
+  auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &chat_completions::response_stream,
                   StatusLine{kProvider, "http_response.status="}, std::nullopt};
@@ -169,7 +166,7 @@ xstd::Result<ChatSend> prepare_x_ai(const Provider& provider, api::Request neutr
   const auto request = XTRY(wrapped(x_ai::request_from_api_request(std::move(neutral))));
   std::string body = xstd::json::to_string(request);
   XLOG_DEBUG_T("ai::provider::x_ai::provider", "request={}", body);
-  auto sent = XTRY(post_stream(url_of(provider, "/v1/chat/completions"), std::move(body),
+  auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::String, &chat_completions::response_stream, std::nullopt, std::nullopt};
 }
@@ -181,7 +178,8 @@ xstd::Result<ChatSend> prepare_lm_studio(const Provider& provider, api::Request 
   XLOG_DEBUG_T(kProvider, "request={:?}", request);
   std::string body = xstd::json::to_string(request);
   XLOG_DEBUG_T(kProvider, "request={}", body);
-  auto sent = XTRY(post_stream(url_of(provider, "/v1/chat/completions"), std::move(body), {outgoing::json()}));
+  auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
+                               {outgoing::json()}));
   return ChatSend{std::move(sent), ErrorForm::String, &chat_completions::response_stream, std::nullopt, std::nullopt};
 }
 
@@ -190,7 +188,7 @@ xstd::Result<ChatSend> prepare_vercel(const Provider& provider, api::Request neu
   const auto request = XTRY(wrapped(vercel::request_from_api_request(std::move(neutral))));
   std::string body = xstd::json::to_string(request);
   XLOG_DEBUG_T("ai::provider::vercel::provider", "request={}", body);
-  auto sent = XTRY(post_stream(url_of(provider, "/v1/chat/completions"), std::move(body),
+  auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &chat_completions::response_stream, std::nullopt, std::nullopt};
 }

@@ -43,10 +43,6 @@ std::unexpected<xstd::Error> missing_key(const Provider& provider) {
   return xstd::fail(format_provide_api_key(provider.descriptor().name).to_string());
 }
 
-std::string url_of(const Provider& provider, std::string_view path) {
-  return fmt::format("{}{}", provider.api_base(), path);
-}
-
 // The file name of source image `index` in an edit form: the index and the
 // extension of what the bytes are.
 std::string source_file_name(std::size_t index, std::string_view media_type) {
@@ -79,7 +75,7 @@ xstd::Result<http_client::Request> open_ai_image_request(const Provider& provide
                                                          const open_ai::Request_<open_ai::ImageModel>& request,
                                                          const std::vector<api::Base64File>& sources) {
   if (request.model == open_ai::ImageModel::GptImage1 && !sources.empty()) {
-    const std::string url = url_of(provider, "/v1/images/edits");
+    const std::string url = outgoing::url(provider.api_base(), "/v1/images/edits");
     XLOG_DEBUG_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
     std::string boundary = xvalue::Uuid::new_v4().to_string();
     std::string content_type = fmt::format("multipart/form-data; boundary={}", boundary);
@@ -87,7 +83,7 @@ xstd::Result<http_client::Request> open_ai_image_request(const Provider& provide
                            {outgoing::bearer(key), {.name = "Content-Type", .value = std::move(content_type)}},
                            edit_form(std::move(boundary), request, sources).into_body());
   }
-  const std::string url = url_of(provider, "/v1/images/generations");
+  const std::string url = outgoing::url(provider.api_base(), "/v1/images/generations");
   XLOG_DEBUG_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
   return outgoing::build(Method::POST, url, {outgoing::bearer(key), outgoing::json()},
                          http_client::AsyncBody(xstd::json::to_string(request)));
@@ -144,7 +140,7 @@ Future<xstd::Result<api::Response>> x_ai_image(Provider provider, api::ImageRequ
   if (!request) co_return std::unexpected(std::move(request).error());
   // xAI refuses a size.
   request->size.reset();
-  auto built = outgoing::build(Method::POST, url_of(provider, "/v1/images/generations"),
+  auto built = outgoing::build(Method::POST, outgoing::url(provider.api_base(), "/v1/images/generations"),
                                {outgoing::json(), outgoing::bearer(key.view())},
                                http_client::AsyncBody(xstd::json::to_string(*request)));
   auto exchanging = send_and_read(provider.http_client(), std::move(built), &image_reply<x_ai::ImageResponse>);
@@ -154,7 +150,7 @@ Future<xstd::Result<api::Response>> x_ai_image(Provider provider, api::ImageRequ
 Future<xstd::Result<api::Response>> hugging_face_image(Provider provider, api::ImageRequest neutral) {
   if (!provider.api_key()) co_return missing_key(provider);
   const xstd::SharedString key = *provider.api_key();
-  const std::string url = url_of(provider, fmt::format("/hf-inference/models/{}", neutral.model_id));
+  const std::string url = outgoing::url(provider.api_base(), fmt::format("/hf-inference/models/{}", neutral.model_id));
   const auto request = hugging_face::image_request_from_api_request(std::move(neutral));
   XLOG_DEBUG_T("ai::provider::hugging_face::provider", "api_url={}, request={:?}", url, request);
   auto built = outgoing::build(Method::POST, url, {outgoing::json(), outgoing::bearer(key.view())},
@@ -166,7 +162,7 @@ Future<xstd::Result<api::Response>> hugging_face_image(Provider provider, api::I
 Future<xstd::Result<api::Response>> stability_image(Provider provider, api::ImageRequest neutral) {
   if (!provider.api_key()) co_return missing_key(provider);
   const xstd::SharedString key = *provider.api_key();
-  const std::string url = url_of(provider, fmt::format("/generate/{}", neutral.model_id));
+  const std::string url = outgoing::url(provider.api_base(), fmt::format("/generate/{}", neutral.model_id));
   const auto request = stability::image_request_from_api_request(std::move(neutral));
   XLOG_DEBUG_T("ai::provider::stability::provider", "request={:?}", request);
   stability::FormBody form = stability::form_body(request);
@@ -199,7 +195,7 @@ Future<xstd::Result<api::AudioResponse>> exchange_audio(Provider provider, api::
   const xstd::SharedString key = *provider.api_key();
   const auto request = open_ai::speech_request_from_api_request(std::move(neutral));
   XLOG_DEBUG_T(kOpenAiTarget, "request={:?}", request);
-  auto built = outgoing::build(Method::POST, url_of(provider, "/v1/audio/speech"),
+  auto built = outgoing::build(Method::POST, outgoing::url(provider.api_base(), "/v1/audio/speech"),
                                {outgoing::json(), outgoing::bearer(key.view())},
                                http_client::AsyncBody(xstd::json::to_string(request)));
   auto sending = outgoing::send_built(provider.http_client(), std::move(built));

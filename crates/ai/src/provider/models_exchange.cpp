@@ -106,7 +106,7 @@ Future<xstd::Result<std::string>> fetch_list(Provider provider, ListSource sourc
     if (!provider.api_key()) co_return xstd::fail(format_provide_api_key(provider.descriptor().name).to_string());
     authorization = outgoing::bearer(provider.api_key()->view());
   }
-  const std::string url = fmt::format("{}{}", provider.api_base(), source.path);
+  const std::string url = outgoing::url(provider.api_base(), source.path);
   const outgoing::Field accept{.name = "Accept", .value = "application/json"};
   auto request = authorization ? outgoing::build(http_client::Method::GET, url, {accept, *authorization}, {})
                                : outgoing::build(http_client::Method::GET, url, {accept}, {});

@@ -16,6 +16,11 @@ Field key(std::string_view name, std::string_view key) {
   return Field{.name = name, .value = std::string(key), .secret = true};
 }
 
+std::string url(std::string_view api_base, std::string_view path) {
+  while (api_base.ends_with('/')) api_base.remove_suffix(1);
+  return fmt::format("{}{}", api_base, path);
+}
+
 xstd::Result<http_client::Request> build(const http_client::Method& method, std::string_view url,
                                          std::initializer_list<Field> fields, http_client::AsyncBody body,
                                          std::optional<http_client::Timeouts> timeouts) {

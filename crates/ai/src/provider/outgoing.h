@@ -53,6 +53,11 @@ inline constexpr http_client::Timeouts kStreamTimeouts{
     .total = kNoTotalLimit,
 };
 
+// The URL of `path` (which starts with "/") at `api_base`. The base's
+// trailing slashes are dropped first: a base typed as browsers show it,
+// "http://host:1234/", must not send requests to "//path".
+std::string url(std::string_view api_base, std::string_view path);
+
 // `method` of `url` with `fields` in order and `body`; `timeouts` replace the
 // client's total timeout when given.
 xstd::Result<http_client::Request> build(const http_client::Method& method, std::string_view url,

@@ -193,21 +193,15 @@ TEST(ChatDispatch, EachProviderSendsItsRequest) {
   }
 }
 
-TEST(ChatDispatch, UrlsAreJoinedAsTextAndBadKeysSendNothing) {
+TEST(ChatDispatch, BadKeysSendNothing) {
   Fixture f;
-  Provider slash = f.provider(Member::LMStudio);
-  slash.set_api_base_(SharedString(f.server.url("/")));
-  f.harness.run(slash.request_stream_language(chat("m")));
-  ASSERT_EQ(f.server.request_count(), 1u);
-  EXPECT_EQ(f.server.requests()[0].target, "//v1/chat/completions");
-
   for (const Member member : {Member::OpenAI, Member::Anthropic, Member::GoogleAI}) {
     const auto model = member == Member::OpenAI ? "gpt-4o" : member == Member::Anthropic ? "claude-sonnet-4-5"
                                                                                          : "gemini-2.5-flash";
     auto result = f.harness.run(f.provider(member, "key\r\nX-Injected: 1").request_stream_language(chat(model)));
     EXPECT_FALSE(result.has_value()) << descriptor(member).name;
   }
-  EXPECT_EQ(f.server.request_count(), 1u);
+  EXPECT_EQ(f.server.request_count(), 0u);
 }
 
 TEST(ChatDispatch, KeyChecksComeInEachProvidersOrder) {
@@ -526,6 +520,33 @@ TEST(ImageDispatch, FailuresBeforeAndAfterTheSend) {
     EXPECT_EQ(describe_image_reply(f.harness.run(provider.request_image(image("no-such-model")))), message);
   }
   EXPECT_EQ(f.server.request_count(), 1u);
+}
+
+TEST(ProviderUrls, ABasesTrailingSlashesAreNotDoubled) {
+  Fixture f;
+  // A chat, a model list, Anthropic's own join and an image request.
+  const auto send_each = [&](const std::string& base_path) {
+    const SharedString base(f.server.url(base_path));
+    Provider lm_studio = f.provider(Member::LMStudio);
+    lm_studio.set_api_base_(base);
+    f.harness.run(lm_studio.request_stream_language(chat("m")));
+    f.harness.run(lm_studio.request_models());
+    Provider anthropic = f.provider(Member::Anthropic);
+    anthropic.set_api_base_(base);
+    f.harness.run(anthropic.request_stream_language(chat("claude-sonnet-4-5")));
+    Provider open_ai = f.provider(Member::OpenAI);
+    open_ai.set_api_base_(base);
+    f.harness.run(open_ai.request_image(image("dall-e-3", {})));
+  };
+  send_each("/");
+  send_each("//");
+  send_each("/proxy/");
+  std::vector<std::string> targets;
+  for (const auto& request : f.server.requests()) targets.push_back(request.target);
+  EXPECT_THAT(targets, ElementsAre("/v1/chat/completions", "/api/v0/models", "/v1/messages", "/v1/images/generations",
+                                   "/v1/chat/completions", "/api/v0/models", "/v1/messages", "/v1/images/generations",
+                                   "/proxy/v1/chat/completions", "/proxy/api/v0/models", "/proxy/v1/messages",
+                                   "/proxy/v1/images/generations"));
 }
 
 TEST(SpeechDispatch, PostsTheSpeechRecordAndKeepsTheAudioUnread) {

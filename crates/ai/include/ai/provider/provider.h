@@ -16,8 +16,8 @@
 //
 //   id, name, instructions, icon           the descriptor's texts
 //   api_base, set_api_base_,               the base requests append their
-//     reset_api_base_, validate_api_base,    paths to (as text, no slash
-//     is_api_base_configurable               handling)
+//     reset_api_base_, validate_api_base,    paths to (as text, less its
+//     is_api_base_configurable               trailing slashes); kept as typed
 //   api_key, set_api_key_,                 the user's key
 //     validate_api_key, is_api_key_configurable
 //   models, set_models_,                   what the picker offers
