@@ -98,6 +98,14 @@ std::vector<Char> chars_of(std::string_view text, std::size_t start, std::size_t
   return chars;
 }
 
+// The character starting at byte `at` of valid UTF-8.
+char32_t char_at(std::string_view text, std::size_t at) {
+  utf8proc_int32_t c = 0;
+  utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                   static_cast<utf8proc_ssize_t>(text.size() - at), &c);
+  return static_cast<char32_t>(c);
+}
+
 // An installed font file mapped read-only, as FreeType maps the files it
 // opens itself: only the pages its tables and glyphs are read from come into
 // memory. Listing a family reads every face of it, and copying every file
@@ -186,6 +194,13 @@ struct Piece {
   FontId font_id;
   std::vector<ShapedGlyph> glyphs;
 };
+
+// Control characters (a tab among them) draw nothing: shaped as a space.
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// Tab stops, in pixels from the line's start, as a system text layout sets
+// them by default.
+constexpr float kTabInterval = 28.0f;
 
 // The system's fontconfig configuration, or one that reads only the given
 // fonts; null when fontconfig cannot start.
@@ -392,7 +407,7 @@ struct LinuxTextSystem::State {
 
   std::vector<ShapedGlyph> shape(FontId font_id, std::string_view text, std::size_t start, std::size_t end) {
     const LoadedFont& font = loaded_fonts[font_id.value];
-    const Face& face = *font.slot->opened();
+    Face& face = *font.slot->opened();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                        static_cast<int>(end - start));
@@ -404,7 +419,14 @@ struct LinuxTextSystem::State {
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
     std::vector<ShapedGlyph> glyphs;
     glyphs.reserve(count);
+    std::optional<std::uint32_t> space;
     for (unsigned i = 0; i < count; ++i) {
+      if (is_control(char_at(text, infos[i].cluster))) {
+        // Drawn as nothing; a tab's advance is its tab stop's business.
+        if (!space) space = face.glyph_index(U' ');
+        glyphs.push_back({*space, infos[i].cluster, 0, 0, 0});
+        continue;
+      }
       glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
                         positions[i].y_offset});
     }
@@ -685,7 +707,11 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
                               glyph.cluster,
                               GlyphId{glyph.id},
                               face.has_color()});
-        pen += Pixels(static_cast<float>(glyph.x_advance) * scale);
+        if (bytes[glyph.cluster] == '\t') {
+          pen = Pixels((std::floor(pen.value / kTabInterval) + 1.0f) * kTabInterval);
+        } else {
+          pen += Pixels(static_cast<float>(glyph.x_advance) * scale);
+        }
       }
       runs.push_back(std::move(run));
     }

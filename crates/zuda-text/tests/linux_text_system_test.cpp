@@ -316,6 +316,37 @@ TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
   }
 }
 
+TEST(LinuxTextSystemLine, ControlCharactersAreBlankAndTabsReachTheNextStop) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const GlyphId space = *system->glyph_for_char(sans, U' ');
+  const float a = system->advance(sans, *system->glyph_for_char(sans, U'a'))->width * 16.0f /
+                  static_cast<float>(system->font_metrics(sans).units_per_em);
+  const struct {
+    std::string_view text;
+    float b_at;  // the x of "b"
+  } cases[] = {
+      {"a\tb", 28.0f},           {"\tb", 28.0f},  {"a\t\tb", 56.0f},
+      {"aaaaaaaaaa\tb", 112.0f},  // past two stops: the third
+      {"a\rb", a},               {"a\u0085\u0001b", a},
+  };
+  for (const auto& c : cases) {
+    const std::string text(c.text);
+    const ShapedLine shaped = shape(
+        *system, text, {{.len = text.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+    ASSERT_EQ(shaped.runs.size(), 1u) << "no fallback font: " << text;
+    for (const auto& glyph : shaped.runs[0].glyphs) {
+      const unsigned char byte = static_cast<unsigned char>(text[glyph.index]);
+      if (byte < 0x20 || byte == 0xC2) {
+        EXPECT_EQ(glyph.id, space) << "blank, not a box: " << text;
+      }
+    }
+    const auto b = std::ranges::find(shaped.runs[0].glyphs, text.find('b'), &zuda::line::PlacedGlyph::index);
+    ASSERT_NE(b, shaped.runs[0].glyphs.end());
+    EXPECT_NEAR(b->position.x.value, c.b_at, 1e-3) << text;
+  }
+}
+
 // ---- rasters ----
 
 RenderGlyphParams params(FontId font_id, GlyphId glyph, float size, float scale = 1.0f,
