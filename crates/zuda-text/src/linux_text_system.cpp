@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "font_matching.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
+#include "xstd/range.h"
 #include "zuda/util/small_vec.h"
 
 namespace zuda_text {
@@ -189,11 +191,40 @@ struct ShapedGlyph {
   std::int32_t y_offset;
 };
 
-// A stretch of text shaped in one font.
+// A stretch of text shaped in one font, its glyphs in text order.
 struct Piece {
   FontId font_id;
   std::vector<ShapedGlyph> glyphs;
+  std::uint8_t bidi_level = 0;
 };
+
+// The bidirectional embedding level of every character, the paragraph's
+// direction taken from its first strong character. All 0 when the text
+// has nothing that reads right to left, or when the levels cannot be found.
+std::vector<std::uint8_t> bidi_levels(std::span<const Char> chars) {
+  std::vector<std::uint8_t> levels(chars.size(), 0);
+  std::vector<FriBidiChar> text;
+  text.reserve(chars.size());
+  for (const Char& c : chars) text.push_back(c.c);
+  std::vector<FriBidiCharType> types(chars.size());
+  fribidi_get_bidi_types(text.data(), static_cast<FriBidiStrIndex>(text.size()), types.data());
+  if (std::ranges::none_of(types, [](FriBidiCharType type) {
+        return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type);
+      })) {
+    return levels;
+  }
+  std::vector<FriBidiBracketType> brackets(chars.size());
+  fribidi_get_bracket_types(text.data(), static_cast<FriBidiStrIndex>(text.size()), types.data(), brackets.data());
+  std::vector<FriBidiLevel> resolved(chars.size());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(types.size()),
+                                          &direction, resolved.data()) == 0) {
+    XLOG_WARN_T(kLogTarget, "the bidirectional levels of a line could not be found; it is laid out left to right");
+    return levels;
+  }
+  std::ranges::transform(resolved, levels.begin(), [](FriBidiLevel level) { return static_cast<std::uint8_t>(level); });
+  return levels;
+}
 
 // Control characters (a tab among them) draw nothing: shaped as a space.
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
@@ -405,15 +436,19 @@ struct LinuxTextSystem::State {
     return std::nullopt;
   }
 
-  std::vector<ShapedGlyph> shape(FontId font_id, std::string_view text, std::size_t start, std::size_t end) {
+  // text[start, end) shaped in `font_id`, its glyphs in text order.
+  std::vector<ShapedGlyph> shape(FontId font_id, std::string_view text, std::size_t start, std::size_t end,
+                                 bool right_to_left) {
     const LoadedFont& font = loaded_fonts[font_id.value];
     Face& face = *font.slot->opened();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                        static_cast<int>(end - start));
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(face.hb_font(), buffer, font.features.data(), static_cast<unsigned>(font.features.size()));
+    // Right to left, HarfBuzz hands the glyphs out from the last character.
+    if (right_to_left) hb_buffer_reverse(buffer);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
@@ -433,16 +468,19 @@ struct LinuxTextSystem::State {
     return glyphs;
   }
 
-  // text[start, end) shaped in `font_id`, with the characters it lacks
-  // shaped again in fallback fonts: pieces in text order.
-  std::vector<Piece> shape_with_fallback(FontId font_id, std::string_view text, std::size_t start, std::size_t end) {
+  // text[start, end), all of one embedding level, shaped in `font_id`,
+  // with the characters it lacks shaped again in fallback fonts: pieces in
+  // text order.
+  std::vector<Piece> shape_with_fallback(FontId font_id, std::string_view text, std::size_t start, std::size_t end,
+                                         std::uint8_t bidi_level) {
+    const bool right_to_left = bidi_level % 2 == 1;
     std::vector<Piece> pieces;
     const auto append = [&](FontId id, std::span<const ShapedGlyph> glyphs) {
       if (glyphs.empty()) return;
-      if (pieces.empty() || pieces.back().font_id != id) pieces.push_back({id, {}});
+      if (pieces.empty() || pieces.back().font_id != id) pieces.push_back({id, {}, bidi_level});
       pieces.back().glyphs.insert(pieces.back().glyphs.end(), glyphs.begin(), glyphs.end());
     };
-    const std::vector<ShapedGlyph> glyphs = shape(font_id, text, start, end);
+    const std::vector<ShapedGlyph> glyphs = shape(font_id, text, start, end, right_to_left);
     std::size_t i = 0;
     while (i < glyphs.size()) {
       // One cluster: the glyphs sharing its text.
@@ -485,7 +523,7 @@ struct LinuxTextSystem::State {
           ++group_end;
         }
         const FontId group_font = fallback.value_or(font_id);
-        append(group_font, shape(group_font, text, chars[c].start, chars[group_end - 1].end));
+        append(group_font, shape(group_font, text, chars[c].start, chars[group_end - 1].end, right_to_left));
         c = group_end;
       }
       i = stretch_end;
@@ -678,52 +716,84 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
   std::unique_lock lock(lock_);
   const std::string_view bytes = text.view();
   XLOG_DEBUG_T(kLogTarget, "text={}", xstd::debug_quoted(bytes));
-  std::vector<zuda::line::GlyphRun> runs;
-  Pixels pen;
+  const std::vector<Char> chars = chars_of(bytes, 0, bytes.size());
+  const std::vector<std::uint8_t> levels = bidi_levels(chars);
+
+  // The text shaped in text order, in stretches of one font range and one
+  // embedding level, with the font range each came from.
+  struct Shaped {
+    Piece piece;
+    const zuda::line::FontRange* range;
+  };
+  std::vector<Shaped> shaped;
   std::size_t start = 0;
+  std::size_t c = 0;  // the character holding byte `start`
   for (const zuda::line::FontRange& range : font_runs) {
     if (start >= bytes.size()) break;
     const std::size_t end = std::min(start + range.len, bytes.size());
-    if (end == start || state_->face(range.font_id) == nullptr) {
-      start = end;
-      continue;
-    }
-    for (Piece& piece : state_->shape_with_fallback(range.font_id, bytes, start, end)) {
-      const Face& face = *state_->face(piece.font_id);
-      const float scale = range.font_size.value / static_cast<float>(face.metrics().units_per_em);
-      zuda::line::GlyphRun run;
-      run.ix = runs.size();
-      run.font_id = piece.font_id;
-      run.utf8_ix = piece.glyphs.front().cluster;
-      run.font_size = range.font_size;
-      run.ascent = Pixels(face.metrics().ascent * scale);
-      run.descent = Pixels(-face.metrics().descent * scale);
-      run.line_height = range.line_height;
-      run.x = pen;
-      run.glyphs.reserve(piece.glyphs.size());
-      for (const ShapedGlyph& glyph : piece.glyphs) {
-        run.glyphs.push_back({{pen + Pixels(static_cast<float>(glyph.x_offset) * scale),
-                               Pixels(-static_cast<float>(glyph.y_offset) * scale)},
-                              glyph.cluster,
-                              GlyphId{glyph.id},
-                              face.has_color()});
-        if (bytes[glyph.cluster] == '\t') {
-          pen = Pixels((std::floor(pen.value / kTabInterval) + 1.0f) * kTabInterval);
-        } else {
-          pen += Pixels(static_cast<float>(glyph.x_advance) * scale);
+    if (end > start && state_->face(range.font_id) != nullptr) {
+      for (std::size_t stretch_start = start; stretch_start < end;) {
+        while (c + 1 < chars.size() && chars[c + 1].start <= stretch_start) ++c;
+        std::size_t level_end = c + 1;
+        while (level_end < chars.size() && chars[level_end].start < end && levels[level_end] == levels[c]) ++level_end;
+        const std::size_t stretch_end = level_end < chars.size() ? std::min(chars[level_end].start, end) : end;
+        for (Piece& piece : state_->shape_with_fallback(range.font_id, bytes, stretch_start, stretch_end, levels[c])) {
+          shaped.push_back({std::move(piece), &range});
         }
+        stretch_start = stretch_end;
       }
-      runs.push_back(std::move(run));
     }
     start = end;
   }
-  // A run covers the bytes from its first glyph's cluster to the next run's
-  // (so a multi-byte character or a ligature at its end is counted whole),
-  // and reaches in x up to the next run's start.
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const bool last = i + 1 == runs.size();
-    runs[i].len = (last ? start : runs[i + 1].utf8_ix) - runs[i].utf8_ix;
-    runs[i].width = (last ? pen : runs[i + 1].x) - runs[i].x;
+
+  // A run covers the bytes from its first character to the next run's in
+  // text order (so a multi-byte character or a ligature at its end is
+  // counted whole). The runs go left to right; a right-to-left run's glyphs
+  // are placed from its last character.
+  std::vector<std::uint8_t> run_levels;
+  std::vector<xstd::Range> run_bytes;
+  run_levels.reserve(shaped.size());
+  run_bytes.reserve(shaped.size());
+  for (std::size_t i = 0; i < shaped.size(); ++i) {
+    run_levels.push_back(shaped[i].piece.bidi_level);
+    run_bytes.push_back({shaped[i].piece.glyphs.front().cluster,
+                         i + 1 < shaped.size() ? shaped[i + 1].piece.glyphs.front().cluster : start});
+  }
+  std::vector<zuda::line::GlyphRun> runs;
+  runs.reserve(shaped.size());
+  Pixels pen;
+  for (const std::size_t i : zuda::line::visual_order(run_levels)) {
+    Piece& piece = shaped[i].piece;
+    const zuda::line::FontRange& range = *shaped[i].range;
+    const Face& face = *state_->face(piece.font_id);
+    const float scale = range.font_size.value / static_cast<float>(face.metrics().units_per_em);
+    zuda::line::GlyphRun run;
+    run.ix = runs.size();
+    run.font_id = piece.font_id;
+    run.utf8_ix = run_bytes[i].start;
+    run.len = run_bytes[i].end - run_bytes[i].start;
+    run.font_size = range.font_size;
+    run.ascent = Pixels(face.metrics().ascent * scale);
+    run.descent = Pixels(-face.metrics().descent * scale);
+    run.line_height = range.line_height;
+    run.bidi_level = piece.bidi_level;
+    run.x = pen;
+    if (run.right_to_left()) std::ranges::reverse(piece.glyphs);
+    run.glyphs.reserve(piece.glyphs.size());
+    for (const ShapedGlyph& glyph : piece.glyphs) {
+      run.glyphs.push_back({{pen + Pixels(static_cast<float>(glyph.x_offset) * scale),
+                             Pixels(-static_cast<float>(glyph.y_offset) * scale)},
+                            glyph.cluster,
+                            GlyphId{glyph.id},
+                            face.has_color()});
+      if (bytes[glyph.cluster] == '\t') {
+        pen = Pixels((std::floor(pen.value / kTabInterval) + 1.0f) * kTabInterval);
+      } else {
+        pen += Pixels(static_cast<float>(glyph.x_advance) * scale);
+      }
+    }
+    run.width = pen - run.x;
+    runs.push_back(std::move(run));
   }
   return zuda::line::Line(std::move(runs), text, pen);
 }

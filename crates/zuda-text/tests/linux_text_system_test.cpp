@@ -316,6 +316,76 @@ TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
   }
 }
 
+// The byte indices of a line's glyphs from left to right, and their x.
+struct PlacedIndex {
+  std::size_t index;
+  float x;
+};
+
+std::vector<PlacedIndex> left_to_right(const ShapedLine& shaped) {
+  std::vector<PlacedIndex> placed;
+  for (const GlyphRun& run : shaped.runs) {
+    for (const auto& glyph : run.glyphs) placed.push_back({glyph.index, glyph.position.x.value});
+  }
+  return placed;
+}
+
+std::vector<std::size_t> indices_left_to_right(const ShapedLine& shaped) {
+  std::vector<std::size_t> indices;
+  for (const PlacedIndex& glyph : left_to_right(shaped)) indices.push_back(glyph.index);
+  return indices;
+}
+
+TEST(LinuxTextSystemLine, RightToLeftTextIsPlacedInItsVisualOrder) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  // Byte indices: Hebrew and Arabic letters take two bytes each.
+  const struct {
+    std::string_view text;
+    std::vector<std::size_t> left_to_right;
+  } cases[] = {
+      // Left to right with a Hebrew word: the word reads from the right.
+      {"x \u05D0\u05D1\u05D2 y", {0, 1, 6, 4, 2, 8, 9}},
+      // Right to left throughout: the first word at the right.
+      {"\u05E9\u05DC \u05E2\u05D5", {7, 5, 4, 2, 0}},
+      // A right-to-left paragraph keeps its numbers left to right.
+      {"\u05D0\u05D1 12", {5, 6, 4, 2, 0}},
+      // Arabic, joined: its first letter is the rightmost glyph.
+      {"\u0628\u0628\u0628", {4, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::string text(c.text);
+    const ShapedLine shaped = shape(
+        *system, text, {{.len = text.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+    EXPECT_EQ(indices_left_to_right(shaped), c.left_to_right) << text;
+
+    // Placed left to right without overlap, every byte in one run, the
+    // right-to-left runs marked as such.
+    const std::vector<PlacedIndex> placed = left_to_right(shaped);
+    EXPECT_TRUE(std::ranges::is_sorted(placed, {}, &PlacedIndex::x)) << text;
+    std::vector<int> covered(text.size(), 0);
+    Pixels widths;
+    for (const GlyphRun& run : shaped.runs) {
+      for (std::size_t b = run.utf8_ix; b < run.utf8_ix + run.len; ++b) ++covered[b];
+      widths += run.width;
+      const bool reads_back = run.glyphs.size() > 1 && run.glyphs.front().index > run.glyphs.back().index;
+      EXPECT_TRUE(!reads_back || run.right_to_left()) << text;
+      for (const auto& glyph : run.glyphs) EXPECT_NE(glyph.id.value, 0u) << text;
+    }
+    EXPECT_THAT(covered, Each(Eq(1))) << text;
+    EXPECT_NEAR(widths.value, shaped.line.width.value, 1e-3) << text;
+  }
+
+  // Joined Arabic letters take their joining forms, not the letter alone.
+  const std::string beh = "\u0628\u0628\u0628";
+  const ShapedLine joined =
+      shape(*system, beh, {{.len = beh.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+  const GlyphRun& arabic = joined.runs.front();
+  const std::optional<GlyphId> alone = system->glyph_for_char(arabic.font_id, U'\u0628');
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_THAT(arabic.glyphs, Each(::testing::Field(&zuda::line::PlacedGlyph::id, Not(Eq(*alone)))));
+}
+
 TEST(LinuxTextSystemLine, ControlCharactersAreBlankAndTabsReachTheNextStop) {
   auto system = system_with_bundled_fonts();
   const FontId sans = *system->font_id(font("IBM Plex Sans"));

@@ -1,5 +1,7 @@
 #include "xsystem/xtext/text_selection.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "color/rgba.h"
@@ -143,7 +145,9 @@ void TextSelection::paint(zuda::window::PaintContext& paint) const {
     });
   };
   if (start.position.y == end.position.y) {
-    fill(start.position, {end.position.x, end.position.y + end.height});
+    // Text reading right to left puts the end left of the start.
+    const auto [from, to] = std::minmax(start.position.x, end.position.x);
+    fill({from, start.position.y}, {to, end.position.y + end.height});
     return;
   }
   const Pixels first_bottom = start.position.y + start.height;

@@ -95,6 +95,7 @@ TEST(TextSelection, PaintsOneQuadPerLineSpanned) {
     std::vector<QuadBox> quads;
   } cases[] = {
       {"one line", TextSelectionIx::new_range(2, at(30, 0), 6, at(90, 0)), {{30, 0, 60, 20}}},
+      {"one line read right to left", TextSelectionIx::new_range(2, at(90, 0), 6, at(30, 0)), {{30, 0, 60, 20}}},
       {"two lines", TextSelectionIx::new_range(2, at(30, 0), 40, at(50, 20)), {{30, 0, 280, 20}, {10, 20, 40, 20}}},
       {"three lines",
        TextSelectionIx::new_range(2, at(30, 0), 80, at(50, 40)),

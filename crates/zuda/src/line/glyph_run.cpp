@@ -1,6 +1,7 @@
 #include "zuda/line/glyph_run.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace zuda::line {
 
@@ -32,6 +33,27 @@ std::pair<GlyphRun, GlyphRun> GlyphRun::split(std::size_t at) && {
   left.width = split_x - left.x;
   right.width = old_width - left.width;
   return {std::move(left), std::move(right)};
+}
+
+std::vector<std::size_t> visual_order(std::span<const std::uint8_t> levels) {
+  std::vector<std::size_t> order(levels.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (levels.empty()) return order;
+  const std::uint8_t highest = std::ranges::max(levels);
+  const std::uint8_t lowest_odd = std::ranges::min(levels) | 1;
+  for (std::uint8_t level = highest; level >= lowest_odd; --level) {
+    for (std::size_t start = 0; start < order.size();) {
+      if (levels[order[start]] < level) {
+        ++start;
+        continue;
+      }
+      std::size_t end = start;
+      while (end < order.size() && levels[order[end]] >= level) ++end;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(start), order.begin() + static_cast<std::ptrdiff_t>(end));
+      start = end;
+    }
+  }
+  return order;
 }
 
 }  // namespace zuda::line

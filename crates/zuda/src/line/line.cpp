@@ -84,30 +84,47 @@ void Line::set_span_element_layouts(std::optional<std::span<const line::SpanElem
   width = unwrapped_width + offset;
 }
 
+bool Line::reads_left_to_right() const {
+  return std::ranges::none_of(items, [](const LineItem& item) {
+    const auto* run = std::get_if<GlyphRun>(&item);
+    return run != nullptr && run->right_to_left();
+  });
+}
+
 geometry::Pixels Line::position_x_from_utf8_ix(std::size_t ix) const {
   XLOG_DEBUG_T(kLogTarget, "utf8_ix={}", ix);
   std::optional<geometry::Pixels> inside_ligature;
+  // The glyph drawing the text's last character, for the line's end.
+  const GlyphRun* last_run = nullptr;
+  std::size_t last_glyph = 0;
   for (const LineItem& item : items) {
     const auto* run = std::get_if<GlyphRun>(&item);
     if (run == nullptr) continue;
     for (std::size_t i = 0; i < run->glyphs.size(); ++i) {
       const PlacedGlyph& glyph = run->glyphs[i];
-      if (glyph.index == ix) return glyph.position.x;
+      if (glyph.index == ix) return run->leading_edge_x(i);
+      if (last_run == nullptr || glyph.index > last_run->glyphs[last_glyph].index) {
+        last_run = run;
+        last_glyph = i;
+      }
       if (inside_ligature || glyph.index > ix || !is_char_boundary(text, ix)) continue;
       // A glyph drawing several characters: its advance is shared out
       // evenly among them, so a caret between them lies inside the glyph.
-      const std::size_t glyph_end =
-          std::min(i + 1 < run->glyphs.size() ? run->glyphs[i + 1].index : run->utf8_ix + run->len, len());
+      const std::size_t glyph_end = std::min(run->glyph_end_index(i), len());
       if (ix >= glyph_end) continue;
       const std::string_view drawn = text.view().substr(glyph.index, glyph_end - glyph.index);
       const std::size_t drawn_chars = char_count(drawn);
       if (drawn_chars == 0) continue;
       const float share =
           static_cast<float>(char_count(drawn.substr(0, ix - glyph.index))) / static_cast<float>(drawn_chars);
-      inside_ligature = glyph.position.x + (run->glyph_end_x(i) - glyph.position.x) * share;
+      const geometry::Pixels advance = run->glyph_end_x(i) - glyph.position.x;
+      inside_ligature = run->right_to_left() ? run->glyph_end_x(i) - advance * share : glyph.position.x + advance * share;
     }
   }
   if (inside_ligature) return *inside_ligature;
+  // After text that ends reading right to left, the caret stands left of
+  // its last character.
+  if (ix == len() && last_run != nullptr && last_run->right_to_left()) return last_run->glyphs[last_glyph].position.x;
   XLOG_DEBUG_T(kLogTarget, "size.width={:?}", width);
   return width;
 }

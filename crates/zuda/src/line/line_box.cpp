@@ -66,6 +66,12 @@ std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) cons
 PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
   const std::span<const Segment> all = segments();
   const Line& line = state->line;
+  // Where a segment starts: at its first character, or, where text reading
+  // right to left may put that character anywhere in it, at its left edge.
+  const bool left_to_right = line.reads_left_to_right();
+  const auto start_x = [&](const Segment& segment) {
+    return left_to_right ? line.position_x_from_utf8_ix(segment.utf8_ix) : segment.x;
+  };
   Pixels top;
   for (std::size_t k = 0; k < all.size(); ++k) {
     const Segment& segment = all[k];
@@ -76,14 +82,14 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
     }
     if (segment.len == 0) return {{Pixels(), top}, segment.height};
     if (ix < end || k + 1 == all.size()) {
-      const Pixels segment_position_x = line.position_x_from_utf8_ix(segment.utf8_ix);
+      const Pixels segment_position_x = start_x(segment);
       const Pixels x = line.position_x_from_utf8_ix(ix) - segment_position_x;
       XLOG_DEBUG_T(kLogTarget, "segment, utf8_ix={}, x={:?}, segment_position_x={:?}", ix, x, segment_position_x);
       return {{x, top}, segment.height};
     }
     // A wrap boundary: the caret starts the lower visual line.
     const Segment& next = all[k + 1];
-    const Pixels x = line.position_x_from_utf8_ix(ix) - line.position_x_from_utf8_ix(next.utf8_ix);
+    const Pixels x = line.position_x_from_utf8_ix(ix) - start_x(next);
     XLOG_DEBUG_T(kLogTarget, "next segment, x={:?}", x);
     return {{x, top + segment.height}, next.height};
   }

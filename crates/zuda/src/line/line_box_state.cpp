@@ -1,6 +1,8 @@
 #include "zuda/line/line_box_state.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -34,34 +36,134 @@ struct SegmentGlyph {
   bool is_marker() const { return span != nullptr; }
 };
 
+// The line's glyphs and inline elements in text order, on a row of their
+// own. A line that reads left to right keeps its row. Otherwise the items
+// go by their first byte (an inline element before the run starting at its
+// index), a right-to-left run's glyphs from its right end, and each entry's
+// x is the width of the text before it.
 std::vector<SegmentGlyph> flatten(const Line& line) {
   const std::string_view text = line.text.view();
+  const bool in_place = line.reads_left_to_right();
+  std::vector<std::size_t> order(line.items.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (!in_place) {
+    std::ranges::stable_sort(order, {}, [&](std::size_t item_ix) {
+      const LineItem& item = line.items[item_ix];
+      if (const auto* span = std::get_if<SpanElementLayout>(&item)) return std::pair(span->utf8_ix, 0);
+      return std::pair(std::get<GlyphRun>(item).utf8_ix, 1);
+    });
+  }
   std::vector<SegmentGlyph> entries;
   entries.reserve(line.items.size());
-  for (std::size_t item_ix = 0; item_ix < line.items.size(); ++item_ix) {
+  Pixels pen;
+  for (const std::size_t item_ix : order) {
     const LineItem& item = line.items[item_ix];
     if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
-      entries.push_back({.line_item_ix = item_ix, .utf8_ix = span->utf8_ix, .x = span->bounds.origin.x, .span = span});
+      entries.push_back({.line_item_ix = item_ix,
+                         .utf8_ix = span->utf8_ix,
+                         .x = in_place ? span->bounds.origin.x : pen,
+                         .span = span});
+      pen += span->bounds.size.width;
       continue;
     }
     const GlyphRun& run = std::get<GlyphRun>(item);
-    for (std::size_t glyph_ix = 0; glyph_ix < run.glyphs.size(); ++glyph_ix) {
+    for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+      const std::size_t glyph_ix = run.right_to_left() ? run.glyphs.size() - 1 - k : k;
       const PlacedGlyph& glyph = run.glyphs[glyph_ix];
       if (glyph.index >= text.size() || (static_cast<unsigned char>(text[glyph.index]) & 0xC0) == 0x80) {
         xlog::fatal(
             fmt::format("glyph index {} is not a character start of a line of {} bytes", glyph.index, text.size()));
       }
       std::size_t at = glyph.index;
+      const Pixels advance = run.glyph_end_x(glyph_ix) - glyph.position.x;
       entries.push_back({.line_item_ix = item_ix,
                          .glyph_ix = glyph_ix,
                          .utf8_ix = glyph.index,
                          .line_height = run.line_height,
-                         .advance = run.glyph_end_x(glyph_ix) - glyph.position.x,
-                         .x = glyph.position.x,
+                         .advance = advance,
+                         .x = in_place ? glyph.position.x : pen,
                          .c = zuda::detail::next_char(text, at)});
+      pen += advance;
     }
   }
   return entries;
+}
+
+// A stretch of one segment drawn by one item: some glyphs of a run (from
+// `first` to `last` in the run's order) or an inline element.
+struct SegmentPiece {
+  std::size_t line_item_ix = 0;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::uint8_t bidi_level = 0;
+};
+
+// Lays every segment of a line that does not read left to right throughout
+// out on its own, in its visual order: segment after segment along the row,
+// each cut from the runs it holds part of, its pieces ordered by their
+// levels. `entries` are the line's, in text order; segment i begins at entry
+// `first_entries[i]`. Segments get their items, x and width; the inline
+// elements their x, by the item they were.
+void lay_out_in_visual_order(Line& line, std::span<const SegmentGlyph> entries,
+                             std::span<const std::size_t> first_entries, std::span<Segment> segments,
+                             std::vector<Pixels>& span_x_by_item) {
+  util::SmallVec<LineItem, 32> placed;
+  span_x_by_item.assign(line.items.size(), Pixels());
+  Pixels x;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::size_t end = i + 1 < segments.size() ? first_entries[i + 1] : entries.size();
+    std::vector<SegmentPiece> pieces;
+    for (std::size_t k = first_entries[i]; k < end; ++k) {
+      const SegmentGlyph& entry = entries[k];
+      if (!pieces.empty() && pieces.back().line_item_ix == entry.line_item_ix && !entry.is_marker()) {
+        pieces.back().first = std::min(pieces.back().first, entry.glyph_ix);
+        pieces.back().last = std::max(pieces.back().last, entry.glyph_ix);
+        continue;
+      }
+      const auto* run = std::get_if<GlyphRun>(&line.items[entry.line_item_ix]);
+      // An inline element takes the level of the text before it.
+      const std::uint8_t level = run != nullptr ? run->bidi_level : pieces.empty() ? 0 : pieces.back().bidi_level;
+      pieces.push_back({entry.line_item_ix, entry.glyph_ix, entry.glyph_ix, level});
+    }
+    std::vector<std::uint8_t> levels;
+    for (const SegmentPiece& piece : pieces) levels.push_back(piece.bidi_level);
+
+    Segment& segment = segments[i];
+    segment.line_item_ix = placed.size();
+    segment.glyph_ix = 0;
+    segment.x = x;
+    for (const std::size_t p : visual_order(levels)) {
+      const SegmentPiece& piece = pieces[p];
+      const LineItem& item = line.items[piece.line_item_ix];
+      if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
+        SpanElementLayout moved = *span;
+        moved.bounds.origin.x = x;
+        span_x_by_item[piece.line_item_ix] = x;
+        x += moved.bounds.size.width;
+        placed.emplace_back(moved);
+        continue;
+      }
+      const GlyphRun& run = std::get<GlyphRun>(item);
+      const Pixels left = piece.first == 0 ? run.x : run.glyphs[piece.first].position.x;
+      const Pixels right = run.glyph_end_x(piece.last);
+      GlyphRun cut = run;
+      cut.ix = placed.size();
+      cut.glyphs.assign(run.glyphs.begin() + static_cast<std::ptrdiff_t>(piece.first),
+                        run.glyphs.begin() + static_cast<std::ptrdiff_t>(piece.last + 1));
+      for (PlacedGlyph& glyph : cut.glyphs) glyph.position.x += x - left;
+      // The bytes from its first character in text order to past its last.
+      const std::size_t text_first = run.right_to_left() ? piece.last : piece.first;
+      const std::size_t text_last = run.right_to_left() ? piece.first : piece.last;
+      cut.utf8_ix = run.glyphs[text_first].index;
+      cut.len = run.glyph_end_index(text_last) - cut.utf8_ix;
+      cut.x = x;
+      cut.width = right - left;
+      x += cut.width;
+      placed.emplace_back(std::move(cut));
+    }
+    segment.width = x - segment.x;
+  }
+  line.items = std::move(placed);
 }
 
 std::string debug_optional_count(std::optional<std::size_t> value) {
@@ -119,6 +221,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   Pixels segment_x;
   char32_t previous = U'\0';
   std::size_t visited_end = 0;  // one past the last entry visited
+  std::vector<std::size_t> span_items;  // the item of each inline element collected
 
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const SegmentGlyph& entry = entries[k];
@@ -126,6 +229,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     if (entry.is_marker()) {
       if (!span_element_layouts) span_element_layouts.emplace();
       span_element_layouts->push_back(*entry.span);
+      span_items.push_back(entry.line_item_ix);
       continue;
     }
     if (wrapped.empty()) {
@@ -190,6 +294,16 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     } else {
       segment.len = text.size() - segment.utf8_ix;
       segment.width = line.width - segment.x;
+    }
+  }
+
+  if (!line.reads_left_to_right()) {
+    std::vector<Pixels> span_x_by_item;
+    lay_out_in_visual_order(line, entries, first_entries, {wrapped.data(), wrapped.size()}, span_x_by_item);
+    if (span_element_layouts) {
+      for (std::size_t j = 0; j < span_items.size(); ++j) {
+        (*span_element_layouts)[j].bounds.origin.x = span_x_by_item[span_items[j]];
+      }
     }
   }
 

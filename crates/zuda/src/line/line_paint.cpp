@@ -21,12 +21,6 @@ using geometry::Point;
 constexpr std::string_view kLineBoxTarget = "zuda::line::line_box::line_box";
 constexpr std::string_view kTruncateTarget = "zuda::line::line_box::xcompute_segment_truncate_ixes";
 
-// Where glyph `glyph_ix` of `run` draws on the row: past its last byte. A
-// run's last glyph covers the bytes up to the run's end.
-std::size_t glyph_end_index(const GlyphRun& run, std::size_t glyph_ix) {
-  return glyph_ix + 1 < run.glyphs.size() ? run.glyphs[glyph_ix + 1].index : run.utf8_ix + run.len;
-}
-
 // The glyphs of `run`, item `item_ix` of a segment's items, that the segment draws.
 xstd::Range visited_glyphs(const GlyphRun& run, std::size_t item_ix, const Segment& segment, const Segment* next) {
   const std::size_t start = item_ix == segment.line_item_ix ? segment.glyph_ix : 0;
@@ -247,8 +241,8 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
           }
           // A glyph drawing several bytes (a ligature, a character of several bytes) uses them all up.
           if (run) {
-            const std::size_t extra = glyph_end_index(*glyph_run, g) - glyph.index - 1;
-            if (glyph_end_index(*glyph_run, g) > glyph.index + 1) {
+            const std::size_t extra = glyph_run->glyph_end_index(g) - glyph.index - 1;
+            if (glyph_run->glyph_end_index(g) > glyph.index + 1) {
               run->remaining_len = run->remaining_len > extra ? run->remaining_len - extra : 0;
             }
           }

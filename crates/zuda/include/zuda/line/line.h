@@ -50,10 +50,15 @@ struct Line {
   // beyond the line is dropped. Nothing is done without elements.
   void set_span_element_layouts(std::optional<std::span<const line::SpanElementLayout>> layouts);
 
-  // The x on the unwrapped row at which byte `ix` is drawn: the x of the
-  // glyph starting there; inside a glyph that draws several characters (a
-  // ligature), the glyph's advance shared out by characters; else (the
-  // line's end, inside a character) the line's width.
+  // True when no run reads right to left: the glyphs then stand in text order.
+  bool reads_left_to_right() const;
+
+  // The x on the unwrapped row at which a caret before byte `ix` stands:
+  // the leading edge of the glyph starting there (its left edge, its right
+  // edge right to left); inside a glyph that draws several characters (a
+  // ligature), the glyph's advance shared out by characters; at the end of
+  // text ending right to left, left of its last character; else (the line's
+  // end, inside a character) the line's width.
   geometry::Pixels position_x_from_utf8_ix(std::size_t ix) const;
 
   // The byte index of the glyph under `x` of the unwrapped row: none for
