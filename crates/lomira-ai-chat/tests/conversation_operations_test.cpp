@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lomira_ai_chat/ai_chat/ai_chat_sidebar/ai_chat_sidebar.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/message.h"
 #include "lomira_ai_chat/chat_db/thread.h"
@@ -290,7 +291,7 @@ TEST(DeleteConversation, AThreadOfMoreMessagesThanTheReadLosesAllItsFiles) {
 
 TEST(DeleteTemporaryConversations, TheMarkedOnesLeaveTheSidebarAndTheDatabase) {
   ChatApp f;
-  Window window(f, {1, 2, 3});
+  Window window(f, {2, 1, 3});
   run(f, execute({"UPDATE conversations SET is_temporary = TRUE WHERE id IN (1, 3)"}));
   xlog::testing::LogCapture capture;
   f.update([&](zuda::App& app) { xai_chat::delete_temporary_conversations(window.state, app); });
@@ -303,6 +304,53 @@ TEST(DeleteTemporaryConversations, TheMarkedOnesLeaveTheSidebarAndTheDatabase) {
     EXPECT_THAT(left, ElementsAre(2));
   });
   EXPECT_THAT(capture.messages(), ::testing::Contains(::testing::MatchesRegex("temporary_conversation_ids=\\[(3, 1|1, 3)\\]")));
+}
+
+TEST(DeleteTemporaryConversations, ATemporaryOneOpenedFromTheSidebarStaysUntilTheUserLeavesIt) {
+  ChatApp f;
+  Window window(f, {1, 2});
+  run(f, execute({"UPDATE conversations SET is_temporary = TRUE WHERE id = 2",
+                  "INSERT INTO threads (conversation_id) VALUES (2)",
+                  R"(INSERT INTO messages (thread_id, role, content) VALUES (1, 'User', '"temp A"'))"}));
+  f.update([&](zuda::App& app) {
+    window.state.read(app).conversation_preview_vec_entity.entity(app, [](const auto& p) { return p.id == 2; })
+        ->update(app, [](ConversationPreview& entry, auto&) { entry.is_temporary = true; });
+  });
+  const auto listed = [&] {
+    return f.update([&](zuda::App& app) {
+      std::vector<std::int64_t> ids;
+      for (const auto& child : window.state.read(app).conversation_preview_vec_entity.entities(app)) {
+        ids.push_back(child.read(app).id);
+      }
+      return ids;
+    });
+  };
+  xlog::testing::LogCapture capture;
+  const auto deletions_read = [&] {
+    return std::ranges::count_if(capture.messages(xlog::Level::Debug), [](const std::string& line) {
+      return line.starts_with("temporary_conversation_ids=");
+    });
+  };
+
+  f.update([&](zuda::App& app) { ai_chat::ai_chat_sidebar::open_conversation(2, window.state, app); });
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) {
+    return deletions_read() == 1 &&
+           window.state.read(app).content_tab.read(app).value == xai_chat::AIChatContentTab::Conversation;
+  }));
+  EXPECT_THAT(listed(), ElementsAre(1, 2));
+  f.update([&](zuda::App& app) {
+    const xmodels::Conversation& open = window.state.read(app).conversation_entity.read(app);
+    EXPECT_EQ(open.id, 2);
+    EXPECT_TRUE(open.is_temporary) << "it opens as what it is";
+    const auto threads = open.thread_vec_entity.entities(app);
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.front().read(app).message_vec_entity.entities(app).size(), 1u);
+  });
+
+  // Leaving it for another conversation deletes it.
+  f.update([&](zuda::App& app) { ai_chat::ai_chat_sidebar::open_conversation(1, window.state, app); });
+  ASSERT_TRUE(f.serve_until_stored(reads("SELECT id FROM conversations", {"1"})));
+  EXPECT_THAT(listed(), ElementsAre(1));
 }
 
 }  // namespace

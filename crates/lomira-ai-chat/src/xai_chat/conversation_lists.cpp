@@ -143,7 +143,7 @@ Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conver
     open.id = opened.id;
     open.name = opened.name;
     open.provider_id = opened.provider_id;
-    open.is_temporary = false;
+    open.is_temporary = opened.is_temporary.value_or(false);
     open.is_web_search_enabled = opened.is_web_search_enabled.value_or(false);
   });
   // The threads shown before leave now, not when the read ends: a send in

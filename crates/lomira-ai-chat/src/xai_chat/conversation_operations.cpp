@@ -95,7 +95,10 @@ Future<xstd::Result<void>> remove_files_after(Task<xstd::Result<std::vector<xstd
   co_return xstd::Result<void>();
 }
 
-// The continuation of the temporary-id read.
+// The continuation of the temporary-id read. The conversation open by then
+// stays: every caller has switched the view in the update that started the
+// deletion, so it is the one the user goes to (a temporary one opened from
+// the sidebar), and it goes when the user leaves it.
 Future<xstd::Result<void>> delete_listed(Task<xstd::Result<std::vector<std::int64_t>>> read, WindowStateEntity state,
                                          zuda::WeakApp app) {
   auto ids = co_await std::move(read);
@@ -107,7 +110,9 @@ Future<xstd::Result<void>> delete_listed(Task<xstd::Result<std::vector<std::int6
   };
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
-    detail::remove_where(state.read(a).conversation_preview_vec_entity, a, listed);
+    const AIChatWindowState& window = state.read(a);
+    std::erase(*ids, window.conversation_entity.read(a).id);
+    detail::remove_where(window.conversation_preview_vec_entity, a, listed);
   }));
   for (const std::int64_t id : *ids) {
     xlog::log_on_error(app.update([&](zuda::AppManager& manager) { delete_conversation(id, state, manager.app()); }));

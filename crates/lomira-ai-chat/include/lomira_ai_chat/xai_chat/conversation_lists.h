@@ -13,8 +13,8 @@
 // 1, ...), every record a new entity - and notifies the list entity once.
 // A failed read leaves the list as it was; an empty one clears it.
 //
-// Opening a conversation copies its sidebar preview into the open
-// conversation at once and empties the thread list (Clear, notified), so
+// Opening a conversation copies its sidebar preview (its temporary flag
+// too) into the open conversation at once and empties the thread list (Clear, notified), so
 // that nothing sent while the threads load reaches the conversation shown
 // before. When the read ends, its threads go in only if the conversation it
 // read is still the open one: of two quick clicks, the last one's threads

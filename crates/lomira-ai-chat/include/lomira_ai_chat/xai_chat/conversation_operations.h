@@ -51,7 +51,9 @@ void delete_conversation(std::int64_t conversation_id, const WindowStateEntity& 
 
 // Reads the ids of the conversations marked temporary (at most 1000), takes
 // their sidebar entries out, then deletes them one by one, each in an
-// update of its own. Logs "temporary_conversation_ids=[..]" at debug level.
+// update of its own. The conversation open when the ids are back is spared:
+// callers switch the view in the same update, so it is the one the user goes
+// to. Logs "temporary_conversation_ids=[..]" at debug level.
 void delete_temporary_conversations(const WindowStateEntity& state, zuda::App& app);
 
 }  // namespace lomira_ai_chat::xai_chat

@@ -16,10 +16,12 @@
 //
 // A click on an entry opens its conversation:
 //   - the open conversation's own entry: nothing more than a debug line;
-//   - another: the temporary conversations are deleted, the input takes the
-//     open-conversation shape at once (no slide), the conversation loads on
-//     the runtime, and only once it has loaded does the window show it; a
-//     failed load is logged and the window keeps what it showed.
+//   - another: the temporary conversations are deleted but the one opened
+//     (which stays temporary, and goes when the user leaves it), the input
+//     takes the open-conversation shape at once (no slide), the
+//     conversation loads on the runtime, and only once it has loaded does
+//     the window show it; a failed load is logged and the window keeps what
+//     it showed.
 //
 // Main thread only.
 
