@@ -170,12 +170,38 @@ ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskI
 
 namespace {
 
+using CreatedRows = std::shared_ptr<std::optional<UserAssistantMessages>>;
+
+Future<xstd::Result<void>> create_into(xstd::SharedString text, std::int64_t thread_id, CreatedRows created) {
+  auto creating = create_user_assistant_messages(std::move(text), thread_id);
+  auto rows = co_await std::move(creating);
+  if (!rows) co_return std::unexpected(std::move(rows).error());
+  *created = std::move(*rows);
+  co_return xstd::Result<void>();
+}
+
+// Step 1 in the thread's lane of new messages: the rows of two sends to one
+// thread are made one send after another, in the order the sends joined the
+// lane, so their ids follow the sends; and each send's step 2, woken only
+// once its rows exist, runs before the next one's (main-thread jobs run in
+// the order they are woken), so the thread lists them in that order too. A
+// chain dropped from now on leaves its rows to be made.
+Future<xstd::Result<UserAssistantMessages>> create_in_send_order(chat_db::WriteLanes lanes, xstd::SharedString text,
+                                                                 std::int64_t thread_id) {
+  auto created = std::make_shared<std::optional<UserAssistantMessages>>();
+  auto creating =
+      lanes.write({chat_db::WriteSubject::ThreadMessages, thread_id},
+                  [text = std::move(text), thread_id, created] { return create_into(text, thread_id, created); });
+  auto done = co_await std::move(creating);
+  if (!done) co_return std::unexpected(std::move(done).error());
+  co_return std::move(created->value());
+}
+
 // Step 1 and 2: the two rows, then the assistant message mapped to the
 // reply's task and both messages shown.
 Future<xstd::Result<UserAssistantMessages>> open_exchange(ReplyContext context, WeakApp app) {
   const auto& targets = context.targets;
-  auto creating = xruntime::spawn_runtime(context.runtime,
-                                          create_user_assistant_messages(context.input.text, context.thread_id));
+  auto creating = create_in_send_order(targets.write_lanes, context.input.text, context.thread_id);
   auto rows = co_await std::move(creating);
   if (!rows) co_return std::unexpected(std::move(rows).error());
   const MessageIds ids = rows->ids;

@@ -75,6 +75,40 @@ TEST_F(Replying, EveryThreadWithAModelGetsItsOwnReply) {
   EXPECT_THAT(toasts(), SizeIs(1));
 }
 
+TEST_F(Replying, QuickSendsKeepTheirOrderInEveryThreadAndInItsRows) {
+  const auto threads = open({lm_studio(), lm_studio()});
+  server.route("POST", "/v1/chat/completions", Reply::event_stream({completion_event("ok"), kCompletionDone}));
+  // Sent one after another, before any of them has stored its rows.
+  constexpr int kSends = 8;
+  std::vector<std::string> sent;
+  for (int i = 0; i < kSends; ++i) {
+    sent.push_back(fmt::format(R"(User "q{}")", i));
+    sent.emplace_back("Assistant");
+    type(fmt::format("q{}", i));
+    send();
+  }
+  // What a thread shows, and what it reads back, in order: the role and,
+  // for a user message, the text.
+  const auto shown = [&](const std::vector<Message>& messages) {
+    std::vector<std::string> lines;
+    for (const Message& message : messages) {
+      lines.push_back(message.role == ai::api::Role::User ? "User " + stored_json(message.content) : "Assistant");
+    }
+    return lines;
+  };
+  for (const auto thread : threads) {
+    ASSERT_TRUE(serve_until_shown(thread, sent.size()));
+    const auto listed = messages(thread);
+    EXPECT_EQ(shown(listed), sent) << "thread " << thread;
+    EXPECT_TRUE(std::ranges::is_sorted(listed, {}, &Message::id)) << "thread " << thread;
+    EXPECT_EQ(run(f, stored(fmt::format("SELECT role || iif(role = 'User', ' ' || content, '') FROM messages "
+                                        "WHERE thread_id = {} ORDER BY id",
+                                        thread))),
+              sent)
+        << "thread " << thread;
+  }
+}
+
 TEST_F(Replying, EachItemIsMergedAndStoredBeforeTheNextIsRead) {
   const auto threads = open({open_ai("gpt-4o")});
   // One step per item; the server holds each next one until the test has

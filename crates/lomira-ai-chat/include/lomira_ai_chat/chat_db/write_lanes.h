@@ -48,6 +48,9 @@ namespace lomira_ai_chat::chat_db {
 
 enum class WriteSubject : std::uint8_t {
   Thread,
+  // The rows of a thread's new messages, one send after another; never
+  // submitted with Queued::Drop, since each write makes rows of its own.
+  ThreadMessages,
   Message,
   ConversationProviderId,
   MessageIsPinned,

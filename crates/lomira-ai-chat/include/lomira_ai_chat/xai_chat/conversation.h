@@ -16,7 +16,11 @@
 // message) as a toast.
 //
 // One reply, in order, each step on the thread named:
-//   1. runtime   the user row (the typed text) and an empty assistant row;
+//   1. runtime   the user row (the typed text) and an empty assistant row,
+//                in the thread's lane of new messages: quick sends to one
+//                thread get their rows, and their place in the thread, in
+//                the order sent, each pair together; a reply dropped from
+//                now on still gets its rows;
 //   2. main      the assistant message is mapped to the reply's task key (from
 //                now on its stop action reaches the reply) and both messages
 //                join the thread, the reply Awaiting;
