@@ -279,7 +279,7 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
           return wait_for_reply(std::move(reply), toaster, std::move(title), std::move(weak));
         });
     registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
-      tasks.insert_task(key, std::move(waiting));
+      tasks.insert_task(key, std::move(waiting), thread_entity.downgrade());
     });
   }
 }

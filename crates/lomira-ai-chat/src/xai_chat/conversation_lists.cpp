@@ -76,8 +76,30 @@ bool holds_interrupted_reply(const std::vector<Thread>& threads, const zuda::App
   });
 }
 
+// Replaces the thread list with `records`, each a new entity but a thread
+// still being answered: that one goes in as it is, so its reply streams on
+// into view and its stop reaches it. While its conversation is closed
+// nothing changes such a thread but its replies (and the drawer's bookmark
+// removals, which clear its flags too), so it holds all that its record
+// does, and what the writes have not stored yet.
+void show_threads(zuda::model::VecEntity<Thread>& list, std::vector<Thread> records,
+                  const std::vector<zuda::Entity<Thread>>& being_answered, zuda::App& app) {
+  list.clear(app);
+  for (Thread& record : records) {
+    const auto live = std::ranges::find_if(
+        being_answered, [&](const zuda::Entity<Thread>& thread) { return thread.read(app).id == record.id; });
+    if (live != being_answered.end()) {
+      list.add_entity(*live, app);
+    } else {
+      list.add_entity_object(std::move(record), app);
+    }
+  }
+  app.notify_entity(list.entity().entity_id());
+}
+
 Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> read,
                                         zuda::Entity<Conversation> conversation,
+                                        std::vector<zuda::Entity<Thread>> being_answered,
                                         zuda::Entity<headless::resizable::ResizableGroup> panels, zuda::Entity<Toaster> toaster,
                                         std::int64_t conversation_id, WeakApp app) {
   auto threads = co_await std::move(read);
@@ -95,7 +117,7 @@ Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> 
       });
     }
     auto list = open.thread_vec_entity;
-    replace_and_notify(list, std::move(*threads), a);
+    show_threads(list, std::move(*threads), being_answered, a);
     return true;
   });
   if (!replaced) co_return std::unexpected(std::move(replaced).error());
@@ -138,6 +160,12 @@ Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conver
   const auto preview = window.conversation_preview_vec_entity.entity(
       app, [&](const ConversationPreview& entry) { return entry.id == conversation_id; });
   if (!preview) return Task<xstd::Result<void>>::ready({});
+  // Taken now: a reply that ends while the threads load leaves its thread
+  // ahead of what the read finds.
+  auto being_answered = window.message_task_manager.update(
+      app, [](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) { return tasks.threads_being_answered(); });
+  std::erase_if(being_answered,
+                [&](const zuda::Entity<Thread>& thread) { return thread.read(app).conversation_id != conversation_id; });
   const ConversationPreview opened = preview->read(app);
   conversation.update(app, [&](Conversation& open, zuda::Context<Conversation>&) {
     open.id = opened.id;
@@ -152,10 +180,11 @@ Task<xstd::Result<void>> read_conversation_thread_vec_entity(std::int64_t conver
   shown.clear(app);
   app.notify_entity(shown.entity().entity_id());
   auto read = chat_db::read_conversation_threads_messages(conversation_id, app);
-  return app.spawn([read = std::move(read), conversation = std::move(conversation), panels = std::move(panels),
+  return app.spawn([read = std::move(read), conversation = std::move(conversation),
+                    being_answered = std::move(being_answered), panels = std::move(panels),
                     toaster = std::move(toaster), conversation_id](WeakApp weak) mutable {
-    return fill_threads(std::move(read), std::move(conversation), std::move(panels), std::move(toaster),
-                        conversation_id, std::move(weak));
+    return fill_threads(std::move(read), std::move(conversation), std::move(being_answered), std::move(panels),
+                        std::move(toaster), conversation_id, std::move(weak));
   });
 }
 

@@ -162,8 +162,19 @@ void delete_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, 
   auto bookmarks = window.bookmarked_message_vec_entity;
   const auto lanes = window.write_lanes;
   detail::remove_where(bookmarks, app, [&](const Message& record) { return record.id == message_id; });
-  if (const auto message = listed_message(window, thread_id, message_id, app)) {
-    message->update(app, [](Message& record, zuda::Context<Message>&) { flip(record.is_pinned); });
+  // As the open conversation shows it, and as a thread still being answered
+  // keeps it for the next opening of its conversation (message_task.h).
+  std::vector<zuda::Entity<Message>> shown;
+  if (auto listed = listed_message(window, thread_id, message_id, app)) shown.push_back(std::move(*listed));
+  const auto being_answered = window.message_task_manager.update(
+      app, [](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) { return tasks.threads_being_answered(); });
+  for (const auto& thread : being_answered) {
+    const Thread& kept = thread.read(app);
+    if (kept.id != thread_id) continue;
+    if (auto message = kept.message_entity(message_id, app)) shown.push_back(std::move(*message));
+  }
+  for (const auto& message : shown) {
+    message.update(app, [](Message& record, zuda::Context<Message>&) { record.is_pinned = false; });
   }
   submit_is_pinned(lanes, message_id, false, here);
 }

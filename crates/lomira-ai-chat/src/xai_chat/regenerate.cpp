@@ -341,7 +341,7 @@ void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thr
             });
   registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
     tasks.insert_message_task_id(message_id, key);
-    tasks.insert_task(key, std::move(waiting));
+    tasks.insert_task(key, std::move(waiting), thread.downgrade());
   });
 }
 

@@ -124,5 +124,57 @@ TEST_F(Lists, OfTwoQuickOpeningsTheLastOneShowsAndNothingIsSentWhileTheyLoad) {
   EXPECT_THAT(run(f, stored("SELECT count(*) FROM messages")), ElementsAre(std::to_string(3 * 300 + 2)));
 }
 
+TEST_F(Lists, RepliesUnderWayGoOnInViewWhenTheirConversationOpensAgainAndStopReachesThem) {
+  const auto threads = open({lm_studio()});
+  const auto thread = threads.front();
+  const auto conversation_id = f.update([&](zuda::App& app) { return state.read(app).conversation_entity.read(app).id; });
+  const auto other = run(f, store_listed(1, 0));
+  list_previews(*this);
+  Gate rest;
+  server.route("POST", "/v1/chat/completions",
+               Reply::stream(200, "text/event-stream")
+                   .chunk(completion_event("Hel"))
+                   .hold_until(rest)
+                   .chunk(completion_event("lo") + kCompletionDone));
+  // Two replies, each held after its first item.
+  type("First");
+  send();
+  type("Second");
+  send();
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) {
+    const auto shown = messages(app, thread);
+    return shown.size() == 4 && stored_json(shown[1].content) == R"("Hel")" && stored_json(shown[3].content) == R"("Hel")";
+  }));
+  const auto shown = messages(thread);
+  const auto asked = shown[0].id;
+  const auto first = shown[1].id;
+  const auto second = shown[3].id;
+  // A bookmark taken away from the drawer while the conversation is closed.
+  f.update([&](zuda::App& app) { xai_chat::change_bookmarked_message(thread, asked, state, app); });
+
+  open_listed(*this, other.id);
+  f.update([&](zuda::App& app) { xai_chat::delete_bookmarked_message(thread, asked, state, app); });
+  open_listed(*this, conversation_id);
+  f.update([&](zuda::App& app) {
+    for (const auto reply : {first, second}) {
+      const auto shown_reply = message(app, thread, reply);
+      ASSERT_TRUE(shown_reply.has_value());
+      EXPECT_EQ(shown_reply->async_status, AsyncStatus::Awaiting) << "its dots and Stop";
+      EXPECT_EQ(stored_json(shown_reply->content), R"("Hel")");
+      EXPECT_TRUE(registry(app).has_task(reply));
+    }
+    EXPECT_FALSE(message(app, thread, asked)->is_pinned.value_or(false));
+  });
+
+  // The second one's stop drops its stream; the first streams on into view.
+  stop(*this, thread, second);
+  ASSERT_TRUE(f.serve_until([&](zuda::App&) { return server.disconnect_count() == 1; }));
+  rest.open();
+  ASSERT_TRUE(serve_until_completed(thread, first));
+  EXPECT_EQ(stored_json(message(thread, first)->content), R"("Hello")");
+  EXPECT_EQ(message(thread, second)->async_status, AsyncStatus::Ready);
+  EXPECT_EQ(stored_json(message(thread, second)->content), R"("Hel")");
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::tests

@@ -52,7 +52,7 @@ class Registry : public ::testing::Test {
 
 TEST_F(Registry, RemovingAMessageStopsItsTaskOnceAndFreesItsKey) {
   const MessageTaskId key = registry.message_task_id();
-  registry.insert_task(key, start());
+  registry.insert_task(key, start(), {});
   registry.insert_message_task_id(7, key);
   dispatcher.run_until_parked();
   ASSERT_TRUE(registry.has_task(7));
@@ -69,7 +69,7 @@ TEST_F(Registry, RemovingAMessageStopsItsTaskOnceAndFreesItsKey) {
   EXPECT_NE(next, key);
   registry.insert_message_task_id(8, key);
   EXPECT_FALSE(registry.has_task(8));
-  registry.insert_task(next, start());
+  registry.insert_task(next, start(), {});
   registry.remove_task(8);
   dispatcher.run_until_parked();
   EXPECT_EQ(ended[1], 0);  // the stale key stopped nothing
@@ -78,10 +78,10 @@ TEST_F(Registry, RemovingAMessageStopsItsTaskOnceAndFreesItsKey) {
 
 TEST_F(Registry, AMessageMappedTwiceStopsOnlyItsSecondTask) {
   const MessageTaskId first = registry.message_task_id();
-  registry.insert_task(first, start());
+  registry.insert_task(first, start(), {});
   registry.insert_message_task_id(7, first);
   const MessageTaskId second = registry.message_task_id();  // a regeneration of message 7
-  registry.insert_task(second, start());
+  registry.insert_task(second, start(), {});
   registry.insert_message_task_id(7, second);
   dispatcher.run_until_parked();
 
@@ -95,19 +95,19 @@ TEST_F(Registry, AMessageMappedTwiceStopsOnlyItsSecondTask) {
 
 TEST_F(Registry, FinishedEntriesAreDroppedWhenTheNextTaskIsStored) {
   const MessageTaskId done = registry.message_task_id();
-  registry.insert_task(done, start());
+  registry.insert_task(done, start(), {});
   registry.insert_message_task_id(1, done);
   // A send whose chain failed before its messages existed: a task, no message.
   const MessageTaskId failed_early = registry.message_task_id();
-  registry.insert_task(failed_early, MessageTask::ready(std::unexpected(xstd::Error("no rows"))));
+  registry.insert_task(failed_early, MessageTask::ready(std::unexpected(xstd::Error("no rows"))), {});
   const MessageTaskId running = registry.message_task_id();
-  registry.insert_task(running, start());
+  registry.insert_task(running, start(), {});
   registry.insert_message_task_id(2, running);
   EXPECT_EQ(registry.task_count(), 2u);  // the failed send's task went at once
   release(0);
   ASSERT_EQ(registry.task_count(), 2u);
 
-  registry.insert_task(registry.message_task_id(), start());
+  registry.insert_task(registry.message_task_id(), start(), {});
   EXPECT_EQ(registry.task_count(), 2u);
   EXPECT_FALSE(registry.has_task(1));
   EXPECT_TRUE(registry.has_task(2));

@@ -64,7 +64,9 @@
 // Every entity change runs in one update through the weak application handle;
 // when the application is gone the reply ends with "app was released". Each
 // step finds its messages again by id; the reply holds strong handles to its
-// thread, the registry and the toaster until it ends.
+// thread, the registry and the toaster until it ends. Its conversation
+// opened again meanwhile shows that very thread (conversation_lists.h), so
+// the reply goes on in view.
 
 #include <cstdint>
 #include <filesystem>

@@ -14,12 +14,16 @@
 // A failed read leaves the list as it was; an empty one clears it.
 //
 // Opening a conversation copies its sidebar preview (its temporary flag
-// too) into the open conversation at once and empties the thread list (Clear, notified), so
-// that nothing sent while the threads load reaches the conversation shown
-// before. When the read ends, its threads go in only if the conversation it
-// read is still the open one: of two quick clicks, the last one's threads
-// stay whatever order the reads end in. The thread-panel layout is then
-// reset, so the columns are laid out afresh. A reply that was still
+// too) into the open conversation at once and empties the thread list
+// (Clear, notified), so that nothing sent while the threads load reaches
+// the conversation shown before. When the read ends, its threads go in
+// only if the conversation it read is still the open one: of two quick
+// clicks, the last one's threads stay whatever order the reads end in. A
+// thread still being answered (message_task.h) goes in as the entity its
+// reply holds, not as read, so the reply goes on streaming into view and
+// Stop reaches it; a bookmark taken away meanwhile is taken off it too
+// (message_operations.h). The thread-panel layout is then reset, so the
+// columns are laid out afresh. A reply that was still
 // streaming when the program stopped (chat_db/reply_marks.h) is read
 // Completed, as a failed reply ends, and the window shows once "A reply was
 // interrupted when the program stopped; regenerate it to get the whole

@@ -54,7 +54,9 @@ void change_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, 
                                zuda::App& app);
 
 // From the drawer: the message leaves the bookmark list (unannounced), its
-// flag flips if its thread is open, and the cleared flag is stored.
+// flag is cleared where its thread is open and in a thread a reply writes
+// into (which its conversation shows when it opens again), and the cleared
+// flag is stored.
 void delete_bookmarked_message(std::int64_t thread_id, std::int64_t message_id, const WindowStateEntity& state,
                                zuda::App& app);
 

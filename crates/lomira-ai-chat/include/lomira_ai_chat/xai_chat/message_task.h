@@ -17,8 +17,9 @@
 //                   to the key, once the chain has made its messages: the
 //                   message's stop action reaches the task from now on;
 //   4. finished     the chain ended; the entry lingers until the next
-//                   insert_task, which drops every finished entry (its task,
-//                   its key and the message ids mapped to it);
+//                   insert_task or threads_being_answered, which drop every
+//                   finished entry (its task, its key, the message ids
+//                   mapped to it and its thread);
 //   5. removed      remove_task(message id) frees the key and drops the
 //                   task, cancelling it if it still ran.
 //
@@ -27,6 +28,10 @@
 //   later, so a stale key reaches nothing.
 // - One message id maps to one key; mapping it again (a regeneration while
 //   the first reply runs) leaves the first task running, out of reach.
+// - Each stored task names the thread its reply writes into, held weakly
+//   (the reply holds it while it runs): opening the conversation of a
+//   thread still being answered shows that very entity rather than a copy
+//   read anew, so the reply goes on streaming into view and Stop reaches it.
 // - Nothing here notifies or emits: no view reads the registry.
 //
 // Main thread only, like its entity. The key allocator has a lock of its own
@@ -38,10 +43,14 @@
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
+#include "lomira_ai_chat/xmodels/thread.h"
 #include "xstd/error.h"
 #include "xstd/slot_map.h"
+#include "zuda/entity/entity.h"
 #include "zuda/future/task.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -64,9 +73,10 @@ class MessageTaskManager {
   // are in use at once, rather than issue one twice.
   MessageTaskId message_task_id() const;
 
-  // Stores `task` under `key` (a task already there is dropped, cancelling
-  // it), after dropping the entries whose tasks have finished.
-  void insert_task(MessageTaskId key, MessageTask task);
+  // Stores `task`, whose reply writes into `thread`, under `key` (a task
+  // already there is dropped, cancelling it), after dropping the entries
+  // whose tasks have finished.
+  void insert_task(MessageTaskId key, MessageTask task, zuda::WeakEntity<xmodels::Thread> thread);
   // Maps `message_id` to `key`, replacing an earlier mapping of the message.
   void insert_message_task_id(std::int64_t message_id, MessageTaskId key);
   // Stops the reply of `message_id`: removes its mapping, frees its key and
@@ -77,6 +87,9 @@ class MessageTaskManager {
   bool has_task(std::int64_t message_id) const;
   // Tasks stored, running or finished and not yet dropped.
   std::size_t task_count() const { return tasks_.size(); }
+  // The threads that the replies still running write into, each once;
+  // drops the finished entries first.
+  std::vector<zuda::Entity<xmodels::Thread>> threads_being_answered();
 
  private:
   struct TaskIds {
@@ -87,6 +100,10 @@ class MessageTaskManager {
   std::shared_ptr<TaskIds> task_ids_;
   xstd::SecondaryMap<MessageTask, MessageTaskId> tasks_;
   std::unordered_map<std::int64_t, MessageTaskId> message_task_ids_;
+  // The thread of each stored task, weakly: the registry keeps none alive.
+  std::vector<std::pair<MessageTaskId, zuda::WeakEntity<xmodels::Thread>>> task_threads_;
+
+  void drop_finished();
 };
 
 }  // namespace lomira_ai_chat::xai_chat
