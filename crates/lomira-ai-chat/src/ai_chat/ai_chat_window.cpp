@@ -31,6 +31,7 @@
 #include "lomira_ui/xtheme/theme.h"
 #include "lomira_ui/xtheme/theme_state.h"
 #include "lomira_ui/xtoaster/app.h"
+#include "xlog/result_ext.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
 #include "xstd/type_id.h"
@@ -157,12 +158,31 @@ void read_provider_api_keys(const zuda::Entity<chat_app::AppState>& app_state, A
   app.background_executor().spawn(report_unread_api_keys(std::move(reads))).detach();
 }
 
+// Deletes the temporary conversations an earlier run left once `lists`
+// have loaded: a list read before the deletion and filled after it would
+// bring back what the deletion took out of it (their bookmarks). A failed
+// load is logged with `caller`, as a detached one is, and the deletion goes
+// ahead.
+Future<void> delete_temporary_conversations_after(std::vector<zuda::future::Task<xstd::Result<void>>> lists,
+                                                  zuda::Entity<xai_chat::AIChatWindowState> state, zuda::WeakApp app,
+                                                  xlog::Location caller) {
+  for (zuda::future::Task<xstd::Result<void>>& list : lists) {
+    const xstd::Result<void> loaded = co_await std::move(list);
+    if (!loaded) xlog::log_error_with_caller(caller, xlog::error_report(loaded.error()));
+  }
+  xlog::log_on_error(
+      app.update([&](zuda::AppManager& manager) { xai_chat::delete_temporary_conversations(state, manager.app()); }),
+      caller);
+}
+
 // The loads and background work a new chat window starts, each detached.
 void start_loads(const zuda::Entity<xai_chat::AIChatWindowState>& state,
                  const zuda::Entity<chat_app::AppState>& app_state, zuda::window::Window& window, App& app) {
+  const auto here = xlog::Location::current();
   xupdate::schedule_update(app).detach_and_log_err(app);
-  xai_chat::read_conversation_preview_vec_entity(state, app).detach_and_log_err(app);
-  xai_chat::read_bookmarked_message_vec_entity(state, app).detach_and_log_err(app);
+  std::vector<zuda::future::Task<xstd::Result<void>>> lists;
+  lists.push_back(xai_chat::read_conversation_preview_vec_entity(state, app));
+  lists.push_back(xai_chat::read_bookmarked_message_vec_entity(state, app));
   xai_chat::read_prompt_vec_entity(app_state, app).detach_and_log_err(app);
   // The keys wait for the first frame, which does not show them: without a
   // session bus, reaching the keyring launches one from a fork of this whole
@@ -171,7 +191,10 @@ void start_loads(const zuda::Entity<xai_chat::AIChatWindowState>& state,
     // This request presents the first drawing; the keys are read at the next.
     window.on_next_frame([app_state](zuda::window::Window&, App& app) { read_provider_api_keys(app_state, app); });
   });
-  xai_chat::delete_temporary_conversations(state, app);
+  app.spawn([lists = std::move(lists), state, here](zuda::WeakApp weak) mutable {
+       return delete_temporary_conversations_after(std::move(lists), state, std::move(weak), here);
+     })
+      .detach();
   const chat_app::AppState& shared = app_state.read(app);
   chat_app::schedule_update_models({shared.open_router_provider_entity, shared.ollama_provider_entity,
                                     shared.publicai_co_provider_entity, shared.lm_studio_provider_entity},

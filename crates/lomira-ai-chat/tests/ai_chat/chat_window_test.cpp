@@ -390,6 +390,35 @@ TEST(ChatWindow, TheBookmarkButtonOpensTheDrawerOfTheBookmarksReadAtOpening) {
       << "the stored bookmark's card";
 }
 
+TEST(ChatWindow, TheBookmarksOfTheTemporaryConversationsDeletedAtOpeningStayOutOfTheDrawer) {
+  ChatWindowScene w([](testing::ChatApp& f) {
+    run(f, execute({R"(INSERT INTO "conversations" ("name") VALUES ('Kept'))",
+                    R"(INSERT INTO "threads" ("conversation_id") VALUES (1))",
+                    // Many long bookmarks: reading them outlasts the deletion.
+                    R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) )"
+                    R"(INSERT INTO "messages" ("thread_id", "role", "content", "is_pinned") )"
+                    R"(SELECT 1, 'User', '"' || hex(zeroblob(10000)) || '"', TRUE FROM n)",
+                    R"(INSERT INTO "conversations" ("name", "is_temporary") VALUES ('Scratch', TRUE))",
+                    R"(INSERT INTO "threads" ("conversation_id") VALUES (2))",
+                    R"(INSERT INTO "messages" ("thread_id", "role", "content", "is_pinned") )"
+                    R"(VALUES (2, 'User', '"Temporary pin"', TRUE))"}));
+  });
+  const auto bookmarked_threads = [&] {
+    return w.f.update([&](App& app) {
+      std::vector<std::int64_t> threads;
+      for (const auto& message : w.state->read(app).bookmarked_message_vec_entity.entities(app)) {
+        threads.push_back(message.read(app).thread_id);
+      }
+      return threads;
+    });
+  };
+  ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT count(*) FROM messages WHERE is_pinned", {"600"})));
+  ASSERT_TRUE(w.serve_until([&] { return !bookmarked_threads().empty(); }));
+  const auto threads = bookmarked_threads();
+  EXPECT_EQ(std::ranges::count(threads, 2), 0) << "the deleted conversation's bookmark came back";
+  EXPECT_EQ(threads.size(), 600u);
+}
+
 TEST(ChatWindow, ALongSidebarScrollsToItsOldestEntryAndDrawsOnlyWhatIsInView) {
   std::vector<std::string> names;
   for (int i = 1; i <= 60; ++i) names.push_back("Conversation " + std::to_string(i));

@@ -12,8 +12,11 @@
 //      interval, never two at a time);
 //   4. the loads, each on its own: the sidebar's previews, the bookmarks,
 //      the prompt library, every provider's API key from the credential
-//      store; the temporary conversations an earlier run left are deleted; the providers that publish their models (OpenRouter,
-//      Ollama, PublicAI.co, LM Studio) start fetching them;
+//      store; once the previews and the bookmarks are in, the temporary
+//      conversations an earlier run left are deleted (so neither list
+//      brings back what the deletion takes out of it); the providers that
+//      publish their models (OpenRouter, Ollama, PublicAI.co, LM Studio)
+//      start fetching them;
 //   5. once the database opening has ended, a failed one is shown as a
 //      toast "database is not available: " followed by why, which stays
 //      until the user closes it;
