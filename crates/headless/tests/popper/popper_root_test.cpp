@@ -105,6 +105,48 @@ TEST_F(RootFixture, ClosingWithNothingFocusedBeforeLeavesNothingFocused) {
   EXPECT_EQ(scenario.focused(), std::nullopt);
 }
 
+// A content opened from another one, which closes as the new one opens (a
+// drawer chosen in a context menu): the older one's completion leaves the
+// focus in the newer one, and the newer one gives it back to what the older
+// one had taken it from.
+TEST_F(RootFixture, APopperOpenedFromAClosingOneKeepsTheFocusAndGivesBackTheFirstOnesElement) {
+  content = scenario.update([](Window&, App& app) { return test_content(app); });
+  focus_outside();
+  scenario.open(110, 50);
+  const zuda::focus::FocusId menu_focus = scenario.update([&](Window&, App& app) {
+    return content->read(app).focus.focus_id();
+  });
+  ASSERT_EQ(scenario.focused(), menu_focus);
+
+  std::optional<zuda::entity::Entity<TestContent>> drawer;
+  scenario.update([&](Window& window, App& app) {
+    const popper::PopperContentBuilder<TestContent> build = [&](Window&, App& app) {
+      content->update(app, [](TestContent&, zuda::entity::Context<TestContent>& cx) {
+        cx.emit(zuda::event::DismissEvent{});
+      });
+      drawer = test_content(app, 0.3f);
+      return drawer;
+    };
+    popper::on_popper_trigger_mouse_down_event<TestContent>(
+        zuda::mouse::MouseDownEvent{.button = MouseButton::Left, .position = {px(120), px(80)}, .modifiers = {},
+                                    .click_count = 1, .first_mouse = false},
+        zuda::util::make_shared_cell<PopperAnchor>(), zuda::element::UniqueElementId({zuda::element::ElementId("item")}),
+        window, app, build);
+  });
+  scenario.settle();
+  scenario.settle();
+  ASSERT_EQ(scenario.popper_count(), 1u) << "the first content completed";
+  const zuda::focus::FocusId drawer_focus = scenario.update([&](Window&, App& app) {
+    return drawer->read(app).focus.focus_id();
+  });
+  EXPECT_EQ(scenario.focused(), drawer_focus) << "the first content's completion took no focus from the second";
+
+  scenario.pointer().click(700, 500);
+  scenario.settle();
+  EXPECT_EQ(scenario.popper_count(), 0u);
+  EXPECT_EQ(scenario.focused(), outside_focus->focus_id()) << "back to what was focused before the first opening";
+}
+
 TEST(PopperRootOpening, NothingOpensAndNoFocusMoves) {
   struct Case {
     const char* name;

@@ -25,7 +25,10 @@
 // has closed; the root's completion subscription then gives the focus back
 // to the element focused before the opening (or to none), removes the
 // content from the popper layer and ends: a content entity that the builder
-// hands out again gets one completion per opening.
+// hands out again gets one completion per opening. The focus goes back only
+// while it is still inside the content, or nowhere: a popper opened from
+// this one meanwhile (a drawer chosen in a menu) keeps it, and takes over
+// what this one would have given it back to.
 //
 // The content renders before the root prepaints, so it is placed by the
 // bounds measured in the previous frame: it follows a moving trigger one
@@ -102,9 +105,17 @@ using PopperContentBuilder = std::function<std::optional<zuda::entity::Entity<C>
 
 namespace detail {
 
+// Where one opening gives the focus back (popper_root.cpp).
+struct FocusReturn;
+
+// Records an opening whose content takes `content_focus`, and the element
+// focused before it, while the content is open.
+std::shared_ptr<FocusReturn> remember_focus_return(zuda::focus::FocusId content_focus,
+                                                   std::optional<zuda::focus::FocusHandle> previous_focus,
+                                                   const zuda::window::Window& window, zuda::app::App& app);
+
 // The end of one opening: the focus back, the content out of the layer.
-void complete_popper_dismissal(const zuda::element::UniqueElementId& id,
-                               const std::optional<zuda::focus::FocusHandle>& previous_focus,
+void complete_popper_dismissal(const zuda::element::UniqueElementId& id, const std::shared_ptr<FocusReturn>& focus_return,
                                zuda::window::Window& window, zuda::app::App& app);
 
 // Adds the content to the window root's popper layer under `id`.
@@ -126,7 +137,7 @@ void focus_popper_content_later(std::optional<zuda::focus::FocusHandle> previous
 //   5. hands the content the live anchor;
 //   6. remembers the focused element and the content's focus handle;
 //   7. subscribes, bound to this window, to the content's
-//      DismissCompletedEvent for one run: the completion;
+//      DismissCompletedEvent for one run: the completion (see Closing);
 //   8. adds the content to the window root's popper layer under `id`;
 //   9. moves the focus onto the content once the current update flushed;
 //  10. redraws the window.
@@ -153,11 +164,14 @@ void on_popper_trigger_mouse_down_event(const zuda::mouse::MouseDownEvent& event
     previous_focus = zuda::app::focus_handle_for_id(app, *focused);
   }
 
+  std::shared_ptr<detail::FocusReturn> focus_return =
+      detail::remember_focus_return(content_focus.focus_id(), previous_focus, window, app);
   std::move(zuda::window::on_window_notify_entity_event<zuda::event::DismissCompletedEvent>(
                 app, *content, window,
-                [id, previous_focus](C&, const zuda::event::DismissCompletedEvent&, zuda::window::Window& window,
-                                     zuda::entity::Context<C>& cx) {
-                  detail::complete_popper_dismissal(id, previous_focus, window, cx.app());
+                [id, focus_return = std::move(focus_return)](C&, const zuda::event::DismissCompletedEvent&,
+                                                             zuda::window::Window& window,
+                                                             zuda::entity::Context<C>& cx) {
+                  detail::complete_popper_dismissal(id, focus_return, window, cx.app());
                   return false;  // one completion per opening
                 }))
       .detach();
