@@ -481,5 +481,25 @@ TEST(ConversationInputs, TabWalksTheControlsInPaintOrder) {
   }
 }
 
+// Enter is the input's send binding wherever the focus is in it: on a
+// focused row button it sends, and its release does not click the button.
+TEST(ConversationInputs, EnterOnAFocusedRowButtonSendsWithoutClickingIt) {
+  InputPage page(new_conversation_input);
+  const auto transient = page.in_app([&](App& app) { return page.state().read(app).transient_conversation_entity; });
+  page.focus_input();
+  for (int i = 0; i < 5; ++i) page.scenario().key_down("tab");  // the web-search button
+  page.scenario().key_down("enter");
+  page.scenario().key_up("enter");
+  page.play();
+  EXPECT_THAT(page.toasts(), ElementsAre("Please enter a message"));
+  EXPECT_FALSE(page.in_app([&](App& app) { return transient.read(app).is_web_search_enabled; }));
+
+  page.scenario().key_down("space");
+  page.scenario().key_up("space");
+  page.play();
+  EXPECT_TRUE(page.in_app([&](App& app) { return transient.read(app).is_web_search_enabled; }))
+      << "the button itself still clicks";
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat

@@ -33,6 +33,7 @@ using dispatch::is_capture;
 using geometry::Pixels;
 using geometry::Point;
 using PendingPress = util::SharedCell<std::optional<mouse::MouseDownEvent>>;
+using PendingKeyboardClick = util::SharedCell<std::optional<mouse::KeyboardButton>>;
 
 // How far a pressed pointer moves (strictly more) before a drag starts.
 constexpr double kDragThreshold = 2.0;
@@ -150,18 +151,32 @@ void call_click_listeners(std::span<const ClickListener> listeners, const mouse:
   for (const ClickListener& listener : listeners) (*listener)(click, window, app);
 }
 
-// Enter or Space released, without modifiers, on the focused element.
-void register_keyboard_click(std::vector<ClickListener> listeners, const geometry::Bounds<Pixels>& bounds,
-                             window::Window& window) {
-  window.on_key_event(dispatch::typed_listener<keyboard::KeyUpEvent>(
-      [listeners = std::move(listeners), bounds](const keyboard::KeyUpEvent& event, DispatchPhase phase,
-                                                 window::Window& window, app::App& app) {
+// Enter or Space without modifiers, as a keyboard click's button.
+std::optional<mouse::KeyboardButton> keyboard_click_button(const keyboard::Keystroke& keystroke) {
+  if (keystroke.modifiers != keyboard::Modifiers{}) return std::nullopt;
+  if (keystroke.key == "enter") return mouse::KeyboardButton::Enter;
+  if (keystroke.key == "space") return mouse::KeyboardButton::Space;
+  return std::nullopt;
+}
+
+// Enter or Space pressed and released, without modifiers, on the focused
+// element. The press must reach the element unhandled (no binding's action
+// took it, no listener stopped it): a release alone, after a press that
+// chose an item of a list or sent a message, clicks nothing.
+void register_keyboard_click(std::vector<ClickListener> listeners, const PendingKeyboardClick& pending,
+                             const geometry::Bounds<Pixels>& bounds, window::Window& window) {
+  window.on_key_event(dispatch::typed_listener<keyboard::KeyDownEvent>(
+      [pending](const keyboard::KeyDownEvent& event, DispatchPhase phase, window::Window& window, app::App&) {
         if (!is_bubble(phase) || window.default_prevented()) return;
-        if (event.keystroke.modifiers != keyboard::Modifiers{}) return;
-        std::optional<mouse::KeyboardButton> button;
-        if (event.keystroke.key == "enter") button = mouse::KeyboardButton::Enter;
-        if (event.keystroke.key == "space") button = mouse::KeyboardButton::Space;
+        *pending->borrow_mut() = keyboard_click_button(event.keystroke);
+      }));
+  window.on_key_event(dispatch::typed_listener<keyboard::KeyUpEvent>(
+      [listeners = std::move(listeners), pending, bounds](const keyboard::KeyUpEvent& event, DispatchPhase phase,
+                                                          window::Window& window, app::App& app) {
+        if (!is_bubble(phase) || window.default_prevented()) return;
+        const std::optional<mouse::KeyboardButton> button = keyboard_click_button(event.keystroke);
         if (!button) return;
+        if (std::exchange(*pending->borrow_mut(), std::nullopt) != button) return;
         call_click_listeners(listeners, mouse::ClickEvent{mouse::KeyboardClickEvent{*button, bounds}}, window, app);
       }));
 }
@@ -378,8 +393,12 @@ void Interactivity::paint_mouse_listeners(const hitbox::Hitbox& hitbox, ElementS
     register_press_record(pending, hitbox, window);
     register_drag_start(std::exchange(drag_listener, std::nullopt), pending, clicked, base_style->mouse_cursor,
                         hitbox, window);
+    const auto& pending_key = util::ensure_shared_cell(state->pending_keyboard_click);
     if (focus_handle && window.is_focused(focus_handle->focus_id())) {
-      register_keyboard_click(click_listeners, hitbox.bounds, window);
+      register_keyboard_click(click_listeners, pending_key, hitbox.bounds, window);
+    } else {
+      // A key held while the focus left is no click when the focus returns.
+      *pending_key->borrow_mut() = std::nullopt;
     }
     register_click(std::exchange(click_listeners, {}), pending, hitbox, window);
   }

@@ -479,39 +479,54 @@ TEST(PointerRegistrationDeathTest, AnActionListenerCalledWithAnotherTypeStops) {
 // The keyboard click
 //-----------------------------------------------------------------------------
 
-TEST(KeyboardClick, ReleasingEnterOrSpaceClicksTheFocusedElement) {
+TEST(KeyboardClick, PressingAndReleasingEnterOrSpaceClicksTheFocusedElement) {
+  enum class Focus { Button, Other };
   const struct {
     const char* name;
-    bool focus_button;
-    const char* released;
+    Focus pressed_on;
+    Focus released_on;
+    bool bound_to_confirm;  // the page binds the key to an action it handles
+    const char* key;
     std::optional<mouse::KeyboardButton> clicked;
   } cases[] = {
-      {"enter", true, "enter", mouse::KeyboardButton::Enter},
-      {"space", true, "space", mouse::KeyboardButton::Space},
-      {"shift-enter", true, "shift-enter", std::nullopt},
-      {"another key", true, "a", std::nullopt},
-      {"enter with another element focused", false, "enter", std::nullopt},
+      {"enter", Focus::Button, Focus::Button, false, "enter", mouse::KeyboardButton::Enter},
+      {"space", Focus::Button, Focus::Button, false, "space", mouse::KeyboardButton::Space},
+      {"shift-enter", Focus::Button, Focus::Button, false, "shift-enter", std::nullopt},
+      {"another key", Focus::Button, Focus::Button, false, "a", std::nullopt},
+      {"enter with another element focused", Focus::Other, Focus::Other, false, "enter", std::nullopt},
+      {"enter pressed elsewhere, released on the button", Focus::Other, Focus::Button, false, "enter", std::nullopt},
+      {"enter pressed on the button, released elsewhere", Focus::Button, Focus::Other, false, "enter", std::nullopt},
+      {"enter whose press an action handled", Focus::Button, Focus::Button, true, "enter", std::nullopt},
   };
   for (const auto& c : cases) {
     std::vector<mouse::ClickEvent> clicks;
+    int confirmed = 0;
     std::optional<focus::FocusHandle> button_focus;
     std::optional<focus::FocusHandle> other_focus;
     PointerScenario scenario([&](Window&, App&) {
       if (!button_focus) return page();
       Div button = stateful_box("button", 10, 10, 80, 30).focusable(*button_focus);
       button.interactivity().on_click([&clicks](const mouse::ClickEvent& click, Window&, App&) { clicks.push_back(click); });
-      return page().child(std::move(button)).child(box_at(100, 10, 80, 30).focusable(*other_focus));
+      Div with_buttons = page().key_context("Page");
+      with_buttons.interactivity().on_action<Confirm>([&confirmed](const Confirm&, Window&, App&) { ++confirmed; });
+      return std::move(with_buttons).child(std::move(button)).child(box_at(100, 10, 80, 30).focusable(*other_focus));
     });
-    scenario.update([&](Window& window, App& app) {
+    const auto focus = [&](Focus on) {
+      scenario.update([&](Window& window, App&) { window.focus(on == Focus::Button ? *button_focus : *other_focus); });
+      scenario.frame();
+    };
+    scenario.update([&](Window&, App& app) {
       button_focus = app.new_focus_handle();
       other_focus = app.new_focus_handle();
-      window.focus(c.focus_button ? *button_focus : *other_focus);
+      if (c.bound_to_confirm) app.add_key_bindings({keymap::KeyBinding(c.key, Confirm{}, "Page")});
     });
-    scenario.frame();
+    focus(c.pressed_on);
 
-    scenario.key_down(c.released);
+    scenario.key_down(c.key);
     EXPECT_TRUE(clicks.empty()) << c.name << ": a press never clicks";
-    scenario.key_up(c.released);
+    EXPECT_EQ(confirmed, c.bound_to_confirm ? 1 : 0) << c.name;
+    if (c.released_on != c.pressed_on) focus(c.released_on);
+    scenario.key_up(c.key);
     if (!c.clicked) {
       EXPECT_TRUE(clicks.empty()) << c.name;
       continue;
@@ -521,6 +536,8 @@ TEST(KeyboardClick, ReleasingEnterOrSpaceClicksTheFocusedElement) {
     EXPECT_EQ(clicks[0], (mouse::ClickEvent{mouse::KeyboardClickEvent{
                              *c.clicked, geometry::Bounds<Pixels>{{px(10), px(10)}, {px(80), px(30)}}}}))
         << c.name;
+    scenario.key_up(c.key);
+    EXPECT_EQ(clicks.size(), 1u) << c.name << ": one press, one click";
   }
 }
 

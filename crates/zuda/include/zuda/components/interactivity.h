@@ -208,6 +208,9 @@ struct ElementState {
   util::SharedCell<ClickedState> clicked_state;
   util::SharedCell<bool> hover_state;
   util::SharedCell<std::optional<mouse::MouseDownEvent>> pending_mouse_down;
+  // The Enter or Space pressed on the focused element that its release
+  // would click.
+  util::SharedCell<std::optional<mouse::KeyboardButton>> pending_keyboard_click;
   OffsetCell scroll_offset;
   tooltip::SharedActiveTooltip active_tooltip;
 };
@@ -352,7 +355,8 @@ struct Interactivity {
   // A key pressed with the focus on or inside the element (bubble phase).
   void on_key_down(Handler<keyboard::KeyDownEvent> handler);
   // A click: a left press and its release over the element, or Enter or
-  // Space released on it while it is focused. Needs an element id to fire.
+  // Space pressed and released on it while it is focused. Needs an element
+  // id to fire.
   void on_click(Handler<mouse::ClickEvent> handler);
   // Replaces the drag source: a press moved more than 2 px starts a drag of
   // `value`, shown under the pointer as the entity

@@ -2,8 +2,8 @@
 
 // ClickEvent: what an element's click listeners receive. A mouse click is a
 // left press over the element and the release that ended it over the
-// element; a keyboard click is Enter or Space released on the focused
-// element, with the bounds its hitbox had when it was painted.
+// element; a keyboard click is Enter or Space pressed and released on the
+// focused element, with the bounds its hitbox had when it was painted.
 
 #include <cstddef>
 #include <cstdint>
