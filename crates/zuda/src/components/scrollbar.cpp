@@ -116,7 +116,7 @@ struct ThumbGeometry {
 // What the listeners of one frame share: the state and this frame's places.
 struct ScrollbarListeners {
   ScrollbarState state;
-  Bounds<Pixels> bar;
+  hitbox::Hitbox bar;
   ThumbGeometry geometry;
 
   // Sets the thumb's hover look for a pointer at `position`, redrawing when it changes.
@@ -237,12 +237,14 @@ void Scrollbar::paint(const element::UniqueElementId*, const Bounds<Pixels>& bou
       window.set_cursor_style(style::CursorStyle::Arrow, prepainted.hitbox);
     }
 
-    const detail::ScrollbarListeners listeners{state_, bounds, geometry};
+    // The bar's hitbox, not its bounds, decides what reaches it: a backdrop
+    // or a resize handle drawn over the bar keeps the presses and the wheel.
+    const detail::ScrollbarListeners listeners{state_, prepainted.hitbox, geometry};
     window.on_mouse_event<mouse::MouseDownEvent>([listeners](const mouse::MouseDownEvent& event,
                                                              dispatch::DispatchPhase phase, window::Window& window,
                                                              app::App&) {
       if (phase != dispatch::DispatchPhase::Bubble || event.button != mouse::MouseButton::Left ||
-          !contains(listeners.bar, event.position)) {
+          !listeners.bar.is_hovered(window.mouse_hit_test())) {
         return;
       }
       const detail::ThumbGeometry& geometry = listeners.geometry;
@@ -264,7 +266,7 @@ void Scrollbar::paint(const element::UniqueElementId*, const Bounds<Pixels>& bou
       // Over the scrolled viewport, the scrolled element's own wheel
       // listener moves the content: a bar drawn over it must not move it
       // a second time. A bar beside its content scrolls it.
-      if (!contains(listeners.bar, event.position) ||
+      if (!listeners.bar.should_handle_scroll(window.mouse_hit_test()) ||
           contains(listeners.state.handle().viewport(), event.position)) {
         return;
       }

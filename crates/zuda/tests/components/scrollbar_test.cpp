@@ -93,6 +93,7 @@ struct BarPage {
   ScrollHandle handle;
   ScrollbarState state;
   bool auto_hide = false;
+  bool covered = false;  // a box drawn over the bar occludes the mouse (a backdrop)
   PointerScenario scenario;
 
   // The bar drives `over`, else the handle itself.
@@ -106,7 +107,11 @@ struct BarPage {
           scrolled.interactivity().scroll_handle = handle;
           components::Scrollbar bar = components::vertical_scrollbar(state);
           if (auto_hide) bar = std::move(bar).set_auto_hide(window.current_view(), app);
-          return box_at(0, 0, 400, 300).child(std::move(scrolled)).child(box_at(388, 0, 12, 200).child(std::move(bar)));
+          Div page = box_at(0, 0, 400, 300).child(std::move(scrolled)).child(box_at(388, 0, 12, 200).child(std::move(bar)));
+          if (!covered) return page;
+          Div cover = box_at(300, 0, 100, 300);
+          cover.interactivity().occlude_mouse();
+          return std::move(page).child(std::move(cover));
         }) {}
 
   // The scroll offset a frame settles on.
@@ -326,6 +331,30 @@ TEST(Scrollbar, TheWheelOverTheBarMovesTheOffsetByItsDelta) {
     BarPage page;
     page.scenario.scroll(c.x, 100, c.delta);
     EXPECT_EQ(offset_y(page.handle), c.offset) << c.name;
+  }
+}
+
+TEST(Scrollbar, ABarUnderABoxThatOccludesTheMouseTakesNoPressOrWheel) {
+  using Delta = mouse::ScrollDelta;
+  const struct {
+    const char* name;
+    std::function<void(PointerScenario&)> act;
+  } cases[] = {
+      {"a press on the track", [](PointerScenario& s) { s.click(394, 100); }},
+      {"a drag of the thumb",
+       [](PointerScenario& s) {
+         s.press(394, 20);
+         s.move_to(394, 120, mouse::MouseButton::Left);
+         s.release(394, 120);
+       }},
+      {"the wheel over the bar", [](PointerScenario& s) { s.scroll(394, 100, Delta::Pixels{px(0), px(-30)}); }},
+  };
+  for (const auto& c : cases) {
+    BarPage page;
+    page.covered = true;
+    page.scenario.redraw();
+    c.act(page.scenario);
+    EXPECT_EQ(offset_y(page.handle), 0.0f) << c.name;
   }
 }
 
