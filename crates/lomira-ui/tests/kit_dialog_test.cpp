@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "headless/popper/popper_root.h"
 #include "headless/testing/popper.h"
@@ -132,11 +133,15 @@ TEST(KitDialog, TwoQuickCancelClicksCloseItOnce) {
     return app.on_notify_entity_event<DismissEvent>(dialog, [&](const DismissEvent&, App&) { inner.push_back("dismiss"); });
   });
   w.scenario.settle();
-  w.scenario.pointer().click_element({"Cancel"});
-  w.scenario.pointer().click_element({"Cancel"});
+  const std::optional<geometry::Bounds<geometry::Pixels>> cancel = w.scenario.pointer().element_bounds({"Cancel"});
+  ASSERT_TRUE(cancel.has_value());
+  const float x = cancel->origin.x.value + cancel->size.width.value / 2;
+  const float y = cancel->origin.y.value + cancel->size.height.value / 2;
+  w.scenario.pointer().click(x, y);
+  w.scenario.pointer().click(x, y);
   w.scenario.play(headless::testing::kPastAnimations);
-  EXPECT_EQ(w.heard[0].dismissals, 2);
-  EXPECT_EQ(inner.size(), 1u) << "the link forwards the first request only";
+  EXPECT_EQ(w.heard[0].dismissals, 1) << "the dialog closing takes no second click";
+  EXPECT_EQ(inner.size(), 1u);
   EXPECT_EQ(w.heard[0].completions, 1);
   EXPECT_EQ(w.scenario.popper_count(), 0u);
 }

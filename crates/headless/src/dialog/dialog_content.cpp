@@ -34,9 +34,10 @@ zuda::entity::Entity<DialogContent> dialog_content_entity(zuda::app::App& app) {
   return app.new_entity<DialogContent>([&](zuda::entity::Context<DialogContent>& cx) {
     SharedDialogContentState state = zuda::util::make_shared_cell<DialogContentState>(DialogContentState::new_(app));
     zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
-        [](DialogContent& dialog, const zuda::event::DismissEvent&, zuda::entity::Context<DialogContent>&) {
+        [](DialogContent& dialog, const zuda::event::DismissEvent&, zuda::entity::Context<DialogContent>& cx) {
           XLOG_DEBUG_T(DialogContent::kLogTarget, "on dismiss event");
           dialog.state_ref_mut()->dismissed = true;
+          cx.notify();  // whoever dismissed it, the exit starts at the next frame
         });
     return DialogContent(std::move(state), std::move(on_dismiss));
   });
@@ -75,8 +76,10 @@ zuda::element::AnyElement render_dialog_content(const SharedDialogContentState& 
 zuda::element::AnyElement DialogContent::render(zuda::window::Window& window,
                                                 zuda::entity::Context<DialogContent>& cx) {
   const bool dismissed = state_->borrow()->dismissed;
-  popper::PopperBackdrop backdrop = popper::modal_backdrop(cx.entity_id(), dismissed);
+  const zuda::focus::FocusHandle focus = state_->borrow()->focus_handle;
   zuda::element::AnyElement panel = render_dialog_content(state_, window, cx);
+  popper::ModalElements drawn = popper::modal_elements(popper::modal_backdrop(cx.entity_id(), dismissed),
+                                                       std::move(panel), dismissed, focus, window, cx.app());
   popper::SharedPopperAnchor anchor;
   {
     auto state = state_->borrow();
@@ -86,7 +89,7 @@ zuda::element::AnyElement DialogContent::render(zuda::window::Window& window,
     placed->center_width = state->center_width;
   }
   const popper::PopperAnchor placed = *anchor->borrow();
-  return placed.render(zuda::element::into_any_element(std::move(backdrop)), std::move(panel), window);
+  return placed.render(std::move(drawn.backdrop), std::move(drawn.panel), window);
 }
 
 zuda::style::StyleRefinement refine_dialog_content_geometry(zuda::style::StyleRefinement style,

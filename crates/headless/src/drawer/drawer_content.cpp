@@ -35,9 +35,10 @@ zuda::entity::Entity<DrawerContent> drawer_content_entity(zuda::app::App& app) {
   return app.new_entity<DrawerContent>([&](zuda::entity::Context<DrawerContent>& cx) {
     SharedDrawerContentState state = zuda::util::make_shared_cell<DrawerContentState>(DrawerContentState::new_(app));
     zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
-        [](DrawerContent& drawer, const zuda::event::DismissEvent&, zuda::entity::Context<DrawerContent>&) {
+        [](DrawerContent& drawer, const zuda::event::DismissEvent&, zuda::entity::Context<DrawerContent>& cx) {
           XLOG_DEBUG_T(DrawerContent::kLogTarget, "on dismiss event");
           drawer.state_ref_mut()->dismissed = true;
+          cx.notify();  // whoever dismissed it, the exit starts at the next frame
         });
     return DrawerContent(std::move(state), std::move(on_dismiss));
   });
@@ -92,8 +93,10 @@ zuda::element::AnyElement render_drawer_content(const SharedDrawerContentState& 
 zuda::element::AnyElement DrawerContent::render(zuda::window::Window& window,
                                                 zuda::entity::Context<DrawerContent>& cx) {
   const bool dismissed = state_->borrow()->dismissed;
-  popper::PopperBackdrop backdrop = popper::modal_backdrop(cx.entity_id(), dismissed);
+  const zuda::focus::FocusHandle focus = state_->borrow()->focus_handle;
   zuda::element::AnyElement panel = render_drawer_content(state_, window, cx);
+  popper::ModalElements drawn = popper::modal_elements(popper::modal_backdrop(cx.entity_id(), dismissed),
+                                                       std::move(panel), dismissed, focus, window, cx.app());
   popper::SharedPopperAnchor anchor;
   {
     auto state = state_->borrow();
@@ -101,7 +104,7 @@ zuda::element::AnyElement DrawerContent::render(zuda::window::Window& window,
     anchor->borrow_mut()->drawer_placement = state->placement;
   }
   const popper::PopperAnchor placed = *anchor->borrow();
-  return placed.render(zuda::element::into_any_element(std::move(backdrop)), std::move(panel), window);
+  return placed.render(std::move(drawn.backdrop), std::move(drawn.panel), window);
 }
 
 float drawer_extent_rems(std::uint8_t size) {

@@ -61,17 +61,23 @@ TEST(DialogGeometry, PaddingAndRadiusBySize) {
   }
 }
 
-// A dialog root over a trigger at (10, 10); the dialog's panel is 200 px
-// wide, of hue 0.3, and holds a 100 × 50 child when `with_child`.
-struct DialogFixture : ::testing::Test {
+// A dialog root over a trigger at (10, 10) on a page that counts its clicks;
+// the dialog's panel is 200 px wide, of hue 0.3, and holds a 100 × 50 child
+// when `with_child`: `child` when set, else a plain box.
+struct DialogSetup {
   bool with_child = true;
+  std::shared_ptr<const popper::PanelChild> child;
   std::optional<zuda::entity::Entity<DialogContent>> dialog;
   std::vector<int> completions;  // one entry per DismissCompletedEvent
   std::vector<zuda::subscription::Subscription> subscriptions;
   zuda::style::StyleCallback on_style;
+  int page_clicks = 0;
 
   testing::PopperScenario scenario{[this](Window&, App&) {
-    return box_at(0, 0, 800, 600).child(
+    zuda::components::Div page = box_at(0, 0, 800, 600);
+    page.interactivity().element_id = zuda::element::ElementId("Page");
+    page.interactivity().on_click([this](const zuda::mouse::ClickEvent&, Window&, App&) { ++page_clicks; });
+    return std::move(page).child(
         popper::PopperRoot<DialogContent>("dialog")
             .set_popper_anchor(popper::popper_anchor_center())
             .set_popper_trigger(box_at(10, 10, 50, 20))
@@ -85,7 +91,7 @@ struct DialogFixture : ::testing::Test {
                 state->on_style = on_style;
                 state->style.background = zuda::style::Background(shade(0.3f));
                 if (!with_child) state->style.size.height = geometry::Length(px(50));  // an empty box still shows
-                if (with_child) state->on_child = std::make_shared<const popper::PanelChild>([](Window&, App&) {
+                if (with_child) state->on_child = child ? child : std::make_shared<const popper::PanelChild>([](Window&, App&) {
                   return zuda::element::into_any_element(zuda::testing::sized_box(100, 50));
                 });
               });
@@ -104,6 +110,8 @@ struct DialogFixture : ::testing::Test {
     return found.front().alpha;
   }
 };
+
+struct DialogFixture : ::testing::Test, DialogSetup {};
 
 TEST_F(DialogFixture, FadesAndDropsInOverItsAnimationThenStays) {
   scenario.open(20, 20);
@@ -141,6 +149,53 @@ TEST_F(DialogFixture, EscapeTwiceThenABackdropClickPlayOneExitAndCompleteOnceAft
   EXPECT_EQ(completions.size(), 1u);
   EXPECT_EQ(scenario.popper_count(), 0u);
   EXPECT_FALSE(panel().has_value());
+}
+
+// A confirm button that closes the dialog, pressed twice in a row by the
+// pointer or the keyboard: the dismissed dialog takes no more input while it
+// fades out, so the command runs once. The fading panel still hides the page
+// it covers from the pointer; the fading backdrop lets it through.
+TEST(DialogConfirm, ASecondPressWhileTheDialogFadesOutConfirmsNothing) {
+  enum class Press { DoubleClick, SpaceTwice };
+  for (const Press press : {Press::DoubleClick, Press::SpaceTwice}) {
+    SCOPED_TRACE(press == Press::DoubleClick ? "double click" : "space twice");
+    DialogSetup f;
+    int confirms = 0;
+    std::optional<zuda::focus::FocusHandle> confirm_focus;
+    f.child = std::make_shared<const popper::PanelChild>([&](Window&, App& app) {
+      if (!confirm_focus) confirm_focus = app.new_focus_handle();
+      zuda::components::Div confirm = zuda::testing::sized_box(100, 50).focusable(*confirm_focus);
+      confirm.interactivity().element_id = zuda::element::ElementId("Confirm");
+      confirm.interactivity().on_click([&](const zuda::mouse::ClickEvent&, Window&, App& app) {
+        ++confirms;
+        app.notify_entity_event(f.dialog->entity_id(), zuda::event::DismissEvent{});
+      });
+      return zuda::element::into_any_element(std::move(confirm));
+    });
+    f.scenario.open(20, 20);
+    f.scenario.play(testing::kPastAnimations);
+    f.page_clicks = 0;
+    if (press == Press::SpaceTwice) {
+      f.scenario.update([&](Window& window, App&) { window.focus(*confirm_focus); });
+      f.scenario.settle();
+    }
+    for (int time = 0; time < 2; ++time) {
+      if (press == Press::DoubleClick) {
+        f.scenario.pointer().click(350, 300);  // the confirm button, at the panel's top left
+      } else {
+        f.scenario.pointer().key_down("space");
+        f.scenario.pointer().key_up("space");
+      }
+      f.scenario.settle();
+      f.scenario.play(std::chrono::milliseconds(32));
+    }
+    EXPECT_EQ(confirms, 1);
+    EXPECT_EQ(f.page_clicks, 0) << "nothing reached the page under the panel";
+    f.scenario.pointer().click(700, 50);  // on the backdrop
+    EXPECT_EQ(f.page_clicks, 1) << "the backdrop let the click through";
+    f.scenario.play(testing::kPastAnimations);
+    EXPECT_EQ(f.scenario.popper_count(), 0u);
+  }
 }
 
 TEST_F(DialogFixture, AnEmptyPanelStillAnimatesAndDismisses) {

@@ -133,6 +133,7 @@ geometry::Bounds<geometry::Pixels> PaintContext::layout_bounds(layout::LayoutId 
 hitbox::Hitbox PaintContext::insert_hitbox(const Bounds<Pixels>& bounds, hitbox::HitboxBehavior behavior,
                                            const element::UniqueElementId* inserted_by) {
   const hitbox::Hitbox hitbox{next_hitbox_id_++, bounds, content_mask(), behavior};
+  if (hit_testing_suspended_ > 0) return hitbox;
   next_frame_.hitboxes.push_back(hitbox);
   next_frame_.hitbox_inserters.push_back(inserted_by ? *inserted_by : element::UniqueElementId());
   return hitbox;

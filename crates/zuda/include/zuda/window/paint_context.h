@@ -193,6 +193,16 @@ class PaintContext {
   // for an element without an id), beside it.
   hitbox::Hitbox insert_hitbox(const geometry::Bounds<geometry::Pixels>& bounds, hitbox::HitboxBehavior behavior,
                                const element::UniqueElementId* inserted_by = nullptr);
+  // Runs `f()` with the hitboxes it inserts kept out of the next frame's hit
+  // testing: they get their ids, but the pointer is never over them, so what
+  // `f` prepaints keeps its look and takes no pointer input, nor stops any
+  // from reaching what lies below (a panel fading out after it closed).
+  template <typename F>
+  decltype(auto) without_hit_testing(F&& f) {
+    ++hit_testing_suspended_;
+    const ScopeExit resume{[this] { --hit_testing_suspended_; }};
+    return std::invoke(std::forward<F>(f));
+  }
   // Runs `f()` inside a scene layer over `bounds` clipped by the content
   // mask: everything painted inside shares one draw order. Nothing visible
   // of the bounds, no layer; `f` runs all the same.
@@ -350,6 +360,7 @@ class PaintContext {
   std::vector<geometry::Point<geometry::Pixels>> element_offset_stack_;
   std::vector<hitbox::ContentMask> content_mask_stack_;
   hitbox::HitboxId next_hitbox_id_ = 0;
+  int hit_testing_suspended_ = 0;  // the depth of without_hit_testing
   float element_opacity_ = 1.0f;
   std::vector<image::AnyImageCache> image_cache_stack_;
 };
