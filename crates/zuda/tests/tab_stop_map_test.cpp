@@ -49,6 +49,23 @@ TEST_F(TabStopMapTest, WrapsBothWaysAndSkipsNonStops) {
   EXPECT_EQ(map.prev(FocusId{99, 1})->focus_id(), c);
 }
 
+TEST_F(TabStopMapTest, WithAFilterOnlyTheStopsItAcceptsCountFromAnyFocusedElement) {
+  TabStopMap map;
+  const FocusId before = stop(map);
+  const FocusId panel = stop(map, 0, false);
+  const FocusId a = stop(map);
+  const FocusId b = stop(map);
+  const FocusId after = stop(map);
+  const TabStopMap::Within in_panel = [&](FocusId id) { return id == a || id == b; };
+  EXPECT_EQ(map.next(panel, in_panel)->focus_id(), a);
+  EXPECT_EQ(map.next(b)->focus_id(), after);
+  EXPECT_EQ(map.next(b, in_panel)->focus_id(), a) << "wraps inside";
+  EXPECT_EQ(map.prev(a, in_panel)->focus_id(), b);
+  EXPECT_EQ(map.next(before, in_panel)->focus_id(), a) << "from a focus outside: the first inside";
+  EXPECT_EQ(map.prev(after, in_panel)->focus_id(), b);
+  EXPECT_FALSE(map.next(a, [](FocusId) { return false; }));
+}
+
 TEST_F(TabStopMapTest, NoStopsMeansNoAnswer) {
   TabStopMap empty;
   EXPECT_FALSE(empty.next(std::nullopt));

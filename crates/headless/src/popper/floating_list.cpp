@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "headless/popper/tab_trap.h"
 #include "xstd/shared_string.h"
 #include "zuda/element/element_id.h"
 
@@ -21,6 +22,7 @@ zuda::components::Div list_panel(const zuda::style::StyleRefinement& style, cons
   own.max_size.height = window.vh(0.75f);
   panel.interactivity().occlude_mouse();
   panel = std::move(panel).focusable(focus_handle).key_context(key_context);
+  keep_tab_focus_inside(panel.interactivity(), focus_handle.focus_id());
   zuda::style::StyleRefinement frame_style = style;
   frame_style.on_style_(on_style);
   panel.style().refine_style_(frame_style);

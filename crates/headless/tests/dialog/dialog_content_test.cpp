@@ -72,11 +72,13 @@ struct DialogSetup {
   std::vector<zuda::subscription::Subscription> subscriptions;
   zuda::style::StyleCallback on_style;
   int page_clicks = 0;
+  std::optional<zuda::focus::FocusHandle> page_stop;  // a tab stop behind the dialog, when set
 
   testing::PopperScenario scenario{[this](Window&, App&) {
     zuda::components::Div page = box_at(0, 0, 800, 600);
     page.interactivity().element_id = zuda::element::ElementId("Page");
     page.interactivity().on_click([this](const zuda::mouse::ClickEvent&, Window&, App&) { ++page_clicks; });
+    if (page_stop) page = std::move(page).child(box_at(600, 500, 50, 20).focusable(*page_stop));
     return std::move(page).child(
         popper::PopperRoot<DialogContent>("dialog")
             .set_popper_anchor(popper::popper_anchor_center())
@@ -195,6 +197,45 @@ TEST(DialogConfirm, ASecondPressWhileTheDialogFadesOutConfirmsNothing) {
     EXPECT_EQ(f.page_clicks, 1) << "the backdrop let the click through";
     f.scenario.play(testing::kPastAnimations);
     EXPECT_EQ(f.scenario.popper_count(), 0u);
+  }
+}
+
+TEST_F(DialogFixture, TabAndShiftTabWalkTheDialogsStopsOnlyAndWrap) {
+  std::vector<zuda::focus::FocusHandle> stops;
+  scenario.update([&](Window&, App& app) {
+    page_stop = app.new_focus_handle().tab_stop(true);
+    for (int i = 0; i < 2; ++i) stops.push_back(app.new_focus_handle().tab_stop(true));
+  });
+  child = std::make_shared<const popper::PanelChild>([&](Window&, App&) {
+    return zuda::element::into_any_element(zuda::components::div()
+                                               .child(zuda::testing::sized_box(100, 20).focusable(stops[0]))
+                                               .child(zuda::testing::sized_box(100, 20).focusable(stops[1])));
+  });
+  scenario.open(20, 20);
+  scenario.play(testing::kPastAnimations);
+  std::vector<std::optional<zuda::focus::FocusId>> visited;
+  for (const char* key : {"tab", "tab", "tab", "shift-tab", "shift-tab"}) {
+    scenario.pointer().key_down(key);
+    scenario.settle();
+    visited.push_back(scenario.focused());
+  }
+  const zuda::focus::FocusId a = stops[0].focus_id();
+  const zuda::focus::FocusId b = stops[1].focus_id();
+  EXPECT_EQ(visited, (std::vector<std::optional<zuda::focus::FocusId>>{a, b, a, b, a}))
+      << "never the stop behind the backdrop";
+  scenario.close_with_escape();
+  EXPECT_EQ(scenario.popper_count(), 0u) << "the focus stayed where escape closes the dialog";
+}
+
+TEST_F(DialogFixture, TabInADialogWithoutStopsKeepsTheFocusOnIt) {
+  scenario.update([&](Window&, App& app) { page_stop = app.new_focus_handle().tab_stop(true); });
+  scenario.open(20, 20);
+  scenario.play(testing::kPastAnimations);
+  const std::optional<zuda::focus::FocusId> panel = scenario.focused();
+  for (const char* key : {"tab", "shift-tab"}) {
+    scenario.pointer().key_down(key);
+    scenario.settle();
+    EXPECT_EQ(scenario.focused(), panel) << key;
   }
 }
 

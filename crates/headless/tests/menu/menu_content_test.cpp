@@ -51,11 +51,14 @@ struct MenuSetup {
   std::vector<std::string> log;
   std::optional<zuda::entity::Entity<Content>> menu;
   std::vector<zuda::subscription::Subscription> subscriptions;
+  std::optional<zuda::focus::FocusHandle> page_stop;  // a tab stop behind the menu, when set
 
   testing::PopperScenario scenario{[this](Window&, App&) {
     popper::PopperAnchor anchor = popper::popper_anchor_trigger();
     anchor.trigger_corner = anchor.position_corner = geometry::Corner::BottomLeft;
-    return box_at(0, 0, 800, 600)
+    zuda::components::Div page = box_at(0, 0, 800, 600);
+    if (page_stop) page = std::move(page).child(box_at(600, 500, 50, 20).focusable(*page_stop));
+    return std::move(page)
         .child(popper::PopperRoot<Content>("menu")
                    .set_popper_anchor(anchor)
                    .set_popper_trigger(box_at(10, 10, 50, 20))
@@ -125,6 +128,19 @@ TEST_F(MenuFixture, EscapeAndTheArrowsActWhileThePanelHasTheFocus) {
   EXPECT_EQ(focused_ix(), 2u) << "no wrap";
   scenario.close_with_escape();
   EXPECT_EQ(log, (std::vector<std::string>{"dismiss", "completed"}));
+  EXPECT_EQ(scenario.popper_count(), 0u);
+}
+
+TEST_F(MenuFixture, TabKeepsTheFocusInTheOpenMenuSoEscapeStillClosesIt) {
+  scenario.update([&](Window&, App& app) { page_stop = app.new_focus_handle().tab_stop(true); });
+  scenario.open(20, 20);
+  const std::optional<zuda::focus::FocusId> panel = scenario.focused();
+  for (const char* key : {"tab", "shift-tab"}) {
+    scenario.pointer().key_down(key);
+    scenario.settle();
+    EXPECT_EQ(scenario.focused(), panel) << key << " did not walk to the stop behind the menu";
+  }
+  scenario.close_with_escape();
   EXPECT_EQ(scenario.popper_count(), 0u);
 }
 

@@ -4,15 +4,6 @@
 #include <iterator>
 
 namespace zuda::focus {
-namespace {
-
-// The first tab stop in [from, to).
-template <typename Iterator>
-Iterator find_tab_stop(Iterator from, Iterator to) {
-  return std::find_if(from, to, [](const TabStopNode& node) { return node.tab_stop; });
-}
-
-}  // namespace
 
 void TabStopMap::insert(const FocusHandle& handle) {
   TabStopNode node{.path = group_path_, .order = operations_.size(), .tab_stop = handle.is_tab_stop()};
@@ -32,27 +23,28 @@ void TabStopMap::end_group() {
   if (!group_path_.empty()) group_path_.pop_back();
 }
 
-std::optional<FocusHandle> TabStopMap::next(std::optional<FocusId> focused) const {
+std::optional<FocusHandle> TabStopMap::next(std::optional<FocusId> focused, const Within& within) const {
+  const auto counts = [&](const TabStopNode& node) { return is_stop_within(node, within); };
   if (focused) {
     if (const auto known = by_id_.find(*focused); known != by_id_.end()) {
-      const auto after = find_tab_stop(std::next(known->second), tab_order_.end());
+      const auto after = std::find_if(std::next(known->second), tab_order_.end(), counts);
       if (after != tab_order_.end()) return handle_of(*after);
     }
   }
-  const auto first = find_tab_stop(tab_order_.begin(), tab_order_.end());
+  const auto first = std::find_if(tab_order_.begin(), tab_order_.end(), counts);
   if (first == tab_order_.end()) return std::nullopt;
   return handle_of(*first);
 }
 
-std::optional<FocusHandle> TabStopMap::prev(std::optional<FocusId> focused) const {
+std::optional<FocusHandle> TabStopMap::prev(std::optional<FocusId> focused, const Within& within) const {
+  const auto counts = [&](const TabStopNode& node) { return is_stop_within(node, within); };
   if (focused) {
     if (const auto known = by_id_.find(*focused); known != by_id_.end()) {
-      const auto at = std::make_reverse_iterator(known->second);
-      const auto before = find_tab_stop(at, tab_order_.rend());
+      const auto before = std::find_if(std::make_reverse_iterator(known->second), tab_order_.rend(), counts);
       if (before != tab_order_.rend()) return handle_of(*before);
     }
   }
-  const auto last = find_tab_stop(tab_order_.rbegin(), tab_order_.rend());
+  const auto last = std::find_if(tab_order_.rbegin(), tab_order_.rend(), counts);
   if (last == tab_order_.rend()) return std::nullopt;
   return handle_of(*last);
 }
@@ -78,6 +70,11 @@ void TabStopMap::clear() {
 
 FocusHandle TabStopMap::handle_of(const TabStopNode& node) const {
   return std::get<TabStopOperation::Insert>(operations_[node.order].value).handle;
+}
+
+bool TabStopMap::is_stop_within(const TabStopNode& node, const Within& within) const {
+  return node.tab_stop &&
+         (!within || within(std::get<TabStopOperation::Insert>(operations_[node.order].value).handle.focus_id()));
 }
 
 }  // namespace zuda::focus

@@ -197,6 +197,24 @@ void Window::focus_prev() {
   if (std::optional<focus::FocusHandle> prev = rendered_frame_.tab_stops.prev(focused_)) focus(*prev);
 }
 
+namespace {
+focus::TabStopMap::Within inside(const dispatch::DispatchTree& tree, focus::FocusId scope) {
+  return [&tree, scope](focus::FocusId stop) { return tree.focus_contains(scope, stop); };
+}
+}  // namespace
+
+void Window::focus_next_within(focus::FocusId scope) {
+  if (!focus_enabled_) return;
+  const focus::TabStopMap::Within within = inside(rendered_frame_.dispatch_tree, scope);
+  if (std::optional<focus::FocusHandle> next = rendered_frame_.tab_stops.next(focused_, within)) focus(*next);
+}
+
+void Window::focus_prev_within(focus::FocusId scope) {
+  if (!focus_enabled_) return;
+  const focus::TabStopMap::Within within = inside(rendered_frame_.dispatch_tree, scope);
+  if (std::optional<focus::FocusHandle> prev = rendered_frame_.tab_stops.prev(focused_, within)) focus(*prev);
+}
+
 std::vector<keymap::KeyContext> Window::context_stack() const {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   return tree.context_stack_for(tree.dispatch_path(focused_node()));

@@ -175,10 +175,10 @@ void focus_list_entry(const zuda::util::SharedCell<State>& state, std::size_t ix
 // ---- The panel ----------------------------------------------------------------
 
 // A column that clips its content, hides what lies below it from the
-// pointer, tracks `focus_handle` and is at most three quarters of the
-// window's height; then `style`, refined on a copy made for this frame by
-// `on_style` (a callback that adds, a margin grown by a pixel, adds once,
-// not once per frame), over all of these.
+// pointer, tracks `focus_handle`, keeps Tab inside it (tab_trap.h) and is at
+// most three quarters of the window's height; then `style`, refined on a
+// copy made for this frame by `on_style` (a callback that adds, a margin
+// grown by a pixel, adds once, not once per frame), over all of these.
 zuda::components::Div list_panel(const zuda::style::StyleRefinement& style, const zuda::style::StyleCallback& on_style,
                                  const zuda::focus::FocusHandle& focus_handle, std::string_view key_context,
                                  std::string_view element_id, zuda::window::Window& window);

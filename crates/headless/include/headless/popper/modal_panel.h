@@ -7,8 +7,9 @@
 //     a copy made for this frame (a callback that adds, a margin grown by a
 //     pixel, adds once, not once per frame), occluding the mouse, focusable
 //     through the content's focus handle, in the content's key context, its
-//     Cancel action run in an update of the content, scrolling vertically,
-//     and the child the content's builder makes.
+//     Cancel action run in an update of the content, Tab kept inside it
+//     (tab_trap.h), scrolling vertically, and the child the content's
+//     builder makes.
 //   - The exit: a DismissEvent marks the content dismissed; the panel and
 //     backdrop animations restart under new ids and, when the panel's exit
 //     ends, DismissCompletedEvent is emitted once. A finished animation
@@ -27,6 +28,7 @@
 
 #include "color/hsla.h"
 #include "headless/popper/popper_backdrop.h"
+#include "headless/popper/tab_trap.h"
 #include "headless/util/handlers.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
@@ -63,6 +65,7 @@ zuda::components::Div modal_panel(const zuda::style::StyleRefinement& style, con
   panel.style().refine_style_(frame_style);
   panel.interactivity().occlude_mouse();
   panel = std::move(panel).focusable(focus_handle).key_context(key_context);
+  keep_tab_focus_inside(panel.interactivity(), focus_handle.focus_id());
   panel.interactivity().on_action<A>(
       util::weak_handler(cx.weak_entity(), [cancel = std::move(cancel)](T& content, const A&, zuda::window::Window&,
                                                                         zuda::entity::Context<T>& cx) {

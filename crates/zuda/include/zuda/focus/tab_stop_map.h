@@ -12,6 +12,7 @@
 // replay them; the recorded handles keep their entries alive until clear().
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -65,8 +66,11 @@ class TabStopMap {
 
   // The tab stop after (before) the focused one, wrapping around; the first
   // (last) when nothing is focused or the focused id is not in this frame.
-  std::optional<FocusHandle> next(std::optional<FocusId> focused) const;
-  std::optional<FocusHandle> prev(std::optional<FocusId> focused) const;
+  // Given `within`, only the stops it accepts count; the focused element
+  // need not be one of them.
+  using Within = std::function<bool(FocusId)>;
+  std::optional<FocusHandle> next(std::optional<FocusId> focused, const Within& within = {}) const;
+  std::optional<FocusHandle> prev(std::optional<FocusId> focused, const Within& within = {}) const;
 
   // Applies another frame's recorded operations to this map, in order.
   void replay(std::span<const TabStopOperation> operations);
@@ -76,6 +80,7 @@ class TabStopMap {
 
  private:
   FocusHandle handle_of(const TabStopNode& node) const;
+  bool is_stop_within(const TabStopNode& node, const Within& within) const;
 
   std::vector<std::ptrdiff_t> group_path_;
   std::vector<TabStopOperation> operations_;

@@ -214,6 +214,10 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   // rendered frame, wrapping around; nothing when there is none.
   void focus_next();
   void focus_prev();
+  // The same among the stops inside the element of `scope` (a floating
+  // panel): the focus never leaves it, and stays when it holds no stop.
+  void focus_next_within(focus::FocusId scope);
+  void focus_prev_within(focus::FocusId scope);
   // The key contexts along the focused node's dispatch path, root first.
   std::vector<keymap::KeyContext> context_stack() const;
   // Called after each draw whose focus path, or the window's activity,
