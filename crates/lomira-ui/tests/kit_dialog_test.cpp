@@ -141,7 +141,9 @@ TEST(KitDialog, TwoQuickCancelClicksCloseItOnce) {
   w.scenario.pointer().click(x, y);
   w.scenario.play(headless::testing::kPastAnimations);
   EXPECT_EQ(w.heard[0].dismissals, 1) << "the dialog closing takes no second click";
-  EXPECT_EQ(inner.size(), 1u);
+  // The second click lands on the backdrop, which covers the window until the
+  // exit ends; dismissing again restarts nothing.
+  EXPECT_EQ(inner.size(), 2u);
   EXPECT_EQ(w.heard[0].completions, 1);
   EXPECT_EQ(w.scenario.popper_count(), 0u);
 }

@@ -77,9 +77,9 @@ zuda::element::AnyElement DialogContent::render(zuda::window::Window& window,
                                                 zuda::entity::Context<DialogContent>& cx) {
   const bool dismissed = state_->borrow()->dismissed;
   const zuda::focus::FocusHandle focus = state_->borrow()->focus_handle;
-  zuda::element::AnyElement panel = render_dialog_content(state_, window, cx);
-  popper::ModalElements drawn = popper::modal_elements(popper::modal_backdrop(cx.entity_id(), dismissed),
-                                                       std::move(panel), dismissed, focus, window, cx.app());
+  popper::PopperBackdrop backdrop = popper::modal_backdrop(cx.entity_id(), dismissed);
+  zuda::element::AnyElement panel =
+      popper::modal_panel_input(render_dialog_content(state_, window, cx), dismissed, focus, window, cx.app());
   popper::SharedPopperAnchor anchor;
   {
     auto state = state_->borrow();
@@ -89,7 +89,7 @@ zuda::element::AnyElement DialogContent::render(zuda::window::Window& window,
     placed->center_width = state->center_width;
   }
   const popper::PopperAnchor placed = *anchor->borrow();
-  return placed.render(std::move(drawn.backdrop), std::move(drawn.panel), window);
+  return placed.render(zuda::element::into_any_element(std::move(backdrop)), std::move(panel), window);
 }
 
 zuda::style::StyleRefinement refine_dialog_content_geometry(zuda::style::StyleRefinement style,

@@ -94,9 +94,9 @@ zuda::element::AnyElement DrawerContent::render(zuda::window::Window& window,
                                                 zuda::entity::Context<DrawerContent>& cx) {
   const bool dismissed = state_->borrow()->dismissed;
   const zuda::focus::FocusHandle focus = state_->borrow()->focus_handle;
-  zuda::element::AnyElement panel = render_drawer_content(state_, window, cx);
-  popper::ModalElements drawn = popper::modal_elements(popper::modal_backdrop(cx.entity_id(), dismissed),
-                                                       std::move(panel), dismissed, focus, window, cx.app());
+  popper::PopperBackdrop backdrop = popper::modal_backdrop(cx.entity_id(), dismissed);
+  zuda::element::AnyElement panel =
+      popper::modal_panel_input(render_drawer_content(state_, window, cx), dismissed, focus, window, cx.app());
   popper::SharedPopperAnchor anchor;
   {
     auto state = state_->borrow();
@@ -104,7 +104,7 @@ zuda::element::AnyElement DrawerContent::render(zuda::window::Window& window,
     anchor->borrow_mut()->drawer_placement = state->placement;
   }
   const popper::PopperAnchor placed = *anchor->borrow();
-  return placed.render(std::move(drawn.backdrop), std::move(drawn.panel), window);
+  return placed.render(zuda::element::into_any_element(std::move(backdrop)), std::move(panel), window);
 }
 
 float drawer_extent_rems(std::uint8_t size) {

@@ -155,8 +155,8 @@ TEST_F(DialogFixture, EscapeTwiceThenABackdropClickPlayOneExitAndCompleteOnceAft
 
 // A confirm button that closes the dialog, pressed twice in a row by the
 // pointer or the keyboard: the dismissed dialog takes no more input while it
-// fades out, so the command runs once. The fading panel still hides the page
-// it covers from the pointer; the fading backdrop lets it through.
+// fades out, so the command runs once. Until the exit ends, the backdrop
+// still keeps the pointer from the page; afterwards the page has it again.
 TEST(DialogConfirm, ASecondPressWhileTheDialogFadesOutConfirmsNothing) {
   enum class Press { DoubleClick, SpaceTwice };
   for (const Press press : {Press::DoubleClick, Press::SpaceTwice}) {
@@ -193,10 +193,12 @@ TEST(DialogConfirm, ASecondPressWhileTheDialogFadesOutConfirmsNothing) {
     }
     EXPECT_EQ(confirms, 1);
     EXPECT_EQ(f.page_clicks, 0) << "nothing reached the page under the panel";
-    f.scenario.pointer().click(700, 50);  // on the backdrop
-    EXPECT_EQ(f.page_clicks, 1) << "the backdrop let the click through";
+    f.scenario.pointer().click(700, 50);  // on the fading backdrop
+    EXPECT_EQ(f.page_clicks, 0) << "the fading backdrop let the click through";
     f.scenario.play(testing::kPastAnimations);
     EXPECT_EQ(f.scenario.popper_count(), 0u);
+    f.scenario.pointer().click(700, 50);
+    EXPECT_EQ(f.page_clicks, 1) << "the page has the pointer once the exit has ended";
   }
 }
 

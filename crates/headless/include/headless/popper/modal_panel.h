@@ -14,12 +14,12 @@
 //     backdrop animations restart under new ids and, when the panel's exit
 //     ends, DismissCompletedEvent is emitted once. A finished animation
 //     completes again at every later layout, so the emission is guarded.
-//     While they fade out, the panel and its backdrop take no input: the
-//     pointer goes through the backdrop to the window, the panel hides what
-//     it covers from the pointer but nothing in it is hovered or pressed,
-//     and a focus inside the panel is released (the popper root gives it
-//     back once the exit has ended), so a second click of a double click, or
-//     a second Space, on a confirm button repeats nothing.
+//     While they fade out, nothing in the panel takes input: the backdrop
+//     goes on keeping the pointer from the window (until the exit ends, as
+//     while open), nothing in the panel is hovered or pressed, and a focus
+//     inside the panel is released (the popper root gives it back once the
+//     exit has ended), so a second click of a double click, or a second
+//     Space, on a confirm button repeats nothing.
 
 #include <functional>
 #include <memory>
@@ -77,17 +77,11 @@ zuda::components::Div modal_panel(const zuda::style::StyleRefinement& style, con
   return panel;
 }
 
-// The backdrop and the panel a content draws.
-struct ModalElements {
-  zuda::element::AnyElement backdrop;
-  zuda::element::AnyElement panel;
-};
-
-// `backdrop` and `panel` (whose box tracks `focus`) as they are while the
-// content is open; once `dismissed`, taking no input (see above): the
-// backdrop lets the pointer through, the panel keeps it from what it covers.
-ModalElements modal_elements(PopperBackdrop backdrop, zuda::element::AnyElement panel, bool dismissed,
-                             const zuda::focus::FocusHandle& focus, zuda::window::Window& window, zuda::app::App& app);
+// `panel` (whose box tracks `focus`) as it is while the content is open;
+// once `dismissed`, taking no input (see above).
+zuda::element::AnyElement modal_panel_input(zuda::element::AnyElement panel, bool dismissed,
+                                            const zuda::focus::FocusHandle& focus, zuda::window::Window& window,
+                                            zuda::app::App& app);
 
 // At the end of the panel's animation: when `dismissed`, emits
 // DismissCompletedEvent on `content` unless `emitted` says it already did.
