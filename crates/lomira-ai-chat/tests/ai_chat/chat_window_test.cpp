@@ -362,7 +362,7 @@ TEST(ChatWindow, AnEntrysMenuStarsRenamesAndDeletes) {
   }), std::optional(xstd::SharedString("")));
   ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT quote(name) FROM conversations WHERE id = 2", {"''"})));
 
-  ASSERT_TRUE(w.serve_until([&] { return !w.shown({"Save"}); })) << "the drawer has closed";
+  ASSERT_TRUE(w.serve_until([&] { return !w.shown({"PopperBackdrop"}); })) << "the drawer has closed";
 
   // Delete the first while the welcome page shows: the new-conversation
   // page comes up all the same, and the conversation is gone.
