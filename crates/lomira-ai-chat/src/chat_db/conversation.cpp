@@ -89,6 +89,16 @@ Future<xstd::Result<void>> update_conversation_name(xdb::Queries queries, std::i
   co_return co_await run_update(queries, std::move(statement));
 }
 
+Future<xstd::Result<bool>> name_unnamed_conversation(xdb::Queries queries, std::int64_t id, std::string name) {
+  auto statement = Statement(R"(UPDATE "conversations" SET "name" = ? )"
+                             R"(WHERE "conversations"."id" = ? AND "conversations"."name" IS NULL)")
+                       .bind(std::move(name))
+                       .bind(id);
+  auto done = co_await queries.execute(std::move(statement));
+  if (!done) co_return std::unexpected(std::move(done).error());
+  co_return done->rows_affected == 1;
+}
+
 Future<xstd::Result<void>> update_conversation_provider_id(xdb::Queries queries, std::int64_t id,
                                                            std::optional<xstd::SharedString> provider_id) {
   auto statement = Statement(R"(UPDATE "conversations" SET "provider_id" = ? WHERE "conversations"."id" = ?)")

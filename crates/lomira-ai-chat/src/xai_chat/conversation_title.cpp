@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -33,8 +34,10 @@ struct Title {
   xstd::SharedString name;
 };
 
-// Runtime: the request, the reply's text, the stored name.
-Future<xstd::Result<Title>> request_title(ai::provider::Provider provider, ai::api::Request request,
+// Runtime: the request, the reply's text, the stored name; none when the
+// conversation has a name by now (the user's, given while the title was
+// asked for) or is gone.
+Future<xstd::Result<std::optional<Title>>> request_title(ai::provider::Provider provider, ai::api::Request request,
                                           std::int64_t conversation_id) {
   auto opening = provider.request_stream_language(std::move(request));
   auto stream = co_await std::move(opening);
@@ -50,31 +53,34 @@ Future<xstd::Result<Title>> request_title(ai::provider::Provider provider, ai::a
   Title title{.name = xstd::SharedString(xmodels::truncate_conversation_name(answer))};
   auto connection = co_await chat_db::MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  auto stored = co_await chat_db::update_conversation_name(*connection, conversation_id, std::string(title.name.view()));
-  if (!stored) co_return std::unexpected(std::move(stored).error());
+  auto named = co_await chat_db::name_unnamed_conversation(*connection, conversation_id, std::string(title.name.view()));
+  if (!named) co_return std::unexpected(std::move(named).error());
+  if (!*named) co_return std::nullopt;
   co_return title;
 }
 
-Future<xstd::Result<void>> show_title(Task<xstd::Result<Title>> titling, zuda::Entity<Conversation> conversation,
+Future<xstd::Result<void>> show_title(Task<xstd::Result<std::optional<Title>>> titling, zuda::Entity<Conversation> conversation,
                                       zuda::model::VecEntity<ConversationPreview> previews,
                                       std::int64_t conversation_id, WeakApp app) {
   auto title = co_await std::move(titling);
   if (!title) co_return std::unexpected(std::move(title).error());
+  if (!*title) co_return xstd::Result<void>();
+  const xstd::SharedString name = (*title)->name;
   // Gone with the application: the name is stored all the same.
   [[maybe_unused]] auto shown = app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
     // The open conversation may be another one by now: only its own
-    // conversation takes the name.
-    if (conversation.read(a).id == conversation_id) {
-      conversation.update(a, [&](Conversation& open, zuda::Context<Conversation>&) { open.name = title->name; });
+    // conversation takes the name. A name the user gave since the title
+    // was stored (their rename is stored after it) is theirs to keep.
+    const Conversation& open = conversation.read(a);
+    if (open.id == conversation_id && !open.name) {
+      conversation.update(a, [&](Conversation& named, zuda::Context<Conversation>&) { named.name = name; });
       a.notify_entity(conversation.entity_id());
     }
     const auto preview =
         previews.entity(a, [&](const ConversationPreview& entry) { return entry.id == conversation_id; });
-    if (preview) {
-      preview->update(a, [&](ConversationPreview& entry, zuda::Context<ConversationPreview>&) {
-        entry.name = title->name;
-      });
+    if (preview && !preview->read(a).name) {
+      preview->update(a, [&](ConversationPreview& entry, zuda::Context<ConversationPreview>&) { entry.name = name; });
       a.notify_entity(preview->entity_id());
     }
     a.notify_entity(previews.entity().entity_id());

@@ -167,5 +167,51 @@ TEST_F(Titling, AnEmptyAnswerIsAnEmptyNameAndAnotherOpenConversationKeepsItsOwn)
   });
 }
 
+// The user renames the conversation while its title is asked for, as the
+// sidebar's drawer does: the entities at once, the row through its write
+// lane, stored before the title or after it.
+TEST_F(Titling, ANameTheUserGivesWhileTheTitleIsAskedForIsKept) {
+  for (const bool row_renamed_first : {true, false}) {
+    SCOPED_TRACE(row_renamed_first ? "the row renamed before the title is stored" : "the row renamed after it");
+    const auto threads = open({lm_studio()});
+    list_previews(*this);
+    add_reply(*this, threads[0], "An answer");
+    Gate answer;
+    server.route("POST", "/v1/chat/completions",
+                 Reply::stream(200, "text/event-stream")
+                     .hold_until(answer)
+                     .chunk(completion_event("Model title"))
+                     .chunk(kCompletionDone));
+    const std::size_t asked_before = server.request_count();
+    auto titling = summarize(*this, threads[0]);
+    ASSERT_TRUE(server.wait_for_requests(asked_before + 1));
+
+    const std::int64_t id = f.update([&](zuda::App& app) {
+      const auto& window = state.read(app);
+      window.conversation_entity.update(app, [](Conversation& open, zuda::Context<Conversation>&) {
+        open.name = xstd::SharedString("Mine");
+      });
+      window.conversation_preview_vec_entity.entities(app).front().update(
+          app, [](xmodels::ConversationPreview& entry, zuda::Context<xmodels::ConversationPreview>&) {
+            entry.name = xstd::SharedString("Mine");
+          });
+      return window.conversation_entity.read(app).id;
+    });
+    const std::string rename = fmt::format("UPDATE conversations SET name = 'Mine' WHERE id = {}", id);
+    if (row_renamed_first) run(f, execute({rename}));
+    answer.open();
+    ok(finish(f, std::move(titling)));
+    if (!row_renamed_first) run(f, execute({rename}));
+
+    EXPECT_EQ(run(f, stored(fmt::format("SELECT name FROM conversations WHERE id = {}", id))),
+              std::vector<std::string>{"Mine"});
+    f.update([&](zuda::App& app) {
+      EXPECT_EQ(state.read(app).conversation_entity.read(app).name, xstd::SharedString("Mine"));
+      EXPECT_EQ(state.read(app).conversation_preview_vec_entity.entities(app).front().read(app).name,
+                xstd::SharedString("Mine"));
+    });
+  }
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::tests

@@ -37,6 +37,11 @@ zuda::future::Future<xstd::Result<std::int64_t>> create_conversation(xdb::Querie
 // changes nothing and succeeds.
 zuda::future::Future<xstd::Result<void>> update_conversation_name(xdb::Queries queries, std::int64_t id,
                                                                   std::string name);
+// Gives the conversation `id` the name `name` only while it has none, so a
+// title asked for its first exchange never replaces a name the user gave
+// meanwhile; whether it did.
+zuda::future::Future<xstd::Result<bool>> name_unnamed_conversation(xdb::Queries queries, std::int64_t id,
+                                                                   std::string name);
 zuda::future::Future<xstd::Result<void>> update_conversation_provider_id(
     xdb::Queries queries, std::int64_t id, std::optional<xstd::SharedString> provider_id);
 // A cleared flag is stored as NULL.

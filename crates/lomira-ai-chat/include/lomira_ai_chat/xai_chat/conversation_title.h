@@ -13,11 +13,14 @@
 //           text - no history, no system prompt, no setting;
 // runtime   the reply's text items in order (error items and items of other
 //           parts skipped), every line feed removed
-//           (truncate_conversation_name), stored as the conversation's name:
+//           (truncate_conversation_name), stored as the conversation's name
+//           unless it has one by now (the user renamed it while the title
+//           was asked for: their name stays, and nothing below follows):
 //           an empty answer is an empty name;
 // main      the preview of that conversation gets the name (the preview list
 //           is notified, found or not); so does the open conversation, but
-//           only while it is still that conversation.
+//           only while it is still that conversation; either keeps a name
+//           the user has given it meanwhile.
 //
 // A refused request or a failed write ends the task with its error; nothing
 // is shown or logged here. Dropping the task aborts the request; a name
