@@ -81,31 +81,24 @@ struct Char {
   std::size_t end;
 };
 
-// The characters of text[start, end) (valid UTF-8; a bad byte counts as one
-// character U+FFFD).
-std::vector<Char> chars_of(std::string_view text, std::size_t start, std::size_t end) {
-  std::vector<Char> chars;
-  std::size_t at = start;
-  while (at < end) {
-    utf8proc_int32_t c = 0;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                              static_cast<utf8proc_ssize_t>(end - at), &c);
-    if (n <= 0) {
-      n = 1;
-      c = 0xFFFD;
-    }
-    chars.push_back({static_cast<char32_t>(c), at, at + static_cast<std::size_t>(n)});
-    at += static_cast<std::size_t>(n);
+// The character starting at byte `at` of text[at, end) (valid UTF-8; a bad
+// byte counts as one character U+FFFD).
+Char char_at(std::string_view text, std::size_t at, std::size_t end) {
+  utf8proc_int32_t c = 0;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                            static_cast<utf8proc_ssize_t>(end - at), &c);
+  if (n <= 0) {
+    n = 1;
+    c = 0xFFFD;
   }
-  return chars;
+  return {static_cast<char32_t>(c), at, at + static_cast<std::size_t>(n)};
 }
 
-// The character starting at byte `at` of valid UTF-8.
-char32_t char_at(std::string_view text, std::size_t at) {
-  utf8proc_int32_t c = 0;
-  utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                   static_cast<utf8proc_ssize_t>(text.size() - at), &c);
-  return static_cast<char32_t>(c);
+// The characters of text[start, end), as char_at reads them.
+std::vector<Char> chars_of(std::string_view text, std::size_t start, std::size_t end) {
+  std::vector<Char> chars;
+  for (std::size_t at = start; at < end; at = chars.back().end) chars.push_back(char_at(text, at, end));
+  return chars;
 }
 
 // An installed font file mapped read-only, as FreeType maps the files it
@@ -456,7 +449,7 @@ struct LinuxTextSystem::State {
     glyphs.reserve(count);
     std::optional<std::uint32_t> space;
     for (unsigned i = 0; i < count; ++i) {
-      if (is_control(char_at(text, infos[i].cluster))) {
+      if (is_control(char_at(text, infos[i].cluster, text.size()).c)) {
         // Drawn as nothing; a tab's advance is its tab stop's business.
         if (!space) space = face.glyph_index(U' ');
         glyphs.push_back({*space, infos[i].cluster, 0, 0, 0});
