@@ -25,4 +25,8 @@ xstd::Error damaged_file_error(const std::filesystem::path& path) {
   return xstd::Error::format("The database \"{}\" is damaged; nothing more is written to it", path.native());
 }
 
+xstd::Error disk_full_error(const std::filesystem::path& path) {
+  return xstd::Error::format("The disk is full: nothing more can be stored in \"{}\"", path.native());
+}
+
 }  // namespace xdb

@@ -221,13 +221,20 @@ xstd::Result<ExecResult> Session::run(const Statement& statement, std::size_t ma
       if (bind(stmt, static_cast<int>(index + 1), values[index]) != SQLITE_OK) return error();
     }
 
+    // A write is stepped to its end even past the rows wanted: outside a
+    // transaction it commits only there, and a commit that fails (a full
+    // disk, a deferred constraint) must fail the statement. Left to the
+    // reset, the failure would go unseen and the caller would hold the id
+    // of a row that was never stored.
+    const bool stops_early = sqlite3_stmt_readonly(stmt) != 0;
     std::shared_ptr<const std::vector<std::string>> columns;
     for (;;) {
-      if (rows != nullptr && rows->size() == max_rows) break;
+      const bool has_enough = rows != nullptr && rows->size() == max_rows;
+      if (has_enough && stops_early) break;
       const int stepped = sqlite3_step(stmt);
       if (stepped == SQLITE_DONE) break;
       if (stepped != SQLITE_ROW) return error();
-      if (rows == nullptr) continue;
+      if (rows == nullptr || has_enough) continue;
       const int count = sqlite3_column_count(stmt);
       if (!columns) {
         auto names = std::make_shared<std::vector<std::string>>();
@@ -267,6 +274,7 @@ xstd::Result<ExecResult> Session::run(const Statement& statement, std::size_t ma
 std::unexpected<xstd::Error> Session::error() {
   const int code = sqlite3_extended_errcode(db_);
   auto failure = xstd::Error::format("{} (code {})", sqlite3_errmsg(db_), code);
+  if ((code & 0xff) == SQLITE_FULL) return std::unexpected(std::move(failure).context(disk_full_error(path_).message()));
   const Damage found = (code & 0xff) == SQLITE_CORRUPT ? Damage::Malformed
                        : (code & 0xff) == SQLITE_NOTADB ? Damage::NotADatabase
                                                         : Damage::None;

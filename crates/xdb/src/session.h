@@ -61,8 +61,8 @@ class Session {
   ~Session();
 
   xstd::Result<ExecResult> execute(const Statement& statement);
-  // Up to `max_rows` rows. A write still makes all its changes: SQLite makes
-  // every change of a RETURNING write at its first step.
+  // Up to `max_rows` rows. A write runs to its end all the same, so the
+  // outcome of its commit is the statement's.
   xstd::Result<std::vector<Row>> fetch(const Statement& statement, std::size_t max_rows);
 
   // Rolls back the transaction open on the connection, if there is one.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -117,6 +118,77 @@ TEST(Connection, FailuresComeBackAsErrorsWithSqlitesMessage) {
     }));
     EXPECT_EQ(error, c.message) << c.label;
   }
+}
+
+// A write outside a transaction commits when it ends. When that commit fails
+// after the write has returned its rows, the caller gets the failure, not
+// the id of a row that was never stored: here a deferred foreign key, which
+// SQLite checks only at the commit.
+TEST(Connection, AWriteWhoseCommitFailsAfterItsReturningRowFails) {
+  struct Case {
+    const char* label;
+    std::function<Future<bool>(const Connection*, Statement)> run;  // whether it succeeded
+  };
+  const Case cases[] = {
+      {"fetch_one", [](const Connection* c, Statement s) -> Future<bool> { co_return (co_await c->fetch_one(std::move(s))).has_value(); }},
+      {"fetch_optional", [](const Connection* c, Statement s) -> Future<bool> { co_return (co_await c->fetch_optional(std::move(s))).has_value(); }},
+      {"fetch_all", [](const Connection* c, Statement s) -> Future<bool> { co_return (co_await c->fetch_all(std::move(s))).has_value(); }},
+      {"execute", [](const Connection* c, Statement s) -> Future<bool> { co_return (co_await c->execute(std::move(s))).has_value(); }},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    struct Seen {
+      bool succeeded = true;
+      std::string error;
+      std::int64_t rows_after = -1;
+    };
+    const auto seen = f.run(call_owned([&]() -> Future<Seen> {
+      auto connection = ok(co_await Connection::open(f.options()));
+      ok(co_await connection.execute(Statement("CREATE TABLE parent (id INTEGER PRIMARY KEY)")));
+      ok(co_await connection.execute(Statement(
+          "CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)")));
+      Seen s;
+      const Statement insert = Statement("INSERT INTO child (parent_id) VALUES (?), (?) RETURNING id").bind(7).bind(8);
+      s.succeeded = co_await c.run(&connection, insert);
+      // The same statement, failing again, tells the reason: a cached
+      // statement that swallowed it once would swallow it every time.
+      auto again = co_await connection.fetch_one(insert);
+      s.error = again ? "no error" : again.error().message();
+      s.rows_after = co_await count(&connection, "SELECT count(*) FROM child");
+      co_return s;
+    }));
+    EXPECT_FALSE(seen.succeeded) << c.label;
+    EXPECT_EQ(seen.error, "FOREIGN KEY constraint failed (code 787)") << c.label;
+    EXPECT_EQ(seen.rows_after, 0) << c.label;
+  }
+}
+
+// A file that cannot grow fails the write with the reason first and the
+// file's path, and keeps what it held.
+TEST(Connection, AFullDiskFailsTheWriteSayingSoWithThePath) {
+  Fixture f;
+  struct Seen {
+    std::vector<std::string> chain;
+    std::int64_t rows_after = -1;
+  };
+  const auto seen = f.run(call_owned([&]() -> Future<Seen> {
+    auto connection = ok(co_await Connection::open(f.options()));
+    ok(co_await connection.execute(Statement("CREATE TABLE t (v TEXT)")));
+    ok(co_await connection.execute(Statement("INSERT INTO t (v) VALUES ('kept')")));
+    // The disk's end, as the file meets it: no page past the ones it has.
+    const std::int64_t pages = co_await count(&connection, "PRAGMA page_count");
+    ok(co_await connection.fetch_all(Statement("PRAGMA max_page_count = " + std::to_string(pages))));
+    auto inserted = co_await connection.fetch_one(
+        Statement("INSERT INTO t (v) VALUES (?) RETURNING rowid").bind(std::string(64 * 1024, 'x')));
+    Seen s;
+    if (!inserted) s.chain.assign(inserted.error().chain().begin(), inserted.error().chain().end());
+    s.rows_after = co_await count(&connection, "SELECT count(*) FROM t");
+    co_return s;
+  }));
+  EXPECT_THAT(seen.chain, ::testing::ElementsAre(
+                              "The disk is full: nothing more can be stored in \"" + f.file().string() + "\"",
+                              "database or disk is full (code 13)"));
+  EXPECT_EQ(seen.rows_after, 1);
 }
 
 TEST(Connection, ATransactionKeepsItsWritesOnlyWhenCommitted) {

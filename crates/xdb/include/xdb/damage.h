@@ -33,4 +33,9 @@ Damage damage_of(const std::filesystem::path& path);
 // "The database "<path>" is damaged; nothing more is written to it".
 xstd::Error damaged_file_error(const std::filesystem::path& path);
 
+// What a write that found no room on the file's disk fails with, above
+// SQLite's own message: "The disk is full: nothing more can be stored in
+// "<path>"". The file stays as the last write that fitted left it.
+xstd::Error disk_full_error(const std::filesystem::path& path);
+
 }  // namespace xdb
