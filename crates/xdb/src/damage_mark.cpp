@@ -4,29 +4,111 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include "xlog/xlog.h"
+#include "xstd/shared_string.h"
 
 namespace xdb {
 namespace detail {
 
-std::shared_ptr<std::atomic<Damage>> damage_mark(const std::filesystem::path& path) {
+bool FileMark::mark_damaged(Damage found) {
+  Damage none = Damage::None;
+  return damage_.compare_exchange_strong(none, found);
+}
+
+void FileMark::begin_check() {
+  std::lock_guard guard(lock_);
+  ++checks_;
+}
+
+void FileMark::end_check() {
+  {
+    std::lock_guard guard(lock_);
+    --checks_;
+  }
+  checks_ended_.notify_all();
+}
+
+void FileMark::wait_for_checks() const {
+  std::unique_lock guard(lock_);
+  checks_ended_.wait(guard, [&] { return checks_ == 0; });
+}
+
+std::shared_ptr<FileMark> file_mark(const std::filesystem::path& path) {
   static std::mutex lock;
-  static std::unordered_map<std::string, std::shared_ptr<std::atomic<Damage>>> marks;
+  static std::unordered_map<std::string, std::shared_ptr<FileMark>> marks;
   std::lock_guard guard(lock);
   auto& mark = marks[path.native()];
-  if (!mark) mark = std::make_shared<std::atomic<Damage>>(Damage::None);
+  if (!mark) mark = std::make_shared<FileMark>();
   return mark;
 }
 
 }  // namespace detail
 
-Damage damage_of(const std::filesystem::path& path) { return detail::damage_mark(path)->load(); }
+namespace {
+
+// A check under way for as long as this lives.
+class CheckRunning {
+ public:
+  explicit CheckRunning(std::shared_ptr<detail::FileMark> mark) : mark_(std::move(mark)) { mark_->begin_check(); }
+  CheckRunning(CheckRunning&& other) noexcept : mark_(std::move(other.mark_)) {}
+  CheckRunning& operator=(CheckRunning&&) = delete;
+  ~CheckRunning() {
+    if (mark_) mark_->end_check();
+  }
+
+  detail::FileMark& mark() const { return *mark_; }
+
+ private:
+  std::shared_ptr<detail::FileMark> mark_;
+};
+
+zuda::future::Future<xstd::Result<Damage>> run_check(Pool pool, std::filesystem::path path, CheckRunning running) {
+  auto connection = co_await pool.acquire();
+  if (!connection) co_return std::unexpected(std::move(connection).error());
+  auto rows = co_await connection->fetch_all(Statement("PRAGMA quick_check"));
+  // A page that does not parse fails the check itself, and marks the file.
+  if (!rows) {
+    if (running.mark().damage() != Damage::None) co_return running.mark().damage();
+    co_return std::unexpected(std::move(rows).error());
+  }
+  const auto line = [&](std::size_t index) {
+    const Value& value = (*rows)[index].value(0);
+    return value.storage_class() == StorageClass::Text ? value.text() : std::string();
+  };
+  if (rows->size() == 1 && line(0) == "ok") co_return Damage::None;
+  const std::string first = rows->empty() ? std::string() : line(0);
+  if (running.mark().mark_damaged(Damage::Malformed)) {
+    XLOG_ERROR_T("xdb::statement", "{}: {} problems found, the first: {}", damaged_file_error(path), rows->size(),
+                 xstd::debug_quoted(first));
+  }
+  co_return running.mark().damage();
+}
+
+}  // namespace
+
+Damage damage_of(const std::filesystem::path& path) { return detail::file_mark(path)->damage(); }
 
 xstd::Error damaged_file_error(const std::filesystem::path& path) {
-  return xstd::Error::format("The database \"{}\" is damaged; nothing more is written to it", path.native());
+  return xstd::Error::format("The database is damaged, so nothing more is written to it: \"{}\"", path.native());
 }
 
 xstd::Error disk_full_error(const std::filesystem::path& path) {
   return xstd::Error::format("The disk is full: nothing more can be stored in \"{}\"", path.native());
 }
+
+xstd::Error read_only_error(const std::filesystem::path& path, std::string_view reason) {
+  return xstd::Error::format("Nothing can be stored: {} (the database \"{}\" is open for reading only)", reason,
+                             path.native());
+}
+
+zuda::future::Future<xstd::Result<Damage>> check_for_damage(Pool pool) {
+  std::filesystem::path path = pool.connect_options().path;
+  CheckRunning running(detail::file_mark(path));
+  return run_check(std::move(pool), std::move(path), std::move(running));
+}
+
+void wait_for_damage_check(const std::filesystem::path& path) { detail::file_mark(path)->wait_for_checks(); }
 
 }  // namespace xdb

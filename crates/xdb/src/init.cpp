@@ -1,7 +1,14 @@
 #include "xdb/init.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "xlog/xlog.h"
 #include "xstd/utf8.h"
@@ -27,6 +34,23 @@ Future<xstd::Result<void>> create(std::filesystem::path db_path) {
   co_return xstd::Result<void>();
 }
 
+// Why the file can be read but not written, or none when it can be
+// written: SQLite writes the file and, beside it, its write-ahead log.
+std::optional<std::string> why_read_only(const std::filesystem::path& db_path) {
+  const auto denied = [](const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) != 0 ? errno : 0; };
+  const std::filesystem::path folder = db_path.parent_path();
+  if (const int file = denied(db_path); file != 0) {
+    if (file == EROFS) return fmt::format("the disk of the folder \"{}\" is read-only", folder.native());
+    if (file == EACCES || file == EPERM) return std::string("no permission to write the database file");
+    return std::nullopt;  // missing, or a reason opening it will tell
+  }
+  if (const int in_folder = denied(folder); in_folder != 0) {
+    if (in_folder == EROFS) return fmt::format("the disk of the folder \"{}\" is read-only", folder.native());
+    return fmt::format("no permission to write in the folder \"{}\"", folder.native());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Future<xstd::Result<Pool>> init(std::filesystem::path db_path) {
@@ -44,7 +68,10 @@ Future<xstd::Result<Pool>> init(std::filesystem::path db_path) {
     XLOG_DEBUG_T(kLogTarget, "db is created successfully");
   }
 
-  ConnectOptions connect_options{.path = std::move(db_path)};
+  ConnectOptions connect_options{.path = db_path, .read_only_because = why_read_only(db_path)};
+  if (connect_options.read_only_because) {
+    XLOG_DEBUG_T(kLogTarget, "db is opened for reading only: {}", *connect_options.read_only_because);
+  }
   auto pool = co_await Pool::connect(std::move(connect_options), PoolOptions());
   if (!pool) co_return std::unexpected(std::move(pool).error().context("db should be connected before the app can start"));
   co_return std::move(*pool);

@@ -20,6 +20,8 @@ constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS _xdb_migrations ( version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
     "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, checksum BLOB NOT NULL, "
     "execution_time BIGINT NOT NULL )";
+constexpr const char* kHasTable =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '_xdb_migrations'";
 constexpr const char* kFirstUnfinished =
     "SELECT version FROM _xdb_migrations WHERE success = false ORDER BY version LIMIT 1";
 constexpr const char* kRecorded = "SELECT version, checksum FROM _xdb_migrations ORDER BY version";
@@ -48,8 +50,14 @@ xstd::Result<Recorded> read_recorded(const std::vector<Row>& rows) {
 Future<xstd::Result<void>> migrate(std::vector<Migration> migrations, Connection connection) {
   XLOG_DEBUG_T("xdb::migrate", "xdb::migrate");
 
-  auto created = co_await connection.execute(Statement(kCreateTable));
-  if (!created) co_return std::unexpected(std::move(created).error());
+  // Made only when missing: a file whose migrations are all applied is only
+  // read, so a read-only file opens, and nothing waits for a damage check.
+  auto has_table = co_await connection.fetch_one(Statement(kHasTable));
+  if (!has_table) co_return std::unexpected(std::move(has_table).error());
+  if (has_table->value(0) == Value(0)) {
+    auto created = co_await connection.execute(Statement(kCreateTable));
+    if (!created) co_return std::unexpected(std::move(created).error());
+  }
 
   auto unfinished = co_await connection.fetch_optional(Statement(kFirstUnfinished));
   if (!unfinished) co_return std::unexpected(std::move(unfinished).error());

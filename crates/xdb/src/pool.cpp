@@ -336,6 +336,8 @@ Future<xstd::Result<Transaction>> Pool::begin() const { return begin_on(acquire(
 
 Future<void> Pool::close() const { return PoolCore::close(core_); }
 
+const ConnectOptions& Pool::connect_options() const { return core_->connect_options(); }
+
 bool Pool::is_closed() const { return core_->is_closed(); }
 
 std::size_t Pool::size() const { return core_->size(); }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "damage_mark.h"
 #include "xlog/xlog.h"
 #include "xstd/shared_string.h"
@@ -56,6 +58,27 @@ int bind(sqlite3_stmt* statement, int index, const Value& value) {
       return sqlite3_bind_blob64(statement, index, value.blob().data(), value.blob().size(), SQLITE_TRANSIENT);
   }
   return SQLITE_MISUSE;
+}
+
+// Without its write-ahead log's index beside it, SQLite would have to make
+// one to read the file; a folder that takes no new file leaves reading it
+// as immutable the only way.
+bool reads_as_immutable(const std::filesystem::path& path) {
+  const std::string index = path.native() + "-shm";
+  return ::access(path.parent_path().c_str(), W_OK) != 0 && ::access(index.c_str(), F_OK) != 0;
+}
+
+// The file as an SQLite URI, read without locks as a file nothing changes.
+std::string immutable_uri(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (const char c : path.native()) {
+    if (c == '%' || c == '?' || c == '#') {
+      uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -118,14 +141,16 @@ class Session::Prepared {
 Session::Session(sqlite3* db, const ConnectOptions& options)
     : db_(db),
       path_(options.path),
-      damage_(damage_mark(options.path)),
+      mark_(file_mark(options.path)),
+      read_only_because_(options.read_only_because),
       cache_(options.statement_cache_capacity),
       slow_statement_(options.slow_statement) {}
 
 Session::Session(Session&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       path_(std::move(other.path_)),
-      damage_(std::move(other.damage_)),
+      mark_(std::move(other.mark_)),
+      read_only_because_(std::move(other.read_only_because_)),
       cache_(std::move(other.cache_)),
       slow_statement_(other.slow_statement_) {}
 
@@ -134,12 +159,18 @@ Session::~Session() {
   cache_.clear();
   // The last connection to close would copy the write-ahead log into the
   // file: a damaged file is left as it was found.
-  if (damage_->load() != Damage::None) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (mark_->damage() != Damage::None) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_close_v2(db_);
 }
 
 xstd::Result<Session> Session::open(const ConnectOptions& options) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  int flags = (options.read_only_because ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+              SQLITE_OPEN_EXRESCODE;
+  std::string name = options.path.native();
+  if (options.read_only_because && reads_as_immutable(options.path)) {
+    flags |= SQLITE_OPEN_URI;
+    name = immutable_uri(options.path);
+  }
   if (options.create_if_missing) {
     // Created for its owner alone; SQLite gives its journal files the same mode.
     const int file = ::open(options.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -148,7 +179,7 @@ xstd::Result<Session> Session::open(const ConnectOptions& options) {
     flags |= SQLITE_OPEN_CREATE;
   }
   sqlite3* db = nullptr;
-  const int opened = sqlite3_open_v2(options.path.c_str(), &db, flags, nullptr);
+  const int opened = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (opened != SQLITE_OK) {
     auto failure = xstd::fail("{} (code {})", db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened), opened);
     sqlite3_close_v2(db);
@@ -210,7 +241,10 @@ xstd::Result<ExecResult> Session::run(const Statement& statement, std::size_t ma
     auto prepared = prepare(statement.sql());
     if (!prepared) return std::unexpected(std::move(prepared).error());
     sqlite3_stmt* stmt = prepared->get();
-    if (damage_->load() != Damage::None && writes(stmt)) return std::unexpected(damaged_file_error(path_));
+    if (writes(stmt)) {
+      mark_->wait_for_checks();
+      if (mark_->damage() != Damage::None) return std::unexpected(damaged_file_error(path_));
+    }
 
     const auto values = statement.values();
     const int placeholders = sqlite3_bind_parameter_count(stmt);
@@ -275,12 +309,15 @@ std::unexpected<xstd::Error> Session::error() {
   const int code = sqlite3_extended_errcode(db_);
   auto failure = xstd::Error::format("{} (code {})", sqlite3_errmsg(db_), code);
   if ((code & 0xff) == SQLITE_FULL) return std::unexpected(std::move(failure).context(disk_full_error(path_).message()));
+  if ((code & 0xff) == SQLITE_READONLY) {
+    const std::string_view reason = read_only_because_ ? std::string_view(*read_only_because_) : "the file may not be written";
+    return std::unexpected(std::move(failure).context(read_only_error(path_, reason).message()));
+  }
   const Damage found = (code & 0xff) == SQLITE_CORRUPT ? Damage::Malformed
                        : (code & 0xff) == SQLITE_NOTADB ? Damage::NotADatabase
                                                         : Damage::None;
   if (found == Damage::None) return std::unexpected(std::move(failure));
-  Damage none = Damage::None;
-  damage_->compare_exchange_strong(none, found);
+  mark_->mark_damaged(found);
   XLOG_ERROR_T(kLogTarget, "{}: {}", damaged_file_error(path_), failure);
   return std::unexpected(std::move(failure).context(damaged_file_error(path_).message()));
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace xdb::detail {
+
+class FileMark;
 
 // Prepared statements by SQL text; the least recently used is finalized
 // first when the cache is full.
@@ -75,14 +78,16 @@ class Session {
 
   xstd::Result<ExecResult> run(const Statement& statement, std::size_t max_rows, std::vector<Row>* rows);
   xstd::Result<Prepared> prepare(const std::string& sql);
-  // SQLite's error; one that finds the file damaged marks it so.
+  // SQLite's error, under the reason a write failed (a full disk, a file
+  // opened read-only); one that finds the file damaged marks it so.
   std::unexpected<xstd::Error> error();
   // Whether running `statement` would write to the file, or commit.
   bool writes(sqlite3_stmt* statement) const;
 
   sqlite3* db_;
   std::filesystem::path path_;
-  std::shared_ptr<std::atomic<Damage>> damage_;
+  std::shared_ptr<FileMark> mark_;
+  std::optional<std::string> read_only_because_;
   StatementCache cache_;
   std::chrono::milliseconds slow_statement_;
 };

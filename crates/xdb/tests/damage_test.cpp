@@ -9,6 +9,7 @@
 #include "support.h"
 #include "xdb/connection.h"
 #include "xdb/damage.h"
+#include "xdb/pool.h"
 
 namespace xdb::tests {
 namespace {
@@ -76,7 +77,7 @@ TEST(Damage, AFileFoundDamagedIsReadOnAndNeverWrittenAgain) {
     co_return after;
   }));
 
-  const std::string refusal = "The database \"" + path.string() + "\" is damaged; nothing more is written to it";
+  const std::string refusal = "The database is damaged, so nothing more is written to it: \"" + path.string() + "\"";
   EXPECT_THAT(seen.read_damaged, ElementsAre(refusal, StartsWith("database disk image is malformed (code 11")));
   EXPECT_THAT(seen.insert, ElementsAre(refusal));
   EXPECT_THAT(seen.commit, ElementsAre(refusal));
@@ -97,6 +98,86 @@ TEST(Damage, AFileThatIsNoDatabaseIsMarkedSoAndLeftAsItIs) {
   EXPECT_THAT(opened, ElementsAre(StartsWith("The database"), "file is not a database (code 26)"));
   EXPECT_EQ(damage_of(path), Damage::NotADatabase);
   EXPECT_EQ(bytes_of(path), text);
+}
+
+// A page no statement reads is found by the check, and the write that came
+// while the check ran waits for it, then is refused: the file stays as it
+// was found.
+TEST(Damage, TheCheckFindsDamageNoReadMetAndWritesWaitForIt) {
+  Fixture f;
+  const auto path = f.file();
+  const std::int64_t root = f.run(store_two_tables(f.options()));
+  overwrite_page(path, root + 10);  // a leaf of "damaged", which nothing below reads
+  const std::string damaged = bytes_of(path);
+
+  struct Seen {
+    std::int64_t intact_rows = 0;
+    std::string found;
+    std::vector<std::string> insert;
+  };
+  const auto seen = f.run(call_owned([&]() -> Future<Seen> {
+    auto pool = ok(co_await Pool::connect(f.options(), PoolOptions{.max_connections = 2}));
+    Seen s;
+    auto checking = check_for_damage(pool);
+    // Reads go on while the check runs.
+    {
+      auto reader = ok(co_await pool.acquire());
+      s.intact_rows = co_await count(&reader, "SELECT count(*) FROM intact");
+    }
+    auto writer = ok(co_await Connection::open(f.options()));
+    // Sent now, while the check has not even begun to read.
+    auto inserting = f.runtime.spawn(writer.execute(Statement("INSERT INTO intact (v) VALUES ('after the check')")));
+    auto found = ok(co_await std::move(checking));
+    s.found = found == Damage::Malformed ? "malformed" : found == Damage::None ? "none" : "other";
+    auto inserted = ok(co_await std::move(inserting));
+    if (!inserted) s.insert = chain_of(inserted.error());
+    co_await std::move(writer).close();
+    co_await pool.close();
+    co_return s;
+  }));
+  EXPECT_EQ(seen.intact_rows, 1);
+  EXPECT_EQ(seen.found, "malformed");
+  EXPECT_THAT(seen.insert,
+              ElementsAre("The database is damaged, so nothing more is written to it: \"" + path.string() + "\""));
+  EXPECT_EQ(bytes_of(path), damaged);
+}
+
+TEST(Damage, TheCheckOfAnIntactFileFindsNothingAndLetsWritesGo) {
+  Fixture f;
+  f.run(store_two_tables(f.options()));
+  const auto seen = f.run(call_owned([&]() -> Future<std::pair<bool, std::int64_t>> {
+    auto pool = ok(co_await Pool::connect(f.options(), PoolOptions()));
+    const auto found = ok(co_await check_for_damage(pool));
+    auto connection = ok(co_await pool.acquire());
+    ok(co_await connection.execute(Statement("INSERT INTO intact (v) VALUES ('more')")));
+    const auto rows = co_await count(&connection, "SELECT count(*) FROM intact");
+    co_return std::pair(found == Damage::None, rows);
+  }));
+  EXPECT_TRUE(seen.first);
+  EXPECT_EQ(seen.second, 2);
+}
+
+// A file opened for reading alone reads as usual, and every write says why
+// it was refused, reason first.
+TEST(Damage, AFileOpenedReadOnlyReadsAndRefusesWritesWithTheReason) {
+  Fixture f;
+  const auto path = f.file();
+  f.run(store_two_tables(f.options()));
+  const std::string stored = bytes_of(path);
+  const auto seen = f.run(call_owned([&]() -> Future<std::pair<std::int64_t, std::vector<std::string>>> {
+    auto connection = ok(co_await Connection::open(
+        ConnectOptions{.path = path, .read_only_because = "no permission to write the database file"}));
+    const auto rows = co_await count(&connection, "SELECT count(*) FROM intact");
+    auto inserted = co_await connection.fetch_one(Statement("INSERT INTO intact (v) VALUES ('x') RETURNING rowid"));
+    co_await std::move(connection).close();
+    co_return std::pair(rows, inserted ? std::vector<std::string>{"stored"} : chain_of(inserted.error()));
+  }));
+  EXPECT_EQ(seen.first, 1);
+  EXPECT_THAT(seen.second,
+              ElementsAre("Nothing can be stored: no permission to write the database file (the database \"" +
+                              path.string() + "\" is open for reading only)",
+                          StartsWith("attempt to write a readonly database (code 8")));
+  EXPECT_EQ(bytes_of(path), stored);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct ConnectOptions {
   std::filesystem::path path;
   // A missing file is created, readable and writable by its owner alone.
   bool create_if_missing = false;
+  // Opened for reading alone, for this reason (the file or its folder may
+  // not be written): every write fails with xdb::read_only_error. A file in
+  // a folder that takes no new files, and has no write-ahead log files
+  // beside it, is read as immutable: nothing else can change it either.
+  std::optional<std::string> read_only_because = std::nullopt;
   JournalMode journal_mode = JournalMode::Unchanged;
   bool foreign_keys = true;
   std::chrono::milliseconds busy_timeout{5000};

@@ -14,11 +14,25 @@
 //
 // The mark lasts for the process; files are told apart by their path as
 // given in ConnectOptions.
+//
+// A page no statement has read yet is damaged all the same: new rows could
+// land beside it. check_for_damage() reads the whole file once (SQLite's
+// quick_check) while the program reads on; every write to the file waits
+// until the check has ended, so the first write of a run never lands in a
+// file found damaged a moment later. It costs about half a second on a
+// 120 MB file, on a loaded machine.
+//
+// Other reasons a file takes no writes have their messages here too: a
+// full disk, and a file or folder opened for reading only. Each message
+// gives the reason first and the file's path last.
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
+#include "xdb/pool.h"
 #include "xstd/error.h"
+#include "zuda/future/future.h"
 
 namespace xdb {
 
@@ -30,8 +44,20 @@ enum class Damage : std::uint8_t {
 
 Damage damage_of(const std::filesystem::path& path);
 
-// "The database "<path>" is damaged; nothing more is written to it".
+// "The database is damaged, so nothing more is written to it: "<path>"".
 xstd::Error damaged_file_error(const std::filesystem::path& path);
+
+// Starts a check of `pool`'s file for damage (see above): writes to the file
+// wait from this call on, until the returned future has completed or been
+// dropped. Yields what the check found; a damaged file is marked.
+zuda::future::Future<xstd::Result<Damage>> check_for_damage(Pool pool);
+
+// Blocks the calling thread while a check of `path` runs.
+void wait_for_damage_check(const std::filesystem::path& path);
+
+// "Nothing can be stored: <reason> (the database "<path>" is open for
+// reading only)": every write to a file opened read-only fails with it.
+xstd::Error read_only_error(const std::filesystem::path& path, std::string_view reason);
 
 // What a write that found no room on the file's disk fails with, above
 // SQLite's own message: "The disk is full: nothing more can be stored in

@@ -9,6 +9,11 @@
 // present: db_path=<path>", or "db is being created: db_path=<path>" and
 // "db is created successfully".
 //
+// A file that can be read but not written - the file itself, or its folder,
+// where the write-ahead log goes - is opened for reading only
+// (ConnectOptions::read_only_because, which names why), so what it holds is
+// shown and each write fails with that reason.
+//
 // Fails with "db path should be converted to str" for a path that is not
 // UTF-8, "error: <reason>" when the file cannot be created, and "db should be
 // connected before the app can start" over the reason when the pool cannot

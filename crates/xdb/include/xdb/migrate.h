@@ -15,7 +15,8 @@
 // - at a migration whose statement, record or commit fails; its
 //   transaction is rolled back and nothing is recorded for it.
 //
-// A recorded migration is never run again.
+// A recorded migration is never run again; a run that finds every
+// migration recorded only reads the file.
 
 #include <vector>
 

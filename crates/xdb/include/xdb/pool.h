@@ -74,6 +74,9 @@ class Pool {
   // Closes the pool (see above); completes once every connection is closed.
   zuda::future::Future<void> close() const;
 
+  // What every connection of the pool is opened with.
+  const ConnectOptions& connect_options() const;
+
   bool is_closed() const;
   // Open connections, idle or checked out, and those being opened.
   std::size_t size() const;
