@@ -69,6 +69,39 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
             std::filesystem::perms::owner_all);
 }
 
+// How often the window manager was asked to activate `window`.
+std::size_t activations_of(const RecordingWindowManager::Messages& messages, std::uint32_t window) {
+  std::size_t asked = 0;
+  for (const auto& message : messages) asked += message.type == "_NET_ACTIVE_WINDOW" && message.window == window;
+  return asked;
+}
+
+// A second start on the same data folder would keep a history of its own
+// beside the first's: it brings the first one's window forward instead and
+// leaves, successfully, saying why.
+TEST(Program, ASecondStartOnTheSameDataFolderRaisesTheFirstWindowAndLeaves) {
+  const RecordingWindowManager wm;
+  ProgramRun first = ProgramRun::start(kDatabaseLog);
+  ASSERT_TRUE(first.wait_for_output(kDatabaseReady)) << first.output();
+  ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << first.output();
+  const std::vector<MainWindow> windows = titled_windows();
+  ASSERT_EQ(windows.size(), 1u);
+  const std::size_t asked_before = activations_of(wm.client_messages(), windows[0].id);
+
+  ProgramRun second = ProgramRun::start({});
+  EXPECT_EQ(second.wait(), 0) << second.output();
+  EXPECT_THAT(second.output(), HasSubstr("Lomira AI Chat is already running on the data folder \"" +
+                                         app_data_dir().string() + "\""));
+  EXPECT_THAT(second.output(), HasSubstr("its window was brought to the front"));
+  EXPECT_TRUE(wm.wait_for_messages(
+      [&](const RecordingWindowManager::Messages& messages) { return activations_of(messages, windows[0].id) > asked_before; },
+      kProgramBound));
+  EXPECT_EQ(titled_windows().size(), 1u);
+
+  type_ctrl("q");
+  EXPECT_EQ(first.wait(), 0) << first.output();
+}
+
 TEST(Program, SavedWindowedBoundsReopenAsSavedAndAMissingDisplayGivesWayToThePrimary) {
   const geometry::Bounds<geometry::Pixels> bounds{{geometry::px(100.0f), geometry::px(80.0f)},
                                                   {geometry::px(1000.0f), geometry::px(700.0f)}};
@@ -125,7 +158,7 @@ TEST(Program, WithAnUnusableDataFolderTheWindowSaysWhyAndCtrlQStillQuits) {
   ProgramRun program = ProgramRun::start(
       {{"XDG_DATA_HOME", blocked.string()},
        {"RUST_LOG", "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window=debug"}});
-  ASSERT_TRUE(program.wait_for_output("toast: \"database is not available: Unable to create the database folder: "))
+  ASSERT_TRUE(program.wait_for_output("toast: \"The database folder cannot be created: "))
       << program.output();
   ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
   type_ctrl("q");

@@ -30,8 +30,9 @@
 //      folder of the rich text;
 //  12. activation, and the main window: "Lomira AI Chat", the saved bounds
 //      and display or 900 × 576 centred on the primary display, at least
-//      800 × 200, drawing its own title bar, the chat window inside the
-//      application's window root in "IBM Plex Sans".
+//      800 × 200, drawing its own title bar, of window class
+//      kChatWindowClass, the chat window inside the application's window
+//      root in "IBM Plex Sans".
 //
 // A folder of the data folder that cannot be created stops nothing: the
 // database reports it in the window, and the files folder is logged.
@@ -40,11 +41,17 @@
 // level; the caller then ends the program with a failure status, since a
 // program without a window cannot be reached.
 
+#include <string_view>
+
 #include "xstd/error.h"
 #include "zuda/Forward.h"
 #include "zuda/windowing/window_id.h"
 
 namespace lomira_ai_chat {
+
+// The chat window's window class (WM_CLASS, instance and class alike), by
+// which a second start finds it.
+inline constexpr std::string_view kChatWindowClass = "lomira-ai-chat";
 
 xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager);
 
