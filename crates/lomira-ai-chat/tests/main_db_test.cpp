@@ -207,7 +207,7 @@ void expect_a_failed_opening_to_fail_every_waiter(
   for (auto& task : waiting) EXPECT_THAT(f.finish(std::move(task)), expected);
   EXPECT_THAT(f.run(failure_of_acquire()), expected);
   // What creating a conversation shows instead of its own failure.
-  EXPECT_THAT(MAIN_DB.trouble(), ::testing::Optional(::testing::StartsWith("Unable to ")));
+  EXPECT_THAT(MAIN_DB.trouble(), ::testing::Optional(HasSubstr(" cannot be ")));
   f.app.wait(chat_db::close_main_db());
 }
 
@@ -217,7 +217,7 @@ TEST(MainDb, AFileThatIsNoDatabaseFailsEveryWaitingTaskWithoutHoldingTheRuntimeA
   const std::string text = "no database here, only a long enough line of plain text";
   std::ofstream(path) << text;
   expect_a_failed_opening_to_fail_every_waiter(
-      f, ElementsAre("Unable to open the database \"" + path.string() + "\": the file is not a database",
+      f, ElementsAre("The file is not a database: the database \"" + path.string() + "\" cannot be opened",
                      "db should be connected before the app can start", HasSubstr("is damaged"),
                      "file is not a database (code 26)"));
   EXPECT_EQ(bytes_of(path), text);
@@ -231,7 +231,7 @@ TEST(MainDb, ATruncatedFileFailsTheOpeningAsDamagedAndIsLeftAsItIs) {
   std::filesystem::resize_file(path, 8192);
   const std::string truncated = bytes_of(path);
   expect_a_failed_opening_to_fail_every_waiter(
-      f, ::testing::Contains("Unable to open the database \"" + path.string() + "\": the file is damaged"));
+      f, ::testing::Contains("The file is damaged: the database \"" + path.string() + "\" cannot be opened"));
   EXPECT_EQ(bytes_of(path), truncated);
 }
 
@@ -240,7 +240,7 @@ TEST(MainDb, ADatabaseFolderThatCannotBeCreatedFailsEveryWaitingTask) {
   std::filesystem::create_directories(f.home.app_dir());
   std::ofstream(f.home.app_dir() / "db") << "a file where the database folder should be";
   expect_a_failed_opening_to_fail_every_waiter(
-      f, ElementsAre("Unable to create the database folder: Not a directory (os error 20), path=" +
+      f, ElementsAre("The database folder cannot be created: Not a directory (os error 20), path=" +
                          (f.home.app_dir() / "db").string(),
                      "db dir should be created", ::testing::StartsWith("Not a directory (os error 20)")));
 }
@@ -339,12 +339,12 @@ TEST(MainDb, AFileFoundDamagedIsStillReadButNothingMoreIsWrittenToIt) {
     co_return after;
   }));
 
-  const std::string refusal = "The database \"" + path.string() + "\" is damaged; nothing more is written to it";
+  const std::string refusal = "The database is damaged, so nothing more is written to it: \"" + path.string() + "\"";
   EXPECT_THAT(seen.read, ElementsAre(refusal, ::testing::StartsWith("database disk image is malformed")));
   EXPECT_THAT(seen.write, ElementsAre(refusal));
   EXPECT_EQ(seen.conversations, 1) << "what is intact still reads";
   // What creating a conversation shows instead of its own failure.
-  EXPECT_EQ(MAIN_DB.trouble(), refusal);
+  EXPECT_THAT(MAIN_DB.trouble(), ::testing::Optional(::testing::StartsWith(refusal + ". What can still be read is shown")));
   f.app.wait(chat_db::close_main_db());
   EXPECT_EQ(bytes_of(path), damaged) << "the file is left as it was found";
 }

@@ -76,6 +76,7 @@ TEST(Migrations, KeepTheirVersionsDescriptionsAndChecksums) {
        "33c3a1af34ecb659b44586163b0aeb2feaefa259e8c5fdf282d52f80732f87fdef76a0255c0db008dad4bc4d161570ce"},
       {21, "Create message provider message id",
        "ab1111b0c2ab1f90e7838eacb4653383d6fff483a7e6c5fded4fe998ac9f0a58751cb69b65ce6ec19777e5059f76abcc"},
+      {22, "Create reply marks table", "?"},
   };
   const auto list = chat_db::migrations();
   ASSERT_EQ(list.size(), std::size(pinned));
@@ -177,7 +178,7 @@ TEST(Migrations, ADatabaseAtVersion15GetsTheRestWithNullInItsOldRows) {
     }
     co_return seen;
   }));
-  std::vector<std::int64_t> all(22);
+  std::vector<std::int64_t> all(23);
   std::iota(all.begin(), all.end(), 0);
   EXPECT_EQ(seen.versions, all);
   EXPECT_THAT(seen.new_columns, ::testing::ElementsAre("is_pinned NULL", "is_temporary NULL", "is_web_search_enabled NULL",
@@ -196,8 +197,8 @@ TEST(Migrations, ARecordThatDisagreesWithTheListStopsTheOpening) {
     const char* error;
   };
   const Case cases[] = {
-      {"INSERT INTO _xdb_migrations VALUES (22, 'Later', CURRENT_TIMESTAMP, TRUE, x'00', 0)", chat_db::migrations(),
-       "migration 22 was applied but is missing from the program's migrations"},
+      {"INSERT INTO _xdb_migrations VALUES (23, 'Later', CURRENT_TIMESTAMP, TRUE, x'00', 0)", chat_db::migrations(),
+       "migration 23 was applied but is missing from the program's migrations"},
       {"", edited, "migration 13 was applied but has been modified since"},
       {"UPDATE _xdb_migrations SET success = FALSE WHERE version = 7", chat_db::migrations(),
        "migration 7 is partially applied: repair the database and remove its row from _xdb_migrations"},

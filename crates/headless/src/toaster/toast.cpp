@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::uint64_t kAnimationMillis = 150;
 constexpr float kTravelPx = 45.0f;
+// About twelve lines of the toast's text.
+constexpr float kMessageMaxHeightRems = 16.0f;
 
 // The row before the skin's style: a centred flex row that hides what is
 // below it from the pointer.
@@ -43,10 +45,16 @@ zuda::components::Div toast_row(const zuda::style::StyleRefinement& skin_style) 
   return row;
 }
 
-// The message box: grows into the row, three lines at most, cut with "…".
+// The message box: grows into the row and down with the message, which is
+// never cut: past kMessageMaxHeight it scrolls. A long path in an error
+// would otherwise take the lines its reason needs.
 zuda::components::Div message_box(zuda::element::ChildList children) {
-  zuda::components::Div message = zuda::components::div().line_clamp(3).text_ellipsis();
+  zuda::components::Div message = zuda::components::div();
+  message.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("ToastMessage"));
   message.style().flex_grow = 1.0f;
+  message.style().min_size.width = geometry::Length(geometry::px(0.0f));
+  message.style().max_size.height = geometry::Length(geometry::Rems(kMessageMaxHeightRems));
+  message.style().overflow.y = zuda::style::Overflow::Scroll;
   message.extend(std::move(children));
   return message;
 }

@@ -54,9 +54,12 @@ using zuda::future::Future;
 constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window";
 
 // Ends once the database opening has, with its error if it failed.
+// Fails with what keeps the database from working - a failed opening, a
+// damaged file, a file open for reading only - once the opening and its
+// damage check have ended.
 Future<xstd::Result<void>> database_opened() {
-  auto pool = co_await chat_db::MAIN_DB;
-  if (!pool) co_return std::unexpected(std::move(pool).error());
+  auto trouble = co_await chat_db::MAIN_DB.trouble_once_checked();
+  if (trouble) co_return xstd::fail(std::move(*trouble));
   co_return xstd::Result<void>();
 }
 
@@ -74,7 +77,7 @@ Future<void> report_database_trouble(zuda::future::Task<xstd::Result<void>> open
                                      zuda::WeakApp app) {
   xstd::Result<void> opened = co_await std::move(opening);
   if (opened) co_return;
-  std::string message = fmt::format("database is not available: {}", opened.error().message());
+  std::string message = opened.error().message();
   (void)app.update([&](zuda::AppManager& manager) {
     (void)window.update(manager.app(), [&](AIChatWindow& view, Context<AIChatWindow>& cx) {
       show_lasting_toast(view.state.read(cx.app()).toaster, std::move(message), cx.app());
@@ -255,13 +258,19 @@ AIChatWindow AIChatWindow::create(zuda::Entity<chat_app::AppState> app_state, zu
   view.subscriptions.push_back(window.on_window_appearance_change(
       [app_state](zuda::window::Window& window, App& app) { return follow_appearance(app_state, window, app); }));
   view.subscriptions.push_back(lomira_ui::xsidebar::on_notify_sidebar_resizable_event(panels, sidebar_width, app));
+  // The width goes to the file as the user drags, through the writer that
+  // keeps only the newest record waiting, as the bounds do.
   view.subscriptions.push_back(cx.on_notify_entity(
-      sidebar_width, [config = app_state.read(app).app_config_state_entity](
+      sidebar_width, [config = app_state.read(app).app_config_state_entity,
+                      writer = app_state.read(app).app_config_writer](
                          AIChatWindow&, const zuda::Entity<geometry::Pixels>& width, Context<AIChatWindow>& cx) {
         const float value = width.read(cx.app()).value;
-        config.update(cx.app(), [value](chat_app::AppConfigState& record, Context<chat_app::AppConfigState>&) {
-          record.ai_chat_sidebar_width = value;
-        });
+        std::string bytes =
+            config.update(cx.app(), [value](chat_app::AppConfigState& record, Context<chat_app::AppConfigState>&) {
+              record.ai_chat_sidebar_width = value;
+              return lomira_ui::xapp::app_config_bytes(record);
+            });
+        writer.write(cx.app(), std::move(bytes));
       }));
   view.subscriptions.push_back(cx.on_notify_entity(
       app_state.read(app).update_state_entity,

@@ -1,5 +1,8 @@
 #include "lomira_ai_chat/chat_db/conversation.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -7,6 +10,8 @@
 #include "ai/api/content_json.h"
 #include "chat_db/values.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/paths.h"
+#include "xdb/damage.h"
 #include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xlog/xlog.h"
@@ -21,6 +26,22 @@ using zuda::future::Future;
 
 namespace {
 
+std::int64_t id_of(const xdb::Row& row) { return xsql::get_iden<std::int64_t>(row, xsql::Conversations::Id).value_or(0); }
+
+// As the list is ordered: the latest updated first, the highest id first
+// among equals.
+std::vector<xdb::Row> sorted_newest_first(std::vector<xdb::Row> rows) {
+  const auto updated = [](const xdb::Row& row) {
+    return xsql::try_get_iden<std::string>(row, xsql::Conversations::UpdatedAt).value_or(std::string());
+  };
+  std::ranges::stable_sort(rows, [&](const xdb::Row& a, const xdb::Row& b) {
+    const std::string left = updated(a), right = updated(b);
+    if (left != right) return left > right;
+    return id_of(a) > id_of(b);
+  });
+  return rows;
+}
+
 Future<xstd::Result<void>> update_flag(xdb::Queries queries, std::string_view column, std::int64_t id,
                                        bool flag) {
   auto statement =
@@ -30,6 +51,59 @@ Future<xstd::Result<void>> update_flag(xdb::Queries queries, std::string_view co
   co_return co_await run_update(queries, std::move(statement));
 }
 
+constexpr std::string_view kPreviewColumns =
+    R"(SELECT "id", "name", "provider_id", "is_pinned", "is_temporary", "is_web_search_enabled", "updated_at" )"
+    R"(FROM "conversations" )";
+constexpr std::string_view kNotTemporary =
+    R"(("conversations"."is_temporary" IS NULL OR "conversations"."is_temporary" = FALSE))";
+
+std::filesystem::path ok_path() { return MAIN_DB_PATH().value_or(std::filesystem::path()); }
+
+
+// The previews a damaged file still gives, read in id order around the pages
+// that do not parse: a read that meets one is taken again row by row up to
+// it, then the first id readable past it is sought with growing steps. Only
+// the rows on a damaged page are lost (and those past it up to the first
+// step that lands beyond it). Newest first, as the whole list is.
+Future<xstd::Result<std::vector<xdb::Row>>> salvage_previews(xdb::Connection connection) {
+  constexpr std::int64_t kChunk = 200;
+  // Past any id: the ids come from AUTOINCREMENT and stay below 2^62 here.
+  constexpr std::int64_t kFurthestStep = std::int64_t{1} << 62;
+  std::vector<xdb::Row> kept;
+  std::int64_t after = 0;
+  std::int64_t chunk = kChunk;
+  for (;;) {
+    auto rows = co_await connection.fetch_all(
+        Statement(std::string(kPreviewColumns) + R"(WHERE "id" > ? ORDER BY "id" LIMIT ?)").bind(after).bind(chunk));
+    if (rows) {
+      if (rows->empty()) break;
+      after = id_of(rows->back());
+      for (auto& row : *rows) {
+        const auto temporary = xsql::try_get_iden<bool>(row, xsql::Conversations::IsTemporary);
+        if (!temporary || !*temporary) kept.push_back(std::move(row));
+      }
+      chunk = kChunk;
+      continue;
+    }
+    if (chunk > 1) {
+      chunk = 1;  // up to the damaged page, row by row
+      continue;
+    }
+    // The next row is on a damaged page: find the first one readable past it.
+    bool found = false;
+    for (std::int64_t step = 1; step < kFurthestStep && !found; step *= 2) {
+      auto next = co_await connection.fetch_optional(
+          Statement(R"(SELECT "id" FROM "conversations" WHERE "id" > ? ORDER BY "id" LIMIT 1)").bind(after + step));
+      if (!next) continue;
+      if (!*next) co_return sorted_newest_first(std::move(kept));
+      after = id_of(**next) - 1;
+      found = true;
+    }
+    if (!found) break;
+  }
+  co_return sorted_newest_first(std::move(kept));
+}
+
 }  // namespace
 
 Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversation_previews() {
@@ -37,10 +111,13 @@ Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversatio
   XLOG_DEBUG_T(kTarget, "read_conversation_previews");
   auto connection = co_await MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  auto rows = co_await connection->fetch_all(Statement(
-      R"(SELECT "id", "name", "provider_id", "is_pinned", "is_temporary", "is_web_search_enabled" FROM "conversations" )"
-      R"(WHERE "conversations"."is_temporary" IS NULL OR "conversations"."is_temporary" = FALSE )"
-      R"(ORDER BY "updated_at" DESC, "id" DESC LIMIT 1000)"));
+  auto rows = co_await connection->fetch_all(Statement(std::string(kPreviewColumns) +
+                                                       R"(WHERE )" + std::string(kNotTemporary) +
+                                                       R"( ORDER BY "updated_at" DESC, "id" DESC)"));
+  if (!rows && xdb::damage_of(ok_path()) != xdb::Damage::None) {
+    XLOG_WARN_T(kTarget, "the conversations are read around the damaged pages");
+    rows = co_await salvage_previews(std::move(*connection));
+  }
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "read_conversation_previews, rows.len={}", rows->size());
   co_return detail::records_from_rows(std::move(*rows), &xmodels::conversation_preview_from_row);
@@ -53,7 +130,7 @@ Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids(
   if (!connection) co_return std::unexpected(std::move(connection).error());
   auto rows = co_await connection->fetch_all(
       Statement(R"(SELECT "id" FROM "conversations" WHERE "conversations"."is_temporary" = TRUE )"
-                R"(ORDER BY "updated_at" DESC, "id" DESC LIMIT 1000)"));
+                R"(ORDER BY "updated_at" DESC, "id" DESC)"));
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
   std::vector<std::int64_t> ids;

@@ -9,12 +9,12 @@
 #include <fmt/format.h>
 
 #include "lomira_ai_chat/chat_db/migrate.h"
-#include "lomira_ai_chat/chat_db/reply_marks.h"
 #include "lomira_ai_chat/chat_db/write_lanes.h"
 #include "lomira_ai_chat/paths.h"
 #include "xdb/damage.h"
 #include "xdb/init.h"
 #include "xlog/xlog.h"
+#include "xruntime/runtime.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
 
@@ -28,19 +28,27 @@ namespace {
 
 constexpr std::string_view kLogTarget = "lomira_ai_chat::xdb::init";
 
-// Opens the file at MAIN_DB_PATH and migrates it.
+Future<void> log_failed_check(Future<xstd::Result<xdb::Damage>> checking) {
+  auto checked = co_await std::move(checking);
+  if (!checked) XLOG_ERROR_T(kLogTarget, "the database could not be checked for damage: {}", checked.error());
+}
+
+// Opens the file at MAIN_DB_PATH, starts its damage check and migrates it.
 Future<xstd::Result<xdb::Pool>> open_and_migrate() {
   auto path = MAIN_DB_PATH();
   if (!path) co_return std::unexpected(std::move(path).error());
   auto pool = co_await xdb::init(std::move(*path));
   if (!pool) co_return std::unexpected(std::move(pool).error());
+  // Read by the time the first write comes, which waits for it; the reads
+  // of the start go on meanwhile.
+  if (const auto runtime = xruntime::Handle::try_current()) {
+    [[maybe_unused]] auto detached = runtime->spawn(log_failed_check(xdb::check_for_damage(*pool)));
+  }
 
   xstd::Result<void> migrated;
   auto connection = co_await pool->acquire();
   if (connection) {
-    const xdb::Queries queries = *connection;
     migrated = co_await migrate(std::move(*connection));
-    if (migrated) migrated = co_await create_reply_marks(queries);
   } else {
     migrated = std::unexpected(std::move(connection).error());
   }
@@ -53,29 +61,29 @@ Future<xstd::Result<xdb::Pool>> open_and_migrate() {
   co_return std::move(*pool);
 }
 
-// Why the opening failed, in words for the user: which file, and what
-// stands in its way.
+// Why the opening failed, in words for the user: what stands in the way
+// first, then the file, which can be a long path.
 std::string explained(const xstd::Error& error) {
   const auto path = MAIN_DB_PATH();
   // The system's reason names the folder.
-  if (!path) return fmt::format("Unable to create the database folder: {}", error.root_cause());
+  if (!path) return fmt::format("The database folder cannot be created: {}", error.root_cause());
   const auto folder = path->parent_path();
   std::string reason;
   switch (xdb::damage_of(*path)) {
-    case xdb::Damage::Malformed: reason = "the file is damaged"; break;
-    case xdb::Damage::NotADatabase: reason = "the file is not a database"; break;
+    case xdb::Damage::Malformed: reason = "The file is damaged"; break;
+    case xdb::Damage::NotADatabase: reason = "The file is not a database"; break;
     case xdb::Damage::None:
       std::error_code unknown;
-      if (::access(folder.c_str(), W_OK) != 0) {
-        reason = fmt::format("no permission to write in the folder \"{}\"", folder.string());
-      } else if (std::filesystem::exists(*path, unknown) && ::access(path->c_str(), R_OK | W_OK) != 0) {
-        reason = "no permission to read and write the file";
+      if (::access(folder.c_str(), W_OK) != 0 && !std::filesystem::exists(*path, unknown)) {
+        reason = fmt::format("No permission to write in the folder \"{}\"", folder.string());
+      } else if (std::filesystem::exists(*path, unknown) && ::access(path->c_str(), R_OK) != 0) {
+        reason = "No permission to read the file";
       } else {
-        reason = error.root_cause();
+        reason = error.message();
       }
       break;
   }
-  return fmt::format("Unable to open the database \"{}\": {}", path->string(), reason);
+  return fmt::format("{}: the database \"{}\" cannot be opened", reason, path->string());
 }
 
 }  // namespace
@@ -123,14 +131,33 @@ Future<xstd::Result<xdb::Transaction>> MainDb::begin() const {
 }
 
 std::optional<std::string> MainDb::trouble() const {
+  std::optional<xdb::Pool> pool;
   {
     std::lock_guard guard(lock_);
     if (!outcome_) return std::nullopt;
     if (!*outcome_) return outcome_->error().message();
+    pool = **outcome_;
   }
-  const auto path = MAIN_DB_PATH();
-  if (path && xdb::damage_of(*path) != xdb::Damage::None) return xdb::damaged_file_error(*path).message();
+  const xdb::ConnectOptions& options = pool->connect_options();
+  if (xdb::damage_of(options.path) != xdb::Damage::None) {
+    return fmt::format("{}. What can still be read is shown. To store again, quit, then put back a copy of the file "
+                       "from a backup, or move the file away to start with an empty history",
+                       xdb::damaged_file_error(options.path).message());
+  }
+  if (options.read_only_because) return xdb::read_only_error(options.path, *options.read_only_because).message();
   return std::nullopt;
+}
+
+Future<std::optional<std::string>> MainDb::trouble_once_checked() const {
+  auto pool = co_await *this;
+  if (!pool) co_return pool.error().message();
+  const auto runtime = xruntime::Handle::try_current();
+  if (runtime) {
+    auto waiting = runtime->spawn_blocking(
+        [path = pool->connect_options().path] { xdb::wait_for_damage_check(path); });
+    (void)co_await std::move(waiting);
+  }
+  co_return trouble();
 }
 
 bool MainDb::start_opening() {

@@ -36,7 +36,7 @@ Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages() {
   if (!connection) co_return std::unexpected(std::move(connection).error());
   auto rows = co_await connection->fetch_all(
       Statement(R"(SELECT "id", "thread_id", "role", "content", "is_pinned" FROM "messages" )"
-                R"(WHERE "messages"."is_pinned" = TRUE ORDER BY "id" LIMIT 1000)"));
+                R"(WHERE "messages"."is_pinned" = TRUE ORDER BY "id")"));
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
   co_return detail::records_from_rows(std::move(*rows), &xmodels::message_from_row);

@@ -52,6 +52,10 @@ std::vector<xdb::Migration> migrations() {
                            R"(ALTER TABLE "conversations" ADD COLUMN "is_web_search_enabled" boolean)"));
   list.push_back(migration(21, "Create message provider message id",
                            R"(ALTER TABLE "messages" ADD COLUMN "provider_message_id" boolean)"));
+  // IF NOT EXISTS: earlier builds made the table at every opening, outside
+  // the list, so files they opened have it already.
+  list.push_back(migration(22, "Create reply marks table",
+                           R"(CREATE TABLE IF NOT EXISTS "reply_marks" ( "message_id" integer NOT NULL PRIMARY KEY, "run" integer NOT NULL, "reply" integer NOT NULL, FOREIGN KEY ("message_id") REFERENCES "messages" ("id") ON DELETE CASCADE ))"));
   return list;
 }
 

@@ -32,9 +32,9 @@ Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts() {
   XLOG_DEBUG_T(kTarget, "read_prompts");
   auto connection = co_await MAIN_DB.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
-  // Scanned in rowid order: the prompts with the lowest ids.
+  // Every one of them, in rowid order: a library is for the long run.
   auto rows = co_await connection->fetch_all(
-      Statement(R"(SELECT "id", "name", "content" FROM "prompts" ORDER BY "id" LIMIT 1000)"));
+      Statement(R"(SELECT "id", "name", "content" FROM "prompts" ORDER BY "id")"));
   if (!rows) co_return std::unexpected(std::move(rows).error());
   XLOG_DEBUG_T(kTarget, "prompt_rows.len={}", rows->size());
   co_return detail::records_from_rows(std::move(*rows), &xmodels::prompt_from_row);

@@ -88,7 +88,10 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
     if (!messages) co_return std::unexpected(std::move(messages).error());
     // A reply the program stopped under ended as a failed one does.
     for (Message& message : *messages) {
-      if (std::ranges::binary_search(*interrupted, message.id)) message.async_status = xmodels::AsyncStatus::Completed;
+      if (std::ranges::binary_search(*interrupted, message.id)) {
+        message.async_status = xmodels::AsyncStatus::Completed;
+        message.was_interrupted = true;
+      }
     }
     to_main.send(std::move(*messages));
   }

@@ -32,13 +32,6 @@ ReplyMark ReplyMark::next(std::int64_t message_id) {
   return ReplyMark{.message_id = message_id, .reply = replies.fetch_add(1, std::memory_order_relaxed) + 1};
 }
 
-Future<xstd::Result<void>> create_reply_marks(xdb::Queries queries) {
-  co_return co_await run_update(
-      queries, Statement(R"(CREATE TABLE IF NOT EXISTS "reply_marks" ( )"
-                         R"("message_id" integer NOT NULL PRIMARY KEY, "run" integer NOT NULL, "reply" integer NOT NULL, )"
-                         R"(FOREIGN KEY ("message_id") REFERENCES "messages" ("id") ON DELETE CASCADE ))"));
-}
-
 Future<xstd::Result<void>> mark_reply(xdb::Queries queries, ReplyMark mark) {
   co_return co_await run_update(
       queries,

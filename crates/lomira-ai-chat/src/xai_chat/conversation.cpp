@@ -186,13 +186,13 @@ Future<void> show_failed_creation(Task<xstd::Result<std::int64_t>> creating,
                                   zuda::Entity<AIChatWindowState> window_state, WeakApp app) {
   auto created = co_await std::move(creating);
   if (created) co_return;
+  std::string reason = creation_failure(created.error());
   // Gone with the application: nothing to show.
   [[maybe_unused]] auto done = app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
     const AIChatWindowState& window = window_state.read(a);
     set_storing(window.transient_conversation_entity, false, a);
-    toast(window.toaster, xstd::SharedString(chat_db::MAIN_DB.trouble().value_or("Unable to create conversation")),
-          a);
+    toast(window.toaster, xstd::SharedString(std::move(reason)), a);
   });
 }
 

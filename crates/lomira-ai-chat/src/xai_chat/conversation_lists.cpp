@@ -1,6 +1,7 @@
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -62,18 +63,21 @@ Task<xstd::Result<void>> read_into(Future<xstd::Result<std::vector<T>>> query, z
   });
 }
 
-constexpr std::string_view kInterruptedReplyText =
-    "A reply was interrupted when the program stopped; regenerate it to get the whole answer";
-
-// Whether a message of `threads` is a reply the program stopped under:
-// opening reads those, and only those, as Completed.
-bool holds_interrupted_reply(const std::vector<Thread>& threads, const zuda::App& app) {
-  return std::ranges::any_of(threads, [&](const Thread& thread) {
+// Whether a message of `threads` is a reply the program stopped under that
+// this run has not told of yet: each is told once, at the first opening of
+// its conversation; the reply itself keeps its note.
+bool holds_untold_interrupted_reply(const std::vector<Thread>& threads, const zuda::App& app) {
+  // The main thread's alone.
+  static std::set<std::int64_t> told;
+  bool untold = false;
+  for (const Thread& thread : threads) {
     // The list's own handles, not copies: each copy would be counted.
-    return std::ranges::any_of(thread.message_vec_entity.entity().read(app).entities, [&](const auto& message) {
-      return message.read(app).async_status == xmodels::AsyncStatus::Completed;
-    });
-  });
+    for (const auto& entity : thread.message_vec_entity.entity().read(app).entities) {
+      const xmodels::Message& message = entity.read(app);
+      if (message.was_interrupted && told.insert(message.id).second) untold = true;
+    }
+  }
+  return untold;
 }
 
 // Replaces the thread list with `records`, each a new entity but a thread
@@ -111,7 +115,7 @@ Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> 
     // Another conversation was opened (or a new one begun) since: these
     // threads are not the ones shown.
     if (open.id != conversation_id) return false;
-    if (holds_interrupted_reply(*threads, a)) {
+    if (holds_untold_interrupted_reply(*threads, a)) {
       toaster.update(a, [](Toaster& shown, zuda::Context<Toaster>& cx) {
         xtoaster(shown, xstd::SharedString(kInterruptedReplyText), cx);
       });

@@ -1,8 +1,10 @@
 #include "lomira_ai_chat/xai_chat/create_conversation.h"
 
+#include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -108,6 +110,15 @@ void toast(const zuda::Entity<Toaster>& toaster, std::string_view text, zuda::Ap
                  [&](Toaster& shown, zuda::Context<Toaster>& cx) { xtoaster(shown, xstd::SharedString(text), cx); });
 }
 
+}  // namespace
+
+std::string creation_failure(const xstd::Error& error) {
+  if (auto trouble = chat_db::MAIN_DB.trouble()) return std::move(*trouble);
+  return fmt::format("Unable to create conversation: {}", error.message());
+}
+
+namespace {
+
 Future<xstd::Result<void>> follow_button(Task<xstd::Result<std::int64_t>> creating,
                                          zuda::Entity<AIChatWindowState> window_state, WeakApp app) {
   auto created = co_await std::move(creating);
@@ -116,7 +127,7 @@ Future<xstd::Result<void>> follow_button(Task<xstd::Result<std::int64_t>> creati
     const AIChatWindowState& window = window_state.read(a);
     set_storing(window.transient_conversation_entity, false, a);
     if (!created) {
-      toast(window.toaster, chat_db::MAIN_DB.trouble().value_or("Unable to create conversation"), a);
+      toast(window.toaster, creation_failure(created.error()), a);
       return;
     }
     show_stored_conversation(window, a);

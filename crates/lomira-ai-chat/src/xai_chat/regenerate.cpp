@@ -9,6 +9,7 @@
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/message.h"
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
+#include "lomira_ai_chat/xai_chat/conversation_title.h"
 #include "lomira_ai_chat/xai_chat/provider_model.h"
 #include "xai_chat/reply_steps.h"
 #include "xlog/result_ext.h"
@@ -244,6 +245,47 @@ Future<xstd::Result<void>> log_failure(Future<xstd::Result<void>> regeneration) 
   co_return outcome;
 }
 
+// What a conversation still unnamed needs for its title: its first exchange
+// was cut short (a kill during the first reply), so the title the first
+// send asks for never came.
+struct Untitled {
+  std::int64_t conversation_id;
+  std::int64_t thread_id;
+  zuda::Entity<xmodels::Conversation> conversation;
+  zuda::model::VecEntity<xmodels::ConversationPreview> previews;
+  zuda::Entity<chat_app::AppState> app_state;
+};
+
+// The regeneration, then, once it has completed, the title it makes possible.
+Future<xstd::Result<void>> then_title(Future<xstd::Result<void>> regeneration, std::optional<Untitled> untitled,
+                                      WeakApp app) {
+  auto regenerated = co_await std::move(regeneration);
+  if (!regenerated || !untitled) co_return regenerated;
+  auto summarizing = app.update([&](zuda::AppManager& manager) {
+    return summarize_conversation_name(untitled->conversation_id, untitled->thread_id, untitled->conversation,
+                                       untitled->previews, untitled->app_state, manager.app());
+  });
+  if (!summarizing) co_return std::unexpected(std::move(summarizing).error());
+  auto titling = std::move(*summarizing);
+  co_return co_await std::move(titling);
+}
+
+// A title is asked for after the regeneration of an unnamed conversation's
+// first reply, the answer its first send's title would have come from.
+std::optional<Untitled> untitled(std::int64_t message_id, const Thread& thread,
+                                 const AIChatWindowState& window, const zuda::Entity<chat_app::AppState>& app_state,
+                                 const zuda::App& app) {
+  const xmodels::Conversation& conversation = window.conversation_entity.read(app);
+  if (conversation.name) return std::nullopt;
+  const auto messages = thread.message_vec_entity.entities(app);
+  if (messages.size() < 2 || messages[1].read(app).id != message_id) return std::nullopt;
+  return Untitled{.conversation_id = conversation.id,
+                  .thread_id = thread.id,
+                  .conversation = window.conversation_entity,
+                  .previews = window.conversation_preview_vec_entity,
+                  .app_state = app_state};
+}
+
 
 LanguageRegeneration language_regeneration_of(std::int64_t message_id, bool is_web_search_enabled,
                                               const ai::provider::Provider& provider, const ai::api::Model& model,
@@ -325,15 +367,21 @@ void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thr
   registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
     tasks.remove_task(message_id);
   });
-  message->update(app, [](Message& awaiting, zuda::Context<Message>&) { awaiting.async_status = AsyncStatus::Awaiting; });
+  message->update(app, [](Message& awaiting, zuda::Context<Message>&) {
+    awaiting.async_status = AsyncStatus::Awaiting;
+    awaiting.was_interrupted = false;  // the new reply replaces the one cut short
+  });
 
   const MessageTaskId key = registry.read(app).message_task_id();
   auto targets = reply_targets(window, thread);
+  auto title = untitled(message_id, thread.read(app), window, app_state, app);
   MessageTask waiting =
       model.as_language_model() != nullptr
           ? app.spawn([regeneration = language_regeneration_of(message_id, is_web_search_enabled, provider, model,
-                                                               std::move(targets), app)](WeakApp weak) mutable {
-              return log_failure(language_regeneration(std::move(regeneration), std::move(weak)));
+                                                               std::move(targets), app),
+                       title = std::move(title)](WeakApp weak) mutable {
+              auto regenerating = log_failure(language_regeneration(std::move(regeneration), weak));
+              return then_title(std::move(regenerating), std::move(title), std::move(weak));
             })
           : app.spawn([regeneration = image_regeneration_of(message_id, model.id(), provider, std::move(targets), app)](
                           WeakApp weak) mutable {

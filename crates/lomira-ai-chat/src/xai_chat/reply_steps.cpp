@@ -1,5 +1,6 @@
 #include "xai_chat/reply_steps.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,30 @@ void add_user_assistant_messages(const Thread& thread, const MessageIds& ids, ai
                              app);
 }
 
+
+// What a send took from the input, back in it. The input still empty gets
+// it as it was; one typed in since keeps its text after the given-back text.
+// A send to several threads gives it back once: the other threads find it
+// there.
+void give_back_input(const ReplyTargets& targets, const UserInput& input, zuda::App& app) {
+  const TransientConversation& now = targets.input.read(app);
+  const std::string_view sent = input.text.view();
+  const std::string_view typed = now.message_content ? now.message_content->view() : std::string_view();
+  const std::string separated = std::string(sent) + "\n\n";
+  if (typed != sent && !typed.starts_with(separated)) {
+    xstd::SharedString text(typed.empty() ? std::string(sent) : separated + std::string(typed));
+    targets.input_text_area.update(app, [&](headless::text_area::TextArea& area,
+                                            zuda::Context<headless::text_area::TextArea>& cx) {
+      area.set_text_notify_(std::move(text), cx);
+    });
+  }
+  auto attachments = now.file_path_vec_entity;
+  std::vector<std::filesystem::path> attached;
+  for (const auto& file : attachments.entities(app)) attached.push_back(file.read(app));
+  for (const auto& file : input.files) {
+    if (std::ranges::find(attached, file) == attached.end()) attachments.add_entity_object(file, app);
+  }
+}
 
 // One statement: the content alone, or the content with the provider's
 // message id (so no reader finds the one without the other).
@@ -151,6 +176,8 @@ ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread>
       .toaster = window.toaster,
       .write_lanes = window.write_lanes,
       .link_sources = window.link_sources,
+      .input = window.transient_conversation_entity,
+      .input_text_area = window.conversation_input_text_area,
   };
 }
 
@@ -237,8 +264,14 @@ Future<xstd::Result<std::int64_t>> answer_exchange(ReplyContext context, WeakApp
 Future<xstd::Result<std::int64_t>> reply(ReplyContext context, WeakApp app, Answer answer) {
   auto opening = open_exchange(context, app);
   auto exchange = co_await std::move(opening);
-  // Before the messages exist there is nothing to complete.
-  if (!exchange) co_return std::unexpected(std::move(exchange).error());
+  // Before the messages exist there is nothing to complete; what was sent
+  // is in no row, so it goes back where it was typed.
+  if (!exchange) {
+    // Gone with the application: nobody is left to type it again.
+    [[maybe_unused]] auto given_back = app.update(
+        [&](zuda::AppManager& manager) { give_back_input(context.targets, context.input, manager.app()); });
+    co_return std::unexpected(std::move(exchange).error());
+  }
   const ReplyUnderWay under_way(context.targets.write_lanes, exchange->reply_mark.value());
   auto thread = context.targets.thread;
   auto answering = answer_exchange(std::move(context), app, exchange->ids, std::move(answer));

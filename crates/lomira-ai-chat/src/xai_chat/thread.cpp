@@ -73,17 +73,22 @@ Future<std::vector<ContentUrl>> collect_urls(xstd::SharedString text, bool searc
 Future<xstd::Result<UserAssistantMessages>> create_user_assistant_messages(xstd::SharedString text,
                                                                           std::int64_t thread_id) {
   XLOG_DEBUG_T("lomira_ai_chat::xai_chat::thread::create_user_assistant_messages", "create_user_assistant_messages");
-  auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  // All three or none: a kill between them would leave a question without
+  // its answer's row, or an answer that is not known to be under way.
+  auto transaction = co_await chat_db::MAIN_DB.begin();
+  if (!transaction) co_return std::unexpected(std::move(transaction).error());
   const std::optional<ai::api::Content> user_content = ai::api::Content(std::move(text));
-  auto user_message_id = co_await chat_db::create_message(*connection, thread_id, ai::api::Role::User, user_content);
+  auto user_message_id = co_await chat_db::create_message(*transaction, thread_id, ai::api::Role::User, user_content);
   if (!user_message_id) co_return std::unexpected(std::move(user_message_id).error());
   const std::optional<ai::api::Content> no_content;
-  auto assistant_message_id = co_await chat_db::create_message(*connection, thread_id, ai::api::Role::Assistant, no_content);
+  auto assistant_message_id =
+      co_await chat_db::create_message(*transaction, thread_id, ai::api::Role::Assistant, no_content);
   if (!assistant_message_id) co_return std::unexpected(std::move(assistant_message_id).error());
   const auto mark = chat_db::ReplyMark::next(*assistant_message_id);
-  auto marked = co_await chat_db::mark_reply(*connection, mark);
+  auto marked = co_await chat_db::mark_reply(*transaction, mark);
   if (!marked) co_return std::unexpected(std::move(marked).error());
+  auto committed = co_await std::move(*transaction).commit();
+  if (!committed) co_return std::unexpected(std::move(committed).error());
   co_return UserAssistantMessages{
       .ids = MessageIds{.user_message_id = *user_message_id, .assistant_message_id = *assistant_message_id},
       .user_content = *user_content,

@@ -466,6 +466,24 @@ TEST(ChatWindow, ABurstOfBoundsChangesLeavesTheLastBoundsAndDisplayInTheConfigur
   EXPECT_EQ(saved->ai_chat_window_display_id, display);
 }
 
+// The sidebar's width reaches the file when the user changes it, with no
+// other change to carry it.
+TEST(ChatWindow, TheSidebarWidthTheUserSetsReachesTheConfigurationFile) {
+  ChatWindowScene w;
+  w.f.update([&](App& app) {
+    w.state->read(app).sidebar_width.update(app, [](geometry::Pixels& width, zuda::Context<geometry::Pixels>& cx) {
+      width = geometry::px(312.0f);
+      cx.notify();
+    });
+  });
+  const auto writer = w.f.update([&](App& app) { return w.app_state->read(app).app_config_writer; });
+  w.f.wait(w.f.update([&](App& app) { return writer.idle(app); }));
+
+  const auto saved = lomira_ui::xapp::read_app_config_state<chat_app::AppConfigState>(chat_app::kAppId);
+  ASSERT_TRUE(saved.has_value()) << saved.error().report();
+  EXPECT_EQ(saved->ai_chat_sidebar_width, 312.0f);
+}
+
 // The system's appearance turns the window and the code themes only when
 // the user left the choice to the system.
 TEST(ChatWindow, TheSystemAppearanceIsFollowedUnlessTheUserChoseAMode) {

@@ -123,7 +123,7 @@ TEST_F(Creating, AFailedCreationStoresNothingAndKeepsTheInput) {
   type("Keep me", {touch(f.home.temp.path() / "notes.txt")});
   start(*this);
   ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return !toasts(app).empty(); }));
-  EXPECT_THAT(toasts(), ElementsAre("Unable to create conversation"));
+  EXPECT_THAT(toasts(), ElementsAre(::testing::StartsWith("Unable to create conversation: refused")));
   EXPECT_EQ(conversation_rows(*this), "");
   const auto input = transient_input(*this);
   EXPECT_EQ(input.message_content, xstd::SharedString("Keep me"));

@@ -13,7 +13,12 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <thread>
+
 #include "lifecycle_support.h"
+#include "lomira_ai_chat/xapp/init.h"
+#include "xlog/testing/log_capture.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "reply_support.h"
 
@@ -299,29 +304,46 @@ TEST_F(EndToEnd, ARegenerationAfterReopeningReplacesTheReplyAndKeepsTheName) {
   EXPECT_THAT(toasts(), IsEmpty());
 }
 
+// The reply's last writes wait on another writer of the file, as on a slow
+// or loaded disk, for longer than the framework's 100 ms shutdown wait; the
+// other writer lets go only once the quit waits for the writes. The quit
+// keeps the whole reply.
 TEST_F(EndToEnd, QuittingRightAfterAStreamEndedKeepsTheFinalContentStored) {
-  const auto closing = f.update(
-      [](zuda::App& app) { return app.on_app_quit([](zuda::AppManager&) { return chat_db::close_main_db(); }); });
-  const auto model = open_ai("gpt-4o");
-  offer({model});
-  server.route("POST", "/v1/responses",
-               Reply::event_stream({response_created("resp_q") + response_delta("Last"), response_delta(" words")}));
-  start(model, "Quit soon");
-  // The last item is in memory; its writes may still be queued or running.
+  xlog::testing::LogCapture capture;
+  f.update([](zuda::App& app) { xapp::init(app); });
+  Gate gate;
+  const auto held = start_held_reply(gate, "resp_q", "Last", " words");
+  struct Writer {
+    xdb::Connection connection;
+    xdb::Transaction transaction;
+  };
+  auto other = std::make_optional(run(f, call_owned([]() -> Future<Writer> {
+    auto connection = ok(co_await xdb::Connection::open(xdb::ConnectOptions{.path = ok(MAIN_DB_PATH())}));
+    auto transaction = ok(co_await connection.begin());
+    // A write takes the file's write lock.
+    ok(co_await transaction.execute(xdb::Statement(R"(DELETE FROM "conversations" WHERE 0)")));
+    co_return Writer{std::move(connection), std::move(transaction)};
+  })));
+  gate.open();
   ASSERT_TRUE(f.serve_until([&](zuda::App& app) {
-    const auto threads = state.read(app).conversation_entity.read(app).thread_vec_entity.entities(app);
-    if (threads.size() != 1) return false;
-    const auto shown = messages(app, threads[0].read(app).id);
+    const auto shown = messages(app, held.thread);
     return shown.size() == 2 && shown[1].content && shown[1].content->text() == xstd::SharedString("Last words");
   }));
+  // Dropped on another thread, the writer rolls back and lets go.
+  std::thread letting_go([&] {
+    if (capture.wait_for_message("quit waits for the writes under way", ChatApp::kBound)) other.reset();
+  });
   f.platform->simulate_quit();
+  letting_go.join();
+  other.reset();
 
   const auto rows = run(f, call_owned([]() -> Future<std::vector<std::string>> {
     const xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
     auto connection = ok(co_await xdb::Connection::open(options));
     co_return co_await column(connection, "SELECT coalesce(content, 'NULL') FROM messages ORDER BY id");
   }));
-  EXPECT_THAT(rows, ElementsAre(R"("Quit soon")", R"("Last words")"));
+  EXPECT_THAT(rows, ElementsAre(R"("Go")", R"("Last words")"));
+  EXPECT_THAT(capture.messages(), ::testing::Not(::testing::Contains("timed out waiting on app shutdown")));
 }
 
 TEST_F(EndToEnd, AnImageModelsConversationStoresTheImageAndAsksForNoTitle) {

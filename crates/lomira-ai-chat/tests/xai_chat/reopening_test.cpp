@@ -15,6 +15,8 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,6 +36,8 @@
 #include <fmt/format.h>
 
 #include "lomira_ai_chat/chat_db/migrate.h"
+#include "lomira_ai_chat/ai_chat/ai_chat_sidebar/compute_conversation_previews.h"
+#include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/reply_marks.h"
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "reply_support.h"
@@ -168,7 +172,6 @@ Future<std::int64_t> store_thread(int messages) {
   std::int64_t root_offset = 0;
   {
     auto connection = ok(co_await pool.acquire());
-    ok(co_await chat_db::create_reply_marks(connection));
     ok(co_await connection.execute(xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES ('long'))")));
     ok(co_await connection.execute(xdb::Statement(
         R"(INSERT INTO "threads" ("conversation_id", "provider_id", "model_id") VALUES (1, 'lm-studio', 'local-model'))")));
@@ -330,6 +333,10 @@ std::vector<std::string> killed_reply() {
   seen.push_back(t.thread_shown());
   EXPECT_TRUE(t.f.serve_until_stored(reads("SELECT count(*) FROM reply_marks", {"0"})))
       << "a regenerated reply is no longer interrupted";
+  // The first exchange was cut short: its title comes after the answer that completed.
+  seen.push_back(t.f.serve_until_stored(reads("SELECT coalesce(name, 'NULL') FROM conversations", {"whole"}))
+                     ? "named after the regeneration"
+                     : "still unnamed");
   return seen;
 }
 
@@ -355,6 +362,188 @@ std::vector<std::string> unusable(const std::function<void(const fs::path&, std:
   return seen;
 }
 
+// A message up to the end of its first sentence, which ends with the path.
+std::string first_sentence(const std::string& text) {
+  const auto end = text.find("\". ");
+  return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+// The input's text as the user sees it.
+std::string input_text(Reopened& t) {
+  return t.f.update([&](zuda::App& app) {
+    const auto& typed = t.state.read(app).transient_conversation_entity.read(app).message_content;
+    return typed ? std::string(typed->view()) : std::string();
+  });
+}
+
+// A data folder on a disk of its own, a small one, which this process alone
+// sees: a tmpfs mounted in a mount namespace of its own.
+bool mount_small_disk(const fs::path& folder) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
+}
+
+// Writes into `folder` until its disk is full.
+void fill_disk(const fs::path& folder) {
+  const int file = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string block(64 * 1024, 'f');
+  while (::write(file, block.data(), block.size()) > 0) {
+  }
+  // The last bytes that fit, to the last block.
+  while (::write(file, block.data(), 1) > 0) {
+  }
+  ::close(file);
+}
+
+// The disk fills while the conversation is open: the send fails saying so,
+// and what was typed is back in the input; the thread shows nothing new.
+std::vector<std::string> full_disk() {
+  std::vector<std::string> seen;
+  Reopened t([&](ChatApp& f) {
+    const auto folder = ok(MAIN_DB_PATH()).parent_path();
+    if (!mount_small_disk(folder)) seen.push_back("no small disk");
+    run(f, store_thread(2));
+  });
+  if (!seen.empty()) return seen;
+  t.open_first_conversation();
+  t.offer({t.lm_studio()});
+  fill_disk(ok(MAIN_DB_PATH()).parent_path());
+  const std::size_t before = t.toasts().size();
+  t.type("Words that must not be lost");
+  t.send();
+  EXPECT_TRUE(t.f.serve_until([&](zuda::App& app) { return t.toasts(app).size() > before; }));
+  for (auto& toast : t.toasts_shown()) seen.push_back(toast);
+  seen.push_back("input: " + input_text(t));
+  seen.push_back(t.thread_shown());
+  return seen;
+}
+
+// A database of `conversations` conversations named "conversation 0001",
+// ..., long enough names to span many pages; where a page in the middle of
+// the conversations table starts.
+Future<std::int64_t> store_conversations(int conversations) {
+  auto pool = ok(co_await xdb::init(ok(MAIN_DB_PATH())));
+  ok(co_await chat_db::migrate(ok(co_await pool.acquire())));
+  std::int64_t middle_page = 0;
+  {
+    auto connection = ok(co_await pool.acquire());
+    ok(co_await connection.execute(
+        xdb::Statement(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) )"
+                       R"(INSERT INTO "conversations" ("name", "updated_at") )"
+                       R"(SELECT printf('conversation %04d %s', i, substr(hex(randomblob(40)), 1, 60)), )"
+                       R"(datetime('2025-01-01', printf('+%d minutes', i)) FROM n)")
+            .bind(std::int64_t{conversations})));
+    // The conversations' pages, in the order of their rows: the one in the middle.
+    const auto pages = ok(co_await connection.fetch_all(xdb::Statement(
+        "SELECT pageno FROM dbstat WHERE name = 'conversations' AND pagetype = 'leaf' ORDER BY pageno")));
+    const std::int64_t page = ok(xdb::decode<std::int64_t>(pages.at(pages.size() / 2).value(0)));
+    middle_page = (page - 1) * co_await count(&connection, "PRAGMA page_size");
+    EXPECT_EQ(co_await count(&connection, "PRAGMA wal_checkpoint(TRUNCATE)"), 0) << "the log should be emptied";
+  }
+  co_await pool.close();
+  const auto path = ok(MAIN_DB_PATH());
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(path.string() + suffix);
+  co_return middle_page;
+}
+
+// A page in the middle of the conversations overwritten: the start says so
+// at once, the conversations that can be read are listed, and nothing is
+// written, not even by a send.
+std::vector<std::string> damaged_middle_pages() {
+  std::string left;
+  Reopened t([&](ChatApp& f) {
+    const auto path = ok(MAIN_DB_PATH());
+    const std::int64_t offset = run(f, store_conversations(300));
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    const std::string garbage(4096, '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    file.close();
+    left = bytes_of(path);
+  });
+  std::vector<std::string> seen;
+  const auto trouble = t.f.wait(chat_db::MAIN_DB.trouble_once_checked());
+  seen.push_back("at start: " + (trouble ? first_sentence(shown(*trouble)) : std::string("nothing")));
+  ok(finish(t.f, t.f.update([&](zuda::App& app) { return xai_chat::read_conversation_preview_vec_entity(t.state, app); })));
+  const auto names = t.f.update([&](zuda::App& app) {
+    std::vector<std::string> listed;
+    for (const auto& preview : t.state.read(app).conversation_preview_vec_entity.entities(app)) {
+      listed.push_back(std::string(preview.read(app).name.value_or(xstd::SharedString()).view()).substr(0, 17));
+    }
+    return listed;
+  });
+  seen.push_back(fmt::format("listed {} of 300, {} first, {} last, {}", names.size(), names.empty() ? "" : names.front(),
+                             names.empty() ? "" : names.back(),
+                             names.size() > 250 && names.size() < 300 ? "only a damaged page's rows missing" : "rows lost"));
+  t.start_conversation();
+  for (auto& toast : t.toasts_shown()) seen.push_back(first_sentence(toast));
+  seen.push_back(t.file_after_closing(left));
+  return seen;
+}
+
+// Long use: 1,200 conversations, prompts and bookmarks are all listed, and
+// the oldest conversation is found by name.
+std::vector<std::string> long_use() {
+  Reopened t([&](ChatApp& f) {
+    run(f, store_thread(2400));
+    run(f, call_owned([]() -> Future<void> {
+      auto connection = ok(co_await chat_db::MAIN_DB.acquire());
+      ok(co_await connection.execute(xdb::Statement(
+          R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1199) )"
+          R"(INSERT INTO "conversations" ("name", "updated_at") )"
+          R"(SELECT printf('conversation %04d', i), datetime('2025-01-01', printf('+%d minutes', i)) FROM n)")));
+      ok(co_await connection.execute(xdb::Statement(
+          R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= 1200) )"
+          R"(INSERT INTO "prompts" ("name", "content") SELECT printf('prompt %04d', i), 'text' FROM n)")));
+      ok(co_await connection.execute(
+          xdb::Statement(R"(UPDATE "messages" SET "is_pinned" = TRUE WHERE "id" <= 1200)")));
+    }));
+  });
+  std::vector<std::string> seen;
+  ok(finish(t.f, t.f.update([&](zuda::App& app) { return xai_chat::read_conversation_preview_vec_entity(t.state, app); })));
+  ok(finish(t.f, t.f.update([&](zuda::App& app) { return xai_chat::read_bookmarked_message_vec_entity(t.state, app); })));
+  ok(finish(t.f, t.f.update([&](zuda::App& app) { return xai_chat::read_prompt_vec_entity(t.app_state, app); })));
+  t.f.update([&](zuda::App& app) {
+    const auto previews = t.state.read(app).conversation_preview_vec_entity.entities(app);
+    std::vector<xmodels::ConversationPreview> stored;
+    for (const auto& preview : previews) stored.push_back(preview.read(app));
+    seen.push_back(fmt::format("{} conversations, the last {}", stored.size(),
+                               std::string(stored.back().name.value_or(xstd::SharedString()).view())));
+    const auto found = ai_chat::conversation_previews_from_search_text(stored, "conversation 0001");
+    seen.push_back(fmt::format("searching finds {}", found.empty() ? std::string("nothing")
+                                                                   : std::string(found.front().name->view())));
+    seen.push_back(fmt::format("{} bookmarks", t.state.read(app).bookmarked_message_vec_entity.entities(app).size()));
+    std::size_t prompts = 0;
+    for (const auto& prompt : t.app_state.read(app).prompt_vec_entity.entities(app)) {
+      prompts += std::string_view(prompt.read(app).name.value_or(xstd::SharedString()).view()).starts_with("prompt ");
+    }
+    seen.push_back(fmt::format("{} prompts of mine", prompts));
+  });
+  return seen;
+}
+
+// A database the program may read but not write: its history is shown, and
+// a send is refused with the reason.
+std::vector<std::string> read_only(const std::function<void(const fs::path&)>& protect,
+                                   const std::function<void(const fs::path&)>& restore) {
+  std::string left;
+  Reopened t([&](ChatApp& f) {
+    const auto path = ok(MAIN_DB_PATH());
+    run(f, store_thread(4));
+    protect(path);
+    left = bytes_of(path);
+  });
+  std::vector<std::string> seen;
+  t.open_first_conversation();
+  seen.push_back(t.thread_shown());
+  t.start_conversation();
+  for (auto& toast : t.toasts_shown()) seen.push_back(toast);
+  seen.push_back(t.file_after_closing(left));
+  restore(ok(MAIN_DB_PATH()));
+  return seen;
+}
+
 struct Row {
   std::string_view label;
   std::function<std::vector<std::string>()> run;
@@ -362,7 +551,10 @@ struct Row {
   ::testing::Matcher<std::vector<std::string>> seen;
 };
 
-const std::string kDamaged = "toast: The database \"<db>\" is damaged; nothing more is written to it";
+const std::string kDamaged =
+    "toast: The database is damaged, so nothing more is written to it: \"<db>\". What can still be read is shown. To "
+    "store again, quit, then put back a copy of the file from a backup, or move the file away to start with an empty "
+    "history";
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
@@ -371,7 +563,7 @@ const std::vector<Row>& rows() {
       {"a reply killed mid-stream", killed_reply, false,
        ElementsAre("reply Completed, a prefix of the stream",
                    "toast: A reply was interrupted when the program stopped; regenerate it to get the whole answer",
-                   "shown 2: Count .. whole (Completed)")},
+                   "shown 2: Count .. whole (Completed)", "named after the regeneration")},
       {"a page overwritten with garbage",
        [] {
          return unusable([](const fs::path& path, std::int64_t root) {
@@ -384,8 +576,8 @@ const std::vector<Row>& rows() {
        false, ElementsAre(kDamaged, kDamaged, "file unchanged")},
       {"a truncated file",
        [] { return unusable([](const fs::path& path, std::int64_t) { fs::resize_file(path, 8192); }); }, false,
-       ElementsAre("toast: Unable to open the database \"<db>\": the file is damaged",
-                   "toast: Unable to open the database \"<db>\": the file is damaged", "file unchanged")},
+       ElementsAre("toast: The file is damaged: the database \"<db>\" cannot be opened",
+                   "toast: The file is damaged: the database \"<db>\" cannot be opened", "file unchanged")},
       {"a file that is no database",
        [] {
          return unusable([](const fs::path& path, std::int64_t) {
@@ -393,27 +585,47 @@ const std::vector<Row>& rows() {
          });
        },
        false,
-       ElementsAre("toast: Unable to open the database \"<db>\": the file is not a database",
-                   "toast: Unable to open the database \"<db>\": the file is not a database", "file unchanged")},
+       ElementsAre("toast: The file is not a database: the database \"<db>\" cannot be opened",
+                   "toast: The file is not a database: the database \"<db>\" cannot be opened", "file unchanged")},
       {"a folder the program may not write",
        [] {
-         return unusable([](const fs::path& path, std::int64_t) { fs::permissions(path.parent_path(), fs::perms::owner_read | fs::perms::owner_exec); },
-                         [](const fs::path& path) { fs::permissions(path.parent_path(), fs::perms::owner_all); });
+         return read_only([](const fs::path& path) { fs::permissions(path.parent_path(), fs::perms::owner_read | fs::perms::owner_exec); },
+                          [](const fs::path& path) { fs::permissions(path.parent_path(), fs::perms::owner_all); });
        },
        true,
-       ElementsAre(
-           "toast: Unable to open the database \"<db>\": no permission to write in the folder \"<db folder>\"",
-           "toast: Unable to open the database \"<db>\": no permission to write in the folder \"<db folder>\"",
-           "file unchanged")},
+       ElementsAre("shown 4: m0 .. m3",
+                   "toast: Nothing can be stored: no permission to write in the folder \"<db folder>\" (the database "
+                   "\"<db>\" is open for reading only)",
+                   "file unchanged")},
+      {"a file the program may not write",
+       [] {
+         return read_only([](const fs::path& path) { fs::permissions(path, fs::perms::owner_read); },
+                          [](const fs::path& path) { fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write); });
+       },
+       true,
+       ElementsAre("shown 4: m0 .. m3",
+                   "toast: Nothing can be stored: no permission to write the database file (the database \"<db>\" is "
+                   "open for reading only)",
+                   "file unchanged")},
       {"a file the program may not read",
        [] {
          return unusable([](const fs::path& path, std::int64_t) { fs::permissions(path, fs::perms::none); },
                          [](const fs::path& path) { fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write); });
        },
        true,
-       ElementsAre("toast: Unable to open the database \"<db>\": no permission to read and write the file",
-                   "toast: Unable to open the database \"<db>\": no permission to read and write the file",
+       ElementsAre("toast: No permission to read the file: the database \"<db>\" cannot be opened",
+                   "toast: No permission to read the file: the database \"<db>\" cannot be opened",
                    "file unchanged")},
+      {"a disk that fills during a send", full_disk, false,
+       ElementsAre("toast: The disk is full: nothing more can be stored in \"<db>\"", "input: Words that must not be lost",
+                   "shown 2: m0 .. m1")},
+      {"a page in the middle of the conversations overwritten", damaged_middle_pages, false,
+       ElementsAre("at start: The database is damaged, so nothing more is written to it: \"<db>\"",
+                   StartsWith("listed "), "toast: The database is damaged, so nothing more is written to it: \"<db>\"",
+                   "file unchanged")},
+      {"1,200 conversations, prompts and bookmarks", long_use, false,
+       ElementsAre("1200 conversations, the last conversation 0001", "searching finds conversation 0001",
+                   "1200 bookmarks", "1200 prompts of mine")},
   };
   return table;
 }

@@ -21,10 +21,12 @@
 
 namespace lomira_ai_chat::chat_db {
 
-// The non-temporary conversations, newest created first, at most 1000.
+// Every non-temporary conversation, the latest updated first. In a file
+// found damaged the rows still readable are given, read around the damaged
+// pages (one bad page costs the rows on it, not the list).
 zuda::future::Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversation_previews();
 
-// The ids of the conversations marked temporary, newest created first, at most 1000.
+// The ids of the conversations marked temporary, newest created first.
 zuda::future::Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids();
 
 // The new conversation's id; a flag that is not set is stored as NULL.

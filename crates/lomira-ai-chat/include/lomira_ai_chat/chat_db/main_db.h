@@ -12,10 +12,14 @@
 //   without blocking their worker, until the outcome is stored (also when
 //   they start before the opening does), then get the pool, or the
 //   opening's error under a message for the user that names the file and
-//   what stands in its way: "Unable to open the database "<path>": the file
-//   is damaged" (or "is not a database", "no permission to write in the
-//   folder "<folder>"", ...). acquire() and begin() go on to a connection or
-//   a transaction. A failed opening changes nothing on disk.
+//   what stands in its way first: "The file is damaged: the database
+//   "<path>" cannot be opened" (or "The file is not a database", "No
+//   permission to read the file", ...). acquire() and begin() go on to a
+//   connection or a transaction. A failed opening changes nothing on disk.
+//   A file that can be read but not written opens for reading (xdb/init.h).
+// - Right after the opening, the whole file is checked for damage
+//   (xdb::check_for_damage) on the runtime while reads go on; the first
+//   write waits for the check.
 // - At quit, close_main_db() waits for an opening in progress and for the
 //   writes already handed to the write lanes (write_lanes.h), then closes
 //   the pool: queued requests are served, statements in flight finish, later
@@ -56,10 +60,14 @@ class MainDb {
   // A transaction on a connection of the pool.
   zuda::future::Future<xstd::Result<xdb::Transaction>> begin() const;
 
-  // Why nothing can be stored, in words for the user: the opening failed,
-  // or the file was found damaged since (xdb/damage.h). None while the
-  // database works, and before the opening has ended.
+  // Why nothing can be stored, in words for the user, reason first: the
+  // opening failed, the file was found damaged since (xdb/damage.h; with
+  // what the user can do about it), or it is open for reading only (with
+  // why). None while the database works, and before the opening has ended.
   std::optional<std::string> trouble() const;
+  // trouble() once the opening and the damage check of the file it started
+  // have ended.
+  zuda::future::Future<std::optional<std::string>> trouble_once_checked() const;
 
  private:
   friend void init(zuda::App& app);

@@ -36,7 +36,7 @@ zuda::future::Future<xstd::Result<std::int64_t>> create_message(xdb::Queries que
                                                                 ai::api::Role role,
                                                                 std::optional<ai::api::Content> content);
 
-// The bookmarked messages, oldest first, at most 1000, without their
+// Every bookmarked message, oldest first, without their
 // provider ids. Logs "read_pinned_messages" and "rows.len=<n>".
 zuda::future::Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages();
 

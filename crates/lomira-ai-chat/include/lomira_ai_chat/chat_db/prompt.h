@@ -15,7 +15,7 @@
 
 namespace lomira_ai_chat::chat_db {
 
-// The stored prompts in ascending id, at most 1000, on a connection of MAIN_DB.
+// Every stored prompt, in ascending id, on a connection of MAIN_DB.
 zuda::future::Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts();
 
 // The new prompt's id.

@@ -11,12 +11,8 @@
 // conversation shows it as interrupted. Such a mark stays until the message
 // is regenerated or deleted.
 //
-// The marks live in table "reply_marks" (message_id, run, reply), which
-// create_reply_marks makes when the database opens. It stands beside the
-// migrations rather than among them: a migration recorded in the file would
-// make every earlier build of the program refuse to open it; a table those
-// builds do not know is left alone. A mark goes with its message (ON DELETE
-// CASCADE).
+// The marks live in table "reply_marks" (message_id, run, reply), made by
+// a migration (migrate.h). A mark goes with its message (ON DELETE CASCADE).
 
 #include <cstdint>
 #include <vector>
@@ -36,9 +32,6 @@ struct ReplyMark {
   // mark made before in this run.
   static ReplyMark next(std::int64_t message_id);
 };
-
-// Makes table reply_marks unless the file has it.
-zuda::future::Future<xstd::Result<void>> create_reply_marks(xdb::Queries queries);
 
 // Marks `mark`'s reply under way in this run; replaces an earlier mark of
 // its message.

@@ -16,11 +16,14 @@
 // message) as a toast.
 //
 // One reply, in order, each step on the thread named:
-//   1. runtime   the user row (the typed text) and an empty assistant row,
-//                in the thread's lane of new messages: quick sends to one
-//                thread get their rows, and their place in the thread, in
-//                the order sent, each pair together; a reply dropped from
-//                now on still gets its rows;
+//   1. runtime   the user row (the typed text), an empty assistant row and
+//                the reply's mark, in one transaction, in the thread's lane
+//                of new messages: quick sends to one thread get their rows,
+//                and their place in the thread, in the order sent, each pair
+//                together; a reply dropped from now on still gets its rows.
+//                When they cannot be stored (a full disk, a file that takes
+//                no writes) the text and the attachments go back into the
+//                input, and the reply ends with the error;
 //   2. main      the assistant message is mapped to the reply's task key (from
 //                now on its stop action reaches the reply) and both messages
 //                join the thread, the reply Awaiting;
@@ -97,6 +100,10 @@ struct ReplyTargets {
   zuda::Entity<Toaster> toaster;
   chat_db::WriteLanes write_lanes;
   LinkSources link_sources;
+  // The input a send came from: its text and attachments go back there when
+  // the send's rows cannot be stored.
+  zuda::Entity<TransientConversation> input;
+  zuda::Entity<headless::text_area::TextArea> input_text_area;
 };
 
 // A streamed reply of `model` in thread `thread_id` to `text` with `files`
@@ -138,8 +145,8 @@ void send_conversation_message(const zuda::Entity<headless::text_area::TextArea>
 // conversation cannot take the message), the transient state is reset, the
 // conversation section shown, and the typed text (untrimmed) sent with the
 // attachments and the web-search switch the input holds at that moment, as
-// the conversation's first message. A failed creation shows "Unable to create conversation" and
-// keeps the input. A press while a creation from this input runs does
+// the conversation's first message. A failed creation shows why
+// (creation_failure in create_conversation.h) and keeps the input. A press while a creation from this input runs does
 // nothing.
 void start_conversation(const zuda::Entity<AIChatWindowState>& window_state,
                         const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);

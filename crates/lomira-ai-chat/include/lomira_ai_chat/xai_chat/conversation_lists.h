@@ -25,15 +25,16 @@
 // (message_operations.h). The thread-panel layout is then reset, so the
 // columns are laid out afresh. A reply that was still
 // streaming when the program stopped (chat_db/reply_marks.h) is read
-// Completed, as a failed reply ends, and the window shows once "A reply was
-// interrupted when the program stopped; regenerate it to get the whole
-// answer".
+// Completed, as a failed reply ends, and marked interrupted: the reply shows
+// kInterruptedReplyText under it, and the window shows it as a toast once
+// per reply and run, at the first opening of its conversation.
 //
 // Each returned task holds strong handles to the entities it changes until
 // it ends; dropping it cancels the read and changes no list. A released
 // application ends it with "app was released".
 
 #include <cstdint>
+#include <string_view>
 
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
@@ -44,12 +45,16 @@
 
 namespace lomira_ai_chat::xai_chat {
 
-// The stored conversations that are not temporary, newest first (at most
-// 1000), into the preview list.
+inline constexpr std::string_view kInterruptedReplyText =
+    "A reply was interrupted when the program stopped; regenerate it to get the whole answer";
+
+// Every stored conversation that is not temporary, newest first, into the
+// preview list: older ones are reached by scrolling down, and the sidebar's
+// search finds any of them by name.
 zuda::future::Task<xstd::Result<void>> read_conversation_preview_vec_entity(
     const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
 
-// The bookmarked messages (at most 1000) into the bookmark list.
+// Every bookmarked message into the bookmark list.
 zuda::future::Task<xstd::Result<void>> read_bookmarked_message_vec_entity(
     const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app);
 

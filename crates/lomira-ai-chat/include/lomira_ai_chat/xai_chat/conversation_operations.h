@@ -49,7 +49,7 @@ void update_conversation_is_web_search_enabled(std::int64_t conversation_id, boo
 // one on screen switches the view itself.
 void delete_conversation(std::int64_t conversation_id, const WindowStateEntity& state, zuda::App& app);
 
-// Reads the ids of the conversations marked temporary (at most 1000), takes
+// Reads the ids of the conversations marked temporary, takes
 // their sidebar entries out, then deletes them one by one, each in an
 // update of its own. The conversation open when the ids are back is spared:
 // callers switch the view in the same update, so it is the one the user goes

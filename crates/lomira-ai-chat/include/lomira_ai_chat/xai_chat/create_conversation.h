@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/transient_thread.h"
@@ -64,9 +65,14 @@ zuda::future::Task<xstd::Result<std::int64_t>> create_conversation_and_threads(
     std::int64_t thread_count, const zuda::Entity<AIChatWindowState>& window_state, zuda::App& app,
     WhenOpened when_opened = nullptr);
 
+// Why a conversation could not be made, for a toast: what keeps the
+// database from working (MainDb::trouble), else "Unable to create
+// conversation: " and the error.
+std::string creation_failure(const xstd::Error& error);
+
 // The title bar's create-conversation button: a conversation of two threads,
 // then, as after a start, the transient state reset and the conversation
-// section shown; "Unable to create conversation" when nothing was stored
+// section shown; creation_failure() when nothing was stored
 // (the input keeps its text and attachments). Does nothing while a creation
 // runs. The button detaches the task.
 zuda::future::Task<xstd::Result<void>> create_conversation_and_threads_button_click(

@@ -82,9 +82,8 @@ struct UserAssistantMessages {
 };
 
 // Inserts the user message (the typed text) and the reply (no content) into
-// the thread, one after the other on one connection of MAIN_DB, then marks
-// the reply under way: not one transaction, so when only the second insert
-// fails the user row stays.
+// the thread and marks the reply under way, in one transaction of MAIN_DB:
+// when any of them fails, none is stored.
 zuda::future::Future<xstd::Result<UserAssistantMessages>> create_user_assistant_messages(xstd::SharedString text,
                                                                                         std::int64_t thread_id);
 

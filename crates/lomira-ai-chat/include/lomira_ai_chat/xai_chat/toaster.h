@@ -15,7 +15,8 @@ namespace lomira_ai_chat::xai_chat {
 
 using Toaster = lomira_ui::components::Toaster;
 
-// A kit toast showing `message`, without a timeout, with an X to close it.
+// A kit toast showing `message` whole, without a timeout, with an X to close
+// it and a button that copies the message.
 zuda::Entity<lomira_ui::components::Toast> lasting_toast_entity(std::string message, zuda::App& app);
 
 // Shows `message` as a new lasting toast, inside an update of the toaster.

@@ -39,6 +39,9 @@ struct Message {
   // Bookmarked; none counts as false.
   std::optional<bool> is_pinned{};
   AsyncStatus async_status = AsyncStatus::Ready;
+  // A reply the program stopped under in an earlier run (a kill, a crash),
+  // as opening reads it (chat_db/reply_marks.h): it shows a note under it.
+  bool was_interrupted = false;
 
   // Appends `text` by the text rule above.
   Message& add_content_text_(xstd::SharedString text);

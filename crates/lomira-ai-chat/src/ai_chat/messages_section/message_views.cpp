@@ -6,6 +6,7 @@
 #include "headless/async_dots/async_dots.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/actions_section.h"
 #include "lomira_ai_chat/xai_chat/content/content_md.h"
+#include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
@@ -58,6 +59,14 @@ Div message_box(const MessageView& view, xlayout::FlexDirection direction) {
 
 Div actions(const MessageView& view, const std::optional<xstd::SharedString>& markdown, zuda::App& app) {
   return actions_section::actions_section(view.message, markdown, view.chat_window_state, view.app_state, app);
+}
+
+// Under a reply an earlier run stopped under: what the toast said, muted.
+Div interrupted_note(const lomira_ui::xtheme::Theme& theme) {
+  Div note = div();
+  note.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("InterruptedReply"));
+  note.style().text.emplace().color = theme.muted_color_scale().scale.step(10);
+  return std::move(note).child(xstd::SharedString(xai_chat::kInterruptedReplyText));
 }
 
 }  // namespace
@@ -115,6 +124,7 @@ zuda::element::AnyElement AssistantMessage::render(zuda::window::Window&, zuda::
   if (view.message.async_status == xmodels::AsyncStatus::Awaiting) {
     inner = std::move(inner).child(headless::async_dots::async_dots());
   }
+  if (view.message.was_interrupted) inner = std::move(inner).child(interrupted_note(theme));
   inner = std::move(inner).child(actions(view, markdown, app));
   return zuda::element::into_any_element(std::move(outer).child(std::move(inner)));
 }
