@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,14 @@ namespace lomira_ai_chat::tests {
 namespace {
 
 using ::testing::HasSubstr;
+namespace fs = std::filesystem;
 
 // The database folder on a small disk of its own, which only this test's
-// process sees (a tmpfs in a mount namespace of its own).
+// process sees (a tmpfs in a mount namespace of its own), mounted before any
+// thread starts: a thread keeps the namespace it was started in.
 ::testing::AssertionResult database_on_small_disk() {
+  const auto threads = std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+  if (threads != 1) return ::testing::AssertionFailure() << threads << " threads run already";
   const std::filesystem::path folder = app_data_dir() / "db";
   std::filesystem::create_directories(folder);
   if (::unshare(CLONE_NEWNS) != 0) return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);

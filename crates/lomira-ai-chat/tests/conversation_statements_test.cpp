@@ -18,7 +18,9 @@ namespace {
 using ::testing::ElementsAre;
 using chat_db::MAIN_DB;
 
-TEST(ConversationStatements, PreviewsAreTheNewestThousandNotTemporaryAndTemporaryIdsAreTheTrueRows) {
+// Every one is listed, the oldest of 1,200 too: a long-time user's history
+// is all reachable.
+TEST(ConversationStatements, PreviewsAreEveryNotTemporaryNewestFirstAndTemporaryIdsAreTheTrueRows) {
   Fixture f;
   f.init_main_db();
   struct Seen {
@@ -45,7 +47,7 @@ TEST(ConversationStatements, PreviewsAreTheNewestThousandNotTemporaryAndTemporar
     co_return seen;
   }));
 
-  ASSERT_EQ(seen.previews.size(), 1000u);
+  ASSERT_EQ(seen.previews.size(), 1202u);
   const xmodels::ConversationPreview named{
       .id = 1203, .name = xstd::SharedString("ab\rc"), .provider_id = xstd::SharedString("openai"),
       .is_pinned = std::nullopt,
@@ -57,7 +59,7 @@ TEST(ConversationStatements, PreviewsAreTheNewestThousandNotTemporaryAndTemporar
   EXPECT_EQ(seen.previews[1].is_temporary, false);
   EXPECT_EQ(seen.previews[1].is_web_search_enabled, true);
   EXPECT_EQ(seen.previews[2].id, 1200);
-  EXPECT_EQ(seen.previews.back().id, 203);
+  EXPECT_EQ(seen.previews.back().id, 1);
   EXPECT_EQ(seen.previews[2].name, std::nullopt);
   EXPECT_EQ(fmt::format("{:?}", named),
             R"(Conversation { id: 1203, name: Some("ab\rc"), provider_id: Some("openai"), is_temporary: None, )"

@@ -106,7 +106,7 @@ TEST(MainDb, TheFirstOpeningCreatesMigratesAndSeedsAPrivateDatabase) {
 
   EXPECT_EQ(opened.journal_mode, "wal");
   EXPECT_EQ(opened.schema, kSchema);
-  ASSERT_EQ(opened.recorded.size(), 22u);
+  ASSERT_EQ(opened.recorded.size(), 23u);
   for (std::size_t version = 0; version < 22; ++version) {
     EXPECT_EQ(opened.recorded[version], std::to_string(version) + " | 1 | 1");
   }

@@ -76,7 +76,8 @@ TEST(Migrations, KeepTheirVersionsDescriptionsAndChecksums) {
        "33c3a1af34ecb659b44586163b0aeb2feaefa259e8c5fdf282d52f80732f87fdef76a0255c0db008dad4bc4d161570ce"},
       {21, "Create message provider message id",
        "ab1111b0c2ab1f90e7838eacb4653383d6fff483a7e6c5fded4fe998ac9f0a58751cb69b65ce6ec19777e5059f76abcc"},
-      {22, "Create reply marks table", "?"},
+      {22, "Create reply marks table",
+       "3e11369fbea86387e5c1fb6a146009aacdd0cae5a63964a0ed1d16a570b9447554873a92e4fc139b098719bf29f4ad65"},
   };
   const auto list = chat_db::migrations();
   ASSERT_EQ(list.size(), std::size(pinned));
@@ -133,7 +134,7 @@ TEST(Migrations, AReopenedDatabaseAppliesNothingAndKeepsDeletedSeedsDeleted) {
     seen.prompts_after = co_await count(&connection, "SELECT count(*) FROM prompts");
     co_return seen;
   }));
-  EXPECT_EQ(seen.recorded_before.size(), 22u);
+  EXPECT_EQ(seen.recorded_before.size(), 23u);
   EXPECT_EQ(seen.recorded_after, seen.recorded_before);
   EXPECT_EQ(seen.prompts_after, 10);
 }

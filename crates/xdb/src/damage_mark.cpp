@@ -48,29 +48,30 @@ std::shared_ptr<FileMark> file_mark(const std::filesystem::path& path) {
 
 namespace {
 
-// A check under way for as long as this lives.
+// A check under way until end(), or until it is dropped unfinished.
 class CheckRunning {
  public:
   explicit CheckRunning(std::shared_ptr<detail::FileMark> mark) : mark_(std::move(mark)) { mark_->begin_check(); }
   CheckRunning(CheckRunning&& other) noexcept : mark_(std::move(other.mark_)) {}
   CheckRunning& operator=(CheckRunning&&) = delete;
-  ~CheckRunning() {
-    if (mark_) mark_->end_check();
-  }
+  ~CheckRunning() { end(); }
 
-  detail::FileMark& mark() const { return *mark_; }
+  void end() {
+    if (mark_) std::exchange(mark_, nullptr)->end_check();
+  }
 
  private:
   std::shared_ptr<detail::FileMark> mark_;
 };
 
-zuda::future::Future<xstd::Result<Damage>> run_check(Pool pool, std::filesystem::path path, CheckRunning running) {
+zuda::future::Future<xstd::Result<Damage>> look_for_damage(Pool pool, std::filesystem::path path,
+                                                           std::shared_ptr<detail::FileMark> mark) {
   auto connection = co_await pool.acquire();
   if (!connection) co_return std::unexpected(std::move(connection).error());
   auto rows = co_await connection->fetch_all(Statement("PRAGMA quick_check"));
   // A page that does not parse fails the check itself, and marks the file.
   if (!rows) {
-    if (running.mark().damage() != Damage::None) co_return running.mark().damage();
+    if (mark->damage() != Damage::None) co_return mark->damage();
     co_return std::unexpected(std::move(rows).error());
   }
   const auto line = [&](std::size_t index) {
@@ -79,11 +80,19 @@ zuda::future::Future<xstd::Result<Damage>> run_check(Pool pool, std::filesystem:
   };
   if (rows->size() == 1 && line(0) == "ok") co_return Damage::None;
   const std::string first = rows->empty() ? std::string() : line(0);
-  if (running.mark().mark_damaged(Damage::Malformed)) {
+  if (mark->mark_damaged(Damage::Malformed)) {
     XLOG_ERROR_T("xdb::statement", "{}: {} problems found, the first: {}", damaged_file_error(path), rows->size(),
                  xstd::debug_quoted(first));
   }
-  co_return running.mark().damage();
+  co_return mark->damage();
+}
+
+// Writes go on once the check has ended, not when its awaiter lets go of it.
+zuda::future::Future<xstd::Result<Damage>> run_check(Pool pool, std::filesystem::path path, CheckRunning running) {
+  auto looking = look_for_damage(std::move(pool), path, detail::file_mark(path));
+  auto found = co_await std::move(looking);
+  running.end();
+  co_return found;
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST(Damage, TheCheckFindsDamageNoReadMetAndWritesWaitForIt) {
     std::vector<std::string> insert;
   };
   const auto seen = f.run(call_owned([&]() -> Future<Seen> {
-    auto pool = ok(co_await Pool::connect(f.options(), PoolOptions{.max_connections = 2}));
+    PoolOptions two{.max_connections = 2};
+    auto pool = ok(co_await Pool::connect(f.options(), std::move(two)));
     Seen s;
     auto checking = check_for_damage(pool);
     // Reads go on while the check runs.
@@ -165,8 +166,9 @@ TEST(Damage, AFileOpenedReadOnlyReadsAndRefusesWritesWithTheReason) {
   f.run(store_two_tables(f.options()));
   const std::string stored = bytes_of(path);
   const auto seen = f.run(call_owned([&]() -> Future<std::pair<std::int64_t, std::vector<std::string>>> {
-    auto connection = ok(co_await Connection::open(
-        ConnectOptions{.path = path, .read_only_because = "no permission to write the database file"}));
+    // Named: g++ 12 destroys a braced temporary argument of a coroutine twice.
+    ConnectOptions read_only{.path = path, .read_only_because = "no permission to write the database file"};
+    auto connection = ok(co_await Connection::open(std::move(read_only)));
     const auto rows = co_await count(&connection, "SELECT count(*) FROM intact");
     auto inserted = co_await connection.fetch_one(Statement("INSERT INTO intact (v) VALUES ('x') RETURNING rowid"));
     co_await std::move(connection).close();

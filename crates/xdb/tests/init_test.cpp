@@ -72,7 +72,7 @@ TEST(Init, FailsWithWhatWentWrong) {
   };
   const Case cases[] = {
       {"not a database", "main.sqlite", "these are not the bytes of a database, but they are long enough to be read",
-       {"db should be connected before the app can start", "The database \"{}\" is damaged; nothing more is written to it",
+       {"db should be connected before the app can start", "The database is damaged, so nothing more is written to it: \"{}\"",
         "file is not a database (code 26)"}},
       {"folder missing", "missing/main.sqlite", nullptr, {"error: No such file or directory (os error 2)"}},
       {"path not UTF-8", "main\xff.sqlite", nullptr, {"db path should be converted to str"}},

@@ -318,7 +318,8 @@ TEST_F(EndToEnd, QuittingRightAfterAStreamEndedKeepsTheFinalContentStored) {
     xdb::Transaction transaction;
   };
   auto other = std::make_optional(run(f, call_owned([]() -> Future<Writer> {
-    auto connection = ok(co_await xdb::Connection::open(xdb::ConnectOptions{.path = ok(MAIN_DB_PATH())}));
+    const xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
+    auto connection = ok(co_await xdb::Connection::open(options));
     auto transaction = ok(co_await connection.begin());
     // A write takes the file's write lock.
     ok(co_await transaction.execute(xdb::Statement(R"(DELETE FROM "conversations" WHERE 0)")));

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -376,12 +378,24 @@ std::string input_text(Reopened& t) {
   });
 }
 
-// A data folder on a disk of its own, a small one, which this process alone
-// sees: a tmpfs mounted in a mount namespace of its own.
-bool mount_small_disk(const fs::path& folder) {
-  if (::unshare(CLONE_NEWNS) != 0) return false;
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
+// The row's temporary files - its home and data folder among them - on a
+// small disk of their own, which this process alone sees: a tmpfs mounted in
+// a mount namespace of its own. Before any thread starts: a thread keeps the
+// namespace it was started in.
+::testing::AssertionResult temporary_files_on_small_disk() {
+  const auto threads = std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+  if (threads != 1) return ::testing::AssertionFailure() << threads << " threads run already";
+  if (::unshare(CLONE_NEWNS) != 0) return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return ::testing::AssertionFailure() << "private mounts: " << std::strerror(errno);
+  }
+  const fs::path disk = fs::temp_directory_path() / fmt::format("lomira-small-disk-{}", ::getpid());
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0) {
+    return ::testing::AssertionFailure() << "mount: " << std::strerror(errno);
+  }
+  ::setenv("TMPDIR", disk.c_str(), 1);
+  return ::testing::AssertionSuccess();
 }
 
 // Writes into `folder` until its disk is full.
@@ -400,12 +414,7 @@ void fill_disk(const fs::path& folder) {
 // and what was typed is back in the input; the thread shows nothing new.
 std::vector<std::string> full_disk() {
   std::vector<std::string> seen;
-  Reopened t([&](ChatApp& f) {
-    const auto folder = ok(MAIN_DB_PATH()).parent_path();
-    if (!mount_small_disk(folder)) seen.push_back("no small disk");
-    run(f, store_thread(2));
-  });
-  if (!seen.empty()) return seen;
+  Reopened t([&](ChatApp& f) { run(f, store_thread(2)); });
   t.open_first_conversation();
   t.offer({t.lm_studio()});
   fill_disk(ok(MAIN_DB_PATH()).parent_path());
@@ -510,13 +519,13 @@ std::vector<std::string> long_use() {
     for (const auto& preview : previews) stored.push_back(preview.read(app));
     seen.push_back(fmt::format("{} conversations, the last {}", stored.size(),
                                std::string(stored.back().name.value_or(xstd::SharedString()).view())));
-    const auto found = ai_chat::conversation_previews_from_search_text(stored, "conversation 0001");
+    const auto found = ai_chat::ai_chat_sidebar::conversation_previews_from_search_text(stored, "conversation 0001");
     seen.push_back(fmt::format("searching finds {}", found.empty() ? std::string("nothing")
                                                                    : std::string(found.front().name->view())));
     seen.push_back(fmt::format("{} bookmarks", t.state.read(app).bookmarked_message_vec_entity.entities(app).size()));
     std::size_t prompts = 0;
     for (const auto& prompt : t.app_state.read(app).prompt_vec_entity.entities(app)) {
-      prompts += std::string_view(prompt.read(app).name.value_or(xstd::SharedString()).view()).starts_with("prompt ");
+      prompts += prompt.read(app).name.view().starts_with("prompt ");
     }
     seen.push_back(fmt::format("{} prompts of mine", prompts));
   });
@@ -549,6 +558,7 @@ struct Row {
   std::function<std::vector<std::string>()> run;
   bool as_a_user = false;
   ::testing::Matcher<std::vector<std::string>> seen;
+  bool on_small_disk = false;
 };
 
 const std::string kDamaged =
@@ -618,7 +628,8 @@ const std::vector<Row>& rows() {
                    "file unchanged")},
       {"a disk that fills during a send", full_disk, false,
        ElementsAre("toast: The disk is full: nothing more can be stored in \"<db>\"", "input: Words that must not be lost",
-                   "shown 2: m0 .. m1")},
+                   "shown 2: m0 .. m1"),
+       true},
       {"a page in the middle of the conversations overwritten", damaged_middle_pages, false,
        ElementsAre("at start: The database is damaged, so nothing more is written to it: \"<db>\"",
                    StartsWith("listed "), "toast: The database is damaged, so nothing more is written to it: \"<db>\"",
@@ -643,6 +654,9 @@ TEST(Reopening, DISABLED_Row) {
   if (row == nullptr) GTEST_SKIP() << "runs only as a child of the table";
   const Row& chosen = rows().at(static_cast<std::size_t>(std::atoi(row)));
   if (chosen.as_a_user) write_only_as_permitted();
+  if (chosen.on_small_disk) {
+    ASSERT_TRUE(temporary_files_on_small_disk());
+  }
   report(chosen.run());
 }
 
