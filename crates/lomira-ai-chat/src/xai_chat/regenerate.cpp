@@ -271,14 +271,18 @@ Future<xstd::Result<void>> then_title(Future<xstd::Result<void>> regeneration, s
 }
 
 // A title is asked for after the regeneration of an unnamed conversation's
-// first reply, the answer its first send's title would have come from.
+// first reply when an earlier run stopped under that reply: the answer its
+// first send's title would have come from. (A first reply stopped in this
+// run took its title with it, as the user chose.)
 std::optional<Untitled> untitled(std::int64_t message_id, const Thread& thread,
                                  const AIChatWindowState& window, const zuda::Entity<chat_app::AppState>& app_state,
                                  const zuda::App& app) {
   const xmodels::Conversation& conversation = window.conversation_entity.read(app);
   if (conversation.name) return std::nullopt;
   const auto messages = thread.message_vec_entity.entities(app);
-  if (messages.size() < 2 || messages[1].read(app).id != message_id) return std::nullopt;
+  if (messages.size() < 2 || messages[1].read(app).id != message_id || !messages[1].read(app).was_interrupted) {
+    return std::nullopt;
+  }
   return Untitled{.conversation_id = conversation.id,
                   .thread_id = thread.id,
                   .conversation = window.conversation_entity,
@@ -367,6 +371,7 @@ void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thr
   registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
     tasks.remove_task(message_id);
   });
+  auto title = untitled(message_id, thread.read(app), window, app_state, app);
   message->update(app, [](Message& awaiting, zuda::Context<Message>&) {
     awaiting.async_status = AsyncStatus::Awaiting;
     awaiting.was_interrupted = false;  // the new reply replaces the one cut short
@@ -374,7 +379,6 @@ void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thr
 
   const MessageTaskId key = registry.read(app).message_task_id();
   auto targets = reply_targets(window, thread);
-  auto title = untitled(message_id, thread.read(app), window, app_state, app);
   MessageTask waiting =
       model.as_language_model() != nullptr
           ? app.spawn([regeneration = language_regeneration_of(message_id, is_web_search_enabled, provider, model,

@@ -497,16 +497,19 @@ std::vector<std::string> long_use() {
   Reopened t([&](ChatApp& f) {
     run(f, store_thread(2400));
     run(f, call_owned([]() -> Future<void> {
-      auto connection = ok(co_await chat_db::MAIN_DB.acquire());
+      // Named: g++ 12 destroys a braced temporary argument of a coroutine twice.
+      const xdb::ConnectOptions options{.path = ok(MAIN_DB_PATH())};
+      auto connection = ok(co_await xdb::Connection::open(options));
       ok(co_await connection.execute(xdb::Statement(
           R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1199) )"
           R"(INSERT INTO "conversations" ("name", "updated_at") )"
           R"(SELECT printf('conversation %04d', i), datetime('2025-01-01', printf('+%d minutes', i)) FROM n)")));
       ok(co_await connection.execute(xdb::Statement(
           R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= 1200) )"
-          R"(INSERT INTO "prompts" ("name", "content") SELECT printf('prompt %04d', i), 'text' FROM n)")));
+          R"(INSERT INTO "prompts" ("name", "content") SELECT printf('my prompt %04d', i), 'text' FROM n)")));
       ok(co_await connection.execute(
           xdb::Statement(R"(UPDATE "messages" SET "is_pinned" = TRUE WHERE "id" <= 1200)")));
+      co_await std::move(connection).close();
     }));
   });
   std::vector<std::string> seen;
@@ -525,7 +528,7 @@ std::vector<std::string> long_use() {
     seen.push_back(fmt::format("{} bookmarks", t.state.read(app).bookmarked_message_vec_entity.entities(app).size()));
     std::size_t prompts = 0;
     for (const auto& prompt : t.app_state.read(app).prompt_vec_entity.entities(app)) {
-      prompts += prompt.read(app).name.view().starts_with("prompt ");
+      prompts += prompt.read(app).name.view().starts_with("my prompt ");
     }
     seen.push_back(fmt::format("{} prompts of mine", prompts));
   });
