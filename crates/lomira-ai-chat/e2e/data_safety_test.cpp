@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 }
 
 // Writes into the database folder until its disk is full.
-void fill_disk() {
+void fill_database_disk() {
   const int file = ::open((app_data_dir() / "db" / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const std::string block(64 * 1024, 'f');
   while (::write(file, block.data(), block.size()) > 0) {
@@ -59,7 +59,7 @@ void fill_disk() {
   ::close(file);
 }
 
-std::string first_thread(const AppInProcess& program, const zuda::App& app) {
+std::string first_thread_text(const AppInProcess& program, const zuda::App& app) {
   std::string lines;
   for (const xmodels::Message& message : thread_messages(program, 0, app).value_or(std::vector<xmodels::Message>{})) {
     lines += (message.role == ai::api::Role::User ? "user: " : "assistant: ") + text_of(message) + "\n";
@@ -80,13 +80,13 @@ TEST(DataSafety, ASendOnAFullDiskSaysSoAndGivesTheTextBackToTheInput) {
   ASSERT_TRUE(write_in_input(program, "The capital of France?"));
   press_enter();
   ASSERT_TRUE(program.serve_until("the reply", [&](zuda::AppManager& manager) {
-    return first_thread(program, manager.app()) == "user: The capital of France?\nassistant: Paris.\n";
+    return first_thread_text(program, manager.app()) == "user: The capital of France?\nassistant: Paris.\n";
   }));
   ASSERT_TRUE(program.serve_until("the title's write", [&](zuda::AppManager&) {
     return query_text(app_database_file(), "SELECT count(*) FROM conversations WHERE name IS NOT NULL") == "1";
   }));
 
-  fill_disk();
+  fill_database_disk();
   constexpr std::string_view kTyped = "And the capital of Spain? A question typed with care";
   ASSERT_TRUE(write_in_input(program, kTyped));
   press_enter();
@@ -96,7 +96,7 @@ TEST(DataSafety, ASendOnAFullDiskSaysSoAndGivesTheTextBackToTheInput) {
   })) << program.log();
   program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
     EXPECT_EQ(input_text(program, app), kTyped);
-    EXPECT_EQ(first_thread(program, app), "user: The capital of France?\nassistant: Paris.\n");
+    EXPECT_EQ(first_thread_text(program, app), "user: The capital of France?\nassistant: Paris.\n");
   });
   EXPECT_THAT(program.log(), ::testing::Not(HasSubstr("FOREIGN KEY")));
   EXPECT_EQ(query_text(app_database_file(), "SELECT count(*) FROM messages"), "2");

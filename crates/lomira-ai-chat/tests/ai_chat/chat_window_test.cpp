@@ -25,6 +25,7 @@
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "operations_support.h"
 #include "http_client/testing/reply.h"
+#include "lomira_ai_chat/xai_chat/toaster.h"
 #include "lomira_ui/xapp/app_config.h"
 #include "lomira_ui/xsyntax/syntax_theme_state.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -464,6 +465,34 @@ TEST(ChatWindow, ABurstOfBoundsChangesLeavesTheLastBoundsAndDisplayInTheConfigur
   EXPECT_EQ(saved->ai_chat_window_bounds,
             zuda::windowing::WindowBounds::windowed({{geometry::px(200.0f), geometry::px(400.0f)}, size}));
   EXPECT_EQ(saved->ai_chat_window_display_id, display);
+}
+
+// An error names a long path: the toast shows the whole message, growing
+// with it rather than cutting it at three lines, and its copy button puts
+// the whole text on the clipboard.
+TEST(ChatWindow, AToastShowsItsWholeMessageAndCopiesIt) {
+  ChatWindowScene w;
+  const auto message = [](int words) {
+    std::string text = "The disk is full: nothing more can be stored in \"/home/someone/.local/share/Lomira-AI-Chat/db";
+    for (int word = 0; word < words; ++word) text += "/folder" + std::to_string(word);
+    return text + "/main.sqlite\"";
+  };
+  const auto height_of_toast = [&](int words) {
+    w.f.update([&](App& app) {
+      w.state->read(app).toaster.update(app, [&](xai_chat::Toaster& toaster, zuda::Context<xai_chat::Toaster>& cx) {
+        xai_chat::xtoaster(toaster, xstd::SharedString(message(words)), cx);
+      });
+    });
+    EXPECT_TRUE(w.serve_until([&] { return w.shown({"ToastMessage"}); }));
+    return w.bounds({"ToastMessage"})->size.height.value;
+  };
+  const float longer = height_of_toast(12);
+  w.click({"CopyToast"});
+  EXPECT_EQ(w.f.update([](App& app) { return app.read_from_clipboard()->text(); }), message(12));
+  w.click({"CloseButton", "CloseButton"});
+  EXPECT_TRUE(w.serve_until([&] { return !w.shown({"ToastMessage"}); }));
+  const float shorter = height_of_toast(3);
+  EXPECT_GT(longer, shorter) << "the box grows with its message";
 }
 
 // The sidebar's width reaches the file when the user changes it, with no
