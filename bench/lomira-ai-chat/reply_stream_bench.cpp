@@ -158,6 +158,8 @@ void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
           .toaster = shown.toaster,
           .write_lanes = shown.write_lanes,
           .link_sources = {},
+          .input = shown.transient_conversation_entity,
+          .input_text_area = shown.conversation_input_text_area,
       };
       const auto key = shown.message_task_manager.read(app).message_task_id();
       auto reply = lomira_ai_chat::xai_chat::send_language_model_message(

@@ -1,10 +1,10 @@
 #pragma once
 
 // Toast: one short message floating over a window, drawn from its shared
-// ToastState as a row: the optional icon, the message box (at most three
-// lines, cut with "…"), and, for a toast without a timeout, the close button
-// the skin supplies, wrapped in a box that asks for dismissal when clicked
-// and shows the tooltip "Close".
+// ToastState as a row: the optional icon, the message box (the whole
+// message, scrolling past about twelve lines), and, for a toast without a
+// timeout, the close button the skin supplies, wrapped in a box that asks
+// for dismissal when clicked and shows the tooltip "Close".
 //
 // Life of a toast:
 //   entering    its first render slides it down 45 px into place while it
