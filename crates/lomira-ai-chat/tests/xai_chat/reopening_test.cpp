@@ -505,7 +505,7 @@ std::vector<std::string> long_use() {
           R"(INSERT INTO "conversations" ("name", "updated_at") )"
           R"(SELECT printf('conversation %04d', i), datetime('2025-01-01', printf('+%d minutes', i)) FROM n)")));
       ok(co_await connection.execute(xdb::Statement(
-          R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= 1200) )"
+          R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) )"
           R"(INSERT INTO "prompts" ("name", "content") SELECT printf('my prompt %04d', i), 'text' FROM n)")));
       ok(co_await connection.execute(
           xdb::Statement(R"(UPDATE "messages" SET "is_pinned" = TRUE WHERE "id" <= 1200)")));
