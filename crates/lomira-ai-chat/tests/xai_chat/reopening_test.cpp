@@ -389,12 +389,11 @@ std::string input_text(Reopened& t) {
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     return ::testing::AssertionFailure() << "private mounts: " << std::strerror(errno);
   }
-  const fs::path disk = fs::temp_directory_path() / fmt::format("lomira-small-disk-{}", ::getpid());
-  fs::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0) {
+  // Over the temporary folder itself: nothing is left behind outside.
+  const fs::path disk = fs::temp_directory_path();
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m,mode=1777") != 0) {
     return ::testing::AssertionFailure() << "mount: " << std::strerror(errno);
   }
-  ::setenv("TMPDIR", disk.c_str(), 1);
   return ::testing::AssertionSuccess();
 }
 
