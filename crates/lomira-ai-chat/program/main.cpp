@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -29,9 +30,10 @@ namespace {
 int hand_over_to_running_copy(pid_t running) {
   const auto raised = zuda_x11::activate_running_window(lomira_ai_chat::kChatWindowClass,
                                                         running != 0 ? std::optional(running) : std::nullopt);
+  const std::string outcome = raised ? "its window was brought to the front"
+                                     : "its window could not be brought to the front: " + raised.error().message();
   fmt::print(stderr, "Lomira AI Chat is already running on the data folder \"{}\" (process {}); {}\n",
-             lomira_ai_chat::DATA_DIR().string(), running,
-             raised ? "its window was brought to the front" : "its window could not be brought to the front: " + raised.error().message());
+             lomira_ai_chat::DATA_DIR().string(), running, outcome);
   return 0;
 }
 

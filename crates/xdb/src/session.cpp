@@ -308,9 +308,12 @@ xstd::Result<ExecResult> Session::run(const Statement& statement, std::size_t ma
 std::unexpected<xstd::Error> Session::error() {
   const int code = sqlite3_extended_errcode(db_);
   auto failure = xstd::Error::format("{} (code {})", sqlite3_errmsg(db_), code);
-  if ((code & 0xff) == SQLITE_FULL) return std::unexpected(std::move(failure).context(disk_full_error(path_).message()));
+  if ((code & 0xff) == SQLITE_FULL) {
+    return std::unexpected(std::move(failure).context(disk_full_error(path_).message()));
+  }
   if ((code & 0xff) == SQLITE_READONLY) {
-    const std::string_view reason = read_only_because_ ? std::string_view(*read_only_because_) : "the file may not be written";
+    const std::string_view reason =
+        read_only_because_ ? std::string_view(*read_only_because_) : "the file may not be written";
     return std::unexpected(std::move(failure).context(read_only_error(path_, reason).message()));
   }
   const Damage found = (code & 0xff) == SQLITE_CORRUPT ? Damage::Malformed

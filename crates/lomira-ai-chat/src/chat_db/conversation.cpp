@@ -26,7 +26,9 @@ using zuda::future::Future;
 
 namespace {
 
-std::int64_t id_of(const xdb::Row& row) { return xsql::get_iden<std::int64_t>(row, xsql::Conversations::Id).value_or(0); }
+std::int64_t id_of(const xdb::Row& row) {
+  return xsql::get_iden<std::int64_t>(row, xsql::Conversations::Id).value_or(0);
+}
 
 // As the list is ordered: the latest updated first, the highest id first
 // among equals.
