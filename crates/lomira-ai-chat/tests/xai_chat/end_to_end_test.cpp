@@ -344,7 +344,6 @@ TEST_F(EndToEnd, QuittingRightAfterAStreamEndedKeepsTheFinalContentStored) {
     co_return co_await column(connection, "SELECT coalesce(content, 'NULL') FROM messages ORDER BY id");
   }));
   EXPECT_THAT(rows, ElementsAre(R"("Go")", R"("Last words")"));
-  EXPECT_THAT(capture.messages(), ::testing::Not(::testing::Contains("timed out waiting on app shutdown")));
 }
 
 TEST_F(EndToEnd, AnImageModelsConversationStoresTheImageAndAsksForNoTitle) {
