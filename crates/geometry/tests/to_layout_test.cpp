@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "geometry/xlayout/to_layout.h"
 
 namespace geometry::xlayout {
@@ -19,6 +21,15 @@ TEST(ToLayout, AbsoluteLengthsReachTheEngineInDevicePixels) {
   EXPECT_EQ(to_layout<float>(AbsoluteLength(px(3.0f)), rem_size, scale), 6.0f);
   EXPECT_EQ(to_layout<LengthPercentage>(AbsoluteLength(rems(2.0f)), rem_size, scale), LengthPercentage::length(64.0f));
   EXPECT_EQ(to_layout<float>(AbsoluteLength(px(3.0f)), rem_size, 1.0f), 3.0f);
+}
+
+// The largest float says "no limit" (a panel's maximum width, say); scaled
+// for a high-density display it must stay the largest, not become infinite.
+TEST(ToLayout, AFiniteLengthStaysFiniteAtAnyScale) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  EXPECT_EQ(to_layout<float>(AbsoluteLength(px(kLargest)), rem_size, 2.0f), kLargest);
+  EXPECT_EQ(to_layout<float>(AbsoluteLength(px(-kLargest)), rem_size, 1.5f), -kLargest);
+  EXPECT_EQ(to_layout<Dimension>(Length(px(kLargest)), rem_size, 2.0f), Dimension::length(kLargest));
 }
 
 TEST(ToLayout, LengthsTable) {

@@ -58,6 +58,10 @@ class SidebarScene {
   float sidebar_width() {
     return scenario.update([&](Window&, App& app) { return group->read(app).state().panels.at(0).bounds.size.width.value; });
   }
+  // Panel 1, the content, as laid out in the last frame.
+  float content_width() {
+    return scenario.update([&](Window&, App& app) { return group->read(app).state().panels.at(1).bounds.size.width.value; });
+  }
   float stored_width() {
     return scenario.update([&](Window&, App& app) { return width->read(app).value; });
   }
@@ -139,6 +143,23 @@ TEST(SidebarAnimator, OpeningEasesFromZeroToTheStoredWidthAndClosingBackOver250M
   scene.frame_after(125ms);
   EXPECT_EQ(scene.sidebar_width(), 0.0f);
   EXPECT_EQ(scene.step(), SidebarAnimatorStep::SidebarCompact);
+}
+
+// On a high-density display the panels keep their logical widths: the
+// sidebar's "no maximum" is no maximum there too.
+TEST(SidebarAnimator, AtEveryScaleTheContentFillsTheRowAndTheSidebarOpensInFull) {
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    SidebarScene scene(300);
+    scene.scenario.native().simulate_resize({px(800), px(600)}, scale);
+    scene.scenario.redraw();
+    EXPECT_EQ(scene.sidebar_width(), 0.0f);
+    EXPECT_EQ(scene.content_width(), 600.0f);
+    scene.toggle();
+    scene.frame_after(250ms);
+    EXPECT_EQ(scene.sidebar_width(), 300.0f);
+    EXPECT_EQ(scene.content_width(), 300.0f);
+  }
 }
 
 TEST(SidebarAnimator, ASecondToggleWithin250MsJumpsToTheOpenWidthAndCloses) {

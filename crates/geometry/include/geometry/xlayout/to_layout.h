@@ -10,7 +10,9 @@
 // Available space and grid placements need neither rem size nor scale factor:
 // to_engine and from_engine convert them kind for kind, numbers unchanged.
 
+#include <algorithm>
 #include <concepts>
+#include <limits>
 
 #include "geometry/absolute_length.h"
 #include "geometry/available_space.h"
@@ -18,6 +20,7 @@
 #include "geometry/grid_placement.h"
 #include "geometry/length.h"
 #include "geometry/pixels.h"
+#include "geometry/scaled_pixels.h"
 #include "geometry/xlayout/values.h"
 
 namespace geometry::xlayout {
@@ -37,11 +40,18 @@ constexpr Target to_layout(const Source& value, Pixels rem_size, float scale_fac
   return LayoutConversion<Target, Source>::convert(value, rem_size, scale_factor);
 }
 
-// Device pixels of an absolute length.
+// Device pixels of an absolute length. A finite length stays finite: the
+// largest float, which a style gives to say "no limit", would otherwise
+// overflow to infinity at any scale above 1, and the engine reads an
+// infinite size as none at all (a maximum of 0).
 template <>
 struct LayoutConversion<float, AbsoluteLength> {
   static constexpr float convert(const AbsoluteLength& length, Pixels rem_size, float scale_factor) {
-    return length.to_pixels(rem_size).value * scale_factor;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const Pixels logical = length.to_pixels(rem_size);
+    const ScaledPixels device = logical.scale(scale_factor);
+    const bool finite = logical.value >= -kLargest && logical.value <= kLargest;
+    return finite ? std::clamp(device.value, -kLargest, kLargest) : device.value;
   }
 };
 
