@@ -8,7 +8,7 @@
 namespace zuda_x11 {
 namespace {
 
-constexpr std::array<std::pair<xcb_atom_t Atoms::*, std::string_view>, 25> kNames = {{
+constexpr std::array<std::pair<xcb_atom_t Atoms::*, std::string_view>, 27> kNames = {{
     {&Atoms::wm_protocols, "WM_PROTOCOLS"},
     {&Atoms::wm_delete_window, "WM_DELETE_WINDOW"},
     {&Atoms::wm_change_state, "WM_CHANGE_STATE"},
@@ -31,6 +31,8 @@ constexpr std::array<std::pair<xcb_atom_t Atoms::*, std::string_view>, 25> kName
     {&Atoms::net_supporting_wm_check, "_NET_SUPPORTING_WM_CHECK"},
     {&Atoms::motif_wm_hints, "_MOTIF_WM_HINTS"},
     {&Atoms::net_wm_moveresize, "_NET_WM_MOVERESIZE"},
+    {&Atoms::net_workarea, "_NET_WORKAREA"},
+    {&Atoms::net_current_desktop, "_NET_CURRENT_DESKTOP"},
     {&Atoms::edid, "EDID"},
     {&Atoms::net_wm_cm_s0, "_NET_WM_CM_S0"},
     {&Atoms::resource_manager, "RESOURCE_MANAGER"},

@@ -36,6 +36,10 @@ struct Atoms {
   xcb_atom_t net_supporting_wm_check = XCB_ATOM_NONE;
   xcb_atom_t motif_wm_hints = XCB_ATOM_NONE;
   xcb_atom_t net_wm_moveresize = XCB_ATOM_NONE;
+  // What the window manager leaves for windows on each desktop, and the
+  // desktop shown.
+  xcb_atom_t net_workarea = XCB_ATOM_NONE;
+  xcb_atom_t net_current_desktop = XCB_ATOM_NONE;
   // A RandR output's EDID block.
   xcb_atom_t edid = XCB_ATOM_NONE;
   // Whether a compositing manager runs on screen 0.

@@ -35,6 +35,30 @@ std::vector<Monitor> read_monitors(const XConnection& connection) {
   return monitors;
 }
 
+std::optional<geometry::Bounds<geometry::DevicePixels>> read_work_area(const XConnection& connection) {
+  const auto areas = connection.cardinal_property(connection.root(), connection.atoms().net_workarea);
+  if (!areas) return std::nullopt;
+  const auto desktop = connection.cardinal_property(connection.root(), connection.atoms().net_current_desktop);
+  const std::size_t shown = desktop && !desktop->empty() ? (*desktop)[0] : 0;
+  if (areas->size() < (shown + 1) * 4) return std::nullopt;
+  const auto at = [&](std::size_t i) { return geometry::DevicePixels(static_cast<std::int32_t>((*areas)[shown * 4 + i])); };
+  const geometry::Bounds<geometry::DevicePixels> area{{at(0), at(1)}, {at(2), at(3)}};
+  if (area.size.width.value <= 0 || area.size.height.value <= 0) return std::nullopt;
+  return area;
+}
+
+geometry::Bounds<geometry::DevicePixels> monitor_work_area(
+    const Monitor& monitor, const std::optional<geometry::Bounds<geometry::DevicePixels>>& work_area) {
+  const geometry::Bounds<geometry::DevicePixels> whole = monitor.area();
+  if (!work_area || !whole.intersects(*work_area)) return whole;
+  const auto right = [](const geometry::Bounds<geometry::DevicePixels>& b) { return b.origin.x + b.size.width; };
+  const auto bottom = [](const geometry::Bounds<geometry::DevicePixels>& b) { return b.origin.y + b.size.height; };
+  const geometry::DevicePixels left = std::max(whole.origin.x, work_area->origin.x);
+  const geometry::DevicePixels top = std::max(whole.origin.y, work_area->origin.y);
+  return {{left, top},
+          {std::min(right(whole), right(*work_area)) - left, std::min(bottom(whole), bottom(*work_area)) - top}};
+}
+
 std::optional<float> refresh_rate(const XConnection& connection, const Monitor& monitor) {
   if (monitor.first_output == 0) return std::nullopt;
   xcb_connection_t* xcb = connection.xcb();

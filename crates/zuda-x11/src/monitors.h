@@ -12,6 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "geometry/bounds.h"
+#include "geometry/device_pixels.h"
+
 namespace zuda_x11 {
 
 class XConnection;
@@ -28,6 +31,11 @@ struct Monitor {
   // The first output showing it; none for a monitor without outputs.
   std::uint32_t first_output = 0;
 
+  geometry::Bounds<geometry::DevicePixels> area() const {
+    return {{geometry::DevicePixels(x), geometry::DevicePixels(y)},
+            {geometry::DevicePixels(static_cast<std::int32_t>(width)),
+             geometry::DevicePixels(static_cast<std::int32_t>(height))}};
+  }
   bool contains(std::int32_t px, std::int32_t py) const {
     return px >= x && py >= y && px < x + static_cast<std::int32_t>(width) && py < y + static_cast<std::int32_t>(height);
   }
@@ -38,6 +46,17 @@ inline constexpr std::size_t kMaxMonitors = 32;
 
 // The active monitors; never empty.
 std::vector<Monitor> read_monitors(const XConnection& connection);
+
+// What the window manager leaves for windows on the desktop shown, less its
+// panels and docks (_NET_WORKAREA of _NET_CURRENT_DESKTOP), in root
+// coordinates: one rectangle over all monitors. None without a window
+// manager that sets it.
+std::optional<geometry::Bounds<geometry::DevicePixels>> read_work_area(const XConnection& connection);
+
+// The part of `monitor` windows may cover: the monitor within the work area,
+// or the whole monitor when there is none or it leaves none of this monitor.
+geometry::Bounds<geometry::DevicePixels> monitor_work_area(
+    const Monitor& monitor, const std::optional<geometry::Bounds<geometry::DevicePixels>>& work_area);
 
 // The refresh rate of the mode the monitor's first output shows, in frames a
 // second; none when it has no output, no mode, or a mode without timings.

@@ -5,8 +5,13 @@
 
 namespace zuda_x11 {
 
-X11Display::X11Display(Monitor monitor, std::string name, std::vector<std::uint8_t> edid, float scale_factor)
-    : monitor_(monitor), name_(std::move(name)), edid_(std::move(edid)), scale_factor_(scale_factor) {}
+X11Display::X11Display(Monitor monitor, geometry::Bounds<geometry::DevicePixels> work_area, std::string name,
+                       std::vector<std::uint8_t> edid, float scale_factor)
+    : monitor_(monitor),
+      work_area_(work_area),
+      name_(std::move(name)),
+      edid_(std::move(edid)),
+      scale_factor_(scale_factor) {}
 
 xstd::Result<zuda::platform::DisplayUuid> X11Display::uuid() const {
   const std::string_view source = edid_.empty()
@@ -24,6 +29,15 @@ xstd::Result<zuda::platform::DisplayUuid> X11Display::uuid() const {
     for (int byte = 0; byte < 8; ++byte) uuid[half * 8 + byte] = static_cast<std::uint8_t>(hash >> (byte * 8));
   }
   return uuid;
+}
+
+geometry::Bounds<geometry::Pixels> X11Display::visible_bounds() const {
+  const auto logical = [this](geometry::DevicePixels device) {
+    return geometry::px(static_cast<float>(device.value) / scale_factor_);
+  };
+  return {{logical(work_area_.origin.x - geometry::DevicePixels(monitor_.x)),
+           logical(work_area_.origin.y - geometry::DevicePixels(monitor_.y))},
+          {logical(work_area_.size.width), logical(work_area_.size.height)}};
 }
 
 geometry::Bounds<geometry::Pixels> X11Display::bounds() const {

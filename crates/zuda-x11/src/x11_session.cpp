@@ -68,7 +68,8 @@ std::shared_ptr<X11Display> X11Session::display_for(const Monitor& monitor) cons
       std::free(reply);
     }
   }
-  return std::make_shared<X11Display>(monitor, std::move(name), edid(*connection_, monitor), scale_factor_);
+  return std::make_shared<X11Display>(monitor, monitor_work_area(monitor, read_work_area(*connection_)),
+                                      std::move(name), edid(*connection_, monitor), scale_factor_);
 }
 
 X11Window* X11Session::window(xcb_window_t id) const {

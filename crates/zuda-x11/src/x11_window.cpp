@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pointer_events.h"
+#include "window_placement.h"
 #include "x11_display.h"
 #include "x_window_pixels.h"
 #include "xlog/xlog.h"
@@ -32,9 +33,7 @@ zuda::future::Future<void> destroy_later(ClosingWindow closing) {
   co_return;
 }
 
-std::uint32_t device_length(float logical, float scale) {
-  return static_cast<std::uint32_t>(std::max(1.0f, std::round(logical * scale)));
-}
+std::uint32_t unsigned_length(geometry::DevicePixels length) { return static_cast<std::uint32_t>(length.value); }
 
 // The window's renderer. A software device's frames are put into the window
 // by the platform, only the areas that changed (x_window_pixels.h); other
@@ -58,16 +57,16 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
                                                          zuda::windowing::AnyWindowHandle handle,
                                                          const zuda::platform::PlatformWindowBuilder& options) {
   const float scale = session->scale_factor();
-  const std::vector<Monitor> monitors = session->monitors();
-  std::optional<std::uint32_t> asked_display;
-  if (options.display_id) asked_display = options.display_id->value;
-  const Monitor& monitor = monitor_or_primary(monitors, asked_display);
+  WindowPlacementRequest placement{.bounds = options.bounds, .display = std::nullopt, .min_size = options.min_window_size};
+  if (options.display_id) placement.display = options.display_id->value;
+  const DeviceBounds placed =
+      place_window(placement, session->monitors(), read_work_area(session->connection()), scale);
 
   NativeWindowOptions native_options;
-  native_options.x = monitor.x + static_cast<std::int32_t>(std::round(options.bounds.origin.x.value * scale));
-  native_options.y = monitor.y + static_cast<std::int32_t>(std::round(options.bounds.origin.y.value * scale));
-  native_options.width = device_length(options.bounds.size.width.value, scale);
-  native_options.height = device_length(options.bounds.size.height.value, scale);
+  native_options.x = placed.origin.x.value;
+  native_options.y = placed.origin.y.value;
+  native_options.width = unsigned_length(placed.size.width);
+  native_options.height = unsigned_length(placed.size.height);
   // A background that shows through needs an ARGB visual, fixed when the X
   // window is made, and a compositor to blend it with what lies behind.
   const std::optional<WindowTarget> see_through =
@@ -82,8 +81,8 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   const bool own_title_bar = !options.title_bar || options.title_bar->transparent;
   native_options.decorated = !own_title_bar;
   if (options.min_window_size) {
-    native_options.min_size = std::pair{device_length(options.min_window_size->width.value, scale),
-                                        device_length(options.min_window_size->height.value, scale)};
+    native_options.min_size = std::pair{unsigned_length(device_length(options.min_window_size->width, scale)),
+                                        unsigned_length(device_length(options.min_window_size->height, scale))};
   }
   auto native = XTRY(NativeWindow::create(session->connection(), native_options));
   if (options.title_bar && options.title_bar->title) native.set_title(options.title_bar->title->view());

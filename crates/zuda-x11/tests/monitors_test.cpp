@@ -31,5 +31,30 @@ TEST(Monitors, ReportsEveryActiveMonitorWithItsOriginAndFallsBackToThePrimary) {
   EXPECT_EQ(monitor_at(monitors, 5000, 5000), fallback);
 }
 
+// As a window manager keeps it: one rectangle per desktop, and the desktop
+// shown.
+TEST(Monitors, TheWorkAreaIsTheShownDesktopsAndNoneWithoutAWindowManagerThatSetsIt) {
+  auto connection = open_test_connection();
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(read_work_area(*connection), std::nullopt);
+
+  const auto set = [&](xcb_atom_t property, std::vector<std::uint32_t> values) {
+    xcb_change_property(connection->xcb(), XCB_PROP_MODE_REPLACE, connection->root(), property, XCB_ATOM_CARDINAL, 32,
+                        static_cast<std::uint32_t>(values.size()), values.data());
+    connection->flush();
+  };
+  set(connection->atoms().net_workarea, {0, 0, 1920, 1080, 0, 32, 1920, 1048});
+  using geometry::DevicePixels;
+  const geometry::Bounds<DevicePixels> first{{DevicePixels(0), DevicePixels(0)},
+                                             {DevicePixels(1920), DevicePixels(1080)}};
+  EXPECT_EQ(read_work_area(*connection), first) << "desktop 0 when none is named";
+  set(connection->atoms().net_current_desktop, {1});
+  const geometry::Bounds<DevicePixels> second{{DevicePixels(0), DevicePixels(32)},
+                                              {DevicePixels(1920), DevicePixels(1048)}};
+  EXPECT_EQ(read_work_area(*connection), second);
+  set(connection->atoms().net_current_desktop, {2});
+  EXPECT_EQ(read_work_area(*connection), std::nullopt) << "a desktop the list does not reach";
+}
+
 }  // namespace
 }  // namespace zuda_x11

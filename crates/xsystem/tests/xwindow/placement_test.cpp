@@ -27,6 +27,11 @@ TEST(DisplayCenteredBounds, CentresOnTheDisplayWithoutClamping) {
   EXPECT_EQ(display_centered_bounds(display(0, 0, 640, 480), size),
             WindowBounds::windowed({{px(-80), px(-60)}, size}));
   EXPECT_EQ(display_centered_bounds(nullptr, size), WindowBounds::windowed({{px(0), px(0)}, size}));
+  // A panel along the top: centred below it.
+  const auto paneled = std::make_shared<zuda::testing::TestDisplay>(
+      zuda::display::DisplayId{1}, Bounds<Pixels>{{px(0), px(0)}, {px(1440), px(900)}},
+      Bounds<Pixels>{{px(0), px(40)}, {px(1440), px(860)}});
+  EXPECT_EQ(display_centered_bounds(paneled, size), WindowBounds::windowed({{px(320), px(170)}, size}));
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ class PlatformDisplay {
   virtual xstd::Result<DisplayUuid> uuid() const = 0;
   // The display's area in logical pixels: origin (0, 0) and its size.
   virtual geometry::Bounds<geometry::Pixels> bounds() const = 0;
+  // The part of it windows may cover, without the panels and docks the
+  // desktop keeps there, in the same coordinates; the whole display where
+  // the platform knows no better.
+  virtual geometry::Bounds<geometry::Pixels> visible_bounds() const { return bounds(); }
   // Where a window opens on this display: kDefaultWindowSize, no larger than
   // the display, centred on it.
   geometry::Bounds<geometry::Pixels> default_bounds() const;
