@@ -95,7 +95,8 @@ zuda::window::WindowBuilder main_window(zuda::Entity<chat_app::AppState> app_sta
       .set_window_bounds(place.bounds)
       .set_display_id(place.display_id)
       .set_title_bar_builder(std::move(title_bar))
-      .set_min_window_size(kMinWindowSize);
+      .set_min_window_size(kMinWindowSize)
+      .set_app_id(xstd::SharedString(chat_app::kAppId));
 }
 
 }  // namespace

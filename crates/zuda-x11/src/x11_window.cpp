@@ -86,6 +86,7 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
   }
   auto native = XTRY(NativeWindow::create(session->connection(), native_options));
   if (options.title_bar && options.title_bar->title) native.set_title(options.title_bar->title->view());
+  if (options.app_id) native.set_app_id(options.app_id->view());
 
   const zuda_gl::RendererOptions renderer_options{
       .drawable_size = {geometry::DevicePixels(static_cast<std::int32_t>(native_options.width)),

@@ -1,9 +1,11 @@
 #include "lomira_ai_chat/settings/settings_window.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "lomira_ui/window_root.h"
 #include "lomira_ui/xtheme/theme_state.h"
 #include "xlog/xlog.h"
@@ -24,6 +26,10 @@ using zuda::App;
 using zuda::Context;
 
 constexpr geometry::Size<geometry::Pixels> kWindowSize{geometry::px(800.0f), geometry::px(500.0f)};
+// The smallest size at which none of the sections' controls is cut off.
+constexpr geometry::Size<geometry::Pixels> kMinWindowSize{geometry::px(800.0f), geometry::px(500.0f)};
+// What the task bar and the window switcher show.
+constexpr std::string_view kWindowTitle = "Lomira AI Chat Settings";
 
 // The window's appearance becomes the theme's system mode and the mode in
 // effect is applied; nothing is notified, the window redraws.
@@ -105,6 +111,7 @@ void new_settings_window(zuda::Entity<chat_app::AppState> app_state, App& app) {
   zuda::windowing::TitleBarBuilder title_bar =
       zuda::windowing::transparent_title_bar_builder().set_traffic_light_position(
           {geometry::px(16.0f), geometry::px(16.0f)});
+  title_bar.title = xstd::SharedString(kWindowTitle);
   app.new_window(
       zuda::window::WindowBuilder(
           xstd::TypeId::of<zuda::components::WindowRoot>(),
@@ -115,7 +122,9 @@ void new_settings_window(zuda::Entity<chat_app::AppState> app_state, App& app) {
                                                  app);
           })
           .set_window_bounds(xsystem::xwindow::display_centered_bounds(app.primary_display(), kWindowSize))
-          .set_title_bar_builder(std::move(title_bar)));
+          .set_title_bar_builder(std::move(title_bar))
+          .set_min_window_size(kMinWindowSize)
+          .set_app_id(xstd::SharedString(chat_app::kAppId)));
 }
 
 }  // namespace lomira_ai_chat::settings

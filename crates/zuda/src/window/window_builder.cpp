@@ -38,6 +38,7 @@ PlatformWindowBuilder PlatformWindowBuilder::from(const window::WindowBuilder& b
   return PlatformWindowBuilder{
       .title_bar = builder.title_bar,
       .tabbing_identifier = builder.tabbing_identifier,
+      .app_id = builder.app_id,
       .display_id = builder.display_id,
       .bounds = builder.window_bounds ? builder.window_bounds->bounds() : kDefaultBounds,
       .min_window_size = builder.min_window_size,

@@ -16,7 +16,8 @@
 
 namespace lomira_ai_chat::chat_app {
 
-// The application's identifier for its configuration folder.
+// The application's identifier: its configuration folder, and the name the
+// window system groups its windows under (and desktop entries match).
 inline constexpr std::string_view kAppId = "lomira-ai-chat";
 
 struct AppConfigState {

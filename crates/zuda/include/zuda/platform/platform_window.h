@@ -80,6 +80,8 @@ struct PlatformWindowBuilder {
   std::optional<windowing::TitleBarBuilder> title_bar;
   // The native tab group the window may join.
   std::optional<xstd::SharedString> tabbing_identifier;
+  // Given to the window before it is shown (set_app_id).
+  std::optional<xstd::SharedString> app_id;
   std::optional<display::DisplayId> display_id;
   // On the display, top-left origin, y down; the size is the content's.
   geometry::Bounds<geometry::Pixels> bounds = kDefaultBounds;

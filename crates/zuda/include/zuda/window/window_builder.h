@@ -68,6 +68,9 @@ class WindowBuilder {
   std::optional<windowing::WindowDecorations> window_decorations;
   std::optional<windowing::TitleBarBuilder> title_bar = windowing::TitleBarBuilder{};
   std::optional<xstd::SharedString> tabbing_identifier;
+  // The name the window system groups the program's windows under, which
+  // desktop entries match on; the platform's default when absent.
+  std::optional<xstd::SharedString> app_id;
   // What 1 rem is in the window's styles.
   geometry::Pixels rem_size{16.0f};
   // ---- The root view ----
@@ -97,6 +100,10 @@ class WindowBuilder {
   }
   WindowBuilder set_min_window_size(std::optional<geometry::Size<geometry::Pixels>> size) && {
     min_window_size = size;
+    return std::move(*this);
+  }
+  WindowBuilder set_app_id(std::optional<xstd::SharedString> id) && {
+    app_id = std::move(id);
     return std::move(*this);
   }
 
