@@ -408,7 +408,7 @@ void Interactivity::paint_mouse_listeners(const hitbox::Hitbox& hitbox, ElementS
                             util::ensure_shared_cell(state->pending_mouse_down), hitbox, window);
   }
   if (tooltip_builder) {
-    register_tooltip(*std::exchange(tooltip_builder, std::nullopt), util::ensure_shared_cell(state->active_tooltip),
+    register_tooltip(*std::exchange(tooltip_builder, std::nullopt), tooltip::ensure_active_tooltip(state->active_tooltip),
                      tooltip_id, util::ensure_shared_cell(state->pending_mouse_down), hitbox, window);
   }
   const auto& clicked = util::ensure_shared_cell(state->clicked_state);

@@ -79,16 +79,19 @@ bool TooltipId::is_hovered(const window::Window& window) const {
 
 void register_tooltip_mouse_handlers(const SharedActiveTooltip& state, std::optional<TooltipId> tooltip_id,
                                      TooltipCallbacks callbacks, window::Window& window) {
+  // A press or a scroll on the shown tooltip itself keeps it; one on the
+  // element silences it until the pointer leaves.
+  const auto press = [state, tooltip_id, is_hovered = callbacks.is_hovered](const auto&, dispatch::DispatchPhase,
+                                                                            window::Window& window, app::App&) {
+    if (tooltip_id && tooltip_id->is_hovered(window)) return;
+    if ((*is_hovered)(window)) state->silenced = true;
+    clear_active_tooltip_if_not_hoverable(state, window);
+  };
   window.on_mouse_event<mouse::MouseMoveEvent>(
       [state, callbacks = std::move(callbacks)](const mouse::MouseMoveEvent&, dispatch::DispatchPhase phase,
                                                 window::Window& window, app::App& app) {
         handle_tooltip_mouse_move(state, callbacks, phase, window, app);
       });
-  // A press or a scroll on the shown tooltip itself keeps it.
-  const auto press = [state, tooltip_id](const auto&, dispatch::DispatchPhase, window::Window& window, app::App&) {
-    if (tooltip_id && tooltip_id->is_hovered(window)) return;
-    clear_active_tooltip_if_not_hoverable(state, window);
-  };
   window.on_mouse_event<mouse::MouseDownEvent>(press);
   window.on_mouse_event<mouse::ScrollWheelEvent>(press);
 }
@@ -99,8 +102,10 @@ void handle_tooltip_mouse_move(const SharedActiveTooltip& state, const TooltipCa
   {
     auto current = state->borrow_mut();
     if (!current->has_value()) {
+      const bool hovered = (*callbacks.is_hovered)(window);
+      if (!hovered) state->silenced = false;
       // The capture phase never starts the timer.
-      if (phase == dispatch::DispatchPhase::Bubble && (*callbacks.is_hovered)(window)) {
+      if (phase == dispatch::DispatchPhase::Bubble && hovered && !state->silenced) {
         future::Task<void> show =
             app.spawn([window = window.handle(), weak = WeakActiveTooltip(state), callbacks](app::WeakApp app) {
               return show_after_delay(std::move(app), window, weak, callbacks);
@@ -124,7 +129,11 @@ bool handle_tooltip_check_visible_and_update(const SharedActiveTooltip& state, b
   bool present = false;
   {
     auto current = state->borrow_mut();
-    if (current->has_value()) {
+    // Another window is in front: what the pointer rested on is no longer
+    // what the user looks at.
+    if (current->has_value() && !window.active()) {
+      dropped = std::exchange(*current, std::nullopt);
+    } else if (current->has_value()) {
       ActiveTooltip& active = **current;
       if (auto* shown = std::get_if<ActiveTooltip::Shown>(&active.state); shown && !visible) {
         if (shown->hoverable) {
@@ -151,6 +160,11 @@ void clear_active_tooltip_if_not_hoverable(const SharedActiveTooltip& state, win
   {
     auto current = state->borrow_mut();
     if (!current->has_value()) return;
+    if (std::holds_alternative<ActiveTooltip::ShowPending>((*current)->state)) {
+      // Nothing is drawn yet: no redraw.
+      dropped = std::exchange(*current, std::nullopt);
+      return;
+    }
     const auto* shown = std::get_if<ActiveTooltip::Shown>(&(*current)->state);
     if (shown == nullptr || shown->hoverable) return;
     dropped = std::exchange(*current, std::nullopt);

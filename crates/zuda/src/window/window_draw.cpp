@@ -194,8 +194,15 @@ std::optional<element::AnyElement> Window::prepaint_tooltip(app::App& app) {
       continue;
     }
     const tooltip::TooltipRequest request = *next_frame_.tooltip_requests[ix];
+    // As wide as its content on one line, but never wider than the window:
+    // a longer text wraps within it.
     element::AnyElement element = element::into_any_element(request.tooltip.view);
-    const geometry::Size<Pixels> size = element.layout_as_root(AvailableSpace::min_size(), *this, app);
+    geometry::Size<Pixels> size =
+        element.layout_as_root({AvailableSpace::max_content(), AvailableSpace::max_content()}, *this, app);
+    if (size.width > viewport_size_.width) {
+      element = element::into_any_element(request.tooltip.view);
+      size = element.layout_as_root({viewport_size_.width, AvailableSpace::max_content()}, *this, app);
+    }
     const Point<Pixels> mouse = request.tooltip.mouse_position;
     const geometry::Bounds<Pixels> bounds{
         {tooltip_axis(mouse.x, size.width, viewport_size_.width), tooltip_axis(mouse.y, size.height, viewport_size_.height)},

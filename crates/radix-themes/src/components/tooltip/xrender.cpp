@@ -19,6 +19,9 @@ zuda::components::Div render_tooltip_element(zuda::window::Window& window, zuda:
   style.background = gray.scale.step(12);
   if (!style.text) style.text.emplace();
   style.text->color = gray.scale.step(1);
+  // The window lays a tooltip out on one line; one longer than the window
+  // is wide wraps within it.
+  style.text->white_space = zuda::style::WhiteSpace::Normal;
   const geometry::AbsoluteLength radius(theme.radius().resolve(theme.radius_scale()[1]));
   style.corner_radii.top_left = radius;
   style.corner_radii.top_right = radius;

@@ -5,16 +5,23 @@
 // later; it goes when the pointer leaves, at once for an ordinary tooltip
 // and 500 ms later for a hoverable one, which stays while the pointer is on
 // it. A press or a scroll anywhere but on the shown tooltip takes an
-// ordinary tooltip down.
+// ordinary tooltip down, and keeps one from showing: pressed over its
+// element, a tooltip stays silent until the pointer has left the element, so
+// that what the press opened from it (a menu, a list, another window) is not
+// covered by the tooltip describing it. A window that is not active shows
+// no tooltip.
 //
 // States (none is no tooltip):
 //   none        --hovered mouse move, bubble phase-->  ShowPending
-//   ShowPending --pointer left-->  none
+//   ShowPending --pointer left, press or scroll-->  none
 //               --500 ms: built-->  Shown     (nothing built: none)
 //   Shown       --visibility check fails-->  none (ordinary), HidePending (hoverable)
 //               --press or scroll elsewhere-->  none (ordinary only)
+//               --the window is not active-->  none
 //   HidePending --visible again-->  Shown (hoverable)
-//               --500 ms-->  none
+//               --500 ms, or the window is not active-->  none
+// and, beside the state, silenced from a press over the element until a
+// mouse move finds the pointer off it; no show timer starts meanwhile.
 // Each change that takes a tooltip away or brings one refreshes the window.
 //
 // Ownership: the element owns the state cell (SharedActiveTooltip) and
@@ -65,8 +72,18 @@ struct ActiveTooltip {
   std::variant<ShowPending, Shown, HidePending> state;
 };
 
-using ActiveTooltipCell = util::BorrowCell<std::optional<ActiveTooltip>>;
+class ActiveTooltipCell : public util::BorrowCell<std::optional<ActiveTooltip>> {
+ public:
+  // Pressed while hovered, and not left since.
+  bool silenced = false;
+};
 using SharedActiveTooltip = std::shared_ptr<ActiveTooltipCell>;
+
+// The element's cell, made (empty) when it has none yet.
+inline const SharedActiveTooltip& ensure_active_tooltip(SharedActiveTooltip& slot) {
+  if (!slot) slot = std::make_shared<ActiveTooltipCell>();
+  return slot;
+}
 
 // The tooltip an element would show now: its view, and whether the pointer
 // may travel onto it.
@@ -94,8 +111,9 @@ struct TooltipCallbacks {
 void register_tooltip_mouse_handlers(const SharedActiveTooltip& state, std::optional<TooltipId> tooltip_id,
                                      TooltipCallbacks callbacks, window::Window& window);
 
-// A mouse move: starts the show timer (bubble phase, hovered) or cancels it
-// (no longer hovered).
+// A mouse move: starts the show timer (bubble phase, hovered, not silenced)
+// or cancels it (no longer hovered); off the element, a silenced tooltip may
+// show again.
 void handle_tooltip_mouse_move(const SharedActiveTooltip& state, const TooltipCallbacks& callbacks,
                                dispatch::DispatchPhase phase, window::Window& window, app::App& app);
 
@@ -106,7 +124,8 @@ bool handle_tooltip_check_visible_and_update(const SharedActiveTooltip& state, b
                                              const geometry::Bounds<geometry::Pixels>& bounds,
                                              window::Window& window, app::App& app);
 
-// A shown ordinary tooltip goes (and the window redraws); pending states stay.
+// A shown ordinary tooltip goes (and the window redraws) and a pending one
+// never shows; a hoverable one stays.
 void clear_active_tooltip_if_not_hoverable(const SharedActiveTooltip& state, window::Window& window);
 
 // While prepainting: files a request for the tooltip that is shown or about
