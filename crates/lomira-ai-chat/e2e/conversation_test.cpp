@@ -15,6 +15,7 @@
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
+#include "support/display_scale.h"
 #include "support/local_providers.h"
 #include "support/program_run.h"
 #include "support/window_pixels.h"
@@ -76,9 +77,14 @@ std::vector<std::string> first_thread(const AppInProcess& program, const zuda::A
   return lines;
 }
 
-TEST(OneReply, StreamsIntoItsThreadIsStoredAndNamesTheConversation) {
+// At scale 1 and, as on a high-density screen, at scale 2.
+class OneReply : public ::testing::TestWithParam<DisplayScale> {};
+
+TEST_P(OneReply, StreamsIntoItsThreadIsStoredAndNamesTheConversation) {
   constexpr std::string_view kQuestion = "What is the capital of France?";
   constexpr std::string_view kAnswer = "Paris is the capital of France.";
+  const DisplayScale scale = GetParam();
+  use_display_scale(scale);
   LocalProviders providers;
   providers.list_lm_studio_models({"qwen3-8b", "gemma-3-4b"});
   http_client::testing::Gate rest_of_reply;
@@ -91,7 +97,7 @@ TEST(OneReply, StreamsIntoItsThreadIsStoredAndNamesTheConversation) {
   ASSERT_TRUE(write_in_input(program, kQuestion));
   // The page as the user sees it before sending: the question in the input,
   // the model in its picker.
-  EXPECT_TRUE(program.matches_reference("new_conversation_typed"));
+  EXPECT_TRUE(program.matches_reference(reference_name("new_conversation_typed", scale)));
   press_enter();
 
   ASSERT_TRUE(program.serve_until("the chat request", [&](zuda::AppManager&) {
@@ -130,8 +136,10 @@ TEST(OneReply, StreamsIntoItsThreadIsStoredAndNamesTheConversation) {
               HasSubstr(kAnswer));
   // The question's bubble on the right, the reply on the left with its
   // actions, the emptied input below.
-  EXPECT_TRUE(program.matches_reference("conversation_replied"));
+  EXPECT_TRUE(program.matches_reference(reference_name("conversation_replied", scale)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, OneReply, kDisplayScales, display_scale_name);
 
 }  // namespace
 }  // namespace lomira_ai_chat::tests

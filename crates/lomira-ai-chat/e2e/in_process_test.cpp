@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/app_in_process.h"
+#include "support/display_scale.h"
 #include "support/program_run.h"
 #include "support/typing.h"
 #include "support/window_pixels.h"
@@ -25,21 +26,28 @@ using ::testing::Not;
 // of its buttons.
 using Probes = std::pair<std::string, std::string>;
 
-Probes probes_of(const zuda_gl::RgbaImage& frame) {
-  return {pixel_hex(frame, 450, 300), pixel_hex(frame, 450, 24)};
+Probes probes_of(const zuda_gl::RgbaImage& frame, DisplayScale scale = {}) {
+  return {pixel_hex(frame, device(450, scale), device(300, scale)), pixel_hex(frame, device(450, scale), device(24, scale))};
 }
 
 const Probes kLight{"#fcfcfd", "#f9f9fb"};
 const Probes kDark{"#111113", "#18191b"};
 
-TEST(InProcess, TheMainWindowShowsTheLightThemeAndCtrlQQuits) {
+// At scale 1 and, as on a high-density screen, at scale 2, where the
+// 900 × 576 window is cut to the screen's 540 logical pixels of height.
+class InProcessAtScale : public ::testing::TestWithParam<DisplayScale> {};
+
+TEST_P(InProcessAtScale, TheMainWindowShowsTheLightThemeAndCtrlQQuits) {
+  const DisplayScale scale = GetParam();
+  use_display_scale(scale);
   AppInProcess program("lomira_ai_chat::xdb::init=debug");
   // The welcome heading eases into place over the page's first quarter
   // second.
-  EXPECT_TRUE(program.matches_reference("welcome_light"));
+  EXPECT_TRUE(program.matches_reference(reference_name("welcome_light", scale)));
   const zuda_gl::RgbaImage frame = program.screenshot("main-window-light");
-  ASSERT_EQ(std::pair(frame.width(), frame.height()), std::pair(900, 576));
-  EXPECT_EQ(probes_of(frame), kLight);
+  ASSERT_EQ(std::pair(frame.width(), frame.height()),
+            std::pair(device(900, scale), scale.factor == 1 ? 576 : device(540, scale)));
+  EXPECT_EQ(probes_of(frame, scale), kLight);
 
   ASSERT_TRUE(program.serve_until("the database", [&](zuda::AppManager&) {
     return program.log().find("main db migrated") != std::string::npos;
@@ -48,6 +56,8 @@ TEST(InProcess, TheMainWindowShowsTheLightThemeAndCtrlQQuits) {
   EXPECT_TRUE(program.serve_until_quit());
   EXPECT_THAT(program.log(), Not(HasSubstr("timed out waiting on app shutdown")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, InProcessAtScale, kDisplayScales, display_scale_name);
 
 // The desktop's colour scheme through its portal: 1 prefers dark.
 TEST(InProcess, ADarkDesktopDrawsTheWindowDark) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lomira_ai_chat/chat_app/app_config_state.h"
+#include "support/display_scale.h"
 #include "support/program_run.h"
 #include "support/reference_images.h"
 #include "support/typing.h"
@@ -29,7 +30,12 @@ constexpr std::string_view kShutdownTimeout = "timed out waiting on app shutdown
 constexpr std::string_view kDatabaseReady = "main db migrated";
 const EnvChanges kDatabaseLog = {{"RUST_LOG", "lomira_ai_chat::xdb::init=debug"}};
 
-TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
+// At scale 1 and, as on a high-density screen, at scale 2.
+class FirstStart : public ::testing::TestWithParam<DisplayScale> {};
+
+TEST_P(FirstStart, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
+  const DisplayScale scale = GetParam();
+  use_display_scale(scale);
   const RecordingWindowManager wm;
   ProgramRun program = ProgramRun::start(kDatabaseLog);
   ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
@@ -38,23 +44,30 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
   ASSERT_EQ(windows.size(), 1u);
   const MainWindow& window = windows[0];
   EXPECT_EQ(window.title, "Lomira AI Chat");
-  // Centred on the 1920 × 1080 screen.
-  EXPECT_EQ(window.x, 510);
-  EXPECT_EQ(window.y, 252);
-  EXPECT_EQ(window.width, 900);
-  EXPECT_EQ(window.height, 576);
-  EXPECT_EQ(window.min_size, std::pair(800, 200));
+  EXPECT_EQ(window.wm_class, (std::vector<std::string>{"lomira-ai-chat", "lomira-ai-chat"}));
+  // Centred on the 1920 × 1080 screen; at scale 2 its 900 × 576 logical
+  // pixels are taller than the screen's 540, and it is cut to them.
+  struct Placed {
+    int x, y, width, height;
+  };
+  const Placed centred = scale.factor == 1 ? Placed{510, 252, 900, 576} : Placed{60, 0, 1800, 1080};
+  EXPECT_EQ(window.x, centred.x);
+  EXPECT_EQ(window.y, centred.y);
+  EXPECT_EQ(window.width, centred.width);
+  EXPECT_EQ(window.height, centred.height);
+  EXPECT_EQ(window.min_size, std::pair(device(800, scale), device(200, scale)));
   EXPECT_TRUE(window.undecorated);
   // What the server shows of it: the welcome page, as the window draws it in
   // the suite's own process, with the content's background and the title
   // strip's.
-  const std::optional<zuda_gl::RgbaImage> reference = reference_image("welcome_light");
+  const std::string welcome = reference_name("welcome_light", scale);
+  const std::optional<zuda_gl::RgbaImage> reference = reference_image(welcome);
   ASSERT_TRUE(reference);
   const WindowRead shown = wait_for_window_pixels(
       window.id, "first-start", [&](const zuda_gl::RgbaImage& image) { return image == *reference; });
-  EXPECT_TRUE(zuda_gl::testing::matches_golden(shown.image, reference_path("welcome_light")));
-  EXPECT_EQ(pixel_hex(shown.image, 450, 300), "#fcfcfd");
-  EXPECT_EQ(pixel_hex(shown.image, 450, 24), "#f9f9fb");
+  EXPECT_TRUE(zuda_gl::testing::matches_golden(shown.image, reference_path(welcome)));
+  EXPECT_EQ(pixel_hex(shown.image, device(450, scale), device(300, scale)), "#fcfcfd");
+  EXPECT_EQ(pixel_hex(shown.image, device(450, scale), device(24, scale)), "#f9f9fb");
 
   ASSERT_TRUE(program.wait_for_output(kDatabaseReady)) << program.output();
   type_ctrl("q");
@@ -68,6 +81,8 @@ TEST(Program, AFreshHomeOpensOneCentredWindowWithItsOwnFrameAndCtrlQQuits) {
   EXPECT_EQ(std::filesystem::status(files).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, FirstStart, kDisplayScales, display_scale_name);
 
 // How often the window manager was asked to activate `window`.
 std::size_t activations_of(const RecordingWindowManager::Messages& messages, std::uint32_t window) {

@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lomira_ui/xsettings/provider_form.h"
 #include "support/app_in_process.h"
+#include "support/display_scale.h"
 #include "support/program_run.h"
 #include "support/settings_steps.h"
 #include "support/typing.h"
@@ -17,6 +22,7 @@
 #include "zuda/app/app_manager.h"
 #include "zuda/window/window.h"
 #include "zuda_secret/testing/secret_service_session.h"
+#include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -33,11 +39,20 @@ std::string saved_text(const std::filesystem::path& file) {
   return std::move(text).str();
 }
 
-TEST(Settings, AnAPIKeySavedInTheAIProvidersPageGoesToTheKeyringAndNeverToTheLog) {
+// At scale 1 and, as on a high-density screen, at scale 2.
+class SettingsAtScale : public ::testing::TestWithParam<DisplayScale> {};
+
+TEST_P(SettingsAtScale, AnAPIKeySavedInTheAIProvidersPageGoesToTheKeyringAndNeverToTheLog) {
   constexpr std::string_view kKey = "sk-e2e-7f3a9c0b1d2e4f56";
+  const DisplayScale scale = GetParam();
+  use_display_scale(scale);
   AppInProcess program("trace");
   const std::optional<zuda::AnyWindowHandle> settings = open_settings(program);
   ASSERT_TRUE(settings);
+  // The window as it opens: its tabs, and the General page with the
+  // appearance and code-theme choices; the pointer off both windows.
+  zuda_x11::testing::XTestInput().move_pointer(5, 5);
+  EXPECT_TRUE(program.matches_reference(*settings, reference_name("settings_general", scale)));
   ASSERT_TRUE(open_ai_providers_page(program, *settings));
   ASSERT_TRUE(click_open_ai_key_field(program, *settings));
   type_text(kKey);
@@ -69,6 +84,30 @@ TEST(Settings, AnAPIKeySavedInTheAIProvidersPageGoesToTheKeyringAndNeverToTheLog
   type_ctrl("q");
   ASSERT_TRUE(program.serve_until_quit());
   EXPECT_THAT(saved_text(app_config_file()), Not(HasSubstr(kKey)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SettingsAtScale, kDisplayScales, display_scale_name);
+
+// What a task bar, a window switcher and a desktop entry see of the two
+// windows: a title each, the settings window's smallest size, and the
+// program's class on both.
+TEST(Settings, TheSettingsWindowHasATitleAndAMinimumSizeAndBothWindowsTheProgramsClass) {
+  AppInProcess program;
+  ASSERT_TRUE(open_settings(program));
+  const std::vector<MainWindow> windows = titled_windows();
+  const auto titled = [&](std::string_view title) {
+    return std::ranges::find(windows, title, &MainWindow::title);
+  };
+  const auto chat = titled("Lomira AI Chat");
+  const auto settings = titled("Lomira AI Chat Settings");
+  ASSERT_NE(chat, windows.end());
+  ASSERT_NE(settings, windows.end());
+  EXPECT_EQ(settings->min_size, std::pair(800, 500));
+  const std::vector<std::string> program_class{"lomira-ai-chat", "lomira-ai-chat"};
+  EXPECT_EQ(chat->wm_class, program_class);
+  EXPECT_EQ(settings->wm_class, program_class);
+  type_ctrl("q");
+  EXPECT_TRUE(program.serve_until_quit());
 }
 
 // Only the last window closing quits: the chat window may go first.

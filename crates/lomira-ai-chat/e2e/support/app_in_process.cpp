@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/device_pixels.h"
+#include "geometry/point.h"
 #include "lomira_ai_chat/ai_chat/ai_chat_window.h"
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/start_up.h"
@@ -55,13 +59,27 @@ std::shared_ptr<zuda_x11::LinuxPlatform> open_platform() {
 
 zuda::future::Future<void> nothing_to_wait_for() { co_return; }
 
-// Moves the pointer to the centre of `area`, in screen coordinates, and
-// clicks the left button.
-void click_on_screen(geometry::Bounds<geometry::Pixels> area) {
-  const geometry::Pixels x = area.origin.x + area.size.width / 2.0f;
-  const geometry::Pixels y = area.origin.y + area.size.height / 2.0f;
+// Where a point of `window` (its logical pixels) is on the screen, whose
+// pointer moves in device pixels; the test's one monitor starts at the
+// screen's corner.
+geometry::Point<geometry::DevicePixels> on_the_screen(const zuda::window::Window& window,
+                                                      geometry::Point<geometry::Pixels> point) {
+  const geometry::Point<geometry::Pixels> origin = window.origin();
+  const float scale = window.scale_factor();
+  const auto device = [scale](geometry::Pixels logical) {
+    return geometry::DevicePixels(static_cast<std::int32_t>(std::lround(logical.value * scale)));
+  };
+  return {device(origin.x + point.x), device(origin.y + point.y)};
+}
+
+geometry::Point<geometry::Pixels> centre_of(const geometry::Bounds<geometry::Pixels>& area) {
+  return {area.origin.x + area.size.width / 2.0f, area.origin.y + area.size.height / 2.0f};
+}
+
+// Moves the pointer to `point` on the screen and clicks the left button.
+void click_on_screen(geometry::Point<geometry::DevicePixels> point) {
   zuda_x11::testing::XTestInput input;
-  input.move_pointer(static_cast<int>(x.value), static_cast<int>(y.value));
+  input.move_pointer(point.x.value, point.y.value);
   input.click(1);
 }
 
@@ -129,11 +147,9 @@ AppInProcess::AppInProcess(std::string_view log_directives)
     chat_window_ = *chat_window;
     app_state_ = chat_window->read(app).app_state;
     window_state_ = chat_window->read(app).state;
-    const zuda::windowing::WindowBounds bounds = window.window_bounds();
-    const geometry::Bounds<geometry::Pixels> frame = bounds.bounds();
-    zuda_x11::testing::XTestInput().move_pointer(static_cast<int>(frame.origin.x.value) + kPointerInset,
-                                                 static_cast<int>((frame.origin.y + frame.size.height).value) -
-                                                     kPointerInset);
+    const geometry::Point<geometry::DevicePixels> corner =
+        on_the_screen(window, {geometry::px(0.0f), window.viewport_size().height});
+    zuda_x11::testing::XTestInput().move_pointer(corner.x.value + kPointerInset, corner.y.value - kPointerInset);
   });
 }
 
@@ -178,32 +194,20 @@ void AppInProcess::with_window(zuda::AnyWindowHandle window,
   if (!updated) ADD_FAILURE() << "the window: " << updated.error().report();
 }
 
-std::optional<geometry::Bounds<geometry::Pixels>> AppInProcess::on_screen(zuda::AnyWindowHandle in,
-                                                                          zuda::testing::IdPath ids) {
-  std::optional<geometry::Bounds<geometry::Pixels>> bounds;
-  with_window(in, [&](zuda::window::Window& window, zuda::App&) {
-    bounds = zuda::testing::element_bounds(window, ids);
-    if (bounds) {
-      const geometry::Point<geometry::Pixels> origin = window.origin();
-      bounds->origin = {bounds->origin.x + origin.x, bounds->origin.y + origin.y};
-    }
-  });
-  return bounds;
-}
-
 ::testing::AssertionResult AppInProcess::click(zuda::AnyWindowHandle window, zuda::testing::IdPath ids) {
-  const std::optional<geometry::Bounds<geometry::Pixels>> bounds = on_screen(window, ids);
-  if (!bounds) return ::testing::AssertionFailure() << "nothing to click";
-  click_on_screen(*bounds);
+  std::optional<geometry::Point<geometry::DevicePixels>> target;
+  with_window(window, [&](zuda::window::Window& drawn, zuda::App&) {
+    if (const auto bounds = zuda::testing::element_bounds(drawn, ids)) target = on_the_screen(drawn, centre_of(*bounds));
+  });
+  if (!target) return ::testing::AssertionFailure() << "nothing to click";
+  click_on_screen(*target);
   return ::testing::AssertionSuccess();
 }
 
 void AppInProcess::click_at(zuda::AnyWindowHandle window, geometry::Bounds<geometry::Pixels> area) {
-  with_window(window, [&](zuda::window::Window& drawn, zuda::App&) {
-    const geometry::Point<geometry::Pixels> origin = drawn.origin();
-    area.origin = {area.origin.x + origin.x, area.origin.y + origin.y};
-  });
-  click_on_screen(area);
+  geometry::Point<geometry::DevicePixels> target;
+  with_window(window, [&](zuda::window::Window& drawn, zuda::App&) { target = on_the_screen(drawn, centre_of(area)); });
+  click_on_screen(target);
 }
 
 zuda_gl::RgbaImage AppInProcess::screenshot(zuda::AnyWindowHandle of, std::string_view name) {
@@ -229,29 +233,29 @@ zuda_gl::RgbaImage AppInProcess::screenshot(zuda::AnyWindowHandle of, std::strin
   return *std::move(image);
 }
 
-zuda_gl::RgbaImage AppInProcess::screenshot_at_rest(std::string_view name) {
+zuda_gl::RgbaImage AppInProcess::screenshot_at_rest(zuda::AnyWindowHandle window, std::string_view name) {
   const auto deadline = Clock::now() + kServeBound;
-  zuda_gl::RgbaImage last = screenshot(name);
+  zuda_gl::RgbaImage last = screenshot(window, name);
   std::optional<zuda_gl::RgbaImage> before_last;
   while (Clock::now() < deadline) {
     platform_->main_loop().run_once(kTurn);
-    if (!serve_until_drawn(name, [](const zuda::window::Window&) { return true; })) break;
-    zuda_gl::RgbaImage next = screenshot(name);
+    if (!serve_until_drawn(window, name, [](const zuda::window::Window&) { return true; })) break;
+    zuda_gl::RgbaImage next = screenshot(window, name);
     if (next == last || next == before_last) return next;
     before_last = std::exchange(last, std::move(next));
   }
-  ADD_FAILURE() << "the main window did not come to rest for " << name;
+  ADD_FAILURE() << "the window did not come to rest for " << name;
   return last;
 }
 
-::testing::AssertionResult AppInProcess::matches_reference(std::string_view name) {
+::testing::AssertionResult AppInProcess::matches_reference(zuda::AnyWindowHandle window, std::string_view name) {
   const std::optional<zuda_gl::RgbaImage> reference = reference_image(name);
-  zuda_gl::RgbaImage frame = screenshot_at_rest(name);
+  zuda_gl::RgbaImage frame = screenshot_at_rest(window, name);
   const auto deadline = Clock::now() + kReferenceBound;
   while (reference && !(frame == *reference) && Clock::now() < deadline) {
     platform_->main_loop().run_once(kTurn);
-    if (!serve_until_drawn(name, [](const zuda::window::Window&) { return true; })) break;
-    frame = screenshot(name);
+    if (!serve_until_drawn(window, name, [](const zuda::window::Window&) { return true; })) break;
+    frame = screenshot(window, name);
   }
   return zuda_gl::testing::matches_golden(frame, reference_path(name));
 }

@@ -18,7 +18,7 @@
 // corner.
 // Targets are found by element id in the window's last frame
 // (zuda::testing::element_bounds), in window coordinates, and placed on the
-// screen with the window's origin. Screenshots are the window's own
+// screen with the window's origin and scale. Screenshots are the window's own
 // read-back of its last frame (PlatformWindow::screenshot), written to
 // image_output_dir so LOMIRA_SCREENSHOT_DIR collects them.
 //
@@ -117,15 +117,10 @@ class AppInProcess {
     with_window(*main_window_, f);
   }
 
-  // The element's bounds on the screen, in `window` (the main window when
-  // not given); none (and the test fails, naming the ids) when not exactly
-  // one element matches.
-  std::optional<geometry::Bounds<geometry::Pixels>> on_screen(zuda::testing::IdPath ids) {
-    return on_screen(*main_window_, ids);
-  }
-  std::optional<geometry::Bounds<geometry::Pixels>> on_screen(zuda::AnyWindowHandle window,
-                                                              zuda::testing::IdPath ids);
-  // Moves the pointer to the element's centre and clicks the left button.
+  // Moves the pointer to the centre of the element in `window` (the main
+  // window when not given) and clicks the left button; a failure (naming
+  // the ids) when not exactly one element matches. The pointer moves in the
+  // screen's device pixels, the window's logical ones times its scale.
   ::testing::AssertionResult click(zuda::testing::IdPath ids) { return click(*main_window_, ids); }
   ::testing::AssertionResult click(zuda::AnyWindowHandle window, zuda::testing::IdPath ids);
   // Moves the pointer to the centre of `area`, in `window`'s coordinates,
@@ -137,19 +132,23 @@ class AppInProcess {
   // not given), also written to image_output_dir as `<name>.png`.
   zuda_gl::RgbaImage screenshot(std::string_view name) { return screenshot(*main_window_, name); }
   zuda_gl::RgbaImage screenshot(zuda::AnyWindowHandle window, std::string_view name);
-  // The main window's frame once it has come to rest: a turn of the loop
+  // The window's frame (the main window's when not given) once it has come
+  // to rest: a turn of the loop
   // draws what one of the two turns before it drew. What slides or fades
   // never draws an earlier frame again, while a focused field's caret
   // alternates between two frames, and on a loaded machine a turn can
   // outlast a blink, so that no two turns in a row draw the same. The test
   // fails when the bound passes first.
-  zuda_gl::RgbaImage screenshot_at_rest(std::string_view name);
-  // Whether the main window's frame matches the reference image `name`
+  zuda_gl::RgbaImage screenshot_at_rest(std::string_view name) { return screenshot_at_rest(*main_window_, name); }
+  zuda_gl::RgbaImage screenshot_at_rest(zuda::AnyWindowHandle window, std::string_view name);
+  // Whether the window's frame (the main window's when not given) matches
+  // the reference image `name`
   // (support/reference_images.h): from its frame at rest, the frame is read
   // turn by turn until it equals the reference (a caret blinks; what eases
   // into place arrives), bounded. Without a reference yet, the frame at
   // rest is compared (LOMIRA_UPDATE_GOLDENS=1 then writes it).
-  ::testing::AssertionResult matches_reference(std::string_view name);
+  ::testing::AssertionResult matches_reference(std::string_view name) { return matches_reference(*main_window_, name); }
+  ::testing::AssertionResult matches_reference(zuda::AnyWindowHandle window, std::string_view name);
 
  private:
   // First: the logger installed with the runner writes there.

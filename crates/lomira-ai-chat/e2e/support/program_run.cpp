@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ui/xapp/app_config.h"
@@ -248,6 +250,15 @@ std::vector<MainWindow> titled_windows() {
     const std::vector<std::uint32_t> hints = x.cardinals(id, "WM_NORMAL_HINTS");
     if (hints.size() >= 7 && (hints[0] & kMinSize) != 0) {
       window.min_size = std::pair(static_cast<int>(hints[5]), static_cast<int>(hints[6]));
+    }
+    // NUL-terminated names, one after the other.
+    if (const std::optional<std::string> names = x.property(id, "WM_CLASS")) {
+      std::string_view rest = *names;
+      while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\0'), rest.size());
+        window.wm_class.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+      }
     }
     // Motif hints: flags, functions, decorations, ...; flag 2 says the
     // decorations field counts.

@@ -88,6 +88,8 @@ struct MainWindow {
   int x = 0, y = 0, width = 0, height = 0;
   // From WM_NORMAL_HINTS, when given.
   std::optional<std::pair<int, int>> min_size;
+  // WM_CLASS: its instance and class names.
+  std::vector<std::string> wm_class;
   // The window asks for no window-manager frame (_MOTIF_WM_HINTS).
   bool undecorated = false;
   // Atom names in _NET_WM_STATE.

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
+
+#include <xcb/xcb.h>
 
 #include "xlog/fatal.h"
 
@@ -105,6 +108,25 @@ XServer& x_server() {
     return started;
   }();
   return server;
+}
+
+void set_x_resources(std::string_view resources) {
+  xcb_connection_t* xcb = xcb_connect(x_server().display_name().c_str(), nullptr);
+  if (xcb_connection_has_error(xcb) != 0) xlog::fatal("cannot connect to the test's X server");
+  constexpr std::string_view kName = "RESOURCE_MANAGER";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      xcb, xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(kName.size()), kName.data()), nullptr);
+  if (atom == nullptr) xlog::fatal("cannot intern RESOURCE_MANAGER");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+  const xcb_void_cookie_t changed =
+      xcb_change_property_checked(xcb, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8,
+                                  static_cast<std::uint32_t>(resources.size()), resources.data());
+  std::free(atom);
+  xcb_generic_error_t* error = xcb_request_check(xcb, changed);
+  const bool failed = error != nullptr;
+  std::free(error);
+  xcb_disconnect(xcb);
+  if (failed) xlog::fatal("cannot set the test's X resources");
 }
 
 int run_x_tool(const std::vector<std::string>& argv) {

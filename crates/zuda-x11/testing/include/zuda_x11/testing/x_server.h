@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zuda_x11::testing {
@@ -49,6 +50,12 @@ class XServer {
 
 // The process's server, started on first use.
 XServer& x_server();
+
+// Replaces the server's X resources (RESOURCE_MANAGER on the root window),
+// as a desktop session's settings do: "Xft.dpi: 192\n" makes the scale
+// factor 2 for a platform opened afterwards, and for one open now at its
+// next look.
+void set_x_resources(std::string_view resources);
 
 // Runs an X client program found on PATH (xrandr, xdotool, …) with exactly
 // these arguments against the process's server, waits for it and returns
