@@ -102,7 +102,7 @@ TEST(Settings, TheSettingsWindowHasATitleAndAMinimumSizeAndBothWindowsTheProgram
   const auto settings = titled("Lomira AI Chat Settings");
   ASSERT_NE(chat, windows.end());
   ASSERT_NE(settings, windows.end());
-  EXPECT_EQ(settings->min_size, std::pair(800, 500));
+  EXPECT_EQ(settings->min_size, std::pair(700, 400));
   const std::vector<std::string> program_class{"lomira-ai-chat", "lomira-ai-chat"};
   EXPECT_EQ(chat->wm_class, program_class);
   EXPECT_EQ(settings->wm_class, program_class);

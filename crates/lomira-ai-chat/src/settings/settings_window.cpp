@@ -26,8 +26,10 @@ using zuda::App;
 using zuda::Context;
 
 constexpr geometry::Size<geometry::Pixels> kWindowSize{geometry::px(800.0f), geometry::px(500.0f)};
-// The smallest size at which none of the sections' controls is cut off.
-constexpr geometry::Size<geometry::Pixels> kMinWindowSize{geometry::px(800.0f), geometry::px(500.0f)};
+// The smallest size at which none of the sections' controls is cut off:
+// narrower, the cards and the prompt table run past the right edge; lower,
+// the prompt table keeps too few rows.
+constexpr geometry::Size<geometry::Pixels> kMinWindowSize{geometry::px(700.0f), geometry::px(400.0f)};
 // What the task bar and the window switcher show.
 constexpr std::string_view kWindowTitle = "Lomira AI Chat Settings";
 
