@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "lomira_ai_chat/data_folder_lock.h"
 #include "lomira_ai_chat/heap_policy.h"
 #include "lomira_ai_chat/paths.h"
@@ -28,7 +29,7 @@ namespace {
 // and this one leaves, successfully, since the user gets what the start was
 // for.
 int hand_over_to_running_copy(pid_t running) {
-  const auto raised = zuda_x11::activate_running_window(lomira_ai_chat::kChatWindowClass,
+  const auto raised = zuda_x11::activate_running_window(lomira_ai_chat::chat_app::kAppId,
                                                         running != 0 ? std::optional(running) : std::nullopt);
   const std::string outcome = raised ? "its window was brought to the front"
                                      : "its window could not be brought to the front: " + raised.error().message();

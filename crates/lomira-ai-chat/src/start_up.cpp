@@ -87,7 +87,6 @@ zuda::window::WindowBuilder main_window(zuda::Entity<chat_app::AppState> app_sta
   return zuda::window::WindowBuilder(
              xstd::TypeId::of<zuda::components::WindowRoot>(),
              [app_state = std::move(app_state)](zuda::window::Window& window, App& app) -> zuda::element::AnyView {
-               window.platform_window().set_app_id(kChatWindowClass);
                auto chat_window = ai_chat::ai_chat_window_entity(app_state, window, app);
                return lomira_ui::window_root_entity("IBM Plex Sans", zuda::element::AnyView(std::move(chat_window)),
                                                     window, app);

@@ -31,7 +31,8 @@
 //  12. activation, and the main window: "Lomira AI Chat", the saved bounds
 //      and display or 900 × 576 centred on the primary display, at least
 //      800 × 200, drawing its own title bar, of window class
-//      kChatWindowClass, the chat window inside the application's window
+//      chat_app::kAppId (both windows carry it; a second start finds the
+//      chat window by it), the chat window inside the application's window
 //      root in "IBM Plex Sans".
 //
 // A folder of the data folder that cannot be created stops nothing: the
@@ -48,10 +49,6 @@
 #include "zuda/windowing/window_id.h"
 
 namespace lomira_ai_chat {
-
-// The chat window's window class (WM_CLASS, instance and class alike), by
-// which a second start finds it.
-inline constexpr std::string_view kChatWindowClass = "lomira-ai-chat";
 
 xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager);
 
