@@ -104,6 +104,14 @@ AlignItems flow_relative(AlignItems value, bool reversed) {
   return value;
 }
 
+// How strongly an item shrinks: its shrink factor times its inner base size,
+// the basis less its padding and border. A scroll bar's gutter counts as part
+// of the inner size.
+float scaled_shrink_factor(const Item& item, const Axes& axes) {
+  const Size<float> floor = item.box.floor();
+  return item.shrink * std::max(item.basis - axes.main(floor), 0.0f);
+}
+
 // Resolves the main sizes of one line's items: grow or shrink them into
 // `inner_main`, freezing those that hit their minimum or maximum, until every
 // item is frozen.
@@ -136,7 +144,7 @@ void resolve_flexible_lengths(std::span<Item> line, const Axes& axes, float inne
       if (item.frozen) continue;
       any_unfrozen = true;
       factors += growing ? item.grow : item.shrink;
-      scaled_shrink += item.shrink * std::max(item.basis - axes.main_sum(item.box.content_inset), 0.0f);
+      scaled_shrink += scaled_shrink_factor(item, axes);
     }
     if (!any_unfrozen) return;
 
@@ -150,7 +158,7 @@ void resolve_flexible_lengths(std::span<Item> line, const Axes& axes, float inne
       if (growing) {
         item.target_main = item.basis + (factors > 0 ? remaining * item.grow / factors : 0);
       } else {
-        const float scaled = item.shrink * std::max(item.basis - axes.main_sum(item.box.content_inset), 0.0f);
+        const float scaled = scaled_shrink_factor(item, axes);
         item.target_main = item.basis - (scaled_shrink > 0 ? std::abs(remaining) * scaled / scaled_shrink : 0);
       }
     }
@@ -286,13 +294,21 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     return axes.row ? cross * *item.box.aspect_ratio : cross / *item.box.aspect_ratio;
   };
   // The automatic minimum main size of an item that shows what overflows
-  // it: its content's min-content size, or its own size when that is
-  // smaller, within its maximum.
+  // it: its min-content size, or its own size when that is smaller, within
+  // its maximum. With an aspect ratio, a cross size that stretching makes
+  // definite gives that min-content size through the ratio (and the content
+  // may still ask for more), and the cross minimum and maximum clamp it
+  // through the ratio. Those are border-box sizes, so none is less than the
+  // padding and border.
   const auto automatic_minimum = [&](const Item& item) {
     float content = content_main(item, AvailableSpace::min_content(), true);
     if (item.box.aspect_ratio) {
-      if (const auto min = axes.cross(item.box.min)) content = std::max(content, main_from_cross(item, *min));
-      if (const auto max = axes.cross(item.box.max)) content = std::min(content, main_from_cross(item, *max));
+      if (!axes.cross(item.specified))
+        if (const auto stretched = known_cross(item)) content = std::max(content, main_from_cross(item, *stretched));
+      if (const auto min = axes.cross(item.box.min))
+        content = std::max(content, main_from_cross(item, clamp_cross(item, *min)));
+      if (const auto max = axes.cross(item.box.max))
+        content = std::min(content, main_from_cross(item, clamp_cross(item, *max)));
     }
     if (const auto own = axes.main(item.specified)) content = std::min(content, *own);
     else if (const auto cross = axes.cross(item.specified); cross && item.box.aspect_ratio)
@@ -307,8 +323,12 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     const Style& child_style = nodes_[item.node].style;
     std::optional<float> basis = resolve(child_style.flex_basis, axes.main(basis_of_percentages));
     // A percentage of an indefinite main size acts as content: the item's own
-    // main size does not count.
-    const bool content_basis = child_style.flex_basis.kind == Dimension::Kind::Percent && !basis;
+    // main size does not count. While a row's width is found from its items,
+    // though, it acts as auto: the row is as wide as the items' own widths
+    // ask, and once laid out at that width the percentage resolves.
+    const bool unresolved_percentage = child_style.flex_basis.kind == Dimension::Kind::Percent && !basis;
+    const bool width_from_items = axes.row && !inner_main;
+    const bool content_basis = unresolved_percentage && !width_from_items;
     if (!basis && !content_basis) basis = axes.main(item.box.size);
     if (!basis && item.box.aspect_ratio) {
       if (const auto cross = known_cross(item)) basis = main_from_cross(item, *cross);

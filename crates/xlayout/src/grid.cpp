@@ -456,6 +456,24 @@ void place_tracks(std::vector<Track>& tracks, float gap, std::optional<float> in
   }
 }
 
+// The size `span` will have before its tracks are sized, when each of them
+// has a definite maximum (a length, or a percentage of a known grid size):
+// tracks are never larger than that maximum, nor smaller than a fixed
+// minimum.
+std::optional<float> definite_span_size(const std::vector<Track>& tracks, Span span, float gap,
+                                        std::optional<float> inner) {
+  float size = gaps_between(gap, span.span);
+  for (std::size_t t = span.start; t < span.end(); ++t) {
+    const TrackSizing& sizing = tracks[t].sizing;
+    std::optional<float> max;
+    if (sizing.max.kind == MaxTrackSizing::Kind::Length) max = sane_size(sizing.max.value);
+    else if (sizing.max.kind == MaxTrackSizing::Kind::Percent && inner) max = sane_size(sizing.max.value * *inner);
+    if (!max) return std::nullopt;
+    size += std::max(*max, resolve(sizing.min, inner).value_or(0.0f));
+  }
+  return size;
+}
+
 float area_size(const std::vector<Track>& tracks, Span span, float gap) {
   float size = gaps_between(gap, span.span);
   for (std::size_t t = span.start; t < span.end(); ++t) size += tracks[t].base;
@@ -636,8 +654,15 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
       item.margin = resolve_margins(child_style, std::nullopt);
       item.used_margin = or_zero(item.margin);
       const float margins = horizontal(item.used_margin);
+      // An item with an aspect ratio that is stretched into rows of definite
+      // size already has its height, and its ratio gives its widths from it.
+      std::optional<float> stretched_height;
+      if (item.box.aspect_ratio && item.explicit_stretch && child_style.size.height.kind == Dimension::Kind::Auto &&
+          item.margin.top && item.margin.bottom)
+        if (const auto rows_size = definite_span_size(rows, item.rows, row_gap, inner.height))
+          stretched_height = item.box.clamp_height(*rows_size - vertical(item.used_margin));
       const auto width_for = [&](AvailableSpace question) {
-        return compute(item.node, {.known = {},
+        return compute(item.node, {.known = {std::nullopt, stretched_height},
                                    .parent_size = {},
                                    .available = {question, height_space},
                                    .mode = RunMode::ComputeSize})

@@ -240,15 +240,14 @@ void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<f
     const std::optional<float> top = resolve_inset(style.inset.top, containing.height);
     const std::optional<float> bottom = resolve_inset(style.inset.bottom, containing.height);
 
-    // An auto size between two insets fills what they leave, unless the
-    // aspect ratio gives it from a definite other side; the ratio sizes the
-    // side that is still auto from the final other one.
+    // An auto size between two insets is stretched to fill what they leave,
+    // aspect ratio or not, as stretch alignment beats a ratio in flex and
+    // grid; the ratio sizes a side that is still auto from the final other
+    // one.
     Size<std::optional<float>> known = child_box.specified_size();
-    const bool ratio_gives_width = child_box.aspect_ratio && !known.width && known.height;
-    const bool ratio_gives_height = child_box.aspect_ratio && known.width && !known.height;
-    if (!known.width && !ratio_gives_width && left && right)
+    if (!known.width && left && right)
       known.width = child_box.clamp_width(area.width - *left - *right - horizontal(fixed_margin));
-    if (!known.height && !ratio_gives_height && top && bottom)
+    if (!known.height && top && bottom)
       known.height = child_box.clamp_height(area.height - *top - *bottom - vertical(fixed_margin));
 
     const Size<AvailableSpace> available = {

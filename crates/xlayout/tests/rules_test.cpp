@@ -35,11 +35,19 @@ struct Css {
     style.grid_template_rows = equal(rows);
     return std::move(*this);
   }
+  // Explicit tracks of the given sizings.
+  Css&& tracks(std::vector<TrackSizing> columns, std::vector<TrackSizing> rows) && {
+    style.display = Display::Grid;
+    style.grid_template_columns = {TrackRepetition{1, std::move(columns)}};
+    style.grid_template_rows = {TrackRepetition{1, std::move(rows)}};
+    return std::move(*this);
+  }
   Css&& size(Dimension width, Dimension height) && { return style.size = {width, height}, std::move(*this); }
   Css&& size(float width, float height) && { return std::move(*this).size(px(width), px(height)); }
   Css&& width(float value) && { return style.size.width = px(value), std::move(*this); }
   Css&& height(Dimension value) && { return style.size.height = value, std::move(*this); }
   Css&& max_width(float value) && { return style.max_size.width = px(value), std::move(*this); }
+  Css&& min_height(float value) && { return style.min_size.height = px(value), std::move(*this); }
   Css&& ratio(float value) && { return style.aspect_ratio = value, std::move(*this); }
   Css&& flex_basis(Dimension value) && { return style.flex_basis = value, std::move(*this); }
   Css&& flex_basis(float value) && { return std::move(*this).flex_basis(px(value)); }
@@ -55,6 +63,10 @@ struct Css {
     return style.padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(value)), std::move(*this);
   }
   Css&& padding_left(LengthPercentage value) && { return style.padding.left = value, std::move(*this); }
+  Css&& vertical_padding(float value) && {
+    style.padding.top = style.padding.bottom = LengthPercentage::length(value);
+    return std::move(*this);
+  }
   Css&& margin_top(LengthPercentageAuto value) && { return style.margin.top = value, std::move(*this); }
   Css&& auto_margins() && {
     return style.margin = geometry::Edges<LengthPercentageAuto>::all(LengthPercentageAuto::auto_()), std::move(*this);
@@ -103,6 +115,7 @@ bool near(const Rect& a, const Rect& b) {
 }
 
 const Size<AvailableSpace> kMinContent = {AvailableSpace::min_content(), AvailableSpace::max_content()};
+const Size<AvailableSpace> kMaxContent = {AvailableSpace::max_content(), AvailableSpace::max_content()};
 
 Size<AvailableSpace> space(float width, float height) {
   return {AvailableSpace::definite(width), AvailableSpace::definite(height)};
@@ -238,6 +251,56 @@ TEST(CssRules, EachRuleOnItsSmallestTree) {
                                        text(Style{}, content(20, 10))}),
        space(400, 400),
        {{0, 0, 200, 10}, {0, 0, 30, 10}, {30, 0, 85, 10}}},
+      {"an item with a ratio, stretched, is never shorter than the ratio makes it",
+       // Stretched to the line's 40, the first item's base size is 40 × 2 = 80
+       // (base size from the ratio), and so is its min-content width, its
+       // automatic minimum (content size suggestion). The 40 of overflow all
+       // comes out of the second: 60 − 40 = 20.
+       node(Css().flex().size(100, 40), {node(Css().ratio(2)), node(Css().width(60))}),
+       space(400, 400),
+       {{0, 0, 100, 40}, {0, 0, 80, 40}, {80, 0, 20, 40}}},
+      {"a percentage basis acts as auto while a row's width comes from its items",
+       // Under max-content the item contributes its width, 80, as with an
+       // auto basis (intrinsic main size). Laid out at 80, the basis is
+       // 50 % = 40, above the automatic minimum min(80, content 30) = 30.
+       node(Css().flex(), {text(Css().width(80).flex_basis(percent(0.5f)), content(30, 10))}),
+       kMaxContent,
+       {{0, 0, 80, 10}, {0, 0, 40, 10}}},
+      {"a ratio carries the minimum cross size over after the padding floor",
+       // The min-height of 5 is a border-box size under 40 of vertical
+       // padding, so it is 40 (box-sizing: border-box); through the ratio 1
+       // that is an automatic minimum width of 40 (content size suggestion
+       // clamped by the transferred minimum). The second item gets 100 − 40.
+       node(Css().flex().width(100).align_items(AlignItems::Start),
+            {node(Css().ratio(1).min_height(5).vertical_padding(20)), node(Css().width(100))}),
+       space(400, 400),
+       {{0, 0, 100, 40}, {0, 0, 40, 40}, {40, 0, 60, 0}}},
+      {"a grid item with a ratio stretched into a fixed row takes its width from it",
+       // Stretched into the 50 px row, the item is 50 high while the columns
+       // are sized (rows of definite size count at that size), so its min-
+       // and max-content widths are 50 × 2 = 100: the auto column's minimum
+       // and limit (automatic minimum of a grid item). 1fr takes the other 200.
+       node(Css().tracks({TrackSizing::auto_(), TrackSizing::minmax(px(0), MaxTrackSizing::fraction(1))},
+                         {TrackSizing::minmax(px(50), MaxTrackSizing::length(50))})
+                .width(300),
+            {node(Css().ratio(2).align_self(AlignItems::Stretch))}),
+       space(400, 400),
+       {{0, 0, 300, 50}, {0, 0, 100, 50}}},
+      {"a scroll bar's gutter counts in the shrink weight",
+       // 120 of bases in 100. Each item gives up a share in proportion to its
+       // shrink factor × inner base size, basis less padding and border only:
+       // 60 and 60, so each gives up 10 of the 20.
+       node(Css().flex().size(100, 20),
+            {node(Css().overflow(Overflow::Scroll).scrollbar(10).flex_basis(60)), node(Css().flex_basis(60))}),
+       space(400, 400),
+       {{0, 0, 100, 20}, {0, 0, 50, 20}, {50, 0, 50, 20}}},
+      {"an absolute box between two insets stretches whatever its ratio",
+       // Between left 0 and right 0 the auto width is the stretch-fit size,
+       // 300 − 0 − 0 = 300, as for any box; with its height of 50 definite too,
+       // the ratio has no auto size left to give (it would make the width 100).
+       node(Css().size(300, 200), {node(Css().absolute().inset(0, 0, std::nullopt, 0).height(px(50)).ratio(2))}),
+       space(400, 400),
+       {{0, 0, 300, 200}, {0, 0, 300, 50}}},
   };
   for (const Case& c : cases) {
     TestTree tree;
