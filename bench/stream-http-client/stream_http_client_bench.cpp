@@ -28,7 +28,7 @@ Future<std::int64_t> small_requests(StreamHttpClient client, std::string url, st
       ++failures;
       continue;
     }
-    auto body = co_await http_client::read_to_end(std::move(response->body));
+    auto body = co_await http_client::read_to_end(std::move(response->body), {1 << 10, "the reply"});
     if (!body || *body != "pong") ++failures;
   }
   co_return failures;

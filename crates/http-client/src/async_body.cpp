@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#include <fmt/core.h>
 
 #include "xlog/fatal.h"
 
@@ -26,13 +29,33 @@ ReadPoll AsyncBody::poll_read(const zuda::future::Waker& waker, std::span<char> 
   return xstd::Result<std::size_t>(0);
 }
 
-zuda::future::Future<xstd::Result<std::string>> read_to_end(AsyncBody body) {
+namespace {
+
+std::string byte_size_text(std::uint64_t bytes) {
+  struct Unit {
+    std::uint64_t size;
+    std::string_view name;
+  };
+  for (const Unit unit : {Unit{std::uint64_t{1} << 30, "GiB"}, Unit{1 << 20, "MiB"}, Unit{1 << 10, "KiB"}}) {
+    if (bytes >= unit.size && bytes % unit.size == 0) return fmt::format("{} {}", bytes / unit.size, unit.name);
+  }
+  return fmt::format("{} bytes", bytes);
+}
+
+}  // namespace
+
+std::string BodyLimit::exceeded() const { return fmt::format("{} is larger than {}", what, byte_size_text(bytes)); }
+
+zuda::future::Future<xstd::Result<std::string>> read_to_end(AsyncBody body, BodyLimit limit) {
   std::string bytes;
   std::array<char, 16 * 1024> buffer;
   for (;;) {
-    auto count = co_await body.read(buffer);
+    // One byte past the limit tells a body that goes on from one that ends there.
+    const std::size_t room = limit.bytes - bytes.size();
+    auto count = co_await body.read(std::span(buffer).first(room < buffer.size() ? room + 1 : buffer.size()));
     if (!count) co_return std::unexpected(std::move(count.error()));
     if (*count == 0) co_return bytes;
+    if (*count > room) co_return xstd::fail(limit.exceeded());
     bytes.append(buffer.data(), *count);
   }
 }

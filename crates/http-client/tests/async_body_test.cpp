@@ -3,8 +3,10 @@
 
 #include <array>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drive.h"
 #include "http_client/async_body.h"
@@ -15,6 +17,8 @@ namespace {
 using testing::drive;
 using zuda::future::Future;
 using zuda::future::Waker;
+
+constexpr BodyLimit kAnyBody{1 << 20, "the body"};
 
 std::size_t read_now(AsyncBody& body, std::span<char> into) {
   auto outcome = body.poll_read(Waker::noop(), into);
@@ -93,21 +97,69 @@ class StutteringReader final : public AsyncRead {
 TEST(AsyncBody, ReaderIsReadToItsEndAcrossPendingPolls) {
   std::string big(40'000, 'y');
   auto bytes = drive(read_to_end(AsyncBody(std::make_unique<StutteringReader>(
-      std::deque<std::string>{"data: a\n", big, "\n"}, std::nullopt))));
+                                     std::deque<std::string>{"data: a\n", big, "\n"}, std::nullopt)),
+                                 kAnyBody));
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(*bytes, "data: a\n" + big + "\n");
 }
 
 TEST(AsyncBody, ReaderFailureEndsReadToEnd) {
   auto bytes = drive(read_to_end(
-      AsyncBody(std::make_unique<StutteringReader>(std::deque<std::string>{"partial"}, "connection reset"))));
+      AsyncBody(std::make_unique<StutteringReader>(std::deque<std::string>{"partial"}, "connection reset")), kAnyBody));
   ASSERT_FALSE(bytes.has_value());
   EXPECT_EQ(bytes.error().message(), "connection reset");
 }
 
 TEST(AsyncBody, BuffersAndEmptyBodiesReadToTheirEnd) {
-  EXPECT_EQ(drive(read_to_end(AsyncBody(std::string("abc")))), "abc");
-  EXPECT_EQ(drive(read_to_end(AsyncBody())), "");
+  EXPECT_EQ(drive(read_to_end(AsyncBody(std::string("abc")), kAnyBody)), "abc");
+  EXPECT_EQ(drive(read_to_end(AsyncBody(), kAnyBody)), "");
+}
+
+TEST(AsyncBody, ReadToEndStopsOneBytePastItsLimit) {
+  struct Case {
+    std::string label;
+    std::deque<std::string> pieces;
+    BodyLimit limit;
+    xstd::Result<std::string> read;
+  };
+  const std::string big(40'000, 'z');
+  const std::vector<Case> cases = {
+      {"exactly the limit", {"abc", "de"}, {5, "the list"}, "abcde"},
+      {"one byte more", {"abc", "def"}, {5, "the list"}, xstd::fail("the list is larger than 5 bytes")},
+      {"more within one piece", {big}, {16 * 1024, "the error reply"},
+       xstd::fail("the error reply is larger than 16 KiB")},
+      {"a limit of nothing", {"a"}, {0, "the body"}, xstd::fail("the body is larger than 0 bytes")},
+      {"an empty body under a limit of nothing", {}, {0, "the body"}, ""},
+      {"mebibytes", {big}, {3 << 20, "the body"}, big},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(drive(read_to_end(AsyncBody(std::make_unique<StutteringReader>(c.pieces, std::nullopt)), c.limit)), c.read)
+        << c.label;
+  }
+  EXPECT_EQ((BodyLimit{3 << 20, "the model list"}.exceeded()), "the model list is larger than 3 MiB");
+  EXPECT_EQ((BodyLimit{std::size_t{2} << 30, "the archive"}.exceeded()), "the archive is larger than 2 GiB");
+  EXPECT_EQ((BodyLimit{1500, "the record"}.exceeded()), "the record is larger than 1500 bytes");
+}
+
+TEST(AsyncBody, ReadToEndReadsNoFurtherThanOneBytePastTheLimitOfAnEndlessBody) {
+  // Every read is served at once and in full: without a limit this body
+  // would be read for ever.
+  class Endless final : public AsyncRead {
+   public:
+    explicit Endless(std::shared_ptr<std::size_t> served) : served_(std::move(served)) {}
+    ReadPoll poll_read(const Waker&, std::span<char> into) override {
+      std::fill(into.begin(), into.end(), 'x');
+      *served_ += into.size();
+      return xstd::Result<std::size_t>(into.size());
+    }
+
+   private:
+    std::shared_ptr<std::size_t> served_;
+  };
+  const auto served = std::make_shared<std::size_t>(0);
+  EXPECT_EQ(drive(read_to_end(AsyncBody(std::make_unique<Endless>(served)), {100'000, "the body"})),
+            xstd::Result<std::string>(xstd::fail("the body is larger than 100000 bytes")));
+  EXPECT_EQ(*served, 100'001u);
 }
 
 TEST(AsyncBodyDeathTest, NullReaderStopsTheProgram) {

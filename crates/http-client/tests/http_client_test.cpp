@@ -34,7 +34,7 @@ class RecordingClient final : public HttpClient {
     sent.uri = request.uri.text();
     for (const auto& [name, value] : request.headers) sent.headers.emplace_back(name.text(), value.text());
     if (const auto* policy = request.extensions.get<RedirectPolicy>()) sent.redirect_policy = *policy;
-    sent.body = drive(read_to_end(std::move(request.body))).value();
+    sent.body = drive(read_to_end(std::move(request.body), {1 << 20, "the request body"})).value();
     sent_->push_back(std::move(sent));
     return answer();
   }

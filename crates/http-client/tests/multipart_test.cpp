@@ -10,7 +10,7 @@ using testing::drive;
 
 std::string bytes_of(AsyncBody body) {
   EXPECT_TRUE(std::holds_alternative<AsyncBody::Buffer>(body.form()));
-  return drive(read_to_end(std::move(body))).value();
+  return drive(read_to_end(std::move(body), {1 << 20, "the form"})).value();
 }
 
 TEST(FormData, EncodesPartsInOrderByteForByte) {

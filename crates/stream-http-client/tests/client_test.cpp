@@ -295,7 +295,7 @@ TEST(StreamHttpClient, FirstEventIsReadableWhileTheServerHoldsTheRest) {
   EXPECT_FALSE(rest.is_open());
 
   rest.open();
-  auto remaining = harness.run(http_client::read_to_end(std::move(response->body)));
+  auto remaining = harness.run(http_client::read_to_end(std::move(response->body), kWholeBody));
   EXPECT_EQ(remaining, "data: [DONE]\n\n");
 }
 
@@ -344,7 +344,7 @@ TEST(StreamHttpClient, ExchangesWithOneHttp11OriginRunSideBySide) {
 
     release.open();
     for (auto& response : responses) {
-      EXPECT_EQ(harness.run(http_client::read_to_end(std::move(response.body))), "data: [DONE]\n\n") << c.label;
+      EXPECT_EQ(harness.run(http_client::read_to_end(std::move(response.body), kWholeBody)), "data: [DONE]\n\n") << c.label;
     }
     EXPECT_EQ(server.connection_count(), c.streams + (c.model_list ? 1 : 0)) << c.label;
   }
@@ -540,7 +540,7 @@ TEST(StreamHttpClient, BodyReadFailsOnceTheRuntimeShutsDown) {
     ASSERT_TRUE(sent.has_value() && sent->has_value());
     response = std::move(**sent);
   }
-  auto rest = blocker.wait(http_client::read_to_end(std::move(response->body)));
+  auto rest = blocker.wait(http_client::read_to_end(std::move(response->body), kWholeBody));
   ASSERT_FALSE(rest.has_value()) << "the stream cannot go on without its runtime";
 
   // The client starts over on the next runtime.

@@ -153,7 +153,7 @@ TEST(StreamHttpClient, TimeTheReaderLeavesTheTransferPausedIsNoSilence) {
   ASSERT_TRUE(later.has_value()) << later.error().message();
   EXPECT_EQ(later->body, "done");
 
-  auto body = harness.run(http_client::read_to_end(std::move(paused->body)));
+  auto body = harness.run(http_client::read_to_end(std::move(paused->body), kWholeBody));
   ASSERT_TRUE(body.has_value()) << body.error().message();
   EXPECT_EQ(body->size(), big.size());
 }

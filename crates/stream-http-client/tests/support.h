@@ -17,6 +17,9 @@ using testing::Harness;
 using xruntime::testing::join;
 using zuda::future::Future;
 
+// Bodies the tests read whole are never near this.
+inline constexpr http_client::BodyLimit kWholeBody{std::size_t{1} << 30, "the reply"};
+
 // A reply with its whole body read.
 struct Whole {
   std::uint16_t status = 0;
@@ -28,7 +31,7 @@ inline Future<xstd::Result<Whole>> fetch(http_client::ResponseFuture sending) {
   auto response = co_await std::move(sending);
   if (!response) co_return std::unexpected(std::move(response).error());
   Whole whole{.status = response->status, .headers = std::move(response->headers)};
-  whole.body = co_await http_client::read_to_end(std::move(response->body));
+  whole.body = co_await http_client::read_to_end(std::move(response->body), kWholeBody);
   co_return whole;
 }
 

@@ -1,6 +1,5 @@
 #include "xfile/write.h"
 
-#include <array>
 #include <utility>
 
 #include "file_io.h"
@@ -23,6 +22,9 @@ using zuda::future::Future;
 // A download follows at most this many redirects.
 constexpr std::uint32_t kRemoteFileRedirects = 10;
 
+constexpr http_client::BodyLimit kRemoteFile{kRemoteFileLimit, "the remote file"};
+constexpr http_client::BodyLimit kReplyFile{kRemoteFileLimit, "the file in the reply"};
+
 struct Kind {
   std::string_view extension;
   FileType file_type;
@@ -36,19 +38,6 @@ xstd::Result<Kind> kind_of(std::string_view bytes) {
   if (format == formats::kWav) return Kind{"wav", FileType::Wav};
   if (is_text_file(bytes)) return Kind{"txt", FileType::Txt};
   return xstd::fail("Unsupported file format: \"{}\"", format.extension);
-}
-
-// The body's bytes, or an error once they pass `limit`.
-Future<xstd::Result<std::string>> read_at_most(http_client::AsyncBody body, std::size_t limit) {
-  std::string bytes;
-  std::array<char, 8192> buffer;
-  for (;;) {
-    auto count = co_await body.read(buffer);
-    if (!count) co_return std::unexpected(std::move(count).error());
-    if (*count == 0) co_return bytes;
-    if (bytes.size() + *count > limit) co_return xstd::fail("the remote file is larger than 50 MiB");
-    bytes.append(buffer.data(), *count);
-  }
 }
 
 }  // namespace
@@ -87,19 +76,19 @@ WriteFuture write_remote_file(xstd::SharedString url, fs::path path, std::shared
   if (response->status < 200 || response->status > 299) {
     co_return xstd::fail(http_client::status::status_line(response->status));
   }
-  auto bytes = co_await read_at_most(std::move(response->body), kRemoteFileLimit);
+  auto bytes = co_await http_client::read_to_end(std::move(response->body), kRemoteFile);
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
   co_return co_await write_bytes_file(std::move(*bytes), std::move(path));
 }
 
 WriteFuture write_async_body_file_type(http_client::AsyncBody body, fs::path path) {
-  auto bytes = co_await http_client::read_to_end(std::move(body));
+  auto bytes = co_await http_client::read_to_end(std::move(body), kReplyFile);
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
   co_return co_await write_bytes_file(std::move(*bytes), std::move(path));
 }
 
 Future<xstd::Result<void>> write_async_body_file(http_client::AsyncBody body, fs::path path) {
-  auto bytes = co_await http_client::read_to_end(std::move(body));
+  auto bytes = co_await http_client::read_to_end(std::move(body), kReplyFile);
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
   auto writing = detail::run_blocking(
       [bytes = std::move(*bytes), path = std::move(path)] { return write_whole_file(path, bytes); });

@@ -115,6 +115,19 @@ TEST(WriteAsyncBodyFile, TypedOrAtExactlyThePath) {
   EXPECT_EQ(permissions(temp.path() / "speech.mp3"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST(WriteAsyncBodyFile, RefusesABodyLargerThanTheLimitAndWritesNothing) {
+  xdirs::testing::TempDir temp;
+  Harness harness;
+  const std::string huge = kPng + std::string(kRemoteFileLimit, 'x');
+  const auto typed = harness.run(write_async_body_file_type(http_client::AsyncBody(huge), temp.path() / "t"));
+  ASSERT_FALSE(typed.has_value());
+  EXPECT_EQ(typed.error().message(), "the file in the reply is larger than 50 MiB");
+  const auto exact = harness.run(write_async_body_file(http_client::AsyncBody(huge), temp.path() / "speech.mp3"));
+  ASSERT_FALSE(exact.has_value());
+  EXPECT_EQ(exact.error().message(), "the file in the reply is larger than 50 MiB");
+  EXPECT_TRUE(names_in(temp.path()).empty());
+}
+
 TEST(CopyFile, TheCopyIsNamedByItsContent) {
   xdirs::testing::TempDir temp;
   put_file(temp.path() / "photo.pdf", kPng);

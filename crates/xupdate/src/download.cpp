@@ -155,7 +155,7 @@ Future<xstd::Result<Release>> request_release(std::shared_ptr<http_client::HttpC
   if (!request) co_return std::unexpected(std::move(request).error());
   auto response = co_await client->send(std::move(*request));
   if (!response) co_return std::unexpected(std::move(response).error());
-  auto body = co_await http_client::read_to_end(std::move(response->body));
+  auto body = co_await http_client::read_to_end(std::move(response->body), kReleaseRecordLimit);
   if (!body) co_return std::unexpected(std::move(body).error());
   if (response->status < 200 || response->status > 299) {
     co_return xstd::fail("request release, body={}", quoted_body(*body));

@@ -3,7 +3,8 @@
 // The network steps of an update check, run on the async runtime: the
 // release query and the archive download. Both speak only https, except to
 // the one plain-http origin an UpdateOptions admits for the local test
-// server, and follow redirects only under the same rule.
+// server, and follow redirects only under the same rule. The release record
+// is read no further than kReleaseRecordLimit.
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "zuda/future/future.h"
 
 namespace xupdate::detail {
+
+inline constexpr http_client::BodyLimit kReleaseRecordLimit{16 * 1024, "the release record"};
 
 // Refuses a URL that is neither https nor of exactly `test_http_origin`
 // ("http://host:port"; empty admits none).

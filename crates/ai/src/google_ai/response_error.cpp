@@ -12,12 +12,14 @@ namespace ai::google_ai {
 zuda::future::Future<ResponseError> response_error_from_http_response(http_client::Response response) {
   const std::uint16_t status = response.status;
   auto reading = provider::detail::read_error_body(std::move(response.body));
-  const std::string body = co_await std::move(reading);
-  auto decoded = xstd::json::from_str<ResponseError>(body);
+  const provider::detail::ErrorBody body = co_await std::move(reading);
+  auto decoded = body.too_large ? xstd::fail(provider::kErrorBodyLimit.exceeded())
+                                : xstd::json::from_str<ResponseError>(body.text);
   ResponseError error =
       decoded ? std::move(*decoded)
-              : ResponseError::from_message("response error, status=" + http_client::status::status_line(status));
-  XLOG_ERROR_T("ai::provider::google_ai::response_error", "response_error={:?}, body={}", error, body);
+              : ResponseError::from_message("response error, status=" + provider::detail::status_message(status, body));
+  XLOG_ERROR_T("ai::provider::google_ai::response_error", "response_error={:?}, body={}", error,
+               provider::detail::body_preview(body.text));
   co_return error;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ai/provider/line_reader.h"
 #include "ai/provider/line_stream.h"
+#include "ai/provider/model_list.h"
 #include "ai/provider/response_error.h"
 #include "provider/outgoing.h"
 #include "http_client/status.h"
@@ -98,12 +99,13 @@ class ChatSource final : public provider::ResponseSource {
 
 // A failed reply's message: the "error" of its body ({"error": "…"}, or an
 // object holding it under "message"), else the body's text (bytes that are
-// no UTF-8 replaced), else the status line; or the failure reading it.
+// no UTF-8 replaced), else the status line; or the failure reading it (a body
+// past the error reply's limit among them) under the status line.
 zuda::future::Future<xstd::Error> error_of(http_client::Response reply) {
   const std::uint16_t status = reply.status;
-  auto reading = http_client::read_to_end(std::move(reply.body));
+  auto reading = http_client::read_to_end(std::move(reply.body), provider::kErrorBodyLimit);
   auto body = co_await std::move(reading);
-  if (!body) co_return std::move(body).error();
+  if (!body) co_return std::move(body).error().context(http_client::status::status_line(status));
   if (auto error = xstd::json::from_str<provider::ResponseStringError>(*body)) {
     co_return xstd::Error(std::string(error->message()));
   }
@@ -134,7 +136,7 @@ zuda::future::Future<xstd::Result<std::vector<LocalModel>>> fetch_local_models(
   auto sending = successful_reply(std::move(client), std::move(request));
   auto reply = co_await std::move(sending);
   if (!reply) co_return std::unexpected(std::move(reply).error());
-  auto reading = http_client::read_to_end(std::move(reply->body));
+  auto reading = http_client::read_to_end(std::move(reply->body), provider::model_list::kModelListLimit);
   auto body = co_await std::move(reading);
   if (!body) co_return std::unexpected(std::move(body).error());
   auto list = xstd::json::from_str<LocalModels>(*body);

@@ -19,7 +19,7 @@ zuda::future::Future<xstd::Result<api::BytesResponse>> bytes_response_from_http_
 namespace detail {
 
 zuda::future::Future<xstd::Result<std::string>> read_record_body(http_client::AsyncBody body) {
-  auto reading = http_client::read_to_end(std::move(body));
+  auto reading = http_client::read_to_end(std::move(body), kRecordBodyLimit);
   auto bytes = co_await std::move(reading);
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
   if (auto valid = xstd::utf8::validate(*bytes); !valid) co_return std::unexpected(std::move(valid).error());

@@ -18,7 +18,8 @@
 #include "xstd/white_space.h"
 
 // Model lists fetched from the members that publish theirs: one GET, the
-// whole body read, the list read strictly and converted.
+// whole body read (up to the list's limit, or the error reply's on a failed
+// status), the list read strictly and converted.
 
 namespace ai::provider {
 
@@ -114,11 +115,16 @@ Future<xstd::Result<std::string>> fetch_list(Provider provider, ListSource sourc
   auto reply = co_await std::move(sending);
   if (!reply) co_return std::unexpected(std::move(reply).error());
   const std::uint16_t status = reply->status;
-  auto reading = http_client::read_to_end(std::move(reply->body));
+  const bool succeeded = is_success_status(status);
+  auto reading = http_client::read_to_end(std::move(reply->body), succeeded ? model_list::kModelListLimit : kErrorBodyLimit);
   auto body = co_await std::move(reading);
+  if (!body && !succeeded) {
+    co_return std::unexpected(std::move(body).error().context(
+        fmt::format("{} request models error: {}", source.label, http_client::status::status_line(status))));
+  }
   if (!body) co_return std::unexpected(std::move(body).error());
   if (!source.body_target.empty()) XLOG_DEBUG_T(source.body_target, "body={:?}", *body);
-  if (!is_success_status(status)) {
+  if (!succeeded) {
     co_return xstd::fail("{} request models error: {} {}", source.label, http_client::status::status_line(status),
                          *body);
   }

@@ -137,8 +137,8 @@ TEST(BytesFile, ACopyIsEmptyWhileTheOriginalStillYieldsItsBytes) {
 
   auto& copied_body = std::get<BytesFile>(copy).bytes_mut();
   EXPECT_TRUE(std::holds_alternative<http_client::AsyncBody::Empty>(copied_body.form()));
-  EXPECT_EQ(harness.run(http_client::read_to_end(std::move(copied_body))), "");
-  EXPECT_EQ(harness.run(http_client::read_to_end(std::move(std::get<BytesFile>(original).bytes_mut()))),
+  EXPECT_EQ(harness.run(http_client::read_to_end(std::move(copied_body), {1 << 20, "the file"})), "");
+  EXPECT_EQ(harness.run(http_client::read_to_end(std::move(std::get<BytesFile>(original).bytes_mut()), {1 << 20, "the file"})),
             "streamed image bytes");
 #ifndef NDEBUG
   EXPECT_THAT(capture.messages(xlog::Level::Warn),

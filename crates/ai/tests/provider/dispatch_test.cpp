@@ -497,7 +497,7 @@ TEST(ImageDispatch, BinaryRepliesAreKeptUnread) {
     auto& parts = std::get<api::Content::Parts>(result->content->form());
     ASSERT_EQ(parts.size(), 1u);
     auto& file = std::get<api::BytesFile>(parts[0]);
-    EXPECT_EQ(f.harness.run(http_client::read_to_end(std::move(file.bytes_mut()))), std::string());
+    EXPECT_EQ(f.harness.run(http_client::read_to_end(std::move(file.bytes_mut()), {1 << 20, "the file"})), std::string());
     EXPECT_EQ(f.server.requests()[0].body, c.body);
     EXPECT_EQ(f.client->sent()[0].headers, c.headers);
   }

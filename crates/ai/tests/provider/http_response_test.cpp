@@ -28,7 +28,7 @@ Future<std::string> bytes_of(http_client::Response response) {
   if (parts == nullptr || parts->size() != 1 || !std::holds_alternative<api::BytesFile>(parts->front())) {
     co_return std::string("not one BytesFile");
   }
-  auto body = http_client::read_to_end(std::move(std::get<api::BytesFile>(parts->front()).bytes_mut()));
+  auto body = http_client::read_to_end(std::move(std::get<api::BytesFile>(parts->front()).bytes_mut()), {1 << 20, "the file"});
   auto text = co_await std::move(body);
   co_return "bytes: " + text.value_or("(unreadable)");
 }
@@ -59,7 +59,7 @@ Future<std::string> audio_of(http_client::Response response) {
   if (!bytes) co_return "error: " + bytes.error().message();
   api::AudioResponse audio = std::move(*bytes).into_audio_response();
   if (audio.audios.size() != 1) co_return std::string("not one Audio");
-  auto body = http_client::read_to_end(std::move(audio.audios.front().audio_source_mut()));
+  auto body = http_client::read_to_end(std::move(audio.audios.front().audio_source_mut()), {1 << 20, "the audio"});
   auto text = co_await std::move(body);
   co_return "audio: " + text.value_or("(unreadable)");
 }

@@ -78,6 +78,15 @@ TEST(ResponseErrorFromHttpResponse, MessageTable) {
       {"Google form, undecodable 503", Form::Google, 503, {"Service Unavailable"},
        "response error, status=503 Service Unavailable"},
       {"Google form, empty", Form::Google, 599, {}, "response error, status=599 <unknown status code>"},
+      {"common, a record padded to the limit", Form::Common, 401,
+       {common, std::string(16 * 1024 - common.size(), ' ')}, "Incorrect API key provided"},
+      {"common, a record padded past the limit", Form::Common, 401,
+       {common, std::string(16 * 1024 - common.size() + 1, ' ')},
+       "401 Unauthorized (the error reply is larger than 16 KiB)"},
+      {"string form past the limit", Form::String, 404, {std::string(100'000, 'x')},
+       "404 Not Found (the error reply is larger than 16 KiB)"},
+      {"Google form past the limit", Form::Google, 503, {std::string(100'000, 'x')},
+       "response error, status=503 Service Unavailable (the error reply is larger than 16 KiB)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wait(message_of(c.form, reply(c.status, ScriptedBody::of(c.body)))), c.message) << c.label;
@@ -102,6 +111,16 @@ TEST(ResponseErrorFromHttpResponse, LogsEachErrorOnceWithItsWholeBody) {
           "ai::provider::google_ai::response_error | "
           "response_error=ResponseError { error: Error { message: \"response error, status=503 Service Unavailable\" "
           "} }, body=down"));
+}
+
+TEST(ResponseErrorFromHttpResponse, LogsTheStartOfALongBody) {
+  xlog::testing::LogCapture capture;
+  const std::string body = std::string(1024, 'a') + std::string(4000, 'b');
+  wait(message_of(Form::Common, reply(500, http_client::AsyncBody(body))));
+  wait(message_of(Form::Google, reply(500, http_client::AsyncBody(body))));
+  const auto lines = capture.messages(xlog::Level::Error);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_THAT(line, ::testing::EndsWith(", body=" + std::string(1024, 'a') + "..."));
 }
 
 }  // namespace

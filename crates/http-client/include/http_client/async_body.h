@@ -28,6 +28,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "http_client/bytes.h"
@@ -103,7 +104,22 @@ class AsyncBody {
   Form form_;
 };
 
-// Reads `body` to its end; its bytes, or the first failure.
-zuda::future::Future<xstd::Result<std::string>> read_to_end(AsyncBody body);
+// How many bytes a body read whole may have, and what the body is, for the
+// error once it has more: {16 << 20, "the model list"} fails with "the model
+// list is larger than 16 MiB".
+struct BodyLimit {
+  std::size_t bytes;
+  // A literal: the limit travels into coroutines by value.
+  std::string_view what;
+
+  // "<what> is larger than <bytes>": "64 KiB", "16 MiB", "1 GiB" for exact
+  // multiples, else "1000 bytes".
+  std::string exceeded() const;
+};
+
+// Reads `body` to its end: its bytes, the first failure, or the limit's error
+// as soon as a byte past the limit arrives. It never holds more than the
+// limit and one read's worth of bytes.
+zuda::future::Future<xstd::Result<std::string>> read_to_end(AsyncBody body, BodyLimit limit);
 
 }  // namespace http_client

@@ -90,6 +90,12 @@ Reply Reply::chunks(std::vector<std::string> pieces, std::chrono::milliseconds g
   return std::move(*this);
 }
 
+Reply Reply::repeat(std::string bytes, std::size_t times) && {
+  require_streamed();
+  if (!bytes.empty() && times > 0) add_step(Send{std::move(bytes), times});
+  return std::move(*this);
+}
+
 Reply Reply::pause(std::chrono::milliseconds duration) && {
   require_streamed();
   add_step(Pause{duration});

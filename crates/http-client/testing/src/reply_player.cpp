@@ -94,7 +94,11 @@ void play_reply(const Reply& reply, Connection& connection, ServerState& state, 
               [&](const auto& action) {
                 using Action = std::decay_t<decltype(action)>;
                 if constexpr (std::is_same_v<Action, Reply::Send>) {
-                  return send(action.bytes, sink, connection, state);
+                  Outcome sent = Outcome::Done;
+                  for (std::size_t i = 0; i < action.times && sent == Outcome::Done; ++i) {
+                    sent = send(action.bytes, sink, connection, state);
+                  }
+                  return sent;
                 } else if constexpr (std::is_same_v<Action, Reply::Pause>) {
                   return pause(action.duration, connection, state);
                 } else {

@@ -39,7 +39,8 @@
 
 namespace xfile {
 
-// Remote files are refused beyond this size.
+// Remote files, and files a provider's reply holds (a generated image,
+// speech), are refused beyond this size.
 inline constexpr std::size_t kRemoteFileLimit = 50 * 1024 * 1024;
 
 struct WrittenFile {
@@ -64,11 +65,12 @@ WriteFuture write_base64_file(xstd::SharedString base64, std::filesystem::path p
 WriteFuture write_remote_file(xstd::SharedString url, std::filesystem::path path,
                               std::shared_ptr<http_client::HttpClient> client);
 
-// Reads the body to its end first.
+// Reads the body to its end first; a body beyond kRemoteFileLimit fails
+// ("the file in the reply is larger than 50 MiB") and writes nothing.
 WriteFuture write_async_body_file_type(http_client::AsyncBody body, std::filesystem::path path);
 
-// Reads the body to its end and writes it at exactly `path`: no detection, no
-// extension.
+// Reads the body to its end (up to kRemoteFileLimit, as above) and writes it
+// at exactly `path`: no detection, no extension.
 zuda::future::Future<xstd::Result<void>> write_async_body_file(http_client::AsyncBody body,
                                                               std::filesystem::path path);
 

@@ -30,10 +30,14 @@ namespace ai::provider {
 zuda::future::Future<xstd::Result<api::BytesResponse>> bytes_response_from_http_response(
     http_client::Response response);
 
+// The longest record reply read: ten large images in Base64 fit many times
+// over.
+inline constexpr http_client::BodyLimit kRecordBodyLimit{128 << 20, "the reply"};
+
 namespace detail {
 
 // The whole body as UTF-8 text, logged at debug level; the failure when it
-// cannot be read or is not UTF-8.
+// cannot be read, is longer than kRecordBodyLimit or is not UTF-8.
 zuda::future::Future<xstd::Result<std::string>> read_record_body(http_client::AsyncBody body);
 // Logs a body that is not the record expected.
 void log_record_mismatch(std::string_view body);

@@ -18,11 +18,17 @@
 #include <vector>
 
 #include "ai/api/model.h"
+#include "http_client/async_body.h"
 #include "xstd/json/schema.h"
 #include "xstd/shared_string.h"
 #include "xstd/shared_string_json.h"
 
 namespace ai::provider::model_list {
+
+// The longest list a server may send (every member's, Ollama's too): many
+// times the longest list published today, yet small enough that a server
+// that never stops sending costs little.
+inline constexpr http_client::BodyLimit kModelListLimit{16 << 20, "the model list"};
 
 namespace open_router {
 

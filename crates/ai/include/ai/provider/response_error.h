@@ -20,8 +20,11 @@
 //   co_return xstd::fail(std::string(error.message()));
 //
 // Reading an error never fails: a body that breaks off is used as far as it
-// arrived. Every error reply is logged once at error level with its whole
-// body, which is why the message itself needs no more context.
+// arrived. A body is read up to kErrorBodyLimit; one that goes on past it is
+// not read further, and its message is the status line with the limit's
+// ("502 Bad Gateway (the error reply is larger than 16 KiB)"). Every error
+// reply is logged once at error level with the start of its body, which is
+// why the message itself needs no more context.
 
 #include <concepts>
 #include <cstdint>
@@ -86,11 +89,29 @@ constexpr auto json_schema(std::type_identity<ResponseStringError>) {
 
 inline bool is_success_status(std::uint16_t status) { return status >= 200 && status <= 299; }
 
+// How much of an error reply is read: far more than any message a provider
+// gives, far less than a server that never stops sending could fill.
+inline constexpr http_client::BodyLimit kErrorBodyLimit{16 * 1024, "the error reply"};
+
 namespace detail {
 
-// The body's bytes as far as they could be read, a failure ending them early;
-// the empty text when those bytes are not UTF-8.
-zuda::future::Future<std::string> read_error_body(http_client::AsyncBody body);
+struct ErrorBody {
+  // The bytes as far as they could be read, a failure ending them early; the
+  // empty text when they are not UTF-8.
+  std::string text;
+  // The body went on past kErrorBodyLimit: `text` holds its start, for the
+  // log, and no record is read from it.
+  bool too_large = false;
+};
+
+zuda::future::Future<ErrorBody> read_error_body(http_client::AsyncBody body);
+
+// The message of a body that holds no error record: the status line, with
+// the limit's message when the body was too large.
+std::string status_message(std::uint16_t status, const ErrorBody& body);
+
+// The start of a body, as error lines show it.
+std::string body_preview(std::string_view body);
 
 // The error-level line every error reply leaves.
 void log_response_error(std::string_view debug_form, std::string_view body);
@@ -103,11 +124,11 @@ template <ResponseErrorLike Form>
 zuda::future::Future<Form> response_error_from_http_response(http_client::Response response) {
   const std::uint16_t status = response.status;
   auto reading = detail::read_error_body(std::move(response.body));
-  const std::string body = co_await std::move(reading);
-  auto decoded = xstd::json::from_str<Form>(body);
+  const detail::ErrorBody body = co_await std::move(reading);
+  auto decoded = body.too_large ? xstd::fail(kErrorBodyLimit.exceeded()) : xstd::json::from_str<Form>(body.text);
   Form error =
-      decoded ? std::move(*decoded) : Form::from_message(xstd::SharedString(http_client::status::status_line(status)));
-  detail::log_response_error(fmt::format("{:?}", error), body);
+      decoded ? std::move(*decoded) : Form::from_message(xstd::SharedString(detail::status_message(status, body)));
+  detail::log_response_error(fmt::format("{:?}", error), body.text);
   co_return error;
 }
 

@@ -11,6 +11,8 @@
 //
 //   server.route("GET", "/drip", Reply::stream(200, "text/plain").chunks(split_every(body, 1), 200ms));
 //
+//   server.route("GET", "/huge", Reply::stream(200, "text/plain").repeat(std::string(1 << 20, 'x'), 512));
+//
 //   Gate release;
 //   server.route("POST", "/v1/chat", Reply::event_stream({"data: first\n\n"})
 //                                        .hold_until(release)
@@ -24,6 +26,7 @@
 // every request its route matches, and copies of a Gate share one switch.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <variant>
@@ -55,6 +58,7 @@ class Reply {
   // One step of a streamed body.
   struct Send {
     std::string bytes;
+    std::size_t times = 1;
   };
   struct Pause {
     std::chrono::milliseconds duration;
@@ -85,6 +89,9 @@ class Reply {
   // pieces are skipped, since a chunk of size zero ends the body.
   Reply chunk(std::string bytes) &&;
   Reply chunks(std::vector<std::string> pieces, std::chrono::milliseconds gap = {}) &&;
+  // Sends `bytes` as `times` chunks, holding them once: a body far larger
+  // than the test wants to keep in memory.
+  Reply repeat(std::string bytes, std::size_t times) &&;
   Reply pause(std::chrono::milliseconds duration) &&;
   Reply hold_until(Gate gate) &&;
   // Never finishes: holds the connection open after the steps so far until
