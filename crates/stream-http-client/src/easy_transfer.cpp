@@ -38,6 +38,8 @@ class Options {
   CURLcode failure_ = CURLE_OK;
 };
 
+constexpr std::string_view kHeadersTooLarge = "the reply's headers are too large";
+
 IdleWatch::Instant now() { return std::chrono::steady_clock::now(); }
 
 long milliseconds_option(std::chrono::milliseconds duration) {
@@ -267,6 +269,10 @@ void EasyTransfer::finish(CURLcode code) {
     state_->on_done(std::move(upload_failure_));
   } else if (code == CURLE_COULDNT_CONNECT && address_refusal_) {
     state_->on_done(std::move(address_refusal_));
+  } else if (code == CURLE_OUT_OF_MEMORY && !state_->head_complete()) {
+    // libcurl refuses a header field past its limit (100 KiB) with this code
+    // and no text of its own.
+    state_->on_done(std::string(kHeadersTooLarge));
   } else {
     state_->on_done(error_text_[0] != '\0' ? std::string(error_text_.data())
                                            : std::string(curl::api().easy_strerror(code)));

@@ -188,4 +188,9 @@ bool TransferState::finished() const {
   return done_ && buffer_.size() == consumed_;
 }
 
+bool TransferState::head_complete() const {
+  std::lock_guard guard(lock_);
+  return head_complete_;
+}
+
 }  // namespace stream_http_client

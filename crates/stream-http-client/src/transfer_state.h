@@ -68,6 +68,8 @@ class TransferState {
 
   // True once the transfer has ended and every body byte has been read.
   bool finished() const;
+  // True once the final head has arrived whole.
+  bool head_complete() const;
 
  private:
   bool parse_status_line(std::string_view line);

@@ -278,6 +278,30 @@ TEST(StreamHttpClient, TransportFailureIsARequestError) {
   EXPECT_THAT(whole.error().message(), Not(HasSubstr("/v1/models")));
 }
 
+TEST(StreamHttpClient, AReplyHeadPastLibcurlsLimitsSaysSo) {
+  struct Case {
+    std::string label;
+    Reply reply;
+    std::string error;
+  };
+  std::vector<Case> cases;
+  // libcurl takes a field of up to 100 KiB...
+  cases.push_back({"one field of 200 KB", Reply::text(200, "hi").header("X-Huge", std::string(200'000, 'a')),
+                   "Request error, the reply's headers are too large"});
+  // ... and a head of up to 300 KiB, past which it says so itself.
+  Reply many = Reply::text(200, "hi");
+  for (int i = 0; i < 40; ++i) many = std::move(many).header(fmt::format("X-Part-{}", i), std::string(10'000, 'b'));
+  cases.push_back({"forty fields of 10 KB", std::move(many), "Request error, Too large response headers"});
+  for (Case& c : cases) {
+    TestServer server;
+    server.route("GET", "/big-head", std::move(c.reply));
+    Harness harness;
+    auto whole = harness.run(fetch(harness.client.get(server.url("/big-head"), {}, true)));
+    ASSERT_FALSE(whole.has_value()) << c.label;
+    EXPECT_THAT(whole.error().message(), StartsWith(c.error)) << c.label;
+  }
+}
+
 TEST(StreamHttpClient, FirstEventIsReadableWhileTheServerHoldsTheRest) {
   TestServer server;
   Gate rest;

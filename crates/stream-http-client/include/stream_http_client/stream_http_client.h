@@ -15,9 +15,11 @@
 //
 // Rules:
 // - Any status is a reply. Transport failures, the timeout and the redirect
-//   limit are errors whose text is "Request error, " and libcurl's text; a
-//   reply head that cannot be made into a Response is "Body error, " and the
-//   reason. A failure while the body streams is the body read's error.
+//   limit are errors whose text is "Request error, " and libcurl's text (a
+//   head field longer than libcurl takes: "the reply's headers are too
+//   large"); a reply head that cannot be made into a Response is "Body
+//   error, " and the reason. A failure while the body streams is the body
+//   read's error.
 // - The timeout covers the whole exchange: connecting, sending, every
 //   redirect, waiting for the head and reading the body to its end. A
 //   request's Timeouts may replace it and add a connect and an idle limit.
