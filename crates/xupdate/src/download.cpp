@@ -52,18 +52,16 @@ xstd::Result<http_client::Request> get_request(std::string_view url, const std::
       .body({});
 }
 
-// The SHA-256 digest of what went through it, in lower-case hex.
+// The SHA-256 digest of what went through it.
 class Sha256 {
  public:
   Sha256() : context_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr); }
   void update(std::string_view bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
-  std::string hex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  ArchiveDigest finish() {
+    ArchiveDigest digest{};
     unsigned int size = 0;
     EVP_DigestFinal_ex(context_.get(), digest.data(), &size);
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) fmt::format_to(std::back_inserter(text), "{:02x}", digest[i]);
-    return text;
+    return digest;
   }
 
  private:
@@ -72,6 +70,12 @@ class Sha256 {
   };
   std::unique_ptr<EVP_MD_CTX, Free> context_;
 };
+
+std::string hex(const ArchiveDigest& digest) {
+  std::string text;
+  for (const unsigned char byte : digest) fmt::format_to(std::back_inserter(text), "{:02x}", byte);
+  return text;
+}
 
 std::unexpected<xstd::Error> os_error(std::string_view doing, const fs::path& path, int error) {
   return xstd::fail("{} {}: {}", doing, xstd::debug_quoted(path.string()),
@@ -165,8 +169,9 @@ Future<xstd::Result<Release>> request_release(std::shared_ptr<http_client::HttpC
   co_return std::move(*release);
 }
 
-Future<xstd::Result<void>> request_update_file(std::shared_ptr<http_client::HttpClient> client, Release release,
-                                               fs::path file, std::string test_http_origin) {
+Future<xstd::Result<ArchiveDigest>> request_update_file(std::shared_ptr<http_client::HttpClient> client,
+                                                        Release release, std::uint64_t size, fs::path file,
+                                                        std::string test_http_origin) {
   if (auto checked = check_update_url(release.url, test_http_origin); !checked) {
     co_return std::unexpected(checked.error());
   }
@@ -185,11 +190,17 @@ Future<xstd::Result<void>> request_update_file(std::shared_ptr<http_client::Http
   XLOG_DEBUG_T("xupdate::xrequest_update_file", "update_file_path={}", xstd::debug_quoted(file.string()));
 
   Sha256 digest;
+  std::uint64_t received = 0;
   std::string batch;
   std::array<char, 8192> buffer;
   for (;;) {
     auto count = co_await response->body.read(buffer);
     if (!count) co_return std::unexpected(std::move(count).error());
+    received += *count;
+    // Not a byte more than the record says is written.
+    if (received > size) {
+      co_return xstd::fail("the update archive is larger than the {} bytes its release record states", size);
+    }
     const std::string_view bytes(buffer.data(), *count);
     digest.update(bytes);
     batch.append(bytes);
@@ -202,8 +213,12 @@ Future<xstd::Result<void>> request_update_file(std::shared_ptr<http_client::Http
     }
     if (*count == 0) break;
   }
-  if (release.sha256 && digest.hex() != *release.sha256) co_return xstd::fail("update checksum mismatch");
-  co_return xstd::Result<void>();
+  if (received < size) {
+    co_return xstd::fail("the update archive is shorter than the {} bytes its release record states", size);
+  }
+  const ArchiveDigest archive_digest = digest.finish();
+  if (release.sha256 && hex(archive_digest) != *release.sha256) co_return xstd::fail("update checksum mismatch");
+  co_return archive_digest;
 }
 
 }  // namespace xupdate::detail

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "xstd/base64.h"
 #include "xstd/json/codec.h"
 #include "xstd/json/schema.h"
 #include "xstd/shared_string.h"
 #include "xstd/utf8.h"
+#include "xupdate/release_key.h"
 
 namespace xupdate {
 namespace {
@@ -14,13 +16,16 @@ namespace {
 struct ReleaseRecord {
   std::string app_version;
   std::string url;
+  std::optional<std::uint64_t> size;
   std::optional<std::string> sha256;
+  std::optional<std::string> signature;
 };
 
 constexpr auto json_schema(std::type_identity<ReleaseRecord>) {
   using namespace xstd::json;
   return record(member("appVersion", &ReleaseRecord::app_version), member("url", &ReleaseRecord::url),
-                member("sha256", &ReleaseRecord::sha256));
+                member("size", &ReleaseRecord::size), member("sha256", &ReleaseRecord::sha256),
+                member("signature", &ReleaseRecord::signature));
 }
 
 bool is_sha256_hex(std::string_view text) {
@@ -37,7 +42,16 @@ xstd::Result<Release> parse_release(std::string_view json) {
     std::ranges::transform(*record.sha256, record.sha256->begin(),
                            [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   }
-  return Release{std::move(version), std::move(record.url), std::move(record.sha256)};
+  std::optional<std::vector<std::uint8_t>> signature;
+  if (record.signature) {
+    auto bytes = xstd::base64::decode(*record.signature);
+    if (!bytes || bytes->size() != ReleaseKey::kSignatureSize) {
+      return xstd::fail("signature is not {} bytes in Base64", ReleaseKey::kSignatureSize);
+    }
+    signature = std::move(*bytes);
+  }
+  return Release{std::move(version), std::move(record.url), record.size, std::move(record.sha256),
+                 std::move(signature)};
 }
 
 std::string quoted_body(std::string_view body) { return xstd::debug_quoted(xstd::utf8::lossy(body)); }

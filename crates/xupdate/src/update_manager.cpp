@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "check.h"
 #include "download.h"
@@ -94,19 +96,45 @@ Future<xstd::Result<void>> install_on_blocking_thread(fs::path app_path, fs::pat
   co_return std::move(*done);
 }
 
-// Steps 4 to 6 of a check: download, check and install `release`.
+// What a release must state of its archive before anything is fetched.
+struct SignedArchive {
+  std::uint64_t size;
+  std::vector<std::uint8_t> signature;
+};
+
+xstd::Result<SignedArchive> signed_archive(const Release& release, const ArchiveLimits& limits) {
+  const std::string version = release.app_version.to_string();
+  if (!release.signature) return xstd::fail("update {} is not signed", version);
+  if (!release.size) return xstd::fail("update {} states no archive size", version);
+  if (*release.size > limits.max_archive_bytes) {
+    return xstd::fail("update {} states an archive of {} bytes, more than the {} an update may have", version,
+                      *release.size, limits.max_archive_bytes);
+  }
+  return SignedArchive{*release.size, *release.signature};
+}
+
+// Steps 4 to 8 of a check: download, verify and install `release`.
 Future<xstd::Result<void>> download_and_install(zuda::WeakApp app, UpdateManager manager, Release release,
                                                 std::string app_name, fs::path app_path) {
   const std::string version = release.app_version.to_string();
+  if (!manager.options.release_key) co_return std::unexpected(manager.options.release_key.error());
+  const ReleaseKey key = *manager.options.release_key;
+  auto archive_record = signed_archive(release, manager.options.archive_limits);
+  if (!archive_record) co_return std::unexpected(std::move(archive_record).error());
+
   XLOG_DEBUG_T(kLogTarget, "downloading, release_app_version={}", version);
   if (auto set = set_status(app, manager.update_state, Downloading{}); !set) co_return set;
 
   auto update_dir = UpdateDir::create();
   if (!update_dir) co_return std::unexpected(std::move(update_dir).error());
   const fs::path archive = update_dir->path() / (app_name + ".tar.gz");
-  auto downloading = detail::request_update_file(manager.http_client, release, archive, manager.options.test_http_origin);
+  auto downloading = detail::request_update_file(manager.http_client, release, archive_record->size, archive,
+                                                 manager.options.test_http_origin);
   auto downloaded = co_await on_runtime(app, std::move(downloading));
-  if (!downloaded) co_return downloaded;
+  if (!downloaded) co_return std::unexpected(std::move(downloaded).error());
+  if (!key.verifies(*downloaded, archive_record->signature)) {
+    co_return xstd::fail("update {} is not signed by the release key", version);
+  }
 
   XLOG_DEBUG_T(kLogTarget, "installing, release_app_version={}", version);
   if (auto set = set_status(app, manager.update_state, Installing{}); !set) co_return set;

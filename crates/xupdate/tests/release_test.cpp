@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "download.h"
+#include "xstd/base64.h"
 #include "xupdate/release.h"
 
 namespace xupdate {
@@ -21,6 +26,16 @@ TEST(Release, ReadsTheServiceReply) {
   const auto without_digest = parse_release(R"({"appVersion":"1.2.3","url":"https://x/a.tar.gz"})");
   ASSERT_TRUE(without_digest.has_value());
   EXPECT_EQ(without_digest->sha256, std::nullopt) << "older services send no digest";
+  EXPECT_EQ(without_digest->size, std::nullopt);
+  EXPECT_EQ(without_digest->signature, std::nullopt);
+
+  const std::string signature = xstd::base64::encode(std::string(64, '\x01'));
+  const auto signed_release =
+      parse_release(R"({"appVersion":"1.2.3","url":"https://x/a.tar.gz","size":48213377,"signature":")" + signature +
+                    R"("})");
+  ASSERT_TRUE(signed_release.has_value()) << signed_release.error().report();
+  EXPECT_EQ(signed_release->size, 48213377u);
+  EXPECT_EQ(signed_release->signature, std::vector<std::uint8_t>(64, 1));
 }
 
 TEST(Release, RefusesMalformedReplies) {
@@ -31,6 +46,10 @@ TEST(Release, RefusesMalformedReplies) {
            R"({"appVersion":"1.2.3","url":"https://x","url":"https://y"})",
            R"({"appVersion":"1.2.3","url":"https://x","sha256":"abc"})",
            R"({"appVersion":"1.2.3","url":"https://x","sha256":")" "zz" "00000000000000000000000000000000000000000000000000000000000000\"}",
+           R"({"appVersion":"1.2.3","url":"https://x","size":-1})",
+           R"({"appVersion":"1.2.3","url":"https://x","size":"12"})",
+           R"({"appVersion":"1.2.3","url":"https://x","signature":"not base64"})",
+           R"({"appVersion":"1.2.3","url":"https://x","signature":"AAAA"})",
        }) {
     EXPECT_FALSE(parse_release(json).has_value()) << json;
   }

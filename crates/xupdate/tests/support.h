@@ -5,18 +5,23 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "xstd/base64.h"
 #include "xupdate/install.h"
 
 namespace xupdate::tests {
@@ -117,13 +122,54 @@ inline void make_installation(const fs::path& app_path) {
   put_file(app_path / "old-only.txt", "old");
 }
 
+inline std::array<unsigned char, 32> sha256_of(const std::string& bytes) {
+  std::array<unsigned char, 32> digest{};
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
+  return digest;
+}
+
 inline std::string sha256_hex(const std::string& bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr);
   std::string text;
-  for (unsigned int i = 0; i < size; ++i) text += fmt::format("{:02x}", digest[i]);
+  for (const unsigned char byte : sha256_of(bytes)) text += fmt::format("{:02x}", byte);
   return text;
 }
+
+// An Ed25519 key pair made for one test, in the place of the release key.
+class TestKeyPair {
+ public:
+  TestKeyPair() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
+
+  // PEM texts, as openssl writes them.
+  std::string public_pem() const {
+    return pem([&](BIO* bio) { return PEM_write_bio_PUBKEY(bio, key_.get()); });
+  }
+  std::string private_pem() const {
+    return pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key_.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+  }
+
+  // The signature of `archive` a release record carries: Ed25519 over its
+  // SHA-256 digest, in Base64.
+  std::string sign_archive(const std::string& archive) const {
+    const auto digest = sha256_of(archive);
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    std::array<unsigned char, 64> signature{};
+    std::size_t size = signature.size();
+    EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
+    EVP_DigestSign(context.get(), signature.data(), &size, digest.data(), digest.size());
+    return xstd::base64::encode(std::span<const std::uint8_t>(signature.data(), size));
+  }
+
+ private:
+  template <typename Write>
+  static std::string pem(Write write) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    write(bio.get());
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(size));
+  }
+
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+};
 
 }  // namespace xupdate::tests

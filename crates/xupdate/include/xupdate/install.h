@@ -43,7 +43,8 @@ inline constexpr std::string_view kReleaseMarker = "lomira-release";
 inline constexpr std::string_view kExecutableName = "lomira-ai-chat";
 
 struct ArchiveLimits {
-  std::uint64_t max_total_bytes = std::uint64_t{4} << 30;  // unpacked
+  std::uint64_t max_archive_bytes = std::uint64_t{1} << 30;  // downloaded
+  std::uint64_t max_total_bytes = std::uint64_t{4} << 30;    // unpacked
   std::size_t max_members = 100'000;
 };
 

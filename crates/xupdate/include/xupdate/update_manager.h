@@ -2,9 +2,10 @@
 
 // The self-updater: asks the release service for the latest release of the
 // application on its channel and, when it is newer than what runs, downloads
-// its archive, checks it and installs it over the installation in place. It
-// never restarts the application: it sets the status to Updated(v), and the
-// interface offers the restart.
+// its archive, checks its signature by the release key (release_key.h) and
+// installs it over the installation in place. It never restarts the
+// application: it sets the status to Updated(v), and the interface offers
+// the restart, which runs the release installed.
 //
 //   xupdate::init(state, app.http_client(), app);      // at start-up
 //   xupdate::schedule_update(app).detach_and_log_err(); // the chat window
@@ -24,12 +25,18 @@
 //   3. a release no newer than the baseline - the version installed during
 //      this session, else the running one - sets Idle (or keeps Updated);
 //      so does one that failed to install less than an hour ago;
-//   4. Downloading: the archive goes into a fresh private temporary folder
+//   4. nothing is fetched unless the build has a release key
+//      (kNoReleaseKey) and the release states its archive's size (at most
+//      ArchiveLimits::max_archive_bytes) and signature;
+//   5. Downloading: the archive goes into a fresh private temporary folder
 //      ("update" and six characters, 0700), over https and https redirects
-//      only, and must match the release's "sha256" when it names one;
-//   5. Installing: install() (install.h) unpacks, checks and swaps it in;
-//   6. Updated(v). The temporary folder goes when the check ends, however
+//      only, no more than its stated size, and must match the release's
+//      "sha256" when it names one;
+//   6. its digest must carry the release's signature by the release key;
+//   7. Installing: install() (install.h) unpacks, checks and swaps it in;
+//   8. Updated(v). The temporary folder goes when the check ends, however
 //      it ends.
+// A refusal anywhere before 7 leaves the installation as it was.
 // A failed check logs "update, error=" and its message and sets Idle (an
 // automatic check) or Failed(message) (a manual one).
 //
@@ -47,6 +54,7 @@
 #include "xsemantic_version/semantic_version.h"
 #include "xstd/error.h"
 #include "xupdate/install.h"
+#include "xupdate/release_key.h"
 #include "xupdate/update_state.h"
 #include "zuda/entity/entity.h"
 #include "zuda/Forward.h"
@@ -66,6 +74,8 @@ struct UpdateOptions {
   // server's. Empty, as in the application: https only.
   std::string test_http_origin;
   ArchiveLimits archive_limits;
+  // What updates must be signed with; the application's is built in.
+  xstd::Result<ReleaseKey> release_key = built_in_release_key();
 };
 
 // What one session of the application remembers between checks; main
