@@ -318,7 +318,7 @@ TEST(UpdateCheck, AnEndlessReleaseRecordIsReadNoFurtherThanItsLimit) {
     f.server.route("GET", "/release", Reply::stream(200, "application/json").repeat(std::string(kUpdateMiB, ' '), 256));
     const xlog::testing::ResidentPeak peak;
     const auto checked = f.check();
-    EXPECT_LT(peak.growth(), 32 * kUpdateMiB);
+    EXPECT_LT(peak.growth(), 32 * kUpdateMiB + xlog::testing::kQuarantineAllowance);
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error().message(), "the release record is larger than 16 KiB");
     f.expect_untouched();
@@ -333,7 +333,7 @@ TEST(UpdateCheck, AnArchiveIsDownloadedNoFurtherThanTheSizeItsRecordStates) {
                    Reply::stream(200, "application/gzip").chunk(f.archive).repeat(std::string(kUpdateMiB, 'x'), 256));
     const xlog::testing::ResidentPeak peak;
     const auto checked = f.check();
-    EXPECT_LT(peak.growth(), 32 * kUpdateMiB);
+    EXPECT_LT(peak.growth(), 32 * kUpdateMiB + xlog::testing::kQuarantineAllowance);
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error().message(),
               fmt::format("the update archive is larger than the {} bytes its release record states", f.archive.size()));

@@ -57,7 +57,7 @@ TEST(BodyLimits, AnEndlessErrorReplyEndsTheRequestWithTheStatusAndTheLimit) {
     api::Request chat{.model_id = xstd::SharedString("gpt-4o"),
                       .messages = {api::UserMessage{api::Content(xstd::SharedString("Hi"))}}};
     const auto stream = exchange.harness.run(exchange.provider(Member::OpenAI).request_stream_language(std::move(chat)));
-    EXPECT_LT(peak.growth(), 32 * kMiB);
+    EXPECT_LT(peak.growth(), 32 * kMiB + xlog::testing::kQuarantineAllowance);
     ASSERT_FALSE(stream.has_value());
     EXPECT_EQ(stream.error().message(), "502 Bad Gateway (the error reply is larger than 16 KiB)");
     const auto lines = capture.messages(xlog::Level::Error);
@@ -92,7 +92,7 @@ TEST(BodyLimits, AnEndlessModelListFailsAtItsLimit) {
       exchange.server.route("GET", c.path, endless(c.status, "application/json", ' '));
       const xlog::testing::ResidentPeak peak;
       const auto models = exchange.harness.run(exchange.provider(c.member).request_models());
-      EXPECT_LT(peak.growth(), 64 * kMiB) << c.label;
+      EXPECT_LT(peak.growth(), 64 * kMiB + xlog::testing::kQuarantineAllowance) << c.label;
       ASSERT_FALSE(models.has_value()) << c.label;
       EXPECT_EQ(models.error().message(), c.message) << c.label;
       EXPECT_EQ(models.error().root_cause(), c.cause) << c.label;

@@ -8,7 +8,7 @@
 //       ... set up ...
 //       const xlog::testing::ResidentPeak peak;
 //       ... the work ...
-//       EXPECT_LT(peak.growth(), std::size_t{64} << 20);
+//       EXPECT_LT(peak.growth(), (std::size_t{64} << 20) + xlog::testing::kQuarantineAllowance);
 //     });
 //   }
 //
@@ -21,6 +21,16 @@
 #include <cstddef>
 
 namespace xlog::testing {
+
+// What a bound allows for memory freed but still resident: AddressSanitizer
+// keeps freed blocks in quarantine (256 MiB by default) before it reuses
+// them, so there a peak counts much of what was allocated and freed since
+// the mark too, not only what was held at once.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::size_t kQuarantineAllowance = std::size_t{160} << 20;
+#else
+inline constexpr std::size_t kQuarantineAllowance = 0;
+#endif
 
 class ResidentPeak {
  public:
