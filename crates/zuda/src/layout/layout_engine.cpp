@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <cmath>
 #include <utility>
 
 #include "geometry/xlayout/to_layout.h"
@@ -20,6 +21,10 @@ using geometry::Size;
 // interface thread has it.
 constexpr std::size_t kMinimumStack = std::size_t{128} << 10;
 
+// What float arithmetic may add to an extent that is a whole number of device
+// pixels (20 logical pixels times 1.1), which must not round it up a pixel.
+constexpr float kDeviceGridSlack = 1.0f / 64;
+
 xlayout::NodeId node_of(LayoutId id) { return xlayout::NodeId{id.value}; }
 LayoutId id_of(xlayout::NodeId node) { return LayoutId{node.value}; }
 
@@ -31,6 +36,13 @@ void check_stack() {
                             kMinimumStack, *remaining));
   }
 }
+
+// A measured size (a text's width, an image's) rounded up to whole device
+// pixels. The solver rounds every edge to the device grid, and a whole-pixel
+// extent keeps its size through that, wherever it lies; a fractional one (a
+// logical width at scale 1.5) can lose most of a pixel, enough to wrap a
+// heading or cut a label short by a sliver.
+float whole_device_pixels(float extent) { return std::ceil(extent - kDeviceGridSlack); }
 
 template <typename Engine, typename Source>
 geometry::Edges<Engine> edges_to_layout(const geometry::Edges<Source>& edges, Pixels rem_size, float scale_factor) {
@@ -155,7 +167,8 @@ void LayoutEngine::compute_layout(LayoutId root, Size<geometry::AvailableSpace> 
         };
         const Size<Pixels> answer = measure({logical(input.known_dimensions.width), logical(input.known_dimensions.height)},
                                             unscaled(input.available_space, scale_factor), window, app);
-        return Size<float>{answer.width.value * scale_factor, answer.height.value * scale_factor};
+        return Size<float>{whole_device_pixels(answer.width.value * scale_factor),
+                           whole_device_pixels(answer.height.value * scale_factor)};
       });
 }
 

@@ -208,6 +208,34 @@ TEST(LayoutEngine, AMeasuredLeafSpeaksLogicalPixelsAtScaleTwo) {
   });
 }
 
+TEST(LayoutEngine, AMeasuredWidthKeepsAllOfItselfOnAFractionalScale) {
+  // A text 397 px wide is 595.5 device pixels at scale 1.5. Where it starts
+  // after a spacer, the grid can round its edges a pixel closer together,
+  // leaving it less than it measured: a heading then wraps its last word.
+  struct Case {
+    const char* label;
+    float spacer;
+  };
+  for (const Case& c : {Case{"at the left edge", 0}, Case{"after one pixel", 1}, Case{"after two pixels", 2},
+                        Case{"after a third", 1.0f / 3}}) {
+    LayoutFixture f;
+    f.set_scale_factor(1.5f);
+    f.in_window([&](Window& window, App& app) {
+      const LayoutId spacer = window.request_layout(sized(c.spacer, 10), std::optional<LayoutId>(), app);
+      const LayoutId text = window.request_measured_layout(
+          Style{}, [](Size<std::optional<Pixels>>, Size<AvailableSpace>, Window&, App&) {
+            return Size<Pixels>{px(397), px(20)};
+          });
+      Style row;
+      row.display = style::Display::Flex;
+      row.align_items = style::AlignItems::FlexStart;
+      const LayoutId root = window.request_layout(row, std::vector{spacer, text}, app);
+      window.compute_layout(root, definite(800, 100), app);
+      EXPECT_GE(window.layout_bounds(text).size.width.value, 397.0f) << c.label;
+    });
+  }
+}
+
 TEST(LayoutEngine, ASecondSolveKeepsTheMemoOnlyForTheSameSpace) {
   LayoutFixture f;
   f.in_window([](Window& window, App& app) {
