@@ -276,6 +276,25 @@ TEST(TestServer, StreamsEachChunkAsItIsReachedWhileHoldingTheReplyOpen) {
   EXPECT_EQ(server.requests().at(0).body, "{}");
 }
 
+TEST(TestServer, AMarkOpensItsGateOnceTheStepsBeforeItHaveGoneOut) {
+  Gate release;
+  Gate sent;
+  TestServer server;
+  server.route("POST", "/v1/stream",
+               Reply::event_stream({"data: one\n\n"}).hold_until(release).mark(sent).chunk("data: two\n\n"));
+
+  RawClient client(server.port());
+  ASSERT_TRUE(client.connected());
+  client.send("POST /v1/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}");
+  ASSERT_TRUE(client.read_until("data: one"));
+  EXPECT_FALSE(sent.is_open()) << "the server holds the reply before the mark";
+
+  release.open();
+  EXPECT_TRUE(sent.wait_for(kBound));
+  ASSERT_TRUE(client.read_until([](std::string_view text) { return chunks_of(text).has_value(); }));
+  EXPECT_EQ(chunks_of(client.received()), (std::vector<std::string>{"data: one\n\n", "data: two\n\n"}));
+}
+
 TEST(TestServer, PausesBetweenChunksOfADrippingBody) {
   TestServer server;
   server.route("GET", "/drip", Reply::stream(200, "text/plain").chunks(split_every("slow", 1), 20ms));

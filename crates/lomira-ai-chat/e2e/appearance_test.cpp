@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "http_client/testing/reply.h"
+#include "lomira_ai_chat/testing/local_providers.h"
+#include "lomira_ai_chat/testing/program_run.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "lomira_ui/xtheme/theme_state.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
-#include "support/local_providers.h"
-#include "support/program_run.h"
-#include "support/typing.h"
 #include "support/window_pixels.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -24,6 +24,9 @@
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 constexpr int kMovedX = 60, kMovedY = 50, kResizedWidth = 1000, kResizedHeight = 640;

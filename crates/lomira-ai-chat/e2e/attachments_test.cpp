@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "geometry/size.h"
+#include "lomira_ai_chat/testing/local_providers.h"
 #include "lomira_ai_chat/testing/pdf_document.h"
+#include "lomira_ai_chat/testing/program_run.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
-#include "support/local_providers.h"
-#include "support/program_run.h"
 #include "support/zenity_stub.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -27,6 +27,9 @@
 #include "zuda_gl/testing/golden.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::AllOf;

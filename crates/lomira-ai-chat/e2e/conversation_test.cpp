@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "http_client/testing/reply.h"
+#include "lomira_ai_chat/testing/local_providers.h"
+#include "lomira_ai_chat/testing/program_run.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
 #include "support/display_scale.h"
-#include "support/local_providers.h"
-#include "support/program_run.h"
 #include "support/window_pixels.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -25,6 +25,9 @@
 #include "zuda/window/window.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::HasSubstr;

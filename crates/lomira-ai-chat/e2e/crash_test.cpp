@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "http_client/testing/reply.h"
+#include "lomira_ai_chat/testing/local_providers.h"
+#include "lomira_ai_chat/testing/program_run.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
 #include "lomira_ai_chat/xmodels/async_status.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
-#include "support/local_providers.h"
-#include "support/program_run.h"
-#include "support/typing.h"
 #include "support/window_pixels.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -28,6 +28,9 @@
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::HasSubstr;

@@ -7,16 +7,19 @@
 #include <string>
 #include <utility>
 
+#include "lomira_ai_chat/testing/program_run.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "support/app_in_process.h"
 #include "support/display_scale.h"
-#include "support/program_run.h"
-#include "support/typing.h"
 #include "support/window_pixels.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/window/window.h"
 #include "zuda_x11/testing/fake_portal.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::HasSubstr;

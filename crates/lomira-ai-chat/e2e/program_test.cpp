@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "lomira_ai_chat/chat_app/app_config_state.h"
+#include "lomira_ai_chat/testing/program_run.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "support/display_scale.h"
-#include "support/program_run.h"
 #include "support/reference_images.h"
-#include "support/typing.h"
 #include "support/window_pixels.h"
 #include "zuda_gl/testing/golden.h"
 #include "zuda_x11/testing/fake_portal.h"
@@ -19,6 +19,9 @@
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::HasSubstr;

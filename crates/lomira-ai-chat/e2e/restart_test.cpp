@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "lomira_ai_chat/chat_app/app_config_state.h"
-#include "support/program_run.h"
-#include "support/typing.h"
+#include "lomira_ai_chat/testing/program_run.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "support/window_pixels.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/x_server.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::HasSubstr;

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "lomira_ai_chat/testing/program_run.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "lomira_ui/xsettings/provider_form.h"
 #include "support/app_in_process.h"
 #include "support/display_scale.h"
-#include "support/program_run.h"
 #include "support/settings_steps.h"
-#include "support/typing.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/window/window.h"
@@ -25,6 +25,9 @@
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::Contains;

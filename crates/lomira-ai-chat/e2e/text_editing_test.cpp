@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "lomira_ai_chat/ai_chat/ai_chat_sidebar/ai_chat_sidebar.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
 #include "support/settings_steps.h"
-#include "support/typing.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/window/window.h"
@@ -23,6 +23,9 @@
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 // What another program reads from the clipboard as UTF-8 text. xclip asks

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "http_client/testing/reply.h"
+#include "lomira_ai_chat/testing/local_providers.h"
+#include "lomira_ai_chat/testing/program_run.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
-#include "support/local_providers.h"
-#include "support/program_run.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/element/element_id.h"
@@ -20,6 +20,9 @@
 #include "zuda/window/window.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::ElementsAre;

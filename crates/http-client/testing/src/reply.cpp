@@ -110,6 +110,12 @@ Reply Reply::hold_until(Gate gate) && {
 
 Reply Reply::hold_open() && { return std::move(*this).hold_until(Gate{}); }
 
+Reply Reply::mark(Gate gate) && {
+  require_streamed();
+  add_step(Mark{std::move(gate)});
+  return std::move(*this);
+}
+
 void Reply::require_streamed() const {
   if (!streamed_) xlog::fatal("body steps need a streamed reply: start it with Reply::stream or Reply::event_stream");
 }

@@ -101,8 +101,12 @@ void play_reply(const Reply& reply, Connection& connection, ServerState& state, 
                   return sent;
                 } else if constexpr (std::is_same_v<Action, Reply::Pause>) {
                   return pause(action.duration, connection, state);
-                } else {
+                } else if constexpr (std::is_same_v<Action, Reply::Hold>) {
                   return hold(action.gate, connection, state);
+                } else {
+                  Gate reached = action.gate;
+                  reached.open();
+                  return Outcome::Done;
                 }
               },
               step);

@@ -1,7 +1,7 @@
 #include "support/chat_steps.h"
 
+#include "lomira_ai_chat/testing/typing.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
-#include "support/typing.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/element/element_id.h"
@@ -9,6 +9,9 @@
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 // Whatever is drawn, once the window has drawn everything that changed.

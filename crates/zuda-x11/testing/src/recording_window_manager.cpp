@@ -81,6 +81,12 @@ class RecordingWindowManager::Impl {
     return map_requests_;
   }
 
+  bool wait_for_map_requests(const std::function<bool(const std::vector<std::uint32_t>&)>& done,
+                             std::chrono::milliseconds bound) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return done(map_requests_); });
+  }
+
   std::string atom_name(xcb_atom_t atom) const {
     Freed<xcb_get_atom_name_reply_t> reply{
         xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr)};
@@ -318,6 +324,11 @@ bool RecordingWindowManager::wait_for_messages(const std::function<bool(const Me
 }
 
 std::vector<std::uint32_t> RecordingWindowManager::map_requests() const { return impl_->map_requests(); }
+
+bool RecordingWindowManager::wait_for_map_requests(
+    const std::function<bool(const std::vector<std::uint32_t>&)>& done, std::chrono::milliseconds bound) const {
+  return impl_->wait_for_map_requests(done, bound);
+}
 
 std::string RecordingWindowManager::atom_name(std::uint32_t atom) const { return impl_->atom_name(atom); }
 

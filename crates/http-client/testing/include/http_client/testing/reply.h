@@ -20,6 +20,10 @@
 //   ... read the first event while the server holds the reply open ...
 //   release.open();
 //
+//   Gate sent;
+//   server.route("POST", "/v1/chat", Reply::event_stream(events).mark(sent).chunk("data: last\n\n"));
+//   ... sent.wait_for(bound): every event before the mark has been written ...
+//
 // Pauses and holds end early when the client goes away (the server records a
 // disconnect) or the server stops; the reply is then abandoned and its
 // connection closed. A reply is a value: the server plays a copy of it for
@@ -66,7 +70,10 @@ class Reply {
   struct Hold {
     Gate gate;
   };
-  using Step = std::variant<Send, Pause, Hold>;
+  struct Mark {
+    Gate gate;
+  };
+  using Step = std::variant<Send, Pause, Hold, Mark>;
 
   // Whole bodies, sent with a Content-Length.
   static Reply text(int status, std::string body, std::string content_type = "text/plain; charset=utf-8");
@@ -97,6 +104,9 @@ class Reply {
   // Never finishes: holds the connection open after the steps so far until
   // the client leaves or the server stops.
   Reply hold_open() &&;
+  // Opens `gate` once the steps before it are done (their bytes written to
+  // the socket): a test learns how far the reply has gone.
+  Reply mark(Gate gate) &&;
 
   int status() const { return status_; }
   const std::string& content_type() const { return content_type_; }

@@ -51,6 +51,10 @@ class RecordingWindowManager {
   bool wait_for_messages(const std::function<bool(const Messages&)>& done, std::chrono::milliseconds bound) const;
   // The windows clients asked to map, in order.
   std::vector<std::uint32_t> map_requests() const;
+  // Waits at most `bound` until `done` holds for the windows asked to map so
+  // far; true when it does.
+  bool wait_for_map_requests(const std::function<bool(const std::vector<std::uint32_t>&)>& done,
+                             std::chrono::milliseconds bound) const;
 
   // The name of an atom, for reading message data.
   std::string atom_name(std::uint32_t atom) const;

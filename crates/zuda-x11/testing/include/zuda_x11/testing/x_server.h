@@ -29,6 +29,8 @@ class XServer {
 
   // ":N", as DISPLAY names it.
   const std::string& display_name() const { return display_name_; }
+  // The server's process; -1 once it has been stopped.
+  pid_t pid() const { return pid_; }
 
   // Ends the server at once and reaps it: what a client sees when its
   // server goes away. Later calls of x_server() return this stopped server.

@@ -1,4 +1,4 @@
-#include "support/program_run.h"
+#include "lomira_ai_chat/testing/program_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,7 +30,7 @@
 
 extern char** environ;
 
-namespace lomira_ai_chat::tests {
+namespace lomira_ai_chat::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -121,6 +121,11 @@ ProgramRun ProgramRun::start_suite_case(std::string_view test, const EnvChanges&
                changes);
 }
 
+ProgramRun ProgramRun::start_other(const std::vector<std::string>& command, const EnvChanges& changes) {
+  if (command.empty()) xlog::fatal("start_other needs a program to start");
+  return spawn(command.front(), command, changes);
+}
+
 ProgramRun ProgramRun::spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                              const EnvChanges& changes) {
   zuda_x11::testing::x_server();
@@ -139,7 +144,8 @@ ProgramRun ProgramRun::spawn(const std::filesystem::path& executable, const std:
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int started = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+  // A bare name is looked up on PATH.
+  const int started = ::posix_spawnp(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
   if (started != 0) xlog::fatal("cannot start " + executable.string());
@@ -265,6 +271,7 @@ std::vector<MainWindow> titled_windows() {
     const std::vector<std::uint32_t> motif = x.cardinals(id, "_MOTIF_WM_HINTS");
     window.undecorated = motif.size() >= 3 && (motif[0] & 2u) != 0 && motif[2] == 0;
     for (const std::uint32_t state : x.cardinals(id, "_NET_WM_STATE")) window.states.push_back(x.atom_name(state));
+    if (const std::vector<std::uint32_t> pid = x.cardinals(id, "_NET_WM_PID"); !pid.empty()) window.pid = pid.front();
     windows.push_back(std::move(window));
   }
   return windows;
@@ -361,4 +368,4 @@ std::optional<std::string> query_text(const std::filesystem::path& database, con
   return value;
 }
 
-}  // namespace lomira_ai_chat::tests
+}  // namespace lomira_ai_chat::testing

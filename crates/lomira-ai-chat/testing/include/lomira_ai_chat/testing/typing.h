@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace lomira_ai_chat::tests {
+namespace lomira_ai_chat::testing {
 
 // Ctrl and `key` (a key sym: "q", "Return").
 void type_ctrl(std::string_view key);
@@ -13,4 +13,4 @@ void type_ctrl(std::string_view key);
 // plain sentence or a model name; Shift is held for capitals and "?!:".
 void type_text(std::string_view text);
 
-}  // namespace lomira_ai_chat::tests
+}  // namespace lomira_ai_chat::testing

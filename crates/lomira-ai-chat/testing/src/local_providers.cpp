@@ -1,4 +1,4 @@
-#include "support/local_providers.h"
+#include "lomira_ai_chat/testing/local_providers.h"
 
 #include <cstdint>
 #include <utility>
@@ -6,26 +6,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace lomira_ai_chat::tests {
+namespace lomira_ai_chat::testing {
 namespace {
 
 using http_client::testing::Gate;
 using http_client::testing::Reply;
 
 constexpr std::uint64_t kCutSeed = 108;
-
-// `text` as words, each with the space before it, so the pieces join back.
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start + 1);
-    if (end == std::string_view::npos) end = text.size();
-    words.emplace_back(text.substr(start, end - start));
-    start = end;
-  }
-  return words;
-}
 
 // A streamed reply: `head` (the first word's event), held on `hold` when
 // given, then `rest`, each cut at random byte boundaries.
@@ -40,6 +27,18 @@ Reply streamed(std::string content_type, const std::string& head, const std::str
 std::string json_text(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
 }  // namespace
+
+std::vector<std::string> reply_pieces(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start + 1);
+    if (end == std::string_view::npos) end = text.size();
+    words.emplace_back(text.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
 
 void LocalProviders::list_lm_studio_models(const std::vector<std::string>& ids) {
   std::string data;
@@ -63,20 +62,25 @@ void LocalProviders::list_ollama_models(const std::vector<std::string>& names) {
   ollama.route("GET", "/api/tags", Reply::json(200, R"({"models":[)" + models + "]}"));
 }
 
+std::string LocalProviders::lm_studio_event(std::string_view piece) {
+  return fmt::format(
+      R"(data: {{"id":"local-1","object":"chat.completion.chunk","created":1,"model":"local",)"
+      R"("choices":[{{"index":0,"delta":{{"content":{}}},"finish_reason":null}}]}})"
+      "\n\n",
+      json_text(piece));
+}
+
 void LocalProviders::lm_studio_replies(std::string_view text, std::optional<Gate> hold) {
-  const auto event = [](std::string_view piece) {
-    return fmt::format(
-        R"(data: {{"id":"local-1","object":"chat.completion.chunk","created":1,"model":"local",)"
-        R"("choices":[{{"index":0,"delta":{{"content":{}}},"finish_reason":null}}]}})"
-        "\n\n",
-        json_text(piece));
-  };
-  const std::vector<std::string> words = words_of(text);
-  std::string head = words.empty() ? std::string() : event(words.front());
+  const std::vector<std::string> words = reply_pieces(text);
+  std::string head = words.empty() ? std::string() : lm_studio_event(words.front());
   std::string rest;
-  for (std::size_t i = 1; i < words.size(); ++i) rest += event(words[i]);
-  rest += "data: [DONE]\n\n";
+  for (std::size_t i = 1; i < words.size(); ++i) rest += lm_studio_event(words[i]);
+  rest += kLmStudioEnd;
   lm_studio.route("POST", "/v1/chat/completions", streamed("text/event-stream", head, rest, hold));
+}
+
+void LocalProviders::lm_studio_replies(Reply reply) {
+  lm_studio.route("POST", "/v1/chat/completions", std::move(reply));
 }
 
 void LocalProviders::ollama_replies(std::string_view text, std::optional<Gate> hold) {
@@ -84,7 +88,7 @@ void LocalProviders::ollama_replies(std::string_view text, std::optional<Gate> h
     return fmt::format(R"({{"model":"local","message":{{"role":"assistant","content":{}}},"done":false}})" "\n",
                        json_text(piece));
   };
-  const std::vector<std::string> words = words_of(text);
+  const std::vector<std::string> words = reply_pieces(text);
   std::string head = words.empty() ? std::string() : line(words.front());
   std::string rest;
   for (std::size_t i = 1; i < words.size(); ++i) rest += line(words[i]);
@@ -97,4 +101,4 @@ chat_app::AppConfigState LocalProviders::config() const {
           .lm_studio_api_base = xstd::SharedString(lm_studio.url(""))};
 }
 
-}  // namespace lomira_ai_chat::tests
+}  // namespace lomira_ai_chat::testing

@@ -1,4 +1,4 @@
-#include "support/typing.h"
+#include "lomira_ai_chat/testing/typing.h"
 
 #include <cctype>
 #include <string>
@@ -6,7 +6,7 @@
 #include "xlog/fatal.h"
 #include "zuda_x11/testing/xtest_input.h"
 
-namespace lomira_ai_chat::tests {
+namespace lomira_ai_chat::testing {
 
 void type_ctrl(std::string_view key) {
   zuda_x11::testing::XTestInput input;
@@ -45,4 +45,4 @@ void type_text(std::string_view text) {
   }
 }
 
-}  // namespace lomira_ai_chat::tests
+}  // namespace lomira_ai_chat::testing

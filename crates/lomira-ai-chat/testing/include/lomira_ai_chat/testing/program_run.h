@@ -30,7 +30,7 @@
 #include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 
-namespace lomira_ai_chat::tests {
+namespace lomira_ai_chat::testing {
 
 inline constexpr std::chrono::seconds kProgramBound(60);
 
@@ -48,6 +48,10 @@ class ProgramRun {
   // process in a state only the in-process driving reaches, which the test
   // then ends as it likes. The case starts an X server of its own.
   static ProgramRun start_suite_case(std::string_view test, const EnvChanges& changes);
+  // Another program, `command` being its name (found on PATH) and its
+  // arguments, started and collected the same way: a native program
+  // measured beside this one.
+  static ProgramRun start_other(const std::vector<std::string>& command, const EnvChanges& changes);
   ~ProgramRun();
   ProgramRun(ProgramRun&& other) noexcept;
   ProgramRun(const ProgramRun&) = delete;
@@ -63,6 +67,8 @@ class ProgramRun {
   // bound passes; whether it appeared.
   bool wait_for_output(std::string_view text);
   const std::string& output() const { return output_; }
+  // The child's process id; -1 once it has been waited for.
+  pid_t pid() const { return pid_; }
 
  private:
   ProgramRun(pid_t pid, int pidfd, int output) : pid_(pid), pidfd_(pidfd), output_fd_(output) {}
@@ -94,6 +100,8 @@ struct MainWindow {
   bool undecorated = false;
   // Atom names in _NET_WM_STATE.
   std::vector<std::string> states;
+  // The process that says it owns the window (_NET_WM_PID), when it says so.
+  std::optional<std::uint32_t> pid;
 };
 
 // The top-level windows that carry a title; exactly what is on the server.
@@ -124,4 +132,4 @@ bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfi
 // opened read-only; none when it cannot be opened or yields no row.
 std::optional<std::string> query_text(const std::filesystem::path& database, const char* statement);
 
-}  // namespace lomira_ai_chat::tests
+}  // namespace lomira_ai_chat::testing
