@@ -1,0 +1,41 @@
+#pragma once
+
+// What /proc tells of another process: the processor time it has used, how
+// often its threads went to sleep, and its memory.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace user_feels {
+
+struct ProcessTimes {
+  // utime + stime of all its threads, in seconds (the kernel counts them in
+  // ticks of 10 ms).
+  double cpu_seconds = 0;
+  // The time its threads alive now ran or waited to run (schedstat), in
+  // seconds: a thread starved of a processor is busy too.
+  double scheduled_seconds = 0;
+  // Voluntary context switches summed over its threads alive now: each is a
+  // thread that waited and was woken again.
+  std::uint64_t wakeups = 0;
+};
+
+// None once the process is gone.
+std::optional<ProcessTimes> process_times(pid_t pid);
+
+struct ProcessMemory {
+  double resident_mb = 0;       // VmRSS
+  double peak_resident_mb = 0;  // VmHWM
+};
+
+std::optional<ProcessMemory> process_memory(pid_t pid);
+
+// The processor time used between two readings, as a percentage of one
+// core over `seconds`.
+inline double cpu_percent(const ProcessTimes& before, const ProcessTimes& after, double seconds) {
+  return seconds > 0 ? 100.0 * (after.cpu_seconds - before.cpu_seconds) / seconds : 0.0;
+}
+
+}  // namespace user_feels

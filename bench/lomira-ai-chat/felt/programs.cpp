@@ -1,0 +1,148 @@
+#include "programs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zuda_x11/testing/x_server.h"
+
+namespace user_feels {
+namespace {
+
+using lomira_ai_chat::testing::EnvChanges;
+using lomira_ai_chat::testing::MainWindow;
+using lomira_ai_chat::testing::ProgramRun;
+
+// The log line of the messages' reading when a conversation opens.
+constexpr const char* kOpeningLog = "lomira_ai_chat::xdb::message::read_messages=debug";
+constexpr std::string_view kMessagesRead = "read_messages_of_thread";
+
+// Each variable of a Home and its folder there.
+constexpr std::pair<const char*, const char*> kHomeFolders[] = {
+    {"HOME", "home"},
+    {"XDG_DATA_HOME", "home/.local/share"},
+    {"XDG_CONFIG_HOME", "home/.config"},
+    {"XDG_CACHE_HOME", "home/.cache"},
+    {"XDG_STATE_HOME", "home/.local/state"},
+};
+
+// The GTK programs on X11 and the software renderer, without the helpers
+// a desktop session would start for them on the bus.
+const EnvChanges kGtkEnvironment = {{"GDK_BACKEND", "x11"},        {"NO_AT_BRIDGE", "1"},
+                                    {"GTK_A11Y", "none"},          {"GSETTINGS_BACKEND", "memory"},
+                                    {"GIO_USE_VFS", "local"}};
+
+// The titled top-level window of `run`'s process, once the window manager
+// has mapped it.
+std::optional<MainWindow> mapped_window_of(const zuda_x11::testing::RecordingWindowManager& wm,
+                                           const ProgramRun& run) {
+  std::optional<MainWindow> found;
+  const auto pid = static_cast<std::uint32_t>(run.pid());
+  wm.wait_for_map_requests(
+      [&](const std::vector<std::uint32_t>& mapped) {
+        for (const MainWindow& window : lomira_ai_chat::testing::titled_windows()) {
+          if (window.pid == pid && std::find(mapped.begin(), mapped.end(), window.id) != mapped.end()) {
+            found = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      std::chrono::duration_cast<std::chrono::milliseconds>(kWaitBound));
+  return found;
+}
+
+std::optional<Started> watch_started(ProgramRun run, const MainWindow& window) {
+  const pid_t pid = run.pid();
+  Started started{std::move(run),
+                  std::make_unique<WatchedWindow>(window.id, window.x, window.y, window.width, window.height, pid)};
+  if (!started.window->wait_until_drawn()) return std::nullopt;
+  return started;
+}
+
+}  // namespace
+
+Home::Home() {
+  for (const auto& [variable, folder] : kHomeFolders) {
+    const char* value = std::getenv(variable);
+    session_.emplace_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    std::filesystem::create_directories(path() / folder);
+    ::setenv(variable, (path() / folder).c_str(), 1);
+  }
+}
+
+Home::~Home() {
+  // The session's own again: nothing started later finds the removed folders.
+  for (std::size_t i = 0; i < session_.size(); ++i) {
+    if (session_[i]) {
+      ::setenv(kHomeFolders[i].first, session_[i]->c_str(), 1);
+    } else {
+      ::unsetenv(kHomeFolders[i].first);
+    }
+  }
+}
+
+std::optional<ChatProgram> ChatProgram::start(const zuda_x11::testing::RecordingWindowManager& wm) {
+  ProgramRun run = ProgramRun::start({{"RUST_LOG", kOpeningLog}});
+  const std::optional<MainWindow> window = mapped_window_of(wm, run);
+  if (!window) return std::nullopt;
+  auto started = watch_started(std::move(run), *window);
+  if (!started) return std::nullopt;
+  return ChatProgram(std::move(*started));
+}
+
+std::optional<ChatProgram::Opening> ChatProgram::open_stored_conversation() {
+  WatchedWindow& shown = window();
+  // Each click, then the pointer to rest: no tooltip comes up.
+  shown.click_at(kSidebarButton[0], kSidebarButton[1]);
+  shown.move_pointer_to(kRest[0], kRest[1]);
+  if (!shown.settle()) return std::nullopt;
+  const auto clicked = shown.click_at(kFirstConversation[0], kFirstConversation[1]);
+  shown.move_pointer_to(kRest[0], kRest[1]);
+  if (!started_.run.wait_for_output(kMessagesRead)) return std::nullopt;
+  const auto settled = shown.settle();
+  if (!settled) return std::nullopt;
+  shown.click_at(kSidebarButton[0], kSidebarButton[1]);
+  shown.move_pointer_to(kRest[0], kRest[1]);
+  if (!shown.settle()) return std::nullopt;
+  return Opening{clicked, *settled};
+}
+
+bool ChatProgram::focus_input() {
+  window().click_at(kInput[0], kInput[1]);
+  focused_ = true;
+  return settle().has_value();
+}
+
+std::optional<Clock::time_point> ChatProgram::settle(std::vector<Frame>* frames, Clock::duration bound) {
+  return window().settle(
+      {.bound = bound, .blinking = focused_ ? std::optional<Area>(kInputBox) : std::nullopt, .frames = frames});
+}
+
+std::optional<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm) {
+  ProgramRun run =
+      ProgramRun::start_other({"zenity", "--entry", "--title=GTK3 entry", "--text=Type here:"}, kGtkEnvironment);
+  const std::optional<MainWindow> window = mapped_window_of(wm, run);
+  if (!window) return std::nullopt;
+  return watch_started(std::move(run), *window);
+}
+
+std::optional<Started> start_gtk4_editor(const zuda_x11::testing::RecordingWindowManager& wm,
+                                         const std::filesystem::path& file, int width, int height) {
+  ProgramRun run = ProgramRun::start_other({"gnome-text-editor", "--standalone", file.string()}, kGtkEnvironment);
+  std::optional<MainWindow> window = mapped_window_of(wm, run);
+  if (!window) return std::nullopt;
+  // The window manager applies the size as asked; --sync waits until it has.
+  if (zuda_x11::testing::run_x_tool({"xdotool", "windowsize", "--sync", std::to_string(window->id),
+                                     std::to_string(width), std::to_string(height)}) != 0) {
+    return std::nullopt;
+  }
+  for (const MainWindow& resized : lomira_ai_chat::testing::titled_windows()) {
+    if (resized.id == window->id) window = resized;
+  }
+  return watch_started(std::move(run), *window);
+}
+
+}  // namespace user_feels

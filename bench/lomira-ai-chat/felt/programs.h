@@ -1,0 +1,107 @@
+#pragma once
+
+// The programs the benchmarks measure, each a fresh process on the
+// process's private X server, under the window manager of the run
+// (RecordingWindowManager: it maps and focuses windows, draws no frames):
+// - ChatProgram: the built lomira-ai-chat executable
+//   (lomira_ai_chat::testing::ProgramRun) on Mesa's software renderer, in
+//   the run's Home, its 900 × 576 window driven where a user clicks;
+// - the GTK peers, in the same Home: a GTK3 entry (zenity --entry) and a
+//   GTK4 text editor (gnome-text-editor) on the same renderer, with
+//   accessibility, desktop settings and virtual file systems left out so
+//   they start no helper processes.
+// Each is ended (SIGKILL) when its object goes, so a run leaves no process
+// behind.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lomira_ai_chat/testing/program_run.h"
+#include "watched_window.h"
+#include "xdirs/testing/temp_dir.h"
+#include "zuda_x11/testing/recording_window_manager.h"
+
+namespace user_feels {
+
+// HOME and the XDG data, configuration, cache and state folders of one
+// program run, fresh, set in this process for its life so that its
+// children inherit them (and the shared helpers, such as
+// lomira_ai_chat::testing::app_database_file, find them). The run's session
+// bus and keyring are the session's (secret-service-session).
+class Home {
+ public:
+  Home();
+  ~Home();
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+
+  const std::filesystem::path& path() const { return folder_.path(); }
+
+ private:
+  xdirs::testing::TempDir folder_;
+  // The variables' values before, to be put back.
+  std::vector<std::optional<std::string>> session_;
+};
+
+// A started program and its one top-level window.
+struct Started {
+  lomira_ai_chat::testing::ProgramRun run;
+  std::unique_ptr<WatchedWindow> window;
+};
+
+class ChatProgram {
+ public:
+  // Where a user clicks in the 900 × 576 window, in its own coordinates.
+  static constexpr int kSidebarButton[2] = {42, 25};
+  // The sidebar's first conversation, once it has slid open.
+  static constexpr int kFirstConversation[2] = {150, 121};
+  // The input's text, with the sidebar closed.
+  static constexpr int kInput[2] = {450, 500};
+  // The conversation's messages.
+  static constexpr int kMessages[2] = {450, 250};
+  // Over nothing that hovers or shows a tooltip: the bottom-left corner.
+  static constexpr int kRest[2] = {12, 564};
+  // The input's box, where its caret blinks.
+  static constexpr Area kInputBox{0, 424, 900, 152};
+
+  // Starts the program (its configuration and database already in the Home)
+  // and waits until its window has drawn and settled.
+  static std::optional<ChatProgram> start(const zuda_x11::testing::RecordingWindowManager& wm);
+
+  // The sidebar opened, its first conversation clicked and shown (the
+  // program logs the reading of its messages), the sidebar closed again and
+  // the pointer put to rest, each step until the window settles. The click on the conversation and
+  // its last frame before the window settled.
+  struct Opening {
+    Clock::time_point clicked;
+    Clock::time_point shown;
+  };
+  std::optional<Opening> open_stored_conversation();
+  // A click into the input, until the window settles.
+  bool focus_input();
+  // Waits until the window settles, its caret's blinking aside once the
+  // input is focused (WatchedWindow::settle).
+  std::optional<Clock::time_point> settle(std::vector<Frame>* frames = nullptr, Clock::duration bound = kWaitBound);
+
+  WatchedWindow& window() { return *started_.window; }
+  pid_t pid() const { return started_.run.pid(); }
+  const std::string& output() const { return started_.run.output(); }
+
+ private:
+  explicit ChatProgram(Started started) : started_(std::move(started)) {}
+
+  Started started_;
+  bool focused_ = false;
+};
+
+// zenity's entry dialog, drawn, its entry focused.
+std::optional<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm);
+// gnome-text-editor showing `file` in a window of `width` × `height`,
+// drawn and settled.
+std::optional<Started> start_gtk4_editor(const zuda_x11::testing::RecordingWindowManager& wm,
+                                         const std::filesystem::path& file, int width, int height);
+
+}  // namespace user_feels
