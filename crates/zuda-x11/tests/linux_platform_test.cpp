@@ -63,13 +63,9 @@ Future<bool> manager_saw(const testing::RecordingWindowManager* manager, std::st
 
 // Blocks a background thread until the manager was asked to map `window`.
 Future<bool> manager_mapped(const testing::RecordingWindowManager* manager, xcb_window_t window) {
-  const auto deadline = std::chrono::steady_clock::now() + kXBound;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto mapped = manager->map_requests();
-    if (std::ranges::find(mapped, window) != mapped.end()) co_return true;
-    manager->wait_for_messages([](const Messages&) { return false; }, std::chrono::milliseconds(20));
-  }
-  co_return false;
+  co_return manager->wait_for_map_requests(
+      [&](const std::vector<std::uint32_t>& mapped) { return std::ranges::find(mapped, window) != mapped.end(); },
+      kXBound);
 }
 
 TEST(LinuxPlatform, LaunchesOnceAndQuitsOnALaterTurn) {
