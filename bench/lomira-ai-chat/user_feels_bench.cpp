@@ -84,6 +84,7 @@
 #include "lomira_ai_chat/testing/local_providers.h"
 #include "lomira_ai_chat/testing/program_run.h"
 #include "lomira_ai_chat/testing/typing.h"
+#include "xstd/error.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/x_server.h"
 
@@ -189,6 +190,8 @@ void fail(benchmark::State& state, const std::string& what, const std::string& o
   state.SkipWithError((what + (tail.empty() ? "" : "; the program's output ends: " + tail)).c_str());
 }
 
+void fail(benchmark::State& state, const xstd::Error& error) { state.SkipWithError(error.report().c_str()); }
+
 // The run's X server, once the session's bus is known to be there.
 bool set_up_run(benchmark::State& state) {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
@@ -213,18 +216,18 @@ std::optional<ChatProgram> program_showing(benchmark::State& state, const Conver
   lomira_ai_chat::testing::write_app_config(providers.config());
   auto program = ChatProgram::start(wm);
   if (!program) {
-    fail(state, "the program's window did not show");
+    fail(state, program.error());
     return std::nullopt;
   }
-  if (!program->open_stored_conversation()) {
-    fail(state, "the stored conversation did not open", program->output());
+  if (auto opened = program->open_stored_conversation(); !opened) {
+    fail(state, opened.error());
     return std::nullopt;
   }
-  if (focused && !program->focus_input()) {
-    fail(state, "the input could not be focused", program->output());
+  if (auto input = focused ? program->focus_input() : xstd::Result<void>(); !input) {
+    fail(state, input.error());
     return std::nullopt;
   }
-  return program;
+  return *std::move(program);
 }
 
 // The stored threads' model on the local server, replying `reply`.
@@ -277,11 +280,12 @@ void BM_FeltKeyToScreen(benchmark::State& state) {
     {
       const Home home;
       auto entry = start_gtk3_entry(wm);
-      if (!entry) return fail(state, "the GTK3 entry did not show");
-      const auto area = entry->window->find_typing_area(kFirstWord);
-      if (!area) return fail(state, "typing into the GTK3 entry did not show", entry->run.output());
-      peer = entry->window->key_latencies_ms(*area, kKeys, kKeyGap);
-      if (!peer) return fail(state, "a key into the GTK3 entry did not show", entry->run.output());
+      if (!entry) return fail(state, entry.error());
+      auto area = entry->window->find_typing_area(kFirstWord);
+      if (!area) return fail(state, std::move(area).error().context("typing into the GTK3 entry"));
+      auto latencies = entry->window->key_latencies_ms(*area, kKeys, kKeyGap);
+      if (!latencies) return fail(state, std::move(latencies).error().context("typing into the GTK3 entry"));
+      peer = *std::move(latencies);
       entry->window->save_shown("key_to_screen-gtk3_entry");
     }
 
@@ -295,16 +299,16 @@ void BM_FeltKeyToScreen(benchmark::State& state) {
     }
     auto program = program_showing(state, shape_of(conversation), providers, wm, true);
     if (!program) return;
-    const auto area = program->window().find_typing_area(kFirstWord);
-    if (!area) return fail(state, "typing into the program's input did not show", program->output());
+    auto area = program->window().find_typing_area(kFirstWord);
+    if (!area) return fail(state, std::move(area).error().context("typing into the program's input"));
     if (conversation == kThreeStreaming) {
       program->window().input().type_key("Return");
       if (!wait_for_chat_requests(providers, 3)) return fail(state, "the replies were not asked for", program->output());
       // The streams on screen before the first key.
       if (!wait_for_frames(program->window(), 10)) return fail(state, "the replies did not stream", program->output());
     }
-    const auto latencies = program->window().key_latencies_ms(*area, kKeys, kKeyGap);
-    if (!latencies) return fail(state, "a key into the program's input did not show", program->output());
+    auto latencies = program->window().key_latencies_ms(*area, kKeys, kKeyGap);
+    if (!latencies) return fail(state, std::move(latencies).error().context("typing into the program's input"));
     program->window().save_shown(fmt::format("key_to_screen-{}", name_of(conversation)));
 
     state.counters["p50_ms"] = percentile(*latencies, 0.50);
@@ -334,7 +338,7 @@ void BM_FeltCaretAndIdle(benchmark::State& state) {
     {
       const Home home;
       auto entry = start_gtk3_entry(wm);
-      if (!entry) return fail(state, "the GTK3 entry did not show");
+      if (!entry) return fail(state, entry.error());
       peer = over_quiet_span(*entry->window, kQuietSpan);
     }
 
@@ -344,7 +348,7 @@ void BM_FeltCaretAndIdle(benchmark::State& state) {
     auto program = program_showing(state, shape_of(conversation), providers, wm, false);
     if (!program) return;
     const auto idle = over_quiet_span(program->window(), kQuietSpan);
-    if (!program->focus_input()) return fail(state, "the input could not be focused", program->output());
+    if (auto input = program->focus_input(); !input) return fail(state, input.error());
     const auto caret = over_quiet_span(program->window(), kQuietSpan);
     program->window().save_shown(fmt::format("caret-{}", name_of(conversation)));
     if (!peer || !idle || !caret) return fail(state, "a process went away while measured", program->output());
@@ -573,7 +577,7 @@ void BM_FeltScroll(benchmark::State& state) {
       const Home home;
       const auto file = write_conversation_text(home.path());
       auto editor = start_gtk4_editor(wm, file, 900, 576);
-      if (!editor) return fail(state, "the GTK4 editor did not show");
+      if (!editor) return fail(state, editor.error());
       peer = scroll(*editor->window, editor->window->width() / 2, editor->window->height() / 2, 5);
       if (!peer) return fail(state, "the GTK4 editor went away while measured", editor->run.output());
       editor->window->save_shown("scroll-gtk4_editor");
@@ -617,9 +621,9 @@ void BM_FeltOpenConversation(benchmark::State& state) {
     std::vector<double> opens;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
       auto program = ChatProgram::start(wm);
-      if (!program) return fail(state, "the program's window did not show");
+      if (!program) return fail(state, program.error());
       const auto opening = program->open_stored_conversation();
-      if (!opening) return fail(state, "the conversation did not open", program->output());
+      if (!opening) return fail(state, opening.error());
       opens.push_back(ms(opening->shown - opening->clicked));
       program->window().save_shown("open_conversation");
     }

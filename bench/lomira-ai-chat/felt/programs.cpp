@@ -36,8 +36,8 @@ const EnvChanges kGtkEnvironment = {{"GDK_BACKEND", "x11"},        {"NO_AT_BRIDG
 
 // The titled top-level window of `run`'s process, once the window manager
 // has mapped it.
-std::optional<MainWindow> mapped_window_of(const zuda_x11::testing::RecordingWindowManager& wm,
-                                           const ProgramRun& run) {
+xstd::Result<MainWindow> mapped_window_of(const zuda_x11::testing::RecordingWindowManager& wm,
+                                          const ProgramRun& run) {
   std::optional<MainWindow> found;
   const auto pid = static_cast<std::uint32_t>(run.pid());
   wm.wait_for_map_requests(
@@ -51,15 +51,22 @@ std::optional<MainWindow> mapped_window_of(const zuda_x11::testing::RecordingWin
         return false;
       },
       std::chrono::duration_cast<std::chrono::milliseconds>(kWaitBound));
-  return found;
+  if (!found) return std::unexpected(xstd::Error("no window of the process was mapped in time"));
+  return *found;
 }
 
-std::optional<Started> watch_started(ProgramRun run, const MainWindow& window) {
+xstd::Result<Started> watch_started(ProgramRun run, const MainWindow& window) {
   const pid_t pid = run.pid();
   Started started{std::move(run),
                   std::make_unique<WatchedWindow>(window.id, window.x, window.y, window.width, window.height, pid)};
-  if (!started.window->wait_until_drawn()) return std::nullopt;
+  XTRY(started.window->wait_until_drawn());
   return started;
+}
+
+// What the process said, for an error about it.
+std::string output_of(const ProgramRun& run) {
+  const std::string& output = run.output();
+  return output.size() > 600 ? output.substr(output.size() - 600) : output;
 }
 
 }  // namespace
@@ -84,36 +91,40 @@ Home::~Home() {
   }
 }
 
-std::optional<ChatProgram> ChatProgram::start(const zuda_x11::testing::RecordingWindowManager& wm) {
+xstd::Result<ChatProgram> ChatProgram::start(const zuda_x11::testing::RecordingWindowManager& wm) {
   ProgramRun run = ProgramRun::start({{"RUST_LOG", kOpeningLog}});
-  const std::optional<MainWindow> window = mapped_window_of(wm, run);
-  if (!window) return std::nullopt;
+  auto window = mapped_window_of(wm, run);
+  if (!window) return std::unexpected(std::move(window).error().context("starting the program"));
   auto started = watch_started(std::move(run), *window);
-  if (!started) return std::nullopt;
-  return ChatProgram(std::move(*started));
+  if (!started) return std::unexpected(std::move(started).error().context("starting the program"));
+  return ChatProgram(*std::move(started));
 }
 
-std::optional<ChatProgram::Opening> ChatProgram::open_stored_conversation() {
+xstd::Result<ChatProgram::Opening> ChatProgram::open_stored_conversation() {
   WatchedWindow& shown = window();
+  const auto failed = [&](std::string step) {
+    return std::unexpected(xstd::Error(std::move(step) + "; the program's output ends: " + output_of(started_.run)));
+  };
   // Each click, then the pointer to rest: no tooltip comes up.
   shown.click_at(kSidebarButton[0], kSidebarButton[1]);
   shown.move_pointer_to(kRest[0], kRest[1]);
-  if (!shown.settle()) return std::nullopt;
+  if (!shown.settle()) return failed("the window did not settle once the sidebar's button was clicked");
   const auto clicked = shown.click_at(kFirstConversation[0], kFirstConversation[1]);
   shown.move_pointer_to(kRest[0], kRest[1]);
-  if (!started_.run.wait_for_output(kMessagesRead)) return std::nullopt;
+  if (!started_.run.wait_for_output(kMessagesRead)) return failed("the conversation's messages were not read");
   const auto settled = shown.settle();
-  if (!settled) return std::nullopt;
+  if (!settled) return failed("the window did not settle once the conversation was clicked");
   shown.click_at(kSidebarButton[0], kSidebarButton[1]);
   shown.move_pointer_to(kRest[0], kRest[1]);
-  if (!shown.settle()) return std::nullopt;
+  if (!shown.settle()) return failed("the window did not settle once the sidebar was closed");
   return Opening{clicked, *settled};
 }
 
-bool ChatProgram::focus_input() {
+xstd::Result<void> ChatProgram::focus_input() {
   window().click_at(kInput[0], kInput[1]);
   focused_ = true;
-  return settle().has_value();
+  if (!settle()) return std::unexpected(xstd::Error("the window did not settle once the input was clicked"));
+  return {};
 }
 
 std::optional<Clock::time_point> ChatProgram::settle(std::vector<Frame>* frames, Clock::duration bound) {
@@ -121,28 +132,38 @@ std::optional<Clock::time_point> ChatProgram::settle(std::vector<Frame>* frames,
       {.bound = bound, .blinking = focused_ ? std::optional<Area>(kInputBox) : std::nullopt, .frames = frames});
 }
 
-std::optional<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm) {
+xstd::Result<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm) {
   ProgramRun run =
       ProgramRun::start_other({"zenity", "--entry", "--title=GTK3 entry", "--text=Type here:"}, kGtkEnvironment);
-  const std::optional<MainWindow> window = mapped_window_of(wm, run);
-  if (!window) return std::nullopt;
-  return watch_started(std::move(run), *window);
+  const auto failed = [](xstd::Error error) {
+    return std::unexpected(std::move(error).context("starting zenity's entry"));
+  };
+  auto window = mapped_window_of(wm, run);
+  if (!window) return failed(std::move(window).error());
+  auto started = watch_started(std::move(run), *window);
+  if (!started) return failed(std::move(started).error());
+  return started;
 }
 
-std::optional<Started> start_gtk4_editor(const zuda_x11::testing::RecordingWindowManager& wm,
-                                         const std::filesystem::path& file, int width, int height) {
+xstd::Result<Started> start_gtk4_editor(const zuda_x11::testing::RecordingWindowManager& wm,
+                                        const std::filesystem::path& file, int width, int height) {
   ProgramRun run = ProgramRun::start_other({"gnome-text-editor", "--standalone", file.string()}, kGtkEnvironment);
-  std::optional<MainWindow> window = mapped_window_of(wm, run);
-  if (!window) return std::nullopt;
+  const auto failed = [](xstd::Error error) {
+    return std::unexpected(std::move(error).context("starting gnome-text-editor"));
+  };
+  auto window = mapped_window_of(wm, run);
+  if (!window) return failed(std::move(window).error());
   // The window manager applies the size as asked; --sync waits until it has.
   if (zuda_x11::testing::run_x_tool({"xdotool", "windowsize", "--sync", std::to_string(window->id),
                                      std::to_string(width), std::to_string(height)}) != 0) {
-    return std::nullopt;
+    return failed(xstd::Error("xdotool could not size its window"));
   }
   for (const MainWindow& resized : lomira_ai_chat::testing::titled_windows()) {
-    if (resized.id == window->id) window = resized;
+    if (resized.id == window->id) *window = resized;
   }
-  return watch_started(std::move(run), *window);
+  auto started = watch_started(std::move(run), *window);
+  if (!started) return failed(std::move(started).error());
+  return started;
 }
 
 }  // namespace user_feels

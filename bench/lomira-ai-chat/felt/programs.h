@@ -22,6 +22,7 @@
 #include "lomira_ai_chat/testing/program_run.h"
 #include "watched_window.h"
 #include "xdirs/testing/temp_dir.h"
+#include "xstd/error.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 
 namespace user_feels {
@@ -69,7 +70,7 @@ class ChatProgram {
 
   // Starts the program (its configuration and database already in the Home)
   // and waits until its window has drawn and settled.
-  static std::optional<ChatProgram> start(const zuda_x11::testing::RecordingWindowManager& wm);
+  static xstd::Result<ChatProgram> start(const zuda_x11::testing::RecordingWindowManager& wm);
 
   // The sidebar opened, its first conversation clicked and shown (the
   // program logs the reading of its messages), the sidebar closed again and
@@ -79,9 +80,9 @@ class ChatProgram {
     Clock::time_point clicked;
     Clock::time_point shown;
   };
-  std::optional<Opening> open_stored_conversation();
+  xstd::Result<Opening> open_stored_conversation();
   // A click into the input, until the window settles.
-  bool focus_input();
+  xstd::Result<void> focus_input();
   // Waits until the window settles, its caret's blinking aside once the
   // input is focused (WatchedWindow::settle).
   std::optional<Clock::time_point> settle(std::vector<Frame>* frames = nullptr, Clock::duration bound = kWaitBound);
@@ -98,10 +99,10 @@ class ChatProgram {
 };
 
 // zenity's entry dialog, drawn, its entry focused.
-std::optional<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm);
+xstd::Result<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm);
 // gnome-text-editor showing `file` in a window of `width` × `height`,
 // drawn and settled.
-std::optional<Started> start_gtk4_editor(const zuda_x11::testing::RecordingWindowManager& wm,
-                                         const std::filesystem::path& file, int width, int height);
+xstd::Result<Started> start_gtk4_editor(const zuda_x11::testing::RecordingWindowManager& wm,
+                                        const std::filesystem::path& file, int width, int height);
 
 }  // namespace user_feels

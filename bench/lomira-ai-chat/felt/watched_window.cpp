@@ -112,22 +112,22 @@ std::optional<Clock::time_point> WatchedWindow::settle(const Settling& settling)
   return std::nullopt;
 }
 
-bool WatchedWindow::wait_until_drawn(Clock::duration bound) {
+xstd::Result<void> WatchedWindow::wait_until_drawn(Clock::duration bound) {
   const auto deadline = Clock::now() + bound;
   while (Clock::now() < deadline) {
-    if (!settle({.bound = deadline - Clock::now()})) return false;
+    if (!settle({.bound = deadline - Clock::now()})) break;
     const auto image = read();
-    if (!image) return false;
+    if (!image) return std::unexpected(xstd::Error("the window went away"));
     const auto& pixels = image->pixels;
     for (std::size_t at = 4; at < pixels.size(); at += 4) {
       if (!std::equal(pixels.begin(), pixels.begin() + 4, pixels.begin() + static_cast<std::ptrdiff_t>(at))) {
-        return true;
+        return {};
       }
     }
     // Not drawn yet: wait for its first frame.
-    if (!watch_.next(deadline)) return false;
+    if (!watch_.next(deadline)) break;
   }
-  return false;
+  return std::unexpected(xstd::Error("the window did not draw and settle in time"));
 }
 
 std::vector<Frame> WatchedWindow::frames_until(Clock::time_point until) {
@@ -174,16 +174,19 @@ std::optional<Clock::time_point> WatchedWindow::wait_until_key_shows(const Area&
   return std::nullopt;
 }
 
-std::optional<Area> WatchedWindow::find_typing_area(std::string_view text) {
+xstd::Result<Area> WatchedWindow::find_typing_area(std::string_view text) {
   const Area window{0, 0, width_, height_};
   auto shown = watch_.read(window);
-  if (!shown) return std::nullopt;
+  if (!shown) return std::unexpected(xstd::Error("the window went away"));
   const zuda_gl::RgbaImage before = shown->image;
   for (const char letter : text) {
     forget_reports();
     const auto sent = Clock::now();
     input_.type_key(std::string(1, letter));
-    if (!wait_until_key_shows(window, *shown, sent)) return std::nullopt;
+    if (!wait_until_key_shows(window, *shown, sent)) {
+      return std::unexpected(xstd::Error::format("the letter '{}' of \"{}\" did not show within {} s", letter, text,
+                                                 std::chrono::duration_cast<std::chrono::seconds>(kKeyBound).count()));
+    }
   }
   const zuda_gl::RgbaImage& after = shown->image;
   int left = after.width(), top = after.height(), right = -1, bottom = -1;
@@ -196,7 +199,6 @@ std::optional<Area> WatchedWindow::find_typing_area(std::string_view text) {
       bottom = std::max(bottom, y);
     }
   }
-  if (right < 0) return std::nullopt;
   // Room for the letter typed after the text, and for the caret's
   // antialiased edges.
   left = std::max(0, left - 8);
@@ -206,17 +208,21 @@ std::optional<Area> WatchedWindow::find_typing_area(std::string_view text) {
   return Area{left, top, right - left + 1, bottom - top + 1};
 }
 
-std::optional<std::vector<double>> WatchedWindow::key_latencies_ms(const Area& typing_area, int keys,
-                                                                   Clock::duration gap) {
+xstd::Result<std::vector<double>> WatchedWindow::key_latencies_ms(const Area& typing_area, int keys,
+                                                                  Clock::duration gap) {
   auto shown = watch_.read(typing_area);
-  if (!shown) return std::nullopt;
+  if (!shown) return std::unexpected(xstd::Error("the window went away"));
   std::vector<double> latencies;
   for (int key = 0; key < keys; ++key) {
+    const char* sym = key % 2 == 0 ? "a" : "BackSpace";
     forget_reports();
     const auto sent = Clock::now();
-    input_.type_key(key % 2 == 0 ? "a" : "BackSpace");
+    input_.type_key(sym);
     const auto seen = wait_until_key_shows(typing_area, *shown, sent);
-    if (!seen) return std::nullopt;
+    if (!seen) {
+      return std::unexpected(xstd::Error::format("key {} ({}) did not show within {} s", key + 1, sym,
+                                                 std::chrono::duration_cast<std::chrono::seconds>(kKeyBound).count()));
+    }
     latencies.push_back(std::chrono::duration<double, std::milli>(*seen - sent).count());
     std::this_thread::sleep_for(gap);
   }

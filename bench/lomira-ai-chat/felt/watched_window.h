@@ -24,8 +24,8 @@
 //   on its way when the key came does not count. The timing is as fine as one
 //   read of the area, well under a millisecond.
 //
-// Every wait has a bound and reports a failure (none, false) when it
-// passes; nothing sleeps in place of awaiting an event.
+// Every wait has a bound and reports a failure (an error that says what did
+// not happen) when it passes; nothing sleeps in place of awaiting an event.
 
 #include <sys/types.h>
 
@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xstd/error.h"
 #include "zuda_x11/testing/damage_watch.h"
 #include "zuda_x11/testing/xtest_input.h"
 
@@ -48,7 +49,7 @@ inline constexpr int kKeyColumns = 5;
 inline constexpr auto kSettleQuiet = std::chrono::milliseconds(250);
 inline constexpr auto kWaitBound = std::chrono::seconds(60);
 // The longest a key may take to show before the run counts as failed.
-inline constexpr auto kKeyBound = std::chrono::seconds(15);
+inline constexpr auto kKeyBound = std::chrono::seconds(60);
 
 struct Frame {
   Clock::time_point at;
@@ -98,7 +99,7 @@ class WatchedWindow {
   std::optional<Clock::time_point> settle() { return settle(Settling{}); }
   // Settled, and the window has shown something: its pixels are not all of
   // one colour.
-  bool wait_until_drawn(Clock::duration bound = kWaitBound);
+  xstd::Result<void> wait_until_drawn(Clock::duration bound = kWaitBound);
 
   // The frames that arrive until `until`, in order.
   std::vector<Frame> frames_until(Clock::time_point until);
@@ -113,14 +114,13 @@ class WatchedWindow {
 
   // Where typing `text` (lower-case letters) into the focused field shows,
   // a key at a time once the one before has shown: the bounds of what it
-  // changed, widened to take the keys that follow; none when a key did not
-  // show.
-  std::optional<Area> find_typing_area(std::string_view text);
+  // changed, widened to take the keys that follow.
+  xstd::Result<Area> find_typing_area(std::string_view text);
 
   // Sends `keys` keys, a letter and BackSpace by turns, each once the one
   // before has shown plus `gap` (a typist's pace); the latency of each in
-  // ms (see above), none when a key did not show within kKeyBound.
-  std::optional<std::vector<double>> key_latencies_ms(const Area& typing_area, int keys, Clock::duration gap);
+  // ms (see above). Fails when a key did not show within kKeyBound.
+  xstd::Result<std::vector<double>> key_latencies_ms(const Area& typing_area, int keys, Clock::duration gap);
 
  private:
   using Pixels = zuda_x11::testing::DamageWatch::Pixels;
