@@ -239,7 +239,12 @@ void BlockEvents::write_row(const BlockTree& tree, std::uint32_t index, std::str
   const std::vector<CellSpan> cells = split_table_row(text);
   std::uint32_t row_end = line.end;
   while (row_end > line.start && is_space_or_tab(source[row_end - 1])) --row_end;
-  for (std::uint32_t column = 0; column < table.column_count; ++column) {
+  // A short row is made up with empty cells, no more of them than it has
+  // bytes: a header of thousands of cells over thousands of one-byte rows
+  // would otherwise make millions of cells of a few kilobytes of text.
+  const auto own = static_cast<std::uint32_t>(cells.size());
+  const std::uint32_t columns = std::min(table.column_count, own + (line.end - line.start));
+  for (std::uint32_t column = 0; column < columns; ++column) {
     Range range{row_end, row_end};
     if (column < cells.size()) range = {line.start + static_cast<std::uint32_t>(cells[column].start),
                                         line.start + static_cast<std::uint32_t>(cells[column].end)};

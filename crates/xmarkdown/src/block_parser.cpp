@@ -6,6 +6,7 @@
 #include "block_scan.h"
 #include "chars.h"
 #include "scan.h"
+#include "xmarkdown/parser.h"
 
 namespace xmarkdown::detail {
 
@@ -253,6 +254,11 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
       started = true;
     }
   };
+  // Whether `count` more containers fit under kMaxContainerDepth, below the
+  // document and the containers this line keeps or opened.
+  const auto room_for = [&](std::size_t count) {
+    return (started ? open_.size() : matched) - 1 + count <= kMaxContainerDepth;
+  };
   while (true) {
     const Block& current = block(container);
     if (current.kind == BlockKind::CodeBlock || current.kind == BlockKind::HtmlBlock) break;
@@ -286,7 +292,7 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
       break;
     }
 
-    if (c == '>') {
+    if (c == '>' && room_for(1)) {
       close_unmatched();
       cursor.advance_to_first_nonspace();
       cursor.advance(1, false);
@@ -421,7 +427,7 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
       return;
     }
 
-    if (options_.footnotes && c == '[' && !paragraph_container) {
+    if (options_.footnotes && c == '[' && !paragraph_container && room_for(1)) {
       if (const auto footnote = scan_footnote_definition(rest)) {
         close_unmatched();
         const std::uint32_t index = add_block(BlockKind::FootnoteDefinition, p);
@@ -441,13 +447,15 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
         const bool rest_blank = std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(marker->width), rest.end(),
                                             is_space_or_tab);
         const bool allowed = !paragraph_container || (!rest_blank && (!marker->ordered || marker->number == 1));
-        if (allowed) {
+        // The container the item would go into, once the unmatched blocks are closed.
+        const Block& item_parent = block(started ? open_.back() : last_matched);
+        const bool new_list = item_parent.kind != BlockKind::List || item_parent.bullet != marker->bullet ||
+                              item_parent.ordered != marker->ordered;
+        if (allowed && room_for(new_list ? 2 : 1)) {
           const std::uint32_t marker_indent = cursor.indent;
           const std::uint32_t padding = cursor.pass_marker(static_cast<std::uint32_t>(marker->width));
           close_unmatched();
-          const Block& open_container = block(open_.back());
-          if (open_container.kind != BlockKind::List || open_container.bullet != marker->bullet ||
-              open_container.ordered != marker->ordered) {
+          if (new_list) {
             const std::uint32_t list = add_block(BlockKind::List, p);
             Block& l = block(list);
             l.bullet = marker->bullet;
@@ -468,7 +476,7 @@ void BlockParser::process_line(std::uint32_t start, std::uint32_t content_end, s
       }
     }
 
-    if (options_.definition_lists && c == ':' && is_space_or_tab(cursor.at(p + 1))) {
+    if (options_.definition_lists && c == ':' && is_space_or_tab(cursor.at(p + 1)) && room_for(2)) {
       bool after_title = false;
       if (paragraph_container && container == open_.back()) {
         take_definitions(container, false);

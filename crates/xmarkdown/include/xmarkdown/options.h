@@ -12,7 +12,8 @@ struct Options {
   // end, "|" between them, at least one "|") with as many cells as the
   // header; the paragraph's earlier lines stay a paragraph. Body rows follow
   // until a blank line or the start of another block; a row with fewer
-  // cells gets empty ones, extra cells are dropped. Cells split at every "|"
+  // cells gets empty ones (at most one per byte of the row), extra cells
+  // are dropped. Cells split at every "|"
   // not escaped by a backslash, in code spans too; "\|" reads as "|", in a
   // cell's code as well. ":--" aligns left, ":-:" centres, "--:" right.
   bool tables = false;

@@ -12,11 +12,15 @@
 // borrow from `text` (cow_str.h): keep it alive and unchanged while they are
 // used. The event next() points at stays valid until the next call.
 //
-// No input is refused. Nesting depth costs memory, not stack: neither the
-// parser nor its events recurse per level, and no input takes the parser
-// more than linear time in its length, nesting and runs of delimiters
-// included.
+// No input is refused. Neither the parser nor its events recurse per level,
+// and no input takes the parser more than linear time in its length,
+// nesting and runs of delimiters included. Block quotes, list items,
+// footnote definitions and definition lists nest at most kMaxContainerDepth
+// deep: past that, a marker that would open one more reads as text of the
+// block it is in ("> > > a" as deep as that goes is a paragraph of "> a"),
+// so what a text nests never costs more than its text.
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -25,6 +29,10 @@
 #include "xmarkdown/options.h"
 
 namespace xmarkdown {
+
+// The most containers open at once (the document aside; a list and its item
+// are two). Texts of ordinary shape nest a handful.
+inline constexpr std::size_t kMaxContainerDepth = 32;
 
 namespace detail {
 class PullState;
