@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -217,6 +218,71 @@ TEST(RichTextWalk, UnbalancedTagsWarnOnceAndShowTheInnermostComponent) {
   EXPECT_EQ(walked.outline, R"(blockquote[("b")])");
   EXPECT_THAT(capture.messages(xlog::Level::Warn),
               ::testing::ElementsAre("RichTextComponentBuilder should have exactly one component, found 3"));
+}
+
+std::string piece_times(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// How deep the boxes of an outline that hold something nest, the root counted.
+std::size_t outline_depth(std::string_view outline) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool quoted = false;
+  for (const char c : outline) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '[') deepest = std::max(deepest, ++depth);
+    if (c == ']') --depth;
+  }
+  return deepest;
+}
+
+TEST(RichTextWalk, ContainersPastTheDepthLimitAreShownFlatWithTheirText) {
+  const struct {
+    std::string_view name;
+    std::string markdown;
+    std::string_view text;
+  } cases[] = {
+      {"100,000 nested quotes", piece_times(">", 100'000) + " deep", "deep\")"},
+      {"100,000 nested lists", piece_times("- ", 100'000) + "deep", "deep\")"},
+      {"quotes mixed with lists", piece_times("> - ", 20'000) + "deep", "deep\")"},
+      {"boxes of HTML", piece_times("<div>", 1'000) + "\n\n" + piece_times("> ", 30) + "deep", "(\"deep\")"},
+  };
+  for (const auto& c : cases) {
+    const Walked walked = walk(c.markdown);
+    EXPECT_LE(outline_depth(walked.outline), kMaxRichTextDepth) << c.name;
+    EXPECT_THAT(walked.outline, ::testing::HasSubstr(c.text)) << c.name;
+  }
+
+  // Up to the limit every box of HTML has its component; one more and the
+  // innermost (the paragraph its text stands for) is shown flat.
+  const std::size_t boxes = kMaxRichTextDepth - 2;  // the root and the paragraph besides
+  EXPECT_EQ(walk(piece_times("<div>", boxes) + "x").outline,
+            "root[" + piece_times("div[", boxes) + "paragraph" + piece_times("]", boxes + 1));
+  EXPECT_EQ(walk(piece_times("<div>", boxes + 1) + "x").outline,
+            "root[" + piece_times("div[", boxes) + "div" + piece_times("]", boxes + 1));
+}
+
+TEST(RichTextWalk, ACodeBlockTooDeepForABlockOfItsOwnReadsAsPlainText) {
+  const std::string_view text = "let deep = 1;\n";
+  CodeBlockTag code = rich_text_code_block_tag(std::nullopt, {0, 0}, {});
+  code.add_piece_(RichTextIx::new_range({0, 0}, {14, 14}));
+  std::vector<RichTextMarkup> markups;
+  for (std::size_t i = 0; i < kMaxRichTextDepth; ++i) markups.emplace_back(RichTextTag(RichTextTag::Blockquote{{0, 0}}));
+  markups.emplace_back(RichTextTag(code));
+  markups.emplace_back(RichTextTagEnd(RichTextTagEnd::CodeBlock{{14, 14}}));
+  for (std::size_t i = 0; i < kMaxRichTextDepth; ++i) markups.emplace_back(RichTextTagEnd(RichTextTagEnd::Blockquote{}));
+
+  const Walked walked = walk_markups(text, std::move(markups));
+  EXPECT_EQ(walked.outline, "root[" + piece_times("blockquote[", kMaxRichTextDepth - 1) + R"(("let deep = 1;"))" +
+                                piece_times("]", kMaxRichTextDepth));
+  // The plain text keeps its place in the index, as the block's code does.
+  ASSERT_EQ(walked.layout.rich_text_span_layouts().size(), 1u);
+  EXPECT_EQ(walked.layout.rich_text_span_layouts()[0].rich_text_range, code.text_rich_text_range());
 }
 
 TEST(RichTextWalk, TheRootStyleRunsOnceOnTheRootOnly) {

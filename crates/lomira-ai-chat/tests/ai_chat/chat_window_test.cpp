@@ -564,6 +564,48 @@ TEST(ChatWindow, ClosingTheSettingsWindowLeavesTheChatWindowRecorded) {
   EXPECT_EQ(w.f.update([&](App& app) { return w.app_state->read(app).ai_chat_window_handle; }), w.handle);
 }
 
+// Replies an earlier run stored, nested deeper than anything reads: each
+// opens, draws and closes (another conversation opened in its place), and
+// opens again.
+TEST(ChatWindow, AReplyNestedTensOfThousandsOfLevelsDeepOpensDrawsAndOpensAgain) {
+  const auto nested = [](std::string_view marker, std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += marker;
+    return text + "the innermost words";
+  };
+  const struct {
+    std::string_view label;
+    std::string reply;
+  } cases[] = {
+      {"10,000 lists", nested("- ", 10'000)},
+      {"100,000 lists", nested("- ", 100'000)},
+      {"100,000 quotes", nested("> ", 100'000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ChatWindowScene w([&](testing::ChatApp& f) {
+      run(f, execute({"INSERT INTO conversations (name) VALUES ('Deep')",
+                      "INSERT INTO conversations (name) VALUES ('Shallow')",
+                      "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')",
+                      "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (2, 'lm-studio', 'm')",
+                      "INSERT INTO messages (thread_id, role, content) VALUES (1, 'User', '\"Nest\"')",
+                      "INSERT INTO messages (thread_id, role, content) VALUES (1, 'Assistant', '\"" + c.reply + "\"')",
+                      "INSERT INTO messages (thread_id, role, content) VALUES (2, 'User', '\"Hi\"')"}));
+    });
+    open_sidebar(w);
+    for (const std::size_t opening : {1, 2}) {
+      w.click(ENTRY(1));
+      // The reply is laid out and drawn: its actions, which follow its text, show.
+      ASSERT_TRUE(w.serve_until([&] {
+        return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"});
+      })) << "opening " << opening;
+      for (int frame = 0; frame < 3; ++frame) w.draw();
+      w.click(ENTRY(2));
+      ASSERT_TRUE(w.serve_until([&] { return !w.shown({"RegenerateMessage"}); })) << "closing " << opening;
+    }
+  }
+}
+
 // A stored conversation whose one thread runs a model that reasons (LM
 // Studio publishes it): in the conversation's input, clicks on the
 // reasoning button in a row, each writing the whole thread in its write

@@ -32,6 +32,13 @@
 // open span only. The root is never popped; unbalanced tags leave more than
 // one component open, which build() warns about before showing the
 // innermost one.
+//
+// The tree is at most kMaxRichTextDepth components deep, whatever the
+// document: every phase of an element recurses into its children, and a
+// reply is free to nest a hundred thousand quotes. A container that would
+// go deeper is shown flat: no component is made for it (its hook is not
+// called), its content joins the innermost open component, and its end
+// pops nothing. A code block shown flat keeps its code as plain text.
 
 #include <cstddef>
 #include <memory>
@@ -90,6 +97,12 @@ class RichTextSpanCollector {
   RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges_;
 };
 
+// The deepest the tree of a walk goes, the root included. Markdown's own
+// containers stop at xmarkdown::kMaxContainerDepth; this leaves room for
+// its blocks inside them and a few HTML boxes, and keeps the stack each
+// phase needs small.
+inline constexpr std::size_t kMaxRichTextDepth = 48;
+
 // What a walk gives: the root component as an element, and the index.
 struct BuiltRichText {
   zuda::element::AnyElement element;
@@ -119,12 +132,28 @@ class RichTextComponentBuilder {
   void add_span() {
     if (std::optional<zuda::element::Span> span = spans_.take_span_()) extend_top(std::move(*span));
   }
-  // Opens `component` as the new top.
-  void push_component_(C component) { components_.push_back(std::move(component)); }
+  // Opens the component `make()` gives as the new top. At kMaxRichTextDepth
+  // open components it opens none and does not call `make`: the container
+  // is shown flat, and the close that matches it closes nothing. Whether
+  // it opened one.
+  template <typename Make>
+    requires std::is_invocable_r_v<C, Make&>
+  bool push_component_(Make&& make) {
+    if (components_.size() >= kMaxRichTextDepth) {
+      ++flat_containers_;
+      return false;
+    }
+    components_.push_back(make());
+    return true;
+  }
   // Appends `component` to the top.
   void extend_component_(C component) { extend_top(std::move(component)); }
   // Closes the top into the one beneath it; the root stays.
   void remove_and_extend_component_() {
+    if (flat_containers_ > 0) {
+      --flat_containers_;
+      return;
+    }
     if (components_.size() <= 1) return;
     C top = std::move(components_.back());
     components_.pop_back();
@@ -148,6 +177,8 @@ class RichTextComponentBuilder {
 
   RichTextSpanCollector spans_;
   std::vector<C> components_;
+  // Containers opened flat (past the depth limit) and not closed yet.
+  std::size_t flat_containers_ = 0;
 };
 
 // What a walk reads of the state: the document and the root style.
@@ -200,9 +231,10 @@ class RichTextWalk {
     return text_.substr(range.start.tag_text_utf8_ix, range.end.tag_text_utf8_ix - range.start.tag_text_utf8_ix);
   }
 
+  // Whether a container was opened (false without the hook, or past the depth limit).
   template <typename Hook, typename... Args>
-  void push(const Hook& hook, Args&&... args) {
-    if (hook) builder_.push_component_((*hook)(std::forward<Args>(args)..., app_));
+  bool push(const Hook& hook, const Args&... args) {
+    return hook && builder_.push_component_([&] { return (*hook)(args..., app_); });
   }
   template <typename Hook>
   void pop_if(const Hook& hook) {
@@ -218,8 +250,12 @@ class RichTextWalk {
   void open(const CodeBlockTag& code_block) {
     if (!hooks_.render_code_block) return;
     const std::string code = code_block.code_text(text_);
-    push(hooks_.render_code_block, std::string_view(code), code_block);
-    builder_.spans().add_code_block_span_layout_(code_block);
+    if (push(hooks_.render_code_block, std::string_view(code), code_block)) {
+      builder_.spans().add_code_block_span_layout_(code_block);
+    } else {
+      // Too deep for a block of its own: the code reads as plain text, flushed at the block's end.
+      builder_.add_span_text_(code, code_block.text_rich_text_range());
+    }
   }
   void open(const ListTag& list) { push(hooks_.render_list, list); }
   void open(const TableTag& table) {
