@@ -10,6 +10,7 @@
 
 #include <fmt/ranges.h>
 
+#include "ai/provider/response_stream.h"
 #include "http_client/testing/byte_cuts.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "reply_support.h"
@@ -209,6 +210,40 @@ TEST_F(Replying, HowAReplyEnds) {
     // However it ended, it ended in this run: nothing marks it interrupted.
     EXPECT_TRUE(f.serve_until_stored(reads("SELECT count(*) FROM reply_marks", {"0"})));
   }
+}
+
+// A reply that goes on past the limit a reply may hold: what came up to the
+// limit is shown and stored, a toast says why it ends there, and the
+// connection closes without waiting for the rest.
+TEST_F(Replying, AReplyPastItsLimitIsCutThereWithAToastAndItsConnectionCloses) {
+  const auto threads = open({open_ai("gpt-4o")});
+  const std::string piece(ai::provider::kMaxReplyTextBytes / 2, 'a');
+  Gate never;
+  server.route("POST", "/v1/responses",
+               Reply::stream(200, "text/event-stream")
+                   .chunk(response_created("resp_l") + response_delta(piece))
+                   .chunk(response_delta(piece + "tail"))
+                   .chunk(response_delta("after the limit"))
+                   .hold_until(never)
+                   .chunk(response_delta("never sent")));
+  type("Write at length");
+  send();
+  ASSERT_TRUE(serve_until_shown(threads[0], 2));
+  const std::int64_t reply_id = messages(threads[0])[1].id;
+  ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+  const std::string kept = piece + piece;
+  ASSERT_EQ(kept.size(), ai::provider::kMaxReplyTextBytes);
+  const auto reply = *message(threads[0], reply_id);
+  ASSERT_TRUE(reply.content.has_value());
+  EXPECT_TRUE(reply.content->text() == kept) << "the first " << kept.size() << " bytes, not "
+                                              << reply.content->text().size();
+  EXPECT_TRUE(f.serve_until_stored(
+      reads(fmt::format("SELECT length(content) || ' | ' || provider_message_id FROM messages WHERE id = {}", reply_id),
+            {fmt::format("{} | resp_l", kept.size() + 2)})));
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return !toasts(app).empty(); }));
+  EXPECT_THAT(toasts(), ElementsAre("The reply was cut short: it reached the limit of 1 MiB"));
+  EXPECT_TRUE(f.serve_until([&](zuda::App&) { return server.disconnect_count() == 1; }));
+  never.open();
 }
 
 TEST_F(Replying, AStoppedReplyTakesNoMoreItemsAndClosesTheConnection) {

@@ -23,6 +23,11 @@
 //   after an error item is the consumer's decision.
 // - Dropping the stream drops the body: a streamed transfer stops at once and
 //   its connection closes. This is how a reply is stopped early.
+// - A reply's text is bounded (kMaxReplyTextBytes): the item whose text
+//   passes the bound is cut at it, on a character boundary (parts after the
+//   cut go); an error item follows, "The reply was cut short: it reached the
+//   limit of 1 MiB", and the stream ends, dropping its source. Other parts
+//   (files, images) do not count.
 //
 // Threads: a stream may move to another thread between pulls. It is pulled by
 // one task at a time, and polled on that task's executor (the async runtime,
@@ -55,6 +60,7 @@
 // The consumer stops at its first error item, so the user sees all the text
 // that arrived, then why the reply ended.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -85,10 +91,19 @@ class ResponseSource {
   virtual ItemPoll poll_next(const zuda::future::Waker& waker) = 0;
 };
 
+// The most text a reply may bring: twice what the models that write the
+// longest answers give at most (some 128k tokens of about four bytes). The
+// chat window holds a reply's Markdown as events and markups, a few hundred
+// bytes for each byte of dense markup, so this keeps even such a reply to a
+// few hundred megabytes; a 50 MB line the line bound lets through is no
+// reply anyone reads.
+inline constexpr std::size_t kMaxReplyTextBytes = std::size_t{1} << 20;
+
 class ResponseStream {
  public:
-  // A stream over `source`; a null source stops the program.
-  explicit ResponseStream(std::unique_ptr<ResponseSource> source);
+  // A stream over `source`, its text bounded by `max_text_bytes`; a null
+  // source stops the program.
+  explicit ResponseStream(std::unique_ptr<ResponseSource> source, std::size_t max_text_bytes = kMaxReplyTextBytes);
 
   ResponseStream(ResponseStream&&) noexcept = default;
   ResponseStream& operator=(ResponseStream&&) noexcept = default;
