@@ -1,6 +1,7 @@
 #include "xstd/truncate.h"
 
 #include "utf8_walk.h"
+#include "xstd/shared_string.h"
 
 namespace xstd {
 
@@ -24,5 +25,7 @@ std::string truncate_text(std::string_view text, std::size_t limit) {
 }
 
 std::string debug_text(std::string_view text) { return truncate_text(text, kDebugTextLimit); }
+
+std::string log_preview(std::string_view text) { return debug_quoted(truncate_text(text, kLogPreviewLimit)); }
 
 }  // namespace xstd

@@ -388,6 +388,21 @@ TEST(JsonTagged, TheTagMayStandAnywhere) {
   }
 }
 
+TEST(JsonErrors, AValueFromOutsideIsNamedByItsStartOnly) {
+  // A message names what it found, and a server may send megabytes of it.
+  const std::string huge(1 << 20, 'v');
+  const std::string named = "\"" + std::string(96, 'v') + "...\"";
+  EXPECT_THAT(read_error<OutputTextDelta>(fmt::format(R"({{"sequence_number":"{}"}})", huge)),
+              StartsWith("invalid type: string " + named + ", expected i64"));
+  EXPECT_THAT(read_error<Stream>(fmt::format(R"({{"type":"{}"}})", huge)),
+              StartsWith("unknown variant `" + std::string(96, 'v') + "...`, expected one of"));
+  // What the parser read last before it failed, cut the same way.
+  const std::string broken = read_error<Stream>("[0" + std::string(1 << 20, '\n') + "l");
+  EXPECT_THAT(broken, StartsWith("syntax error"));
+  EXPECT_THAT(broken, HasSubstr("...'"));
+  EXPECT_LT(broken.size(), 300u);
+}
+
 TEST(JsonTagged, TagFaultsAreNamed) {
   EXPECT_EQ(read_error<Stream>(R"({"item_id":"m"})"), "missing field `type` at line 1 column 15");
   EXPECT_EQ(read_error<Stream>(R"({"type":"response.created"})"),

@@ -45,5 +45,12 @@ TEST(DebugText, KeepsNinetySixCharacters) {
   EXPECT_EQ(shortened, std::string(96, 'x') + "...");
 }
 
+TEST(LogPreview, ShowsTheStartOfAnyTextQuotedAndNoMore) {
+  EXPECT_EQ(log_preview("line\n\"x\""), R"("line\n\"x\"")");
+  // A line a server sends, however long, shows its first 512 characters.
+  const std::string line = "\xFF" + std::string(50 << 20, 'a');
+  EXPECT_EQ(log_preview(line), "\"\\xff" + std::string(kLogPreviewLimit - 1, 'a') + "...\"");
+}
+
 }  // namespace
 }  // namespace xstd

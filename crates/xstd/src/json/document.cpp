@@ -11,7 +11,7 @@
 
 #include "xstd/number_text.h"
 #include "xstd/shared_string.h"
-#include "xstd/utf8.h"
+#include "xstd/truncate.h"
 #include "xstd/utf8.h"
 
 namespace xstd::json {
@@ -230,12 +230,23 @@ class DocumentBuilder {
 
   // The parser's own description without its prefix and position:
   // "syntax error while parsing value - invalid literal; last read: 'tru'".
+  // What it read last may be a token megabytes long: it is cut as
+  // debug_text cuts a text.
   static std::string syntax_message(std::string_view what) {
     constexpr std::string_view marker = ": ";
     if (const auto start = what.find(marker); start != std::string_view::npos) {
       what.remove_prefix(start + marker.size());
     }
-    return std::string(what);
+    constexpr std::string_view last_read = "last read: '";
+    const auto token = what.find(last_read);
+    if (token == std::string_view::npos) return std::string(what);
+    const std::size_t from = token + last_read.size();
+    std::size_t to = what.rfind("'; expected ");
+    if (to == std::string_view::npos || to < from) to = what.ends_with('\'') ? what.size() - 1 : what.size();
+    std::string message(what.substr(0, from));
+    message += debug_text(what.substr(from, to - from));
+    message += what.substr(to);
+    return message;
   }
 
   void index_lines() {
@@ -527,8 +538,9 @@ std::string Node::describe() const {
     case Kind::Unsigned: return fmt::format("integer `{}`", unsigned_integer());
     case Kind::Float: return fmt::format("floating point `{}`", format_float(number(), FloatStyle::Debug));
     case Kind::String: {
+      // A value from outside may be megabytes: the message names its start.
       std::string out = "string ";
-      out += debug_quoted(string());
+      out += debug_quoted(debug_text(string()));
       return out;
     }
     case Kind::Array: return "sequence";

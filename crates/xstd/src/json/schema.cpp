@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "xlog/fatal.h"
+#include "xstd/truncate.h"
 
 namespace xstd::json::detail {
 namespace {
@@ -20,9 +21,9 @@ std::size_t find_name(std::span<const std::string_view> names, std::string_view 
   return not_found;
 }
 
-// "unknown variant `x`, expected one of `a`, `b`, `c`"
+// "unknown variant `x`, expected one of `a`, `b`, `c`", the value cut as debug_text cuts it.
 std::string unknown_variant(std::string_view value, std::span<const std::string_view> expected) {
-  std::string message = fmt::format("unknown variant `{}`, ", value);
+  std::string message = fmt::format("unknown variant `{}`, ", debug_text(value));
   switch (expected.size()) {
     case 0: message += "there are no variants"; break;
     case 1: message += fmt::format("expected `{}`", expected[0]); break;
