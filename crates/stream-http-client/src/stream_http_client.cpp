@@ -13,6 +13,7 @@
 #include "http_client/timeouts.h"
 #include "transfer.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xruntime/runtime.h"
 #include "xstd/no_destroy.h"
 
@@ -132,7 +133,7 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
       .headers = std::move(request.headers),
       .body = first_hop_body(std::move(request.body), upload),
   };
-  XLOG_DEBUG("{} {}", hop.method.text(), hop.target.loggable());
+  XLOG_DEBUG("{} {}", hop.method.text(), xstd::truncate_text(hop.target.loggable(), xstd::kLogPreviewLimit));
 
   const auto driver = client->driver(runtime);
   for (std::uint32_t followed = 0;;) {
@@ -170,7 +171,7 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
     auto next_hop = redirected(std::move(hop), head->status, std::move(*next));
     if (!next_hop) co_return request_error(next_hop.error().message());
     hop = std::move(*next_hop);
-    XLOG_DEBUG("redirect {} to {}", head->status, hop.target.loggable());
+    XLOG_DEBUG("redirect {} to {}", head->status, xstd::truncate_text(hop.target.loggable(), xstd::kLogPreviewLimit));
   }
 }
 

@@ -12,19 +12,18 @@ namespace {
 
 constexpr std::string_view kTarget = "ai::provider::google_ai::language_model::response::response_stream";
 constexpr std::string_view kDataPrefix = "data: ";
-constexpr std::size_t kPreviewLimit = 1000;
 
 }  // namespace
 
 std::optional<std::string_view> event_data(std::string_view line) {
-  XLOG_DEBUG_T(kTarget, "text={}", xstd::debug_quoted(xstd::truncate_text(line, kPreviewLimit)));
+  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(line));
   if (!line.starts_with(kDataPrefix)) return std::nullopt;
   return line.substr(kDataPrefix.size());
 }
 
 xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
   XLOG_ERROR_T(kTarget, "Invalid response format, error={}, text={}", provider::debug_error(failure),
-               xstd::debug_quoted(data));
+               xstd::log_preview(data));
   return xstd::Error(std::string(provider::kInvalidResponseFormat));
 }
 

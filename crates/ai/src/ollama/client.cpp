@@ -11,6 +11,7 @@
 #include "provider/outgoing.h"
 #include "http_client/status.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/json/codec.h"
 #include "xstd/utf8.h"
 
@@ -83,7 +84,7 @@ class ChatSource final : public provider::ResponseSource {
     if (line->find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
     auto record = xstd::json::from_str<ChatRecord>(*line);
     if (!record) {
-      XLOG_ERROR_T(kTarget, "chat record error={}, line={}", record.error().message(), *line);
+      XLOG_ERROR_T(kTarget, "chat record error={}, line={}", record.error().message(), xstd::log_preview(*line));
       owed_.hold(std::move(record).error());
       return std::nullopt;
     }

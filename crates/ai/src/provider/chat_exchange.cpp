@@ -27,6 +27,7 @@
 #include "provider/exchange.h"
 #include "provider/outgoing.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/json/codec.h"
 
 // Chat requests. Each member runs the same sequence — key check, conversion,
@@ -82,10 +83,10 @@ xstd::Result<ChatSend> prepare_open_ai(const Provider& provider, api::Request ne
   constexpr std::string_view kProvider = "ai::provider::open_ai::provider";
   constexpr std::string_view kXrequest = "ai::provider::open_ai::language_model::responses_api::xrequest";
   const auto request = XTRY(wrapped(responses_api::request_from_api_request(std::move(neutral))));
-  XLOG_DEBUG_T(kProvider, "request={:?}", request);
+  XLOG_TRACE_T(kProvider, "request={:?}", request);
   const auto key = XTRY(require_key(provider));
   std::string body = xstd::json::to_string(request);
-  XLOG_DEBUG_T(kXrequest, "request={}", body);
+  XLOG_TRACE_T(kXrequest, "request={}", xstd::log_preview(body));
   auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/responses"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &responses_api::reply_stream,
@@ -97,7 +98,7 @@ xstd::Result<ChatSend> prepare_hugging_face(const Provider& provider, api::Reque
   const auto key = XTRY(require_key(provider));
   const std::string url = outgoing::url(provider.api_base(), "/v1/chat/completions");
   const auto request = hugging_face::request_from_api_request(std::move(neutral));
-  XLOG_DEBUG_T(kProvider, "api_url={:?}, request={:?}", url, request);
+  XLOG_TRACE_T(kProvider, "api_url={:?}, request={:?}", url, request);
   auto sent = XTRY(post_stream(url, xstd::json::to_string(request), {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::String, &chat_completions::response_stream,
                   StatusLine{kProvider, "http_response.status="}, std::nullopt};
@@ -107,10 +108,10 @@ xstd::Result<ChatSend> prepare_open_router(const Provider& provider, api::Reques
   constexpr std::string_view kProvider = "ai::provider::open_router::provider";
   auto request = open_router::request_from_api_request(std::move(neutral));
   request.stream = true;
-  XLOG_DEBUG_T(kProvider, "request={:?}", request);
+  XLOG_TRACE_T(kProvider, "request={:?}", request);
   const auto key = XTRY(require_key(provider, "provide your Open Router API key in the settings to continue"));
   std::string body = xstd::json::to_string(request);
-  XLOG_DEBUG_T("ai::provider::open_router::language_model::xrequest", "request_body={:?}", body);
+  XLOG_TRACE_T("ai::provider::open_router::language_model::xrequest", "request_body={}", xstd::log_preview(body));
   auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/api/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &open_router::response_stream,
@@ -121,12 +122,12 @@ xstd::Result<ChatSend> prepare_anthropic(const Provider& provider, api::Request 
   constexpr std::string_view kProvider = "ai::provider::anthropic::provider";
   auto request = anthropic::Request::from(std::move(neutral));
   request.stream = true;
-  XLOG_DEBUG_T(kProvider, "request={:?}", request);
+  XLOG_TRACE_T(kProvider, "request={:?}", request);
   const auto send =
       anthropic::xrequest::request(std::move(request), provider.api_key(), provider.api_base(), provider.http_client());
   if (!send.api_key) return xstd::fail("provide your Anthropic API key in the settings to continue");
   std::string body = xstd::json::to_string(send.request);
-  XLOG_DEBUG_T("ai::provider::anthropic::language_model::xrequest", "request_body={:?}", body);
+  XLOG_TRACE_T("ai::provider::anthropic::language_model::xrequest", "request_body={}", xstd::log_preview(body));
   auto sent = XTRY(post_stream(outgoing::url(send.api_base, "/v1/messages"), std::move(body),
                                {outgoing::json(), {.name = "anthropic-version", .value = "2023-06-01"},
                                 outgoing::key("x-api-key", send.api_key->view())}));
@@ -141,7 +142,7 @@ xstd::Result<ChatSend> prepare_google_ai(const Provider& provider, api::Request 
   const std::string url =
       outgoing::url(provider.api_base(),
                     fmt::format("/v1beta/models/{}:streamGenerateContent?alt=sse", api::model_id(request.model)));
-  XLOG_DEBUG_T(kProvider, "request={:?}, api_url={}", request, url);
+  XLOG_TRACE_T(kProvider, "request={:?}, api_url={}", request, url);
   auto sent = XTRY(post_stream(url, xstd::json::to_string(request),
                                {outgoing::json(), outgoing::key("x-goog-api-key", key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Google, &google_ai::response_stream,
@@ -152,9 +153,9 @@ xstd::Result<ChatSend> prepare_public_ai(const Provider& provider, api::Request 
   constexpr std::string_view kProvider = "ai::provider::publicai_co::provider";
   const auto key = XTRY(require_key(provider));
   const auto request = chat_completions::request_from_api_request(std::move(neutral));
-  XLOG_DEBUG_T(kProvider, "request={:?}", request);
+  XLOG_TRACE_T(kProvider, "request={:?}", request);
   std::string body = xstd::json::to_string(request);
-  XLOG_DEBUG_T(kProvider, "request={}", body);
+  XLOG_TRACE_T(kProvider, "request={}", xstd::log_preview(body));
   auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &chat_completions::response_stream,
@@ -165,7 +166,7 @@ xstd::Result<ChatSend> prepare_x_ai(const Provider& provider, api::Request neutr
   const auto key = XTRY(require_key(provider, "provide your xAI API key in the settings to continue"));
   const auto request = XTRY(wrapped(x_ai::request_from_api_request(std::move(neutral))));
   std::string body = xstd::json::to_string(request);
-  XLOG_DEBUG_T("ai::provider::x_ai::provider", "request={}", body);
+  XLOG_TRACE_T("ai::provider::x_ai::provider", "request={}", xstd::log_preview(body));
   auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::String, &chat_completions::response_stream, std::nullopt, std::nullopt};
@@ -175,9 +176,9 @@ xstd::Result<ChatSend> prepare_x_ai(const Provider& provider, api::Request neutr
 xstd::Result<ChatSend> prepare_lm_studio(const Provider& provider, api::Request neutral) {
   constexpr std::string_view kProvider = "ai::provider::lm_studio::provider";
   const auto request = chat_completions::request_from_api_request(std::move(neutral));
-  XLOG_DEBUG_T(kProvider, "request={:?}", request);
+  XLOG_TRACE_T(kProvider, "request={:?}", request);
   std::string body = xstd::json::to_string(request);
-  XLOG_DEBUG_T(kProvider, "request={}", body);
+  XLOG_TRACE_T(kProvider, "request={}", xstd::log_preview(body));
   auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
                                {outgoing::json()}));
   return ChatSend{std::move(sent), ErrorForm::String, &chat_completions::response_stream, std::nullopt, std::nullopt};
@@ -187,7 +188,7 @@ xstd::Result<ChatSend> prepare_vercel(const Provider& provider, api::Request neu
   const auto key = XTRY(require_key(provider, "provide your Vercel API key in the settings to continue"));
   const auto request = XTRY(wrapped(vercel::request_from_api_request(std::move(neutral))));
   std::string body = xstd::json::to_string(request);
-  XLOG_DEBUG_T("ai::provider::vercel::provider", "request={}", body);
+  XLOG_TRACE_T("ai::provider::vercel::provider", "request={}", xstd::log_preview(body));
   auto sent = XTRY(post_stream(outgoing::url(provider.api_base(), "/v1/chat/completions"), std::move(body),
                                {outgoing::json(), outgoing::bearer(key.view())}));
   return ChatSend{std::move(sent), ErrorForm::Common, &chat_completions::response_stream, std::nullopt, std::nullopt};

@@ -1,6 +1,7 @@
 #include "ai/provider/http_response.h"
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/utf8.h"
 
 namespace ai::provider {
@@ -23,11 +24,13 @@ zuda::future::Future<xstd::Result<std::string>> read_record_body(http_client::As
   auto bytes = co_await std::move(reading);
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
   if (auto valid = xstd::utf8::validate(*bytes); !valid) co_return std::unexpected(std::move(valid).error());
-  XLOG_DEBUG_T(kTarget, "http_response body={}", *bytes);
+  XLOG_DEBUG_T(kTarget, "http_response body={}", xstd::truncate_text(*bytes, xstd::kLogPreviewLimit));
   co_return std::move(*bytes);
 }
 
-void log_record_mismatch(std::string_view body) { XLOG_ERROR_T(kTarget, "response format error={}", body); }
+void log_record_mismatch(std::string_view body) {
+  XLOG_ERROR_T(kTarget, "response format error={}", xstd::truncate_text(body, xstd::kLogPreviewLimit));
+}
 
 }  // namespace detail
 }  // namespace ai::provider

@@ -76,7 +76,7 @@ xstd::Result<http_client::Request> open_ai_image_request(const Provider& provide
                                                          const std::vector<api::Base64File>& sources) {
   if (request.model == open_ai::ImageModel::GptImage1 && !sources.empty()) {
     const std::string url = outgoing::url(provider.api_base(), "/v1/images/edits");
-    XLOG_DEBUG_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
+    XLOG_TRACE_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
     std::string boundary = xvalue::Uuid::new_v4().to_string();
     std::string content_type = fmt::format("multipart/form-data; boundary={}", boundary);
     return outgoing::build(Method::POST, url,
@@ -84,7 +84,7 @@ xstd::Result<http_client::Request> open_ai_image_request(const Provider& provide
                            edit_form(std::move(boundary), request, sources).into_body());
   }
   const std::string url = outgoing::url(provider.api_base(), "/v1/images/generations");
-  XLOG_DEBUG_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
+  XLOG_TRACE_T(kOpenAiTarget, "request={:?}, api_url={:?}", request, url);
   return outgoing::build(Method::POST, url, {outgoing::bearer(key), outgoing::json()},
                          http_client::AsyncBody(xstd::json::to_string(request)));
 }
@@ -152,7 +152,7 @@ Future<xstd::Result<api::Response>> hugging_face_image(Provider provider, api::I
   const xstd::SharedString key = *provider.api_key();
   const std::string url = outgoing::url(provider.api_base(), fmt::format("/hf-inference/models/{}", neutral.model_id));
   const auto request = hugging_face::image_request_from_api_request(std::move(neutral));
-  XLOG_DEBUG_T("ai::provider::hugging_face::provider", "api_url={}, request={:?}", url, request);
+  XLOG_TRACE_T("ai::provider::hugging_face::provider", "api_url={}, request={:?}", url, request);
   auto built = outgoing::build(Method::POST, url, {outgoing::json(), outgoing::bearer(key.view())},
                                http_client::AsyncBody(xstd::json::to_string(request)));
   auto exchanging = send_and_read(provider.http_client(), std::move(built), &bytes_reply);
@@ -164,7 +164,7 @@ Future<xstd::Result<api::Response>> stability_image(Provider provider, api::Imag
   const xstd::SharedString key = *provider.api_key();
   const std::string url = outgoing::url(provider.api_base(), fmt::format("/generate/{}", neutral.model_id));
   const auto request = stability::image_request_from_api_request(std::move(neutral));
-  XLOG_DEBUG_T("ai::provider::stability::provider", "request={:?}", request);
+  XLOG_TRACE_T("ai::provider::stability::provider", "request={:?}", request);
   stability::FormBody form = stability::form_body(request);
   auto built = outgoing::build(Method::POST, url,
                                {{.name = "Content-Type", .value = std::move(form.content_type)},
@@ -194,7 +194,7 @@ Future<xstd::Result<api::AudioResponse>> exchange_audio(Provider provider, api::
   if (!provider.api_key()) co_return missing_key(provider);
   const xstd::SharedString key = *provider.api_key();
   const auto request = open_ai::speech_request_from_api_request(std::move(neutral));
-  XLOG_DEBUG_T(kOpenAiTarget, "request={:?}", request);
+  XLOG_TRACE_T(kOpenAiTarget, "request={:?}", request);
   auto built = outgoing::build(Method::POST, outgoing::url(provider.api_base(), "/v1/audio/speech"),
                                {outgoing::json(), outgoing::bearer(key.view())},
                                http_client::AsyncBody(xstd::json::to_string(request)));

@@ -14,11 +14,8 @@ namespace {
 
 constexpr std::string_view kTarget = "ai::provider::xresponse::response_stream";
 constexpr std::string_view kDataPrefix = "data: ";
-constexpr std::size_t kPreviewLimit = 512;
 // How far down a failure's causes the error item looks.
 constexpr std::size_t kCauseDepth = 11;
-
-std::string preview(std::string_view data) { return xstd::debug_quoted(xstd::truncate_text(data, kPreviewLimit)); }
 
 // "lead: reason (detail)", leaving out what the service did not give.
 xstd::Error reasoned(std::string_view lead, std::string_view reason, std::string_view detail) {
@@ -45,13 +42,13 @@ namespace detail {
 std::optional<std::string_view> event_data(std::string_view line) {
   if (!line.starts_with(kDataPrefix)) return std::nullopt;
   const std::string_view data = line.substr(kDataPrefix.size());
-  XLOG_DEBUG_T(kTarget, "{}", preview(data));
+  XLOG_TRACE_T(kTarget, "{}", xstd::log_preview(data));
   if (data == "[DONE]") return std::nullopt;
   return data;
 }
 
 xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
-  XLOG_ERROR_T(kTarget, "Invalid response format, error={}, string={}", debug_error(failure), preview(data));
+  XLOG_ERROR_T(kTarget, "Invalid response format, error={}, string={}", debug_error(failure), xstd::log_preview(data));
   return xstd::Error(std::string(kInvalidResponseFormat));
 }
 

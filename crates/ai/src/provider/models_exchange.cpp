@@ -15,6 +15,7 @@
 #include "provider/outgoing.h"
 #include "xlog/xlog.h"
 #include "xstd/json/codec.h"
+#include "xstd/truncate.h"
 #include "xstd/white_space.h"
 
 // Model lists fetched from the members that publish theirs: one GET, the
@@ -123,7 +124,7 @@ Future<xstd::Result<std::string>> fetch_list(Provider provider, ListSource sourc
         fmt::format("{} request models error: {}", source.label, http_client::status::status_line(status))));
   }
   if (!body) co_return std::unexpected(std::move(body).error());
-  if (!source.body_target.empty()) XLOG_DEBUG_T(source.body_target, "body={:?}", *body);
+  if (!source.body_target.empty()) XLOG_DEBUG_T(source.body_target, "body={}", xstd::log_preview(*body));
   if (!succeeded) {
     co_return xstd::fail("{} request models error: {} {}", source.label, http_client::status::status_line(status),
                          *body);
@@ -140,7 +141,9 @@ Future<xstd::Result<std::vector<api::Model>>> request_list(Provider provider, Li
   auto list = xstd::json::from_str<List>(*body);
   if (!list) co_return std::unexpected(std::move(list).error().context(fmt::format("{} request models error", source.label)));
   std::vector<api::Model> models = convert(std::move(list->data));
-  if (!source.models_target.empty()) XLOG_DEBUG_T(source.models_target, "models={}", debug_list(models));
+  if (!source.models_target.empty()) {
+    XLOG_DEBUG_T(source.models_target, "models.len={}, models={}", models.size(), xstd::log_preview(debug_list(models)));
+  }
   co_return models;
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 
 namespace ai::provider {
 namespace {
@@ -26,7 +27,7 @@ void note_unknown_type(std::string_view type) {
     if (met.size() >= kRememberedTypes || met.contains(type)) return;
     met.emplace(type);
   }
-  XLOG_DEBUG_T(kTarget, "skip_unknown_type, type={}", xstd::debug_quoted(type));
+  XLOG_DEBUG_T(kTarget, "skip_unknown_type, type={}", xstd::log_preview(type));
 }
 
 void debug_form(std::string& out, std::type_identity<UnknownType>, const UnknownType& unknown) {

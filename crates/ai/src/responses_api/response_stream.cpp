@@ -6,6 +6,7 @@
 
 #include "responses_api/debug_form.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/overloaded.h"
 
 namespace ai::responses_api {
@@ -19,10 +20,10 @@ constexpr std::string_view kReplyFailed = "The reply failed";
 
 provider::Mapped api_response_from_response_stream(ResponseStream event) {
   if (auto* error = std::get_if<Error>(&event)) return provider::ending(xstd::Error(std::move(error->message)));
-  XLOG_DEBUG_T(kTarget, "response_stream={}", debug_text(event));
+  XLOG_TRACE_T(kTarget, "response_stream={}", debug_text(event));
 
   if (auto* created = std::get_if<ResponseCreated>(&event)) {
-    XLOG_DEBUG_T(kTarget, "response.id={:?}", created->response.id);
+    XLOG_DEBUG_T(kTarget, "response.id={}", xstd::log_preview(created->response.id));
     return provider::Mapped{
         .item = api::Response{.provider_message_id = std::move(created->response.id), .content = std::nullopt},
         .ending = std::nullopt};
@@ -39,11 +40,11 @@ provider::Mapped api_response_from_response_stream(ResponseStream event) {
   if (auto* added = std::get_if<ResponseContentPartAdded>(&event)) {
     auto* text = std::get_if<OutputText>(&added->part);
     if (text == nullptr) return {};
-    XLOG_DEBUG_T(kTarget, "item_id={:?}, text={:?}", added->item_id, text->text);
+    XLOG_TRACE_T(kTarget, "item_id={}, text={}", xstd::log_preview(added->item_id), xstd::log_preview(text->text));
     return provider::text_item(std::move(text->text));
   }
   if (auto* delta = std::get_if<ResponseOutputTextDelta>(&event)) {
-    XLOG_DEBUG_T(kTarget, "item_id={:?}, delta={:?}", delta->item_id, delta->delta);
+    XLOG_TRACE_T(kTarget, "item_id={}, delta={}", xstd::log_preview(delta->item_id), xstd::log_preview(delta->delta));
     return provider::text_item(std::move(delta->delta));
   }
   // A refusal is the model's answer: the user reads it where the text would be.

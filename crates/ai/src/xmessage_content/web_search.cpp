@@ -6,6 +6,7 @@
 #include "read_body.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/percent_encoding.h"
 #include "xstd/utf8.h"
 
@@ -77,7 +78,7 @@ std::string clean_url(std::string_view href, const SearchEngine& engine) {
 zuda::future::Future<std::vector<xstd::SharedString>> compute_content_web_search_urls(
     xstd::SharedString text, std::shared_ptr<http_client::HttpClient> client, SearchEngine engine) {
   const std::string url = engine.results_url(text);
-  XLOG_DEBUG_T(kLogTarget, "web search, url={}", url);
+  XLOG_TRACE_T(kLogTarget, "web search, url={}", xstd::log_preview(url));
   auto sent = co_await client->get(url, {}, true);
   auto reply = xlog::log_on_error(std::move(sent));
   if (!reply) co_return {};
@@ -91,7 +92,7 @@ zuda::future::Future<std::vector<xstd::SharedString>> compute_content_web_search
     if (!href) continue;
     std::string link = clean_url(*href, engine);
     if (link.find(engine.domain) != std::string::npos) continue;
-    XLOG_DEBUG_T(kLogTarget, "web search, link={}", link);
+    XLOG_DEBUG_T(kLogTarget, "web search, link={}", xstd::log_preview(link));
     urls.emplace_back(std::move(link));
     if (urls.size() == kMaxSearchResults) break;
   }

@@ -393,6 +393,33 @@ TEST(OllamaDispatch, AFailureStatusGivesTheBodyAsTheError) {
   EXPECT_EQ(message_of(result), "model \"x\" not found, try pulling it first");
 }
 
+// A line that is no record, 50 MB long: the reply goes on after it, and
+// the log says so in a few lines at any level, not in 50 MB.
+TEST(OllamaDispatch, ABadLineOfFiftyMegabytesIsLoggedAsAPreview) {
+  Fixture f;
+  const std::string bad(50'000'000, 'x');
+  f.server.route("POST", "/api/chat",
+                 Reply::stream(200, "application/x-ndjson")
+                     .chunk(bad + "\n")
+                     .chunk(R"({"message":{"content":"after"}})" "\n" R"({"done":true})" "\n"));
+  xlog::testing::LogCapture capture;  // every level, trace included
+  auto stream = f.harness.run(f.provider(Member::Ollama, std::nullopt).request_stream_language(chat("llama3")));
+  ASSERT_TRUE(stream.has_value()) << stream.error().message();
+  const std::vector<std::string> items = f.harness.run(collect(std::move(*stream)));
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front(), "text: after");
+
+  std::size_t logged = 0;
+  std::size_t errors = 0;  // what the default level writes
+  for (const auto& record : capture.records()) {
+    logged += record.message.size();
+    if (record.level == xlog::Level::Error) errors += record.message.size();
+  }
+  EXPECT_GT(errors, 0u) << "the bad line is reported";
+  EXPECT_LT(errors, 2'000u);
+  EXPECT_LT(logged, 64'000u);
+}
+
 // ---- Images and speech -------------------------------------------------------
 
 // A PNG's first bytes and a JPEG's, as Base64.

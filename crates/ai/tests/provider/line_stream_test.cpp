@@ -168,7 +168,9 @@ TEST(ResponseStreamFromText, LogLines) {
   items_of(ScriptedBody::of({"data: [DONE]\ndata: " + long_data + "\n"}));
   items_of(ScriptedBody::of({xstd::Error("reset")}));
   const std::string preview = "\"{" + std::string(511, 'x') + "...\"";
-  EXPECT_THAT(capture.messages(xlog::Level::Debug), ElementsAre("\"[DONE]\"", preview));
+  // The events hold the reply's text: trace only.
+  EXPECT_THAT(capture.messages(xlog::Level::Debug), IsEmpty());
+  EXPECT_THAT(capture.messages(xlog::Level::Trace), ElementsAre("\"[DONE]\"", preview));
   const auto errors = capture.messages(xlog::Level::Error);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_THAT(errors[0], ::testing::StartsWith("Invalid response format, error=Error { message: \""));
@@ -180,11 +182,12 @@ TEST(GoogleResponseFromText, LogLines) {
   xlog::testing::LogCapture capture;
   const std::string long_data = "{" + std::string(1200, 'x');
   items_of(ScriptedBody::of({"event: x\ndata: " + long_data + "\n"}), &google_ai::response_from_text<Event>);
-  EXPECT_THAT(capture.messages(xlog::Level::Debug),
-              ElementsAre("text=\"event: x\"", "text=\"data: {" + std::string(993, 'x') + "...\""));
+  const std::string preview = "\"data: {" + std::string(505, 'x') + "...\"";
+  EXPECT_THAT(capture.messages(xlog::Level::Debug), IsEmpty());
+  EXPECT_THAT(capture.messages(xlog::Level::Trace), ElementsAre("text=\"event: x\"", "text=" + preview));
   const auto errors = capture.messages(xlog::Level::Error);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_THAT(errors[0], ::testing::EndsWith(", text=\"" + long_data + "\""));
+  EXPECT_THAT(errors[0], ::testing::EndsWith(", text=\"{" + std::string(511, 'x') + "...\""));
 }
 
 // ---- over the network --------------------------------------------------------

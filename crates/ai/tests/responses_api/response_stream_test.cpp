@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,10 +93,14 @@ constexpr std::string_view kStreamTarget =
     "ai::provider::open_ai::language_model::responses_api::response::response_stream";
 
 // The debug lines of the event mapper.
-std::vector<std::string> mapper_lines(const xlog::testing::LogCapture& capture) {
+// The mapper's lines at `level`, or at debug and trace.
+std::vector<std::string> mapper_lines(const xlog::testing::LogCapture& capture,
+                                      std::optional<xlog::Level> level = std::nullopt) {
   std::vector<std::string> lines;
   for (const auto& record : capture.records()) {
-    if (record.level == xlog::Level::Debug && record.target == kStreamTarget) lines.push_back(record.message);
+    const bool at_level = level ? record.level == *level
+                                : record.level == xlog::Level::Debug || record.level == xlog::Level::Trace;
+    if (at_level && record.target == kStreamTarget) lines.push_back(record.message);
   }
   return lines;
 }
@@ -208,6 +213,8 @@ TEST(ReplyStream, DebugLines) {
             "response_stream=ResponseOutputTextDelta { item_id: \"msg_1\", output_index: 0, content_index: 0, "
             "delta: \"hi\", sequence_number: 1 }");
   EXPECT_EQ(lines[3], "item_id=\"msg_1\", delta=\"hi\"");
+  // The reply's text is traced, never logged at debug.
+  EXPECT_THAT(mapper_lines(capture, xlog::Level::Debug), ElementsAre("response.id=\"resp_1\""));
   // A picture never reaches the log whole.
   EXPECT_EQ(lines[4],
             "response_stream=ResponseOutputItemDone { item: ImageGenerationCall { id: \"ig_1\", status: Completed, "

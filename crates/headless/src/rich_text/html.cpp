@@ -9,6 +9,7 @@
 #include "xhtml/bound.h"
 #include "xhtml/document.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 
 namespace headless::rich_text {
 
@@ -94,7 +95,7 @@ class HtmlConversion {
   }
 
   void text(std::string_view contents) {
-    XLOG_DEBUG_T(kTarget, "contents={:?}", contents);
+    XLOG_TRACE_T(kTarget, "contents={}", xstd::log_preview(contents));
     if (contents == "\n") {
       ++rich_offset_;
       return;
@@ -152,7 +153,7 @@ class HtmlConversion {
 
 void compute_html(std::size_t start, std::size_t end, std::size_t& rich_offset, std::string_view html,
                   std::vector<RichTextMarkup>& markups) {
-  XLOG_DEBUG_T(kTarget, "html={:?}, utf8_range={}..{}", html, start, end);
+  XLOG_TRACE_T(kTarget, "html={}, utf8_range={}..{}", xstd::log_preview(html), start, end);
   const auto document =
       xhtml::Document::parse(xhtml::bounded_page(html, xhtml::kMaxPageBytes, xhtml::kMaxPageNesting));
   HtmlConversion(start, end, rich_offset, markups).convert(document.root());

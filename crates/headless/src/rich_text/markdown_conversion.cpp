@@ -7,6 +7,7 @@
 
 #include "html.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xmarkdown/links.h"
 #include "xmarkdown_tag.h"
 #include "xstd/overloaded.h"
@@ -19,7 +20,7 @@ constexpr std::string_view kTarget = "headless::rich_text::xmarkdown";
 
 void MarkdownConversion::convert(const xmarkdown::Event& event, std::string_view source,
                                  std::vector<RichTextMarkup>& markups) {
-  XLOG_DEBUG_T(kTarget, "event={}", xmarkdown::debug_form(event));
+  XLOG_TRACE_T(kTarget, "event={}", xstd::truncate_text(xmarkdown::debug_form(event), xstd::kLogPreviewLimit));
   const xstd::Range range = event.range;
   const auto here = [&] { return RichTextIx{range.start, state_.rich_offset}; };
   std::visit(
@@ -93,7 +94,7 @@ std::optional<MarkdownConversion::TextCut> MarkdownConversion::convert_text(cons
   const std::string_view shown = std::get<xmarkdown::Text>(event.body).text.view();
   const std::size_t start = event.range.start;
   const std::size_t end = event.range.end;
-  XLOG_DEBUG_T(kTarget, "event text={:?}, text length={}", shown, shown.size());
+  XLOG_TRACE_T(kTarget, "event text={}, text length={}", xstd::log_preview(shown), shown.size());
 
   auto* tag = from || markups.empty() ? nullptr : markups.back().get_if<RichTextTag>();
   if (tag) {

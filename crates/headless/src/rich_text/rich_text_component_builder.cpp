@@ -7,6 +7,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 
 namespace headless::rich_text {
 
@@ -20,7 +21,7 @@ RichTextSpanCollector::RichTextSpanCollector(RichTextLayout::SharedList<RichText
       text_rich_text_ranges_(std::move(text_rich_text_ranges)) {}
 
 void RichTextSpanCollector::add_span_text_(std::string_view text, RichTextRange range) {
-  XLOG_DEBUG_T(kTarget, "text={:?}", text);
+  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(text));
   if (!pending_rich_text_range_) pending_rich_text_range_ = RichTextRange{range.start, range.start};
   pending_rich_text_range_->end = range.end;
   span_builder_.add_text_(text);
@@ -64,7 +65,8 @@ RichTextLayout RichTextSpanCollector::rich_text_layout() && {
 namespace detail {
 
 void log_rich_text_markups(std::span<const RichTextMarkup> markups) {
-  XLOG_DEBUG_T(kTarget, "rich_text_markups=[{}]", fmt::join(markups, ", "));
+  XLOG_TRACE_T(kTarget, "rich_text_markups=[{}]",
+               xstd::truncate_text(fmt::format("{}", fmt::join(markups, ", ")), xstd::kLogPreviewLimit));
 }
 
 void warn_unbalanced_components(std::size_t count) {

@@ -9,6 +9,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "zuda/app/app.h"
 #include "zuda/clipboard/clipboard_item.h"
 #include "zuda/window/window.h"
@@ -153,7 +154,7 @@ void RichTextState::copy(const RichTextLayout& layout, zuda::app::App& app) cons
   // A caret selects nothing: the clipboard keeps what it holds.
   if (!range || range->empty()) return;
   const xstd::SharedString copied = layout.text_from_rich_text_utf8_range(std::string_view(text), *range);
-  XLOG_DEBUG_T(kTarget, "text={:?}", std::string_view(copied));
+  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(copied));
   app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(copied))));
 }
 
@@ -162,7 +163,7 @@ void RichTextState::copy_rich_text(const RichTextLayout& layout, zuda::app::App&
   // A caret selects nothing: the clipboard keeps what it holds.
   if (!range || range->empty()) return;
   const xstd::SharedString copied = layout.rich_text_from_rich_text_utf8_range(std::string_view(text), *range);
-  XLOG_DEBUG_T(kTarget, "rich_text={:?}", std::string_view(copied));
+  XLOG_TRACE_T(kTarget, "rich_text={}", xstd::log_preview(copied));
   app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(copied))));
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/overloaded.h"
 
 namespace headless::rich_text {
@@ -107,7 +108,7 @@ std::optional<RichTextMarkup> rich_text_markup_from_markdown_tag(const xmarkdown
           },
       },
       tag);
-  if (made) XLOG_DEBUG_T(kTarget, "rich_text_markup={:?}", *made);
+  if (made) XLOG_TRACE_T(kTarget, "rich_text_markup={}", xstd::truncate_text(fmt::format("{:?}", *made), xstd::kLogPreviewLimit));
   return made;
 }
 

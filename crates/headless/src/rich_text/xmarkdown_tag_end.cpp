@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 
 namespace headless::rich_text {
 
@@ -97,7 +98,7 @@ std::optional<RichTextMarkup> rich_text_markup_from_markdown_tag_end(xmarkdown::
     case TagKind::Image: made = RichTextTagEnd(RichTextTagEnd::Image{at_end}); break;
     case TagKind::MetadataBlock: made = RichTextTagEnd(RichTextTagEnd::MetadataBlock{state.metadata_style}); break;
   }
-  if (made) XLOG_DEBUG_T(kTarget, "rich_text_markup={:?}", *made);
+  if (made) XLOG_TRACE_T(kTarget, "rich_text_markup={}", xstd::truncate_text(fmt::format("{:?}", *made), xstd::kLogPreviewLimit));
   return made;
 }
 

@@ -13,6 +13,7 @@
 #include "geometry/bounds.h"
 #include "geometry/size.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/shared_string.h"
 #include "zuda/line/line_box_sliceable.h"
 #include "zuda/text_system/text_shaper.h"
@@ -44,7 +45,7 @@ zuda::style::StyleRefinement compute_style(const TextInputState& state) {
 xstd::SharedString compute_text(const TextInputState& state) {
   if (state.masked && !state.is_placeholder_showing()) return state.mask(state.text);
   const xstd::SharedString& shown = state.is_placeholder_showing() ? state.placeholder : state.text;
-  XLOG_DEBUG_T(kTarget, "text={}", xstd::debug_quoted(shown));
+  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(shown));
   return shown;
 }
 
@@ -60,7 +61,7 @@ zuda::style::TextStyle compute_text_style(const TextInputState& state, zuda::sty
 std::vector<zuda::text_system::LineRun> compute_line_runs(std::string_view display_text,
                                                          const zuda::style::TextStyle& text_style,
                                                          zuda::window::Window& window, geometry::Pixels rem_size) {
-  XLOG_DEBUG_T(kTarget, "text={}, text_style={:?}", xstd::debug_quoted(display_text), text_style);
+  XLOG_TRACE_T(kTarget, "text={}, text_style={:?}", xstd::log_preview(display_text), text_style);
   return {window.text_system()->text_system().line_run_from_text_style(text_style, display_text.size(), rem_size)};
 }
 

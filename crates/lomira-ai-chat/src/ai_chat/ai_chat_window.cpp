@@ -33,6 +33,7 @@
 #include "lomira_ui/xtoaster/app.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xruntime/spawn_runtime.h"
 #include "xstd/type_id.h"
 #include "xsystem/xtheme/theme_mode.h"
@@ -65,7 +66,7 @@ Future<xstd::Result<void>> database_opened() {
 
 // A toast that stays until the user closes it.
 void show_lasting_toast(const zuda::Entity<xai_chat::Toaster>& toaster, std::string message, App& app) {
-  XLOG_DEBUG_T(kTarget, "toast: {:?}", message);
+  XLOG_DEBUG_T(kTarget, "toast: {}", xstd::log_preview(message));
   zuda::Entity<lomira_ui::components::Toast> toast = xai_chat::lasting_toast_entity(std::move(message), app);
   toaster.update(app, [&](xai_chat::Toaster& shown, Context<xai_chat::Toaster>& cx) {
     shown.add_toast_entity(std::move(toast), cx);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -43,11 +44,13 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
     auto models = co_await std::move(*requesting);
     if (!models) {
       ++failures;
+      // The error may hold what the server sent.
       XLOG_WARN_T(kTarget, "{}",
-                  std::move(models)
-                      .error()
-                      .context(fmt::format("Failed to request models, provider_name={}", *name))
-                      .report());
+                  xstd::truncate_text(std::move(models)
+                                          .error()
+                                          .context(fmt::format("Failed to request models, provider_name={}", *name))
+                                          .report(),
+                                      xstd::kLogPreviewLimit));
     } else {
       failures = 0;
       auto stored = app.update_entity(provider, [&](Provider& state, zuda::Context<Provider>& cx) {

@@ -14,6 +14,7 @@
 #include "xai_chat/reply_steps.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/white_space.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -57,7 +58,7 @@ Future<xstd::Result<std::int64_t>> language_answer(ai::provider::Provider provid
   auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
   auto request = co_await std::move(converting);
   if (!request) co_return std::unexpected(std::move(request).error());
-  XLOG_DEBUG_T(kLanguageTarget, "request={:?}", *request);
+  XLOG_TRACE_T(kLanguageTarget, "request={:?}", *request);
   XLOG_DEBUG_T(kLanguageTarget, "user_message_id={}, assistant_message_id={}", ids.user_message_id,
                ids.assistant_message_id);
 
@@ -102,7 +103,7 @@ Future<xstd::Result<std::int64_t>> image_answer(xstd::SharedString model_id, ai:
   request.content = std::move(*content);
   request.n = 1;
   request.size = xstd::SharedString("1024x1024");
-  XLOG_DEBUG_T(kImageTarget, "request={:?}", request);
+  XLOG_TRACE_T(kImageTarget, "request={:?}", request);
   XLOG_DEBUG_T(kImageTarget, "user_message_id={}, assistant_message_id={}", ids.user_message_id,
                ids.assistant_message_id);
 
@@ -235,7 +236,8 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
                                        bool is_web_search_enabled, bool is_new_conversation,
                                        const zuda::Entity<AIChatWindowState>& window_state,
                                        const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
-  XLOG_DEBUG_T(kTarget, "message_content={:?}, is_web_search_enabled={}", text, is_web_search_enabled);
+  XLOG_TRACE_T(kTarget, "message_content={}, is_web_search_enabled={}", xstd::log_preview(text),
+               is_web_search_enabled);
   const AIChatWindowState& window = window_state.read(app);
   const auto toaster = window.toaster;
   const auto registry = window.message_task_manager;

@@ -194,7 +194,7 @@ bool save_message_texts(std::int64_t thread_id, std::int64_t message_id,
         cx.notify();
         return record.content;
       });
-  XLOG_DEBUG_T("lomira_ai_chat::ai_chat::messages_section::actions_section::xedit_message_button",
+  XLOG_TRACE_T("lomira_ai_chat::ai_chat::messages_section::actions_section::xedit_message_button",
                "message content={}", content ? fmt::format("Some({})", *content) : std::string("None"));
   lanes.submit(
       {WriteSubject::Message, message_id}, [message_id, content] { return store_content(message_id, content); },

@@ -103,7 +103,7 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
   auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
   auto request = co_await std::move(converting);
   if (!request) co_return std::unexpected(std::move(request).error());
-  XLOG_DEBUG_T(kRegenerateLanguageTarget, "message_id={}, request={:?}", message_id, *request);
+  XLOG_TRACE_T(kRegenerateLanguageTarget, "message_id={}, request={:?}", message_id, *request);
 
   auto clearing = clear_stored_reply(targets.write_lanes, regeneration.mark);
   auto row_cleared = co_await std::move(clearing);
@@ -197,7 +197,7 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration rege
   request.content = std::move(**prompted);
   request.n = 1;
   request.size = xstd::SharedString("1024x1024");
-  XLOG_DEBUG_T(kRegenerateImageTarget, "message_id={}, request={:?}", message_id, request);
+  XLOG_TRACE_T(kRegenerateImageTarget, "message_id={}, request={:?}", message_id, request);
 
   auto clearing = clear_stored_reply(targets.write_lanes, regeneration.mark);
   auto row_cleared = co_await std::move(clearing);

@@ -329,7 +329,7 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
       co_return std::unexpected(std::move(*next).error());
     }
     ai::api::Response& item = **next;
-    XLOG_DEBUG_T(context.log_target, "response_next={:?}", item);
+    XLOG_TRACE_T(context.log_target, "response_next={:?}", item);
 
     auto merged = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
       zuda::App& a = manager.app();

@@ -14,6 +14,7 @@
 #include "xfile/write.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/utf8.h"
 #include "xvalue/uuid.h"
 
@@ -39,7 +40,7 @@ std::string loggable(const xstd::SharedString& url) {
 // One link of the content, or why it could not be fetched.
 Future<xstd::Result<ai::api::Link>> fetch_content_link(std::shared_ptr<http_client::HttpClient> client, ContentUrl url,
                                                        xmessage_content::AdmittedAddresses admitted) {
-  XLOG_DEBUG_T(kComputeTarget, "url={}", loggable(url.url));
+  XLOG_TRACE_T(kComputeTarget, "url={}", xstd::truncate_text(loggable(url.url), xstd::kLogPreviewLimit));
   return xmessage_content::fetch_link(std::move(client), std::move(url.url), url.origin, std::move(admitted));
 }
 

@@ -7,6 +7,7 @@
 #include "lomira_ui/components/button.h"
 #include "tabler_icons/icon_element.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/clipboard/clipboard_item.h"
@@ -54,7 +55,7 @@ zuda::Entity<lomira_ui::components::Toast> lasting_toast_entity(std::string mess
 }
 
 void xtoaster(Toaster& toaster, xstd::SharedString message, zuda::Context<Toaster>& cx) {
-  XLOG_DEBUG_T("lomira_ai_chat::xtoaster", "toast: {:?}", message);
+  XLOG_DEBUG_T("lomira_ai_chat::xtoaster", "toast: {}", xstd::log_preview(message));
   toaster.add_toast_entity(lasting_toast_entity(std::string(message.view()), cx.app()), cx);
 }
 

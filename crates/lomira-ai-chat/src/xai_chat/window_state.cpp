@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xruntime/runtime.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -52,7 +53,7 @@ zuda::Subscription keep_message_content(zuda::App& app, const zuda::Entity<TextA
       text_area, [conversation = conversation.downgrade()](const auto&, const TextInputEvent& event, zuda::App& a) {
         const auto* changed = std::get_if<TextInputEvent::Changed>(&event.value);
         if (changed == nullptr) return;
-        XLOG_DEBUG_T(kTarget, "text={}", changed->text);
+        XLOG_TRACE_T(kTarget, "text={}", xstd::truncate_text(changed->text, xstd::kLogPreviewLimit));
         conversation.update(a, [&](TransientConversation& transient, zuda::Context<TransientConversation>&) {
           transient.message_content = changed->text;
         });

@@ -82,7 +82,7 @@ void Thread::add_message_content_(std::int64_t message_id, std::optional<xstd::S
   const auto entity = message_entity(message_id, app);
   if (!entity) return;
   entity->update(app, [&](Message& message, zuda::Context<Message>&) {
-    XLOG_DEBUG_T("lomira_ai_chat::xmodels::thread::thread", "provider_message_id={}, message={:?}",
+    XLOG_TRACE_T("lomira_ai_chat::xmodels::thread::thread", "provider_message_id={}, message={:?}",
                  detail::shown(provider_message_id), message);
     if (content) message.add_content_(std::move(*content));
     if (provider_message_id) message.provider_message_id = std::move(provider_message_id);

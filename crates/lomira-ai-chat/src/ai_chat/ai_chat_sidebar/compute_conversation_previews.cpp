@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "xstd/fuzzy.h"
 #include "xstd/white_space.h"
 #include "zuda/app/app.h"
@@ -64,7 +65,8 @@ std::vector<ConversationPreview> compute_conversation_previews(
   }
   std::vector<ConversationPreview> shown = conversation_previews_from_search_text(stored, search_text.view());
   if (!xstd::trim_white_space(search_text.view()).empty()) {
-    XLOG_DEBUG_T(kTarget, "conversation_previews=[{}]", fmt::join(shown, ", "));
+    XLOG_DEBUG_T(kTarget, "conversation_previews=[{}]",
+                 xstd::truncate_text(fmt::format("{}", fmt::join(shown, ", ")), xstd::kLogPreviewLimit));
   }
   return shown;
 }

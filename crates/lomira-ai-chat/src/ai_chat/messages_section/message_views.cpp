@@ -9,6 +9,7 @@
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
@@ -73,8 +74,8 @@ Div interrupted_note(const lomira_ui::xtheme::Theme& theme) {
 
 zuda::element::AnyElement UserMessage::render(zuda::window::Window&, zuda::App& app) && {
   const auto markdown = refresh_content(view, app);
-  XLOG_DEBUG_T(kUserTarget, "message_id={}, content={}, content_md={}", view.message.id, view.message,
-               markdown.value_or(xstd::SharedString()));
+  XLOG_TRACE_T(kUserTarget, "message_id={}, content={}, content_md={}", view.message.id, view.message,
+               xstd::log_preview(markdown.value_or(xstd::SharedString())));
   const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
 
   Div outer = message_box(view, xlayout::FlexDirection::RowReverse);

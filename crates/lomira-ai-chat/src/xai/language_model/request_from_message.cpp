@@ -10,6 +10,7 @@
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/xai/content.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 
 namespace lomira_ai_chat::xai::language_model {
 
@@ -44,7 +45,7 @@ ai::api::Request request_from_messages(std::span<const xmodels::Message> history
       messages.emplace_back(ai::api::UserMessage{*stored.content});
     }
   }
-  XLOG_DEBUG_T(kTarget, "messages={}", debug_list(messages));
+  XLOG_TRACE_T(kTarget, "messages={}", xstd::truncate_text(debug_list(messages), xstd::kLogPreviewLimit));
 
   return ai::api::Request{
       .model_id = model.id(),
