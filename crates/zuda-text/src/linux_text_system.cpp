@@ -24,6 +24,7 @@
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "xstd/range.h"
+#include "xstd/truncate.h"
 #include "zuda/util/small_vec.h"
 
 namespace zuda_text {
@@ -191,10 +192,71 @@ struct Piece {
   std::uint8_t bidi_level = 0;
 };
 
+// Bidirectional formatting characters (embeddings, overrides and isolates,
+// U+202A-U+202E and U+2066-U+2069) act within the run they come in, never
+// beyond it: a run that holds one is read as an isolate of its own, as if
+// it began with U+2068 FIRST STRONG ISOLATE and ended with as many U+2069 POP
+// DIRECTIONAL ISOLATE as close what it opened and that isolate, and a U+2069
+// in it that would close an isolate opened before the run is inert. So a
+// reply's override reverses at most the rest of its own run: the text
+// before it and the runs after it keep their order.
+bool is_bidi_formatting(FriBidiCharType type) { return FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type); }
+
+// The types of `types` with the runs that end at `run_ends` (character
+// indices, ascending, the last one the end) isolated as above; `from` maps
+// each type back to its character, kNoCharacter for the added ones.
+constexpr std::size_t kNoCharacter = SIZE_MAX;
+struct IsolatedRuns {
+  std::vector<FriBidiCharType> types;
+  std::vector<std::size_t> from;
+};
+
+IsolatedRuns isolate_runs(std::span<const FriBidiCharType> types, std::span<const std::size_t> run_ends) {
+  IsolatedRuns out;
+  out.types.reserve(types.size() + 2 * run_ends.size());
+  out.from.reserve(types.size() + 2 * run_ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : run_ends) {
+    const auto run = types.subspan(start, end - start);
+    if (std::ranges::none_of(run, is_bidi_formatting)) {
+      for (std::size_t i = start; i < end; ++i) {
+        out.types.push_back(types[i]);
+        out.from.push_back(i);
+      }
+      start = end;
+      continue;
+    }
+    out.types.push_back(FRIBIDI_TYPE_FSI);
+    out.from.push_back(kNoCharacter);
+    std::size_t open_isolates = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      FriBidiCharType type = types[i];
+      if (FRIBIDI_IS_ISOLATE(type)) {
+        if (type != FRIBIDI_TYPE_PDI) {
+          ++open_isolates;
+        } else if (open_isolates > 0) {
+          --open_isolates;
+        } else {
+          type = FRIBIDI_TYPE_BN;  // it would close the run's own isolate
+        }
+      }
+      out.types.push_back(type);
+      out.from.push_back(i);
+    }
+    for (std::size_t i = 0; i <= open_isolates; ++i) {
+      out.types.push_back(FRIBIDI_TYPE_PDI);
+      out.from.push_back(kNoCharacter);
+    }
+    start = end;
+  }
+  return out;
+}
+
 // The bidirectional embedding level of every character, the paragraph's
-// direction taken from its first strong character. All 0 when the text
+// direction taken from its first strong character outside isolates; the
+// runs end at `run_ends`, as isolate_runs reads them. All 0 when the text
 // has nothing that reads right to left, or when the levels cannot be found.
-std::vector<std::uint8_t> bidi_levels(std::span<const Char> chars) {
+std::vector<std::uint8_t> bidi_levels(std::span<const Char> chars, std::span<const std::size_t> run_ends) {
   std::vector<std::uint8_t> levels(chars.size(), 0);
   std::vector<FriBidiChar> text;
   text.reserve(chars.size());
@@ -202,20 +264,28 @@ std::vector<std::uint8_t> bidi_levels(std::span<const Char> chars) {
   std::vector<FriBidiCharType> types(chars.size());
   fribidi_get_bidi_types(text.data(), static_cast<FriBidiStrIndex>(text.size()), types.data());
   if (std::ranges::none_of(types, [](FriBidiCharType type) {
-        return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type);
+        return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || is_bidi_formatting(type);
       })) {
     return levels;
   }
-  std::vector<FriBidiBracketType> brackets(chars.size());
-  fribidi_get_bracket_types(text.data(), static_cast<FriBidiStrIndex>(text.size()), types.data(), brackets.data());
-  std::vector<FriBidiLevel> resolved(chars.size());
+  std::vector<FriBidiBracketType> char_brackets(chars.size());
+  fribidi_get_bracket_types(text.data(), static_cast<FriBidiStrIndex>(text.size()), types.data(),
+                            char_brackets.data());
+  IsolatedRuns isolated = isolate_runs(types, run_ends);
+  std::vector<FriBidiBracketType> brackets;
+  brackets.reserve(isolated.from.size());
+  for (const std::size_t c : isolated.from) brackets.push_back(c == kNoCharacter ? FRIBIDI_NO_BRACKET : char_brackets[c]);
+  std::vector<FriBidiLevel> resolved(isolated.types.size());
   FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(types.size()),
-                                          &direction, resolved.data()) == 0) {
+  if (fribidi_get_par_embedding_levels_ex(isolated.types.data(), brackets.data(),
+                                          static_cast<FriBidiStrIndex>(isolated.types.size()), &direction,
+                                          resolved.data()) == 0) {
     XLOG_WARN_T(kLogTarget, "the bidirectional levels of a line could not be found; it is laid out left to right");
     return levels;
   }
-  std::ranges::transform(resolved, levels.begin(), [](FriBidiLevel level) { return static_cast<std::uint8_t>(level); });
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    if (isolated.from[i] != kNoCharacter) levels[isolated.from[i]] = static_cast<std::uint8_t>(resolved[i]);
+  }
   return levels;
 }
 
@@ -708,9 +778,20 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
                                                std::span<const zuda::line::FontRange> font_runs) {
   std::unique_lock lock(lock_);
   const std::string_view bytes = text.view();
-  XLOG_DEBUG_T(kLogTarget, "text={}", xstd::debug_quoted(bytes));
+  XLOG_TRACE_T(kLogTarget, "text={}", xstd::log_preview(bytes));
   const std::vector<Char> chars = chars_of(bytes, 0, bytes.size());
-  const std::vector<std::uint8_t> levels = bidi_levels(chars);
+  // Where each font range ends, in characters (text no range covers is one run more).
+  std::vector<std::size_t> run_ends;
+  std::size_t run_end = 0;
+  for (const zuda::line::FontRange& range : font_runs) {
+    run_end += range.len;
+    const auto ends_at = std::ranges::lower_bound(chars, run_end, {}, &Char::start) - chars.begin();
+    if (run_ends.empty() || static_cast<std::size_t>(ends_at) > run_ends.back()) {
+      run_ends.push_back(static_cast<std::size_t>(ends_at));
+    }
+  }
+  if (run_ends.empty() || run_ends.back() < chars.size()) run_ends.push_back(chars.size());
+  const std::vector<std::uint8_t> levels = bidi_levels(chars, run_ends);
 
   // The text shaped in text order, in stretches of one font range and one
   // embedding level, with the font range each came from.

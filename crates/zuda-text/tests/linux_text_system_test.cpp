@@ -386,6 +386,39 @@ TEST(LinuxTextSystemLine, RightToLeftTextIsPlacedInItsVisualOrder) {
   EXPECT_THAT(arabic.glyphs, Each(::testing::Field(&zuda::line::PlacedGlyph::id, Not(Eq(*alone)))));
 }
 
+TEST(LinuxTextSystemLine, BidiFormattingCharactersReorderOnlyTheRunTheyComeIn) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  // Each text in two runs cut at `cut` (one font, as a link and its
+  // neighbours are); the letters' byte indices from left to right.
+  const struct {
+    std::string_view label;
+    std::string_view text;
+    std::size_t cut;
+    std::vector<std::size_t> left_to_right;
+  } cases[] = {
+      {"an override left open reverses the rest of its run only", "ab\u202Ecd|ef", 7, {0, 1, 6, 5, 7, 8}},
+      {"a stray pop before it does not let it out", "ab\u2069\u202Ecd|ef", 10, {0, 1, 9, 8, 10, 11}},
+      {"an isolate left open ends with its run", "ab\u2067\u05D0\u05D1|cd", 9, {0, 1, 7, 5, 9, 10}},
+      {"an override closed in its run reads as it did", "\u202Eab\u202C c|d", 10, {4, 3, 9, 10}},
+      {"without them a right-to-left word spans runs as before", "x \u05D0\u05D1|\u05D2 y", 6, {0, 6, 4, 2, 9}},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.text);
+    text.erase(text.find('|'), 1);
+    const ShapedLine shaped =
+        shape(*system, text,
+              {{.len = c.cut, .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)},
+               {.len = text.size() - c.cut, .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+    std::vector<std::size_t> letters;
+    for (const std::size_t index : indices_left_to_right(shaped)) {
+      const auto byte = static_cast<unsigned char>(text[index]);
+      if (byte != ' ' && byte != 0xE2) letters.push_back(index);  // formatting characters start with E2
+    }
+    EXPECT_EQ(letters, c.left_to_right) << c.label;
+  }
+}
+
 TEST(LinuxTextSystemLine, ControlCharactersAreBlankAndTabsReachTheNextStop) {
   auto system = system_with_bundled_fonts();
   const FontId sans = *system->font_id(font("IBM Plex Sans"));
