@@ -156,4 +156,43 @@ void BM_GrowingReplyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GrowingReplyFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A reply nested 10,000 levels deep (lists, or quotes), opened and then
+// redrawn, beside a flat reply of the same bytes (the same markers, spaced so
+// they read as text): what nesting costs over its text. Counters give the
+// opening (conversion and first frame) and the redraws in milliseconds.
+std::string nested_reply(std::string_view marker, bool flat) {
+  constexpr std::size_t kLevels = 10'000;
+  // Flat, a paragraph's first word comes first: the markers after it are text.
+  std::string text = flat ? "a " : "";
+  for (std::size_t i = 0; i < kLevels; ++i) text += marker;
+  return text + "the innermost words";
+}
+
+void nested_frames(benchmark::State& state, std::string_view marker, bool flat) {
+  const std::string text = nested_reply(marker, flat);
+  std::vector<double> open_ms;
+  std::vector<double> frame_ms;
+  for (auto _ : state) {
+    const auto opening = Clock::now();
+    FrameBench bench(text);
+    open_ms.push_back(ms_since(opening));
+    for (int frame = 0; frame < 20; ++frame) {
+      const auto start = Clock::now();
+      bench.scenario.redraw();
+      frame_ms.push_back(ms_since(start));
+    }
+  }
+  std::sort(open_ms.begin(), open_ms.end());
+  state.counters["open_ms"] = open_ms[open_ms.size() / 2];
+  report(state, frame_ms);
+  state.counters["reply_bytes"] = static_cast<double>(text.size());
+}
+
+void BM_NestedListsFrame(benchmark::State& state) { nested_frames(state, "- ", false); }
+void BM_NestedQuotesFrame(benchmark::State& state) { nested_frames(state, "> ", false); }
+void BM_FlatOfTheSameBytesFrame(benchmark::State& state) { nested_frames(state, "- ", true); }
+BENCHMARK(BM_NestedListsFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NestedQuotesFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FlatOfTheSameBytesFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
