@@ -1,7 +1,8 @@
 #pragma once
 
 // Field forms shared by the records' debug forms: an optional prints as
-// Some(value) or None, texts quoted, enumerations by name.
+// Some(value) or None, texts quoted and cut to their first 96 characters
+// (a system prompt, an id a server sent), enumerations by name.
 
 #include <optional>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "xstd/shared_string.h"
+#include "xstd/truncate.h"
 
 namespace lomira_ai_chat::xmodels::detail {
 
@@ -29,7 +31,9 @@ struct fmt::formatter<lomira_ai_chat::xmodels::detail::Shown<T>> {
   fmt::format_context::iterator format(const lomira_ai_chat::xmodels::detail::Shown<T>& shown,
                                        fmt::format_context& ctx) const {
     if (!shown.value) return fmt::format_to(ctx.out(), "None");
-    if constexpr (std::is_same_v<T, xstd::SharedString> || std::is_enum_v<T>) {
+    if constexpr (std::is_same_v<T, xstd::SharedString>) {
+      return fmt::format_to(ctx.out(), "Some({})", xstd::debug_quoted(xstd::debug_text(*shown.value)));
+    } else if constexpr (std::is_enum_v<T>) {
       return fmt::format_to(ctx.out(), "Some({:?})", *shown.value);
     } else {
       return fmt::format_to(ctx.out(), "Some({})", *shown.value);
