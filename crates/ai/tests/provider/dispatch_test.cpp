@@ -670,6 +670,18 @@ TEST(ModelLists, Failures) {
   EXPECT_THAT(rejected.error().root_cause(), HasSubstr("description"));
 }
 
+// A local server's list of megabytes, which fails to read: every line logged
+// about it, at any level, shows a preview of what it sent.
+TEST(ModelLists, AListOfMegabytesIsLoggedAsAPreview) {
+  Fixture f;
+  f.server.route("GET", "/api/v0/models",
+                 Reply::json(200, R"({"data":[{"id":")" + std::string(4'000'000, 'q') + R"(","type":7}]})"));
+  xlog::testing::LogCapture capture;  // every level, trace included
+  ASSERT_FALSE(f.harness.run(f.provider(Member::LMStudio).request_models()).has_value());
+  ASSERT_FALSE(capture.messages(xlog::Level::Debug).empty()) << "the body is logged";
+  for (const auto& record : capture.records()) EXPECT_LT(record.message.size(), 1'000u) << record.message.substr(0, 200);
+}
+
 TEST(ModelLists, OpenRouterReaderIsStrict) {
   struct Case {
     std::string label;

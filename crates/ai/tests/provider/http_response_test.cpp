@@ -106,5 +106,16 @@ TEST(ResponseFromHttpResponse, ARecordFollowedByOtherTextFailsAndIsLogged) {
   EXPECT_THAT(capture.messages(xlog::Level::Error), ElementsAre(R"(response format error={"type":"image"}x)"));
 }
 
+TEST(ResponseFromHttpResponse, ARecordOfAMegabyteIsLoggedAsAPreview) {
+  xlog::testing::LogCapture capture;
+  const std::string record = R"({"type":"image","text":")" + std::string(1'000'000, 't') + R"("}x)";
+  EXPECT_THAT(wait(record_of(reply(200, http_client::AsyncBody(record)))), StartsWith("error: trailing characters"));
+  for (const xlog::Level level : {xlog::Level::Debug, xlog::Level::Error}) {
+    const auto messages = capture.messages(level);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_LT(messages[0].size(), 600u);
+  }
+}
+
 }  // namespace
 }  // namespace ai::provider::tests
