@@ -73,6 +73,25 @@ TEST(ScheduleUpdateModels, AFailedFetchIsRetriedUntilTheServerAnswers) {
   EXPECT_EQ(server.request_count(), 2u);
 }
 
+// The warning of a failed fetch names what the server sent by a preview,
+// not by the whole error reply.
+TEST(ScheduleUpdateModels, AFailureIsLoggedWithAPreviewOfTheErrorReply) {
+  testing::ChatApp f;
+  TestServer server;
+  server.route("GET", "/api/v0/models", Reply::text(500, std::string(16'000, 'e')));
+  xlog::testing::LogCapture capture;
+  f.update([&](App& app) {
+    auto state = app_state_entity(tests::new_http_client(), app);
+    const auto lm_studio = state.read(app).lm_studio_provider_entity;
+    ai::provider::save_api_base(app, lm_studio, xstd::SharedString(server.url("")));
+    schedule_update_models({lm_studio}, app);
+  });
+  ASSERT_TRUE(f.serve_until([&](App&) {
+    return logged(capture, xlog::Level::Warn, "Failed to request models, provider_name=LM Studio");
+  }));
+  for (const auto& message : capture.messages(xlog::Level::Warn)) EXPECT_LT(message.size(), 1'000u);
+}
+
 TEST(ScheduleUpdateModels, WithoutAPublicAiKeyNothingIsSent) {
   testing::ChatApp f;
   TestServer server;
