@@ -5,14 +5,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ai/provider/provider.h"
 #include "ai/provider/response_stream.h"
+#include "http_client/testing/test_server.h"
 #include "provider/support.h"
+#include "stream_http_client/testing/harness.h"
+#include "xlog/testing/fresh_process.h"
+#include "xlog/testing/resident_peak.h"
 
 namespace ai::provider::tests {
 namespace {
@@ -129,6 +136,46 @@ TEST(ReplyTextBound, EveryReplyStreamHasTheBound) {
   EXPECT_EQ(items[1].size(), label + piece);
   EXPECT_EQ(items[2].size(), label + (kMaxReplyTextBytes - 2 * piece));
   EXPECT_EQ(items[3], "error: The reply was cut short: it reached the limit of 1 MiB");
+}
+
+// A provider that streams text without end (256 MiB of it here): the reply
+// holds its first MiB, ends with the error, and the memory taken for it is
+// a few times the bound, not what the server sent.
+Future<std::string> held_text(ResponseStream stream, std::string* last) {
+  std::string held;
+  for (;;) {
+    NextItem item = co_await stream.next();
+    if (!item) co_return held;
+    *last = describe(*item);
+    if (*item && (*item)->content) held += (*item)->content->text();
+  }
+}
+
+TEST(ReplyTextBound, AnEndlessReplyIsCutAtTheBoundInBoundedMemory) {
+  EXPECT_IN_FRESH_PROCESS({
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    http_client::testing::TestServer server;
+    const std::string delta =
+        R"(data: {"type":"response.output_text.delta","item_id":"m","output_index":0,"content_index":0,"delta":")" +
+        std::string(kMiB, 'a') + R"(","sequence_number":1})" "\n\n";
+    server.route("POST", "/v1/responses", http_client::testing::Reply::stream(200, "text/event-stream").repeat(delta, 256));
+    stream_http_client::testing::Harness harness;
+    Provider provider(Member::OpenAI, std::make_shared<stream_http_client::StreamHttpClient>(
+                                          stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30))));
+    provider.set_api_base_(xstd::SharedString(server.url("")));
+    provider.set_api_key_(xstd::SharedString("test-key"));
+    api::Request chat{.model_id = xstd::SharedString("gpt-4o"),
+                      .messages = {api::UserMessage{api::Content(xstd::SharedString("Write at length"))}}};
+
+    const xlog::testing::ResidentPeak peak;
+    auto stream = harness.run(provider.request_stream_language(std::move(chat)));
+    ASSERT_TRUE(stream.has_value()) << stream.error().message();
+    std::string last;
+    const std::string held = harness.run(held_text(std::move(*stream), &last));
+    EXPECT_EQ(held.size(), kMaxReplyTextBytes);
+    EXPECT_EQ(last, "error: The reply was cut short: it reached the limit of 1 MiB");
+    EXPECT_LT(peak.growth(), 32 * kMiB + xlog::testing::kQuarantineAllowance);
+  });
 }
 
 }  // namespace
