@@ -7,6 +7,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 
 namespace headless::rich_text {
 
@@ -204,7 +205,7 @@ std::optional<SpanLink> RichTextLayout::span_link_from_position(geometry::Point<
   XLOG_DEBUG_T(kTarget, "rich_text_utf8_ix={}, utf8_ix={},span_links={}", x, t, span_links_->size());
   for (const SpanLink& link : *span_links_) {
     if (link.utf8_range.start <= t && t < link.utf8_range.end) {
-      XLOG_DEBUG_T(kTarget, "span_link={:?}", link.url);
+      XLOG_DEBUG_T(kTarget, "span_link={}", xstd::log_preview(link.url.view()));
       return link;
     }
   }
@@ -220,14 +221,15 @@ xstd::Range RichTextLayout::range_between(std::string_view tag_text, std::size_t
     const std::size_t previous = tag_text.find_last_of(separators, t - 1);
     if (previous != std::string_view::npos) {
       start = text_rich_text_utf8_ix_from_utf8_ix(previous + 1, false);
-      XLOG_DEBUG_T(kTarget, "previous text={:?}, previous_utf8_ix={}", slice(tag_text, previous + 1, t), previous);
+      XLOG_TRACE_T(kTarget, "previous text={}, previous_utf8_ix={}", xstd::log_preview(slice(tag_text, previous + 1, t)),
+                   previous);
     }
   }
   const std::size_t next = tag_text.find_first_of(separators, t);
   const std::size_t end =
       text_rich_text_utf8_ix_from_utf8_ix(next == std::string_view::npos ? tag_text.size() : next, true);
   if (next != std::string_view::npos) {
-    XLOG_DEBUG_T(kTarget, "next text={:?}, next_utf8_ix={}", slice(tag_text, t, next), next);
+    XLOG_TRACE_T(kTarget, "next text={}, next_utf8_ix={}", xstd::log_preview(slice(tag_text, t, next)), next);
   }
   const xstd::Range found{start, end};
   XLOG_DEBUG_T(kTarget, "{}={}..{}", log_name, found.start, found.end);
