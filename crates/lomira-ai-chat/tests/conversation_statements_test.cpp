@@ -67,6 +67,14 @@ TEST(ConversationStatements, PreviewsAreEveryNotTemporaryNewestFirstAndTemporary
   EXPECT_THAT(seen.temporary, ElementsAre(1201));
 }
 
+// A name from outside (a title a model gave) shows in debug forms, and so in
+// logs, by its first characters.
+TEST(ConversationStatements, TheDebugFormShowsALongNameByItsFirstCharacters) {
+  const xmodels::ConversationPreview named{.id = 7, .name = xstd::SharedString(std::string(1 << 20, 'x')), .score = 0};
+  EXPECT_EQ(fmt::format("{:?}", named), R"(Conversation { id: 7, name: Some(")" + std::string(96, 'x') +
+                                            R"(..."), provider_id: None, is_temporary: None, is_pinned: None })");
+}
+
 TEST(ConversationStatements, FlagsAreStoredAsTrueOrNullAndTextsRoundTripByteForByte) {
   Fixture f;
   f.init_main_db();
