@@ -252,6 +252,54 @@ IsolatedRuns isolate_runs(std::span<const FriBidiCharType> types, std::span<cons
   return out;
 }
 
+// Whether `text` holds a character that may read right to left or change
+// the direction of the text around it. ASCII never does.
+bool might_read_right_to_left(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const Char c = char_at(text, at, text.size());
+    at = c.end;
+    const FriBidiCharType type = fribidi_get_bidi_type(c.c);
+    if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A stretch longer than this is shaped this many bytes at a time, so that
+// shaping a line holds one piece's buffers however long the line is: a
+// 50 MB line with no break shaped whole took several gigabytes. A piece ends
+// after the last space of its last kilobyte, where nothing joins anyway;
+// without one, at the last character boundary that does not split a
+// cluster of marks (kerning across that one cut is lost).
+constexpr std::size_t kShapingPiece = 16 * 1024;
+constexpr std::size_t kSpaceSearch = 1024;
+
+// Where the piece of text[start, end) that starts at `start` ends.
+std::size_t piece_end(std::string_view text, std::size_t start, std::size_t end) {
+  if (end - start <= kShapingPiece) return end;
+  std::size_t cut = start + kShapingPiece;
+  for (std::size_t at = cut; at > cut - kSpaceSearch; --at) {
+    if (text[at - 1] == ' ') return at;
+  }
+  const auto is_continuation = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  while (cut > start + 1 && is_continuation(cut)) --cut;
+  // A few steps back over marks and joiners at most; a run of them longer
+  // than that is cut inside.
+  for (int step = 0; step < 32 && cut > start + 1; ++step) {
+    std::size_t before = cut - 1;
+    while (before > start && is_continuation(before)) --before;
+    utf8proc_int32_t state = 0;
+    if (utf8proc_grapheme_break_stateful(char_at(text, before, cut).c, char_at(text, cut, end).c, &state)) break;
+    cut = before;
+  }
+  return cut;
+}
+
 // The bidirectional embedding level of every character, the paragraph's
 // direction taken from its first strong character outside isolates; the
 // runs end at `run_ends`, as isolate_runs reads them. All 0 when the text
@@ -779,73 +827,37 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
   std::unique_lock lock(lock_);
   const std::string_view bytes = text.view();
   XLOG_TRACE_T(kLogTarget, "text={}", xstd::log_preview(bytes));
-  const std::vector<Char> chars = chars_of(bytes, 0, bytes.size());
-  // Where each font range ends, in characters (text no range covers is one run more).
-  std::vector<std::size_t> run_ends;
-  std::size_t run_end = 0;
-  for (const zuda::line::FontRange& range : font_runs) {
-    run_end += range.len;
-    const auto ends_at = std::ranges::lower_bound(chars, run_end, {}, &Char::start) - chars.begin();
-    if (run_ends.empty() || static_cast<std::size_t>(ends_at) > run_ends.back()) {
-      run_ends.push_back(static_cast<std::size_t>(ends_at));
-    }
-  }
-  if (run_ends.empty() || run_ends.back() < chars.size()) run_ends.push_back(chars.size());
-  const std::vector<std::uint8_t> levels = bidi_levels(chars, run_ends);
-
-  // The text shaped in text order, in stretches of one font range and one
-  // embedding level, with the font range each came from.
-  struct Shaped {
-    Piece piece;
-    const zuda::line::FontRange* range;
-  };
-  std::vector<Shaped> shaped;
-  std::size_t start = 0;
-  std::size_t c = 0;  // the character holding byte `start`
-  for (const zuda::line::FontRange& range : font_runs) {
-    if (start >= bytes.size()) break;
-    const std::size_t end = std::min(start + range.len, bytes.size());
-    if (end > start && state_->face(range.font_id) != nullptr) {
-      for (std::size_t stretch_start = start; stretch_start < end;) {
-        while (c + 1 < chars.size() && chars[c + 1].start <= stretch_start) ++c;
-        std::size_t level_end = c + 1;
-        while (level_end < chars.size() && chars[level_end].start < end && levels[level_end] == levels[c]) ++level_end;
-        const std::size_t stretch_end = level_end < chars.size() ? std::min(chars[level_end].start, end) : end;
-        for (Piece& piece : state_->shape_with_fallback(range.font_id, bytes, stretch_start, stretch_end, levels[c])) {
-          shaped.push_back({std::move(piece), &range});
-        }
-        stretch_start = stretch_end;
+  // Only a line that may read right to left needs its characters and their
+  // levels listed; every other one is all at level 0.
+  const bool bidi = might_read_right_to_left(bytes);
+  const std::vector<Char> chars = bidi ? chars_of(bytes, 0, bytes.size()) : std::vector<Char>();
+  std::vector<std::uint8_t> levels;
+  if (bidi) {
+    // Where each font range ends, in characters (text no range covers is one run more).
+    std::vector<std::size_t> run_ends;
+    std::size_t run_end = 0;
+    for (const zuda::line::FontRange& range : font_runs) {
+      run_end += range.len;
+      const auto ends_at = std::ranges::lower_bound(chars, run_end, {}, &Char::start) - chars.begin();
+      if (run_ends.empty() || static_cast<std::size_t>(ends_at) > run_ends.back()) {
+        run_ends.push_back(static_cast<std::size_t>(ends_at));
       }
     }
-    start = end;
+    if (run_ends.empty() || run_ends.back() < chars.size()) run_ends.push_back(chars.size());
+    levels = bidi_levels(chars, run_ends);
   }
 
-  // A run covers the bytes from its first character to the next run's in
-  // text order (so a multi-byte character or a ligature at its end is
-  // counted whole). The runs go left to right; a right-to-left run's glyphs
-  // are placed from its last character.
-  std::vector<std::uint8_t> run_levels;
-  std::vector<xstd::Range> run_bytes;
-  run_levels.reserve(shaped.size());
-  run_bytes.reserve(shaped.size());
-  for (std::size_t i = 0; i < shaped.size(); ++i) {
-    run_levels.push_back(shaped[i].piece.bidi_level);
-    run_bytes.push_back({shaped[i].piece.glyphs.front().cluster,
-                         i + 1 < shaped.size() ? shaped[i + 1].piece.glyphs.front().cluster : start});
-  }
-  std::vector<zuda::line::GlyphRun> runs;
-  runs.reserve(shaped.size());
+  // A shaped piece as a run from `pen` on, which it moves past the piece; a
+  // right-to-left run's glyphs are placed from its last character. The
+  // run's bytes are set by the caller.
   Pixels pen;
-  for (const std::size_t i : zuda::line::visual_order(run_levels)) {
-    Piece& piece = shaped[i].piece;
-    const zuda::line::FontRange& range = *shaped[i].range;
+  std::vector<zuda::line::GlyphRun> runs;
+  const auto place = [&](Piece& piece, const zuda::line::FontRange& range) {
     const Face& face = *state_->face(piece.font_id);
     const float scale = range.font_size.value / static_cast<float>(face.metrics().units_per_em);
     zuda::line::GlyphRun run;
     run.ix = runs.size();
     run.font_id = piece.font_id;
-    run.utf8_ix = run_bytes[i].start;
-    run.len = run_bytes[i].end - run_bytes[i].start;
     run.font_size = range.font_size;
     run.ascent = Pixels(face.metrics().ascent * scale);
     run.descent = Pixels(-face.metrics().descent * scale);
@@ -867,7 +879,80 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
       }
     }
     run.width = pen - run.x;
-    runs.push_back(std::move(run));
+    return run;
+  };
+
+  // The text is shaped in text order, in stretches of one font range and
+  // one embedding level. A line all at level 0 reads in that order: each
+  // piece is placed as it is shaped, and only its glyphs are kept. Otherwise
+  // the pieces are kept, with the font range each came from, until the
+  // visual order is known.
+  struct Shaped {
+    Piece piece;
+    const zuda::line::FontRange* range;
+  };
+  std::vector<Shaped> shaped;
+  std::size_t start = 0;
+  std::size_t c = 0;  // the character holding byte `start`
+  for (const zuda::line::FontRange& range : font_runs) {
+    if (start >= bytes.size()) break;
+    const std::size_t end = std::min(start + range.len, bytes.size());
+    if (end > start && state_->face(range.font_id) != nullptr) {
+      for (std::size_t stretch_start = start; stretch_start < end;) {
+        std::size_t stretch_end = end;
+        std::uint8_t level = 0;
+        if (bidi) {
+          while (c + 1 < chars.size() && chars[c + 1].start <= stretch_start) ++c;
+          std::size_t level_end = c + 1;
+          while (level_end < chars.size() && chars[level_end].start < end && levels[level_end] == levels[c]) {
+            ++level_end;
+          }
+          stretch_end = level_end < chars.size() ? std::min(chars[level_end].start, end) : end;
+          level = levels[c];
+        }
+        for (std::size_t piece_start = stretch_start; piece_start < stretch_end;) {
+          const std::size_t piece_stop = piece_end(bytes, piece_start, stretch_end);
+          for (Piece& piece : state_->shape_with_fallback(range.font_id, bytes, piece_start, piece_stop, level)) {
+            if (bidi) {
+              shaped.push_back({std::move(piece), &range});
+            } else {
+              runs.push_back(place(piece, range));
+              runs.back().utf8_ix = runs.back().glyphs.front().index;
+            }
+          }
+          piece_start = piece_stop;
+        }
+        stretch_start = stretch_end;
+      }
+    }
+    start = end;
+  }
+
+  if (bidi) {
+    // Placed left to right, in the order the levels give.
+    // A run covers the bytes from its first character to the next run's in
+    // text order (so a multi-byte character or a ligature at its end is
+    // counted whole).
+    std::vector<std::uint8_t> run_levels;
+    std::vector<std::size_t> run_starts;
+    run_levels.reserve(shaped.size());
+    run_starts.reserve(shaped.size() + 1);
+    for (const Shaped& piece : shaped) {
+      run_levels.push_back(piece.piece.bidi_level);
+      run_starts.push_back(piece.piece.glyphs.front().cluster);
+    }
+    run_starts.push_back(start);
+    runs.reserve(shaped.size());
+    for (const std::size_t i : zuda::line::visual_order(run_levels)) {
+      runs.push_back(place(shaped[i].piece, *shaped[i].range));
+      runs.back().utf8_ix = run_starts[i];
+      runs.back().len = run_starts[i + 1] - run_starts[i];
+    }
+  } else {
+    // In text order, each run up to the next one's first character.
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      runs[i].len = (i + 1 < runs.size() ? runs[i + 1].utf8_ix : start) - runs[i].utf8_ix;
+    }
   }
   return zuda::line::Line(std::move(runs), text, pen);
 }

@@ -53,12 +53,13 @@ bool close_wrap_width(const std::optional<Pixels>& a, const std::optional<Pixels
 
 }  // namespace
 
-// What shaping a span's text needs, fixed at its request_layout: the text,
-// its runs resolved against the window's style, and the wrap rules.
-struct SpanShaping {
+// What a span's lines are made from besides the width, fixed at its
+// request_layout: the text, its runs resolved against the window's style,
+// and the wrap rules. Equal inputs shaped for one width give equal lines, so
+// lines kept from an earlier frame serve a span whose inputs equal theirs.
+struct SpanInputs {
   xstd::SharedString text;
   std::vector<text_system::LineRun> line_runs;
-  std::shared_ptr<text_system::WindowTextSystem> text_system;
   Pixels line_height;
   std::optional<std::size_t> line_clamp;
   std::optional<style::TextOverflow> text_overflow;
@@ -68,11 +69,27 @@ struct SpanShaping {
 
   bool wraps() const { return line_clamp.has_value() || white_space == style::WhiteSpace::Normal; }
 
+  friend bool operator==(const SpanInputs& a, const SpanInputs& b) {
+    const std::string_view a_text = a.text.view();
+    const std::string_view b_text = b.text.view();
+    const bool same_text = (a_text.data() == b_text.data() && a_text.size() == b_text.size()) || a_text == b_text;
+    return same_text && a.line_runs == b.line_runs && a.line_height == b.line_height &&
+           a.line_clamp == b.line_clamp && a.text_overflow == b.text_overflow && a.white_space == b.white_space &&
+           a.text_align == b.text_align && a.overflow_wrap == b.overflow_wrap;
+  }
+};
+
+// What shaping a span's text needs: its inputs and the window's text system.
+struct SpanShaping {
+  std::shared_ptr<const SpanInputs> inputs;
+  std::shared_ptr<text_system::WindowTextSystem> text_system;
+
   // The lines for `wrap_width` (none: unbroken but for hard breaks).
   SpanLayoutState shape(std::optional<Pixels> wrap_width) const {
     SpanLayoutState shaped;
-    shaped.line_boxes = text_system->text_shaper()->shape(text, line_runs, std::nullopt, line_height, wrap_width,
-                                                          line_clamp, overflow_wrap);
+    shaped.line_boxes = text_system->text_shaper()->shape(inputs->text, inputs->line_runs, std::nullopt,
+                                                          inputs->line_height, wrap_width, inputs->line_clamp,
+                                                          inputs->overflow_wrap);
     Size<Pixels> size{};
     for (const line::LineBox& line_box : shaped.line_boxes) {
       size.width = std::max(size.width, line_box.size().width);
@@ -80,16 +97,22 @@ struct SpanShaping {
     }
     size.width = size.width.ceil();
     shaped.shaped = true;
-    shaped.text_overflow = text_overflow;
+    shaped.inputs = inputs;
+    shaped.text_overflow = inputs->text_overflow;
     shaped.wrap_width = wrap_width;
     shaped.size = size;
-    shaped.line_height = line_height;
-    shaped.text_align = text_align;
+    shaped.line_height = inputs->line_height;
+    shaped.text_align = inputs->text_align;
     return shaped;
   }
 };
 
 namespace {
+
+// Whether `state`'s lines were shaped from `inputs`.
+bool shaped_from(const SpanLayoutState& state, const std::shared_ptr<const SpanInputs>& inputs) {
+  return state.shaped && state.inputs && (state.inputs == inputs || *state.inputs == *inputs);
+}
 
 // The measure of one span for one layout pass: the engine may ask it for
 // several widths, in any order, and need not end with the one it settles on;
@@ -100,47 +123,50 @@ struct SpanMeasure {
 
   Size<Pixels> operator()(Size<std::optional<Pixels>> known, Size<AvailableSpace> available, window::Window&,
                           app::App&) {
+    const SpanInputs& inputs = *shaping->inputs;
     std::optional<Pixels> wrap_width;
-    if (shaping->wraps() && available.width.kind() != AvailableSpace::Kind::MaxContent) {
+    if (inputs.wraps() && available.width.kind() != AvailableSpace::Kind::MaxContent) {
       wrap_width = known.width.value_or(available.width.definite().value_or(Pixels{}));
     }
     const util::SharedCell<SpanLayoutState>& cell = span_layout.state();
+    const auto last = cell->borrow_mut();
+    last->shaping = shaping;
 
-    // A text that wraps or truncates asks for no width of its own.
-    if (available.width.kind() == AvailableSpace::Kind::MinContent && (wrap_width || shaping->text_overflow)) {
-      SpanLayoutState shortcut;
-      shortcut.shaping = shaping;
-      shortcut.wrap_width = wrap_width;
-      shortcut.size = Size<Pixels>{Pixels{}, shaping->line_height};
-      *cell->borrow_mut() = std::move(shortcut);
-      return {Pixels{}, shaping->line_height};
+    // A text that wraps or truncates asks for no width of its own, and as
+    // much for the wrap width that question came with; the lines it has stay
+    // for the widths asked next.
+    const Size<Pixels> no_room{Pixels{}, inputs.line_height};
+    if (available.width.kind() == AvailableSpace::Kind::MinContent && (wrap_width || inputs.text_overflow)) {
+      last->min_content_wrap_width = wrap_width;
+      return no_room;
+    }
+    if (last->min_content_wrap_width && !inputs.text_overflow &&
+        same_wrap_width(*last->min_content_wrap_width, wrap_width)) {
+      return no_room;
     }
 
-    {
-      const auto last = cell->borrow_mut();
-      if (last->size && same_wrap_width(last->wrap_width, wrap_width) && last->text_overflow == shaping->text_overflow) {
-        last->shaping = shaping;
-        return *last->size;
-      }
+    if (last->size && same_wrap_width(last->wrap_width, wrap_width) && shaped_from(*last, shaping->inputs)) {
+      return *last->size;
     }
 
     SpanLayoutState measured = shaping->shape(wrap_width);
     measured.shaping = shaping;
     const Size<Pixels> size = *measured.size;
-    *cell->borrow_mut() = std::move(measured);
+    *last = std::move(measured);
     return size;
   }
 };
 
 // Prepaint's half of the measure: the lines, shaped again when the width the
-// layout gave the span is not the one they were shaped for, or when only a
-// min-content answer was made. The shaping inputs are let go either way, so
-// a kept layout holds no text system past its frame.
+// layout gave the span is not the one they were shaped for, or when they
+// were shaped from other inputs (only a min-content answer was made this
+// frame). The shaping inputs are let go either way, so a kept layout holds
+// no text system past its frame.
 void fit_lines_to_width(SpanLayoutState& state, Pixels width) {
   std::shared_ptr<const SpanShaping> shaping = std::move(state.shaping);
   if (!shaping) return;
-  const std::optional<Pixels> wrap_width = shaping->wraps() ? std::optional(width) : std::nullopt;
-  if (state.shaped && close_wrap_width(state.wrap_width, wrap_width)) return;
+  const std::optional<Pixels> wrap_width = shaping->inputs->wraps() ? std::optional(width) : std::nullopt;
+  if (shaped_from(state, shaping->inputs) && close_wrap_width(state.wrap_width, wrap_width)) return;
   XLOG_DEBUG_T(kLayoutTarget, "shaped again for the laid out width {:?}", width);
   state = shaping->shape(wrap_width);
 }
@@ -223,15 +249,15 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
   XLOG_DEBUG_T(kSpanTarget, "text_style={}, span_style_runs=[{}], line_runs={}", text_style, fmt::join(runs, ", "),
                debug_line_runs(line_runs));
 
-  auto shaping = std::make_shared<const SpanShaping>(SpanShaping{.text = text_,
-                                                                .line_runs = std::move(line_runs),
-                                                                .text_system = std::move(text_system),
-                                                                .line_height = line_height,
-                                                                .line_clamp = text_style.line_clamp,
-                                                                .text_overflow = text_style.text_overflow,
-                                                                .white_space = text_style.white_space,
-                                                                .text_align = text_style.text_align,
-                                                                .overflow_wrap = text_style.overflow_wrap});
+  auto inputs = std::make_shared<const SpanInputs>(SpanInputs{.text = text_,
+                                                              .line_runs = std::move(line_runs),
+                                                              .line_height = line_height,
+                                                              .line_clamp = text_style.line_clamp,
+                                                              .text_overflow = text_style.text_overflow,
+                                                              .white_space = text_style.white_space,
+                                                              .text_align = text_style.text_align,
+                                                              .overflow_wrap = text_style.overflow_wrap});
+  auto shaping = std::make_shared<const SpanShaping>(SpanShaping{std::move(inputs), std::move(text_system)});
   const layout::LayoutId layout_id = window.request_measured_layout(
       style::Style{}, SpanMeasure{.shaping = std::move(shaping), .span_layout = span_layout_});
   return {layout_id, {}};

@@ -46,7 +46,7 @@ void Line::set_span_element_layouts(std::optional<std::span<const line::SpanElem
   const geometry::Pixels unwrapped_width = width;
   geometry::Pixels offset;
   std::size_t next_span = 0;
-  util::SmallVec<LineItem, 32> placed;
+  LineItems placed;
   const auto place_span = [&](line::SpanElementLayout span, geometry::Pixels x) {
     span.bounds.origin.x = x;
     offset += span.bounds.size.width;

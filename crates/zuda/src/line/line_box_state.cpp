@@ -36,58 +36,93 @@ struct SegmentGlyph {
   bool is_marker() const { return span != nullptr; }
 };
 
+// The glyph `glyph_ix` of `run`, item `item_ix`, as an entry at `x`.
+SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std::size_t item_ix, std::size_t glyph_ix,
+                         Pixels x) {
+  const PlacedGlyph& glyph = run.glyphs[glyph_ix];
+  if (glyph.index >= text.size() || (static_cast<unsigned char>(text[glyph.index]) & 0xC0) == 0x80) {
+    xlog::fatal(fmt::format("glyph index {} is not a character start of a line of {} bytes", glyph.index, text.size()));
+  }
+  std::size_t at = glyph.index;
+  return {.line_item_ix = item_ix,
+          .glyph_ix = glyph_ix,
+          .utf8_ix = glyph.index,
+          .line_height = run.line_height,
+          .advance = run.glyph_end_x(glyph_ix) - glyph.position.x,
+          .x = x,
+          .c = zuda::detail::next_char(text, at)};
+}
+
 // The line's glyphs and inline elements in text order, on a row of their
-// own. A line that reads left to right keeps its row. Otherwise the items
-// go by their first byte (an inline element before the run starting at its
-// index), a right-to-left run's glyphs from its right end, and each entry's
-// x is the width of the text before it.
-std::vector<SegmentGlyph> flatten(const Line& line) {
-  const std::string_view text = line.text.view();
-  const bool in_place = line.reads_left_to_right();
-  std::vector<std::size_t> order(line.items.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  if (!in_place) {
+// own, entry k answered by `at(k)`. A line that reads left to right keeps
+// its row, and its entries are made as they are asked for: the wrap of a
+// long line holds no copy of its glyphs. Otherwise they are made once: the
+// items go by their first byte (an inline element before the run starting
+// at its index), a right-to-left run's glyphs from its right end, and each
+// entry's x is the width of the text before it.
+class LineEntries {
+ public:
+  explicit LineEntries(const Line& line) : line_(line), text_(line.text.view()) {
+    if (line.reads_left_to_right()) {
+      item_starts_.reserve(line.items.size() + 1);
+      std::size_t count = 0;
+      for (const LineItem& item : line.items) {
+        item_starts_.push_back(count);
+        count += std::holds_alternative<SpanElementLayout>(item) ? 1 : std::get<GlyphRun>(item).glyphs.size();
+      }
+      item_starts_.push_back(count);
+      return;
+    }
+    std::vector<std::size_t> order(line.items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::stable_sort(order, {}, [&](std::size_t item_ix) {
       const LineItem& item = line.items[item_ix];
       if (const auto* span = std::get_if<SpanElementLayout>(&item)) return std::pair(span->utf8_ix, 0);
       return std::pair(std::get<GlyphRun>(item).utf8_ix, 1);
     });
+    Pixels pen;
+    for (const std::size_t item_ix : order) {
+      const LineItem& item = line.items[item_ix];
+      if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
+        made_.push_back({.line_item_ix = item_ix, .utf8_ix = span->utf8_ix, .x = pen, .span = span});
+        pen += span->bounds.size.width;
+        continue;
+      }
+      const GlyphRun& run = std::get<GlyphRun>(item);
+      for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+        made_.push_back(glyph_entry(text_, run, item_ix, run.right_to_left() ? run.glyphs.size() - 1 - k : k, pen));
+        pen += made_.back().advance;
+      }
+    }
   }
-  std::vector<SegmentGlyph> entries;
-  entries.reserve(line.items.size());
-  Pixels pen;
-  for (const std::size_t item_ix : order) {
-    const LineItem& item = line.items[item_ix];
+
+  std::size_t size() const { return item_starts_.empty() ? made_.size() : item_starts_.back(); }
+
+  SegmentGlyph at(std::size_t k) const {
+    if (item_starts_.empty()) return made_[k];
+    // Mostly asked in order: the item of the last answer first.
+    if (!(item_starts_[item_] <= k && k < item_starts_[item_ + 1])) {
+      item_ = static_cast<std::size_t>(std::ranges::upper_bound(item_starts_, k) - item_starts_.begin()) - 1;
+    }
+    const LineItem& item = line_.items[item_];
     if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
-      entries.push_back({.line_item_ix = item_ix,
-                         .utf8_ix = span->utf8_ix,
-                         .x = in_place ? span->bounds.origin.x : pen,
-                         .span = span});
-      pen += span->bounds.size.width;
-      continue;
+      return {.line_item_ix = item_, .utf8_ix = span->utf8_ix, .x = span->bounds.origin.x, .span = span};
     }
     const GlyphRun& run = std::get<GlyphRun>(item);
-    for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
-      const std::size_t glyph_ix = run.right_to_left() ? run.glyphs.size() - 1 - k : k;
-      const PlacedGlyph& glyph = run.glyphs[glyph_ix];
-      if (glyph.index >= text.size() || (static_cast<unsigned char>(text[glyph.index]) & 0xC0) == 0x80) {
-        xlog::fatal(
-            fmt::format("glyph index {} is not a character start of a line of {} bytes", glyph.index, text.size()));
-      }
-      std::size_t at = glyph.index;
-      const Pixels advance = run.glyph_end_x(glyph_ix) - glyph.position.x;
-      entries.push_back({.line_item_ix = item_ix,
-                         .glyph_ix = glyph_ix,
-                         .utf8_ix = glyph.index,
-                         .line_height = run.line_height,
-                         .advance = advance,
-                         .x = in_place ? glyph.position.x : pen,
-                         .c = zuda::detail::next_char(text, at)});
-      pen += advance;
-    }
+    const std::size_t glyph_ix = k - item_starts_[item_];
+    return glyph_entry(text_, run, item_, glyph_ix, run.glyphs[glyph_ix].position.x);
   }
-  return entries;
-}
+
+  // The entries of a line that does not read left to right throughout.
+  std::span<const SegmentGlyph> made() const { return made_; }
+
+ private:
+  const Line& line_;
+  std::string_view text_;
+  std::vector<std::size_t> item_starts_;  // left to right: the first entry of each item, then the count
+  mutable std::size_t item_ = 0;
+  std::vector<SegmentGlyph> made_;  // otherwise: all of them
+};
 
 // A stretch of one segment drawn by one item: some glyphs of a run (from
 // `first` to `last` in the run's order) or an inline element.
@@ -107,7 +142,7 @@ struct SegmentPiece {
 void lay_out_in_visual_order(Line& line, std::span<const SegmentGlyph> entries,
                              std::span<const std::size_t> first_entries, std::span<Segment> segments,
                              std::vector<Pixels>& span_x_by_item) {
-  util::SmallVec<LineItem, 32> placed;
+  LineItems placed;
   span_x_by_item.assign(line.items.size(), Pixels());
   Pixels x;
   for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -209,7 +244,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
                  overflow_wrap ? fmt::format("Some({:?})", *overflow_wrap) : std::string("None"));
   }
   const std::string_view text = line.text.view();
-  const std::vector<SegmentGlyph> entries = flatten(line);
+  const LineEntries entries(line);
   const OverflowWrap mode = overflow_wrap.value_or(OverflowWrap::WrapNormal);
   const std::size_t last_byte = text.empty() ? 0 : text.size() - 1;
 
@@ -224,7 +259,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   std::vector<std::size_t> span_items;  // the item of each inline element collected
 
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const SegmentGlyph& entry = entries[k];
+    const SegmentGlyph entry = entries.at(k);
     visited_end = k + 1;
     if (entry.is_marker()) {
       if (!span_element_layouts) span_element_layouts.emplace();
@@ -238,16 +273,10 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     }
     if (entry.c == U'\n') continue;
 
+    // Nothing is logged per character: a long line at debug level would
+    // write its text many times over.
     const bool word = is_word_char(entry.c);
-    if (debug) {
-      XLOG_DEBUG_T(kLogTarget, "segment_glyph.char={}, utf8_ix={}, is_word_char={}", zuda::detail::debug_char(entry.c),
-                   entry.utf8_ix, word);
-    }
     if (word ? previous == U' ' || mode == OverflowWrap::WrapAnywhere : entry.c != U' ') candidate = k;
-    if (debug) {
-      XLOG_DEBUG_T(kLogTarget, "segment_glyph.char={}, word_utf8_ix= {}", zuda::detail::debug_char(entry.c),
-                   debug_optional_count(candidate != kNone ? std::optional(entries[candidate].utf8_ix) : std::nullopt));
-    }
 
     const Pixels end = entry.x + entry.advance - segment_x;
     const bool overflow = end.value > wrap_width.value;
@@ -255,8 +284,8 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     if (overflow && mode == OverflowWrap::WrapNormal && word) {
       // Inside a word: only where the word ends in a character that would
       // overflow too, or at the line's last byte; otherwise the word goes on.
-      const SegmentGlyph* next = k + 1 < entries.size() ? &entries[k + 1] : nullptr;
-      breaks = (next != nullptr && !next->is_marker() && !is_word_char(next->c) &&
+      const std::optional<SegmentGlyph> next = k + 1 < entries.size() ? std::optional(entries.at(k + 1)) : std::nullopt;
+      breaks = (next && !next->is_marker() && !is_word_char(next->c) &&
                 (end + next->advance).value > wrap_width.value) ||
                entry.utf8_ix == last_byte;
     }
@@ -271,8 +300,8 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
       // Inline elements standing right before the break's glyph go down
       // with it: they sit at its byte index.
       std::size_t start_ix = candidate != kNone ? candidate : k;
-      while (start_ix > 0 && entries[start_ix - 1].is_marker()) --start_ix;
-      const SegmentGlyph& start = entries[start_ix];
+      while (start_ix > 0 && entries.at(start_ix - 1).is_marker()) --start_ix;
+      const SegmentGlyph start = entries.at(start_ix);
       wrapped.push_back(
           {.line_item_ix = start.line_item_ix, .glyph_ix = start.glyph_ix, .utf8_ix = start.utf8_ix, .x = start.x});
       first_entries.push_back(start_ix);
@@ -286,7 +315,8 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     Segment& segment = wrapped[i];
     const std::size_t entries_end = i + 1 < wrapped.size() ? first_entries[i + 1] : visited_end;
     for (std::size_t k = first_entries[i]; k < entries_end; ++k) {
-      if (!entries[k].is_marker()) segment.height = std::max(segment.height, entries[k].line_height);
+      const SegmentGlyph entry = entries.at(k);
+      if (!entry.is_marker()) segment.height = std::max(segment.height, entry.line_height);
     }
     if (i + 1 < wrapped.size()) {
       segment.len = wrapped[i + 1].utf8_ix - segment.utf8_ix;
@@ -299,7 +329,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
 
   if (!line.reads_left_to_right()) {
     std::vector<Pixels> span_x_by_item;
-    lay_out_in_visual_order(line, entries, first_entries, {wrapped.data(), wrapped.size()}, span_x_by_item);
+    lay_out_in_visual_order(line, entries.made(), first_entries, {wrapped.data(), wrapped.size()}, span_x_by_item);
     if (span_element_layouts) {
       for (std::size_t j = 0; j < span_items.size(); ++j) {
         (*span_element_layouts)[j].bounds.origin.x = span_x_by_item[span_items[j]];

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "xlog/xlog.h"
 #include "line/debug_list.h"
@@ -118,6 +120,37 @@ void for_each_glyph(const Segment& segment, const Segment* next, std::span<const
   }
 }
 
+namespace {
+
+// How many glyphs of `segment` end within `room` of its start, none when the
+// segment is not wider than `available_width` (or not comparable). Along a
+// row read left to right glyphs end further right one after the other (a
+// mark moved back onto its letter by less than a glyph's width): the count
+// stops a whole available width past the room.
+std::optional<std::size_t> truncate_ix(const Segment& segment, const Segment* next, std::span<const LineItem> items,
+                                       Pixels room, Pixels available_width, bool left_to_right) {
+  if (!(segment.width.value > available_width.value)) return std::nullopt;
+  std::size_t fitting = 0;
+  bool done = false;
+  for (std::size_t item_ix = segment.line_item_ix;
+       !done && !items.empty() && item_ix <= last_item(next, items) && item_ix < items.size(); ++item_ix) {
+    const auto* run = std::get_if<GlyphRun>(&items[item_ix]);
+    if (run == nullptr) continue;
+    const xstd::Range glyphs = visited_glyphs(*run, item_ix, segment, next);
+    for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
+      const Pixels right = run->glyph_end_x(g) - segment.x;
+      if (right <= room) ++fitting;
+      if (left_to_right && right.value > (room + available_width).value) {
+        done = true;
+        break;
+      }
+    }
+  }
+  return fitting;
+}
+
+}  // namespace
+
 util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(std::span<const Segment> segments,
                                                                             std::span<const LineItem> line_items,
                                                                             std::optional<Pixels> ellipsis_width,
@@ -126,23 +159,9 @@ util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(std:
                line_items.size());
   util::SmallVec<std::optional<std::size_t>, 1> truncate_ixes;
   if (!ellipsis_width) return truncate_ixes;
-  const Pixels room = available_width - *ellipsis_width;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    const Segment& segment = segments[i];
-    // Not wider (or not comparable): the segment is painted whole.
-    if (!(segment.width.value > available_width.value)) {
-      truncate_ixes.push_back(std::nullopt);
-      continue;
-    }
-    std::size_t fitting = 0;
-    for_each_glyph(segment, i + 1 < segments.size() ? &segments[i + 1] : nullptr, line_items,
-                   [&](const GlyphRun& run, std::size_t g, Pixels right) {
-                     const Pixels x = run.glyphs[g].position.x;
-                     XLOG_DEBUG_T(kTruncateTarget, "glyph position_x={:?}, width={:?}, utf8_ix={}, glyph_id={}", x,
-                                  right - x, run.glyphs[g].index, run.glyphs[g].id.value);
-                     if (right - segment.x <= room) ++fitting;
-                   });
-    truncate_ixes.push_back(fitting);
+    truncate_ixes.push_back(truncate_ix(segments[i], i + 1 < segments.size() ? &segments[i + 1] : nullptr, line_items,
+                                        available_width - *ellipsis_width, available_width, false));
   }
   XLOG_DEBUG_T(kTruncateTarget, "segment_truncate_ixes={}",
                debug_truncate_ixes({truncate_ixes.data(), truncate_ixes.size()}));
@@ -167,42 +186,159 @@ xstd::Result<void> paint_ellipsis(const xstd::SharedString& ellipsis, color::Hsl
   return {};
 }
 
+// Where a segment begins in the style runs: the next run to start and, while
+// one is being painted, the bytes it has left. Between two segments nothing
+// else is carried over: every stretch ends with its glyph run's glyphs.
+struct StyleCursor {
+  std::size_t next_style_run = 0;
+  std::optional<std::size_t> remaining_len;  // of run next_style_run − 1, while it paints
+};
+
+struct SegmentStyleStarts {
+  std::vector<StyleCursor> starts;  // one per segment
+};
+
+namespace {
+
+// The stretch of style run `cursor.next_style_run − 1` that painting goes on
+// with; where it stands is set by the glyph it resumes at.
+LinePaintRun resumed_run(const LineStyleRun& style, std::size_t remaining_len, Pixels origin_x) {
+  return LinePaintRun{.color = style.color,
+                      .remaining_len = remaining_len,
+                      .strikethrough = style.strikethrough,
+                      .underline = style.underline,
+                      .background_color = style.background_color,
+                      .start_x = Pixels{},
+                      .aligned_start_x = Pixels{},
+                      .origin_x = origin_x,
+                      .line_top = Pixels{},
+                      .underline_y = Pixels{},
+                      .strikethrough_y = Pixels{}};
+}
+
+// Calls `visit(run, glyphs)` with the glyphs of each glyph run `segment`
+// draws, in order.
+template <typename Visit>
+void for_each_glyph_range(const Segment& segment, const Segment* next, std::span<const LineItem> items, Visit visit) {
+  if (items.empty()) return;
+  for (std::size_t item_ix = segment.line_item_ix; item_ix <= last_item(next, items) && item_ix < items.size();
+       ++item_ix) {
+    if (const auto* run = std::get_if<GlyphRun>(&items[item_ix])) visit(*run, visited_glyphs(*run, item_ix, segment, next));
+  }
+}
+
+// Uses up the style runs over the glyphs of `segment` as painting does,
+// painting nothing.
+void pass_over(StyleCursor& cursor, const Segment& segment, const Segment* next, std::span<const LineItem> items,
+               std::span<const LineStyleRun> style_runs) {
+  std::size_t consumed = 0;
+  for_each_glyph_range(segment, next, items, [&](const GlyphRun& run, xstd::Range glyphs) {
+    for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
+      if (!cursor.remaining_len && cursor.next_style_run < style_runs.size()) {
+        cursor.remaining_len = style_runs[cursor.next_style_run++].len;
+      }
+      if (!cursor.remaining_len) continue;
+      std::size_t& remaining = *cursor.remaining_len;
+      const std::size_t end = run.glyph_end_index(g);
+      const std::size_t index = run.glyphs[g].index;
+      if (end > index + 1) remaining = remaining > end - index - 1 ? remaining - (end - index - 1) : 0;
+      ++consumed;
+      if (g + 1 == glyphs.end || consumed >= remaining) {
+        remaining = remaining > consumed ? remaining - consumed : 0;
+        consumed = 0;
+        if (remaining == 0) cursor.remaining_len.reset();
+      }
+    }
+  });
+}
+
+const SegmentStyleStarts& style_starts_of(const LineBox& line_box) {
+  if (!line_box.segment_style_starts) {
+    auto made = std::make_shared<SegmentStyleStarts>();
+    const std::span<const Segment> segments = line_box.segments();
+    const std::span<const LineItem> items{line_box.state->line.items.data(), line_box.state->line.items.size()};
+    const std::span<const LineStyleRun> style_runs{line_box.line_style_runs.data(), line_box.line_style_runs.size()};
+    made->starts.reserve(segments.size());
+    StyleCursor cursor;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      made->starts.push_back(cursor);
+      pass_over(cursor, segments[i], i + 1 < segments.size() ? &segments[i + 1] : nullptr, items, style_runs);
+    }
+    line_box.segment_style_starts = std::move(made);
+  }
+  return *line_box.segment_style_starts;
+}
+
+// Whether anything of a segment at `top`, `height` tall, can show in `mask`:
+// its glyphs and decorations reach at most a line above and below it.
+bool may_show(Pixels top, Pixels height, const geometry::Bounds<Pixels>& mask) {
+  return top + height * 2.0f > mask.origin.y && top - height < mask.origin.y + mask.size.height;
+}
+
+}  // namespace
+
 xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xstd::SharedString>& ellipsis,
                                   std::optional<xstd::Range> visible_segments, window::PaintContext& paint,
                                   Point<Pixels> origin, Pixels available_width) const {
+  const geometry::Bounds<Pixels> mask = paint.content_mask().bounds;
+  // Nothing of a line wholly outside the mask would be drawn, its layer
+  // included.
+  if (!may_show(origin.y, size().height, mask)) return {};
   const std::optional<Pixels> ellipsis_width = compute_ellipsis_width(ellipsis, paint);
   XLOG_DEBUG_T(kLineBoxTarget, "ellipsis_width={}", debug_optional(ellipsis_width));
   return paint.paint_layer({origin, size()}, [&]() -> xstd::Result<void> {
     const std::span<const LineItem> items{state->line.items.data(), state->line.items.size()};
     const std::span<const Segment> all_segments = segments();
-    const auto truncate_ixes = compute_segment_truncate_ixes(all_segments, items, ellipsis_width, available_width);
-    XLOG_DEBUG_T(kLineBoxTarget, "segment_truncate_ixes={}, line_style_runs={:?}",
-                 debug_truncate_ixes({truncate_ixes.data(), truncate_ixes.size()}), detail::debug_list(line_style_runs));
+    const std::span<const LineStyleRun> style_runs{line_style_runs.data(), line_style_runs.size()};
+    XLOG_DEBUG_T(kLineBoxTarget, "line_style_runs={:?}", detail::debug_list(line_style_runs));
     text_system::TextSystem& text_system = paint.text_system()->text_system();
+    // Glyphs go left to right along each segment: one past the mask's right
+    // edge ends what the segment shows.
+    const bool left_to_right = state->line.reads_left_to_right();
+    const Pixels mask_right = mask.origin.x + mask.size.width;
 
-    std::size_t next_style_run = 0;
+    StyleCursor cursor;
+    // Set once a segment was left out: the next one resumes from its start.
+    bool resume = false;
     std::optional<LinePaintRun> run;
     Pixels y{};
     for (std::size_t i = 0; i < all_segments.size(); ++i) {
       const Segment& segment = all_segments[i];
-      XLOG_DEBUG_T(kLineBoxTarget, "segment_ix={}", i);
-      if (visible_segments && !(visible_segments->start <= i && i < visible_segments->end)) {
-        y += segment.height;
-        continue;
-      }
       const Pixels line_top = origin.y + y;
       y += segment.height;
+      const bool listed = !visible_segments || (visible_segments->start <= i && i < visible_segments->end);
+      if (!listed || !may_show(line_top, segment.height, mask)) {
+        resume = true;
+        continue;
+      }
+      XLOG_DEBUG_T(kLineBoxTarget, "segment_ix={}", i);
       if (items.empty()) continue;
+      if (resume) {
+        cursor = style_starts_of(*this).starts[i];
+        run.reset();
+        if (cursor.remaining_len) {
+          run = resumed_run(style_runs[cursor.next_style_run - 1], *cursor.remaining_len, origin.x);
+        }
+        resume = false;
+      }
       const Segment* next = i + 1 < all_segments.size() ? &all_segments[i + 1] : nullptr;
       XLOG_DEBUG_T(kLineBoxTarget, "segment_line_item_ix={}, next_segment_line_item_ix={}", segment.line_item_ix,
                    next != nullptr ? fmt::format("Some({})", next->line_item_ix) : std::string("None"));
       // The glyph the ellipsis replaces (the segment is cut there); none for a segment painted whole.
-      const std::size_t cut_at = i < truncate_ixes.size() && truncate_ixes[i] ? *truncate_ixes[i]
-                                                                                : std::numeric_limits<std::size_t>::max();
+      std::size_t cut_at = std::numeric_limits<std::size_t>::max();
+      if (ellipsis_width) {
+        const std::optional<std::size_t> truncated =
+            truncate_ix(segment, next, items, available_width - *ellipsis_width, available_width, left_to_right);
+        cut_at = truncated.value_or(cut_at);
+      }
+      XLOG_DEBUG_T(kLineBoxTarget, "segment_truncate_ix={}",
+                   cut_at != std::numeric_limits<std::size_t>::max() ? fmt::format("Some({})", cut_at)
+                                                                     : std::string("None"));
       std::size_t glyph_counter = 0;
+      bool past_mask = false;
 
-      for (std::size_t item_ix = segment.line_item_ix; item_ix <= last_item(next, items) && item_ix < items.size();
-           ++item_ix) {
+      for (std::size_t item_ix = segment.line_item_ix;
+           !past_mask && item_ix <= last_item(next, items) && item_ix < items.size(); ++item_ix) {
         const auto* glyph_run = std::get_if<GlyphRun>(&items[item_ix]);
         if (glyph_run == nullptr) continue;  // inline elements paint themselves
         const xstd::Range glyphs = visited_glyphs(*glyph_run, item_ix, segment, next);
@@ -218,12 +354,11 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
 
         for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
           const PlacedGlyph& glyph = glyph_run->glyphs[g];
-          XLOG_DEBUG_T(kLineBoxTarget, "glyph_ix={}, glyph={}", g, glyph.id.value);
           const Pixels x = aligned_x(glyph.position.x, segment, align, available_width);
           const Pixels absolute_x = x + origin.x;
 
-          if (!run && next_style_run < line_style_runs.size()) {
-            const LineStyleRun& style = line_style_runs[next_style_run++];
+          if (!run && cursor.next_style_run < line_style_runs.size()) {
+            const LineStyleRun& style = line_style_runs[cursor.next_style_run++];
             run = LinePaintRun{.color = style.color,
                                .remaining_len = style.len,
                                .strikethrough = style.strikethrough,
@@ -248,7 +383,7 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
           }
 
           const geometry::Bounds<Pixels> glyph_bounds{{absolute_x, line_top}, glyph_size};
-          if (glyph_bounds.intersects(paint.content_mask().bounds)) {
+          if (glyph_bounds.intersects(mask)) {
             const color::Hsla color = run ? run->color : color::black();
             const Point<Pixels> glyph_origin{absolute_x, line_top + metrics.baseline_offset};
             if (glyph_counter == cut_at) {
@@ -265,14 +400,23 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
             }
           }
 
+          // Past the mask's right edge nothing more of the segment shows:
+          // the stretch being painted is drawn to the end of the glyphs (the
+          // mask cuts it where it would), and the next segment resumes in
+          // its own style.
+          past_mask = left_to_right && absolute_x.value > (mask_right + glyph_size.width).value && g + 1 < glyphs.end;
           if (run) {
             ++run->consumed;
-            if (g + 1 == glyphs.end || run->consumed >= run->remaining_len) {
-              const Pixels width = glyph_run->glyph_end_x(g) - run->start_x;
+            if (g + 1 == glyphs.end || run->consumed >= run->remaining_len || past_mask) {
+              const Pixels width = glyph_run->glyph_end_x(past_mask ? glyphs.end - 1 : g) - run->start_x;
               if (!paint_line_paint_run(*run, paint, width, glyph_run->line_height)) run.reset();
             }
           }
           ++glyph_counter;
+          if (past_mask) {
+            resume = true;
+            break;
+          }
         }
       }
     }

@@ -18,6 +18,7 @@ using line::testing::kLineHeight;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr color::Hsla kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr color::Hsla kRed{0.0f, 1.0f, 0.5f, 1.0f};
@@ -135,7 +136,8 @@ TEST_F(TextShaperTest, LogsItsStepsAtDebugLevel) {
   EXPECT_THAT(by_target, Contains(HasSubstr("zuda::line::line_box_state_cache: compute line box state, "
                                             "line_cacke_key=LineCacheKey { text: \"abc\", font_runs: [FontRange {")));
   EXPECT_THAT(by_target, Contains(HasSubstr("zuda::line::line_box_state: wrap_width=")));
-  EXPECT_THAT(by_target, Contains("zuda::line::line_box_state: segment_glyph.char='a', utf8_ix=0, is_word_char=true"));
+  // Nothing is logged per character or glyph.
+  EXPECT_THAT(by_target, Not(Contains(HasSubstr("segment_glyph.char="))));
   EXPECT_THAT(by_target, Contains(HasSubstr("zuda::text_system::text_shaper: line_style_runs=[LineStyleRun {")));
 }
 

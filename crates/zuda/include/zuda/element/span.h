@@ -10,18 +10,21 @@
 //   measure         (the layout engine, any number of times) shapes the
 //                   text for the width offered, except for a min-content
 //                   width when the text wraps or truncates (no room asked)
-//                   and for a repeat of the last wrap width and overflow
-//                   marker (the last size answered again);
+//                   and when the layout's lines were shaped from the same
+//                   text, runs and style for that width (their size is
+//                   answered again, in this frame or a later one);
 //   prepaint        fits the lines to the width the layout settled on,
-//                   shaping them again when the last measurement was made
-//                   for another one, and records the span's bounds;
-//   paint           draws the line boxes top to bottom; painting a layout
-//                   that was never prepainted stops the program.
+//                   shaping them again when they were shaped for another
+//                   one or from other inputs, and records the span's bounds;
+//   paint           draws the line boxes top to bottom, those the content
+//                   mask hides left out; painting a layout that was never
+//                   prepainted stops the program.
 //
-// The layout keeps only its last measurement: a caller that hands in its
-// own SpanLayout (set_span_layout) gives a new one whenever the text, the
-// runs or the style change. The state is a checked cell: a query made while
-// the measure or prepaint writes it stops the program.
+// The layout keeps its last lines: a caller that hands in its own
+// SpanLayout (set_span_layout) and keeps it across frames has a finished
+// text shaped and wrapped once per width and style. The state is a checked
+// cell: a query made while the measure or prepaint writes it stops the
+// program.
 //
 // Strings become elements through a span (text.h). Elements placed inside
 // the text are not supported yet.

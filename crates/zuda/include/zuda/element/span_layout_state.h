@@ -1,9 +1,11 @@
 #pragma once
 
 // SpanLayoutState: what a span's last measurement and prepaint found,
-// shared through its SpanLayout (span.h). The measure writes everything but
-// the bounds (and clears them), prepaint writes the bounds (and the lines,
-// when the layout settled on another width), paint and the queries read.
+// shared through its SpanLayout (span.h). A measurement that shapes lines
+// writes everything but the bounds (and clears them), prepaint writes the
+// bounds (and the lines, when the layout settled on another width), paint
+// and the queries read. Lines shaped once serve every later frame whose span
+// has the same inputs and width.
 
 #include <memory>
 #include <optional>
@@ -16,22 +18,31 @@
 
 namespace zuda::element {
 
-// What shaping the span's text needs; only the span itself reads it.
+// What shaping the span's text needs, and what its lines are made from;
+// only the span itself reads them.
 struct SpanShaping;
+struct SpanInputs;
 
 struct SpanLayoutState {
-  // One per hard line, top to bottom; none after a min-content measurement
-  // that asked for no width (`shaped` false).
+  // One per hard line, top to bottom; none before the first shaping
+  // (`shaped` false).
   text_system::TextShaper::LineBoxes line_boxes;
   bool shaped = false;
+  // The text, runs and rules the lines were shaped from.
+  std::shared_ptr<const SpanInputs> inputs;
+  // The wrap width of the last min-content answer, which asked for no
+  // width: asked again for it, the span answers the same; cleared when lines
+  // are shaped.
+  std::optional<std::optional<geometry::Pixels>> min_content_wrap_width;
   // Set by each measurement of a frame and dropped at its prepaint, which
   // shapes the lines again when the width the layout settled on is not the
   // one last measured.
   std::shared_ptr<const SpanShaping> shaping;
-  // The overflow marker the measurement was made with; painting truncates to it.
+  // The overflow marker the lines were shaped with; painting truncates to it.
   std::optional<style::TextOverflow> text_overflow;
+  // The width the lines were wrapped to (none: unbroken but for hard breaks).
   std::optional<geometry::Pixels> wrap_width;
-  // None until the first measurement.
+  // What the lines measure; none until the first shaping.
   std::optional<geometry::Size<geometry::Pixels>> size;
   // Window coordinates; none until prepaint.
   std::optional<geometry::Bounds<geometry::Pixels>> bounds;

@@ -26,8 +26,14 @@ namespace zuda::line {
 // unwrapped row.
 using LineItem = std::variant<GlyphRun, line::SpanElementLayout>;
 
+// Most lines are one run in one font: one item is kept inline and more go to
+// the heap. A line is kept for every hard line of every text on screen and
+// of every reply laid out, and room for 32 items inline made each one 3 KB
+// whatever its length (a 1 MB reply held 40 MB of empty room).
+using LineItems = util::SmallVec<LineItem, 1>;
+
 struct Line {
-  util::SmallVec<LineItem, 32> items{};
+  LineItems items{};
   xstd::SharedString text{};  // the hard line's text
   // The typographic width of the row, inline elements included.
   geometry::Pixels width{};

@@ -41,6 +41,10 @@ class PaintContext;
 
 namespace zuda::line {
 
+// How far painting has used up a line box's style runs where each of its
+// segments begins (line_paint.cpp).
+struct SegmentStyleStarts;
+
 struct LineBox {
   // Most lines are drawn in one style, so one run is kept inline and more
   // go to the heap: a box is 152 bytes, and ten thousand pasted lines lay
@@ -50,6 +54,9 @@ struct LineBox {
   StyleRuns line_style_runs;
   std::shared_ptr<const LineBoxState> state;
   std::size_t utf8_ix = 0;  // where the hard line starts in the whole text
+  // Made by the first paint that leaves segments out, so that later ones
+  // start a segment in its style without going over the glyphs before it.
+  mutable std::shared_ptr<const SegmentStyleStarts> segment_style_starts{};
 
   // Bytes of the hard line, its line break excluded.
   std::size_t len() const { return state->line.len(); }
@@ -81,8 +88,10 @@ struct LineBox {
   // `origin`, each segment aligned within `available_width`; a segment wider
   // than that is cut before `ellipsis`, when given. Only the segments of
   // `visible_segments` (all when none) are painted, each still at its own
-  // height. Stops at the first glyph that cannot be painted and returns its
-  // error (line_paint.h tells how a line is painted).
+  // height and in the style its text has. What the window's content mask
+  // hides is not visited: segments above or below it, and the rest of a
+  // segment past its right edge. Stops at the first glyph that cannot be
+  // painted and returns its error (line_paint.h tells how a line is painted).
   xstd::Result<void> paint(style::TextAlign align, const std::optional<xstd::SharedString>& ellipsis,
                            std::optional<xstd::Range> visible_segments, window::PaintContext& paint,
                            geometry::Point<geometry::Pixels> origin, geometry::Pixels available_width) const;

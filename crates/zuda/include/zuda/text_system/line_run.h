@@ -29,6 +29,9 @@ struct LineRun {
   // underline and strikethrough (floats compared as numbers), so the two can
   // share one style run. Font, size and line height do not take part.
   bool is_line_style_run_matched(const line::LineStyleRun& style_run) const;
+
+  // Floats compare as numbers.
+  friend bool operator==(const LineRun&, const LineRun&) = default;
 };
 
 }  // namespace zuda::text_system
