@@ -39,6 +39,11 @@ void RichTextSpanCollector::add_span_link_(zuda::element::SpanLink link) {
 
 void RichTextSpanCollector::add_code_block_span_layout_(const CodeBlockTag& tag) {
   rich_text_span_layouts_.emplace_back(tag.span_layout, tag.text_rich_text_range());
+  if (frame_ != nullptr) frame_->note_range(tag.text_rich_text_range());
+}
+
+void RichTextSpanCollector::add_placeholder_span_layout_(zuda::element::SpanLayout placeholder, RichTextRange range) {
+  rich_text_span_layouts_.emplace_back(placeholder, range);
 }
 
 std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
@@ -49,6 +54,9 @@ std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
   std::optional<zuda::element::SpanAndLinks> built =
       std::exchange(span_builder_, zuda::element::SpanBuilder()).build_span_and_span_links();
   if (!built || !range) return std::nullopt;
+  if (frame_ != nullptr) {
+    built->span = std::move(built->span).set_span_layout(frame_->span_layout(built->span.span_layout(), *range));
+  }
   const RichTextSpanLayout& recorded = rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range);
   XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", recorded);
   for (zuda::element::SpanLink& link : built->span_links) span_links_.push_back(std::move(link));

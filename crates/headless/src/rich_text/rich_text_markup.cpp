@@ -57,36 +57,40 @@ std::optional<RichTextRange> RichTextMarkup::tag_text_rich_text_range() const {
       value);
 }
 
-std::vector<RichTextRange> text_rich_text_ranges(std::span<const RichTextMarkup> markups) {
-  std::vector<RichTextRange> ranges;
-  for (const RichTextMarkup& markup : markups) {
-    if (const auto* soft_break = markup.get_if<RichTextMarkup::SoftBreak>()) {
-      const RichTextIx ix = soft_break->rich_text_ix;
-      keep_ascending(ranges, {ix, {ix.tag_text_utf8_ix + 1, ix.rich_text_utf8_ix + 1}});
-    } else if (const auto* text = markup.get_if<RichTextMarkup::Text>()) {
-      keep_ascending(ranges, text->rich_text_range);
-    } else if (const auto* span = markup.get_if<RichTextSpan>()) {
-      if (const auto* code = span->get_if<RichTextSpan::Code>()) keep_ascending(ranges, code->rich_text_range);
-    } else if (const auto* tag = markup.get_if<RichTextTag>()) {
-      if (const auto* code = tag->get_if<CodeBlockTag>()) {
-        for (const RichTextRange& piece : code->pieces()) keep_ascending(ranges, piece);
-      }
+void add_text_rich_text_ranges(std::vector<RichTextRange>& ranges, const RichTextMarkup& markup) {
+  if (const auto* soft_break = markup.get_if<RichTextMarkup::SoftBreak>()) {
+    const RichTextIx ix = soft_break->rich_text_ix;
+    keep_ascending(ranges, {ix, {ix.tag_text_utf8_ix + 1, ix.rich_text_utf8_ix + 1}});
+  } else if (const auto* text = markup.get_if<RichTextMarkup::Text>()) {
+    keep_ascending(ranges, text->rich_text_range);
+  } else if (const auto* span = markup.get_if<RichTextSpan>()) {
+    if (const auto* code = span->get_if<RichTextSpan::Code>()) keep_ascending(ranges, code->rich_text_range);
+  } else if (const auto* tag = markup.get_if<RichTextTag>()) {
+    if (const auto* code = tag->get_if<CodeBlockTag>()) {
+      for (const RichTextRange& piece : code->pieces()) keep_ascending(ranges, piece);
     }
   }
+}
+
+void add_tag_text_rich_text_ranges(std::vector<RichTextRange>& ranges, const RichTextMarkup& markup) {
+  const auto* tag = markup.get_if<RichTextTag>();
+  const auto* code = tag ? tag->get_if<CodeBlockTag>() : nullptr;
+  if (code && !code->pieces().empty()) {
+    for (const RichTextRange& piece : code->pieces()) keep_ascending(ranges, piece);
+  } else if (const auto range = markup.tag_text_rich_text_range()) {
+    keep_ascending(ranges, *range);
+  }
+}
+
+std::vector<RichTextRange> text_rich_text_ranges(std::span<const RichTextMarkup> markups) {
+  std::vector<RichTextRange> ranges;
+  for (const RichTextMarkup& markup : markups) add_text_rich_text_ranges(ranges, markup);
   return ranges;
 }
 
 std::vector<RichTextRange> tag_text_rich_text_ranges(std::span<const RichTextMarkup> markups) {
   std::vector<RichTextRange> ranges;
-  for (const RichTextMarkup& markup : markups) {
-    const auto* tag = markup.get_if<RichTextTag>();
-    const auto* code = tag ? tag->get_if<CodeBlockTag>() : nullptr;
-    if (code && !code->pieces().empty()) {
-      for (const RichTextRange& piece : code->pieces()) keep_ascending(ranges, piece);
-    } else if (const auto range = markup.tag_text_rich_text_range()) {
-      keep_ascending(ranges, *range);
-    }
-  }
+  for (const RichTextMarkup& markup : markups) add_tag_text_rich_text_ranges(ranges, markup);
   return ranges;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "window/paint_fixture.h"
@@ -217,6 +220,84 @@ TEST(LinePaint, ALineOfManyStyleRunsBesideALineOfOnePaintsAndHitTestsEachRun) {
     EXPECT_EQ(boxes[0].utf8_ix_from_position({px(50), px(10)}), 6u);
     EXPECT_EQ(boxes[1].utf8_ix_from_position({px(10), px(10)}), 1u);
   });
+}
+
+// What a mask lets through of a line's glyphs and decorations is what the
+// line painted under no mask shows there: segments above and below the mask
+// are left out, and so is the rest of a row past its right edge, and what is
+// painted keeps the style of its text. Four looks (one underlined, one on a
+// background) over a line that wraps into nine segments, or stays one row.
+TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
+  using Clipped = std::vector<std::tuple<float, float, float, float, float>>;  // left, top, right, bottom, lightness
+  const auto clipped = [](const auto& primitives, const geometry::Bounds<Pixels>& mask, bool with_color) {
+    Clipped out;
+    for (const auto& primitive : primitives) {
+      const float left = std::max(primitive.bounds.origin.x.value, mask.origin.x.value);
+      const float top = std::max(primitive.bounds.origin.y.value, mask.origin.y.value);
+      const float right = std::min((primitive.bounds.origin.x + primitive.bounds.size.width).value,
+                                   (mask.origin.x + mask.size.width).value);
+      const float bottom = std::min((primitive.bounds.origin.y + primitive.bounds.size.height).value,
+                                    (mask.origin.y + mask.size.height).value);
+      if (left < right && top < bottom) {
+        float lightness = 0;
+        if constexpr (requires { primitive.color.l; }) lightness = with_color ? primitive.color.l : 0;
+        out.emplace_back(left, top, right, bottom, lightness);
+      }
+    }
+    std::ranges::sort(out);
+    return out;
+  };
+  // Painted under the mask, or when `segments` is given with those segments
+  // listed as the visible ones (and the mask only to compare).
+  const struct {
+    const char* name;
+    std::optional<float> wrap_width;
+    geometry::Bounds<Pixels> mask;
+    std::optional<xstd::Range> segments;
+  } cases[] = {
+      {"the middle segments", 96.0f, rect(0, 45, 200, 50), std::nullopt},
+      {"the last segments", 96.0f, rect(0, 105, 200, 100), std::nullopt},
+      {"segments 3 and 4 listed", 96.0f, rect(0, 60, 200, 40), xstd::Range{3, 5}},
+      {"the left of a row", std::nullopt, rect(0, 0, 100, 20), std::nullopt},
+      {"the middle of a row", std::nullopt, rect(60, 0, 100, 20), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineFixture f;
+    f.in_window([&](Window& window, App& app) {
+      constexpr color::Hsla kGreen{0.3f, 1.0f, 0.5f, 1.0f};
+      const std::string text = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+      LineRun underlined = LineFixture::run(app, 9, kBlue);
+      underlined.underline = style::UnderlineStyle{px(1), std::nullopt, false};
+      LineRun highlighted = LineFixture::run(app, 14, kGreen);
+      highlighted.background_color = kRed;
+      const std::vector<LineRun> runs = {LineFixture::run(app, 20, kRed), underlined, highlighted,
+                                         LineFixture::run(app, text.size() - 43, kBlue)};
+      const LineBox line = LineFixture::shape(window, text, runs, c.wrap_width);
+      if (c.wrap_width) {
+        ASSERT_EQ(line.segments().size(), 9u);
+      }
+
+      ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(96)));
+      const zuda::scene::Scene& scene = window.next_frame().scene;
+      const Clipped glyphs = clipped(scene.monochrome_sprites(), c.mask, true);
+      const Clipped quads = clipped(scene.quads(), c.mask, false);
+      const Clipped underlines = clipped(scene.underlines(), c.mask, true);
+      ASSERT_FALSE(glyphs.empty());
+
+      window.next_frame().scene.clear();
+      if (c.segments) {
+        ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, c.segments, window, {}, px(96)));
+      } else {
+        window.with_content_mask(hitbox::ContentMask{c.mask}, [&] {
+          ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(96)));
+        });
+      }
+      EXPECT_EQ(clipped(scene.monochrome_sprites(), c.mask, true), glyphs);
+      EXPECT_EQ(clipped(scene.quads(), c.mask, false), quads);
+      EXPECT_EQ(clipped(scene.underlines(), c.mask, true), underlines);
+    });
+  }
 }
 
 TEST(LinePaint, LayerCoversTheLineBox) {

@@ -9,11 +9,15 @@
 //   request layout  walks the markups with the skin's hooks
 //                   (rich_text_component_builder.h) into the root component
 //                   and the frame's layout index, and lays the root out
-//                   under a node of the default style;
+//                   under a node of the default style; a long document by
+//                   the plan of its kept blocks (rich_text_blocks.h), which
+//                   leaves out what the window cannot show;
 //   prepaint        a hitbox over its bounds that blocks nothing below, the
 //                   state's focus handle on its dispatch node, the root;
-//                   then the selection's ends are placed on the new layout
-//                   and a pending autoscroll is asked of the window;
+//                   then the kept blocks learn their sizes and the part in
+//                   view (another frame is asked for when they stood wrong),
+//                   the selection's ends are placed on the new layout and a
+//                   pending autoscroll is asked of the window;
 //   paint           the "RichText" key context and the two copy actions,
 //                   the pointing hand over links and the three mouse
 //                   listeners, the root, then the selection over it.
@@ -36,6 +40,7 @@
 #include "xstd/shared_string.h"
 #include "xstd/type_id.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
 #include "zuda/dispatch/dispatch_phase.h"
@@ -91,6 +96,7 @@ class RichTextElement {
   struct RequestLayoutState {
     zuda::element::AnyElement element;  // the root component
     RichTextLayout rich_text_layout;
+    std::shared_ptr<RichTextBlocks::Frame> blocks_frame;
   };
   using PrepaintState = zuda::hitbox::Hitbox;
 
@@ -107,12 +113,18 @@ class RichTextElement {
     {
       auto state = state_->borrow();
       document = {state->text, state->rich_text_markups, state->root_style};
+      blocks_ = state->blocks;
     }
     const RichTextStateComponent<C> hooks = *rich_text.state_component()->borrow();
-    BuiltRichText built = build_rich_text<C>(document, hooks, app);
+    const std::span<const RichTextMarkup> markups = *document.rich_text_markups;
+    const zuda::style::TextStyle text_style = window.text_style();
+    const geometry::Pixels rem_size = window.rem_size();
+    std::shared_ptr<RichTextBlocks::Frame> frame = blocks_->start_frame(document.text, markups, text_style, rem_size);
+    BuiltRichText built = build_rich_text<C>(document, hooks, app, frame.get());
+    blocks_->take_walk(*frame, document.text, text_style, rem_size);
     const zuda::layout::LayoutId root = built.element.request_layout(window, app);
     const zuda::layout::LayoutId id = window.request_layout(zuda::style::Style{}, root, app);
-    return {id, {std::move(built.element), std::move(built.rich_text_layout)}};
+    return {id, {std::move(built.element), std::move(built.rich_text_layout), std::move(frame)}};
   }
 
   zuda::hitbox::Hitbox prepaint(const zuda::element::UniqueElementId*,
@@ -122,6 +134,10 @@ class RichTextElement {
     const zuda::hitbox::Hitbox hitbox = window.insert_hitbox(bounds, zuda::hitbox::HitboxBehavior::Normal);
     window.set_focus_handle(focus_handle);
     laid_out.element.prepaint(window, app);
+    if (blocks_->finish_frame(*laid_out.blocks_frame, bounds, window.content_mask().bounds)) {
+      // Drawn from what this frame found, the next one shows what it could not.
+      app.defer([id = entity_.entity_id()](zuda::app::AppManager& manager) { manager.app().notify_entity(id); });
+    }
     auto state = state_->borrow_mut();
     state->place_text_selection_(bounds, laid_out.rich_text_layout);
     state->autoscroll(laid_out.rich_text_layout, window);
@@ -185,6 +201,7 @@ class RichTextElement {
 
   zuda::entity::Entity<RichText<C>> entity_;
   zuda::util::SharedCell<RichTextState> state_;  // read at request layout
+  std::shared_ptr<RichTextBlocks> blocks_;        // the state's, read at request layout
 };
 
 }  // namespace headless::rich_text

@@ -39,6 +39,12 @@
 // go deeper is shown flat: no component is made for it (its hook is not
 // called), its content joins the innermost open component, and its end
 // pops nothing. A code block shown flat keeps its code as plain text.
+//
+// A long document is walked by the steps of its kept blocks' plan
+// (rich_text_blocks.h): the runs of markups to walk, each root child in its
+// box and each span measuring into the layout its block kept, and the runs
+// of blocks out of view, each one spacer in the root and one span with no
+// lines in the index.
 
 #include <cstddef>
 #include <memory>
@@ -51,6 +57,7 @@
 #include <variant>
 #include <vector>
 
+#include "headless/rich_text/rich_text_blocks.h"
 #include "headless/rich_text/rich_text_layout.h"
 #include "headless/rich_text/rich_text_markup.h"
 #include "headless/rich_text/rich_text_state.h"
@@ -79,6 +86,10 @@ class RichTextSpanCollector {
   void add_span_link_(zuda::element::SpanLink link);
   // Records the span a code block's renderer lays its code out in.
   void add_code_block_span_layout_(const CodeBlockTag& tag);
+  // Records `placeholder`, which stands for the spans of `range` left out.
+  void add_placeholder_span_layout_(zuda::element::SpanLayout placeholder, RichTextRange range);
+  // From now on the spans measure into the layouts `frame` gives them.
+  void set_blocks_frame_(RichTextBlocks::Frame* frame) { frame_ = frame; }
 
   // Closes the open span: none when it has no text, or when no document
   // range is pending (the span is dropped); else the span, whose layout and
@@ -95,6 +106,7 @@ class RichTextSpanCollector {
   zuda::element::SpanBuilder span_builder_;
   RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges_;
   RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges_;
+  RichTextBlocks::Frame* frame_ = nullptr;
 };
 
 // The deepest the tree of a walk goes, the root included. Markdown's own
@@ -126,6 +138,16 @@ class RichTextComponentBuilder {
   }
 
   RichTextSpanCollector& spans() { return spans_; }
+  // The root's children go through `frame`: each in its block's box.
+  void set_blocks_frame_(RichTextBlocks::Frame* frame) {
+    frame_ = frame;
+    spans_.set_blocks_frame_(frame);
+  }
+  // Appends `element` to the root as it is; nothing may be open above it.
+  void add_root_element_(zuda::element::AnyElement element) {
+    zuda::element::AnyElement one[] = {std::move(element)};
+    components_.front().extend(std::span<zuda::element::AnyElement>(one));
+  }
 
   void add_span_text_(std::string_view text, RichTextRange range) { spans_.add_span_text_(text, range); }
   // Closes the open span into the top component.
@@ -172,6 +194,7 @@ class RichTextComponentBuilder {
   template <typename Child>
   void extend_top(Child child) {
     zuda::element::AnyElement one[] = {zuda::element::into_any_element(std::move(child))};
+    if (frame_ != nullptr && components_.size() == 1) one[0] = frame_->root_child(std::move(one[0]));
     components_.back().extend(std::span<zuda::element::AnyElement>(one));
   }
 
@@ -179,6 +202,7 @@ class RichTextComponentBuilder {
   std::vector<C> components_;
   // Containers opened flat (past the depth limit) and not closed yet.
   std::size_t flat_containers_ = 0;
+  RichTextBlocks::Frame* frame_ = nullptr;
 };
 
 // What a walk reads of the state: the document and the root style.
@@ -225,6 +249,14 @@ class RichTextWalk {
   }
   template <typename Other>
   void operator()(const Other&) {}  // breaks, rules, task markers, footnote references, HTML
+
+  // What carries over from one block to the next, and its restoring where a
+  // run of blocks was left out.
+  RichTextWalkState state() const { return {span_pushed_, table_}; }
+  void restore(const RichTextWalkState& state) {
+    span_pushed_ = state.span_pushed;
+    table_ = state.table;
+  }
 
  private:
   std::string_view source(const RichTextRange& range) const {
@@ -319,22 +351,66 @@ class RichTextWalk {
 
 }  // namespace detail
 
+namespace detail {
+
+// Walks markups [begin, end) of `markups`, telling `frame` where the walk is
+// so it can close each block where its root child comes: before a tag (the
+// flush it starts with) or after the markup that made it.
+template <RichTextComponentLike C>
+void walk_blocks(std::span<const RichTextMarkup> markups, std::size_t begin, std::size_t end, RichTextWalk<C>& walk,
+                 RichTextComponentBuilder<C>& builder, RichTextBlocks::Frame& frame) {
+  for (std::size_t ix = begin; ix < end; ++ix) {
+    const RichTextMarkup& markup = markups[ix];
+    if (std::holds_alternative<RichTextTag>(markup.value) || std::holds_alternative<RichTextTagEnd>(markup.value)) {
+      frame.at_markup(ix, false);
+      builder.add_span();
+      if (frame.take_closed()) frame.close_block(walk.state());
+    }
+    frame.at_markup(ix, true);
+    std::visit(walk, markup.value);
+    if (frame.take_closed()) frame.close_block(walk.state());
+  }
+}
+
+}  // namespace detail
+
 // Walks `document` with the skin's hooks: the root from the factory, given
-// the root style, then every markup in order.
+// the root style, then every markup in order; with `frame`, by the steps of
+// its plan, the blocks going through it (rich_text_blocks.h).
 template <RichTextComponentLike C>
 BuiltRichText build_rich_text(const RichTextDocument& document, const RichTextStateComponent<C>& hooks,
-                              zuda::app::App& app) {
+                              zuda::app::App& app, RichTextBlocks::Frame* frame = nullptr) {
   const std::span<const RichTextMarkup> markups = *document.rich_text_markups;
   detail::log_rich_text_markups(markups);
   C root = (*hooks.component_factory)(app).on_style(document.root_style);
-  RichTextComponentBuilder<C> builder(std::move(root),
-                                      std::make_shared<const std::vector<RichTextRange>>(
-                                          tag_text_rich_text_ranges(markups)),
-                                      std::make_shared<const std::vector<RichTextRange>>(
-                                          text_rich_text_ranges(markups)));
+  RichTextComponentBuilder<C> builder(
+      std::move(root),
+      frame != nullptr ? frame->ranges().tag_text
+                       : std::make_shared<const std::vector<RichTextRange>>(tag_text_rich_text_ranges(markups)),
+      frame != nullptr ? frame->ranges().text
+                       : std::make_shared<const std::vector<RichTextRange>>(text_rich_text_ranges(markups)));
   detail::RichTextWalk<C> walk(std::string_view(document.text), hooks, builder, app);
-  for (const RichTextMarkup& markup : markups) std::visit(walk, markup.value);
-  builder.add_span();  // text after the last tag, which no tag end flushed
+  if (frame == nullptr || !frame->plan().boxed) {
+    for (const RichTextMarkup& markup : markups) std::visit(walk, markup.value);
+    builder.add_span();  // text after the last tag, which no tag end flushed
+    return std::move(builder).build();
+  }
+  builder.set_blocks_frame_(frame);
+  for (const auto& step : frame->plan().steps) {
+    if (const auto* run = std::get_if<RichTextBlocks::Walk>(&step)) {
+      frame->walking(*run);
+      detail::walk_blocks(markups, run->markup_begin, run->markup_end, walk, builder, *frame);
+      continue;
+    }
+    const auto& stand = std::get<RichTextBlocks::Stand>(step);
+    walk.restore(*stand.state_after);
+    zuda::element::SpanLayout placeholder;
+    if (stand.range) builder.spans().add_placeholder_span_layout_(placeholder, *stand.range);
+    builder.add_root_element_(frame->spacer(stand, std::move(placeholder)));
+  }
+  frame->at_markup(markups.size(), false);
+  builder.add_span();
+  if (frame->take_closed()) frame->close_block(walk.state());
   return std::move(builder).build();
 }
 

@@ -348,6 +348,10 @@ std::vector<RichTextRange> text_rich_text_ranges(std::span<const RichTextMarkup>
 // tag_text_rich_text_range of each markup that has one, a code block given
 // as its pieces, so that offsets inside its code map to their own lines.
 std::vector<RichTextRange> tag_text_rich_text_ranges(std::span<const RichTextMarkup> markups);
+// One markup's step of each list: what it adds to the ranges of the markups
+// before it.
+void add_text_rich_text_ranges(std::vector<RichTextRange>& ranges, const RichTextMarkup& markup);
+void add_tag_text_rich_text_ranges(std::vector<RichTextRange>& ranges, const RichTextMarkup& markup);
 
 }  // namespace headless::rich_text
 

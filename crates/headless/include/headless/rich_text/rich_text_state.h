@@ -36,6 +36,7 @@
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
+#include "headless/rich_text/rich_text_blocks.h"
 #include "headless/rich_text/rich_text_layout.h"
 #include "headless/rich_text/rich_text_markup.h"
 #include "headless/rich_text/rich_text_tags.h"
@@ -88,6 +89,8 @@ struct RichTextState {
   SharedRichTextMarkups rich_text_markups;
   std::optional<zuda::style::StyleCallback> root_style;  // refines the root component's style
   bool is_selectable = false;  // mouse selection on; the application's wrapper sets it
+  // What the element keeps of a long document's blocks from frame to frame.
+  std::shared_ptr<RichTextBlocks> blocks = std::make_shared<RichTextBlocks>();
 
   RichTextState(xstd::SharedString text, SharedRichTextMarkups markups, zuda::app::App& app);
 

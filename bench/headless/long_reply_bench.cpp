@@ -1,0 +1,228 @@
+// A long finished reply under the test skin, with the real text system and
+// fonts, in a window of 800 × 600 whose root scrolls it: what its layout,
+// its paint and its memory cost as the reply grows from 50 KB to 1 MB. The
+// frame of a reply that did not change should not grow with its length
+// (only the lines in view and near them are laid out and painted), and the
+// memory a laid-out reply holds should stay a small multiple of its text.
+//
+// - BM_LongReplyFirstFrame: the reply's state made and its first frame
+//   drawn (parsed, shaped, wrapped and painted from nothing); the counter
+//   heap_per_byte is the heap the laid-out reply holds after three frames,
+//   per byte of its Markdown.
+// - BM_LongReplyFrame: the finished reply notified and drawn again, as
+//   when something it reads changes.
+// - BM_LongReplyScroll: one wheel step of three lines, then the frame; the
+//   reply scrolls down from its top and turns back at either end.
+// - BM_LongReplyStream: a 40-byte piece appended at the end through the
+//   incremental converter, then the frame, the window scrolled to the end
+//   as the chat follows a streamed reply.
+// Counters give the frames' p50 and p99 in milliseconds.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "headless/rich_text/markdown.h"
+#include "headless/rich_text/rich_text.h"
+#include "headless/testing/rich_text.h"
+#include "headless/testing/rich_text_skin.h"
+#include "zuda/components/div.h"
+#include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/test_platform.h"
+#include "zuda_text/testing/test_fonts.h"
+
+namespace {
+
+using headless::rich_text::IncrementalConverter;
+using headless::rich_text::RichTextMarkup;
+using headless::rich_text::RichTextState;
+using headless::testing::SkinRichText;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The bytes the heap hands out now.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+const std::string& reply(std::size_t bytes) {
+  static std::vector<std::pair<std::size_t, std::string>> made;
+  for (const auto& [size, text] : made) {
+    if (size == bytes) return text;
+  }
+  return made.emplace_back(bytes, headless::testing::rich_text_corpus(7, bytes)).second;
+}
+
+std::shared_ptr<const std::vector<RichTextMarkup>> markups_of(std::span<const RichTextMarkup> markups) {
+  return std::make_shared<const std::vector<RichTextMarkup>>(markups.begin(), markups.end());
+}
+
+// The window's root: a box of 800 × 600 that scrolls the reply vertically.
+class LongReply {
+ public:
+  LongReply() = default;
+
+  void show(std::string_view text, std::span<const RichTextMarkup> markups) {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      auto state = RichTextState::new_(xstd::SharedString(std::string(text)), markups_of(markups), app);
+      *entity_ = headless::testing::skin_rich_text_entity(state, app);
+    });
+    scenario_.redraw();
+  }
+
+  // Appends `piece` through `converter`, as the kit's rich text does: the
+  // state lets go of the converter's list first, so the append writes into
+  // it rather than into a copy.
+  void append(IncrementalConverter& converter, std::string_view piece) {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      (*entity_)->update(app, [&](SkinRichText& rich_text, zuda::Context<SkinRichText>& cx) {
+        rich_text.state_ref_mut()->rich_text_markups = nullptr;
+        converter.append(piece);
+        rich_text.set_text_(xstd::SharedString(std::string(converter.text())), converter.markups());
+        cx.notify();
+      });
+    });
+  }
+
+  void notify() {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      (*entity_)->update(app, [](SkinRichText&, zuda::Context<SkinRichText>& cx) { cx.notify(); });
+    });
+  }
+
+  // Scrolls by `lines` (positive: towards the end), then draws the frame.
+  void scroll(float lines) {
+    scenario_.scroll(400, 300, zuda::mouse::ScrollDelta(geometry::Point<float>{0, -lines}));
+  }
+
+  zuda::testing::PointerScenario& scenario() { return scenario_; }
+
+ private:
+  std::shared_ptr<zuda::testing::TestPlatform> platform_ = [] {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    zuda_text::testing::use_linux_text_system(*platform);
+    return platform;
+  }();
+  std::shared_ptr<std::optional<zuda::Entity<SkinRichText>>> entity_ =
+      std::make_shared<std::optional<zuda::Entity<SkinRichText>>>();
+  zuda::testing::PointerScenario scenario_{platform_, [entity = entity_](zuda::window::Window&, zuda::App&) {
+                                             zuda::components::Div root = zuda::components::div();
+                                             root.interactivity().element_id = zuda::element::ElementId("reply");
+                                             root.style().size.width = geometry::Length(geometry::px(800));
+                                             root.style().size.height = geometry::Length(geometry::px(600));
+                                             root.style().overflow.y = xlayout::Overflow::Scroll;
+                                             if (*entity) root.child_(**entity);
+                                             return root;
+                                           }};
+};
+
+void report(benchmark::State& state, std::vector<double>& frame_ms) {
+  std::sort(frame_ms.begin(), frame_ms.end());
+  state.counters["p50_frame_ms"] = frame_ms[frame_ms.size() / 2];
+  state.counters["p99_frame_ms"] = frame_ms[frame_ms.size() * 99 / 100];
+}
+
+void BM_LongReplyFirstFrame(benchmark::State& state) {
+  const std::string& text = reply(static_cast<std::size_t>(state.range(0)));
+  const std::vector<RichTextMarkup> markups = headless::rich_text::rich_text_markups_from_markdown(text);
+  std::vector<double> frame_ms;
+  double heap_per_byte = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    const std::size_t heap_before = heap_in_use();
+    {
+      LongReply window;
+      state.ResumeTiming();
+      const auto start = Clock::now();
+      window.show(text, markups);
+      frame_ms.push_back(ms_since(start));
+      state.PauseTiming();
+      for (int i = 0; i < 3; ++i) {
+        window.notify();
+        window.scenario().frame();
+      }
+      heap_per_byte = static_cast<double>(heap_in_use() - heap_before) / static_cast<double>(text.size());
+    }
+    state.ResumeTiming();
+  }
+  report(state, frame_ms);
+  state.counters["reply_bytes"] = static_cast<double>(text.size());
+  state.counters["heap_per_byte"] = heap_per_byte;
+}
+BENCHMARK(BM_LongReplyFirstFrame)
+    ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LongReplyFrame(benchmark::State& state) {
+  const std::string& text = reply(static_cast<std::size_t>(state.range(0)));
+  LongReply window;
+  window.show(text, headless::rich_text::rich_text_markups_from_markdown(text));
+  std::vector<double> frame_ms;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    window.notify();
+    window.scenario().frame();
+    frame_ms.push_back(ms_since(start));
+  }
+  report(state, frame_ms);
+  state.counters["reply_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LongReplyFrame)
+    ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_LongReplyScroll(benchmark::State& state) {
+  const std::string& text = reply(static_cast<std::size_t>(state.range(0)));
+  LongReply window;
+  window.show(text, headless::rich_text::rich_text_markups_from_markdown(text));
+  std::vector<double> frame_ms;
+  float direction = 1;
+  int steps = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    window.scroll(3 * direction);
+    frame_ms.push_back(ms_since(start));
+    if (++steps % 200 == 0) direction = -direction;
+  }
+  report(state, frame_ms);
+  state.counters["reply_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LongReplyScroll)
+    ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_LongReplyStream(benchmark::State& state) {
+  const std::string& text = reply(static_cast<std::size_t>(state.range(0)) + 64 * 1024);
+  const std::size_t streamed_from = static_cast<std::size_t>(state.range(0));
+  IncrementalConverter converter;
+  converter.append(std::string_view(text).substr(0, streamed_from));
+  LongReply window;
+  window.show(converter.text(), *converter.markups());
+  window.scroll(1e7f);
+  std::vector<double> frame_ms;
+  std::size_t at = streamed_from;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    window.append(converter, std::string_view(text).substr(at, 40));
+    at += 40;
+    window.scroll(1e7f);
+    frame_ms.push_back(ms_since(start));
+  }
+  report(state, frame_ms);
+  state.counters["reply_bytes"] = static_cast<double>(at);
+}
+BENCHMARK(BM_LongReplyStream)
+    ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+}  // namespace

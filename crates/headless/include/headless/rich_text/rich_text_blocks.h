@@ -1,0 +1,238 @@
+#pragma once
+
+// RichTextBlocks: what a rich text remembers of its document's top-level
+// blocks from one frame to the next, so that a document far taller than the
+// window costs a frame what the blocks in view and near them cost.
+//
+// A block is one child of the root component and the markups the walk made
+// it from: from the end of the block before it to the markup that closed it
+// (its tag's end, or the tag after a span of loose text). In a document of
+// at least kKeptBlocksBytes of Markdown each block goes into a box of its
+// own (a flex column holding nothing else: it holds the block's margins, so
+// boxes stacked with the root's gap stand where the blocks stood), and the
+// blocks the window cannot show are left out of the frame: a run of them is
+// one spacer as tall and as wide as their boxes were, in their place.
+//
+// One frame (main thread, inside the element's phases):
+//
+//   request layout  plan(): the blocks whose markups are what they were
+//                   when they were recorded keep their record; the first
+//                   that changed and everything after it are walked and
+//                   recorded anew. Of the kept blocks, those whose box lies
+//                   within the part of the element the last frame showed,
+//                   or a margin of its height above and below it, are walked
+//                   (their spans measure into the layouts they had, so an
+//                   unchanged block is not shaped again); the others stand
+//                   in as spacers. A shorter document is walked whole, as
+//                   it always was.
+//   the walk        (rich_text_component_builder.h) hands the Frame every
+//                   root child, which goes into its box, and every span,
+//                   which measures into the layout the Frame gives it; the
+//                   Frame notes where each block ends and what it held.
+//                   take_walk() then records the new blocks.
+//   prepaint        each box and spacer reports its bounds to the Frame;
+//                   finish_frame() takes them in with the part of the
+//                   element the content mask shows. A width other than the
+//                   one the boxes were measured at, or a spacer in view (a
+//                   jump further than the margin), asks for another frame,
+//                   drawn from what this one found.
+//
+// In the layout index a spacer is one span with no lines over the document
+// range of the spans it stands for, placed where the spacer is: a point on
+// it maps to its first offset, and a caret in it stands at its bottom right
+// corner, so a selection running out of view is painted across the whole
+// width up to the spacer, as it would be over the lines it stands for.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
+#include "geometry/size.h"
+#include "headless/rich_text/rich_text_ix.h"
+#include "headless/rich_text/rich_text_layout.h"
+#include "headless/rich_text/rich_text_markup.h"
+#include "headless/rich_text/rich_text_tags.h"
+#include "xstd/shared_string.h"
+#include "zuda/element/any_element.h"
+#include "zuda/element/span.h"
+#include "zuda/style/text_style.h"
+
+namespace headless::rich_text {
+
+// What the walk carries from one block to the next besides its builder:
+// which open inline spans pushed a style, and the last table seen.
+struct RichTextWalkState {
+  std::vector<bool> span_pushed;
+  TableTag table;
+};
+
+class RichTextBlocks {
+ public:
+  // A document this long (its Markdown) keeps its blocks.
+  static constexpr std::size_t kKeptBlocksBytes = 32 * 1024;
+
+  struct Block {
+    std::size_t markup_end = 0;  // one past its last markup
+    // Its first and last markups, as they were.
+    RichTextMarkup first = RichTextMarkup::FootnoteReference{};
+    RichTextMarkup last = RichTextMarkup::FootnoteReference{};
+    std::size_t source_end = 0;  // where the next block's source starts
+    RichTextWalkState state_after;
+    // Its spans' layouts, in order, and the document range they show.
+    std::vector<zuda::element::SpanLayout> span_layouts;
+    std::optional<RichTextRange> range;
+    // How many entries the markups up to it give each index list.
+    std::size_t tag_text_ranges_end = 0;
+    std::size_t text_ranges_end = 0;
+    // Its box's size at the width the boxes were measured at; none until drawn.
+    std::optional<geometry::Size<geometry::Pixels>> size;
+  };
+
+  // A run of markups the frame walks, from block `first_block` on; or a run
+  // of kept blocks a spacer stands for.
+  struct Walk {
+    std::size_t first_block = 0;
+    std::size_t markup_begin = 0;
+    std::size_t markup_end = 0;
+  };
+  struct Stand {
+    std::size_t first_block = 0;
+    std::size_t end_block = 0;
+    geometry::Size<geometry::Pixels> size;
+    std::optional<RichTextRange> range;
+    const RichTextWalkState* state_after = nullptr;  // the last block's
+  };
+  struct Plan {
+    bool boxed = false;    // the document keeps its blocks: root children go in boxes
+    bool unchanged = false;  // the document is the one recorded
+    std::size_t kept = 0;  // blocks [0, kept) keep their records
+    std::size_t kept_markup_end = 0;
+    std::vector<std::variant<Walk, Stand>> steps;  // in document order, covering every markup
+  };
+  // The document's two index lists (rich_text_markup.h).
+  struct Ranges {
+    RichTextLayout::SharedList<RichTextRange> tag_text;
+    RichTextLayout::SharedList<RichTextRange> text;
+  };
+
+  class Frame;
+
+  // The steps for `markups` of `text`, laid out in `text_style` at
+  // `rem_size`. Nothing is recorded until take_walk().
+  Plan plan(const xstd::SharedString& text, std::span<const RichTextMarkup> markups,
+            const zuda::style::TextStyle& text_style, geometry::Pixels rem_size) const;
+
+  // The frame that walks the plan for `markups` of `text`, with the index
+  // lists: the last frame's when the document is the one recorded, else
+  // theirs up to the end of the kept blocks and the rest made anew.
+  std::shared_ptr<Frame> start_frame(const xstd::SharedString& text, std::span<const RichTextMarkup> markups,
+                                     const zuda::style::TextStyle& text_style, geometry::Pixels rem_size);
+
+  // After `frame`'s walk: the blocks past the kept ones become those it
+  // closed.
+  void take_walk(Frame& frame, const xstd::SharedString& text, const zuda::style::TextStyle& text_style,
+                 geometry::Pixels rem_size);
+
+  // Prepaint, after the root's: takes in what `frame`'s boxes and spacers
+  // reported, with the element's `bounds` and the window's `content_mask`.
+  // True when another frame must be drawn.
+  bool finish_frame(const Frame& frame, const geometry::Bounds<geometry::Pixels>& bounds,
+                    const geometry::Bounds<geometry::Pixels>& content_mask);
+
+  const std::vector<Block>& blocks() const { return blocks_; }
+
+ private:
+  xstd::SharedString text_;  // the document the blocks were recorded for
+  std::size_t markup_count_ = 0;
+  std::vector<Block> blocks_;
+  Ranges ranges_;  // its index lists
+  // What the boxes' sizes were measured in.
+  std::optional<zuda::style::TextStyle> text_style_;
+  geometry::Pixels rem_size_{};
+  std::optional<geometry::Pixels> width_;
+  // From the last frame drawn: the first child's top within the element,
+  // the room between two children, and the part of the element shown.
+  geometry::Pixels first_top_{};
+  geometry::Pixels gap_{};
+  std::optional<std::pair<geometry::Pixels, geometry::Pixels>> visible_;  // top, bottom, element coordinates
+};
+
+// One frame's walk over a plan, and what its boxes and spacers report at
+// prepaint. Shared by the element and the boxes and spacers it drew; it
+// reads the blocks it was made over, which outlive the frame.
+class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks::Frame> {
+ public:
+  struct Report {
+    std::size_t first_block = 0;
+    std::size_t end_block = 0;  // a box reports its block, a spacer its run
+    geometry::Bounds<geometry::Pixels> bounds;
+    bool spacer = false;
+  };
+
+  Frame(const RichTextBlocks& blocks, Plan plan, Ranges ranges, std::span<const RichTextMarkup> markups,
+        std::size_t text_size);
+
+  const Plan& plan() const { return plan_; }
+  const Ranges& ranges() const { return ranges_; }
+
+  // ---- The walk ----
+  // The walk is at markup `ix`, which it has visited (`visited`) or not
+  // yet (the flush a tag starts with).
+  void at_markup(std::size_t ix, bool visited) {
+    markup_ix_ = ix;
+    visited_ = visited;
+  }
+  // Walking `step`: the next root child closes its first block.
+  void walking(const Walk& step);
+  // A child going into the root: its box, which closes the current block.
+  zuda::element::AnyElement root_child(zuda::element::AnyElement child);
+  // Whether a root child came since the last call; the caller then closes
+  // the block with the walk's `state` there.
+  bool take_closed() { return std::exchange(closed_, false); }
+  void close_block(const RichTextWalkState& state);
+  // The spacer of `step`, whose `placeholder` the index holds.
+  zuda::element::AnyElement spacer(const Stand& step, zuda::element::SpanLayout placeholder);
+  // The layout the next span of the current block measures into: the one
+  // that span had when it was recorded, else `made`.
+  zuda::element::SpanLayout span_layout(zuda::element::SpanLayout made, const RichTextRange& range);
+  // A span laid out elsewhere (a code block's) shows `range` of the block.
+  void note_range(const RichTextRange& range);
+
+  // ---- Prepaint ----
+  void report(Report report) { reports_.push_back(report); }
+  const std::vector<Report>& reports() const { return reports_; }
+
+ private:
+  friend class RichTextBlocks;
+
+  const RichTextBlocks& blocks_;
+  Plan plan_;
+  Ranges ranges_;
+  // After each markup from the end of the kept blocks on, the length of
+  // each index list.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_after_;
+  std::size_t ranges_from_ = 0;
+  bool boxed_;
+  std::size_t kept_;
+  std::span<const RichTextMarkup> markups_;
+  std::size_t text_size_;
+  std::size_t markup_ix_ = 0;
+  bool visited_ = false;
+  bool closed_ = false;
+  std::size_t block_ = 0;        // the block the next root child closes
+  std::size_t block_begin_ = 0;  // its first markup
+  std::size_t span_in_block_ = 0;
+  // The first kept block the walk did not close as recorded, if any.
+  std::optional<std::size_t> mismatch_;
+  std::vector<Block> made_;  // the blocks closed past the kept ones
+  Block open_;               // the block being walked, when it is new
+  std::vector<Report> reports_;
+};
+
+}  // namespace headless::rich_text

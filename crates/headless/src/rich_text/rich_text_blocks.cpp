@@ -1,0 +1,391 @@
+#include "headless/rich_text/rich_text_blocks.h"
+
+#include <algorithm>
+#include <string_view>
+#include <type_traits>
+
+#include "xlog/xlog.h"
+#include "zuda/element/element.h"
+#include "zuda/element/span_layout_state.h"
+#include "zuda/window/window.h"
+
+namespace headless::rich_text {
+
+namespace {
+
+constexpr std::string_view kTarget = "headless::components::rich_text::rich_text_blocks";
+
+using geometry::Bounds;
+using geometry::Pixels;
+using geometry::Size;
+using zuda::element::AnyElement;
+using zuda::element::NoState;
+using zuda::element::UniqueElementId;
+
+// Where in the source a markup stands, for the markups that say.
+template <typename T>
+std::optional<std::size_t> source_position(const T& value) {
+  if constexpr (requires { value.rich_text_ix.tag_text_utf8_ix; }) {
+    return value.rich_text_ix.tag_text_utf8_ix;
+  } else if constexpr (requires { value.rich_text_range.start.tag_text_utf8_ix; }) {
+    return value.rich_text_range.start.tag_text_utf8_ix;
+  } else if constexpr (requires { value.value; }) {
+    return std::visit([](const auto& payload) { return source_position(payload); }, value.value);
+  } else {
+    return std::nullopt;
+  }
+}
+
+std::optional<RichTextRange> joined(std::optional<RichTextRange> a, const std::optional<RichTextRange>& b) {
+  if (!a) return b;
+  if (b) a->end = b->end;
+  return a;
+}
+
+// A block's box: a flex column around the block, which holds its margins;
+// it reports its bounds at prepaint.
+class BlockBox {
+ public:
+  using RequestLayoutState = NoState;
+  using PrepaintState = NoState;
+
+  BlockBox(AnyElement child, std::shared_ptr<RichTextBlocks::Frame> frame, std::size_t block)
+      : child_(std::move(child)), frame_(std::move(frame)), block_(block) {}
+
+  std::optional<zuda::element::ElementId> element_id() const { return std::nullopt; }
+
+  zuda::element::LayoutRequest<NoState> request_layout(const UniqueElementId*, zuda::window::Window& window,
+                                                       zuda::app::App& app) {
+    const zuda::layout::LayoutId child = child_.request_layout(window, app);
+    zuda::style::Style style;
+    style.display = xlayout::Display::Flex;
+    style.flex_direction = xlayout::FlexDirection::Column;
+    return {window.request_layout(style, child, app), {}};
+  }
+  NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
+                   zuda::app::App& app) {
+    child_.prepaint(window, app);
+    frame_->report({block_, block_ + 1, bounds, false});
+    return {};
+  }
+  void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window& window,
+             zuda::app::App& app) {
+    child_.paint(window, app);
+  }
+
+ private:
+  AnyElement child_;
+  std::shared_ptr<RichTextBlocks::Frame> frame_;
+  std::size_t block_;
+};
+
+// A run of blocks out of view: as tall as their boxes and the gaps between
+// them, as wide as the widest. It places the span standing for them in the
+// index where it is.
+class Spacer {
+ public:
+  using RequestLayoutState = NoState;
+  using PrepaintState = NoState;
+
+  Spacer(std::shared_ptr<RichTextBlocks::Frame> frame, const RichTextBlocks::Stand& step,
+         zuda::element::SpanLayout placeholder)
+      : frame_(std::move(frame)),
+        first_block_(step.first_block),
+        end_block_(step.end_block),
+        size_(step.size),
+        placeholder_(std::move(placeholder)) {}
+
+  std::optional<zuda::element::ElementId> element_id() const { return std::nullopt; }
+
+  zuda::element::LayoutRequest<NoState> request_layout(const UniqueElementId*, zuda::window::Window& window,
+                                                       zuda::app::App& app) {
+    zuda::style::Style style;
+    style.size.height = geometry::Length(geometry::px(size_.height.value));
+    style.min_size.width = geometry::Length(geometry::px(size_.width.value));
+    style.flex_shrink = 0.0f;
+    return {window.request_layout(style, std::nullopt, app), {}};
+  }
+  NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window&,
+                   zuda::app::App&) {
+    placeholder_.state()->borrow_mut()->bounds = bounds;
+    frame_->report({first_block_, end_block_, bounds, true});
+    return {};
+  }
+  void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window&,
+             zuda::app::App&) {}
+
+ private:
+  std::shared_ptr<RichTextBlocks::Frame> frame_;
+  std::size_t first_block_;
+  std::size_t end_block_;
+  Size<Pixels> size_;
+  zuda::element::SpanLayout placeholder_;
+};
+
+}  // namespace
+
+// ---- RichTextBlocks ----------------------------------------------------------------
+
+RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::span<const RichTextMarkup> markups,
+                                          const zuda::style::TextStyle& text_style, Pixels rem_size) const {
+  Plan plan;
+  plan.boxed = text.size() >= kKeptBlocksBytes;
+  if (!plan.boxed) {
+    plan.steps.emplace_back(Walk{0, 0, markups.size()});
+    return plan;
+  }
+
+  // The blocks kept: each up to the first whose markups changed. A block's
+  // markups follow from its source and, through link definitions, from the
+  // rest of the document: its first and last markups carry the offsets a
+  // change of what it shows would move.
+  const std::string_view before = text_.view();
+  const std::string_view now = text.view();
+  const bool same_text = before.data() == now.data() && before.size() == now.size();
+  const std::size_t common =
+      same_text ? now.size() : static_cast<std::size_t>(std::ranges::mismatch(before, now).in1 - before.begin());
+  std::size_t markup_begin = 0;
+  for (const Block& block : blocks_) {
+    if (block.markup_end > markups.size() || block.markup_end <= markup_begin || block.source_end > common ||
+        !(markups[markup_begin] == block.first) || !(markups[block.markup_end - 1] == block.last)) {
+      break;
+    }
+    markup_begin = block.markup_end;
+    ++plan.kept;
+  }
+  plan.kept_markup_end = markup_begin;
+  plan.unchanged = (same_text || before == now) && markups.size() == markup_count_ && plan.kept == blocks_.size() &&
+                   ranges_.text != nullptr;
+
+  // Which kept blocks stand in: those measured in this style and at the last
+  // width, out of the band around what the last frame showed.
+  const bool sized = text_style_ && *text_style_ == text_style && rem_size_ == rem_size && width_ && visible_;
+  Pixels band_top;
+  Pixels band_bottom;
+  if (sized) {
+    const Pixels margin = std::max(visible_->second - visible_->first, Pixels(512.0f));
+    band_top = visible_->first - margin;
+    band_bottom = visible_->second + margin;
+  }
+  const auto walk_to = [&](std::size_t first_block, std::size_t begin, std::size_t end) {
+    if (!plan.steps.empty()) {
+      if (auto* last = std::get_if<Walk>(&plan.steps.back()); last && last->markup_end == begin) {
+        last->markup_end = end;
+        return;
+      }
+    }
+    plan.steps.emplace_back(Walk{first_block, begin, end});
+  };
+  Pixels top = first_top_;
+  bool placed = sized;  // the tops of the blocks are known so far
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < plan.kept; ++k) {
+    const Block& block = blocks_[k];
+    placed = placed && block.size.has_value();
+    const bool stands = placed && !(top < band_bottom && top + block.size->height > band_top);
+    if (stands) {
+      Stand* run = plan.steps.empty() ? nullptr : std::get_if<Stand>(&plan.steps.back());
+      if (run == nullptr) {
+        plan.steps.emplace_back(Stand{k, k, Size<Pixels>{}, std::nullopt, nullptr});
+        run = &std::get<Stand>(plan.steps.back());
+        run->size.height = -gap_;
+      }
+      run->end_block = k + 1;
+      run->size.height += gap_ + block.size->height;
+      run->size.width = std::max(run->size.width, block.size->width);
+      run->range = joined(run->range, block.range);
+      run->state_after = &block.state_after;
+    } else {
+      walk_to(k, begin, block.markup_end);
+    }
+    if (placed) top += block.size->height + gap_;
+    begin = block.markup_end;
+  }
+  walk_to(plan.kept, begin, markups.size());
+  return plan;
+}
+
+std::shared_ptr<RichTextBlocks::Frame> RichTextBlocks::start_frame(const xstd::SharedString& text,
+                                                                  std::span<const RichTextMarkup> markups,
+                                                                  const zuda::style::TextStyle& text_style,
+                                                                  Pixels rem_size) {
+  Plan planned = plan(text, markups, text_style, rem_size);
+  if (planned.unchanged) return std::make_shared<Frame>(*this, std::move(planned), ranges_, markups, text.size());
+
+  // The lists of the kept blocks' markups are what they were; the markups
+  // after them add to copies.
+  std::vector<RichTextRange> tag_text;
+  std::vector<RichTextRange> text_ranges;
+  if (planned.kept > 0 && ranges_.text != nullptr) {
+    const Block& last = blocks_[planned.kept - 1];
+    tag_text.assign(ranges_.tag_text->begin(),
+                    ranges_.tag_text->begin() + static_cast<std::ptrdiff_t>(last.tag_text_ranges_end));
+    text_ranges.assign(ranges_.text->begin(), ranges_.text->begin() + static_cast<std::ptrdiff_t>(last.text_ranges_end));
+  }
+  const std::size_t from = planned.kept > 0 && ranges_.text != nullptr ? planned.kept_markup_end : 0;
+  std::vector<std::pair<std::size_t, std::size_t>> after;
+  if (planned.boxed) after.reserve(markups.size() - from);
+  for (std::size_t ix = from; ix < markups.size(); ++ix) {
+    add_tag_text_rich_text_ranges(tag_text, markups[ix]);
+    add_text_rich_text_ranges(text_ranges, markups[ix]);
+    if (planned.boxed) after.emplace_back(tag_text.size(), text_ranges.size());
+  }
+  Ranges ranges{std::make_shared<const std::vector<RichTextRange>>(std::move(tag_text)),
+                std::make_shared<const std::vector<RichTextRange>>(std::move(text_ranges))};
+  auto frame = std::make_shared<Frame>(*this, std::move(planned), std::move(ranges), markups, text.size());
+  frame->ranges_after_ = std::move(after);
+  frame->ranges_from_ = from;
+  return frame;
+}
+
+void RichTextBlocks::take_walk(Frame& frame, const xstd::SharedString& text, const zuda::style::TextStyle& text_style,
+                               Pixels rem_size) {
+  const Plan& plan = frame.plan();
+  if (!plan.boxed || frame.mismatch_) {
+    // A short document keeps nothing; a walk that did not close a kept
+    // block where it was recorded (which equal markups rule out) starts over.
+    if (frame.mismatch_) XLOG_WARN_T(kTarget, "block {} did not end where it was recorded", *frame.mismatch_);
+    *this = RichTextBlocks();
+    return;
+  }
+  if (!text_style_ || *text_style_ != text_style || rem_size_ != rem_size) {
+    for (Block& block : blocks_) block.size.reset();
+    text_style_ = text_style;
+    rem_size_ = rem_size;
+  }
+  if (plan.unchanged) return;
+  blocks_.resize(plan.kept);
+  for (Block& block : frame.made_) {
+    const auto [tag_text, text_ranges] = frame.ranges_after_[block.markup_end - 1 - frame.ranges_from_];
+    block.tag_text_ranges_end = tag_text;
+    block.text_ranges_end = text_ranges;
+    blocks_.push_back(std::move(block));
+  }
+  frame.made_.clear();
+  ranges_ = frame.ranges();
+  markup_count_ = frame.markups_.size();
+  text_ = text;
+}
+
+bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& bounds,
+                                  const Bounds<Pixels>& content_mask) {
+  if (!frame.boxed_) return false;
+  const std::vector<Frame::Report>& reports = frame.reports();
+  const bool stood_in = std::ranges::any_of(reports, &Frame::Report::spacer);
+  bool again = false;
+  if (width_ && *width_ != bounds.size.width) {
+    // Every size was measured at another width; spacers that stood on them
+    // stood wrong.
+    for (Block& block : blocks_) block.size.reset();
+    again = stood_in;
+  }
+  width_ = bounds.size.width;
+  for (const Frame::Report& report : reports) {
+    if (!report.spacer && report.first_block < blocks_.size()) blocks_[report.first_block].size = report.bounds.size;
+  }
+  if (!reports.empty()) first_top_ = reports.front().bounds.origin.y - bounds.origin.y;
+  if (reports.size() >= 2) {
+    gap_ = reports[1].bounds.origin.y - (reports[0].bounds.origin.y + reports[0].bounds.size.height);
+  }
+
+  const Pixels top = std::max(content_mask.origin.y, bounds.origin.y);
+  const Pixels bottom = std::min(content_mask.origin.y + content_mask.size.height, bounds.origin.y + bounds.size.height);
+  if (top < bottom) {
+    visible_ = {top - bounds.origin.y, bottom - bounds.origin.y};
+    for (const Frame::Report& report : reports) {
+      const Pixels spacer_bottom = report.bounds.origin.y + report.bounds.size.height;
+      if (report.spacer && report.bounds.origin.y < bottom && top < spacer_bottom) again = true;
+    }
+  }
+  if (again) XLOG_DEBUG_T(kTarget, "another frame: a spacer in view or a new width");
+  return again;
+}
+
+// ---- RichTextBlocks::Frame ----------------------------------------------------------------
+
+RichTextBlocks::Frame::Frame(const RichTextBlocks& blocks, Plan plan, Ranges ranges,
+                             std::span<const RichTextMarkup> markups, std::size_t text_size)
+    : blocks_(blocks),
+      plan_(std::move(plan)),
+      ranges_(std::move(ranges)),
+      boxed_(plan_.boxed),
+      kept_(plan_.kept),
+      markups_(markups),
+      text_size_(text_size) {}
+
+void RichTextBlocks::Frame::walking(const Walk& step) {
+  block_ = step.first_block;
+  block_begin_ = step.markup_begin;
+  span_in_block_ = 0;
+  open_ = Block{};
+}
+
+AnyElement RichTextBlocks::Frame::root_child(AnyElement child) {
+  closed_ = true;
+  if (!boxed_) return child;
+  return AnyElement::make(BlockBox(std::move(child), shared_from_this(), block_));
+}
+
+void RichTextBlocks::Frame::close_block(const RichTextWalkState& state) {
+  const std::size_t end = visited_ ? markup_ix_ + 1 : markup_ix_;
+  if (block_ < kept_) {
+    if (blocks_.blocks_[block_].markup_end != end && !mismatch_) mismatch_ = block_;
+  } else if (end > block_begin_ && !mismatch_) {
+    Block& block = open_;
+    block.markup_end = end;
+    block.first = markups_[block_begin_];
+    block.last = markups_[end - 1];
+    // Its source reaches to where the next block's starts (to the end of
+    // the text after the last), and at least to where its last markup is.
+    std::size_t source_end = text_size_;
+    for (std::size_t ix = end; ix < markups_.size(); ++ix) {
+      if (const std::optional<std::size_t> at = source_position(markups_[ix])) {
+        source_end = *at;
+        break;
+      }
+    }
+    for (std::size_t ix = block_begin_; ix < end; ++ix) {
+      if (const std::optional<std::size_t> at = source_position(markups_[ix])) source_end = std::max(source_end, *at);
+    }
+    block.source_end = std::min(source_end, text_size_);
+    block.state_after = state;
+    made_.push_back(std::move(block));
+    open_ = Block{};
+  } else if (!mismatch_) {
+    mismatch_ = block_;
+  }
+  ++block_;
+  block_begin_ = end;
+  span_in_block_ = 0;
+}
+
+AnyElement RichTextBlocks::Frame::spacer(const Stand& step, zuda::element::SpanLayout placeholder) {
+  block_ = step.end_block;
+  block_begin_ = step.end_block > 0 ? blocks_.blocks_[step.end_block - 1].markup_end : 0;
+  span_in_block_ = 0;
+  return AnyElement::make(Spacer(shared_from_this(), step, std::move(placeholder)));
+}
+
+zuda::element::SpanLayout RichTextBlocks::Frame::span_layout(zuda::element::SpanLayout made,
+                                                             const RichTextRange& range) {
+  const std::size_t ix = span_in_block_++;
+  if (block_ < kept_) {
+    const std::vector<zuda::element::SpanLayout>& kept = blocks_.blocks_[block_].span_layouts;
+    return ix < kept.size() ? kept[ix] : made;
+  }
+  // The first block walked anew was most often the last one drawn, grown
+  // by a streamed piece: its spans measure into the layouts they had, which
+  // keep their lines when their text did not change.
+  if (block_ == kept_ && kept_ < blocks_.blocks_.size() && ix < blocks_.blocks_[kept_].span_layouts.size()) {
+    made = blocks_.blocks_[kept_].span_layouts[ix];
+  }
+  open_.span_layouts.push_back(made);
+  note_range(range);
+  return made;
+}
+
+void RichTextBlocks::Frame::note_range(const RichTextRange& range) {
+  if (block_ >= kept_) open_.range = joined(open_.range, range);
+}
+
+}  // namespace headless::rich_text

@@ -1,0 +1,309 @@
+// A long document under the test skin in a window that scrolls it, with the
+// fake text system (whose line layouts the tests count): its blocks are
+// kept from frame to frame, those out of view stand in as spacers, and what
+// the window shows is what a frame that lays the whole document out shows.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "headless/rich_text/markdown.h"
+#include "headless/rich_text/rich_text.h"
+#include "headless/rich_text/rich_text_blocks.h"
+#include "headless/testing/rich_text.h"
+#include "headless/testing/rich_text_skin.h"
+#include "zuda/components/div.h"
+#include "zuda/testing/fake_text_system.h"
+#include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/test_platform.h"
+
+namespace headless::rich_text {
+namespace kept_blocks_test {
+namespace {
+
+using geometry::px;
+using testing::SkinRichText;
+
+constexpr float kWindowHeight = 600;
+
+// A document of about `bytes` of the chat corpus with the rich text
+// fixtures between its blocks (lists, tables, code, embedded HTML).
+std::string long_document(std::size_t bytes) { return headless::testing::rich_text_corpus(5, bytes); }
+
+// What a frame shows, without what differs between two windows for the
+// same pixels: draw orders and places in the atlas.
+struct Shown {
+  // Left, top, right, bottom (and a glyph's colour's lightness).
+  std::vector<std::tuple<float, float, float, float, float>> glyphs;
+  std::vector<std::tuple<float, float, float, float>> quads;
+  std::vector<std::tuple<float, float, float>> underlines;
+
+  friend bool operator==(const Shown&, const Shown&) = default;
+  friend void PrintTo(const Shown& shown, std::ostream* out) {
+    *out << shown.glyphs.size() << " glyphs";
+    if (!shown.glyphs.empty()) {
+      const auto& [x, y, w, h, l] = shown.glyphs.front();
+      *out << fmt::format(" from ({}, {})", x, y);
+      const auto& [x2, y2, w2, h2, l2] = shown.glyphs.back();
+      *out << fmt::format(" to ({}, {})", x2, y2);
+    }
+    *out << ", " << shown.quads.size() << " quads, " << shown.underlines.size() << " underlines";
+    for (const auto& [x, y, w, h] : shown.quads) *out << fmt::format(" q({}, {}, {}, {})", x, y, w, h);
+    for (const auto& [x, y, w] : shown.underlines) *out << fmt::format(" u({}, {}, {})", x, y, w);
+  }
+};
+
+// A window of 800 × 600 whose root scrolls one rich text; `forget` makes
+// every frame lay the whole document out, as if nothing were kept.
+class LongDocumentWindow {
+ public:
+  explicit LongDocumentWindow(std::string document, bool forget = false)
+      : width_(std::make_shared<float>(800)),
+        scenario_(platform_, [entity = entity_, state = state_, width = width_, forget](zuda::window::Window&,
+                                                                                          zuda::App&) {
+          if (forget && *state) (**state)->borrow_mut()->blocks = std::make_shared<RichTextBlocks>();
+          zuda::components::Div root = zuda::components::div();
+          root.interactivity().element_id = zuda::element::ElementId("reply");
+          root.style().size.width = geometry::Length(px(*width));
+          root.style().size.height = geometry::Length(px(kWindowHeight));
+          root.style().overflow.y = xlayout::Overflow::Scroll;
+          if (*entity) root.child_(**entity);
+          return root;
+        }) {
+    converter_.append(document);
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      *state_ = RichTextState::new_(xstd::SharedString(document), converter_.markups(), app);
+      *entity_ = testing::skin_rich_text_entity(**state_, app);
+    });
+    scenario_.redraw();
+  }
+
+  zuda::testing::PointerScenario& scenario() { return scenario_; }
+  RichTextState& state() { return *(**state_)->borrow_mut(); }
+  std::size_t line_layouts() const { return fake_->compute_line_calls(); }
+
+  // Frames until the window has nothing more to draw.
+  void settle() {
+    for (int i = 0; i < 4; ++i) scenario_.frame();
+  }
+  void scroll(float pixels) {
+    scenario_.scroll(400, 300, zuda::mouse::ScrollDelta(geometry::Point<geometry::Pixels>{px(0), px(-pixels)}));
+    settle();
+  }
+  void redraw() {
+    notify();
+    settle();
+  }
+  void set_width(float width) {
+    *width_ = width;
+    redraw();
+  }
+  // Appends `piece` as the kit's rich text does a streamed one: through the
+  // incremental converter, whose list the state lets go of first.
+  void append(std::string_view piece) {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      (*entity_)->update(app, [&](SkinRichText& rich_text, zuda::Context<SkinRichText>& cx) {
+        rich_text.state_ref_mut()->rich_text_markups = nullptr;
+        converter_.append(piece);
+        rich_text.set_text_(xstd::SharedString(converter_.text()), converter_.markups());
+        cx.notify();
+      });
+    });
+    settle();
+  }
+  void select(std::size_t start, std::size_t end) {
+    state().text_selection.set_utf8_range_(xstd::Range{start, end});
+    redraw();
+  }
+
+  Shown shown() {
+    return scenario_.update([](zuda::window::Window& window, zuda::App&) {
+      const zuda::scene::Scene& scene = window.rendered_frame().scene;
+      Shown shown;
+      // What of each primitive its content mask lets through.
+      const auto visible = [](const auto& primitive) {
+        const auto& [bounds, mask] = std::pair(primitive.bounds, primitive.content_mask.bounds);
+        const float left = std::max(bounds.origin.x.value, mask.origin.x.value);
+        const float top = std::max(bounds.origin.y.value, mask.origin.y.value);
+        const float right = std::min((bounds.origin.x + bounds.size.width).value, (mask.origin.x + mask.size.width).value);
+        const float bottom =
+            std::min((bounds.origin.y + bounds.size.height).value, (mask.origin.y + mask.size.height).value);
+        return std::tuple(left, top, right, bottom);
+      };
+      for (const auto& sprite : scene.monochrome_sprites()) {
+        const auto [left, top, right, bottom] = visible(sprite);
+        shown.glyphs.emplace_back(left, top, right, bottom, sprite.color.l);
+      }
+      for (const auto& quad : scene.quads()) {
+        const auto [left, top, right, bottom] = visible(quad);
+        shown.quads.emplace_back(left, top, right, bottom);
+      }
+      for (const auto& underline : scene.underlines()) {
+        const auto [left, top, right, bottom] = visible(underline);
+        shown.underlines.emplace_back(left, top, right);
+      }
+      std::ranges::sort(shown.glyphs);
+      std::ranges::sort(shown.quads);
+      std::ranges::sort(shown.underlines);
+      return shown;
+    });
+  }
+
+ private:
+  void notify() {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      (*entity_)->update(app, [](SkinRichText&, zuda::Context<SkinRichText>& cx) { cx.notify(); });
+    });
+  }
+
+  std::shared_ptr<zuda::testing::FakeTextSystem> fake_ = std::make_shared<zuda::testing::FakeTextSystem>();
+  std::shared_ptr<zuda::testing::TestPlatform> platform_ = [this] {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    platform->set_text_system(fake_);
+    return platform;
+  }();
+  std::shared_ptr<std::optional<zuda::Entity<SkinRichText>>> entity_ =
+      std::make_shared<std::optional<zuda::Entity<SkinRichText>>>();
+  std::shared_ptr<std::optional<zuda::util::SharedCell<RichTextState>>> state_ =
+      std::make_shared<std::optional<zuda::util::SharedCell<RichTextState>>>();
+  std::shared_ptr<float> width_;
+  IncrementalConverter converter_;  // the document's markups, as the kit's rich text keeps them
+  zuda::testing::PointerScenario scenario_;
+};
+
+// Scrolled the same way, a window that keeps the blocks and one that lays
+// everything out every frame show the same glyphs, quads and underlines:
+// down in steps, far in one jump (past the margin the blocks were walked
+// in), with a selection reaching from out of view into it, and at another
+// width.
+TEST(KeptBlocks, AWindowShowsWhatAFullLayoutShows) {
+  const std::string document = long_document(64 * 1024);
+  LongDocumentWindow kept(document);
+  LongDocumentWindow full(document, true);
+  const auto both = [&](auto step) {
+    step(kept);
+    step(full);
+  };
+  ASSERT_EQ(kept.shown(), full.shown()) << "first frame";
+
+  const struct {
+    const char* name;
+    float scroll;
+  } scrolls[] = {{"a wheel step", 60}, {"another", 60}, {"a jump", 40'000}, {"back up", -15'000}, {"a step", -60}};
+  for (const auto& c : scrolls) {
+    SCOPED_TRACE(c.name);
+    both([&](LongDocumentWindow& window) { window.scroll(c.scroll); });
+    EXPECT_EQ(kept.shown(), full.shown());
+  }
+  ASSERT_FALSE(kept.shown().glyphs.empty());
+
+  // From the start of the document to the middle of what is shown.
+  const std::size_t middle = document.size() / 2;
+  both([&](LongDocumentWindow& window) { window.select(3, middle); });
+  EXPECT_EQ(kept.shown(), full.shown()) << "a selection from out of view";
+
+  both([&](LongDocumentWindow& window) { window.set_width(520); });
+  EXPECT_EQ(kept.shown(), full.shown()) << "another width";
+  both([&](LongDocumentWindow& window) { window.scroll(500); });
+  EXPECT_EQ(kept.shown(), full.shown()) << "scrolled at the other width";
+}
+
+// A message's lines are shaped once: drawing it again, or scrolling over
+// it, lays no line out; a new width lays them out again, once. A short
+// document rests on the line layout cache, a long one on its kept blocks.
+TEST(KeptBlocks, LinesAreReusedAcrossFramesAndLaidOutAgainForANewWidth) {
+  const struct {
+    const char* name;
+    std::size_t bytes;
+  } cases[] = {{"short", 4 * 1024}, {"long", 96 * 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LongDocumentWindow window(long_document(c.bytes));
+    window.settle();
+    const std::size_t first = window.line_layouts();
+    ASSERT_GT(first, 0u);
+
+    window.redraw();
+    window.redraw();
+    EXPECT_EQ(window.line_layouts(), first) << "drawn again";
+    window.scroll(300);
+    window.scroll(-300);
+    EXPECT_EQ(window.line_layouts(), first) << "scrolled over";
+
+    window.set_width(600);
+    const std::size_t rewrapped = window.line_layouts();
+    EXPECT_GT(rewrapped, first) << "a new width";
+    window.redraw();
+    window.scroll(300);
+    EXPECT_EQ(window.line_layouts(), rewrapped) << "the new width drawn again";
+  }
+}
+
+// A piece appended at the end lays out the lines of the block it grows or
+// makes, not the document's.
+TEST(KeptBlocks, AStreamedPieceLaysOutOnlyTheBlockItChanged) {
+  LongDocumentWindow window(long_document(96 * 1024) + "\n\nThe last paragraph");
+  window.scroll(1e6f);
+  const struct {
+    const char* name;
+    std::string_view piece;
+    std::size_t at_most;  // line layouts: the hard lines of the changed block
+  } pieces[] = {
+      {"a word", " grows", 1},
+      {"a line", "\nand goes on", 2},
+      {"a new paragraph", "\n\nAnother one begins.", 1},
+      {"a list", "\n\n- one\n- two", 2},
+  };
+  for (const auto& c : pieces) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = window.line_layouts();
+    window.append(c.piece);
+    EXPECT_GE(window.line_layouts(), before);
+    EXPECT_LE(window.line_layouts() - before, c.at_most);
+  }
+}
+
+// The walk of a frame takes the blocks in view and near them, however long
+// the document: at the top, in the middle and at the end of one four times
+// as long, about as many markups are walked.
+TEST(KeptBlocks, AFrameWalksTheBlocksNearTheViewWhateverTheDocumentsLength) {
+  const auto walked = [](std::size_t bytes, float scrolled) {
+    const std::string document = long_document(bytes);
+    LongDocumentWindow window(document);
+    window.scroll(scrolled);
+    const RichTextState& state = window.state();
+    const auto markups = rich_text_markups_from_markdown(document);
+    const RichTextBlocks::Plan plan = window.scenario().update([&](zuda::window::Window& w, zuda::App&) {
+      return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size());
+    });
+    std::size_t count = 0;
+    for (const auto& step : plan.steps) {
+      if (const auto* run = std::get_if<RichTextBlocks::Walk>(&step)) count += run->markup_end - run->markup_begin;
+    }
+    EXPECT_TRUE(plan.unchanged);
+    EXPECT_LT(count, markups.size() / 4);
+    return count;
+  };
+  for (const float scrolled : {0.0f, 20'000.0f, 1e7f}) {
+    SCOPED_TRACE(fmt::format("scrolled {}", scrolled));
+    const std::size_t shorter = walked(64 * 1024, scrolled);
+    const std::size_t longer = walked(256 * 1024, scrolled);
+    EXPECT_LT(longer, 2 * shorter + 200);
+  }
+}
+
+}  // namespace
+}  // namespace kept_blocks_test
+}  // namespace headless::rich_text
