@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "file_io.h"
+#include "file_kind.h"
 #include "http_client/redirect_check.h"
 #include "http_client/redirect_policy.h"
 #include "http_client/request.h"
@@ -25,25 +26,10 @@ constexpr std::uint32_t kRemoteFileRedirects = 10;
 constexpr http_client::BodyLimit kRemoteFile{kRemoteFileLimit, "the remote file"};
 constexpr http_client::BodyLimit kReplyFile{kRemoteFileLimit, "the file in the reply"};
 
-struct Kind {
-  std::string_view extension;
-  FileType file_type;
-};
-
-xstd::Result<Kind> kind_of(std::string_view bytes) {
-  const FileFormat format = detect_format(bytes);
-  if (format == formats::kPng) return Kind{"png", FileType::Png};
-  if (format == formats::kJpeg) return Kind{"jpg", FileType::Jpg};
-  if (format == formats::kPdf) return Kind{"pdf", FileType::Pdf};
-  if (format == formats::kWav) return Kind{"wav", FileType::Wav};
-  if (is_text_file(bytes)) return Kind{"txt", FileType::Txt};
-  return xstd::fail("Unsupported file format: \"{}\"", format.extension);
-}
-
 }  // namespace
 
 WriteFuture write_bytes_file(std::string bytes, fs::path path) {
-  const auto kind = kind_of(bytes);
+  const auto kind = detail::kind_of(detect_format(bytes), is_text_file(bytes));
   if (!kind) co_return std::unexpected(kind.error());
   path.replace_extension(kind->extension);
   auto writing = detail::run_blocking([bytes = std::move(bytes), path] { return write_whole_file(path, bytes); });
@@ -93,13 +79,6 @@ Future<xstd::Result<void>> write_async_body_file(http_client::AsyncBody body, fs
   auto writing = detail::run_blocking(
       [bytes = std::move(*bytes), path = std::move(path)] { return write_whole_file(path, bytes); });
   co_return co_await std::move(writing);
-}
-
-WriteFuture copy_file(fs::path source, fs::path destination) {
-  auto reading = detail::run_blocking([source = std::move(source)] { return read_whole_file(source); });
-  auto bytes = co_await std::move(reading);
-  if (!bytes) co_return std::unexpected(std::move(bytes).error());
-  co_return co_await write_bytes_file(std::move(*bytes), std::move(destination));
 }
 
 }  // namespace xfile

@@ -1,13 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "stream_http_client/testing/harness.h"
 #include "support.h"
 #include "xdirs/testing/temp_dir.h"
+#include "xfile/file_format.h"
 #include "xfile/write.h"
+#include "xlog/testing/fresh_process.h"
+#include "xlog/testing/resident_peak.h"
 
 namespace xfile {
 namespace {
@@ -140,6 +144,91 @@ TEST(CopyFile, TheCopyIsNamedByItsContent) {
   const auto missing = harness.run(xfile::copy_file(temp.path() / "gone.pdf", temp.path() / "copy2"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_THAT(missing.error().message(), ::testing::HasSubstr("No such file or directory"));
+}
+
+// A file of `size` bytes that takes no room on the disk: all zero bytes,
+// which are text.
+fs::path sparse_file(const fs::path& path, std::uintmax_t size) {
+  put_file(path, "");
+  fs::resize_file(path, size);
+  return path;
+}
+
+TEST(CopyFile, OnlyARegularFileIsReadWhateverTookItsPlace) {
+  xdirs::testing::TempDir temp;
+  const fs::path out = temp.path() / "out";
+  fs::create_directory(out);
+  const fs::path pipe = temp.path() / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path zero = temp.path() / "notes.txt";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path folder = temp.path() / "folder.txt";
+  fs::create_directory(folder);
+  Harness harness;
+  // Read, the device would never end and the pipe would wait for a writer.
+  for (const fs::path& source : {zero, pipe, folder}) {
+    const auto copied = harness.run(xfile::copy_file(source, out / "copy"));
+    ASSERT_FALSE(copied.has_value()) << source;
+    EXPECT_EQ(copied.error().message(), xstd::debug_quoted(source.filename().native()) + " is not a regular file");
+  }
+  EXPECT_TRUE(names_in(out).empty());
+}
+
+TEST(CopyFile, HoldsAPieceAtATimeAndRefusesAFileOverTheLimitUnread) {
+  EXPECT_IN_FRESH_PROCESS({
+    xdirs::testing::TempDir temp;
+    const fs::path out = temp.path() / "out";
+    fs::create_directory(out);
+    const fs::path largest = sparse_file(temp.path() / "largest.txt", kAttachmentLimit);
+    const fs::path over = sparse_file(temp.path() / "over.txt", kAttachmentLimit + 1);
+    Harness harness;
+
+    const xlog::testing::ResidentPeak peak;
+    const auto copied = harness.run(xfile::copy_file(largest, out / "copy"));
+    ASSERT_TRUE(copied.has_value()) << copied.error().message();
+    EXPECT_EQ(*copied, (WrittenFile{out / "copy.txt", FileType::Txt}));
+    EXPECT_EQ(fs::file_size(copied->path), kAttachmentLimit);
+    const auto refused = harness.run(xfile::copy_file(over, out / "refused"));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(), R"("over.txt" is larger than 20 MiB, the limit for an attachment)");
+    EXPECT_LT(peak.growth(), std::size_t{8} << 20) << "neither file is held whole";
+    EXPECT_THAT(names_in(out), ::testing::ElementsAre("copy.txt"));
+  });
+}
+
+TEST(CopyFile, TextIsJudgedOnAllOfItsBytesAcrossTheReads) {
+  // The copy reads 64 KiB at a time.
+  std::string across_a_read(64 * 1024 - 1, 'a');
+  across_a_read += "\xE2\x82\xAC and more";
+  std::string bad_far_in(100'000, 'a');
+  bad_far_in[90'000] = '\xFF';
+  const std::string png_body = kPng + std::string(100'000, '\xFF');
+  struct Case {
+    std::string label;
+    std::string bytes;
+    std::variant<FileType, std::string> outcome;  // the copy's type, or the error
+  } const cases[] = {
+      {"a character across two reads", across_a_read, FileType::Txt},
+      {"a bad byte past the signature window", bad_far_in, std::string(R"(Unsupported file format: "bin")")},
+      {"a binary PNG body", png_body, FileType::Png},
+  };
+  xdirs::testing::TempDir temp;
+  Harness harness;
+  for (const Case& c : cases) {
+    const fs::path source = temp.path() / "source";
+    put_file(source, c.bytes);
+    const auto copied = harness.run(xfile::copy_file(source, temp.path() / "copy"));
+    if (const auto* type = std::get_if<FileType>(&c.outcome)) {
+      ASSERT_TRUE(copied.has_value()) << c.label << ": " << copied.error().message();
+      EXPECT_EQ(copied->file_type, *type) << c.label;
+      EXPECT_EQ(read_file(copied->path), c.bytes) << c.label;
+      fs::remove(copied->path);
+    } else {
+      ASSERT_FALSE(copied.has_value()) << c.label;
+      EXPECT_EQ(copied.error().message(), std::get<std::string>(c.outcome)) << c.label;
+    }
+    EXPECT_THAT(names_in(temp.path()), ::testing::ElementsAre("source")) << c.label;
+  }
 }
 
 }  // namespace

@@ -90,6 +90,27 @@ void append_lossy(std::string& out, std::string_view bytes) {
   }
 }
 
+bool StreamValidator::feed(std::string_view piece) {
+  if (!valid_) return false;
+  // First the character the last piece ended inside, one byte at a time.
+  while (pending_size_ > 0 && !piece.empty()) {
+    pending_[pending_size_++] = piece.front();
+    piece.remove_prefix(1);
+    const Step step = step_at(std::string_view(pending_.data(), pending_size_), 0);
+    if (step.truncated) continue;
+    if (!step.valid) return valid_ = false;
+    pending_size_ = 0;
+  }
+  const std::size_t valid = valid_up_to(piece);
+  if (valid == piece.size()) return true;
+  if (!step_at(piece, valid).truncated) return valid_ = false;
+  // Fewer bytes than a character holds, so they fit.
+  const std::string_view rest = piece.substr(valid);
+  rest.copy(pending_.data(), rest.size());
+  pending_size_ = static_cast<std::uint8_t>(rest.size());
+  return true;
+}
+
 std::string lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -52,5 +52,41 @@ TEST(Utf8, AppendsEachScalarInItsShortestForm) {
   EXPECT_TRUE(is_valid(out));
 }
 
+TEST(Utf8, PiecesAgreeWithTheWholeWhereverTheyAreCut) {
+  const std::string_view samples[] = {
+      "plain",
+      "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 mixed",
+      "ends inside \xF0\x9F\x98",
+      "a\x80" "b",
+      "\xE0\x80\x80 overlong",
+      "\xED\xA0\x80 surrogate",
+      "\xF4\x90\x80\x80 too high",
+      "\xE2\x82x broken in the middle",
+      "\xC3",
+      "",
+  };
+  for (const std::string_view bytes : samples) {
+    // Two cuts anywhere, empty pieces included.
+    for (std::size_t first = 0; first <= bytes.size(); ++first) {
+      for (std::size_t second = first; second <= bytes.size(); ++second) {
+        StreamValidator text;
+        text.feed(bytes.substr(0, first));
+        text.feed(bytes.substr(first, second - first));
+        text.feed(bytes.substr(second));
+        EXPECT_EQ(text.is_valid(), is_valid(bytes))
+            << ::testing::PrintToString(bytes) << " cut at " << first << " and " << second;
+      }
+    }
+  }
+}
+
+TEST(Utf8, APieceAfterAnInvalidOneChangesNothing) {
+  StreamValidator text;
+  EXPECT_TRUE(text.feed("ok \xE2"));
+  EXPECT_FALSE(text.feed("\x28 not a continuation"));
+  EXPECT_FALSE(text.feed("fine again"));
+  EXPECT_FALSE(text.is_valid());
+}
+
 }  // namespace
 }  // namespace xstd::utf8

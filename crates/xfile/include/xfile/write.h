@@ -26,6 +26,7 @@
 // runtime shut down, or none is current) the error is "background task
 // failed". They keep no state.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -74,8 +75,18 @@ WriteFuture write_async_body_file_type(http_client::AsyncBody body, std::filesys
 zuda::future::Future<xstd::Result<void>> write_async_body_file(http_client::AsyncBody body,
                                                               std::filesystem::path path);
 
-// Reads `source` whole, then writes it like write_bytes_file: the copy's
-// extension follows its content, not the source's name.
+// Attachments are refused beyond this size: the most the providers take of
+// an image sent inline, and text of that size is beyond any model's context.
+inline constexpr std::uintmax_t kAttachmentLimit = 20 * 1024 * 1024;
+
+// Copies the file the user attached at `source` like write_bytes_file: the
+// copy's extension follows its content, not the source's name. The source is
+// opened once and read through that descriptor into the copy, a piece at a
+// time (never held whole). It must be a regular file by then: anything put in
+// its place since it was attached (a FIFO, a link to a device) is refused
+// unread with `"notes.txt" is not a regular file`, and a file beyond
+// kAttachmentLimit with `"notes.txt" is larger than 20 MiB, the limit for an
+// attachment` (the source's file name). Nothing is written on failure.
 WriteFuture copy_file(std::filesystem::path source, std::filesystem::path destination);
 
 }  // namespace xfile
