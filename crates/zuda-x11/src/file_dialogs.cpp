@@ -2,8 +2,13 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <random>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "process_spawn.h"
 #include "xlog/xlog.h"
@@ -56,16 +61,58 @@ std::vector<fs::path> paths_of(const FileChooserResponse& response, Answer kind)
   return paths;
 }
 
-std::vector<fs::path> paths_of(const std::string& output, Answer kind) {
+// zenity prints the chosen paths joined by the separator it is given, then
+// a line feed. A file name may hold any byte but NUL, which no argument can
+// carry: the separator is drawn afresh for every dialog, so that no name
+// holds it unless by a chance of one in 2^128.
+std::string fresh_separator() {
+  std::random_device entropy;
+  std::string separator = "\n";
+  for (int word = 0; word < 4; ++word) separator += fmt::format("{:08x}", entropy());
+  return separator + "\n";
+}
+
+// Whether `path` is one the dialog could have shown: GTK prints a chosen path
+// absolute and in its plain form, without "." or ".." or doubled separators.
+bool in_plain_form(const fs::path& path) {
+  // As text: paths compare equal by their parts, whatever separates them.
+  return path.is_absolute() && path.native() == path.lexically_normal().native();
+}
+
+// Whether `path` lies in `folder` or below it, component by component.
+bool lies_under(const fs::path& path, const fs::path& folder) {
+  const auto [folder_end, path_end] = std::ranges::mismatch(folder, path);
+  return folder_end == folder.end() && path_end != path.end();
+}
+
+// What zenity printed, path by path: joined by `separator` (one path when
+// it is empty), then a line feed.
+std::vector<std::string_view> printed_paths(std::string_view output, std::string_view separator) {
+  if (output.ends_with('\n')) output.remove_suffix(1);
+  if (output.empty()) return {};
+  if (separator.empty()) return {output};
+  std::vector<std::string_view> printed;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(output.find(separator, start), output.size());
+    printed.push_back(output.substr(start, end - start));
+    if (end == output.size()) return printed;
+    start = end + separator.size();
+  }
+}
+
+std::vector<fs::path> zenity_paths(std::string_view output, std::string_view separator, Answer kind) {
   std::vector<fs::path> paths;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    if (end > start) {
-      if (auto kept = checked(fs::path(output.substr(start, end - start)), kind)) paths.push_back(*std::move(kept));
+  // Every file of a choice is in the folder the dialog showed, or below it
+  // (a search): the folder of the first.
+  std::optional<fs::path> shown;
+  for (const std::string_view printed : printed_paths(output, separator)) {
+    fs::path path(printed);
+    if (!shown && in_plain_form(path)) shown = path.parent_path();
+    if (!in_plain_form(path) || !lies_under(path, *shown)) {
+      XLOG_WARN("dropping an answer of zenity: {:?} is not a path it could have shown", path.string());
+    } else if (auto kept = checked(std::move(path), kind)) {
+      paths.push_back(*std::move(kept));
     }
-    start = end + 1;
   }
   return paths;
 }
@@ -113,14 +160,15 @@ Future<PathPromptAnswer> open_paths(std::shared_ptr<DesktopPortal> portal, zuda:
     co_return paths_of(*from_portal, Answer::Existing);
   }
 
-  std::vector<std::string> argv{"zenity", "--file-selection", "--separator=\n"};
+  const std::string separator = fresh_separator();
+  std::vector<std::string> argv{"zenity", "--file-selection", "--separator=" + separator};
   if (options.multiple) argv.emplace_back("--multiple");
   if (directory) argv.emplace_back("--directory");
   auto zenity = ask_zenity(background, std::move(argv));
   auto from_zenity = co_await std::move(zenity);
   if (!from_zenity) co_return std::unexpected(std::move(from_zenity.error()));
   if (!*from_zenity) co_return std::nullopt;
-  co_return paths_of(**from_zenity, Answer::Existing);
+  co_return zenity_paths(**from_zenity, separator, Answer::Existing);
 }
 
 Future<NewPathAnswer> new_path(std::shared_ptr<DesktopPortal> portal, zuda::executor::BackgroundExecutor background,
@@ -147,7 +195,8 @@ Future<NewPathAnswer> new_path(std::shared_ptr<DesktopPortal> portal, zuda::exec
   auto from_zenity = co_await std::move(zenity);
   if (!from_zenity) co_return std::unexpected(std::move(from_zenity.error()));
   if (!*from_zenity) co_return std::nullopt;
-  std::vector<fs::path> paths = paths_of(**from_zenity, Answer::InExistingFolder);
+  // One name: what zenity prints is that name whole, a line feed in it included.
+  std::vector<fs::path> paths = zenity_paths(**from_zenity, {}, Answer::InExistingFolder);
   if (paths.empty()) co_return std::nullopt;
   co_return paths.front();
 }

@@ -9,10 +9,12 @@
 //
 // What the user chose comes from outside and is checked before it is
 // returned: the portal's answers only as file URIs (others are dropped),
-// decoded; every answer only as an absolute path that exists (open) or
-// whose folder exists (save). Anything else is dropped with a log line. The
-// chosen name is returned exactly as chosen. Cancelling gives no paths, not
-// an error.
+// decoded; zenity's split only on a separator drawn afresh for each dialog,
+// which no file name holds (a line feed in a name stays in it), and only in
+// the plain form GTK prints, all in the folder of the first or below it;
+// every answer only as an absolute path that exists (open) or whose folder
+// exists (save). Anything else is dropped with a log line. The chosen name is
+// returned exactly as chosen. Cancelling gives no paths, not an error.
 //
 // Open dialogs choose files or folders, never both (a folder dialog when
 // folders alone are asked for).

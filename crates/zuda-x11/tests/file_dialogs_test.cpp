@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using zuda::future::Future;
 using zuda::future::Task;
 using zuda::platform::PathPromptAnswer;
@@ -63,15 +64,29 @@ struct Dialogs {
   }
 };
 
+// `text` as one word of the shell.
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // A zenity on PATH (alone there) that records its arguments, one per line
-// of `argv`, prints `output` and ends with `status`.
+// of `argv`, prints `answer` as zenity does (joined by the separator it is
+// given, then a line feed; nothing when empty) and ends with `status`.
 struct ZenityStub {
   fs::path folder;
   xlog::testing::ScopedEnv path{"PATH", folder.string()};
-  explicit ZenityStub(const fs::path& where, const std::string& output, int status) : folder(where / "bin") {
+  explicit ZenityStub(const fs::path& where, const std::vector<std::string>& answer, int status)
+      : folder(where / "bin") {
     fs::create_directories(folder);
-    write_stub(folder / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folder / "argv").string() +
-                                      "'\nprintf '%s' '" + output + "'\nexit " + std::to_string(status) + "\n");
+    std::string chosen;
+    for (const std::string& each : answer) chosen += " " + shell_quoted(each);
+    write_stub(folder / "zenity",
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + shell_quoted((folder / "argv").string()) +
+                   "\nfor argument; do case $argument in --separator=*) separator=${argument#--separator=};; esac; done"
+                   "\nbetween=\nfor chosen in" + chosen + "; do printf '%s%s' \"$between\" \"$chosen\"; between=$separator; done"
+                   "\n[ -z \"$between\" ] || printf '\\n'\nexit " + std::to_string(status) + "\n");
   }
   std::vector<std::string> argv() const {
     std::ifstream in(folder / "argv");
@@ -158,16 +173,21 @@ TEST(FileDialogs, WithoutAPortalZenityGetsItsArgumentsVerbatimAndItsAnswersAreCh
   Dialogs d;
   xdirs::testing::TempDir bin;
   {
-    ZenityStub zenity(bin.path(), d.files.string() + "/a b.txt\n" + d.files.string() + "/c.txt\nrelative.txt\n", 0);
+    ZenityStub zenity(bin.path(), {d.files.string() + "/a b.txt", d.files.string() + "/c.txt", "relative.txt"}, 0);
     const PathPromptAnswer chosen = d.open({.files = true, .directories = false, .multiple = true, .prompt = {}});
     ASSERT_TRUE(chosen.has_value()) << chosen.error().report();
     ASSERT_TRUE(chosen->has_value());
     EXPECT_THAT(**chosen, ElementsAre(d.files / "a b.txt", d.files / "c.txt"));
-    // The separator is a newline: printed one per line, it shows as an empty line.
-    EXPECT_THAT(zenity.argv(), ElementsAre("--file-selection", "--separator=", "", "--multiple"));
+    // The separator is random text between line feeds: printed one per
+    // line, it shows as an empty line, the text, an empty line.
+    EXPECT_THAT(zenity.argv(), ElementsAre("--file-selection", "--separator=", MatchesRegex("[0-9a-f]{32}"), "",
+                                           "--multiple"));
+    const std::string separator = zenity.argv()[2];
+    ASSERT_TRUE(d.open({}).has_value());
+    EXPECT_NE(zenity.argv()[2], separator) << "every dialog draws its own";
   }
   {
-    ZenityStub zenity(bin.path(), d.files.string() + "/a;b $(x)\n", 0);
+    ZenityStub zenity(bin.path(), {d.files.string() + "/a;b $(x)"}, 0);
     const NewPathAnswer saved = d.save(d.files, "a;b $(x)");
     ASSERT_TRUE(saved.has_value()) << saved.error().report();
     EXPECT_EQ(*saved, d.files / "a;b $(x)");
@@ -175,19 +195,54 @@ TEST(FileDialogs, WithoutAPortalZenityGetsItsArgumentsVerbatimAndItsAnswersAreCh
                                            "--filename=" + d.files.string() + "/a;b $(x)"));
   }
   {
-    ZenityStub zenity(bin.path(), "", 0);
+    ZenityStub zenity(bin.path(), {}, 0);
     const PathPromptAnswer folders = d.open({.files = false, .directories = true, .multiple = false, .prompt = {}});
     ASSERT_TRUE(folders.has_value());
     EXPECT_THAT(folders->value(), IsEmpty());
-    EXPECT_THAT(zenity.argv(), ElementsAre("--file-selection", "--separator=", "", "--directory"));
+    EXPECT_THAT(zenity.argv(), ElementsAre("--file-selection", "--separator=", MatchesRegex("[0-9a-f]{32}"), "",
+                                           "--directory"));
   }
   {
-    ZenityStub zenity(bin.path(), "", 1);
+    ZenityStub zenity(bin.path(), {}, 1);
     const NewPathAnswer cancelled = d.save(d.files, std::nullopt);
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_EQ(*cancelled, std::nullopt);
     EXPECT_THAT(zenity.argv().back(), "--filename=" + d.files.string() + "/");
   }
+}
+
+TEST(FileDialogs, ZenitysAnswerIsTakenWholeAndOnlyWhereTheDialogCouldHaveShownIt) {
+  Dialogs d;
+  // A folder whose name ends in a line feed, holding what looks like a path.
+  const fs::path odd = d.files / "evil\n" / "etc" / "passwd";
+  fs::create_directories(odd.parent_path());
+  std::ofstream(odd) << "not the system's";
+  const std::string files = d.files.string();
+  struct Case {
+    const char* label;
+    std::vector<std::string> answer;
+    std::vector<fs::path> chosen;
+  };
+  const std::vector<Case> cases{
+      {"a line feed in a folder's name", {odd.string()}, {odd}},
+      {"the same among others", {files + "/c.txt", odd.string(), files + "/a b.txt"},
+       {d.files / "c.txt", odd, d.files / "a b.txt"}},
+      {"outside the folder of the first", {files + "/c.txt", "/etc/passwd"}, {d.files / "c.txt"}},
+      {"not as GTK prints a path", {files + "/../files/c.txt", files + "//c.txt", files + "/./c.txt"}, {}},
+  };
+  xdirs::testing::TempDir bin;
+  for (const Case& c : cases) {
+    ZenityStub zenity(bin.path(), c.answer, 0);
+    const PathPromptAnswer chosen = d.open({.files = true, .directories = false, .multiple = true, .prompt = {}});
+    ASSERT_TRUE(chosen.has_value()) << c.label << ": " << chosen.error().report();
+    ASSERT_TRUE(chosen->has_value()) << c.label;
+    EXPECT_EQ(**chosen, c.chosen) << c.label;
+  }
+
+  ZenityStub zenity(bin.path(), {odd.parent_path().string() + "/new name"}, 0);
+  const NewPathAnswer saved = d.save(odd.parent_path(), "new name");
+  ASSERT_TRUE(saved.has_value()) << saved.error().report();
+  EXPECT_EQ(*saved, odd.parent_path() / "new name");
 }
 
 TEST(FileDialogs, WithNeitherPortalNorZenityTheErrorSaysSo) {

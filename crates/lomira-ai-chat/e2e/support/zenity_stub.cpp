@@ -34,12 +34,16 @@ std::string shell_quoted(const std::string& text) {
 ZenityStub::ZenityStub(const std::vector<std::filesystem::path>& answer)
     : folder_(stub_folder()), path_("PATH", search_path_after(folder_)) {
   std::filesystem::create_directories(folder_);
-  // The dialog's answer: the chosen files, one per line.
+  // The dialog's answer as zenity prints it: the chosen files joined by the
+  // separator it was given, then a line feed.
   std::string chosen;
-  for (const std::filesystem::path& file : answer) chosen += file.string() + "\n";
+  for (const std::filesystem::path& file : answer) chosen += " " + shell_quoted(file.string());
   const std::filesystem::path script = folder_ / "zenity";
   std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << shell_quoted((folder_ / "arguments").string())
-                        << "\nprintf '%s' " << shell_quoted(chosen) << "\n";
+                        << "\nfor argument; do case $argument in --separator=*) separator=${argument#--separator=};; "
+                           "esac; done\nbetween=\nfor chosen in"
+                        << chosen << "; do printf '%s%s' \"$between\" \"$chosen\"; between=$separator; done\n"
+                        << "[ -z \"$between\" ] || printf '\\n'\n";
   if (::chmod(script.c_str(), 0755) != 0) xlog::fatal("cannot make " + script.string() + " runnable");
 }
 

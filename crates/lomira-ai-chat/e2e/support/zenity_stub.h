@@ -2,7 +2,8 @@
 
 // A `zenity` first on PATH, standing in for the desktop's file dialog: every
 // dialog the program opens answers at once with the given files, as a user
-// who picked them and pressed OK. It records its arguments, one per line.
+// who picked them and pressed OK, printed as zenity prints them (joined by
+// the separator it is given). It records its arguments, one per line.
 //
 //   ZenityStub zenity({photo, notes});
 //   ... the program asks for files ...
