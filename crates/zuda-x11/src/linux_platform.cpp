@@ -251,8 +251,9 @@ xstd::Result<std::unique_ptr<zuda::platform::PlatformWindow>> LinuxPlatform::ope
 }
 
 void LinuxPlatform::open_url(std::string_view url) {
-  if (!zuda::platform::openable_url(url)) return;
-  run_detached({kOpener, std::string(url)}, background_executor(), "invoking xdg-open");
+  auto link = zuda::platform::openable_url(url);
+  if (!link) return;
+  run_detached({kOpener, *std::move(link)}, background_executor(), "invoking xdg-open");
 }
 
 Task<xstd::Result<void>> LinuxPlatform::register_url_scheme(std::string /*scheme*/) {

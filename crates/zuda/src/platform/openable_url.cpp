@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "xlog/xlog.h"
+#include "xstd/percent_encoding.h"
 
 namespace zuda::platform {
 namespace {
@@ -42,14 +44,41 @@ std::optional<std::string_view> refusal(std::string_view url) {
   return std::nullopt;
 }
 
+// A mailto link's field that makes a mail client attach a file.
+bool attaches(std::string_view field) {
+  const std::string name = xstd::percent_encoding::decode(field.substr(0, field.find('=')));
+  return equals_ignoring_case(name, "attach") || equals_ignoring_case(name, "attachment");
+}
+
+// `url`, a mailto link, without the fields that attach files.
+std::string without_attachments(std::string_view url) {
+  const std::size_t query = url.find('?');
+  if (query == std::string_view::npos) return std::string(url);
+  std::string kept(url.substr(0, query));
+  char joiner = '?';
+  for (std::string_view fields = url.substr(query + 1);;) {
+    const std::size_t end = std::min(fields.find('&'), fields.size());
+    const std::string_view field = fields.substr(0, end);
+    if (!field.empty() && !attaches(field)) {
+      kept += joiner;
+      kept += field;
+      joiner = '&';
+    }
+    if (end == fields.size()) return kept;
+    fields.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
 
-bool openable_url(std::string_view url) {
-  const std::optional<std::string_view> reason = refusal(url);
-  if (!reason) return true;
-  const std::string_view shown = url.substr(0, url.find_first_of("?#"));
-  XLOG_WARN_T("zuda::platform", "not opening {:?}: {}", shown, *reason);
-  return false;
+std::optional<std::string> openable_url(std::string_view url) {
+  if (const std::optional<std::string_view> reason = refusal(url)) {
+    const std::string_view shown = url.substr(0, url.find_first_of("?#"));
+    XLOG_WARN_T("zuda::platform", "not opening {:?}: {}", shown, *reason);
+    return std::nullopt;
+  }
+  if (equals_ignoring_case(url.substr(0, url.find(':')), "mailto")) return without_attachments(url);
+  return std::string(url);
 }
 
 }  // namespace zuda::platform

@@ -124,7 +124,11 @@ std::vector<windowing::AnyWindowHandle> TestPlatform::window_stack() const {
 }
 
 void TestPlatform::open_url(std::string_view url) {
-  (platform::openable_url(url) ? opened_urls_ : refused_urls_).emplace_back(url);
+  if (auto link = platform::openable_url(url)) {
+    opened_urls_.push_back(*std::move(link));
+  } else {
+    refused_urls_.emplace_back(url);
+  }
 }
 
 void TestPlatform::on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) {

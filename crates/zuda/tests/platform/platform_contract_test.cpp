@@ -161,7 +161,33 @@ TEST(OpenableUrl, OnlyWebAndMailLinksWithoutControlsOrSpacesOpen) {
       {"mailto:", false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(openable_url(c.url), c.opens) << c.url;
+  for (const Case& c : cases) EXPECT_EQ(openable_url(c.url).has_value(), c.opens) << c.url;
+}
+
+TEST(OpenableUrl, AMailLinkLosesTheFieldsThatAttachFilesAndKeepsTheRest) {
+  struct Case {
+    const char* label;
+    const char* url;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"no fields", "mailto:a@b.example", "mailto:a@b.example"},
+      {"attach", "mailto:a@b.example?attach=/etc/passwd", "mailto:a@b.example"},
+      {"among others", "mailto:a@b.example?subject=Hi&attachment=~/.ssh/id_rsa&body=See%20you",
+       "mailto:a@b.example?subject=Hi&body=See%20you"},
+      {"first of several", "mailto:a@b.example?Attach=/x&cc=c@d.example", "mailto:a@b.example?cc=c@d.example"},
+      {"percent-encoded name", "mailto:a@b.example?att%61ch=/x&subject=x", "mailto:a@b.example?subject=x"},
+      {"without a value", "mailto:a@b.example?ATTACHMENT&subject=x", "mailto:a@b.example?subject=x"},
+      {"names that only start alike", "mailto:a@b.example?attached=1&attachments=2",
+       "mailto:a@b.example?attached=1&attachments=2"},
+      {"in the scheme's other case", "MAILTO:a@b.example?attach=/x", "MAILTO:a@b.example"},
+      {"web links keep theirs", "https://a.b/?attach=/x", "https://a.b/?attach=/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(openable_url(c.url), std::optional<std::string>(c.opened)) << c.label;
+
+  testing::TestPlatform platform;
+  platform.open_url("mailto:a@b.example?attach=/etc/passwd&subject=Hi");
+  EXPECT_THAT(platform.opened_urls(), ElementsAre("mailto:a@b.example?subject=Hi"));
 }
 
 TEST(OpenableUrl, ARefusalIsLoggedWithoutTheQueryAndTheSystemStartsNothing) {

@@ -5,14 +5,19 @@
 // opener would start whatever handles a scheme (a file, a script, an
 // argument that looks like an option).
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zuda::platform {
 
-// Whether `url` may be opened: an http or https link with a host, or a mailto
-// link with an address; never with a control character or white space. A
-// refusal is logged as a warning, without the link's query and fragment
-// (which may carry a key).
-bool openable_url(std::string_view url);
+// The link to hand to the system for `url`, or none when it may not be
+// opened. Only an http or https link with a host, or a mailto link with an
+// address, opens; never one with a control character or white space. A
+// mailto link loses its "attach" and "attachment" fields (in any case,
+// percent-encoded or not), which several mail clients obey by attaching the
+// file they name; its other fields stay as they are. A refusal is logged as
+// a warning, without the link's query and fragment (which may carry a key).
+std::optional<std::string> openable_url(std::string_view url);
 
 }  // namespace zuda::platform

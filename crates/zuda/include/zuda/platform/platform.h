@@ -129,7 +129,7 @@ class Platform {
   virtual windowing::WindowAppearance window_appearance() const = 0;
 
   // ---- Links, files and dialogs ----
-  // Opens a link that openable_url allows; logs and ignores any other.
+  // Opens the link openable_url gives for `url`; logs and ignores any other.
   virtual void open_url(std::string_view url) = 0;
   // Links of this program's own schemes the system asks it to open.
   virtual void on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) = 0;

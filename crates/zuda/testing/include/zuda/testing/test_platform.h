@@ -126,7 +126,7 @@ class TestPlatform final : public platform::Platform {
   const clipboard::PasteboardContents& pasteboard() const { return pasteboard_; }
   void simulate_pasteboard_write(clipboard::PasteboardContents contents) { pasteboard_ = std::move(contents); }
 
-  const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+  const std::vector<std::string>& opened_urls() const { return opened_urls_; }  // as openable_url gives them
   // The links open_url refused, in order.
   const std::vector<std::string>& refused_urls() const { return refused_urls_; }
   const std::vector<std::string>& registered_url_schemes() const { return registered_url_schemes_; }
@@ -196,7 +196,7 @@ class TestPlatform final : public platform::Platform {
                                                                       platform::PlatformWindowBuilder params) override;
   windowing::WindowAppearance window_appearance() const override { return appearance_; }
 
-  // Records the link when openable_url allows it, else the refusal.
+  // Records the link openable_url gives, else the refusal.
   void open_url(std::string_view url) override;
   void on_open_urls(std::move_only_function<void(std::vector<std::string>)> handler) override;
   // Records the scheme and succeeds.
