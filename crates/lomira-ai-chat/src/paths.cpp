@@ -1,15 +1,11 @@
 #include "lomira_ai_chat/paths.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "xdirs/data_dir.h"
+#include "xdirs/private_dirs.h"
 
 namespace lomira_ai_chat {
 namespace {
@@ -17,16 +13,8 @@ namespace {
 // Creates `dir` and its missing parents, each for the user alone. Folders
 // that exist keep their permissions.
 xstd::Result<void> create_private_dirs(const std::filesystem::path& dir) {
-  std::filesystem::path partial;
-  for (const auto& part : dir) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return xstd::fail("{} (os error {}), path={}", std::strerror(errno), errno, partial.string());
-    }
-  }
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) {
-    return xstd::fail("{} (os error {}), path={}", std::strerror(ENOTDIR), ENOTDIR, dir.string());
+  if (const auto failed = xdirs::create_private_dirs(dir)) {
+    return xstd::fail("{} (os error {}), path={}", failed->error.message(), failed->error.value(), failed->at.string());
   }
   return {};
 }

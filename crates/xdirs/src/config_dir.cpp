@@ -1,10 +1,9 @@
 #include "xdirs/config_dir.h"
 
-#include <system_error>
-
 #include <fmt/format.h>
 
 #include "user_dirs.h"
+#include "xdirs/private_dirs.h"
 #include "xlog/fatal.h"
 
 namespace xdirs {
@@ -14,12 +13,11 @@ std::filesystem::path create_config_dir(std::string_view name) {
   const auto base = detail::xdg_base_dir("XDG_CONFIG_HOME", ".config");
   if (!base) xlog::fatal("Home directory must exist");
   auto dir = *base / name;
-  // Missing folders get 0777 less the process's creation mask.
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) {
-    xlog::fatal(fmt::format("Config directory must exist: {} (os error {}), path={}",
-                            error.message(), error.value(), dir.string()));
+  // The configuration names the user's providers and settings: missing
+  // folders are the user's alone.
+  if (const auto failed = create_private_dirs(dir)) {
+    xlog::fatal(fmt::format("Config directory must exist: {} (os error {}), path={}", failed->error.message(),
+                            failed->error.value(), dir.string()));
   }
   return dir;
 }

@@ -38,14 +38,14 @@ class ConfigDir : public ::testing::Test {
 TEST_F(ConfigDir, FirstCallCreatesTheFolderAndItsNameWins) {
   EXPECT_IN_FRESH_PROCESS({
     use_new_home();
-    ::umask(027);
+    ::umask(022);
     const fs::path& first = config_dir("first");
     EXPECT_EQ(first, home() / ".config" / "first");
     EXPECT_TRUE(fs::is_directory(first));
-    // Created folders get every permission the creation mask leaves.
-    const auto expected = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
-    EXPECT_EQ(fs::status(first).permissions(), expected);
-    EXPECT_EQ(fs::status(home()).permissions(), expected);
+    // Created folders are the user's alone, whatever else the creation mask leaves.
+    EXPECT_EQ(fs::status(first).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(home() / ".config").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(home()).permissions(), fs::perms::owner_all);
 
     const fs::path& second = config_dir("second");
     EXPECT_EQ(&second, &first);
@@ -103,9 +103,11 @@ TEST_F(ConfigDir, KeepsAnExistingFolderAndItsContents) {
   EXPECT_IN_FRESH_PROCESS({
     use_new_home();
     fs::create_directories(home() / ".config" / "app");
+    fs::permissions(home() / ".config" / "app", fs::perms(0755));
     std::ofstream(home() / ".config" / "app" / "app_config.json") << "{}";
     EXPECT_EQ(config_dir("app"), home() / ".config" / "app");
     EXPECT_TRUE(fs::exists(home() / ".config" / "app" / "app_config.json"));
+    EXPECT_EQ(fs::status(home() / ".config" / "app").permissions(), fs::perms(0755)) << "left as the user has it";
   });
 }
 

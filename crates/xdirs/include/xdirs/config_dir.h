@@ -9,7 +9,8 @@ namespace xdirs {
 
 // $XDG_CONFIG_HOME/<name>, or ~/.config/<name> when that variable is unset,
 // empty or not an absolute path. The first call decides the folder, creates it
-// with any missing parents and remembers it: later calls return the same path
+// with any missing parents (mode 0700, xdirs/private_dirs.h; folders that
+// exist keep theirs) and remembers it: later calls return the same path
 // whatever name they pass. Safe to call from any thread; concurrent first
 // calls wait for the one that initialises.
 //
