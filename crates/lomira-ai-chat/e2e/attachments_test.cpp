@@ -106,5 +106,47 @@ TEST(Attachments, TwoFilesFromTheDialogShowAsChipsAndGoWithTheMessage) {
   program.screenshot_at_rest("attachments-sent");
 }
 
+TEST(Attachments, APathWithALineFeedIsTakenWholeAndAFileSwappedForADeviceIsRefusedAtSend) {
+  // A folder whose name ends in a line feed, holding what looks like the
+  // system's password file: cut at the line feed, the answer would name the
+  // real one.
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "to-attach" / "evil\n" / "etc";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path decoy = folder / "passwd";
+  std::ofstream(decoy) << "a decoy, not the system's\n";
+  const ZenityStub zenity({decoy});
+  LocalProviders providers;
+  providers.list_lm_studio_models({"qwen3-8b"});
+  providers.lm_studio_replies("Read.");
+  write_app_config(providers.config());
+  AppInProcess program("lomira_ai_chat::xtoaster=debug");
+
+  ASSERT_TRUE(open_new_conversation(program));
+  ASSERT_TRUE(choose_model(program, "qwen3-8b"));
+  ASSERT_TRUE(program.click({"Attachment"}));
+  ASSERT_TRUE(program.serve_until("the file attached", [&](zuda::AppManager& manager) {
+    return attached(program, manager.app()) == 1;
+  }));
+  program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
+    const auto& files = program.window_state().read(app).transient_conversation_entity.read(app).file_path_vec_entity;
+    EXPECT_EQ(files.entities(app).front().read(app), std::filesystem::canonical(decoy));
+  });
+  ASSERT_TRUE(program.serve_until_drawn("its chip", [](const zuda::window::Window& window) {
+    return zuda::testing::element_count(window, {"passwd", "Delete"}) == 1;
+  }));
+
+  // Between attaching and Send the file gives way to a link to a device
+  // that never ends.
+  std::filesystem::remove(decoy);
+  std::filesystem::create_symlink("/dev/zero", decoy);
+  ASSERT_TRUE(write_in_input(program, "What is in it?"));
+  press_enter();
+  ASSERT_TRUE(program.serve_until("the toast", [&](zuda::AppManager&) {
+    return program.log().find(R"(toast: "\"passwd\" is not a regular file")") != std::string::npos;
+  })) << program.log();
+  const std::filesystem::path copies = app_data_dir() / "files";
+  EXPECT_TRUE(!std::filesystem::exists(copies) || std::filesystem::is_empty(copies));
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::tests

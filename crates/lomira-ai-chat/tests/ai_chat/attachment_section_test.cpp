@@ -179,6 +179,21 @@ TEST_F(Attaching, AFileThatCannotBeReadDropsTheWholeChoice) {
   EXPECT_EQ(attached(), before);
 }
 
+TEST_F(Attaching, AFilePickedThroughALinkIsAttachedAsTheFileItPointsTo) {
+  const fs::path notes = files.write("meeting notes.txt", "notes");
+  const fs::path link = files.dir.path() / "shortcut.txt";
+  fs::create_symlink(notes.filename(), link);
+  ASSERT_TRUE(choose(std::vector<fs::path>{link}));
+  // Its chip is named after the list's path.
+  EXPECT_EQ(attached(), std::vector<fs::path>{fs::canonical(notes)});
+
+  fs::remove(notes);
+  const auto dangling = choose(std::vector<fs::path>{link});
+  ASSERT_FALSE(dangling);
+  EXPECT_THAT(dangling.error().report(), HasSubstr("shortcut.txt"));
+  EXPECT_EQ(attached(), std::vector<fs::path>{fs::canonical(files.dir.path()) / "meeting notes.txt"});
+}
+
 TEST_F(Attaching, TheButtonAsksTheDialogForSeveralFilesOfAnyType) {
   const fs::path text = files.write("notes.txt", "notes");
   f.platform->answer_next_path_prompt(std::optional(std::vector<fs::path>{text}));

@@ -408,6 +408,20 @@ TEST_F(Replying, ASendTakesTheConversationsSearchSwitchAndGivesEveryThreadTheAtt
   EXPECT_THAT(toasts(), IsEmpty());
 }
 
+TEST_F(Replying, AnAttachmentReplacedByALinkToADeviceBeforeSendIsRefusedInAToast) {
+  const auto threads = open({lm_studio()});
+  const fs::path notes = put_file(f.home.temp.path() / "notes.txt", "my notes");
+  type("Read this", {notes});
+  fs::remove(notes);
+  fs::create_symlink("/dev/zero", notes);
+  send();
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return !toasts(app).empty(); }));
+  EXPECT_THAT(toasts(), ElementsAre(R"("notes.txt" is not a regular file)"));
+  EXPECT_EQ(server.request_count(), 0u);
+  EXPECT_TRUE(fs::is_empty(files_dir()));
+  EXPECT_EQ(stored_json(messages(threads[0])[0].content), R"("Read this")");
+}
+
 TEST_F(Replying, AnImageThreadStoresTheGeneratedFilesAsItsReply) {
   const auto threads = open({open_ai("gpt-image-1")});
   server.route("POST", "/v1/images/generations", Reply::json(200, gpt_image_reply({kPng, kJpeg})));

@@ -13,6 +13,7 @@
 #include "content_test_support.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/thread.h"
+#include "xfile/write.h"
 #include "xlog/testing/log_capture.h"
 
 namespace lomira_ai_chat::tests {
@@ -273,6 +274,29 @@ TEST_F(Send, ARefusedAttachmentEndsTheSendAndTheRowKeepsTheText) {
   EXPECT_THAT(run(f, stored("SELECT quote(content) FROM messages ORDER BY id")),
               ElementsAre("'" + stored_json(ai::api::Content(xstd::SharedString("see " + server.url("/a")))) + "'",
                           "NULL"));
+}
+
+TEST_F(Send, AnAttachmentIsCheckedAgainWhenItIsCopied) {
+  // Checked when it was attached, then replaced by a link to a device.
+  const fs::path swapped = source("notes.txt", "my notes");
+  fs::remove(swapped);
+  fs::create_symlink("/dev/zero", swapped);
+  const fs::path large = source("large.txt", "");
+  fs::resize_file(large, xfile::kAttachmentLimit + 1);
+  const struct {
+    fs::path file;
+    std::string error;
+  } cases[] = {
+      {swapped, R"("notes.txt" is not a regular file)"},
+      {large, R"("large.txt" is larger than 20 MiB, the limit for an attachment)"},
+  };
+  for (const auto& c : cases) {
+    const auto content = compute("t", {source("first.txt", "fine"), c.file});
+    ASSERT_FALSE(content.has_value()) << c.error;
+    EXPECT_EQ(content.error().message(), c.error);
+  }
+  EXPECT_THAT(names_in_files_dir(), ElementsAre(EndsWith(".txt"), EndsWith(".txt")))
+      << "only the copies of the file before each";
 }
 
 TEST_F(Send, EveryThreadGetsItsOwnCopy) {

@@ -18,10 +18,10 @@
 // Nothing here fetches or writes by itself: every link goes through
 // fetch_link (its address rules, size and time limits apply on every hop;
 // a search result may reach less than a typed link), every copy through
-// xfile::copy_file. A link that cannot be fetched is logged and left out; the
-// first attachment that cannot be copied ends the operation with its error
-// (`Unsupported file format: "gif"`, or the file system's), the copies made
-// before it stay in the files folder and the user row keeps the typed text.
+// xfile::copy_file, which checks each file again as it copies it. A link that
+// cannot be fetched is logged and left out; the first attachment that cannot be
+// copied ends the operation with its error (xfile/write.h's or the file system's),
+// the copies made before it stay in the files folder and the user row keeps the typed text.
 //
 // Attachment copies live in FILES_DIR, each under a fresh UUID and the
 // extension of the type its content shows (never its name's): the same file

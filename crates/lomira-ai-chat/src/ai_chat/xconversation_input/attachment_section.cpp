@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "lomira_ai_chat/ai_chat/xconversation_input/xbutton.h"
@@ -80,14 +81,23 @@ ChosenFileKind kind_of(std::string_view bytes, bool cut) {
   return ChosenFileKind::Unsupported;
 }
 
-xstd::Result<std::vector<ChosenFileKind>> classify_chosen_files(const std::vector<fs::path>& paths) {
-  std::vector<ChosenFileKind> kinds;
+// A chosen file as it is attached: the file the chosen path resolves to.
+struct ChosenFile {
+  fs::path path;
+  ChosenFileKind kind;
+};
+
+xstd::Result<std::vector<ChosenFile>> classify_chosen_files(const std::vector<fs::path>& paths) {
+  std::vector<ChosenFile> files;
   for (const fs::path& path : paths) {
-    auto kind = classify_chosen_file(path);
+    std::error_code error;
+    fs::path file = fs::canonical(path, error);
+    if (error) return std::unexpected(io_error("cannot open", path, error.value()));
+    auto kind = classify_chosen_file(file);
     if (!kind) return std::unexpected(std::move(kind).error());
-    kinds.push_back(*kind);
+    files.push_back(ChosenFile{.path = std::move(file), .kind = *kind});
   }
-  return kinds;
+  return files;
 }
 
 void toast(const zuda::Entity<xai_chat::Toaster>& toaster, std::string_view text, zuda::App& app) {
@@ -97,27 +107,25 @@ void toast(const zuda::Entity<xai_chat::Toaster>& toaster, std::string_view text
 }
 
 // Step 4: the supported files replace the list.
-void keep_supported(const std::vector<fs::path>& chosen, const std::vector<ChosenFileKind>& kinds, Paths& list,
-                    const zuda::Entity<xai_chat::Toaster>& toaster, zuda::App& app) {
+void keep_supported(const std::vector<ChosenFile>& chosen, Paths& list, const zuda::Entity<xai_chat::Toaster>& toaster,
+                    zuda::App& app) {
   std::vector<fs::path> kept;
-  for (std::size_t i = 0; i < chosen.size(); ++i) {
-    if (kinds[i] == ChosenFileKind::Unsupported) {
+  for (const ChosenFile& file : chosen) {
+    if (file.kind == ChosenFileKind::Unsupported) {
       toast(toaster, kUnsupported, app);
     } else {
-      kept.push_back(chosen[i]);
+      kept.push_back(file.path);
     }
   }
   list.replace(std::move(kept), app);
 }
 
-Future<xstd::Result<void>> type_and_keep(std::vector<fs::path> chosen,
-                                         xruntime::JoinHandle<xstd::Result<std::vector<ChosenFileKind>>> typing,
+Future<xstd::Result<void>> type_and_keep(xruntime::JoinHandle<xstd::Result<std::vector<ChosenFile>>> typing,
                                          Paths list, zuda::Entity<xai_chat::Toaster> toaster, zuda::WeakApp app) {
   auto typed = co_await std::move(typing);
   if (!typed) co_return std::unexpected(std::move(typed).error());
   if (!*typed) co_return std::unexpected(std::move(*typed).error());
-  co_return app.update(
-      [&](zuda::AppManager& manager) { keep_supported(chosen, **typed, list, toaster, manager.app()); });
+  co_return app.update([&](zuda::AppManager& manager) { keep_supported(**typed, list, toaster, manager.app()); });
 }
 
 // The task of a choice that changes nothing.
@@ -229,10 +237,10 @@ zuda::future::Task<xstd::Result<void>> compute_file_path_vec_entity(std::optiona
     return done();
   }
   auto typing = app.global<xruntime::Runtime>().handle().spawn_blocking(
-      [paths = *chosen] { return classify_chosen_files(paths); });
-  return app.spawn([chosen = std::move(*chosen), typing = std::move(typing), list = std::move(file_path_vec_entity),
+      [paths = std::move(*chosen)] { return classify_chosen_files(paths); });
+  return app.spawn([typing = std::move(typing), list = std::move(file_path_vec_entity),
                     toaster = std::move(toaster)](zuda::WeakApp weak) mutable {
-    return type_and_keep(std::move(chosen), std::move(typing), std::move(list), std::move(toaster), std::move(weak));
+    return type_and_keep(std::move(typing), std::move(list), std::move(toaster), std::move(weak));
   });
 }
 

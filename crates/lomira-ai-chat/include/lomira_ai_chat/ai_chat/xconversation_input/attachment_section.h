@@ -10,13 +10,18 @@
 //   1. main      the platform's file dialog opens (files, several, no filter);
 //   2. main      its answer: none (cancelled) changes nothing; four or more
 //                files show "Please select 3 files only" and change nothing;
-//   3. blocking  each chosen file is typed by its first bytes (up to 1024):
+//   3. blocking  each chosen path is resolved to the file it names (links
+//                followed), which is typed by its first bytes (up to 1024):
 //                PNG or JPEG, PDF, or UTF-8 text (classify_chosen_file);
 //   4. main      each file of no supported type shows "Please select
 //                supported files (jpg, png, pdf, plain text)" and is left
 //                out; the others replace the list, in the order chosen.
 // A file that cannot be opened or read drops the whole choice: the list
 // stays, the error is logged.
+//
+// The list holds the resolved paths: a file picked through a symbolic link
+// shows as, and is sent as, the file the link points to. What is sent is
+// checked again at Send, where the file is copied (xfile::copy_file).
 
 #include <cstddef>
 #include <cstdint>
