@@ -2,8 +2,8 @@
 
 // The rule the chat-completions style mappers share: of a chunk's choices
 // only the last counts. Its delta's content, else its refusal, when there is
-// one, is the reply's next text (the empty text too); a finish for
-// "content_filter" ends the reply.
+// one, is the reply's next text (the empty text too); a finish for "length"
+// (the output limit) or "content_filter" ends the reply.
 
 #include <optional>
 #include <utility>
@@ -19,6 +19,7 @@ provider::Mapped last_choice_text(Choices& choices) {
   provider::Mapped mapped;
   auto& text = last.delta.content ? last.delta.content : last.delta.refusal;
   if (text) mapped = provider::text_item(std::move(*text));
+  if (last.finish_reason == "length") mapped.ending = provider::cut_short(last.finish_reason->view());
   if (last.finish_reason == "content_filter") mapped.ending = provider::stopped(last.finish_reason->view());
   return mapped;
 }

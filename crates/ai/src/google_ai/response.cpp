@@ -15,9 +15,7 @@ namespace {
 
 // Whether a candidate that finished for `reason` was stopped before its
 // answer was done, for a reason the user should read.
-bool stops_the_reply(std::string_view reason) {
-  return reason != "STOP" && reason != "MAX_TOKENS" && reason != "FINISH_REASON_UNSPECIFIED";
-}
+bool stops_the_reply(std::string_view reason) { return reason != "STOP" && reason != "FINISH_REASON_UNSPECIFIED"; }
 
 // Why the service gives no more after this event, if it says so.
 std::optional<xstd::Error> ending_of(const Response& response) {
@@ -32,9 +30,9 @@ std::optional<xstd::Error> ending_of(const Response& response) {
   }
   if (!response.candidates) return std::nullopt;
   for (const Candidate& candidate : *response.candidates) {
-    if (candidate.finish_reason && stops_the_reply(*candidate.finish_reason)) {
-      return provider::stopped(*candidate.finish_reason, candidate.finish_message.value_or(""));
-    }
+    if (!candidate.finish_reason || !stops_the_reply(*candidate.finish_reason)) continue;
+    if (*candidate.finish_reason == "MAX_TOKENS") return provider::cut_short(*candidate.finish_reason);
+    return provider::stopped(*candidate.finish_reason, candidate.finish_message.value_or(""));
   }
   return std::nullopt;
 }

@@ -180,11 +180,14 @@ std::string text_block(int index, const std::vector<std::string>& texts) {
   return events + block_stop(index);
 }
 
-std::string message_end(const std::string& stop_reason) {
-  return anthropic_event("message_delta", R"("delta":{"stop_reason":")" + stop_reason +
-                                              R"(","stop_sequence":null},"usage":{"output_tokens":15})") +
+std::string message_end(const std::string& stop_reason, const std::string& delta_extra = "") {
+  return anthropic_event("message_delta", R"("delta":{"stop_reason":")" + stop_reason + R"(","stop_sequence":null)" +
+                                              delta_extra + R"(},"usage":{"output_tokens":15})") +
          anthropic_event("message_stop", "");
 }
+
+const std::string kRefusalDetails =
+    R"(,"stop_details":{"type":"refusal","category":"cyber","explanation":"This request asks for malware."})";
 
 TEST(ProviderReplies, Anthropic) {
   expect_replies(
@@ -214,6 +217,18 @@ TEST(ProviderReplies, Anthropic) {
           {"a refusal shows why the reply stopped",
            kMessageStart + text_block(0, {"I won't"}) + message_end("refusal"),
            ended_with("I won't", "The reply was stopped: refusal")},
+          {"a refusal after some text keeps that text and says the explanation",
+           kMessageStart + text_block(0, {"I won't"}) + message_end("refusal", kRefusalDetails),
+           ended_with("I won't", "The reply was stopped: refusal (This request asks for malware.)")},
+          {"a refusal without text has its explanation as the reply",
+           kMessageStart + message_end("refusal", kRefusalDetails),
+           ended_with("This request asks for malware.", "The reply was stopped: refusal (This request asks for malware.)")},
+          {"the output limit cuts the reply short",
+           kMessageStart + text_block(0, {"The first half"}) + message_end("max_tokens"),
+           ended_with("The first half", "The reply was cut short: max_tokens")},
+          {"a paused turn cuts the reply short",
+           kMessageStart + text_block(0, {"Searching"}) + message_end("pause_turn"),
+           ended_with("Searching", "The reply was cut short: pause_turn")},
           {"an error event after some text",
            kMessageStart + text_block(0, {"Start"}) +
                anthropic_event("error", R"("error":{"type":"overloaded_error","message":"Overloaded"})"),
@@ -255,6 +270,9 @@ TEST(ProviderReplies, GoogleAI) {
            "data: " R"({"promptFeedback":{"blockReason":"PROHIBITED_CONTENT"},"usageMetadata":{"promptTokenCount":8},"modelVersion":"gemini-2.5-flash"})"
            "\r\n\r\n",
            ended_with("", "The prompt was blocked: PROHIBITED_CONTENT")},
+          {"the output limit cuts the reply short",
+           gemini(R"({"text":"The first half"})") + gemini(R"({"text":""})", R"(,"finishReason":"MAX_TOKENS")"),
+           ended_with("The first half", "The reply was cut short: MAX_TOKENS")},
           {"a refusal finish reason shows its reason after the text",
            gemini(R"({"text":"Here is"})") + gemini(R"({"text":""})", R"(,"finishReason":"RECITATION")"),
            ended_with("Here is", "The reply was stopped: RECITATION")},
@@ -304,6 +322,10 @@ TEST(ProviderReplies, OpenRouter) {
            router_chunk(R"({"role":"assistant","content":null,"refusal":"I'm sorry, I can't do that."})", R"("stop")") +
                data_event("[DONE]"),
            {"I'm sorry, I can't do that."}},
+          {"the output limit cuts the reply short",
+           router_chunk(R"({"role":"assistant","content":"The first"})") +
+               router_chunk(R"({"role":"assistant","content":" half"})", R"("length")") + data_event("[DONE]"),
+           ended_with("The first half", "The reply was cut short: length")},
       });
 }
 
@@ -317,6 +339,10 @@ TEST(ProviderReplies, ChatCompletions) {
                           data_event(R"({"choices":[{"delta":{"content":"lo"}}]})") +
                           data_event(R"({"choices":[{"delta":{},"finish_reason":"stop"}]})") + data_event("[DONE]"),
                       {"Hello"}},
+                     {"the output limit cuts the reply short",
+                      data_event(R"({"choices":[{"delta":{"role":"assistant","content":"The first half"}}]})") +
+                          data_event(R"({"choices":[{"delta":{},"finish_reason":"length"}]})") + data_event("[DONE]"),
+                      ended_with("The first half", "The reply was cut short: length")},
                      {"a refusal without content",
                       data_event(R"({"id":"c1","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{"role":"assistant","content":null,"refusal":"I can't help with that."},"finish_reason":"stop"}]})") +
                           data_event("[DONE]"),

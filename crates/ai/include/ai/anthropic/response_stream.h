@@ -14,10 +14,15 @@
 // Only text reaches the reply: the joined text of a "message_start" whose
 // message already holds some, the text of a text block as it starts (even
 // ""), and every text delta. An "error" event ends the reply with the
-// service's message, a "message_delta" whose stop reason is "refusal" with
-// "The reply was stopped: refusal". Thinking, signatures, tool use, other
-// stop reasons and token counts are read and dropped; no item carries a
-// message id or a block index.
+// service's message. A "message_delta" ends it for its stop reason:
+//   "max_tokens", "pause_turn"   "The reply was cut short: max_tokens"
+//   "refusal"                    "The reply was stopped: refusal", with the
+//                                explanation of "stop_details" in brackets
+//                                when there is one; a refusal that came
+//                                without a word of text has the explanation
+//                                as its text, so the stored reply says why.
+// Thinking, signatures, tool use, other stop reasons and token counts are
+// read and dropped; no item carries a message id or a block index.
 
 #include <cstdint>
 #include <optional>
@@ -109,10 +114,18 @@ struct Message {
   std::optional<Usage> usage;
 };
 
+// Why the service stopped, beside a stop reason of "refusal".
+struct StopDetails {
+  std::optional<std::string> type;
+  std::optional<std::string> category;
+  std::optional<std::string> explanation;
+};
+
 // The closing changes of "message_delta".
 struct MessageDelta {
   std::optional<std::string> stop_reason;
   std::optional<std::string> stop_sequence;
+  std::optional<StopDetails> stop_details;
 };
 
 struct Error {
@@ -223,10 +236,17 @@ constexpr auto json_schema(std::type_identity<Message>) {
                             member("content", &Message::content), member("usage", &Message::usage));
 }
 
+constexpr auto json_schema(std::type_identity<StopDetails>) {
+  using xstd::json::member;
+  return xstd::json::record(member("type", &StopDetails::type), member("category", &StopDetails::category),
+                            member("explanation", &StopDetails::explanation));
+}
+
 constexpr auto json_schema(std::type_identity<MessageDelta>) {
   using xstd::json::member;
   return xstd::json::record(member("stop_reason", &MessageDelta::stop_reason),
-                            member("stop_sequence", &MessageDelta::stop_sequence));
+                            member("stop_sequence", &MessageDelta::stop_sequence),
+                            member("stop_details", &MessageDelta::stop_details));
 }
 
 constexpr auto json_schema(std::type_identity<Error>) {
@@ -272,8 +292,18 @@ constexpr auto json_schema(std::type_identity<ResponseStream>) {
 
 }  // namespace reply
 
-// What one event gives the reply: its text, its end, or nothing.
-provider::Mapped api_response_from_response_stream(reply::ResponseStream event);
+// The mapping of one reply's events, in order: what each gives the reply
+// (its text, its end, or nothing). It remembers whether any text came.
+class ReplyMapper {
+ public:
+  provider::Mapped operator()(reply::ResponseStream event);
+
+ private:
+  provider::Mapped text(xstd::SharedString text);
+  provider::Mapped stop(const reply::MessageDelta& delta) const;
+
+  bool has_text_ = false;
+};
 
 // The items of a Messages reply body, line by line ("data: " lines, "[DONE]"
 // skipped).

@@ -16,8 +16,9 @@
 // Only the last choice's delta reaches the reply: its content, else its
 // refusal (the model's answer too), as a text item (an empty one too); a
 // chunk without choices or without either gives nothing. A last choice that
-// finished for "content_filter" ends the reply with "The reply was stopped:
-// content_filter". An error chunk ends the reply with the service's message.
+// finished for "length" ends the reply with "The reply was cut short:
+// length", one that finished for "content_filter" with "The reply was
+// stopped: content_filter". An error chunk ends the reply with the service's message.
 // Roles, indexes, other finish reasons and token counts are read and dropped.
 
 #include <cstdint>

@@ -18,9 +18,11 @@
 // why it gives no more:
 //   an "error" object          its message (else its status, else its code)
 //   a blocked prompt           "The prompt was blocked: " and the block reason
+//   a candidate's finish       "The reply was cut short: MAX_TOKENS"
+//   reason "MAX_TOKENS"
 //   a candidate's finish       "The reply was stopped: " and the finish reason,
-//   reason other than "STOP",  with the finish message in brackets when there
-//   "MAX_TOKENS" or unset      is one
+//   reason other than "STOP"   with the finish message in brackets when there
+//   or unset                   is one
 // Ratings, citations, the other finish reasons and usage are read and
 // dropped.
 

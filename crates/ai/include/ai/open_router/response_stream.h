@@ -17,7 +17,8 @@
 // without either gives nothing. A chunk that carries an "error" (the
 // service's failure in mid-reply, its choice finished for "error") ends the
 // reply with the error's message, as does a last choice finished for
-// "content_filter" with "The reply was stopped: content_filter". Roles,
+// "length" with "The reply was cut short: length" or for "content_filter"
+// with "The reply was stopped: content_filter". Roles,
 // reasoning text, tool calls, other finish reasons and token counts are read
 // and dropped.
 
