@@ -59,8 +59,7 @@ provider::Mapped api_response_from_response(Response response) {
 }
 
 provider::ResponseStream response_stream(http_client::AsyncBody body) {
-  return provider::response_stream_from_lines(std::move(body), &response_from_text<Response>,
-                                              &api_response_from_response);
+  return provider::response_stream_from_lines(std::move(body), ReplyDecoder(), &api_response_from_response);
 }
 
 }  // namespace ai::google_ai

@@ -1,13 +1,18 @@
 #include "ai/google_ai/response_stream.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ai/google_ai/response.h"
 #include "provider/debug_error.h"
 #include "xlog/xlog.h"
 #include "xstd/shared_string.h"
 #include "xstd/truncate.h"
+#include "xstd/white_space.h"
 
-namespace ai::google_ai::detail {
+namespace ai::google_ai {
+namespace detail {
 namespace {
 
 constexpr std::string_view kTarget = "ai::provider::google_ai::language_model::response::response_stream";
@@ -32,4 +37,45 @@ xstd::Error unreadable_event(const xstd::Error& failure) {
   return xstd::Error(std::string(kUnexpectedErrorFromServer));
 }
 
-}  // namespace ai::google_ai::detail
+}  // namespace detail
+
+std::optional<Response> ReplyDecoder::read_document_line(std::string_view line) {
+  const std::string_view trimmed = xstd::trim_white_space(line);
+  if (document_.empty() && !trimmed.starts_with('{') && !trimmed.starts_with('[')) return std::nullopt;
+  if (document_.size() + line.size() >= kDocumentLimit) {
+    document_.clear();
+    return std::nullopt;
+  }
+  document_.append(line).push_back('\n');
+  // Only a line that closes an object or an array can end the document.
+  if (!trimmed.ends_with('}') && !trimmed.ends_with(']')) return std::nullopt;
+  std::vector<Response> responses;
+  if (auto one = xstd::json::from_str<Response>(document_)) {
+    responses.push_back(std::move(*one));
+  } else if (auto many = xstd::json::from_str<std::vector<Response>>(document_)) {
+    responses = std::move(*many);
+  } else {
+    return std::nullopt;
+  }
+  document_.clear();
+  for (Response& response : responses) {
+    if (!response.error) continue;
+    Response error;
+    error.error = std::move(response.error);
+    return error;
+  }
+  return std::nullopt;
+}
+
+provider::Decoded<Response> ReplyDecoder::operator()(provider::Line line) {
+  if (!line || line->starts_with(detail::kDataPrefix)) {
+    document_.clear();
+    return response_from_text<Response>(std::move(line));
+  }
+  XLOG_DEBUG_T(detail::kTarget, "text={}", xstd::debug_quoted(xstd::truncate_text(*line, detail::kPreviewLimit)));
+  auto error = read_document_line(*line);
+  if (!error) return std::nullopt;
+  return provider::Decoded<Response>(std::in_place, std::move(*error));
+}
+
+}  // namespace ai::google_ai

@@ -281,6 +281,19 @@ TEST(ProviderReplies, GoogleAI) {
                "data: " R"({"error":{"code":503,"message":"The model is overloaded. Please try again later.","status":"UNAVAILABLE"}})"
                "\r\n\r\n",
            ended_with("Part one", "The model is overloaded. Please try again later.")},
+          {"a pretty-printed error object between events ends the reply with its message",
+           gemini(R"({"text":"Part one"})") +
+               "{\n  \"error\": {\n    \"code\": 500,\n    \"message\": \"An internal error has occurred.\",\n"
+               "    \"status\": \"INTERNAL\"\n  }\n}\n",
+           ended_with("Part one", "An internal error has occurred.")},
+          {"an error array as the whole body of a 200 reply",
+           "[{\n  \"error\": {\n    \"code\": 429,\n    \"message\": \"Resource has been exhausted.\",\n"
+           "    \"status\": \"RESOURCE_EXHAUSTED\"\n  }\n}\n]",
+           ended_with("", "Resource has been exhausted.")},
+          {"an error object on one line as the whole body",
+           R"({"error":{"code":400,"message":"Invalid JSON payload received.","status":"INVALID_ARGUMENT"}})",
+           ended_with("", "Invalid JSON payload received.")},
+          {"plain JSON without an error is skipped", gemini(R"({"text":"Fine."})") + "{\"note\": 1}\n", {"Fine."}},
           {"a chunk without a role",
            "data: " R"({"candidates":[{"content":{"parts":[{"text":"Fine."}]},"finishReason":"STOP"}]})" "\r\n\r\n",
            {"Fine."}},
@@ -380,6 +393,13 @@ TEST(ProviderReplies, ErrorBodiesShowTheirMessage) {
                              ended_with("", "No models loaded. Please load a model first."), 400}});
   expect_replies(kXaiWire, {{"xAI in its own form", R"({"code":"Client specified an invalid argument","error":"Incorrect API key provided."})",
                              ended_with("", "Incorrect API key provided."), 400}});
+  expect_replies(kGoogleWire, {{"Google AI in the object form",
+                                R"({"error":{"code":401,"message":"API key not valid. Please pass a valid API key.","status":"UNAUTHENTICATED"}})",
+                                ended_with("", "API key not valid. Please pass a valid API key."), 401},
+                               {"Google AI in the array form",
+                                "[{\n  \"error\": {\n    \"code\": 401,\n    \"message\": \"API key not valid. Please pass a valid API key.\",\n"
+                                "    \"status\": \"UNAUTHENTICATED\"\n  }\n}\n]\n",
+                                ended_with("", "API key not valid. Please pass a valid API key."), 401}});
   expect_replies(kHuggingFaceWire, {{"Hugging Face in the OpenAI form",
                                      R"j({"error":{"message":"Model too busy, unable to get response in less than 60 second(s)","type":"overloaded"}})j",
                                      ended_with("", "Model too busy, unable to get response in less than 60 second(s)"),

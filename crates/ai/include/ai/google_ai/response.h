@@ -26,9 +26,11 @@
 // Ratings, citations, the other finish reasons and usage are read and
 // dropped.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -100,6 +102,30 @@ struct Response {
 // What one event gives the reply: an item (maybe empty) and its end, if it
 // ends the reply; an error alone.
 provider::Mapped api_response_from_response(Response response);
+
+// The line decoder of a generate-content reply body: response_from_text for
+// its "data: " lines and, beside them, an error document the service writes
+// as plain JSON, between events or as the whole body of a 200 reply: an
+// object or an array of objects, on one line or pretty-printed over many,
+//   [{
+//     "error": {"code": 400, "message": "API key not valid.", "status": "INVALID_ARGUMENT"}
+//   }]
+// which reads as the Response holding its first error, so that the reply
+// ends with the service's message. A document starts at a line that opens
+// with "{" or "[" and is read each time a line opens with "}" or "]"; a data
+// line, or a document past kDocumentLimit, drops it unread. Documents
+// without an error and every other line are skipped.
+class ReplyDecoder {
+ public:
+  static constexpr std::size_t kDocumentLimit = 16 * 1024;
+
+  provider::Decoded<Response> operator()(provider::Line line);
+
+ private:
+  std::optional<Response> read_document_line(std::string_view line);
+
+  std::string document_;
+};
 
 // The items of a streaming generate-content reply body, line by line.
 provider::ResponseStream response_stream(http_client::AsyncBody body);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Google AI's error replies: {"error": {"code": 400, "message": "…", "status": "…"}},
-// of which only the message counts. A body that is not of that form gives
+// or an array holding that object, of which only the (first) message counts. A body that is not of that form gives
 // "response error, status=" and the status line ("503 Service Unavailable").
 //
 //   auto error = co_await response_error_from_http_response(std::move(reply));
