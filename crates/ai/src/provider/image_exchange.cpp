@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "xlog/xlog.h"
 #include "xstd/base64.h"
 #include "xstd/json/codec.h"
+#include "xstd/white_space.h"
 #include "xvalue/uuid.h"
 
 // Image and speech requests: one request, one reply read whole (JSON image
@@ -38,6 +40,7 @@ using http_client::Method;
 using zuda::future::Future;
 
 constexpr std::string_view kOpenAiTarget = "ai::provider::open_ai::provider";
+constexpr std::string_view kNoImageInReply = "The reply held no image";
 
 std::unexpected<xstd::Error> missing_key(const Provider& provider) {
   return xstd::fail(format_provide_api_key(provider.descriptor().name).to_string());
@@ -97,7 +100,48 @@ Future<xstd::Result<api::Response>> image_reply(http_client::Response reply) {
   co_return api_response_from_response(std::move(*record));
 }
 
+// What a service sends in place of the image it was asked for, in the forms
+// the image services write: {"error": …}, Stability's {"errors": ["…"]}, or
+// {"message": "…"}.
+struct NotAnImage {
+  std::optional<ErrorMessage> error;
+  std::optional<std::vector<xstd::SharedString>> errors;
+  std::optional<xstd::SharedString> message;
+};
+
+constexpr auto json_schema(std::type_identity<NotAnImage>) {
+  using xstd::json::member;
+  return xstd::json::record(member("error", &NotAnImage::error), member("errors", &NotAnImage::errors),
+                            member("message", &NotAnImage::message));
+}
+
+// Whether a successful reply's body may be the image: its type names an
+// image, or says nothing of what the bytes are.
+bool may_be_an_image(const http_client::HeaderMap& headers) {
+  const http_client::HeaderValue* type = headers.get("content-type");
+  if (type == nullptr) return true;
+  const std::string_view media_type = xstd::trim_white_space(type->text().substr(0, type->text().find(';')));
+  return media_type.empty() || media_type.starts_with("image/") || media_type == "application/octet-stream";
+}
+
+// The error of a successful reply whose body is not an image: the service's
+// message when the body holds one.
+Future<xstd::Result<api::Response>> not_an_image(http_client::Response reply) {
+  auto reading = detail::read_error_body(std::move(reply.body));
+  const detail::ErrorBody body = co_await std::move(reading);
+  XLOG_ERROR_T("ai::provider::image", "an image reply without an image, body={}", detail::body_preview(body.text));
+  auto record = xstd::json::from_str<NotAnImage>(body.text);
+  if (record && record->error) co_return xstd::fail(record->error->message.to_string());
+  if (record && record->errors && !record->errors->empty()) co_return xstd::fail(record->errors->front().to_string());
+  if (record && record->message) co_return xstd::fail(record->message->to_string());
+  co_return xstd::fail(std::string(kNoImageInReply));
+}
+
 Future<xstd::Result<api::Response>> bytes_reply(http_client::Response reply) {
+  if (is_success_status(reply.status) && !may_be_an_image(reply.headers)) {
+    auto refusing = not_an_image(std::move(reply));
+    co_return co_await std::move(refusing);
+  }
   auto reading = bytes_response_from_http_response(std::move(reply));
   auto bytes = co_await std::move(reading);
   if (!bytes) co_return std::unexpected(std::move(bytes).error());
@@ -123,12 +167,8 @@ Future<xstd::Result<api::Response>> open_ai_image(Provider provider, api::ImageR
   const std::vector<api::Base64File> sources = neutral.content.base64_files().value_or(std::vector<api::Base64File>());
   auto request = open_ai::image_request_from_api_request<open_ai::ImageModel>(std::move(neutral));
   if (!request) co_return std::unexpected(std::move(request).error());
-  const bool is_gpt_image = request->model == open_ai::ImageModel::GptImage1;
-
   auto built = open_ai_image_request(provider, key.view(), *request, sources);
-  const ReplyReader read =
-      is_gpt_image ? &image_reply<open_ai::GptImageResponse> : &image_reply<open_ai::DALLEResponse>;
-  auto exchanging = send_and_read(provider.http_client(), std::move(built), read);
+  auto exchanging = send_and_read(provider.http_client(), std::move(built), &image_reply<open_ai::ImageResponse>);
   co_return co_await std::move(exchanging);
 }
 

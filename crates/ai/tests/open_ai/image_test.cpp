@@ -131,40 +131,33 @@ void check_replies(const std::vector<ReplyCase>& cases) {
 TEST(ImageResponse, RepliesIntoParts) {
   const std::string usage =
       R"("usage":{"input_tokens":10,"input_tokens_details":{"image_tokens":0,"text_tokens":10},"output_tokens":100,"total_tokens":110})";
-  const std::vector<ReplyCase> dall_e = {
-      {"two images, one revised",
+  check_replies<ImageResponse>({
+      {"only b64_json", R"({"data":[{"b64_json":"iVBOR"}]})", {"base64: iVBOR"}},
+      {"only url", R"({"data":[{"url":"https://x.test/1.png"}]})", {"remote: https://x.test/1.png"}},
+      {"every optional member",
+       R"({"created":1,"background":"opaque","data":[{"revised_prompt":"p","b64_json":"iVBOR"}],"output_format":"png",)"
+       R"("quality":"high","size":"1024x1024",)" + usage + "}",
+       {"text: p", "base64: iVBOR"}},
+      {"DALL-E: two images, one revised",
        R"({"created":1,"data":[{"revised_prompt":"a fluffy cat","url":"https://x.test/1.png"},{"url":"https://x.test/2.png","revised_prompt":null}]})",
        {"text: a fluffy cat", "remote: https://x.test/1.png", "remote: https://x.test/2.png"}},
-      {"no images", R"({"created":1,"data":[]})", {}},
-      {"without created", R"({"data":[]})", {}, "missing field `created`"},
-      {"fractional created", R"({"created":1.5,"data":[]})", {}, "expected i64"},
-      {"a Base64 image", R"({"created":1,"data":[{"b64_json":"iVBOR"}]})", {}, "missing field `url`"},
-  };
-  check_replies<DALLEResponse>(dall_e);
-
-  const std::vector<ReplyCase> gpt_image = {
-      {"one image", R"({"created":1,"data":[{"b64_json":"iVBOR"}],"output_format":"png","size":"1024x1024",)" + usage + "}",
+      {"GPT Image without output_format, size or usage", R"({"created":1,"data":[{"b64_json":"iVBOR"}]})",
        {"base64: iVBOR"}},
-      {"revised", R"({"data":[{"revised_prompt":"p","b64_json":"iVBOR"}],"output_format":"png","size":"1024x1024",)" + usage + "}",
-       {"text: p", "base64: iVBOR"}},
-      {"without usage", R"({"data":[],"output_format":"png","size":"1024x1024"})", {}, "missing field `usage`"},
-      {"without size", R"({"data":[],"output_format":"png",)" + usage + "}", {}, "missing field `size`"},
-      {"without token details",
-       R"({"data":[],"output_format":"png","size":"s","usage":{"input_tokens":1,"output_tokens":1,"total_tokens":2}})", {},
-       "missing field `input_tokens_details`"},
-      {"a URL image", R"({"data":[{"url":"u"}],"output_format":"png","size":"s",)" + usage + "}", {}, "missing field `b64_json`"},
-  };
-  check_replies<GptImageResponse>(gpt_image);
-
-  const std::vector<ReplyCase> grok = {
-      {"two images", R"({"data":[{"url":"u1","revised_prompt":"p1"},{"url":"u2"}]})",
+      {"usage without token details",
+       R"({"data":[{"b64_json":"iVBOR"}],"usage":{"input_tokens":1,"output_tokens":1,"total_tokens":2}})",
+       {"base64: iVBOR"}},
+      {"both forms: the bytes win", R"({"data":[{"url":"https://x.test/1.png","b64_json":"iVBOR"}]})", {"base64: iVBOR"}},
+      {"xAI: URLs with revised prompts", R"({"data":[{"url":"u1","revised_prompt":"p1"},{"url":"u2"}]})",
        {"text: p1", "remote: u1", "remote: u2"}},
-      {"no images", R"({"data":[]})", {}},
+      {"xAI: Base64 with an empty revised prompt", R"({"data":[{"b64_json":"iVBOR","revised_prompt":""}]})",
+       {"text: ", "base64: iVBOR"}},
+      {"no images", R"({"created":1,"data":[]})", {}},
       {"without data", R"({})", {}, "missing field `data`"},
-      {"null url", R"({"data":[{"url":null}]})", {}, "invalid type: null, expected a string"},
+      {"an image without its bytes", R"({"data":[{"revised_prompt":"p"}]})", {}, "missing field `b64_json` or `url`"},
+      {"null url", R"({"data":[{"url":null}]})", {}, "missing field `b64_json` or `url`"},
       {"numeric url", R"({"data":[{"url":12}]})", {}, "expected a string"},
-  };
-  check_replies<x_ai::ImageResponse>(grok);
+      {"fractional created", R"({"created":1.5,"data":[]})", {}, "expected i64"},
+  });
 }
 
 }  // namespace

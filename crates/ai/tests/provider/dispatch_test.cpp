@@ -530,6 +530,42 @@ TEST(ImageDispatch, BinaryRepliesAreKeptUnread) {
   }
 }
 
+TEST(ImageDispatch, RepliesAreReadAsTheServicesSendThem) {
+  struct Case {
+    std::string label;
+    Member member;
+    std::string model;
+    std::string path;
+    Reply reply;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"GPT Image without output_format, size or usage", Member::OpenAI, "gpt-image-1", "/v1/images/generations",
+       Reply::json(200, R"({"created":1,"data":[{"b64_json":"AAAA"}]})"), "AAAA"},
+      {"xAI in Base64", Member::XAI, "grok-2-image-1212", "/v1/images/generations",
+       Reply::json(200, R"({"data":[{"b64_json":"AAAA","revised_prompt":""}]})"), "AAAA"},
+      {"Stability answering JSON to an image request", Member::Stability, "sd3", "/generate/sd3",
+       Reply::json(200, R"({"id":"e1","name":"content_moderation","errors":["Your request was flagged by our content moderation system."]})"),
+       "error: Your request was flagged by our content moderation system."},
+      {"Hugging Face answering JSON without a message", Member::HuggingFace, "sd3", "/hf-inference/models/sd3",
+       Reply::json(200, R"({"estimated_time":20.0})"), "error: The reply held no image"},
+      {"Hugging Face answering text", Member::HuggingFace, "sd3", "/hf-inference/models/sd3",
+       Reply::text(200, "Model is loading"), "error: The reply held no image"},
+      {"an image is kept", Member::Stability, "sd3", "/generate/sd3", Reply::text(200, "PNG", "image/png"), "BytesFile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    f.server.route("POST", c.path, c.reply);
+    const std::string shown = describe_image_reply(f.harness.run(f.provider(c.member).request_image(image(c.model))));
+    if (c.shown.starts_with("error: ")) {
+      EXPECT_EQ(shown, c.shown);
+    } else {
+      EXPECT_THAT(shown, HasSubstr(c.shown));
+    }
+  }
+}
+
 TEST(ImageDispatch, FailuresBeforeAndAfterTheSend) {
   Fixture f;
   f.server.route("POST", "/v1/images/generations",

@@ -1,20 +1,22 @@
 #pragma once
 
-// The replies of OpenAI's image models, read whole from the body, and their
-// conversion into one reply item.
+// The replies of OpenAI's and xAI's image models, read whole from the body,
+// and their conversion into one reply item:
 //
-//   DALL-E models   DALLEResponse      each image a URL
-//   "gpt-image-1"   GptImageResponse   each image its Base64 text
+//   {"created": 1, "data": [{"b64_json": "iVBOR…", "revised_prompt": "…"}],
+//    "output_format": "png", "size": "1024x1024", "usage": {…}}
 //
-// Reading skips keys the records do not list and is strict about the ones
-// they do: every member but "revised_prompt" is required (a GPT image reply
-// without "size" or "usage" does not read), counts are whole numbers.
+// What a picture needs is required: "data", and in each image its bytes, as
+// Base64 text ("b64_json") or at a URL ("url"); an image with neither does
+// not read ("missing field `b64_json` or `url`"). Everything else is optional
+// or skipped: the services leave "created", "output_format", "size" and
+// "usage" out of some replies, and send "url" or "b64_json" by model and
+// request. xAI's reply is the same record.
 //
 // The reply item has no message id; its content is a list holding, per
 // image in order, a Text part with the revised prompt when there is one, then
-// the image: a RemoteFile for a URL, a Base64File for Base64 text. No images
-// give an empty list. xAI's image reply converts the same way
-// (x_ai/image_response.h).
+// the image: a Base64File for Base64 text, else a RemoteFile for the URL. No
+// images give an empty list.
 
 #include <cstdint>
 #include <optional>
@@ -22,83 +24,35 @@
 #include <vector>
 
 #include "ai/api/response.h"
+#include "xstd/json/codec.h"
 #include "xstd/json/schema.h"
 #include "xstd/shared_string.h"
 #include "xstd/shared_string_json.h"
 
 namespace ai::open_ai {
 
-struct DALLEImage {
+struct Image {
   std::optional<xstd::SharedString> revised_prompt;
-  xstd::SharedString url;
+  std::optional<xstd::SharedString> url;
+  std::optional<xstd::SharedString> b64_json;
 };
 
-struct DALLEResponse {
-  std::int64_t created = 0;
-  std::vector<DALLEImage> data;
+struct ImageResponse {
+  std::optional<std::int64_t> created;
+  std::vector<Image> data;
 };
 
-struct GptImageImage {
-  xstd::SharedString b64_json;
-  std::optional<xstd::SharedString> revised_prompt;
-};
+api::Response api_response_from_response(ImageResponse response);
 
-struct InputTokensDetails {
-  std::int64_t image_tokens = 0;
-  std::int64_t text_tokens = 0;
-};
-
-// The token counts of a GPT image reply.
-struct ImageUsage {
-  std::int64_t input_tokens = 0;
-  InputTokensDetails input_tokens_details;
-  std::int64_t output_tokens = 0;
-  std::int64_t total_tokens = 0;
-};
-
-struct GptImageResponse {
-  std::vector<GptImageImage> data;
-  xstd::SharedString output_format;
-  xstd::SharedString size;
-  ImageUsage usage;
-};
-
-api::Response api_response_from_images(std::vector<DALLEImage> images);
-api::Response api_response_from_response(DALLEResponse response);
-api::Response api_response_from_response(GptImageResponse response);
-
-// ---- JSON forms ---------------------------------------------------------------
-
-constexpr auto json_schema(std::type_identity<DALLEImage>) {
+constexpr auto json_schema(std::type_identity<ImageResponse>) {
   using xstd::json::member;
-  return xstd::json::record(member("revised_prompt", &DALLEImage::revised_prompt), member("url", &DALLEImage::url));
-}
-constexpr auto json_schema(std::type_identity<DALLEResponse>) {
-  using xstd::json::member;
-  return xstd::json::record(member("created", &DALLEResponse::created), member("data", &DALLEResponse::data));
-}
-constexpr auto json_schema(std::type_identity<GptImageImage>) {
-  using xstd::json::member;
-  return xstd::json::record(member("b64_json", &GptImageImage::b64_json),
-                            member("revised_prompt", &GptImageImage::revised_prompt));
-}
-constexpr auto json_schema(std::type_identity<InputTokensDetails>) {
-  using xstd::json::member;
-  return xstd::json::record(member("image_tokens", &InputTokensDetails::image_tokens),
-                            member("text_tokens", &InputTokensDetails::text_tokens));
-}
-constexpr auto json_schema(std::type_identity<ImageUsage>) {
-  using xstd::json::member;
-  return xstd::json::record(member("input_tokens", &ImageUsage::input_tokens),
-                            member("input_tokens_details", &ImageUsage::input_tokens_details),
-                            member("output_tokens", &ImageUsage::output_tokens),
-                            member("total_tokens", &ImageUsage::total_tokens));
-}
-constexpr auto json_schema(std::type_identity<GptImageResponse>) {
-  using xstd::json::member;
-  return xstd::json::record(member("data", &GptImageResponse::data),
-                            member("output_format", &GptImageResponse::output_format),
-                            member("size", &GptImageResponse::size), member("usage", &GptImageResponse::usage));
+  return xstd::json::record(member("created", &ImageResponse::created), member("data", &ImageResponse::data));
 }
 
 }  // namespace ai::open_ai
+
+template <>
+struct xstd::json::Codec<ai::open_ai::Image> {
+  static Status read(Node node, ai::open_ai::Image& out);
+  static void write(Writer& writer, const ai::open_ai::Image& image);
+};
