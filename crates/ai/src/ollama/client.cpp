@@ -165,6 +165,7 @@ ModelOptions model_options_from_api_request(const api::Request& request) {
       .repeat_penalty = narrowed(request.frequency_penalty),
       .top_k = request.top_k ? std::optional(static_cast<std::uint32_t>(*request.top_k)) : std::nullopt,
       .top_p = narrowed(request.top_p),
+      .num_predict = request.output_token_limit,
   };
 }
 
@@ -174,7 +175,11 @@ ChatRequest chat_request_from_api_request(api::Request request) {
   if (request.system_prompt) chat.messages.push_back({.role = "system", .content = *request.system_prompt});
   for (const api::Message& message : request.messages) {
     const bool is_user = std::holds_alternative<api::UserMessage>(message);
-    chat.messages.push_back({.role = is_user ? "user" : "assistant", .content = message.content_text()});
+    ChatMessage sent{.role = is_user ? "user" : "assistant", .content = message.content_text()};
+    for (api::Base64File& file : message.content().base64_files().value_or(std::vector<api::Base64File>())) {
+      sent.images.push_back(std::move(file.base64));
+    }
+    chat.messages.push_back(std::move(sent));
   }
   return chat;
 }

@@ -369,6 +369,39 @@ TEST(OllamaDispatch, SendsTheSystemPromptAndTheWholeHistory) {
             R"("options":{"temperature":0.5,"repeat_penalty":0.5,"top_k":40},"stream":true})");
 }
 
+TEST(OllamaDispatch, SendsTheOutputLimitAndTheImagesOfEachMessage) {
+  struct Case {
+    std::string label;
+    api::Request request;
+    std::string body;
+  };
+  api::Request limited = chat("llava");
+  limited.messages = {api::UserMessage{api::Content(SharedString("Hi"))}};
+  limited.system_prompt.reset();
+  limited.temperature.reset();
+  limited.output_token_limit = 555;
+  api::Request with_images = limited;
+  with_images.output_token_limit.reset();
+  with_images.messages = {api::UserMessage{api::content_from_parts(
+                              {api::Text{"What differs?"}, api::Base64File{"iVBORw0K"}, api::Base64File{"/9j/4AAQ"}})},
+                          api::AssistantMessage{.provider_message_id = {}, .content = api::Content(SharedString("The colour."))}};
+  const std::vector<Case> cases = {
+      {"an output limit", limited,
+       R"({"model":"llava","messages":[{"role":"user","content":"Hi"}],"options":{"num_predict":555},"stream":true})"},
+      {"two images",
+       with_images,
+       R"({"model":"llava","messages":[{"role":"user","content":"What differs?","images":["iVBORw0K","/9j/4AAQ"]},)"
+       R"({"role":"assistant","content":"The colour."}],"options":{},"stream":true})"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.server.route("POST", "/api/chat", Reply::empty(200));
+    ASSERT_TRUE(f.harness.run(f.provider(Member::Ollama, std::nullopt).request_stream_language(c.request))) << c.label;
+    ASSERT_EQ(f.server.request_count(), 1u) << c.label;
+    EXPECT_EQ(f.server.requests()[0].body, c.body) << c.label;
+  }
+}
+
 TEST(OllamaDispatch, RecordsThatArriveTogetherMakeOneItem) {
   Fixture f;
   Gate split;

@@ -44,12 +44,13 @@ namespace ai::ollama {
 
 // The sampling options Ollama is given; each is present exactly when the
 // request's source is. The frequency penalty goes to "repeat_penalty" as it
-// is, without rescaling.
+// is, without rescaling; the output token limit is "num_predict".
 struct ModelOptions {
   std::optional<float> temperature;
   std::optional<float> repeat_penalty;
   std::optional<std::uint32_t> top_k;
   std::optional<float> top_p;
+  std::optional<std::int64_t> num_predict;
 };
 
 ModelOptions model_options_from_api_request(const api::Request& request);
@@ -58,6 +59,8 @@ struct ChatMessage {
   // "system", "user" or "assistant".
   std::string role;
   xstd::SharedString content;
+  // The message's pictures, each its Base64 text; left out when there are none.
+  std::vector<xstd::SharedString> images = {};
 };
 
 struct ChatRequest {
@@ -68,7 +71,8 @@ struct ChatRequest {
 };
 
 // The system prompt (when there is one) first, then every message as its
-// role and its content's text.
+// role, its content's text and its content's Base64 files as its images (a
+// model that cannot read them answers as it does).
 ChatRequest chat_request_from_api_request(api::Request request);
 
 // One entry of "api/tags"; only the name is used.
@@ -87,11 +91,12 @@ constexpr auto json_schema(std::type_identity<ModelOptions>) {
   using namespace xstd::json;
   return record(member("temperature", &ModelOptions::temperature),
                 member("repeat_penalty", &ModelOptions::repeat_penalty), member("top_k", &ModelOptions::top_k),
-                member("top_p", &ModelOptions::top_p));
+                member("top_p", &ModelOptions::top_p), member("num_predict", &ModelOptions::num_predict));
 }
 constexpr auto json_schema(std::type_identity<ChatMessage>) {
   using namespace xstd::json;
-  return record(member("role", &ChatMessage::role), member("content", &ChatMessage::content));
+  return record(member("role", &ChatMessage::role), member("content", &ChatMessage::content),
+                member("images", &ChatMessage::images).or_default().omit_when_empty());
 }
 constexpr auto json_schema(std::type_identity<ChatRequest>) {
   using namespace xstd::json;
