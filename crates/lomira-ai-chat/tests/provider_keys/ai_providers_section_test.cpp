@@ -16,6 +16,7 @@
 
 #include "../settings/settings_support.h"
 #include "ai/provider/provider.h"
+#include "ai/provider/provider_entity.h"
 #include "headless/async_status/async_status.h"
 #include "headless/testing/text_input.h"
 #include "http_client/testing/reply.h"
@@ -161,6 +162,8 @@ struct ProviderKeys : SettingsApp {
     return text;
   }
 
+  void expect_key_kept_for_the_run_only(std::string_view name);
+
   xlog::testing::LogCapture capture;
   std::optional<zuda::Entity<SettingsWindow>> window_view;
 };
@@ -258,19 +261,69 @@ TEST_F(ProviderKeys, ABlankKeyIsRefusedWithAToastAndNothingStored) {
   }
 }
 
-TEST_F(ProviderKeys, AKeyTheKeychainCannotStoreIsShownAsAFailureAndNotKept) {
+// Saves kKey for `name` into a store that refuses the write: the key works
+// for this run, and the toast says it will not be kept.
+void ProviderKeys::expect_key_kept_for_the_run_only(std::string_view name) {
+  const ProviderForm form = this->form(name);
+  type_into(*form.api_key_field, kKey);
+  save(name);
+  ASSERT_TRUE(f.serve_until([&](App& app) { return !toasts(app).empty(); }));
+  EXPECT_THAT(toasts(), ElementsAre(::testing::StartsWith(
+                            "The API key works now, but it could not be stored in the keychain and will not be kept "
+                            "after the program closes: ")));
+  EXPECT_EQ(key(form), std::string(kKey)) << "the provider has the key";
+  ASSERT_TRUE(f.serve_until([&](App& app) { return status(form, app) == AsyncStatus::Done; }));
+  redraw();
+  EXPECT_TRUE(field(*form.api_key_field).disabled) << "its models are usable now";
+  EXPECT_THAT(log_text(), Not(HasSubstr(kKey)));
+}
+
+TEST_F(ProviderKeys, AKeyALockedKeyringRefusesWorksForTheRunWithAToast) {
+  open_page();
+  zuda_secret::testing::lock_default_collection();
+  expect_key_kept_for_the_run_only("Vercel");
+  EXPECT_THAT(zuda_secret::testing::items_of(base(form("Vercel")) + "#lomira-ai-chat"), IsEmpty());
+}
+
+TEST_F(ProviderKeys, AKeyWithNoSecretStoreToTakeItWorksForTheRunWithAToast) {
   // No service answers on this bus.
   ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lomira-bus", 1), 0);
   open_page();
-  const ProviderForm vercel = form("Vercel");
-  type_into(*vercel.api_key_field, kKey);
-  save("Vercel");
-  ASSERT_TRUE(f.serve_until([&](App& app) { return !toasts(app).empty(); }));
-  EXPECT_EQ(status(vercel), AsyncStatus::Idle);
-  EXPECT_EQ(key(vercel), std::nullopt);
-  redraw();
-  EXPECT_FALSE(field(*vercel.api_key_field).disabled) << "the key can be saved again";
-  EXPECT_THAT(log_text(), Not(HasSubstr(kKey)));
+  expect_key_kept_for_the_run_only("Vercel");
+}
+
+TEST_F(ProviderKeys, AKeyIsUsedAndStoredWithoutTheWhiteSpaceAroundIt) {
+  open_page();
+  const ProviderForm open_router = form("OpenRouter");
+  type_into(*open_router.api_key_field, "  " + std::string(kKey) + " \t");
+  save("OpenRouter");
+  ASSERT_TRUE(f.serve_until([&](App& app) { return key(open_router, app).has_value(); }));
+  EXPECT_EQ(key(open_router), std::string(kKey));
+  EXPECT_EQ(stored(base(open_router)), std::string(kKey));
+}
+
+TEST_F(ProviderKeys, SavingAKeyFetchesTheModelListOfAProviderWhoseListNeedsIt) {
+  TestServer server;
+  server.route("GET", "/v1/models",
+               Reply::json(200, R"({"object":"list","data":[{"id":"swiss-ai/apertus-8b","object":"model",)"
+                                R"("created":1750000000,"owned_by":"swiss-ai"}]})"));
+  open_page();
+  const ProviderForm public_ai = form("PublicAI.co/SwissAI");
+  f.update([&](App& app) {
+    ai::provider::save_api_base(app, public_ai.provider, xstd::SharedString(server.url("")));
+  });
+  type_into(*public_ai.api_key_field, kKey);
+  save("PublicAI.co/SwissAI");
+  ASSERT_TRUE(f.serve_until([&](App& app) { return status(public_ai, app) == AsyncStatus::Done; }));
+  const auto ids = f.update([&](App& app) {
+    std::vector<std::string> listed;
+    for (const auto& model : public_ai.provider.read(app).models()) listed.emplace_back(model.id());
+    return listed;
+  });
+  EXPECT_THAT(ids, Contains("swiss-ai/apertus-8b"));
+  ASSERT_EQ(server.request_count(), 1u);
+  EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer " + std::string(kKey));
+  EXPECT_THAT(toasts(), IsEmpty());
 }
 
 TEST_F(ProviderKeys, ABaseThatIsNoHttpUrlWithAHostIsRefusedWithAToastAndNoRequest) {
@@ -292,6 +345,28 @@ TEST_F(ProviderKeys, ABaseThatIsNoHttpUrlWithAHostIsRefusedWithAToastAndNoReques
     EXPECT_EQ(status(lm_studio), AsyncStatus::Idle) << bad;
   }
   EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST_F(ProviderKeys, AnAddressWhereNothingListensIsRefusedWithTheConnectionErrorAndTheBaseKept) {
+  std::string silent;
+  {
+    TestServer gone;
+    silent = gone.url("");
+  }
+  open_page();
+  const ProviderForm lm_studio = form("LM Studio");
+  const std::string before = base(lm_studio);
+  f.update([&](App& app) {
+    lm_studio.api_base_field->update(app, [&](TextField& field, auto&) {
+      field.set_text_(xstd::SharedString(silent), app);
+    });
+  });
+  save("LM Studio");
+  ASSERT_TRUE(f.serve_until([&](App& app) { return !toasts(app).empty(); }));
+  EXPECT_THAT(toasts().back(), HasSubstr("onnect")) << "the connection's error";
+  EXPECT_EQ(base(lm_studio), before);
+  EXPECT_EQ(status(lm_studio), AsyncStatus::Idle);
+  EXPECT_THAT(written(), Not(HasSubstr(silent)));
 }
 
 TEST_F(ProviderKeys, AValidLocalBaseIsAppliedWithItsModelsAndReachesTheFileAndResetRestoresTheDefault) {

@@ -21,6 +21,7 @@
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
 #include "xstd/uri.h"
+#include "xstd/white_space.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -43,6 +44,10 @@ using zuda::future::Future;
 
 constexpr std::string_view kTarget = "lomira_ui::xsettings::ai_providers_section::xsubsection";
 constexpr std::chrono::seconds kDoneShownFor(3);
+// The toast of a key the provider took but the keychain refused.
+constexpr fmt::format_string<std::string> kKeyNotStored =
+    "The API key works now, but it could not be stored in the keychain and will not be kept after the program "
+    "closes: {}";
 
 // An address as the log may show it.
 std::string loggable(std::string_view url) {
@@ -116,6 +121,35 @@ std::string describe(const xstd::Result<std::optional<std::vector<ai::api::Model
 
 // ---- Save ----
 
+using ModelList = xstd::Result<std::optional<std::vector<ai::api::Model>>>;
+
+// The model list of `provider`, asked on the runtime: none when its models
+// are not fetched.
+Future<ModelList> request_models(Provider provider, zuda::WeakApp app) {
+  auto requesting = app.update([&](zuda::AppManager& manager) {
+    return xruntime::spawn_runtime(manager.app(), ai::provider::refresh_models(ready(std::move(provider))));
+  });
+  if (!requesting) co_return std::unexpected(std::move(requesting).error());
+  ModelList models = co_await std::move(*requesting);
+  XLOG_DEBUG_T(kTarget, "request_models={}", describe(models));
+  co_return models;
+}
+
+// Fetches the provider's model list again, as it now stands, and stores
+// what arrives; a failure is shown.
+Future<void> refresh_stored_models(ProviderForm form, Entity<Toaster> toaster, zuda::WeakApp app) {
+  auto copy = ai::provider::provider_copy(app, form.provider);
+  if (!copy) co_return xlog::log_error_with_caller(xlog::Location::current(), copy.error().report());
+  auto requesting = request_models(std::move(*copy), app);
+  ModelList models = co_await std::move(requesting);
+  if (!models) co_return report_failure(models.error(), form.status, toaster, app);
+  if (!*models) co_return;
+  auto saved = app.update([&](zuda::AppManager& manager) {
+    ai::provider::save_models(manager.app(), form.provider, std::move(**models));
+  });
+  if (!saved) xlog::log_error_with_caller(xlog::Location::current(), saved.error().report());
+}
+
 Future<void> save_api_base(ProviderForm form, xstd::SharedString api_base, Entity<Toaster> toaster,
                            zuda::WeakApp app) {
   auto checking = app.update([&](zuda::AppManager& manager) {
@@ -128,16 +162,19 @@ Future<void> save_api_base(ProviderForm form, xstd::SharedString api_base, Entit
   XLOG_DEBUG_T(kTarget, "set_api_base, api_base={}", loggable(api_base));
   if (!checked) co_return report_failure(checked.error(), form.status, toaster, app);
 
-  auto requesting = app.update([&](zuda::AppManager& manager) {
-    App& main = manager.app();
-    ai::provider::save_api_base(main, form.provider, api_base);
-    return xruntime::spawn_runtime(
-        main, ai::provider::refresh_models(ready(ai::provider::provider_copy(main, form.provider))));
-  });
-  if (!requesting) co_return xlog::log_error_with_caller(xlog::Location::current(), requesting.error().report());
-  auto models = co_await std::move(*requesting);
-  XLOG_DEBUG_T(kTarget, "request_models={}", describe(models));
+  // The new address is tried before it is kept: one where nothing answers
+  // is refused with the connection's error, and the provider keeps its own.
+  auto candidate = ai::provider::provider_copy(app, form.provider);
+  if (!candidate) co_return xlog::log_error_with_caller(xlog::Location::current(), candidate.error().report());
+  candidate->set_api_base_(api_base);
+  auto requesting = request_models(std::move(*candidate), app);
+  ModelList models = co_await std::move(requesting);
   if (!models) co_return report_failure(models.error(), form.status, toaster, app);
+  // Two steps, so that observers learn of the base, then of its models.
+  auto based = app.update([&](zuda::AppManager& manager) {
+    ai::provider::save_api_base(manager.app(), form.provider, api_base);
+  });
+  if (!based) co_return xlog::log_error_with_caller(xlog::Location::current(), based.error().report());
   if (*models) {
     auto saved = app.update([&](zuda::AppManager& manager) {
       ai::provider::save_models(manager.app(), form.provider, std::move(**models));
@@ -157,24 +194,29 @@ Future<void> save_api_key(ProviderForm form, xstd::SharedString api_key, Entity<
   xstd::Result<void> checked = co_await std::move(*checking);
   if (!checked) co_return report_failure(checked.error(), form.status, toaster, app);
 
-  // The keychain first: the provider takes the key only once it is stored.
+  // The provider first: the key works from now on, whatever the keychain
+  // makes of it.
   auto writing = app.update([&](zuda::AppManager& manager) {
     App& main = manager.app();
     const xstd::SharedString url = form.provider.read(main).api_base();
     XLOG_DEBUG_T(kTarget, "set_api_key, api_base={}", loggable(url));
+    ai::provider::save_api_key(main, form.provider, api_key);
+    forget_typing(form, main);
     return xkeychain::create_api_key(url, api_key, main);
   });
   if (!writing) co_return xlog::log_error_with_caller(xlog::Location::current(), writing.error().report());
   xstd::Result<void> written = co_await std::move(*writing);
-  if (!written) co_return report_failure(written.error(), form.status, toaster, app);
-
-  auto saved = app.update([&](zuda::AppManager& manager) {
-    App& main = manager.app();
-    ai::provider::save_api_key(main, form.provider, api_key);
-    forget_typing(form, main);
-    XLOG_DEBUG_T(kTarget, "save");
-  });
-  if (!saved) co_return xlog::log_error_with_caller(xlog::Location::current(), saved.error().report());
+  if (!written) {
+    XLOG_ERROR_T(kTarget, "{}", written.error().report());
+    const std::string& reason = written.error().message();
+    xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
+      show_toast(toaster, fmt::format(kKeyNotStored, reason.substr(0, reason.find('\n'))), manager.app());
+    }));
+  }
+  XLOG_DEBUG_T(kTarget, "save");
+  // A provider whose list needs the key fills its picker now.
+  auto refreshing = refresh_stored_models(form, toaster, app);
+  co_await std::move(refreshing);
   co_await compute_async_status(std::move(form.status), std::move(app));
 }
 
@@ -187,11 +229,10 @@ Future<void> delete_stored_key(ProviderForm form, zuda::future::Task<xstd::Resul
   co_await compute_async_status(std::move(form.status), std::move(app));
 }
 
-void run_status(const ProviderForm& form, App& app) {
-  app.spawn([status = form.status](zuda::WeakApp weak) mutable {
-       return compute_async_status(std::move(status), std::move(weak));
-     })
-      .detach();
+Future<void> refresh_after_reset(ProviderForm form, Entity<Toaster> toaster, zuda::WeakApp app) {
+  auto refreshing = refresh_stored_models(form, toaster, app);
+  co_await std::move(refreshing);
+  co_await compute_async_status(std::move(form.status), std::move(app));
 }
 
 }  // namespace
@@ -259,7 +300,8 @@ void save_provider_form(const ProviderForm& form, Entity<Toaster> toaster, App& 
   }
   // A disabled key field shows the stored-key sentence, not a key.
   if (form.api_key_field && !form.api_key_field->read(app).state_ref()->disabled) {
-    xstd::SharedString api_key = form.api_key_field->read(app).state_ref()->text;
+    // A pasted key often brings a space or a line break that every service refuses.
+    xstd::SharedString api_key(xstd::trim_white_space(form.api_key_field->read(app).state_ref()->text.view()));
     app.spawn([form, api_key = std::move(api_key), toaster](zuda::WeakApp weak) mutable {
          return save_api_key(std::move(form), std::move(api_key), std::move(toaster), std::move(weak));
        })
@@ -275,7 +317,10 @@ void reset_provider_form(const ProviderForm& form, Entity<Toaster> toaster, App&
     // Observers (the configuration's record of the base) learn of it now.
     form.provider.update(app, [](Provider&, zuda::Context<Provider>& cx) { cx.notify(); });
     form.api_base_field->update(app, [&](TextField& field, auto&) { field.set_text_(api_base, app); });
-    run_status(form, app);
+    app.spawn([form, toaster](zuda::WeakApp weak) mutable {
+         return refresh_after_reset(std::move(form), std::move(toaster), std::move(weak));
+       })
+        .detach();
   }
   if (form.api_key_field) {
     const xstd::SharedString url = ai::provider::delete_api_key(app, form.provider);
