@@ -1,5 +1,7 @@
 #include "ai/google_ai/request.h"
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 
@@ -64,7 +66,11 @@ xstd::Result<Request> Request::try_from(api::Request request) {
   config.temperature = request.temperature;
   config.top_p = request.top_p;
   config.top_k = unsigned_setting(request.top_k);
-  if (request.reasoning_effort) config.thinking_config = ThinkingConfig{thinking_budget(*request.reasoning_effort)};
+  if (request.reasoning_effort) {
+    std::uint64_t budget = thinking_budget(*request.reasoning_effort);
+    if (config.max_output_tokens) budget = std::min(budget, *config.max_output_tokens / 2);
+    config.thinking_config = ThinkingConfig{static_cast<std::uint32_t>(budget)};
+  }
   converted.generation_config = std::move(config);
 
   converted.tools.emplace();

@@ -35,7 +35,7 @@ Request request_from_api_request(api::Request request) {
   if (request.output_token_limit) {
     built.max_tokens = static_cast<std::uint64_t>(std::max<std::int64_t>(*request.output_token_limit, 0));
   }
-  built.temperature = static_cast<float>(request.temperature.value_or(0.0));
+  if (request.temperature) built.temperature = static_cast<float>(*request.temperature);
   built.usage = Usage{.include = false};
   built.model = std::move(request.model_id);
   return built;

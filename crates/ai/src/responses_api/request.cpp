@@ -42,6 +42,15 @@ std::optional<xstd::SharedString> previous_response_id(const std::vector<api::Me
   return std::nullopt;
 }
 
+ReasoningEffort reasoning_effort_of(api::ReasoningEffort effort) {
+  switch (effort) {
+    case api::ReasoningEffort::Low: return ReasoningEffort::Low;
+    case api::ReasoningEffort::Medium: return ReasoningEffort::Medium;
+    case api::ReasoningEffort::High: return ReasoningEffort::High;
+  }
+  return ReasoningEffort::Medium;
+}
+
 }  // namespace
 
 xstd::Result<Request> request_from_api_request(api::Request request) {
@@ -61,7 +70,8 @@ xstd::Result<Request> request_from_api_request(api::Request request) {
 
   // The reasoning models refuse temperature and top_p: a request that
   // carries either always fails.
-  const bool takes_sampling = !api::catalogue_entry(*model).is_reasoning_supported;
+  const bool reasons = api::catalogue_entry(*model).is_reasoning_supported;
+  const bool takes_sampling = !reasons;
 
   Request built;
   built.model = *model;
@@ -70,6 +80,9 @@ xstd::Result<Request> request_from_api_request(api::Request request) {
   if (takes_sampling && request.temperature) built.temperature = xstd::scale(*request.temperature, 0, 1, 0, 2);
   if (request.output_token_limit) built.max_output_tokens = std::max<std::int64_t>(*request.output_token_limit, 0);
   if (takes_sampling) built.top_p = request.top_p;
+  if (reasons && request.reasoning_effort) {
+    built.reasoning = Reasoning{.effort = reasoning_effort_of(*request.reasoning_effort), .summary = std::nullopt};
+  }
   built.previous_response_id = std::move(previous_id);
   built.tools = std::move(tools);
   built.stream = true;

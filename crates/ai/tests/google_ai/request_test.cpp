@@ -60,7 +60,7 @@ TEST(GoogleRequest, Conversions) {
                                 .top_k = 40},
                    R"({"model":"gemini-3-pro-preview","contents":[],"systemInstruction":{"parts":[{"text":""}]},)"
                    R"("generationConfig":{"responseModalities":["TEXT"],"maxOutputTokens":1000,"temperature":0.7,)"
-                   R"("topP":0.9,"topK":40,"thinkingConfig":{"thinkingBudget":10000}},"tools":[]})"});
+                   R"("topP":0.9,"topK":40,"thinkingConfig":{"thinkingBudget":500}},"tools":[]})"});
   cases.push_back({"low and high effort, negative limit and top_k left out",
                    api::Request{.model_id = "gemini-2.5-pro",
                                 .reasoning_effort = ReasoningEffort::High,
@@ -69,6 +69,24 @@ TEST(GoogleRequest, Conversions) {
                                 .top_k = -3},
                    R"({"model":"gemini-2.5-pro","contents":[],"generationConfig":{"responseModalities":["TEXT"],)"
                    R"("temperature":null,"thinkingConfig":{"thinkingBudget":20000}},"tools":[]})"});
+  struct Limited {
+    ReasoningEffort effort;
+    std::int64_t limit;
+    int budget;
+  };
+  for (const Limited& l : {Limited{ReasoningEffort::Low, 4000, 2000}, Limited{ReasoningEffort::Medium, 9000, 4500},
+                           Limited{ReasoningEffort::High, 555, 277}}) {
+    cases.push_back({"a limit below the effort's budget leaves half of it for the answer",
+                     api::Request{.model_id = "gemini-2.5-flash", .reasoning_effort = l.effort, .output_token_limit = l.limit},
+                     R"({"model":"gemini-2.5-flash","contents":[],"generationConfig":{"responseModalities":["TEXT"],)"
+                     R"("maxOutputTokens":)" + std::to_string(l.limit) + R"(,"thinkingConfig":{"thinkingBudget":)" +
+                         std::to_string(l.budget) + R"(}},"tools":[]})"});
+  }
+  cases.push_back({"a limit far above the budget keeps it", api::Request{.model_id = "gemini-2.5-flash",
+                                                                         .reasoning_effort = ReasoningEffort::Low,
+                                                                         .output_token_limit = 65536},
+                   R"({"model":"gemini-2.5-flash","contents":[],"generationConfig":{"responseModalities":["TEXT"],)"
+                   R"("maxOutputTokens":65536,"thinkingConfig":{"thinkingBudget":5000}},"tools":[]})"});
   cases.push_back({"low effort", api::Request{.model_id = "gemini-2.0-flash-lite", .reasoning_effort = ReasoningEffort::Low},
                    R"({"model":"gemini-2.0-flash-lite","contents":[],"generationConfig":{"responseModalities":["TEXT"],)"
                    R"("thinkingConfig":{"thinkingBudget":5000}},"tools":[]})"});

@@ -56,7 +56,9 @@ TEST(OpenRouterRequest, Settings) {
     std::string json;
   };
   std::vector<Case> cases;
-  cases.push_back({"nothing set", api::Request{.model_id = "m"},
+  cases.push_back({"nothing set: no temperature, so the model's own default applies", api::Request{.model_id = "m"},
+                   R"({"model":"m","messages":[],"stream":false,"usage":{"include":false}})"});
+  cases.push_back({"a temperature of 0 is sent", api::Request{.model_id = "m", .temperature = 0.0},
                    R"({"model":"m","messages":[],"stream":false,"temperature":0.0,"usage":{"include":false}})"});
   cases.push_back({"unscaled temperature, negative limit", api::Request{.model_id = "m", .temperature = 0.3, .output_token_limit = -5},
                    R"({"model":"m","messages":[],"stream":false,"max_tokens":0,"temperature":0.3,"usage":{"include":false}})"});
@@ -113,7 +115,7 @@ TEST(OpenRouterRequest, DebugForm) {
             "Request { model: \"m\", messages: [UserMessage { content: Multipart([Text { text: \"look\" }, ImageUrl { "
             "image_url: \"data:image/png;base64," +
                 std::string(74, 'A') +
-                "...\" }]) }], stream: false, max_tokens: Some(7), stop: [], temperature: 0.5, tool_choice: None, "
+                "...\" }]) }], stream: false, max_tokens: Some(7), stop: [], temperature: Some(0.5), tool_choice: None, "
                 "parallel_tool_calls: None, tools: [], reasoning: None, usage: Usage { include: false } }");
 }
 

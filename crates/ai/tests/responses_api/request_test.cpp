@@ -147,7 +147,33 @@ TEST(RequestFromApiRequest, PartsBecomeInputTextAndImagesOfTheirOwnType) {
             R"({"type":"input_text","text":"look"},)"
             R"({"type":"input_image","detail":"auto","image_url":"data:image/jpeg;base64,/9j/4AAQSkZJRgABAQ"},)"
             R"({"type":"input_image","detail":"auto","image_url":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUg"}],)"
-            R"("status":null}],"instructions":"Be brief.","stream":true,"tools":[]})");
+            R"("status":null}],"instructions":"Be brief.","reasoning":{"effort":"high","summary":null},)"
+            R"("stream":true,"tools":[]})");
+}
+
+TEST(RequestFromApiRequest, TheReasoningEffortGoesToTheModelsThatReason) {
+  struct Case {
+    const char* model;
+    std::optional<api::ReasoningEffort> effort;
+    std::string reasoning;  // the member, or "" for none
+  };
+  const std::vector<Case> cases = {
+      {"o3", api::ReasoningEffort::Low, R"("reasoning":{"effort":"low","summary":null})"},
+      {"o3", api::ReasoningEffort::Medium, R"("reasoning":{"effort":"medium","summary":null})"},
+      {"gpt-5", api::ReasoningEffort::High, R"("reasoning":{"effort":"high","summary":null})"},
+      {"o3", std::nullopt, ""},
+      {"gpt-4o", api::ReasoningEffort::High, ""},
+  };
+  for (const Case& c : cases) {
+    api::Request request = chat(xstd::SharedString(std::string_view(c.model)), {user("hi")});
+    request.reasoning_effort = c.effort;
+    const std::string body = body_of(std::move(request));
+    if (c.reasoning.empty()) {
+      EXPECT_THAT(body, Not(HasSubstr("reasoning"))) << c.model;
+    } else {
+      EXPECT_THAT(body, HasSubstr("," + c.reasoning + ",")) << c.model << ": " << body;
+    }
+  }
 }
 
 TEST(RequestFromApiRequest, RefusesAnIdThatIsNotExactlyACatalogueId) {

@@ -19,7 +19,9 @@
 // - generationConfig, always: "responseModalities" ["TEXT"], or ["TEXT",
 //   "IMAGE"] for the image models; the output limit, temperature, top_p and
 //   top_k as stored, unscaled (a negative limit or top_k is left out); the
-//   thinking budget of the effort (low 5000, medium 10000, high 20000).
+//   thinking budget of the effort (low 5000, medium 10000, high 20000), at
+//   most half the output limit when there is one: the model's thoughts count
+//   within the limit, and the answer needs the other half.
 // - tools, always: [] or, with web search on, [{"googleSearch":{}}].
 // - safety settings and tool config stay absent.
 //

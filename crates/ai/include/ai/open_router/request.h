@@ -8,11 +8,11 @@
 //   std::string body = xstd::json::to_string(request);
 //
 // Written as one JSON object, members in declaration order. Left out when
-// absent or empty: "max_tokens", "stop", "tool_choice",
+// absent or empty: "max_tokens", "stop", "temperature", "tool_choice",
 // "parallel_tool_calls", "tools", "reasoning" and an assistant's
 // "tool_calls"; written as null when absent: an assistant's "content", a
-// function's "description" and "parameters". "temperature" (a 32-bit float)
-// and "usage" are always written. The records are written only, never read.
+// function's "description" and "parameters". "usage" is always written;
+// "temperature" is a 32-bit float. The records are written only, never read.
 //
 // What the conversion decides:
 // - messages: the thread's system prompt first, as a system message, then the
@@ -20,8 +20,8 @@
 // - content: a text stays a text; of a list, Text parts stay text and
 //   Base64File parts become image parts holding {"url": data URL of the
 //   image's own media type}; other parts are dropped.
-// - temperature: the thread's value as it is (not rescaled), 0 when it has
-//   none; max_tokens: the output limit, a negative one sent as 0.
+// - temperature: the thread's value as it is (not rescaled), none when it
+//   has none, so that the model's own default applies; max_tokens: the output limit, a negative one sent as 0.
 // - usage: {"include": false}. Tools, tool choice, reasoning, stop words,
 //   penalties, top_p, top_k and web search are not sent.
 // - stream is false; the sender sets it.
@@ -141,7 +141,7 @@ struct Request {
   bool stream = false;
   std::optional<std::uint64_t> max_tokens = {};
   std::vector<xstd::SharedString> stop = {};
-  float temperature = 0;
+  std::optional<float> temperature = {};
   std::optional<ToolChoice> tool_choice = {};
   std::optional<bool> parallel_tool_calls = {};
   std::vector<Tool> tools = {};

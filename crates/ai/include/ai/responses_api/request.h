@@ -331,8 +331,10 @@ constexpr auto json_schema(std::type_identity<Request>) {
 // - "temperature" (clamped to 0..1, then doubled) and "top_p": only for models
 //   that do not reason, which refuse both;
 // - "max_output_tokens": the output limit, at least 0;
+// - "reasoning": the thread's reasoning effort ("low", "medium", "high"), only
+//   for models that reason, and only when the thread has one;
 // - "stream": true.
-// The reasoning effort, the penalties and top-k are not sent.
+// The penalties and top-k are not sent.
 xstd::Result<Request> request_from_api_request(api::Request request);
 
 InputMessage input_message_from(api::Message message);
