@@ -86,11 +86,13 @@ Future<void> report_database_trouble(zuda::future::Task<xstd::Result<void>> open
   });
 }
 
-// Waits for the providers' key reads and logs each reason a read failed
+// Waits for the providers' key reads and reports each reason a read failed
 // once, with the number of providers it left without a key: a keyring that
-// cannot be reached fails every read alike. The store's errors never hold a
-// key.
-Future<void> report_unread_api_keys(std::vector<zuda::future::Task<xstd::Result<void>>> reads) {
+// cannot be reached (or unlocked) fails every read alike. Each goes to the
+// log and to a lasting toast, since those providers' models stay disabled
+// until their keys are entered again. The store's errors never hold a key.
+Future<void> report_unread_api_keys(std::vector<zuda::future::Task<xstd::Result<void>>> reads,
+                                    zuda::Entity<xai_chat::Toaster> toaster, zuda::WeakApp app) {
   struct Failure {
     std::string reason;
     std::size_t providers;
@@ -109,6 +111,10 @@ Future<void> report_unread_api_keys(std::vector<zuda::future::Task<xstd::Result<
   for (const Failure& failure : failures) {
     XLOG_ERROR("could not read the API keys of {} of {} providers from the keyring: {}", failure.providers,
                reads.size(), failure.reason);
+    std::string message = fmt::format("The API keys of {} of {} providers could not be read from the keyring: {}",
+                                      failure.providers, reads.size(), failure.reason);
+    xlog::log_on_error(app.update(
+        [&](zuda::AppManager& manager) { show_lasting_toast(toaster, std::move(message), manager.app()); }));
   }
 }
 
@@ -154,12 +160,16 @@ bool follow_appearance(const zuda::Entity<chat_app::AppState>& app_state, zuda::
 
 // One read per provider, each on its own: a provider whose key cannot be
 // read keeps none and the others still get theirs.
-void read_provider_api_keys(const zuda::Entity<chat_app::AppState>& app_state, App& app) {
+void read_provider_api_keys(const zuda::Entity<chat_app::AppState>& app_state,
+                            const zuda::Entity<xai_chat::Toaster>& toaster, App& app) {
   std::vector<zuda::future::Task<xstd::Result<void>>> reads;
   for (const ai::provider::ProviderEntity& provider : app_state.read(app).provider_vec_entity.entities(app)) {
     reads.push_back(lomira_ui::xkeychain::read_api_key(provider, app));
   }
-  app.background_executor().spawn(report_unread_api_keys(std::move(reads))).detach();
+  app.spawn([reads = std::move(reads), toaster](zuda::WeakApp weak) mutable {
+       return report_unread_api_keys(std::move(reads), std::move(toaster), std::move(weak));
+     })
+      .detach();
 }
 
 // Deletes the temporary conversations an earlier run left once `lists`
@@ -191,9 +201,11 @@ void start_loads(const zuda::Entity<xai_chat::AIChatWindowState>& state,
   // The keys wait for the first frame, which does not show them: without a
   // session bus, reaching the keyring launches one from a fork of this whole
   // process, which stalls the interface thread while it draws.
-  window.on_next_frame([app_state](zuda::window::Window& window, App&) {
+  window.on_next_frame([app_state, toaster = state.read(app).toaster](zuda::window::Window& window, App&) {
     // This request presents the first drawing; the keys are read at the next.
-    window.on_next_frame([app_state](zuda::window::Window&, App& app) { read_provider_api_keys(app_state, app); });
+    window.on_next_frame([app_state, toaster](zuda::window::Window&, App& app) {
+      read_provider_api_keys(app_state, toaster, app);
+    });
   });
   app.spawn([lists = std::move(lists), state, here](zuda::WeakApp weak) mutable {
        return delete_temporary_conversations_after(std::move(lists), state, std::move(weak), here);

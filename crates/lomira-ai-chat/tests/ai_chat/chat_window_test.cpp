@@ -164,6 +164,17 @@ TEST(ChatWindow, AKeyringThatCannotBeReachedIsReportedInOneLine) {
   EXPECT_THAT(keyring_errors(), ::testing::ElementsAre(fmt::format(
                                     "could not read the API keys of {0} of {0} providers from the keyring: {1}",
                                     providers, UnreachableKeyring::kReason)));
+  const auto toasts = w.f.update([&](App& app) {
+    std::vector<std::string> shown;
+    for (const auto& toast : w.state->read(app).toaster.read(app).toast_entities().entities(app)) {
+      shown.push_back(std::string(toast.read(app).state_ref()->message.view()));
+    }
+    return shown;
+  });
+  EXPECT_THAT(toasts, ::testing::ElementsAre(fmt::format(
+                          "The API keys of {0} of {0} providers could not be read from the keyring: {1}", providers,
+                          UnreachableKeyring::kReason)))
+      << "the user learns why the models stay disabled";
 }
 
 TEST(ChatWindow, AnInstalledUpdateOffersTheRestartOncePerNotificationOfTheUpdater) {
