@@ -336,6 +336,7 @@ TEST_F(Speaking, WithoutASoundServerTheWindowSaysSo) {
   const auto errors = error_lines();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], HasSubstr("could not open the audio output"));
+  EXPECT_EQ(server.request_count(), 0u) << "no speech is bought that cannot be played";
   EXPECT_THAT(files_in(temp.path()), IsEmpty());
 }
 

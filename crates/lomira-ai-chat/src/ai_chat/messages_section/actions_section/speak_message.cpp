@@ -43,6 +43,9 @@ zuda::future::Future<void> report(zuda::future::Task<xstd::Result<SpeechResult>>
 }  // namespace
 
 zuda::future::Future<SpeechResult> speak_text(xstd::SharedString text, ai::provider::Provider provider) {
+  // The speech is billed: it is asked for only when it can be played.
+  auto checking = check_audio_output();
+  if (auto output = co_await std::move(checking); !output) co_return output;
   // Named before the await: GCC destroys a temporary in a co_await
   // expression twice.
   ai::api::AudioRequest request{.model_id = xstd::SharedString(kSpeechModel), .input = std::move(text)};

@@ -4,7 +4,9 @@
 // The plain function names, as the library exports them on 64-bit systems.
 #define MPG123_NO_LARGENAME
 #include <mpg123.h>
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -81,15 +83,32 @@ struct PulseFunctions {
   decltype(&pa_strerror) strerror;
 };
 
+// The client library's own connection, to ask whether a sound server
+// answers without opening a stream.
+struct PulseContextFunctions {
+  decltype(&pa_mainloop_new) loop_new;
+  decltype(&pa_mainloop_get_api) loop_api;
+  decltype(&pa_mainloop_iterate) iterate;
+  decltype(&pa_mainloop_free) loop_free;
+  decltype(&pa_context_new) context_new;
+  decltype(&pa_context_connect) connect;
+  decltype(&pa_context_get_state) state;
+  decltype(&pa_context_errno) error;
+  decltype(&pa_context_disconnect) disconnect;
+  decltype(&pa_context_unref) context_unref;
+};
+
 struct AudioFunctions {
   Mpg123Functions mpg123;
   PulseFunctions pulse;
+  PulseContextFunctions context;
 };
 
 const xstd::Result<AudioFunctions>& audio_functions() {
   static const xstd::Result<AudioFunctions> functions = []() -> xstd::Result<AudioFunctions> {
     const xstd::LazyLibrary mpg123 = XTRY(xstd::LazyLibrary::open(LOMIRA_SONAME_MPG123));
-    // pa_strerror is the client library's, which the simple API's loads.
+    // pa_strerror and the context's functions are the client library's,
+    // which the simple API's loads.
     const xstd::LazyLibrary pulse = XTRY(xstd::LazyLibrary::open(LOMIRA_SONAME_PULSE_SIMPLE));
     return AudioFunctions{
         .mpg123 =
@@ -113,6 +132,19 @@ const xstd::Result<AudioFunctions>& audio_functions() {
                 .drain = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_simple_drain)),
                 .destroy = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_simple_free)),
                 .strerror = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_strerror)),
+            },
+        .context =
+            {
+                .loop_new = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_mainloop_new)),
+                .loop_api = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_mainloop_get_api)),
+                .iterate = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_mainloop_iterate)),
+                .loop_free = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_mainloop_free)),
+                .context_new = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_context_new)),
+                .connect = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_context_connect)),
+                .state = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_context_get_state)),
+                .error = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_context_errno)),
+                .disconnect = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_context_disconnect)),
+                .context_unref = XTRY(XSTD_LAZY_FUNCTION(pulse, pa_context_unref)),
             },
     };
   }();
@@ -139,6 +171,53 @@ xstd::Result<void> check_mp3(const std::filesystem::path& path) {
   const std::string_view format = audio_format_of(std::span(head.data(), read));
   if (format != "MP3") return xstd::fail("the speech audio is {}, not MP3", format);
   return {};
+}
+
+std::unexpected<SpeechError> no_audio_output(const PulseFunctions& pulse, int error) {
+  return std::unexpected(
+      SpeechError{.error = xstd::Error::format("could not open the audio output: {}", pulse.strerror(error)),
+                  .no_audio_output = true});
+}
+
+// Connects to the sound server the way a playback would and hangs up.
+SpeechResult connect_to_output() {
+  const auto& loaded = audio_functions();
+  if (!loaded) return fail("could not load the audio libraries: {}", loaded.error().message());
+  const PulseContextFunctions& pulse = loaded->context;
+  const std::unique_ptr<pa_mainloop, decltype(pulse.loop_free)> loop(pulse.loop_new(), pulse.loop_free);
+  if (!loop) return fail("could not start the audio client");
+  const std::unique_ptr<pa_context, decltype(pulse.context_unref)> context(
+      pulse.context_new(pulse.loop_api(loop.get()), "Lomira AI Chat"), pulse.context_unref);
+  if (!context) return fail("could not start the audio client");
+  if (pulse.connect(context.get(), nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+    return no_audio_output(loaded->pulse, pulse.error(context.get()));
+  }
+  for (;;) {
+    const pa_context_state_t state = pulse.state(context.get());
+    if (state == PA_CONTEXT_READY) break;
+    if (!PA_CONTEXT_IS_GOOD(state) || pulse.iterate(loop.get(), 1, nullptr) < 0) {
+      return no_audio_output(loaded->pulse, pulse.error(context.get()));
+    }
+  }
+  pulse.disconnect(context.get());
+  return {};
+}
+
+// Runs `work` on a thread of its own: a detached one, which runs to its end
+// even when nobody waits for it any more and owns everything it touches.
+template <typename Work>
+zuda::future::Future<SpeechResult> on_own_thread(Work work) {
+  auto [sender, receiver] = xruntime::Oneshot<SpeechResult>::open();
+  try {
+    std::thread([work = std::move(work), sender = std::move(sender)]() mutable {
+      std::move(sender).send(work());
+    }).detach();
+  } catch (const std::system_error& error) {
+    co_return fail("could not start the audio thread: {}", error.what());
+  }
+  auto done = co_await std::move(receiver);
+  if (!done) co_return fail("the audio thread ended without a result");
+  co_return std::move(*done);
 }
 
 // Decodes the MP3 file to 16-bit samples and plays them to their end.
@@ -178,11 +257,7 @@ SpeechResult play(const std::filesystem::path& path) {
       pulse.create(nullptr, "Lomira AI Chat", PA_STREAM_PLAYBACK, nullptr, "Speech", &spec, nullptr, nullptr,
                           &error),
       pulse.destroy);
-  if (!output) {
-    return std::unexpected(
-        SpeechError{.error = xstd::Error::format("could not open the audio output: {}", pulse.strerror(error)),
-                    .no_audio_output = true});
-  }
+  if (!output) return no_audio_output(pulse, error);
 
   std::array<unsigned char, 16384> samples{};
   for (;;) {
@@ -204,22 +279,14 @@ SpeechResult play(const std::filesystem::path& path) {
 
 }  // namespace
 
+zuda::future::Future<SpeechResult> check_audio_output() { return on_own_thread(&connect_to_output); }
+
 zuda::future::Future<SpeechResult> play_mp3_file(RemovedFile file) {
-  auto [sender, receiver] = xruntime::Oneshot<SpeechResult>::open();
-  try {
-    // Detached: a playback runs to its end even when nobody waits for it any
-    // more; it owns everything it touches.
-    std::thread([file = std::move(file), sender = std::move(sender)]() mutable {
-      SpeechResult played = play(file.path());
-      { RemovedFile removed = std::move(file); }
-      std::move(sender).send(std::move(played));
-    }).detach();
-  } catch (const std::system_error& error) {
-    co_return fail("could not start the playback thread: {}", error.what());
-  }
-  auto played = co_await std::move(receiver);
-  if (!played) co_return fail("the playback thread ended without a result");
-  co_return std::move(*played);
+  return on_own_thread([file = std::move(file)]() mutable {
+    SpeechResult played = play(file.path());
+    { RemovedFile removed = std::move(file); }
+    return played;
+  });
 }
 
 }  // namespace lomira_ai_chat::ai_chat::messages_section::actions_section

@@ -36,6 +36,11 @@ class RemovedFile {
   std::filesystem::path path_;
 };
 
+// Whether the sound server a playback would use answers, asked on a thread
+// of its own without opening a stream; fails with `no_audio_output` when it
+// does not.
+zuda::future::Future<SpeechResult> check_audio_output();
+
 zuda::future::Future<SpeechResult> play_mp3_file(RemovedFile file);
 
 }  // namespace lomira_ai_chat::ai_chat::messages_section::actions_section

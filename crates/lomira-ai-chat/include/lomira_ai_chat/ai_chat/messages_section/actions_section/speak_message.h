@@ -11,7 +11,11 @@
 //   1. main thread   the click copies the OpenAI provider (a key changed
 //                    afterwards does not reach this request) and spawns 2
 //                    on the runtime, and a main-thread job that awaits it.
-//   2. runtime       speak_text: request_audio with "gpt-4o-mini-tts" (the
+//   2. runtime       speak_text: first the sound server is asked, on a
+//                    thread of its own, whether it answers, so that no
+//                    speech is bought that cannot be played; then
+//                    request_audio with
+//                    "gpt-4o-mini-tts" (the
 //                    provider adds the voice "alloy"); the reply body written
 //                    whole at <temporary folder>/<fresh UUID>, no extension,
 //                    mode 0600; then played (speech_playback.h) on a thread
