@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "http_client/timeouts.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 
@@ -244,7 +245,7 @@ std::optional<IdleWatch::Instant> EasyTransfer::idle_deadline() const {
 }
 
 void EasyTransfer::time_out_idle() {
-  abandon(fmt::format("Operation timed out after {} milliseconds without data", idle_->limit().count()));
+  abandon(fmt::format("Operation timed out after {} {}", idle_->limit().count(), http_client::kIdleTimeoutEnd));
 }
 
 EasyTransfer::~EasyTransfer() {

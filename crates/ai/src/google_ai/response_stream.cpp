@@ -34,7 +34,8 @@ xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
 
 xstd::Error unreadable_event(const xstd::Error& failure) {
   XLOG_ERROR_T(kTarget, "Error from server, error={}", provider::debug_error(failure));
-  return xstd::Error(std::string(kUnexpectedErrorFromServer));
+  // The failure stays under the text, for the exchange to word a broken connection.
+  return xstd::Error(failure).context(std::string(kUnexpectedErrorFromServer));
 }
 
 }  // namespace detail

@@ -20,6 +20,7 @@
 #include "ai/open_router/request.h"
 #include "ai/open_router/response_stream.h"
 #include "ai/provider/response_error.h"
+#include "ai/provider/transfer_failure.h"
 #include "ai/responses_api/request.h"
 #include "ai/responses_api/response_stream.h"
 #include "ai/vercel/request.h"
@@ -236,7 +237,9 @@ zuda::future::Future<std::string> error_message(ErrorForm form, http_client::Res
 
 }  // namespace
 
-zuda::future::Future<xstd::Result<ResponseStream>> exchange_stream_language(Provider provider, api::Request request) {
+namespace {
+
+zuda::future::Future<xstd::Result<ResponseStream>> exchange_chat(Provider provider, api::Request request) {
   if (provider.member() == Member::Ollama) {
     auto address = ollama_address(provider.api_base());
     if (!address) co_return std::unexpected(std::move(address).error());
@@ -258,6 +261,21 @@ zuda::future::Future<xstd::Result<ResponseStream>> exchange_stream_language(Prov
     co_return xstd::fail(co_await std::move(reading));
   }
   co_return prepared->parser(std::move(reply->body));
+}
+
+}  // namespace
+
+// The exchange, with the failures of the connection under it in the words
+// every provider shares.
+zuda::future::Future<xstd::Result<ResponseStream>> exchange_stream_language(Provider provider, api::Request request) {
+  const std::string name(provider.descriptor().name);
+  auto exchanging = exchange_chat(std::move(provider), std::move(request));
+  auto stream = co_await std::move(exchanging);
+  if (!stream) {
+    if (auto worded = transfer_failure(name, stream.error())) co_return std::unexpected(std::move(*worded));
+    co_return std::unexpected(std::move(stream).error());
+  }
+  co_return with_transfer_wording(std::move(*stream), name);
 }
 
 }  // namespace ai::provider

@@ -65,7 +65,7 @@ LinePoll LineReader::poll_line(const zuda::future::Waker& waker) {
     const std::size_t room = std::min(capacity_ - filled_, kMaxUnread - unread);
     auto read = body_.poll_read(waker, std::span<char>(buffer_.get() + filled_, room));
     if (!read) return std::nullopt;
-    if (!*read) return finish(Line(std::unexpected(std::move(read->error()).context("the reply broke off"))));
+    if (!*read) return finish(Line(std::unexpected(std::move(read->error()).context(std::string(kReplyBrokeOff)))));
     if (**read == 0) {
       body_ended_ = true;
     } else {

@@ -55,7 +55,8 @@ xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
 xstd::Error unreadable_event(const xstd::Error& failure) {
   XLOG_ERROR_T(kTarget, "Error from server, error={}", debug_error(failure));
   const std::string* cause = innermost_cause(failure, kCauseDepth);
-  return xstd::Error(cause != nullptr ? "Unexpected error: " + *cause : std::string("Unexpected error"));
+  // The failure stays under the text, for the exchange to word a broken connection.
+  return xstd::Error(failure).context(cause != nullptr ? "Unexpected error: " + *cause : std::string("Unexpected error"));
 }
 
 }  // namespace detail

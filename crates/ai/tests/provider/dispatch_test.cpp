@@ -348,7 +348,7 @@ TEST(ChatDispatch, ALongReplyIsNotCutWhileItKeepsTalking) {
   auto silent = f.harness.run(f.provider(Member::LMStudio).request_stream_language(chat("m")));
   ASSERT_TRUE(silent.has_value()) << silent.error().message();
   EXPECT_EQ(f.harness.run(pull(&*silent)), "text: first");
-  EXPECT_THAT(f.harness.run(pull(&*silent)), HasSubstr("timed out"));
+  EXPECT_EQ(f.harness.run(pull(&*silent)), "error: No data from LM Studio for 1500 milliseconds");
 }
 
 // ---- Ollama ----------------------------------------------------------------

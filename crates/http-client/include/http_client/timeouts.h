@@ -11,8 +11,14 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 namespace http_client {
+
+// How the error of a run-out idle limit ends ("Operation timed out after
+// 300000 milliseconds without data"), for callers that tell a silent server
+// from other failures.
+inline constexpr std::string_view kIdleTimeoutEnd = "milliseconds without data";
 
 struct Timeouts {
   // Opening one connection (name resolution and TLS included).

@@ -9,8 +9,8 @@
 // - A line that is not valid UTF-8 is delivered as a failure in its place;
 //   the lines after it follow as usual. Only whole lines are checked, so a
 //   character split across two reads is fine.
-// - A failed body read is delivered as a failure (the body's error as its
-//   cause) and ends the lines.
+// - A failed body read is delivered as a failure kReplyBrokeOff (the body's
+//   error as its cause) and ends the lines.
 // - A line longer than kMaxLineBytes (a line feed not in sight) is a failure
 //   that ends the lines: a finished image arrives as one line, but the bytes
 //   a reply may make the program hold stay bounded.
@@ -32,6 +32,9 @@ namespace ai::provider {
 
 // A line, or the failure that took its place.
 using Line = xstd::Result<std::string_view>;
+
+// The message of the failure a failed body read gives.
+inline constexpr std::string_view kReplyBrokeOff = "the reply broke off";
 
 // What one poll finds: none while pending; else the next line, or none at
 // the end.

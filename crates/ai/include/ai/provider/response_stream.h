@@ -115,6 +115,10 @@ class ResponseStream {
       return source != nullptr ? source->poll_next(waker) : ItemPoll(NextItem());
     });
   }
+  // One poll for the next item, for a source that wraps this stream.
+  ItemPoll poll_next(const zuda::future::Waker& waker) {
+    return source_ != nullptr ? source_->poll_next(waker) : ItemPoll(NextItem());
+  }
 
  private:
   std::unique_ptr<ResponseSource> source_;
