@@ -39,6 +39,10 @@ set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stoppe
 # executables whose tests run through a runner (see lomira_test_executable)
 # and those of crates marked PROCESS_PER_TEST.
 set(LOMIRA_TEST_SHARDS 0 CACHE STRING "Processes each test executable runs as (0: one per test)")
+# Test files compiled to a translation unit, and library sources (1: each
+# alone, as the ci build compiles them); see lomira_batches.
+set(LOMIRA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled to a translation unit")
+set(LOMIRA_LIBRARY_BATCH_SIZE 1 CACHE STRING "Library sources compiled to a translation unit (1: each alone)")
 # Outside the sanitizer builds, test files are compiled without optimisation:
 # a test's own code is mostly glue around the libraries (which keep their
 # preset's level), and optimising it took about half of the test files'
@@ -61,6 +65,11 @@ function(lomira_crate NAME)
     target_include_directories(${NAME} PUBLIC include PRIVATE src)
     target_link_libraries(${NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_definitions(${NAME} PRIVATE XLOG_TARGET="${log_target}")
+    if(LOMIRA_LIBRARY_BATCH_SIZE GREATER 1)
+      # Batched once the crate's folder has set the properties of its sources
+      # (the name is given now: a deferred call reads its arguments when it runs).
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL lomira_batch_library [[${NAME}]])")
+    endif()
   else()
     add_library(${NAME} INTERFACE)
     target_include_directories(${NAME} INTERFACE include)
@@ -112,12 +121,40 @@ function(lomira_crate NAME)
   endif()
 endfunction()
 
+# Compiles library NAME's own sources (src/) in batches (lomira_batches),
+# but for those with options or definitions of their own.
+function(lomira_batch_library NAME)
+  get_target_property(sources ${NAME} SOURCES)
+  set(own_sources ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  set(batched "")
+  set(kept "")
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE path)
+    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    get_source_file_property(includes ${source} INCLUDE_DIRECTORIES)
+    cmake_path(IS_PREFIX own_sources "${path}" NORMALIZE own)
+    if(own AND path MATCHES "\\.cpp$" AND NOT definitions AND NOT options AND NOT includes)
+      list(APPEND batched ${path})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  lomira_batches(${NAME} batches ${LOMIRA_LIBRARY_BATCH_SIZE} ${batched})
+  set_property(TARGET ${NAME} PROPERTY SOURCES ${batches} ${kept})
+  # The batches name their sources from the top of the checkout. A type of a
+  # source's anonymous namespace inside a type of another source draws a
+  # warning meant for headers (as in the test batches).
+  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${NAME} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # lomira_source_paths(<source> <NAME>=<path>…)
 # Defines each NAME as its path, a string, in <source> alone. A path in the
 # checkout or its build folder differs from one checkout to the next: defined
 # for a whole target, it would make every object of the target differ, and
 # none could come from the compiler cache. A test file so marked compiles
-# outside the batches (lomira_test_batches), so its batch neighbours keep
+# outside the batches (lomira_batches), so its batch neighbours keep
 # their cached objects; mark it before its crate is defined.
 function(lomira_source_paths SOURCE)
   foreach(definition IN LISTS ARGN)
@@ -129,17 +166,23 @@ function(lomira_source_paths SOURCE)
   set_property(SOURCE ${SOURCE} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# lomira_test_batches(<target> <out-var> <sources>…)
-# Test files are compiled eight to a translation unit: most of a test file's
-# compile time goes to the framework headers it shares with its neighbours.
-# So names private to a test file (its anonymous namespace) must differ from
-# those of the other files of its executable. Each batch is a generated
+# lomira_batches(<target> <out-var> <size> <sources>…)
+# Compiles <size> of the sources to a translation unit: most of a source's
+# compile time goes to the framework headers and templates it shares with its
+# neighbours. Test files are always batched (LOMIRA_TEST_BATCH_SIZE), so names
+# private to a test file (its anonymous namespace) must differ from those of
+# the other files of its executable; library sources only in the sanitizer
+# builds (LOMIRA_LIBRARY_BATCH_SIZE), where nothing batching could hide goes
+# unseen: the ci build compiles each of them alone. Each batch is a generated
 # source that includes its files by their path from the top of the checkout,
 # so it reads the same in every checkout and ccache hands one checkout's
 # objects to the next (CMake's own unity batches name them by absolute path).
 # A file marked SKIP_UNITY_BUILD_INCLUSION compiles alone.
-function(lomira_test_batches TARGET OUT)
-  set(batch_size 8)
+function(lomira_batches TARGET OUT SIZE)
+  if(SIZE LESS_EQUAL 1)
+    set(${OUT} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
   set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}-batches)
   set(result "")
   set(pending "")
@@ -153,22 +196,22 @@ function(lomira_test_batches TARGET OUT)
     endif()
     list(APPEND pending ${source})
     list(LENGTH pending pending_count)
-    if(pending_count EQUAL batch_size)
-      lomira_write_test_batch(${batch_dir}/batch_${batch_count}.cpp "${pending}")
+    if(pending_count EQUAL SIZE)
+      lomira_write_batch(${batch_dir}/batch_${batch_count}.cpp "${pending}")
       list(APPEND result ${batch_dir}/batch_${batch_count}.cpp)
       math(EXPR batch_count "${batch_count} + 1")
       set(pending "")
     endif()
   endforeach()
   if(pending)
-    lomira_write_test_batch(${batch_dir}/batch_${batch_count}.cpp "${pending}")
+    lomira_write_batch(${batch_dir}/batch_${batch_count}.cpp "${pending}")
     list(APPEND result ${batch_dir}/batch_${batch_count}.cpp)
   endif()
   set(${OUT} ${result} PARENT_SCOPE)
 endfunction()
 
-function(lomira_write_test_batch BATCH SOURCES)
-  set(text "// Generated by lomira_test_batches: test files compiled as one unit.\n")
+function(lomira_write_batch BATCH SOURCES)
+  set(text "// Generated by lomira_batches: sources compiled as one unit.\n")
   foreach(source IN LISTS SOURCES)
     file(RELATIVE_PATH from_top ${CMAKE_SOURCE_DIR} ${source})
     string(APPEND text "#include \"${from_top}\"\n")
@@ -183,7 +226,7 @@ endfunction()
 # lomira_crate).
 function(lomira_test_executable TARGET)
   cmake_parse_arguments(ARG "PROCESS_PER_TEST" "CRATE;LABEL;RUNNER" "SOURCES;LINKS" ${ARGN})
-  lomira_test_batches(${TARGET} batched_sources ${ARG_SOURCES})
+  lomira_batches(${TARGET} batched_sources ${LOMIRA_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${TARGET} ${batched_sources})
   # The batches name their test files from the top of the checkout.
   target_include_directories(${TARGET} PRIVATE src tests ${CMAKE_SOURCE_DIR})
@@ -196,7 +239,7 @@ function(lomira_test_executable TARGET)
   endif()
   # GoogleTest, GoogleMock and the common standard headers, parsed once.
   target_precompile_headers(${TARGET} REUSE_FROM lomira-test-pch)
-  # Two GCC 12 warnings are off for the batches (see lomira_test_batches):
+  # Two GCC 12 warnings are off for the batches (see lomira_batches):
   # the one about types of an anonymous namespace inside another file's
   # templates assumes headers, not included sources; and "maybe
   # uninitialized", which meets std::expected results moved through the
@@ -248,6 +291,62 @@ function(lomira_header_checks NAME TESTING_TARGET)
   endif()
 endfunction()
 
+# The header checks' precompiled headers: standard library and fmt headers
+# only, never one of ours, in tiers, each holding the one before it. Each
+# check is compiled with the largest tier whose files its header includes on
+# its own, by cmake/tools/header_check_compile.py, so the standard library and
+# fmt are parsed once per build instead of once per header, and a header that
+# lacks an include of its own still fails (it gets a smaller tier, or none).
+# The tiers are sets that many of the headers include (three in four get
+# one); a header that includes less gets none and is compiled as it is.
+set(LOMIRA_HEADER_CHECK_TIERS strings vectors utilities containers formatting)
+set(LOMIRA_HEADER_CHECK_TIER_strings <compare> <concepts> <cstdint> <initializer_list> <string> <string_view>
+    <type_traits>)
+set(LOMIRA_HEADER_CHECK_TIER_vectors <vector>)
+set(LOMIRA_HEADER_CHECK_TIER_utilities <array> <cstddef> <fmt/core.h> <functional> <iterator> <limits> <memory>
+    <optional> <tuple> <unordered_map> <utility>)
+set(LOMIRA_HEADER_CHECK_TIER_containers <algorithm> <cmath> <expected> <filesystem> <source_location> <span> <variant>)
+set(LOMIRA_HEADER_CHECK_TIER_formatting <chrono> <coroutine> <fmt/format.h> <mutex> <ranges>)
+
+# Defines the tiers' targets, and the list the compile step reads (largest
+# tier first: the precompiled header to include, then the header it was made
+# from, which the step lists the includes of).
+function(lomira_header_check_pchs)
+  if(LOMIRA_SANITIZE)
+    return()  # there are no header checks there
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(host ${CMAKE_BINARY_DIR}/header-check-pchs/host.cpp)
+  file(CONFIGURE OUTPUT ${host} CONTENT "// The host of a precompiled header; nothing links it.\n")
+  set(headers "")
+  set(tier_list "")
+  set(tier_targets "")
+  foreach(tier IN LISTS LOMIRA_HEADER_CHECK_TIERS)
+    list(APPEND headers ${LOMIRA_HEADER_CHECK_TIER_${tier}})
+    set(text "// Generated: the header checks' precompiled tier \"${tier}\".\n")
+    foreach(header IN LISTS headers)
+      string(APPEND text "#include ${header}\n")
+    endforeach()
+    set(tier_header ${CMAKE_BINARY_DIR}/header-check-pchs/${tier}.h)
+    file(CONFIGURE OUTPUT ${tier_header} CONTENT "${text}")
+    set(target lomira-header-check-pch-${tier})
+    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${host})
+    # What the checks share: fmt's definitions, and the options below.
+    target_link_libraries(${target} PRIVATE fmt::fmt)
+    target_compile_options(${target} PRIVATE -O0 -g0)
+    target_precompile_headers(${target} PRIVATE ${tier_header})
+    # Where CMake's Ninja generator puts a target's precompiled header.
+    list(PREPEND tier_list "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/cmake_pch.hxx\t${tier_header}")
+    list(APPEND tier_targets ${target})
+  endforeach()
+  list(JOIN tier_list "\n" tier_text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/header-check-pchs/tiers.txt CONTENT "${tier_text}\n")
+  add_custom_target(lomira-header-check-pchs DEPENDS ${tier_targets})
+  set(LOMIRA_HEADER_CHECK_LAUNCHER ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/tools/header_check_compile.py
+      ${CMAKE_BINARY_DIR}/header-check-pchs/tiers.txt ${CMAKE_CXX_COMPILER} -- ${CMAKE_CXX_COMPILER_LAUNCHER}
+      PARENT_SCOPE)
+endfunction()
+
 # lomira_header_check_target(<target> <root> <crate> <library>): checks every
 # header under <root> as a user of <library> does.
 function(lomira_header_check_target TARGET ROOT CRATE LIBRARY)
@@ -270,6 +369,8 @@ function(lomira_header_check_target TARGET ROOT CRATE LIBRARY)
   # alone; the objects themselves are empty, so no optimisation or debug
   # information is spent on them.
   target_compile_options(${TARGET} PRIVATE -O0 -g0)
+  set_property(TARGET ${TARGET} PROPERTY CXX_COMPILER_LAUNCHER ${LOMIRA_HEADER_CHECK_LAUNCHER})
+  add_dependencies(${TARGET} lomira-header-check-pchs)
 endfunction()
 
 # The precompiled header every -tests target reuses: built once, by a small
