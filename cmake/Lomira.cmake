@@ -166,6 +166,23 @@ function(lomira_source_paths SOURCE)
   set_property(SOURCE ${SOURCE} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# lomira_optimised_test(<source>)
+# Compiles a test file optimised where test files otherwise compile without
+# (LOMIRA_TEST_OPTIMIZATION): for tests that check a result against a
+# brute-force reference in header templates, which at -O0 run for minutes on
+# a busy machine and meet the test timeout. The file compiles alone, outside
+# the batches and without the tests' precompiled header (GCC takes a
+# precompiled header only at the level it was made with); mark it before its
+# crate is defined.
+function(lomira_optimised_test SOURCE)
+  if(NOT LOMIRA_TEST_OPTIMIZATION)
+    return()  # the sanitizer builds compile every test file at their level
+  endif()
+  set_property(SOURCE ${SOURCE} APPEND PROPERTY COMPILE_OPTIONS -O2)
+  set_property(SOURCE ${SOURCE} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+  set_property(SOURCE ${SOURCE} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # lomira_batches(<target> <out-var> <size> <sources>…)
 # Compiles <size> of the sources to a translation unit: most of a source's
 # compile time goes to the framework headers and templates it shares with its
