@@ -188,9 +188,11 @@ endfunction()
 # compile time goes to the framework headers and templates it shares with its
 # neighbours. Test files are always batched (LOMIRA_TEST_BATCH_SIZE), so names
 # private to a test file (its anonymous namespace) must differ from those of
-# the other files of its executable; library sources only in the sanitizer
-# builds (LOMIRA_LIBRARY_BATCH_SIZE), where nothing batching could hide goes
-# unseen: the ci build compiles each of them alone. Each batch is a generated
+# the other files of its executable. Library sources are batched only when
+# LOMIRA_LIBRARY_BATCH_SIZE asks for it, and never in the ci build, which
+# compiles each alone so that a source missing an include of its own still
+# fails; a build that batches them needs the same care for names private to a
+# source (no preset does so yet). Each batch is a generated
 # source that includes its files by their path from the top of the checkout,
 # so it reads the same in every checkout and ccache hands one checkout's
 # objects to the next (CMake's own unity batches name them by absolute path).
