@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xlog/xlog.h"
+#include "xstd/no_destroy.h"
 #include "xstd/shared_string.h"
 
 namespace xdb {
@@ -36,10 +37,16 @@ void FileMark::wait_for_checks() const {
 }
 
 std::shared_ptr<FileMark> file_mark(const std::filesystem::path& path) {
-  static std::mutex lock;
-  static std::unordered_map<std::string, std::shared_ptr<FileMark>> marks;
-  std::lock_guard guard(lock);
-  auto& mark = marks[path.native()];
+  struct Marks {
+    std::mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<FileMark>> by_path;
+  };
+  // Never destroyed: a connection's thread, which nobody waits for, may still
+  // open its session while the process exits (a quit while the database
+  // opens).
+  static xstd::NoDestroy<Marks> marks;
+  std::lock_guard guard(marks->lock);
+  auto& mark = marks->by_path[path.native()];
   if (!mark) mark = std::make_shared<FileMark>();
   return mark;
 }
