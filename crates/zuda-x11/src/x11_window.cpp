@@ -278,6 +278,14 @@ xstd::Result<void> X11Window::map_window() {
   return {};
 }
 
+void X11Window::hide() {
+  native_.unmap();
+  session_->connection().flush();
+  // No tick waits for the UnmapNotify, which comes on a later turn.
+  mapped_ = false;
+  update_pacing();
+}
+
 geometry::Point<Pixels> X11Window::origin() const { return bounds().origin; }
 
 void X11Window::set_origin(geometry::Point<Pixels> origin) {

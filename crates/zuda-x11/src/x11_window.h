@@ -153,6 +153,9 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
 
   void set_app_id(std::string_view app_id) override { native_.set_app_id(app_id); }
   xstd::Result<void> map_window() override;
+  // Unmaps the X window; the focus, if it had it, reverts as the server or
+  // the window manager set it to.
+  void hide() override;
 
   // Decorations and the window manager's move and resize (x11_decorations.cpp).
   void request_decorations(zuda::windowing::WindowDecorations decorations) override;

@@ -9,6 +9,7 @@
 #include "xstd/time.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
+#include "zuda/window/window.h"
 
 namespace lomira_ai_chat::xapp {
 namespace {
@@ -34,6 +35,8 @@ void finish_writes(zuda::AppManager& manager) {
 void init(zuda::App& app) {
   app.add_key_bindings(ai_chat::xaction::key_bindings());
   app.on_app_quit([](zuda::AppManager& manager) {
+       // The user sees the program gone at once, however long the writes take.
+       for (zuda::window::Window* window : manager.windows()) window->hide_window();
        finish_writes(manager);
        return chat_db::close_main_db();
      }).detach();

@@ -4,11 +4,13 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "xlog/testing/log_capture.h"
 #include "zuda/clipboard/clipboard_item.h"
 #include "zuda/future/waker.h"
 #include "zuda/image/image.h"
+#include "zuda/platform/frame_demand.h"
 
 namespace zuda::testing {
 namespace {
@@ -162,6 +164,32 @@ void a_dropped_window_calls_nothing_back(const PlatformUnderTest& target, platfo
   EXPECT_FALSE(target.run_until(platform, [&] { return calls > 0; }));
 }
 
+// The quit hides the windows before it waits for the program's last writes:
+// gone from the screen within the call, and quiet from then on.
+void a_hidden_window_gives_up_the_keyboard_and_asks_for_no_frame(const PlatformUnderTest& target,
+                                                                  platform::Platform& platform) {
+  const auto window = open_window(platform, 4, {px(300), px(200)});
+  ASSERT_TRUE(window);
+  std::vector<bool> reported;
+  int frames = 0;
+  window->on_active_status_change([&](bool active) { reported.push_back(active); });
+  window->on_request_frame([&](bool) { ++frames; });
+  window->activate();
+  ASSERT_TRUE(target.run_until(platform, [&] { return window->is_active(); }));
+  const std::size_t reported_before = reported.size();
+
+  window->hide();
+  EXPECT_FALSE(window->is_active()) << "the keyboard goes with the window, within the call";
+  EXPECT_EQ(reported.size(), reported_before) << "nothing reaches the window inside the caller";
+  EXPECT_TRUE(target.run_until(platform, [&] { return reported.size() > reported_before && !reported.back(); }))
+      << "the lost activation is reported on a later turn";
+
+  const int frames_hidden = frames;
+  platform::frame_needed(*window);
+  EXPECT_FALSE(target.run_until(platform, [&] { return frames > frames_hidden; }));
+  EXPECT_EQ(window->content_size(), (geometry::Size<Pixels>{px(300), px(200)}));
+}
+
 }  // namespace
 
 void register_platform_contract(PlatformUnderTest target) {
@@ -178,6 +206,7 @@ void register_platform_contract(PlatformUnderTest target) {
   add("AWindowOpensAsAsked", a_window_opens_as_asked);
   add("DeferredStepsReachTheWindowAfterTheCaller", deferred_steps_reach_the_window_after_the_caller);
   add("ADroppedWindowCallsNothingBack", a_dropped_window_calls_nothing_back);
+  add("AHiddenWindowGivesUpTheKeyboardAndAsksForNoFrame", a_hidden_window_gives_up_the_keyboard_and_asks_for_no_frame);
 }
 
 }  // namespace zuda::testing

@@ -242,6 +242,18 @@ void TestWindow::simulate_visibility(bool visible) {
   }
 }
 
+xstd::Result<void> TestWindow::map_window() {
+  native_requests_.emplace_back("map_window");
+  simulate_visibility(true);
+  return {};
+}
+
+void TestWindow::hide() {
+  native_requests_.emplace_back("hide");
+  simulate_visibility(false);
+  if (active_) simulate_active_status_change(false);
+}
+
 void TestWindow::run_frame_ticker(std::shared_ptr<executor::PlatformDispatcher> dispatcher,
                                   std::chrono::nanoseconds period) {
   // The display's tick never forces a frame.

@@ -5,6 +5,7 @@
 //   1. the chat window's bindings go into the keymap, and every window is
 //      refreshed so that what they show knows them;
 //   2. a quit observer, kept for the application's life. When called, it
+//      hides every window, so the user sees the program gone at once, then
 //      waits - blocking the main thread, at most
 //      kQuitWritesBound, logged at warn level when reached - for the writes
 //      already handed to the write lanes (chat_db/write_lanes.h), so the

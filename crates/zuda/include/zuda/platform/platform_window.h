@@ -231,8 +231,13 @@ class PlatformWindow {
   virtual windowing::PlatformStyle platform_style() const { return windowing::PlatformStyle::SystemButtons; }
   // The name the window system groups the program's windows under.
   virtual void set_app_id(std::string_view app_id) = 0;
-  // Shows a window opened hidden.
+  // Shows a window opened hidden, or hidden since.
   virtual xstd::Result<void> map_window() { return {}; }
+  // Takes the window off the screen at once, inside the caller (the quit
+  // shows the program gone while it finishes its writes), with the keyboard
+  // if it had it; it asks for no frame until it is shown again. What the
+  // native side reports of it (the lost activation) comes on a later turn.
+  virtual void hide() = 0;
   // How far the self-drawn frame's shadow reaches outside the content.
   virtual void set_client_inset(geometry::Pixels /*inset*/) {}
 

@@ -110,6 +110,8 @@ class NativeWindow {
   void set_origin(geometry::Point<geometry::Pixels> origin) { platform_window_->set_origin(origin); }
   void titlebar_double_click() { platform_window_->titlebar_double_click(); }
   void activate_window() { platform_window_->activate(); }
+  // Takes the window off the screen at once (PlatformWindow::hide).
+  void hide_window() { platform_window_->hide(); }
   // Asks the window system to move the window with the pointer (a press in
   // the title bar), or to show the window's menu; nothing where it has none.
   void start_window_move() { platform_window_->start_window_move(); }

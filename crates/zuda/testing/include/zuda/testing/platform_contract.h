@@ -13,8 +13,8 @@
 // one alike: displays start at the origin, links are checked before they
 // open, windows open at the size asked for, deferred operations reach the
 // native side after the caller and report through the window's callbacks,
-// positions share one top-left convention, and a dropped window calls
-// nothing back.
+// positions share one top-left convention, a dropped window calls nothing
+// back, and a hidden one gives up the keyboard and asks for no frame.
 
 #include <functional>
 #include <memory>

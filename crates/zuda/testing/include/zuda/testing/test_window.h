@@ -90,8 +90,8 @@ class TestWindow final : public platform::PlatformWindow {
   // when their step ran ("resize(800, 600)", "set_origin(10, 20)",
   // "activate", "zoom", "toggle_fullscreen", "update_ime_position",
   // "show_character_palette", "titlebar_double_click", "prompt"), the others
-  // when made ("minimize", "start_window_move", "show_window_menu(5, 6)",
-  // "start_window_resize(TopLeft)").
+  // when made ("minimize", "hide", "map_window", "start_window_move",
+  // "show_window_menu(5, 6)", "start_window_resize(TopLeft)").
   const std::vector<std::string>& native_requests() const { return native_requests_; }
   int activations() const { return activations_; }
   int character_palettes_shown() const { return character_palettes_; }
@@ -263,6 +263,9 @@ class TestWindow final : public platform::PlatformWindow {
   windowing::Decorations window_decorations() const override { return decorations_; }
   windowing::PlatformStyle platform_style() const override { return platform_style_; }
   void set_app_id(std::string_view app_id) override { app_id_ = app_id; }
+  // Both at once, as simulate_visibility; hiding gives up the activation.
+  xstd::Result<void> map_window() override;
+  void hide() override;
   void set_client_inset(geometry::Pixels inset) override { client_inset_ = inset; }
   geometry::Point<geometry::Pixels> origin() const override { return params_.bounds.origin; }
   void set_origin(geometry::Point<geometry::Pixels> origin) override;
