@@ -38,13 +38,13 @@ App::App(std::shared_ptr<PendingWindows> pending_windows)
 
 App::App(std::shared_ptr<asset::AssetManager> asset_manager, std::shared_ptr<platform::Platform> platform,
          std::shared_ptr<PendingWindows> pending_windows)
-    : action_manager_(std::make_shared<action::ActionManager>()),
+    : platform_(std::move(platform)),
+      text_system_(std::make_shared<text_system::TextSystem>(platform_->text_system())),
+      action_manager_(std::make_shared<action::ActionManager>()),
       asset_manager_(std::move(asset_manager)),
       focus_handles_(std::make_shared<focus::FocusHandleMap>()),
-      keyboard_layout_(platform->keyboard_layout()),
+      keyboard_layout_(platform_->keyboard_layout()),
       keymap_(std::make_shared<util::BorrowCell<keymap::Keymap>>()),
-      platform_(std::move(platform)),
-      text_system_(std::make_shared<text_system::TextSystem>(platform_->text_system())),
       pending_windows_(std::move(pending_windows)),
       prompt_builder_(std::make_unique<prompt::PromptBuilder>(prompt::PromptBuilder::default_builder())),
       svg_renderer_(std::make_shared<const svg::SvgRenderer>(asset_manager_)),

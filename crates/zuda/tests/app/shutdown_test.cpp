@@ -102,5 +102,43 @@ TEST(Shutdown, AskingForTheForegroundExecutorWhileWaitingIsLogged) {
               ElementsAre(HasSubstr("Can't spawn on main thread after on_app_quit\n")));
 }
 
+// Says, when it goes, whether the platform was still there.
+struct LeansOnPlatform {
+  static constexpr std::string_view type_name = "zuda::tests::LeansOnPlatform";
+  std::string name;
+  std::weak_ptr<platform::Platform> platform;
+  std::function<void(std::string)> report;
+  ~LeansOnPlatform() {
+    if (report) report(name + (platform.expired() ? " after" : " before") + " the platform");
+  }
+};
+
+struct HeldState {
+  static constexpr std::string_view type_name = "zuda::tests::HeldState";
+  Entity<LeansOnPlatform> state;
+};
+
+// Globals and entity states may hold what the platform made (a window, a
+// timer, a callback): the application destroys them while the platform lives.
+TEST(Shutdown, GlobalsAndEntityStatesGoBeforeThePlatform) {
+  std::vector<std::string> gone;
+  {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    const std::weak_ptr<platform::Platform> weak = platform;
+    const auto report = [&gone](std::string what) { gone.push_back(std::move(what)); };
+    const std::shared_ptr<app::AppCell> cell =
+        AppManager::create(std::make_shared<asset::EmptyAssetManager>(), std::move(platform));
+    cell->borrow_mut()->update_app([&](AppManager& manager) {
+      App& app = manager.app();
+      app.set_global(LeansOnPlatform{"a global", weak, report});
+      auto state = app.new_entity<LeansOnPlatform>(
+          [&](Context<LeansOnPlatform>&) { return LeansOnPlatform{"a state", weak, report}; });
+      app.set_global(HeldState{std::move(state)});
+    });
+    gone.clear();  // the moved-from values
+  }
+  EXPECT_THAT(gone, ::testing::UnorderedElementsAre("a global before the platform", "a state before the platform"));
+}
+
 }  // namespace
 }  // namespace zuda::tests

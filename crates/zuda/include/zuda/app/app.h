@@ -590,7 +590,12 @@ class App {
   template <typename Set, typename Callback>
   subscription::Subscription insert_active(Set& set, Callback callback);
 
-  // Declared in the order of the application record. The executors are
+  // First, so destroyed last: the globals and entities below (the async
+  // runtime, states that hold platform windows, timers or callbacks) lean on
+  // the platform while they go.
+  std::shared_ptr<platform::Platform> platform_;
+  std::shared_ptr<text_system::TextSystem> text_system_;  // made from platform_
+  // The rest in the order of the application record. The executors are
   // this_app_'s.
   std::unordered_map<xstd::TypeId, std::vector<GlobalActionListener>> global_action_listeners_;
   std::shared_ptr<action::ActionManager> action_manager_;
@@ -613,8 +618,6 @@ class App {
   std::deque<Effect> pending_effects_;
   std::unordered_set<xstd::TypeId> pending_global_notifications_;
   std::unordered_set<entity::EntityId, entity::EntityIdHash> pending_entity_notifications_;
-  std::shared_ptr<platform::Platform> platform_;
-  std::shared_ptr<text_system::TextSystem> text_system_;  // made from platform_
   QuitObservers quit_observers_;
   RestartObservers restart_observers_;
   std::optional<std::filesystem::path> restart_path_;
