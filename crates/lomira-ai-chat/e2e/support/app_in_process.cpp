@@ -89,10 +89,13 @@ zuda::window::Window* window_of(zuda::AppManager& manager, zuda::windowing::AnyW
 
 }  // namespace
 
-LogFile::LogFile(std::string_view directives) {
-  if (!directives.empty()) ::setenv("RUST_LOG", std::string(directives).c_str(), 1);
+std::filesystem::path LogFile::session_path() {
   const char* home = std::getenv("HOME");
-  path_ = std::filesystem::path(home != nullptr ? home : "/tmp") / "e2e-stderr.log";
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / "e2e-stderr.log";
+}
+
+LogFile::LogFile(std::string_view directives) : path_(session_path()) {
+  if (!directives.empty()) ::setenv("RUST_LOG", std::string(directives).c_str(), 1);
   const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (file < 0) xlog::fatal("cannot make " + path_.string());
   std::fflush(stderr);

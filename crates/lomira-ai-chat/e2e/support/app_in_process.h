@@ -58,6 +58,10 @@ inline constexpr std::chrono::seconds kServeBound(60);
 // when it goes.
 class LogFile {
  public:
+  // The file, in the session's HOME: a test that started the program in
+  // process as a child case of its own reads it there while the child runs.
+  static std::filesystem::path session_path();
+
   // `directives` ("target=debug,…") choose what is logged, as RUST_LOG
   // does for the executable; empty leaves the environment's.
   explicit LogFile(std::string_view directives);
