@@ -17,16 +17,19 @@
 #include <string_view>
 
 #include "http_client/testing/reply.h"
+#include "lomira_ai_chat/testing/local_providers.h"
+#include "lomira_ai_chat/testing/program_run.h"
+#include "lomira_ai_chat/testing/typing.h"
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
-#include "support/local_providers.h"
-#include "support/program_run.h"
-#include "support/typing.h"
 #include "xlog/fatal.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 
 namespace lomira_ai_chat::tests {
+
+using namespace lomira_ai_chat::testing;
+
 namespace {
 
 using ::testing::HasSubstr;
