@@ -73,7 +73,7 @@ provider::Decoded<Response> ReplyDecoder::operator()(provider::Line line) {
     document_.clear();
     return response_from_text<Response>(std::move(line));
   }
-  XLOG_DEBUG_T(detail::kTarget, "text={}", xstd::debug_quoted(xstd::truncate_text(*line, detail::kPreviewLimit)));
+  XLOG_TRACE_T(detail::kTarget, "text={}", xstd::log_preview(*line));
   auto error = read_document_line(*line);
   if (!error) return std::nullopt;
   return provider::Decoded<Response>(std::in_place, std::move(*error));
