@@ -130,19 +130,11 @@ Future<xstd::Result<std::int64_t>> image_answer(xstd::SharedString model_id, ai:
 // ---- Waiting for a reply ------------------------------------------------------
 
 // What the first reply of a conversation just started needs for its title.
-struct TitleStep {
-  std::int64_t conversation_id;
-  std::int64_t thread_id;
-  zuda::Entity<xmodels::Conversation> conversation;
-  zuda::model::VecEntity<xmodels::ConversationPreview> previews;
-  zuda::Entity<chat_app::AppState> app_state;
-};
-
 // Shows a failed reply's error; then, after the first message of a new
 // conversation, asks for its title: the task ends with that request's
 // outcome.
 Future<xstd::Result<void>> wait_for_reply(Reply reply, zuda::Entity<Toaster> toaster,
-                                          std::optional<TitleStep> title, WeakApp app) {
+                                          std::optional<TitleRequest> title, WeakApp app) {
   const auto here = xlog::Location::current();
   auto outcome = co_await std::move(reply);
   if (!outcome) {
@@ -150,13 +142,7 @@ Future<xstd::Result<void>> wait_for_reply(Reply reply, zuda::Entity<Toaster> toa
     if (!shown) xlog::log_error_with_caller(here, xlog::error_report(shown.error()));
   }
   if (!title) co_return xstd::Result<void>();
-  auto summarizing = app.update([&](zuda::AppManager& manager) {
-    return summarize_conversation_name(title->conversation_id, title->thread_id, title->conversation,
-                                       title->previews, title->app_state, manager.app());
-  });
-  if (!summarizing) co_return std::unexpected(std::move(summarizing).error());
-  auto titling = std::move(*summarizing);
-  co_return co_await std::move(titling);
+  co_return co_await ask_for_title(std::move(*title), std::move(app));
 }
 
 void set_storing(const zuda::Entity<TransientConversation>& transient, bool is_storing, zuda::App& app) {
@@ -268,9 +254,9 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
                                                     key, std::move(targets), app)
                       : send_image_model_message(thread_id, text, files, model.id(), provider, key,
                                                  std::move(targets), app);
-    std::optional<TitleStep> title;
+    std::optional<TitleRequest> title;
     if (is_new_conversation) {
-      title = TitleStep{.conversation_id = conversation_id,
+      title = TitleRequest{.conversation_id = conversation_id,
                         .thread_id = thread_id,
                         .conversation = window.conversation_entity,
                         .previews = window.conversation_preview_vec_entity,

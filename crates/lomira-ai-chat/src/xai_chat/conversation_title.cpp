@@ -120,4 +120,14 @@ Task<xstd::Result<void>> summarize_conversation_name(std::int64_t conversation_i
   });
 }
 
+Future<xstd::Result<void>> ask_for_title(TitleRequest request, WeakApp app) {
+  auto summarizing = app.update([&](zuda::AppManager& manager) {
+    return summarize_conversation_name(request.conversation_id, request.thread_id, request.conversation,
+                                       request.previews, request.app_state, manager.app());
+  });
+  if (!summarizing) co_return std::unexpected(std::move(summarizing).error());
+  auto titling = std::move(*summarizing);
+  co_return co_await std::move(titling);
+}
+
 }  // namespace lomira_ai_chat::xai_chat

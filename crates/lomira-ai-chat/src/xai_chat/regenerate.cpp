@@ -245,49 +245,31 @@ Future<xstd::Result<void>> log_failure(Future<xstd::Result<void>> regeneration) 
   co_return outcome;
 }
 
-// What a conversation still unnamed needs for its title: its first exchange
-// was cut short (a kill during the first reply), so the title the first
-// send asks for never came.
-struct Untitled {
-  std::int64_t conversation_id;
-  std::int64_t thread_id;
-  zuda::Entity<xmodels::Conversation> conversation;
-  zuda::model::VecEntity<xmodels::ConversationPreview> previews;
-  zuda::Entity<chat_app::AppState> app_state;
-};
-
 // The regeneration, then, once it has completed, the title it makes possible.
-Future<xstd::Result<void>> then_title(Future<xstd::Result<void>> regeneration, std::optional<Untitled> untitled,
-                                      WeakApp app) {
+Future<xstd::Result<void>> then_title(Future<xstd::Result<void>> regeneration,
+                                      std::optional<TitleRequest> untitled, WeakApp app) {
   auto regenerated = co_await std::move(regeneration);
   if (!regenerated || !untitled) co_return regenerated;
-  auto summarizing = app.update([&](zuda::AppManager& manager) {
-    return summarize_conversation_name(untitled->conversation_id, untitled->thread_id, untitled->conversation,
-                                       untitled->previews, untitled->app_state, manager.app());
-  });
-  if (!summarizing) co_return std::unexpected(std::move(summarizing).error());
-  auto titling = std::move(*summarizing);
-  co_return co_await std::move(titling);
+  co_return co_await ask_for_title(std::move(*untitled), std::move(app));
 }
 
 // A title is asked for after the regeneration of an unnamed conversation's
 // first reply when an earlier run stopped under that reply: the answer its
 // first send's title would have come from. (A first reply stopped in this
 // run took its title with it, as the user chose.)
-std::optional<Untitled> untitled(std::int64_t message_id, const Thread& thread,
-                                 const AIChatWindowState& window, const zuda::Entity<chat_app::AppState>& app_state,
-                                 const zuda::App& app) {
+std::optional<TitleRequest> untitled(std::int64_t message_id, const Thread& thread, const AIChatWindowState& window,
+                                     const zuda::Entity<chat_app::AppState>& app_state, const zuda::App& app) {
   const xmodels::Conversation& conversation = window.conversation_entity.read(app);
   if (conversation.name) return std::nullopt;
   const auto messages = thread.message_vec_entity.entities(app);
   if (messages.size() < 2 || messages[1].read(app).id != message_id || !messages[1].read(app).was_interrupted) {
     return std::nullopt;
   }
-  return Untitled{.conversation_id = conversation.id,
-                  .thread_id = thread.id,
-                  .conversation = window.conversation_entity,
-                  .previews = window.conversation_preview_vec_entity,
-                  .app_state = app_state};
+  return TitleRequest{.conversation_id = conversation.id,
+                      .thread_id = thread.id,
+                      .conversation = window.conversation_entity,
+                      .previews = window.conversation_preview_vec_entity,
+                      .app_state = app_state};
 }
 
 

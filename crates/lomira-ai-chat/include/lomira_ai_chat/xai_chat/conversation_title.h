@@ -6,6 +6,10 @@
 //   auto titling = summarize_conversation_name(conversation_id, thread_id, conversation, previews, app_state, app);
 //   co_await std::move(titling);      // the reply engine's waiting task
 //
+// or, from a task that runs after the reply, with no App at hand:
+//
+//   co_await ask_for_title(TitleRequest{...}, weak_app);
+//
 // main      only for the open conversation's first thread, whose last message
 //           (the reply) has a text, and a language model still on offer;
 //           else the task is already finished, successfully. The request is
@@ -36,6 +40,7 @@
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
 #include "zuda/model/vec_entity.h"
+#include "zuda/future/future.h"
 #include "zuda/future/task.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -47,5 +52,19 @@ zuda::future::Task<xstd::Result<void>> summarize_conversation_name(
     std::int64_t conversation_id, std::int64_t thread_id, const zuda::Entity<xmodels::Conversation>& conversation,
     const zuda::model::VecEntity<xmodels::ConversationPreview>& previews,
     const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
+
+// What a title asked for later needs: the conversation and its first thread,
+// and the entities that show its name.
+struct TitleRequest {
+  std::int64_t conversation_id;
+  std::int64_t thread_id;
+  zuda::Entity<xmodels::Conversation> conversation;
+  zuda::model::VecEntity<xmodels::ConversationPreview> previews;
+  zuda::Entity<chat_app::AppState> app_state;
+};
+
+// summarize_conversation_name for `request`, started on the main thread and
+// awaited; an application already gone ends it with that error.
+zuda::future::Future<xstd::Result<void>> ask_for_title(TitleRequest request, zuda::WeakApp app);
 
 }  // namespace lomira_ai_chat::xai_chat
