@@ -257,10 +257,10 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
     std::optional<TitleRequest> title;
     if (is_new_conversation) {
       title = TitleRequest{.conversation_id = conversation_id,
-                        .thread_id = thread_id,
-                        .conversation = window.conversation_entity,
-                        .previews = window.conversation_preview_vec_entity,
-                        .app_state = app_state};
+                           .thread_id = thread_id,
+                           .conversation = window.conversation_entity,
+                           .previews = window.conversation_preview_vec_entity,
+                           .app_state = app_state};
     }
     MessageTask waiting =
         app.spawn([reply = std::move(reply), toaster, title = std::move(title)](WeakApp weak) mutable {
