@@ -163,6 +163,18 @@ TEST(KitToast, WithoutADelayItShowsTheCloseButtonAndStaysUntilItIsClicked) {
   EXPECT_EQ(w.listed(), 0u);
 }
 
+// A toast that would leave by itself may still sit over what the user wants
+// next: its X closes it at once.
+TEST(KitToast, WithItsDelayItStillShowsTheCloseButtonAndLeavesWhenItIsClicked) {
+  ToastWindow w;
+  w.add("Saved");
+  w.scenario.play(headless::testing::kPastAnimations);  // in its place
+  ASSERT_TRUE(w.scenario.pointer().element_bounds({"CloseButton", "CloseButton"}));
+  w.scenario.pointer().click_element({"CloseButton", "CloseButton"});
+  w.scenario.play(headless::testing::kPastAnimations);
+  EXPECT_EQ(w.listed(), 0u) << "well before its 3 s";
+}
+
 TEST(KitToast, TheToasterStacksTheFiveNewestInTheTopRightCornerAndClosingOneBringsBackTheNextOlder) {
   ToastWindow w;
   std::vector<Entity<Toast>> toasts;

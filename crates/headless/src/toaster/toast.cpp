@@ -106,7 +106,7 @@ zuda::element::AnyElement Toast::render(zuda::window::Window&, zuda::entity::Con
   zuda::components::Div row = toast_row(state->style);
   if (state->icon) row.child_(zuda::components::Icon(*state->icon));
   row.child_(message_box(state->children.replace_default()));
-  if (!state->timeout && state->close_button) {
+  if (state->close_button && (!state->timeout || state->close_icon)) {
     zuda::element::AnyElement button = std::move(*state->close_button);
     state->close_button.reset();
     row.child_(close_button_box(std::move(button), cx));

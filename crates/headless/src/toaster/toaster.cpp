@@ -1,5 +1,7 @@
 #include "headless/toaster/toaster.h"
 
+#include <algorithm>
+
 namespace headless::toaster {
 
 ToasterAlignment toaster_alignment(ToasterPlacement placement) {
@@ -19,11 +21,14 @@ ToasterAlignment toaster_alignment(ToasterPlacement placement) {
 namespace detail {
 
 zuda::components::Div toaster_frame(geometry::Size<geometry::Pixels> viewport, ToasterPlacement placement,
-                                    zuda::components::Div column) {
+                                    geometry::Pixels top_inset, zuda::components::Div column) {
   zuda::components::Div frame = zuda::components::div();
   zuda::style::StyleRefinement& style = frame.style();
   style.size.width = geometry::Length(viewport.width);
-  style.size.height = geometry::Length(viewport.height);
+  style.size.height = geometry::Length(geometry::px(std::max(0.0f, viewport.height.value - top_inset.value)));
+  // A toast sliding in starts above its place: it stays out of the title bar.
+  style.overflow.x = zuda::style::Overflow::Hidden;
+  style.overflow.y = zuda::style::Overflow::Hidden;
   const geometry::DefiniteLength padding(geometry::px(8));
   style.padding.top = padding;
   style.padding.right = padding;

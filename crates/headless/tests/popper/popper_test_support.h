@@ -101,6 +101,7 @@ inline bool same_colour(const color::Hsla& a, const color::Hsla& b) {
 struct DrawnQuad {
   geometry::Bounds<geometry::Pixels> bounds;
   float alpha;
+  float mask_top;  // where the content mask it was drawn under begins
 };
 inline std::vector<DrawnQuad> quads_of(testing::PopperScenario& scenario, const color::Hsla& colour) {
   return scenario.update([&](zuda::window::Window& window, zuda::app::App&) {
@@ -109,7 +110,7 @@ inline std::vector<DrawnQuad> quads_of(testing::PopperScenario& scenario, const 
       if (quad.fill.fill_type != zuda::scene::FillType::Solid || !same_colour(quad.fill.color, colour)) continue;
       found.push_back({{{geometry::px(quad.bounds.origin.x.value), geometry::px(quad.bounds.origin.y.value)},
                         {geometry::px(quad.bounds.size.width.value), geometry::px(quad.bounds.size.height.value)}},
-                       quad.fill.color.a});
+                       quad.fill.color.a, quad.content_mask.bounds.origin.y.value});
     }
     return found;
   });

@@ -93,6 +93,7 @@ struct ToasterFixture : ::testing::Test {
   int clicks_below = 0;
   std::optional<Entity<Toaster<SkinnedToast>>> toaster;
   ToasterPlacement placement = ToasterPlacement::TopRight;
+  geometry::Pixels top_inset{0.0f};
   testing::PopperScenario scenario{[this](Window&, App&) {
     zuda::components::Div content = zuda::testing::box_at(0, 0, 800, 600);
     zuda::components::Div clickable = zuda::testing::box_at(0, 0, 800, 600);
@@ -104,7 +105,7 @@ struct ToasterFixture : ::testing::Test {
 
   void make_toaster() {
     toaster = scenario.update([&](Window&, App& app) {
-      return toaster::toaster_entity<SkinnedToast>(placement, app);
+      return toaster::toaster_entity<SkinnedToast>(placement, app, top_inset);
     });
     scenario.pointer().redraw();  // the window did not draw it before
   }
@@ -225,6 +226,38 @@ TEST_F(ToasterFixture, EachPlacementPutsTheColumnInItsPlace) {
     ASSERT_TRUE(quad.has_value());
     EXPECT_EQ(quad->bounds.origin, (geometry::Point<geometry::Pixels>{px(c.x), px(c.y)}))
         << "placement " << static_cast<int>(c.placement);
+  }
+}
+
+// Under a 48 px title bar: the column starts 8 px below it and a toast
+// sliding in is cut at its edge; clicks beside the column and between two
+// toasts reach the page, clicks on a toast do not.
+TEST_F(ToasterFixture, BelowATopInsetTheStackStartsUnderItAndOnlyItsToastsTakeClicks) {
+  top_inset = px(48);
+  add({hue_of(0), hue_of(1)});
+  const DrawnQuad entering = *drawn(hue_of(0));
+  EXPECT_LT(entering.bounds.origin.y.value, 48.0f) << "it slides in from above its place";
+  EXPECT_GE(entering.mask_top, 48.0f) << "but is cut at the inset";
+  scenario.play(testing::kPastAnimations);
+  EXPECT_EQ(drawn(hue_of(0))->bounds.origin, (geometry::Point<geometry::Pixels>{px(592), px(56)}));
+  EXPECT_EQ(drawn(hue_of(1))->bounds.origin, (geometry::Point<geometry::Pixels>{px(592), px(56 + 40 + 12)}));
+
+  const struct {
+    const char* where;
+    float x;
+    float y;
+    int clicks_below;
+  } clicks[] = {
+      {"over the inset", 700, 20, 1},
+      {"beside the column", 300, 70, 2},
+      {"between the two toasts", 700, 56 + 40 + 6, 3},
+      {"on a toast", 700, 70, 3},
+      {"below the column", 700, 200, 4},
+  };
+  for (const auto& click : clicks) {
+    scenario.pointer().click(click.x, click.y);
+    scenario.settle();
+    EXPECT_EQ(clicks_below, click.clicks_below) << click.where;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lomira_ui/xtheme/theme.h"
+#include "tabler_icons/icon_element.h"
 #include "xlog/fatal.h"
 #include "zuda/app/app_templates.h"
 
@@ -35,13 +36,16 @@ zuda::entity::Entity<Toast> toast_entity(zuda::app::App& app) {
   zuda::entity::Entity<Toast> toast =
       app.new_entity<Toast>([](zuda::entity::Context<Toast>& cx) { return Toast::new_(cx); });
   toast.update(app, [](Toast& made, zuda::entity::Context<Toast>&) {
+    // Closable before its time: it may sit over what the user wants next.
+    made.set_close_icon_(zuda::element::IntoElementFor<tabler_icons::Icon>::into_element(tabler_icons::Icon::X));
     made.state_ref_mut()->timeout = std::chrono::nanoseconds(kDismissDelay);
   });
   return toast;
 }
 
-zuda::entity::Entity<Toaster> toaster_entity(zuda::app::App& app) {
-  return headless::toaster::toaster_entity<Toast>(headless::toaster::ToasterPlacement::TopRight, app);
+zuda::entity::Entity<Toaster> toaster_entity(zuda::app::App& app, geometry::Pixels title_bar_height) {
+  return headless::toaster::toaster_entity<Toast>(headless::toaster::ToasterPlacement::TopRight, app,
+                                                  title_bar_height);
 }
 
 }  // namespace lomira_ui::components

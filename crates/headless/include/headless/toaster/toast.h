@@ -2,9 +2,11 @@
 
 // Toast: one short message floating over a window, drawn from its shared
 // ToastState as a row: the optional icon, the message box (the whole
-// message, scrolling past about twelve lines), and, for a toast without a
-// timeout, the close button the skin supplies, wrapped in a box that asks
-// for dismissal when clicked and shows the tooltip "Close".
+// message, scrolling past about twelve lines), and the close button the
+// skin supplies, wrapped in a box that asks for dismissal when clicked and
+// shows the tooltip "Close". The button is drawn for a toast without a
+// timeout, and for one with a timeout that has a close icon: such a toast
+// can be closed before its time; without an icon there is nothing to show.
 //
 // Life of a toast:
 //   entering    its first render slides it down 45 px into place while it

@@ -22,11 +22,15 @@
 //      closed window's toaster is released with its toasts, dismissed or not.
 //
 // Render: the five newest toasts, oldest first, in a column (0.75 rem gap)
-// inside a box of the viewport's size with 8 px padding, aligned by the
-// placement, deferred at priority 0 so it is drawn above the window's
-// content, under an anchored element at the window's origin. Older toasts
-// stay listed, timers running, undrawn. The full-window box takes no mouse
-// events: each toast's row hides what is below it instead.
+// inside a box with 8 px padding, aligned by the placement, deferred at
+// priority 0 so it is drawn above the window's content, under an anchored
+// element. The box spans the viewport below the toaster's `top_inset`, the
+// height of a title bar the window draws itself, and clips what it holds:
+// the bar's buttons stay uncovered however many toasts there are, however
+// narrow the window, even while a toast slides in. Older toasts stay
+// listed, timers running, undrawn. The box and the column take no mouse
+// events, so a click beside a toast or between two reaches what is under
+// it: each toast's row hides what is below it instead.
 //
 // T must implement ToastLike (its id and timeout are read through
 // state_ref), render as a view and emit DismissEvent and
@@ -112,10 +116,11 @@ zuda::future::Future<void> dismiss_after(zuda::element::ElementId id, std::chron
   });
 }
 
-// The full-window box: the viewport's size, 8 px inside its edges, a
-// vertical stack aligned by `placement`, around `column`.
+// The stack's box: the viewport's width and its height less `top_inset`,
+// 8 px inside its edges, clipping, a vertical stack aligned by `placement`,
+// around `column`.
 zuda::components::Div toaster_frame(geometry::Size<geometry::Pixels> viewport, ToasterPlacement placement,
-                                    zuda::components::Div column);
+                                    geometry::Pixels top_inset, zuda::components::Div column);
 
 }  // namespace detail
 
@@ -125,11 +130,13 @@ class Toaster {
   static constexpr std::string_view type_name =
       xstd::template_type_name<"headless::components::toaster::toaster::Toaster", T>();
 
-  Toaster(zuda::model::VecEntity<T> toast_entities, ToasterPlacement placement)
-      : toast_entities_(std::move(toast_entities)), placement_(placement) {}
+  Toaster(zuda::model::VecEntity<T> toast_entities, ToasterPlacement placement,
+          geometry::Pixels top_inset = geometry::Pixels{0.0f})
+      : toast_entities_(std::move(toast_entities)), placement_(placement), top_inset_(top_inset) {}
 
   const zuda::model::VecEntity<T>& toast_entities() const { return toast_entities_; }
   ToasterPlacement placement() const { return placement_; }
+  geometry::Pixels top_inset() const { return top_inset_; }
 
   // Takes `toast` over and shows it (see above).
   Toaster& add_toast_entity(zuda::entity::Entity<T> toast, zuda::entity::Context<Toaster>& cx) {
@@ -176,22 +183,24 @@ class Toaster {
     return zuda::element::into_any_element(
         zuda::components::anchored()
             .snap_to_window()
-            .position({geometry::px(0), geometry::px(0)})
+            .position({geometry::px(0), top_inset_})
             .child(zuda::components::deferred(
-                detail::toaster_frame(window.viewport_size(), placement_, std::move(column)))));
+                detail::toaster_frame(window.viewport_size(), placement_, top_inset_, std::move(column)))));
   }
 
  private:
   zuda::model::VecEntity<T> toast_entities_;
   ToasterPlacement placement_;
+  geometry::Pixels top_inset_;
 };
 
-// A toaster with an empty list at `placement`.
+// A toaster with an empty list at `placement`, its stack `top_inset` lower.
 template <ToastEntity T>
-zuda::entity::Entity<Toaster<T>> toaster_entity(ToasterPlacement placement, zuda::app::App& app) {
+zuda::entity::Entity<Toaster<T>> toaster_entity(ToasterPlacement placement, zuda::app::App& app,
+                                                geometry::Pixels top_inset = geometry::Pixels{0.0f}) {
   zuda::model::VecEntity<T> list(app);
   return app.new_entity<Toaster<T>>(
-      [&](zuda::entity::Context<Toaster<T>>&) { return Toaster<T>(std::move(list), placement); });
+      [&](zuda::entity::Context<Toaster<T>>&) { return Toaster<T>(std::move(list), placement, top_inset); });
 }
 
 }  // namespace headless::toaster

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <utility>
 
+#include "geometry/pixels.h"
 #include "headless/skin/skin_wrapper.h"
 #include "headless/toaster/toast.h"
 #include "headless/toaster/toast_like.h"
@@ -66,13 +67,17 @@ class Toast : public headless::toaster::ToastLike<Toast> {
   headless::skin::SkinWrapper<Skin, headless::toaster::SharedToastState> wrapper_;
 };
 
-// A new kit toast that dismisses itself 3 s after the toaster adds it.
+// A new kit toast that dismisses itself 3 s after the toaster adds it, with
+// an X that closes it sooner.
 zuda::entity::Entity<Toast> toast_entity(zuda::app::App& app);
 
 // A window's stack of kit toasts.
 using Toaster = headless::toaster::Toaster<Toast>;
 
-// A window's toaster: an empty list, shown in the window's top right corner.
-zuda::entity::Entity<Toaster> toaster_entity(zuda::app::App& app);
+// A window's toaster: an empty list, shown in the window's top right corner
+// below its title bar, `title_bar_height` high (none without one), so the
+// bar's buttons and the window controls stay uncovered.
+zuda::entity::Entity<Toaster> toaster_entity(zuda::app::App& app,
+                                             geometry::Pixels title_bar_height = geometry::Pixels{0.0f});
 
 }  // namespace lomira_ui::components
