@@ -160,6 +160,9 @@ void BM_StreamReplyIntoOneMessage(benchmark::State& state) {
           .link_sources = {},
           .input = shown.transient_conversation_entity,
           .input_text_area = shown.conversation_input_text_area,
+          .model_name = model.name(),
+          .shown_conversation = shown.conversation_entity,
+          .conversation_previews = shown.conversation_preview_vec_entity,
       };
       const auto key = shown.message_task_manager.read(app).message_task_id();
       auto reply = lomira_ai_chat::xai_chat::send_language_model_message(

@@ -59,7 +59,7 @@ SettingsWindow SettingsWindow::create(zuda::Entity<chat_app::AppState> app_state
 
   SettingsWindowState state{
       .content_tab = app.new_entity<SettingsContentTab>([](auto&) { return SettingsContentTab::General; }),
-      .toaster = lomira_ui::components::toaster_entity(app),
+      .toaster = lomira_ui::components::toaster_entity(app, SettingsWindowState::kTitleBarHeight),
   };
   auto sidebar = app.new_entity<lomira_ui::xsettings::SettingsSidebar<SettingsContentTab>>([&](auto&) {
     return lomira_ui::xsettings::SettingsSidebar<SettingsContentTab>(xstd::SharedString(kSettingsVersionText), tabs(),

@@ -67,7 +67,7 @@ Future<xstd::Result<std::int64_t>> language_answer(ai::provider::Provider provid
   if (!opened) co_return std::unexpected(std::move(opened).error());
   if (!opened->stream) {
     // A refused request is shown here; the reply itself succeeds.
-    auto shown = toast_error(app, targets.toaster, opened->stream.error());
+    auto shown = toast_error(app, targets, opened->stream.error());
     if (!shown) co_return std::unexpected(std::move(shown).error());
     co_return context.thread_id;
   }
@@ -130,15 +130,15 @@ Future<xstd::Result<std::int64_t>> image_answer(xstd::SharedString model_id, ai:
 // ---- Waiting for a reply ------------------------------------------------------
 
 // What the first reply of a conversation just started needs for its title.
-// Shows a failed reply's error; then, after the first message of a new
-// conversation, asks for its title: the task ends with that request's
-// outcome.
-Future<xstd::Result<void>> wait_for_reply(Reply reply, zuda::Entity<Toaster> toaster,
-                                          std::optional<TitleRequest> title, WeakApp app) {
+// Shows a failed reply's error (`targets` name it); then, after the first
+// message of a new conversation, asks for its title: the task ends with that
+// request's outcome.
+Future<xstd::Result<void>> wait_for_reply(Reply reply, ReplyTargets targets, std::optional<TitleRequest> title,
+                                          WeakApp app) {
   const auto here = xlog::Location::current();
   auto outcome = co_await std::move(reply);
   if (!outcome) {
-    auto shown = toast_error(app, toaster, outcome.error());
+    auto shown = toast_error(app, targets, outcome.error());
     if (!shown) xlog::log_error_with_caller(here, xlog::error_report(shown.error()));
   }
   if (!title) co_return xstd::Result<void>();
@@ -248,12 +248,11 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
     XLOG_DEBUG_T(kTarget, "thread_id={}", thread_id);
 
     const MessageTaskId key = registry.read(app).message_task_id();
-    auto targets = reply_targets(window_state.read(app), thread_entity);
+    const ReplyTargets targets = reply_targets(window_state.read(app), thread_entity, model.name());
     Reply reply = model.as_language_model() != nullptr
                       ? send_language_model_message(thread_id, text, files, is_web_search_enabled, provider, model,
-                                                    key, std::move(targets), app)
-                      : send_image_model_message(thread_id, text, files, model.id(), provider, key,
-                                                 std::move(targets), app);
+                                                    key, targets, app)
+                      : send_image_model_message(thread_id, text, files, model.id(), provider, key, targets, app);
     std::optional<TitleRequest> title;
     if (is_new_conversation) {
       title = TitleRequest{.conversation_id = conversation_id,
@@ -263,8 +262,8 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
                            .app_state = app_state};
     }
     MessageTask waiting =
-        app.spawn([reply = std::move(reply), toaster, title = std::move(title)](WeakApp weak) mutable {
-          return wait_for_reply(std::move(reply), toaster, std::move(title), std::move(weak));
+        app.spawn([reply = std::move(reply), targets, title = std::move(title)](WeakApp weak) mutable {
+          return wait_for_reply(std::move(reply), std::move(targets), std::move(title), std::move(weak));
         });
     registry.update(app, [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
       tasks.insert_task(key, std::move(waiting), thread_entity.downgrade());

@@ -114,7 +114,7 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(std::move(opened).error());
   if (!opened->stream) {
-    auto shown = toast_error(app, targets.toaster, opened->stream.error());
+    auto shown = toast_error(app, targets, opened->stream.error());
     if (!shown) co_return std::unexpected(std::move(shown).error());
     co_return context.thread_id;
   }
@@ -360,7 +360,7 @@ void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thr
   });
 
   const MessageTaskId key = registry.read(app).message_task_id();
-  auto targets = reply_targets(window, thread);
+  auto targets = reply_targets(window, thread, model.name());
   MessageTask waiting =
       model.as_language_model() != nullptr
           ? app.spawn([regeneration = language_regeneration_of(message_id, is_web_search_enabled, provider, model,

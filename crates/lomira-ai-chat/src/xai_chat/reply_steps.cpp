@@ -5,7 +5,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/message.h"
@@ -139,10 +142,27 @@ void toast(const zuda::Entity<Toaster>& toaster, xstd::SharedString text, zuda::
   toaster.update(app, [&](Toaster& shown, zuda::Context<Toaster>& cx) { xtoaster(shown, std::move(text), cx); });
 }
 
-// The outermost message of `error`, as a toast.
-xstd::Result<void> toast_error(const WeakApp& app, const zuda::Entity<Toaster>& toaster, const xstd::Error& error) {
-  return app.update_entity(toaster, [&](Toaster& shown, zuda::Context<Toaster>& cx) {
-    xtoaster(shown, xstd::SharedString(error.message()), cx);
+std::string reply_failure_text(std::string_view message, std::string_view model,
+                               const std::optional<xstd::SharedString>& conversation_name, bool conversation_shown) {
+  if (conversation_shown) return std::string(message);
+  const std::string_view name = conversation_name ? conversation_name->view() : std::string_view("Untitled");
+  return fmt::format("{} in \"{}\": {}", model, name, message);
+}
+
+xstd::Result<void> toast_error(const WeakApp& app, const ReplyTargets& targets, const xstd::Error& error) {
+  return app.update([&](zuda::AppManager& manager) {
+    zuda::App& a = manager.app();
+    // Read now, not at the send: the user may have moved on, and a new
+    // conversation gets its name after its first reply.
+    const std::int64_t conversation_id = targets.thread.read(a).conversation_id;
+    const bool shown = targets.shown_conversation.read(a).id == conversation_id;
+    std::optional<xstd::SharedString> name;
+    if (const auto preview = targets.conversation_previews.entity(
+            a, [&](const xmodels::ConversationPreview& listed) { return listed.id == conversation_id; })) {
+      name = preview->read(a).name;
+    }
+    xstd::SharedString text(reply_failure_text(error.message(), targets.model_name.view(), name, shown));
+    toast(targets.toaster, std::move(text), a);
   });
 }
 
@@ -169,7 +189,7 @@ ReplyUnderWay::~ReplyUnderWay() {
 }
 
 
-ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread> thread) {
+ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread> thread, xstd::SharedString model_name) {
   return ReplyTargets{
       .message_task_manager = window.message_task_manager,
       .thread = std::move(thread),
@@ -178,6 +198,9 @@ ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<Thread>
       .link_sources = window.link_sources,
       .input = window.transient_conversation_entity,
       .input_text_area = window.conversation_input_text_area,
+      .model_name = std::move(model_name),
+      .shown_conversation = window.conversation_entity,
+      .conversation_previews = window.conversation_preview_vec_entity,
   };
 }
 

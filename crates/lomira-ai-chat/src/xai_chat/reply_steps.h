@@ -47,9 +47,9 @@ namespace lomira_ai_chat::xai_chat {
 
 void toast(const zuda::Entity<Toaster>& toaster, xstd::SharedString text, zuda::App& app);
 
-// The outermost message of `error`, as a toast.
-xstd::Result<void> toast_error(const zuda::WeakApp& app, const zuda::Entity<Toaster>& toaster,
-                               const xstd::Error& error);
+// The outermost message of `error` of the reply to `targets`, as a toast
+// (reply_failure_text: named when its conversation is not the one shown).
+xstd::Result<void> toast_error(const zuda::WeakApp& app, const ReplyTargets& targets, const xstd::Error& error);
 
 // Updates message `message_id` of the thread, if it is still there, and
 // notifies the thread so its views see the change.
@@ -118,7 +118,8 @@ struct ReplyContext {
 };
 
 
-ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<xmodels::Thread> thread);
+ReplyTargets reply_targets(const AIChatWindowState& window, zuda::Entity<xmodels::Thread> thread,
+                           xstd::SharedString model_name);
 ReplyContext reply_context(std::int64_t thread_id, UserInput input, MessageTaskId task_id, ReplyTargets targets,
                            std::string_view log_target, zuda::App& app);
 

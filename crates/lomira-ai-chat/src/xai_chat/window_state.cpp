@@ -102,7 +102,8 @@ AIChatWindowState AIChatWindowState::new_(const zuda::Entity<chat_app::AppConfig
   auto sidebar_animator = lomira_ui::xsidebar::sidebar_animator_entity(sidebar_width, app);
   auto app_window_group = new_resizable_group("AppWindowResizableGroup", app);
   auto threads_group = new_resizable_group("ThreadsSectionResizableGroup", app);
-  auto toaster = lomira_ui::components::toaster_entity(app);
+  const geometry::Pixels title_bar_height = geometry::px(48.0f);
+  auto toaster = lomira_ui::components::toaster_entity(app, title_bar_height);
 
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(clear_input_on_section_change(app, content_tab, text_area));
@@ -126,7 +127,7 @@ AIChatWindowState AIChatWindowState::new_(const zuda::Entity<chat_app::AppConfig
       .message_task_manager = std::move(message_task_manager),
       .write_lanes = chat_db::WriteLanes(app.global<xruntime::Runtime>().handle()),
       .link_sources = {},
-      .title_bar_height = geometry::px(48.0f),
+      .title_bar_height = title_bar_height,
       .subscriptions = std::move(subscriptions),
   };
 }

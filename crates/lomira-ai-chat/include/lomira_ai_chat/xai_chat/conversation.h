@@ -13,7 +13,8 @@
 // reply per thread whose model is on offer ("Please select a model" for each
 // other thread) and stores in the window's MessageTaskManager the task that
 // waits for it. That task shows a failed reply's error (its outermost
-// message) as a toast.
+// message) as a toast, which names the model and the conversation when the
+// user has since opened another (reply_failure_text).
 //
 // One reply, in order, each step on the thread named:
 //   1. runtime   the user row (the typed text), an empty assistant row and
@@ -73,6 +74,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/api/model.h"
@@ -83,12 +87,15 @@
 #include "lomira_ai_chat/xai_chat/thread.h"
 #include "lomira_ai_chat/xai_chat/toaster.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
+#include "lomira_ai_chat/xmodels/conversation.h"
+#include "lomira_ai_chat/xmodels/conversation_preview.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
 #include "zuda/future/task.h"
+#include "zuda/model/vec_entity.h"
 
 namespace lomira_ai_chat::xai_chat {
 
@@ -104,7 +111,20 @@ struct ReplyTargets {
   // the send's rows cannot be stored.
   zuda::Entity<TransientConversation> input;
   zuda::Entity<headless::text_area::TextArea> input_text_area;
+  // What names the reply in a toast about its failure while another
+  // conversation is shown: the answering model, the window's open
+  // conversation and the sidebar's list, which holds every name.
+  xstd::SharedString model_name;
+  zuda::Entity<xmodels::Conversation> shown_conversation;
+  zuda::model::VecEntity<xmodels::ConversationPreview> conversation_previews;
 };
+
+// The text of a toast about a failed reply: `message` alone while the
+// reply's conversation is the one shown; otherwise it says whose it is:
+// <model> in "<conversation name>": <message>, an unnamed conversation
+// called "Untitled" as the sidebar calls it.
+std::string reply_failure_text(std::string_view message, std::string_view model,
+                               const std::optional<xstd::SharedString>& conversation_name, bool conversation_shown);
 
 // A streamed reply of `model` in thread `thread_id` to `text` with `files`
 // attached; `task_id` is the key reserved for it in the registry. The task

@@ -1,9 +1,9 @@
 #pragma once
 
-// The chat window's toasts: the kit's toaster (top right). The
-// application's own notices (an error's text, "Please enter a message" and
-// the like) stay until the user closes them with their X: a reply that
-// failed while the user looked away must still be there to read.
+// The chat window's toasts: the kit's toaster (top right, below the title
+// bar). The application's own notices (an error's text, "Please enter a
+// message" and the like) stay until the user closes them with their X: a
+// reply that failed while the user looked away must still be there to read.
 
 #include <string>
 

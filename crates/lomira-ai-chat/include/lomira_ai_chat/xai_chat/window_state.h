@@ -19,8 +19,9 @@
 //   - the settings of the thread of a conversation not stored yet, and what
 //     the input holds for that conversation (its text, switches and
 //     attachments);
-//   - the toaster; the one text area both conversation inputs frame, and
-//     the input's animators (conversation_input_animator.h);
+//   - the toaster, its stack below the title bar; the one text area both
+//     conversation inputs frame, and the input's animators
+//     (conversation_input_animator.h);
 //   - the content tab (which section the window shows);
 //   - the registry of the replies running in the window, through which a
 //     reply is stopped (message_task.h);
