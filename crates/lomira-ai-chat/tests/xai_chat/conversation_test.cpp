@@ -246,6 +246,46 @@ TEST_F(Replying, AReplyPastItsLimitIsCutThereWithAToastAndItsConnectionCloses) {
   never.open();
 }
 
+TEST(ReplyFailureText, NamesTheModelAndTheConversationOnlyWhenAnotherIsShown) {
+  const struct {
+    const char* label;
+    std::optional<xstd::SharedString> name;
+    bool shown;
+    std::string text;
+  } cases[] = {
+      {"shown", xstd::SharedString("Trip plans"), true, "The server is overloaded"},
+      {"another shown", xstd::SharedString("Trip plans"), false, R"(GPT-4o in "Trip plans": The server is overloaded)"},
+      {"another shown, unnamed", std::nullopt, false, R"(GPT-4o in "Untitled": The server is overloaded)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xai_chat::reply_failure_text("The server is overloaded", "GPT-4o", c.name, c.shown), c.text) << c.label;
+  }
+}
+
+// The user has gone on to a new conversation when the reply fails: the
+// toast says which model failed where, by the name the sidebar shows.
+TEST_F(Replying, AFailureWhileAnotherConversationIsShownNamesTheModelAndTheConversation) {
+  const Offered offered = open_ai("gpt-4o");
+  open({offered});
+  f.update([&](zuda::App& app) {
+    const AIChatWindowState& window = state.read(app);
+    auto previews = window.conversation_preview_vec_entity;
+    previews.add_entity_object(xmodels::ConversationPreview{.id = window.conversation_entity.read(app).id,
+                                                            .name = xstd::SharedString("Trip plans")},
+                               app);
+  });
+  server.route("POST", "/v1/responses",
+               Reply::json(401, R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})"));
+  type("Where to?");
+  send();
+  f.update([&](zuda::App& app) {
+    xai_chat::show_section(state.read(app).content_tab, xai_chat::AIChatContentTab::NewConversation, app);
+  });
+  ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return !toasts(app).empty(); }));
+  EXPECT_THAT(toasts(), ElementsAre(fmt::format(R"({} in "Trip plans": Incorrect API key provided)",
+                                                offered.model.name().view())));
+}
+
 TEST_F(Replying, AStoppedReplyTakesNoMoreItemsAndClosesTheConnection) {
   const auto threads = open({open_ai("gpt-4o")});
   Gate never;
