@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 #include "zuda/window/window_builder.h"
 
 #include "lomira_ui/components/select.h"
+#include "lomira_ui/components/toast.h"
+#include "zuda/windowing/platform_style.h"
+#include "zuda/windowing/window_control_area.h"
 #include "settings_support.h"
 #include "xsystem/xtheme/theme_mode.h"
 
@@ -91,6 +95,57 @@ TEST_F(SettingsWindowTest, ASystemAppearanceChangeRecoloursTheWindowButLeavesThe
     EXPECT_EQ(app.global<lomira_ui::xtheme::Theme>().radix_theme().theme_mode(), ThemeMode::Dark)
         << "the interface colours follow";
   });
+}
+
+// The settings' notices, as the sections show them (a kit toast with its
+// 3 s delay): each with an X, below the page's title bar, and five of them
+// clear of the window controls.
+TEST_F(SettingsWindowTest, ToastsStayClearOfTheWindowControlsAndEachHasItsClose) {
+  open_settings();
+  native().set_platform_style(zuda::windowing::PlatformStyle::OwnControlsAndMenu);
+  const auto shown = view();
+  const auto toaster = f.update([&](App& app) { return shown.read(app).state.toaster; });
+  const auto show = [&](int count) {
+    f.update([&](App& app) {
+      toaster.update(app, [&](lomira_ui::components::Toaster& stack, zuda::Context<lomira_ui::components::Toaster>& cx) {
+        for (int i = 0; i < count; ++i) {
+          auto toast = lomira_ui::components::toast_entity(app);
+          toast.update(app, [&](lomira_ui::components::Toast& t, auto&) { t.set_message_("Could not save the prompt"); });
+          stack.add_toast_entity(std::move(toast), cx);
+        }
+      });
+    });
+  };
+  show(1);
+  // A round of the loop at a time, drawing between rounds, until the
+  // newest toast is in place.
+  const auto give_up = std::chrono::steady_clock::now() + testing::ChatApp::kBound;
+  std::optional<geometry::Bounds<geometry::Pixels>> close;
+  while (std::chrono::steady_clock::now() < give_up) {
+    (void)f.serve_until([asked = false](App&) mutable { return std::exchange(asked, true); });
+    redraw();
+    close = bounds({"CloseButton", "CloseButton"});
+    if (close && close->origin.y.value >= SettingsWindowState::kTitleBarHeight.value) break;
+  }
+  ASSERT_TRUE(close) << "a close button";
+  EXPECT_GE(close->origin.y.value, SettingsWindowState::kTitleBarHeight.value) << "below the title bar";
+  show(4);
+  redraw();
+
+  const struct {
+    const char* id;
+    zuda::windowing::WindowControlArea area;
+  } controls[] = {{"Minimize", zuda::windowing::WindowControlArea::Min},
+                  {"Maximize", zuda::windowing::WindowControlArea::Max},
+                  {"Close", zuda::windowing::WindowControlArea::Close}};
+  for (const auto& control : controls) {
+    const auto found = bounds({zuda::element::ElementId(std::string(control.id))});
+    ASSERT_TRUE(found) << control.id;
+    zuda::mouse::MouseMoveEvent move;
+    move.position = {found->origin.x + found->size.width / 2, found->origin.y + found->size.height / 2};
+    native().simulate_input(move);
+    EXPECT_EQ(native().simulate_hit_test_window_control(), control.area) << control.id;
+  }
 }
 
 TEST_F(SettingsWindowTest, ClosingItClearsOnlyItsOwnHandle) {
