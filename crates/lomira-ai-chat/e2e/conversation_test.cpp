@@ -42,17 +42,19 @@ TEST(NewConversation, WithoutAModelEnterShowsAToastAndKeepsTheText) {
   ASSERT_TRUE(program.serve_until("the toast's line in the log", [&](zuda::AppManager&) {
     return program.log().find("toast: \"Please select a model\"") != std::string::npos;
   }));
-  // It slides down from above the window's top edge into place.
+  // It slides down from under the 48 px title bar into place.
   ASSERT_TRUE(program.serve_until_drawn("the toast in place", [](const zuda::window::Window& window) {
     return zuda::testing::element_count(window, {"Toast"}) == 1 &&
-           zuda::testing::element_bounds(window, {"Toast"})->origin.y.value >= 8.0f;
+           zuda::testing::element_bounds(window, {"Toast"})->origin.y.value >= 56.0f;
   }));
   const zuda_gl::RgbaImage frame = program.screenshot("no-model-toast");
-  // Top right, 8 px in from both edges, white over the title strip.
+  // Top right, 8 px in from the right edge and below the title bar, white;
+  // the title bar's strip above it keeps its own colour.
   const auto toast = in_main_window(program, {"Toast"});
   ASSERT_TRUE(toast);
-  EXPECT_EQ(std::pair(toast->origin.y.value, (toast->origin.x + toast->size.width).value), std::pair(8.0f, 892.0f));
-  EXPECT_EQ(pixel_hex(frame, 880, 20), "#ffffff");
+  EXPECT_EQ(std::pair(toast->origin.y.value, (toast->origin.x + toast->size.width).value), std::pair(56.0f, 892.0f));
+  EXPECT_EQ(pixel_hex(frame, 880, 68), "#ffffff");
+  EXPECT_EQ(pixel_hex(frame, 880, 20), "#f9f9fb");
 
   program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
     EXPECT_EQ(input_text(program, app), "Hello there");

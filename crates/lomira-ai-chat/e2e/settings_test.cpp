@@ -68,7 +68,12 @@ TEST_P(SettingsAtScale, AnAPIKeySavedInTheAIProvidersPageGoesToTheKeyringAndNeve
     open_ai_base = std::string(open_ai.api_base().view());
     return open_ai.api_key() == std::optional<xstd::SharedString>(xstd::SharedString(kKey));
   }));
-  const auto items = zuda_secret::testing::items_of(open_ai_base + "#lomira-ai-chat");
+  // The key works at once and reaches the keyring after.
+  std::vector<zuda_secret::testing::StoredItem> items;
+  ASSERT_TRUE(program.serve_until("the key in the keyring", [&](zuda::AppManager&) {
+    items = zuda_secret::testing::items_of(open_ai_base + "#lomira-ai-chat");
+    return !items.empty();
+  }));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_THAT(items[0].attributes, Contains(Pair("account", "Bearer")));
 
