@@ -154,7 +154,9 @@ void LinuxPlatform::serve_connection() {
   if (auto drained = session_->connection().drain(); !drained) {
     XLOG_ERROR("the X server went away: {}", drained.error().report());
     loop_.stop();
+    return;
   }
+  session_->events_handled();
 }
 
 void LinuxPlatform::quit() { foreground_executor().spawn(LinuxPlatformSteps::quit(this)).detach(); }

@@ -90,6 +90,15 @@ void X11Session::route(XEvent& event) {
   if (X11Window* target = window(static_cast<xcb_window_t>(event.xany.window))) target->handle(event);
 }
 
+void X11Session::events_handled() {
+  // A window the application closes meanwhile leaves the table.
+  std::vector<xcb_window_t> ids;
+  for (const auto& [id, open] : windows_) ids.push_back(id);
+  for (const xcb_window_t id : ids) {
+    if (X11Window* open = window(id)) open->events_handled();
+  }
+}
+
 void X11Session::root_event(XEvent& event) {
   if (event.type != PropertyNotify || event.xproperty.atom != connection_->atoms().resource_manager) return;
   const float scale = scale_factor_from_resources(resource_manager(*connection_));

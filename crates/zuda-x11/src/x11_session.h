@@ -76,6 +76,9 @@ class X11Session {
   void add_window(xcb_window_t id, X11Window* window) { windows_[id] = window; }
   void remove_window(xcb_window_t id) { windows_.erase(id); }
   X11Window* window(xcb_window_t id) const;
+  // The events the server had sent are handled: each window learns it
+  // (X11Window::events_handled).
+  void events_handled();
   const std::map<xcb_window_t, X11Window*>& windows() const { return windows_; }
   // The pointer's shape over the windows.
   Cursors& cursors() { return cursors_; }

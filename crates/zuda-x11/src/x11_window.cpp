@@ -301,6 +301,11 @@ void X11Window::set_origin(geometry::Point<Pixels> origin) {
 }
 
 void X11Window::handle(XEvent& event) {
+  if ((event.type == KeyPress || event.type == KeyRelease || event.type == ButtonPress ||
+       event.type == ButtonRelease) &&
+      !ticker_.running()) {
+    input_while_still_ = true;
+  }
   if (keyboard_.handle(event)) return;
   const Atoms& atoms = session_->connection().atoms();
   switch (event.type) {
@@ -434,6 +439,17 @@ void X11Window::frame_tick() {
   // Nothing new asked for and nothing left to present: no ticks until
   // something is.
   pace();
+}
+
+void X11Window::events_handled() {
+  if (!std::exchange(input_while_still_, false)) return;
+  // The input asked for nothing new, or the last frame is still on its way.
+  if (!frame_wanted_ || renderer_->present_pending()) return;
+  frame_wanted_ = false;
+  const std::shared_ptr<WindowLifeline> held = lifeline_;
+  request_frame_.call(false);
+  // The ticker presents it, and draws whatever comes next.
+  if (held->alive) pace();
 }
 
 void X11Window::frame_now(bool force) {

@@ -18,7 +18,11 @@
 // stops it, so a still window wakes nothing. Before each frame the events the
 // server has sent are handled, so input never waits behind a frame; ticks
 // that come while a frame runs merge into one, and the main loop turns
-// between two frames. The renderer presents a drawn frame on a thread of its
+// between two frames. Input first: a key or a button that reaches a window
+// whose ticker was still (nothing was being drawn) is drawn as soon as the
+// events that came with it are handled (events_handled), rather than at the
+// next tick, a whole period later; while the ticker runs, the next tick
+// draws it. The renderer presents a drawn frame on a thread of its
 // own; ticks that come before it is presented draw nothing, so frames slower
 // than the display are dropped while input is handled at once.
 // The frame cycle presents an unchanged scene again shortly after input; on
@@ -68,6 +72,10 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   xcb_window_t id() const { return native_.id(); }
   // An event of this window, from the session.
   void handle(_XEvent& event);
+  // The session has handled the events the server had sent: the frame a
+  // key or a button asked for while the window was still is drawn now. May
+  // close the window.
+  void events_handled();
   // Files from another program are being dragged over the window.
   bool file_drag_active() const { return xdnd_.active(); }
   // Its keys, input context and input handler.
@@ -229,6 +237,9 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   bool hidden_ = false;
   // Something asked for a frame since the last tick began.
   bool frame_wanted_ = false;
+  // A key or a button came while the ticker was still, since the last
+  // events_handled.
+  bool input_while_still_ = false;
   // The application draws the frame: asked for, or the title bar is its own.
   bool client_decorations_ = false;
   bool own_title_bar_ = false;

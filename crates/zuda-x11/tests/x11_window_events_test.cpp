@@ -4,11 +4,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "x11_platform_support.h"
 #include "x11_display.h"
 #include "zuda/executor/background_executor.h"
+#include "zuda/executor/foreground_executor.h"
+#include "zuda/future/future.h"
+#include "zuda/mouse/mouse_event.h"
+#include "zuda/platform/frame_demand.h"
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace zuda_x11 {
@@ -227,6 +232,49 @@ TEST(X11WindowEvents, AStillWindowIsAskedForAFrameOnlyWhenItNeedsOne) {
   EXPECT_EQ(still_frames, 1) << "one frame for the one need, then no more";
   clock.reset();
   still.reset();
+}
+
+zuda::future::Future<void> mark_done(bool* done) {
+  *done = true;
+  co_return;
+}
+
+// A click on a window that draws nothing while still: the frame it asks for
+// comes as soon as the events are handled, before the main loop turns to
+// what was queued meanwhile, not a display period later at the next tick.
+TEST(X11WindowEvents, AClickOnAStillWindowIsDrawnAtOnceNotAtTheNextTick) {
+  PlatformFixture f;
+  testing::XTestInput input;
+  std::unique_ptr<zuda::platform::PlatformWindow> window;
+  bool queued_ran = false;
+  std::optional<bool> drawn_first;
+  run_until_quit(*f.platform, [&] {
+    window = open_window(*f.platform, window_at(0, 0, 200, 100));
+    window->on_input([&](zuda::platform::PlatformInput event) {
+      if (std::holds_alternative<zuda::mouse::MouseDownEvent>(event) && !drawn_first) {
+        // As the application does: the press leaves something to draw.
+        zuda::platform::frame_needed(*window);
+        f.platform->foreground_executor().spawn(mark_done(&queued_ran)).detach();
+      }
+      return zuda::platform::DispatchEventResult{};
+    });
+    window->on_request_frame([&, clicked = false](bool force) mutable {
+      if (force) {
+        // Mapped and shown: nothing asked for frames since, so the ticker is still.
+        if (!std::exchange(clicked, true)) {
+          input.move_pointer(50, 50);
+          input.click(1);
+        }
+        return;
+      }
+      if (!clicked || drawn_first) return;
+      drawn_first = !queued_ran;
+      f.platform->quit();
+    });
+  });
+  ASSERT_TRUE(drawn_first.has_value()) << "the click asked for a frame";
+  EXPECT_TRUE(*drawn_first) << "drawn before the work queued with it";
+  window.reset();
 }
 
 }  // namespace

@@ -307,8 +307,15 @@ zuda::element::AnyElement AIChatWindow::render(zuda::window::Window& window, Con
   const auto animator = shown.sidebar_animator;
   const auto toaster = shown.toaster;
 
+  // The sidebar fills its panel and replays while nothing it shows changed.
+  static const auto filling = [] {
+    auto style = std::make_shared<zuda::style::StyleRefinement>();
+    style->size.width = style->size.height = geometry::Length(geometry::relative(1.0f));
+    return std::shared_ptr<const zuda::style::StyleRefinement>(std::move(style));
+  }();
   lomira_ui::xsidebar::SidebarResizable panes =
-      lomira_ui::xsidebar::sidebar_resizable(panels, zuda::element::into_any_element(zuda::element::AnyView(sidebar)))
+      lomira_ui::xsidebar::sidebar_resizable(
+          panels, zuda::element::into_any_element(zuda::element::AnyView(sidebar).cached(filling)))
           .add_content_resizable(headless::resizable::resizable().child(zuda::element::AnyView(content)));
   animator.update(app, [&](lomira_ui::xsidebar::SidebarAnimator& sliding, Context<lomira_ui::xsidebar::SidebarAnimator>&) {
     sliding.element = std::move(panes);

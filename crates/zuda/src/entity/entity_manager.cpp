@@ -11,6 +11,7 @@
 namespace zuda::entity {
 
 void EntityManager::AccessedIds::insert(EntityId id) {
+  if (!recordings.empty()) recordings.back().own.push_back(id);
   if (id.index >= versions.size()) versions.resize(std::max<std::size_t>(id.index + 1, versions.size() * 2));
   std::uint32_t& version = versions[id.index];
   // Keep the newer of two ids of one index; the older one is released.
@@ -90,6 +91,23 @@ EntityIdSet EntityManager::accessed_ids() const {
     if (const std::uint32_t version = accessed->versions[index]) ids.insert(EntityId{version, index});
   }
   return ids;
+}
+
+void EntityManager::begin_recording() { accessed_ids_.borrow_mut()->recordings.emplace_back(); }
+
+EntityManager::Recorded EntityManager::end_recording() {
+  auto accessed = accessed_ids_.borrow_mut();
+  if (accessed->recordings.empty()) xlog::fatal("end_recording without a recording");
+  AccessedIds::Recording ended = std::move(accessed->recordings.back());
+  accessed->recordings.pop_back();
+  Recorded recorded{EntityIdSet(ended.own.begin(), ended.own.end()), {}};
+  recorded.all = recorded.own;
+  recorded.all.insert(ended.nested.begin(), ended.nested.end());
+  if (!accessed->recordings.empty()) {
+    std::vector<EntityId>& outer = accessed->recordings.back().nested;
+    outer.insert(outer.end(), recorded.all.begin(), recorded.all.end());
+  }
+  return recorded;
 }
 
 std::vector<std::pair<EntityId, util::AnyBox>> EntityManager::drain_dropped() {

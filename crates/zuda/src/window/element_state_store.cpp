@@ -26,6 +26,16 @@ ElementStateBox ElementStateStore::take_element_state(const ElementStateKey& key
   return {};
 }
 
+ElementStateBox* ElementStateStore::find_element_state(const ElementStateKey& key) {
+  if (const auto found = building_frame_.element_states.find(key); found != building_frame_.element_states.end()) {
+    return &found->second;
+  }
+  if (const auto found = rendered_frame_.element_states.find(key); found != rendered_frame_.element_states.end()) {
+    return &found->second;
+  }
+  return nullptr;
+}
+
 void ElementStateStore::keep_element_state(ElementStateKey key, ElementStateBox box) {
   // A nested request for the same key may have kept one meanwhile; this one wins.
   building_frame_.element_states.insert_or_assign(std::move(key), std::move(box));

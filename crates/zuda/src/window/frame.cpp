@@ -9,6 +9,38 @@ Frame::Frame(Frame&&) noexcept = default;
 Frame& Frame::operator=(Frame&&) noexcept = default;
 Frame::~Frame() = default;
 
+namespace {
+
+std::size_t shifted(std::size_t position, std::size_t from, std::size_t to) { return position - from + to; }
+
+}  // namespace
+
+PrepaintMark rebased(const PrepaintMark& mark, const PrepaintMark& from, const PrepaintMark& to) {
+  return {
+      .hitboxes = shifted(mark.hitboxes, from.hitboxes, to.hitboxes),
+      .tooltip_requests = shifted(mark.tooltip_requests, from.tooltip_requests, to.tooltip_requests),
+      .deferred_draws = shifted(mark.deferred_draws, from.deferred_draws, to.deferred_draws),
+      .dispatch_nodes = shifted(mark.dispatch_nodes, from.dispatch_nodes, to.dispatch_nodes),
+      .accessed_element_states =
+          shifted(mark.accessed_element_states, from.accessed_element_states, to.accessed_element_states),
+      .line_layouts = shifted(mark.line_layouts, from.line_layouts, to.line_layouts),
+      .cached_view_reads = shifted(mark.cached_view_reads, from.cached_view_reads, to.cached_view_reads),
+  };
+}
+
+PaintMark rebased(const PaintMark& mark, const PaintMark& from, const PaintMark& to) {
+  return {
+      .paint_operations = shifted(mark.paint_operations, from.paint_operations, to.paint_operations),
+      .mouse_listeners = shifted(mark.mouse_listeners, from.mouse_listeners, to.mouse_listeners),
+      .input_handlers = shifted(mark.input_handlers, from.input_handlers, to.input_handlers),
+      .cursor_styles = shifted(mark.cursor_styles, from.cursor_styles, to.cursor_styles),
+      .accessed_element_states =
+          shifted(mark.accessed_element_states, from.accessed_element_states, to.accessed_element_states),
+      .tab_stop_operations = shifted(mark.tab_stop_operations, from.tab_stop_operations, to.tab_stop_operations),
+      .line_layouts = shifted(mark.line_layouts, from.line_layouts, to.line_layouts),
+  };
+}
+
 void Frame::clear() {
   element_states.clear();
   accessed_element_states.clear();
@@ -23,6 +55,7 @@ void Frame::clear() {
   window_control_hitboxes.clear();
   deferred_draws.clear();
   tab_stops.clear();
+  cached_view_reads.clear();
   focus.reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "xlog/fatal.h"
@@ -69,6 +70,7 @@ void Window::draw(app::App& app) {
   paint_deferred_draws(order, app);
   if (overlay) overlay->paint(*this, app);
   dirty_views_.clear();
+  notified_views_.clear();
   next_frame_.window_active = frame_state_->active;
   if (!next_frame_.input_handlers.empty()) {
     std::optional<input::PlatformInputHandler> last = std::move(next_frame_.input_handlers.back());
@@ -79,6 +81,7 @@ void Window::draw(app::App& app) {
   layout_engine().clear();
   text_system_->line_box_state_cache().finish_frame();
   next_frame_.finish(rendered_frame_);
+  rendered_frame_stamp_ = frame_stamp();
 
   invalidator_.set_phase(app::DrawPhase::Focus);
   const dispatch::FocusPath previous_path = focus_path_of(rendered_frame_);
@@ -103,12 +106,46 @@ void Window::draw(app::App& app) {
 void Window::invalidate_notified_views() {
   entity::EntityIdSet notified = invalidator_.take_views();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
-  for (const entity::EntityId id : notified) {
-    // The view and the views that draw it, up to one already marked: its
-    // ancestors are marked too.
-    for (std::optional<dispatch::NodeIndex> at = tree.view_node(id); at; at = tree.node(*at)->parent) {
+  // The view and the views that draw it, up to one already marked: its
+  // ancestors are marked too.
+  const auto mark = [&](entity::EntityId id) {
+    notified_views_.insert(id);
+    const std::optional<dispatch::NodeIndex> node = tree.view_node(id);
+    // A view the frame only laid out (a list measuring it) renders again
+    // too; it has no ancestors to mark.
+    if (!node) {
+      dirty_views_.insert(id);
+      return;
+    }
+    for (std::optional<dispatch::NodeIndex> at = node; at; at = tree.node(*at)->parent) {
       const std::optional<entity::EntityId> view = tree.node(*at)->view_id;
       if (view && !dirty_views_.insert(*view).second) break;
+    }
+  };
+  for (const entity::EntityId id : notified) mark(id);
+  // The cached views that drew from a notified entity, which replay
+  // otherwise, draw again as if notified themselves; but not one around
+  // another that read it too: it draws that one again, as its ancestor.
+  if (!notified.empty()) {
+    std::unordered_map<entity::EntityId, entity::EntityIdSet, entity::EntityIdHash> readers;
+    for (const CachedViewRead& read : rendered_frame_.cached_view_reads) {
+      if (notified.contains(read.read)) readers[read.read].insert(read.view);
+    }
+    entity::EntityIdSet around;
+    for (const auto& [entity, views] : readers) {
+      around.clear();
+      for (const entity::EntityId view : views) {
+        const std::optional<dispatch::NodeIndex> node = tree.view_node(view);
+        for (std::optional<dispatch::NodeIndex> at = node ? tree.node(*node)->parent : std::nullopt; at;
+             at = tree.node(*at)->parent) {
+          const std::optional<entity::EntityId> outer = tree.node(*at)->view_id;
+          if (outer && views.contains(*outer)) around.insert(*outer);
+        }
+      }
+      for (const entity::EntityId view : views) {
+        XLOG_TRACE_T("zuda::element::any_view", "DEBUG reader={} of={} around={}", view.as_u64(), entity.as_u64(), around.contains(view));
+        if (!around.contains(view)) mark(view);
+      }
     }
   }
   invalidator_.return_views(std::move(notified));

@@ -44,6 +44,7 @@ PrepaintMark Window::prepaint_index() const {
       .dispatch_nodes = next_frame_.dispatch_tree.size(),
       .accessed_element_states = next_frame_.accessed_element_states.size(),
       .line_layouts = text_system_->line_box_state_cache().line_layout_index(),
+      .cached_view_reads = next_frame_.cached_view_reads.size(),
   };
 }
 
@@ -70,6 +71,8 @@ void Window::reuse_prepaint(const PrepaintRange& range) {
   check_range("dispatch nodes", start.dispatch_nodes, end.dispatch_nodes, rendered.dispatch_tree.size());
   check_range("element-state keys", start.accessed_element_states, end.accessed_element_states,
               rendered.accessed_element_states.size());
+  check_range("cached views' reads", start.cached_view_reads, end.cached_view_reads,
+              rendered.cached_view_reads.size());
 
   // Same ids, bounds and masks: hover computed from them stays true.
   next.hitboxes.insert(next.hitboxes.end(), rendered.hitboxes.begin() + static_cast<std::ptrdiff_t>(start.hitboxes),
@@ -84,6 +87,9 @@ void Window::reuse_prepaint(const PrepaintRange& range) {
       rendered.accessed_element_states.begin() + static_cast<std::ptrdiff_t>(start.accessed_element_states),
       rendered.accessed_element_states.begin() + static_cast<std::ptrdiff_t>(end.accessed_element_states));
   text_system_->line_box_state_cache().reuse_layouts({start.line_layouts, end.line_layouts});
+  next.cached_view_reads.insert(next.cached_view_reads.end(),
+                                rendered.cached_view_reads.begin() + static_cast<std::ptrdiff_t>(start.cached_view_reads),
+                                rendered.cached_view_reads.begin() + static_cast<std::ptrdiff_t>(end.cached_view_reads));
 
   const dispatch::ReusedSubtree nodes = next.dispatch_tree.reuse_subtree(
       dispatch::NodeRange{start.dispatch_nodes, end.dispatch_nodes}, rendered.dispatch_tree, focused_);
@@ -135,13 +141,22 @@ void Window::reuse_paint(const PaintRange& range) {
   next.scene.replay({start.paint_operations, end.paint_operations}, rendered.scene);
 }
 
+void Window::record_view_reads(entity::EntityId view, const entity::EntityIdSet& reads) {
+  for (const entity::EntityId read : reads) {
+    if (read == view) continue;  // the view's own notification walks its node
+    next_frame_.cached_view_reads.push_back({view, read});
+  }
+}
+
 void Window::truncate_prepaint(const PrepaintMark& mark) {
+  ++undone_prepaints_;
   truncate(next_frame_.hitboxes, mark.hitboxes);
   truncate(next_frame_.hitbox_inserters, mark.hitboxes);
   truncate(next_frame_.tooltip_requests, mark.tooltip_requests);
   truncate(next_frame_.deferred_draws, mark.deferred_draws);
   next_frame_.dispatch_tree.truncate(mark.dispatch_nodes);
   truncate(next_frame_.accessed_element_states, mark.accessed_element_states);
+  truncate(next_frame_.cached_view_reads, mark.cached_view_reads);
   text_system_->line_box_state_cache().truncate_layouts(mark.line_layouts);
 }
 

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "components/box_fixture.h"
 #include "geometry/length.h"
 #include "zuda/components/div.h"
+#include "zuda/components/list.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/empty.h"
 #include "zuda/element/any_view.h"
@@ -122,6 +124,196 @@ TEST_F(CachedViewFixture, ACachedViewInsideOneThatRendersRendersToo) {
   EXPECT_EQ(*outer_renders, 2);
   EXPECT_EQ(*inner_renders, 2);
   EXPECT_EQ(blue_quads(), 2u);
+}
+
+// A list of cached items inside a cached lane, the way a conversation's
+// messages are drawn: a 200 × 300 lane whose items are boxes of their
+// views' heights, the third one sized by a model entity it reads.
+struct HeightModel {
+  static constexpr std::string_view type_name = "zuda::tests::HeightModel";
+  float height = 0;
+};
+
+struct ItemView {
+  static constexpr std::string_view type_name = "zuda::tests::ItemView";
+  color::Hsla color;
+  float height = 20;
+  std::optional<Entity<HeightModel>> sized_by;
+  std::shared_ptr<int> renders = std::make_shared<int>(0);
+
+  Div render(Window&, Context<ItemView>& cx) {
+    ++*renders;
+    const float shown = sized_by ? sized_by->read(cx.app()).height : height;
+    Div item = components::div().bg(color);
+    item.style().size.width = geometry::Length(geometry::relative(1.0f));
+    item.style().size.height = geometry::Length(px(shown));
+    return item;
+  }
+};
+
+struct LaneView {
+  static constexpr std::string_view type_name = "zuda::tests::LaneView";
+  components::ListState list{0, components::ListGravity::Top, px(0)};
+  std::vector<Entity<ItemView>> items;
+  // Read by the lane too, as a list reads what its items show.
+  std::optional<Entity<HeightModel>> also_reads;
+  std::shared_ptr<int> renders = std::make_shared<int>(0);
+
+  Div render(Window&, Context<LaneView>& cx) {
+    ++*renders;
+    if (also_reads) (void)also_reads->read(cx.app()).height;
+    static const auto item_style = [] {
+      auto style = std::make_shared<style::StyleRefinement>();
+      style->size.width = geometry::Length(geometry::relative(1.0f));
+      return std::shared_ptr<const style::StyleRefinement>(std::move(style));
+    }();
+    components::List shown = components::list(list, [items = items](std::size_t ix, Window&, App&) {
+      return element::into_any_element(element::AnyView(items.at(ix)).cached(item_style));
+    });
+    shown.style().size.width = shown.style().size.height = geometry::Length(geometry::relative(1.0f));
+    return components::div().size_full().child(std::move(shown));
+  }
+};
+
+struct CachedListFixture : ::testing::Test, BoxFixture {
+  static constexpr color::Hsla kColors[] = {
+      {0.0f, 1.0f, 0.5f, 1.0f}, {0.3f, 1.0f, 0.5f, 1.0f}, {0.6f, 1.0f, 0.5f, 1.0f}};
+  float lane_width = 200;
+  Entity<HeightModel> model = update([](AppManager& manager) {
+    return manager.app().new_entity<HeightModel>([](Context<HeightModel>&) { return HeightModel{.height = 30}; });
+  });
+  std::vector<Entity<ItemView>> items = update([this](AppManager& manager) {
+    std::vector<Entity<ItemView>> made;
+    for (const color::Hsla color : kColors) {
+      made.push_back(manager.app().new_entity<ItemView>([&](Context<ItemView>&) {
+        ItemView item;
+        item.color = color;
+        return item;
+      }));
+    }
+    made.back().update(manager.app(), [this](ItemView& item, Context<ItemView>&) { item.sized_by = model; });
+    return made;
+  });
+  Entity<LaneView> lane = update([this](AppManager& manager) {
+    return manager.app().new_entity<LaneView>([this](Context<LaneView>&) {
+      LaneView view;
+      view.list = components::ListState(items.size(), components::ListGravity::Top, px(0));
+      view.items = items;
+      view.also_reads = model;
+      return view;
+    });
+  });
+
+  CachedListFixture() {
+    build = [this](Window&, App&) {
+      static const auto lane_style = [] {
+        auto style = std::make_shared<style::StyleRefinement>();
+        style->size.width = style->size.height = geometry::Length(geometry::relative(1.0f));
+        return std::shared_ptr<const style::StyleRefinement>(std::move(style));
+      }();
+      return sized_box(lane_width, 300).child(element::AnyView(lane).cached(lane_style));
+    };
+    redraw();
+  }
+
+  void draw_frame() {
+    in_window([](Window& window, App& app) { window.draw(app); });
+  }
+  std::vector<int> item_renders() {
+    std::vector<int> counts;
+    update([&](AppManager& manager) {
+      for (const Entity<ItemView>& item : items) counts.push_back(*item.read(manager.app()).renders);
+    });
+    return counts;
+  }
+  int lane_renders() {
+    return update([&](AppManager& manager) { return *lane.read(manager.app()).renders; });
+  }
+  template <typename T, typename F>
+  void change(const Entity<T>& entity, F&& f) {
+    update([&](AppManager& manager) {
+      entity.update(manager.app(), [&](T& state, Context<T>& cx) {
+        f(state);
+        cx.notify();
+      });
+    });
+  }
+  // Where each item's box is painted: its top and height, in item order.
+  std::vector<std::pair<float, float>> item_boxes() {
+    std::vector<std::pair<float, float>> boxes;
+    for (const color::Hsla color : kColors) {
+      for (const scene::Quad& quad : quads()) {
+        if (quad.fill.color == color) boxes.emplace_back(quad.bounds.origin.y.value, quad.bounds.size.height.value);
+      }
+    }
+    return boxes;
+  }
+  // The frame as replayed, beside the same frame drawn afresh.
+  void expect_same_as_a_fresh_draw() {
+    const std::vector<scene::Quad> replayed = quads();
+    redraw();
+    const std::vector<scene::Quad> fresh = quads();
+    ASSERT_EQ(replayed.size(), fresh.size());
+    for (std::size_t ix = 0; ix < fresh.size(); ++ix) {
+      EXPECT_EQ(replayed[ix].bounds, fresh[ix].bounds) << "quad " << ix;
+      EXPECT_EQ(replayed[ix].fill, fresh[ix].fill) << "quad " << ix;
+    }
+  }
+};
+
+TEST_F(CachedListFixture, ItemsReplayTheirLayoutAndOutputWhileNothingTheyReadChanged) {
+  EXPECT_EQ(item_renders(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{0, 20}, {20, 20}, {40, 30}}));
+  draw_frame();
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(lane_renders(), 1);
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{0, 20}, {20, 20}, {40, 30}}));
+  expect_same_as_a_fresh_draw();
+}
+
+TEST_F(CachedListFixture, ANotifiedItemRendersAloneAndTheLaneAroundItReplaysTheOthers) {
+  change(items[1], [](ItemView&) {});
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(lane_renders(), 2) << "it draws the item";
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{1, 2, 1}));
+  expect_same_as_a_fresh_draw();
+}
+
+TEST_F(CachedListFixture, AnItemThatGrowsIsMeasuredAgainInTheSameFrame) {
+  change(items[0], [](ItemView& item) { item.height = 45; });
+  draw_frame();
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{0, 45}, {45, 20}, {65, 30}}));
+  EXPECT_EQ(item_renders(), (std::vector<int>{2, 2, 2})) << "the items below it moved";
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{2, 2, 2}));
+  expect_same_as_a_fresh_draw();
+}
+
+// The lane reads the model too: it draws the item again, as the view
+// around it, and replays the others.
+TEST_F(CachedListFixture, AModelAnItemReadRendersThatItemAlone) {
+  change(model, [](HeightModel& height) { height.height = 50; });
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{0, 20}, {20, 20}, {40, 50}}));
+  // Replayed, the lane and the item still report reading the model.
+  draw_frame();
+  change(model, [](HeightModel& height) { height.height = 10; });
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{1, 1, 3}));
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{0, 20}, {20, 20}, {40, 10}}));
+  expect_same_as_a_fresh_draw();
+}
+
+TEST_F(CachedListFixture, AnotherWidthLaysTheItemsOutAgain) {
+  lane_width = 150;
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{2, 2, 2}));
+  for (const scene::Quad& quad : quads()) EXPECT_EQ(quad.bounds.size.width.value, 150.0f);
+  expect_same_as_a_fresh_draw();
 }
 
 TEST(UncachedView, RendersEveryFrame) {

@@ -96,12 +96,23 @@ zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&
     top.element.emplace(std::move(box));
   });
 
-  Div root = zuda::components::div().inset_0().child(animators.top_animator);
+  // Over the whole page; filling the box the page gives it, when cached.
+  Div root = zuda::components::div().inset_0().size_full().child(animators.top_animator);
   root.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("ConversationInputSection"));
   root.style().position = xlayout::Position::Absolute;
   root.style().overflow.x = root.style().overflow.y = xlayout::Overflow::Hidden;
   root.refine_style_(style);
   return zuda::element::into_any_element(std::move(root));
+}
+
+zuda::element::AnyView cached_conversation_input(zuda::Entity<ConversationInputSection> section) {
+  static const auto over_the_page = [] {
+    auto style = std::make_shared<zuda::style::StyleRefinement>();
+    style->position = xlayout::Position::Absolute;
+    style->inset.top = style->inset.right = style->inset.bottom = style->inset.left = geometry::Length(geometry::px(0.0f));
+    return std::shared_ptr<const zuda::style::StyleRefinement>(std::move(style));
+  }();
+  return zuda::element::AnyView(std::move(section)).cached(over_the_page);
 }
 
 zuda::Entity<ConversationInputSection> conversation_input_section_entity(

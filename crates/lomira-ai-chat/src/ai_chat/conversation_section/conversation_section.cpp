@@ -70,8 +70,13 @@ ConversationSection ConversationSection::new_(zuda::Entity<xai_chat::AIChatWindo
 
 zuda::element::AnyElement ConversationSection::render(zuda::window::Window&, zuda::Context<ConversationSection>& cx) {
   zuda::App& app = cx.app();
-  conversation_input_section.update(
-      app, [](InputSection& input, zuda::Context<InputSection>&) { input.style = xconversation_input::page_input_style(); });
+  // Set before its first draw, and the same ever after: the cached input
+  // has nothing else from the page.
+  conversation_input_section.update(app, [](InputSection& input, zuda::Context<InputSection>&) {
+    if (zuda::style::StyleRefinement page = xconversation_input::page_input_style(); input.style != page) {
+      input.style = std::move(page);
+    }
+  });
   const xai_chat::AIChatWindowState& window_state = ai_chat_window_state.read(app);
   const geometry::Pixels input_height = xconversation_input::input_height(window_state.conversation_input_text_area, app);
   const bool is_temporary = window_state.conversation_entity.read(app).is_temporary;
@@ -88,7 +93,8 @@ zuda::element::AnyElement ConversationSection::render(zuda::window::Window&, zud
   if (is_temporary) threads.child_(temporary_banner(theme));
   threads.child_(threads_section);
 
-  Div input_layer = zuda::components::div().inset_0().child(conversation_input_section);
+  Div input_layer = zuda::components::div().inset_0().child(
+      conversation_input_section::cached_conversation_input(conversation_input_section));
   input_layer.style().position = xlayout::Position::Absolute;
 
   Div outer = zuda::components::div().bg(theme.content_bg());

@@ -38,7 +38,7 @@ void set_flex(StyleRefinement& style, xlayout::FlexDirection direction) {
 
 // The message's Markdown, none without content; the rich text shows it (or
 // the empty text) from now on.
-std::optional<xstd::SharedString> refresh_content(const MessageView& view, zuda::App& app) {
+std::optional<xstd::SharedString> refresh_content(const MessageParts& view, zuda::App& app) {
   std::optional<xstd::SharedString> markdown;
   if (view.message.content) markdown = xai_chat::content::content_md(view.message.role, *view.message.content);
   view.rich_text.update(app, [&](RichText& rich_text, zuda::Context<RichText>&) {
@@ -49,7 +49,7 @@ std::optional<xstd::SharedString> refresh_content(const MessageView& view, zuda:
 
 // The outer box of both views: the message's id, the full width, the
 // owner's style last.
-Div message_box(const MessageView& view, xlayout::FlexDirection direction) {
+Div message_box(const MessageParts& view, xlayout::FlexDirection direction) {
   Div box = div();
   box.interactivity().element_id = zuda::element::ElementId(static_cast<std::size_t>(view.message.id));
   set_flex(box.style(), direction);
@@ -58,7 +58,7 @@ Div message_box(const MessageView& view, xlayout::FlexDirection direction) {
   return box;
 }
 
-Div actions(const MessageView& view, const std::optional<xstd::SharedString>& markdown, zuda::App& app) {
+Div actions(const MessageParts& view, const std::optional<xstd::SharedString>& markdown, zuda::App& app) {
   return actions_section::actions_section(view.message, markdown, view.chat_window_state, view.app_state, app);
 }
 
@@ -128,6 +128,26 @@ zuda::element::AnyElement AssistantMessage::render(zuda::window::Window&, zuda::
   if (view.message.was_interrupted) inner = std::move(inner).child(interrupted_note(theme));
   inner = std::move(inner).child(actions(view, markdown, app));
   return zuda::element::into_any_element(std::move(outer).child(std::move(inner)));
+}
+
+MessageView::MessageView(zuda::Entity<xmodels::Message> message, zuda::Entity<RichText> rich_text,
+                         zuda::Entity<xai_chat::AIChatWindowState> chat_window_state,
+                         zuda::Entity<chat_app::AppState> app_state, zuda::Context<MessageView>& cx)
+    : message_(std::move(message)),
+      rich_text_(std::move(rich_text)),
+      chat_window_state_(std::move(chat_window_state)),
+      app_state_(std::move(app_state)),
+      message_changes_(cx.on_notify_entity(message_, zuda::entity::propagate_notify_entity)) {}
+
+zuda::element::AnyElement MessageView::render(zuda::window::Window& window, zuda::Context<MessageView>& cx) {
+  zuda::App& app = cx.app();
+  MessageParts parts{.message = message_.read(app),
+                     .rich_text = rich_text_,
+                     .chat_window_state = chat_window_state_,
+                     .app_state = app_state_};
+  parts.style.size.width = geometry::Length(geometry::relative(1.0f));
+  if (parts.message.role == ai::api::Role::Assistant) return AssistantMessage{std::move(parts)}.render(window, app);
+  return UserMessage{std::move(parts)}.render(window, app);
 }
 
 }  // namespace lomira_ai_chat::ai_chat::messages_section

@@ -27,17 +27,48 @@ constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::thread_section::t
 constexpr geometry::Pixels kOverdraw{1024.0f};
 constexpr float kEndRoomRems = 3.0f;
 
-// The room kept above the first and below the last message.
-enum class EndRoom { Top, Bottom };
+// The box a message's view stands in: the lane's width, with the room
+// kept above the first and below the last message. One per room, shared,
+// so the cached views compare them at once.
+std::shared_ptr<const zuda::style::StyleRefinement> message_box_style(EndRoom room) {
+  const auto make = [](EndRoom room) {
+    auto style = std::make_shared<zuda::style::StyleRefinement>();
+    style->size.width = geometry::Length(geometry::relative(1.0f));
+    const geometry::DefiniteLength end_room(geometry::rems(kEndRoomRems));
+    if (room == EndRoom::Top) style->padding.top = end_room;
+    if (room == EndRoom::Bottom) style->padding.bottom = end_room;
+    return std::shared_ptr<const zuda::style::StyleRefinement>(std::move(style));
+  };
+  static const std::shared_ptr<const zuda::style::StyleRefinement> styles[] = {
+      make(EndRoom::None), make(EndRoom::Top), make(EndRoom::Bottom)};
+  return styles[static_cast<std::size_t>(room)];
+}
 
-zuda::element::AnyElement with_end_room(zuda::element::AnyElement element, EndRoom room) {
-  Div box = div().size_full();
-  auto& padding = box.style().padding;
-  (room == EndRoom::Top ? padding.top : padding.bottom) = geometry::DefiniteLength(geometry::rems(kEndRoomRems));
-  return zuda::element::into_any_element(std::move(box).child(std::move(element)));
+// The lane's box, filling its panel.
+std::shared_ptr<const zuda::style::StyleRefinement> lane_style() {
+  static const auto style = [] {
+    auto style = std::make_shared<zuda::style::StyleRefinement>();
+    style->size.width = style->size.height = geometry::Length(geometry::relative(1.0f));
+    return std::shared_ptr<const zuda::style::StyleRefinement>(std::move(style));
+  }();
+  return style;
 }
 
 }  // namespace
+
+LaneScrollbar::LaneScrollbar(zuda::components::ScrollbarState state) : state_(std::move(state)) {}
+
+zuda::element::AnyElement LaneScrollbar::render(zuda::window::Window&, zuda::Context<LaneScrollbar>& cx) {
+  Div overlay = div().inset_0();
+  overlay.style().position = xlayout::Position::Absolute;
+  overlay.style().inset.left.reset();
+  return zuda::element::into_any_element(
+      std::move(overlay).child(zuda::components::vertical_scrollbar(state_).set_auto_hide(cx.entity_id(), cx.app())));
+}
+
+zuda::element::AnyView cached_lane(zuda::Entity<ThreadSection> section) {
+  return zuda::element::AnyView(std::move(section)).cached(lane_style());
+}
 
 ThreadSection::ThreadSection(zuda::Entity<xmodels::Thread> thread,
                              zuda::Entity<xai_chat::AIChatWindowState> chat_window_state,
@@ -48,7 +79,9 @@ ThreadSection::ThreadSection(zuda::Entity<xmodels::Thread> thread,
       thread_(std::move(thread)),
       messages_(thread_.read(cx.app()).message_vec_entity),
       chat_window_state_(std::move(chat_window_state)),
-      app_state_(std::move(app_state)) {
+      app_state_(std::move(app_state)),
+      scrollbar_(cx.app().new_entity<LaneScrollbar>(
+          [&](zuda::Context<LaneScrollbar>&) { return LaneScrollbar(scrollbar_state_); })) {
   start_afresh(messages_.entity().read(cx.app()).entities.size());
   subscriptions_.push_back(cx.on_notify_entity(thread_, zuda::entity::propagate_notify_entity));
   subscriptions_.push_back(cx.template on_notify_entity_event<MessageEvent>(
@@ -100,50 +133,43 @@ zuda::element::AnyElement ThreadSection::render(zuda::window::Window&, zuda::Con
         const std::vector<zuda::Entity<Message>>& entities = messages.entity().read(app).entities;
         if (ix >= entities.size()) return zuda::element::into_any_element(div());
         const std::size_t count = entities.size();
-        Message message = entities[ix].read(app);
-        XLOG_DEBUG_T(kTarget, "ix={}, message_id={}", ix, message.id);
-        auto element = render_message(std::move(message), views, chat_window_state, app_state, window, app);
-        if (ix + 1 == count) return with_end_room(std::move(element), EndRoom::Bottom);
-        if (ix == 0) return with_end_room(std::move(element), EndRoom::Top);
-        return element;
+        XLOG_DEBUG_T(kTarget, "ix={}, message_id={}", ix, entities[ix].read(app).id);
+        const EndRoom room = ix + 1 == count ? EndRoom::Bottom : ix == 0 ? EndRoom::Top : EndRoom::None;
+        return render_message(entities[ix], room, views, chat_window_state, app_state, window, app);
       });
   list.style().flex_grow = 1.0f;
 
-  Div scrollbar_overlay = div().inset_0();
-  scrollbar_overlay.style().position = xlayout::Position::Absolute;
-  scrollbar_overlay.style().inset.left.reset();
-  scrollbar_overlay = std::move(scrollbar_overlay)
-                          .child(zuda::components::vertical_scrollbar(scrollbar_state_).set_auto_hide(cx.entity_id(), app));
-
-  return zuda::element::into_any_element(std::move(lane).child(std::move(list)).child(std::move(scrollbar_overlay)));
+  // Drawn with the lane, so it shows the lane's list as it is now.
+  scrollbar_.update(app, [&](LaneScrollbar& scrollbar, auto&) { scrollbar.set_state(scrollbar_state_); });
+  return zuda::element::into_any_element(
+      std::move(lane).child(std::move(list)).child(zuda::element::AnyView(scrollbar_)));
 }
 
-zuda::element::AnyElement render_message(Message message, const MessageViewCache& message_views,
+zuda::element::AnyElement render_message(const zuda::Entity<Message>& message, EndRoom room,
+                                         const MessageViewCache& message_views,
                                          const zuda::Entity<xai_chat::AIChatWindowState>& chat_window_state,
                                          const zuda::Entity<chat_app::AppState>& app_state,
                                          zuda::window::Window& window, zuda::App& app) {
-  zuda::Entity<RichText> rich_text = [&] {
+  using messages_section::MessageView;
+  const std::int64_t id = message.read(app).id;
+  zuda::Entity<MessageView> view = [&] {
     auto views = message_views->borrow_mut();
-    auto found = views->find(message.id);
-    if (found == views->end()) {
-      found = views
-                  ->emplace(message.id, app.new_entity<RichText>([&](zuda::Context<RichText>& cx) {
-                    return RichText(xstd::SharedString(), window, cx);
-                  }))
-                  .first;
-    }
-    return found->second;
+    auto found = views->find(id);
+    if (found != views->end() && found->second.read(app).message() == message) return found->second;
+    // A new message, or the same one read again as a new entity: its
+    // rich text stays.
+    zuda::Entity<RichText> rich_text =
+        found != views->end() ? found->second.read(app).rich_text()
+                              : app.new_entity<RichText>([&](zuda::Context<RichText>& cx) {
+                                  return RichText(xstd::SharedString(), window, cx);
+                                });
+    zuda::Entity<MessageView> made = app.new_entity<MessageView>([&](zuda::Context<MessageView>& cx) {
+      return MessageView(message, std::move(rich_text), chat_window_state, app_state, cx);
+    });
+    views->insert_or_assign(id, made);
+    return made;
   }();
-
-  messages_section::MessageView view{.message = std::move(message),
-                                     .rich_text = std::move(rich_text),
-                                     .chat_window_state = chat_window_state,
-                                     .app_state = app_state};
-  view.style.size.width = geometry::Length(geometry::relative(1.0f));
-  if (view.message.role == ai::api::Role::Assistant) {
-    return zuda::element::into_any_element(messages_section::AssistantMessage{std::move(view)});
-  }
-  return zuda::element::into_any_element(messages_section::UserMessage{std::move(view)});
+  return zuda::element::into_any_element(zuda::element::AnyView(std::move(view)).cached(message_box_style(room)));
 }
 
 }  // namespace lomira_ai_chat::ai_chat::thread_section

@@ -78,7 +78,7 @@ zuda::element::AnyElement ThreadsSection::render(zuda::window::Window&, zuda::Co
       style.border_widths.right = geometry::AbsoluteLength(geometry::px(1.0f));
       style.border_color = border_color;
     }
-    box = std::move(box).child(found->second);
+    box = std::move(box).child(thread_section::cached_lane(found->second));
     if (threads.size() > 1) {
       box = std::move(box).child(actions_section::actions_section(thread_id, chat_window_state_, app_state_, app));
     }

@@ -230,6 +230,11 @@ class App {
   // {result, ids}, or just the ids when f returns nothing.
   template <typename F>
   auto detect_accessed_entities(F&& f);
+  // Runs `f(App&)` and reports every entity read or updated while it ran,
+  // also those something read before: {result, recorded}, where recorded
+  // tells apart what a nested entities_read_by took (EntityManager::Recorded).
+  template <typename F>
+  auto entities_read_by(F&& f);
 
   // ---- Effects -----------------------------------------------------------
 

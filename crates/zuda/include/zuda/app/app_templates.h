@@ -104,6 +104,24 @@ auto App::detect_accessed_entities(F&& f) {
   }
 }
 
+template <typename F>
+auto App::entities_read_by(F&& f) {
+  entity_manager_.begin_recording();
+  struct End {
+    entity::EntityManager& manager;
+    bool ended = false;
+    entity::EntityManager::Recorded end() {
+      ended = true;
+      return manager.end_recording();
+    }
+    ~End() {
+      if (!ended) (void)manager.end_recording();
+    }
+  } recording{entity_manager_};
+  auto result = std::invoke(std::forward<F>(f), *this);
+  return std::pair{std::move(result), recording.end()};
+}
+
 template <asset::AssetType A>
 std::pair<future::SharedTask<typename A::Output>, bool> App::fetch_asset(const typename A::Source& source) {
   return asset_cache_.fetch<A>(source, background_executor().dispatcher()->now(),

@@ -32,7 +32,9 @@
 // layout_as_root runs outside the element's id and computes again only when
 // the available space changed (per axis the kind, and for definite spaces
 // the pixels compared as floats: NaN always differs, +0 equals -0); the new
-// space is kept either way.
+// space is kept either way. From Start, an element that lays itself out as a
+// root (LaysItselfOutAsRoot) does so, under its id, in place of its
+// request_layout and the window's solve.
 
 #include <cstddef>
 #include <optional>
@@ -112,6 +114,9 @@ class Drawable final : public ElementObject {
 
   geometry::Size<geometry::Pixels> layout_as_root(geometry::Size<geometry::AvailableSpace> available_space,
                                                   window::Window& window, app::App& app) override {
+    if constexpr (LaysItselfOutAsRoot<E>) {
+      if (std::holds_alternative<Start>(phase_)) return lay_out_itself(available_space, window, app);
+    }
     if (std::holds_alternative<Start>(phase_)) request_layout(window, app);
     Phase taken = std::exchange(phase_, Start{});
     layout::LayoutId layout_id;
@@ -162,6 +167,20 @@ class Drawable final : public ElementObject {
   }
 
  private:
+  geometry::Size<geometry::Pixels> lay_out_itself(geometry::Size<geometry::AvailableSpace> available_space,
+                                                  window::Window& window, app::App& app) {
+    std::optional<UniqueElementId> global_id;
+    if (std::optional<ElementId> id = std::as_const(element_).element_id()) {
+      ElementIdStack& ids = window::element_id_stack(window);
+      ids.push(std::move(*id));
+      global_id = ids.unique_element_id();
+    }
+    LayoutRequest<LayoutState> laid_out = element_.layout_as_root(pointer_to(global_id), available_space, window, app);
+    if (global_id) window::element_id_stack(window).pop();
+    phase_ = LayoutComputed{laid_out.layout_id, std::move(global_id), std::move(laid_out.state), available_space};
+    return window::layout_bounds(window, laid_out.layout_id).size;
+  }
+
   // Pushes the element's id as it answers now; the phase pops by `recorded`.
   void push_element_id([[maybe_unused]] const std::optional<UniqueElementId>& recorded, window::Window& window) {
     std::optional<ElementId> id = std::as_const(element_).element_id();

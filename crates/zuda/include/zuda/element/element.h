@@ -33,8 +33,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "geometry/available_space.h"
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
+#include "geometry/size.h"
 #include "zuda/element/element_id.h"
 #include "zuda/element/unique_element_id.h"
 #include "zuda/layout/layout_id.h"
@@ -103,6 +105,28 @@ concept Element =
       { element.request_layout(id, window, app) } -> std::same_as<LayoutRequest<typename E::RequestLayoutState>>;
       { element.prepaint(id, bounds, layout_state, window, app) } -> std::same_as<typename E::PrepaintState>;
       { element.paint(id, bounds, layout_state, prepaint_state, window, app) } -> std::same_as<void>;
+    };
+
+// An element may also lay itself out as a root, for the space it is given
+// (a list's item is laid out so): it requests its nodes and has the window
+// solve them, and answers as request_layout does. An element that keeps
+// its layout from one frame to the next does it this way, since only a root
+// knows the space it is laid out for.
+//
+//   LayoutRequest<RequestLayoutState> layout_as_root(const UniqueElementId* id,
+//                                                    Size<AvailableSpace> available_space,
+//                                                    window::Window&, app::App&);
+//
+// Without it, laying an element out as a root is its request_layout and
+// then the window solving that node for the space.
+template <typename E>
+concept LaysItselfOutAsRoot =
+    Element<E> && requires(E& element, const UniqueElementId* id,
+                           geometry::Size<geometry::AvailableSpace> available_space, window::Window& window,
+                           app::App& app) {
+      {
+        element.layout_as_root(id, available_space, window, app)
+      } -> std::same_as<LayoutRequest<typename E::RequestLayoutState>>;
     };
 
 }  // namespace zuda::element

@@ -20,11 +20,14 @@
 //   it is already being updated"). V names itself (static type_name).
 // - The element holds the handle strongly: a tree that contains a view keeps
 //   it alive until the frame arena is cleared.
+// - Every render is logged at trace level, as AnyViewElement's are
+//   (any_view_element.h).
 //
 // The render is an Entity::update, defined in zuda/app/app_templates.h: code
 // that turns a view entity into an element includes that header.
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "geometry/bounds.h"
@@ -37,8 +40,14 @@
 #include "zuda/element/window_seam.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
+#include "zuda/entity/entity_id.h"
 
 namespace zuda::element {
+
+namespace detail {
+// The trace line of a view's render: "render view=<type name> id=<entity id>".
+void log_view_render(std::string_view view_type, entity::EntityId view);
+}  // namespace detail
 
 template <typename V>
 class ViewElement {
@@ -79,6 +88,7 @@ class ViewElement {
   // Renders the view inside an update of its entity and places the result in
   // the frame arena.
   AnyElement render(window::Window& window, app::App& app) const {
+    detail::log_view_render(xstd::type_name<V>(), view_.entity_id());
     return view_.update(app, [&](V& state, entity::Context<V>& cx) { return into_any_element(state.render(window, cx)); });
   }
 

@@ -19,6 +19,10 @@
 //   compare copies taken before and after a step. Ids are
 //   dense, so the set is kept as one version per index: marking needs no
 //   hashing, and an index remembers only its newest accessed id.
+// - A recording (begin_recording .. end_recording) lists every id marked
+//   while it lasts, also those already in the set: what a piece of drawing
+//   read, whoever read it first. Recordings nest: each tells apart what was
+//   read while it was the innermost one and what its nested ones read.
 // - drain_dropped frees the ids whose last strong handle went and returns
 //   their states to the flush, which decides when they are destroyed.
 // - Main thread only; the counter is the one piece shared with other threads.
@@ -113,6 +117,16 @@ class EntityManager {
   void clear_accessed();
   // A copy of the accessed set.
   EntityIdSet accessed_ids() const;
+  // What a recording listed, each id once: `own`, marked while it was the
+  // innermost recording; `all`, those and what its nested recordings listed.
+  struct Recorded {
+    EntityIdSet own;
+    EntityIdSet all;
+  };
+  // Starts a recording of the ids marked from now on.
+  void begin_recording();
+  // Ends the innermost recording.
+  Recorded end_recording();
 
   // The released entities with their states, in the order their counts
   // reached zero. Reservations dropped before their insert yield nothing.
@@ -131,6 +145,12 @@ class EntityManager {
   // The accessed set: the version of the accessed id at each index, 0 for none.
   struct AccessedIds {
     std::vector<std::uint32_t> versions;
+    struct Recording {
+      std::vector<EntityId> own;
+      std::vector<EntityId> nested;
+    };
+    // The open recordings, innermost last.
+    std::vector<Recording> recordings;
     void insert(EntityId id);
     void erase(EntityId id);
   };

@@ -14,11 +14,14 @@
 // the window's rendered and next frames, and the element-id and view stacks
 // of its paint context.
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "xstd/type_id.h"
 #include "zuda/Forward.h"
@@ -28,6 +31,7 @@
 #include "zuda/element/unique_element_id.h"
 #include "zuda/entity/entity.h"
 #include "zuda/window/element_state_key.h"
+#include "zuda/window/frame.h"
 #include "zuda/window/paint_context.h"
 
 namespace zuda::window {
@@ -57,6 +61,14 @@ class ElementStateStore {
   template <typename S, typename F>
   auto with_optional_element_state(const element::UniqueElementId* id, F&& f);
 
+  // Calls `f(S&)` once for each state of type S whose key the rendered
+  // frame used at positions start..end of its list of keys (a range an
+  // element replays), wherever the state is now: for an element that
+  // replays the records of cached elements inside it, whose states point
+  // into the lists it replayed.
+  template <typename S, typename F>
+  void for_each_state_used(std::size_t start, std::size_t end, F&& f);
+
   // An entity kept as the element state of `id` under the current view:
   // made by `build(Context<T>&) -> T` the first time, the same entity in
   // every later frame that asks for it, a new one after a frame that did
@@ -73,6 +85,8 @@ class ElementStateStore {
   // frame and takes its box out of the next frame, else the rendered one
   // (an empty box when neither has it).
   ElementStateBox take_element_state(const ElementStateKey& key);
+  // The state under `key` in the frame being built, else in the rendered one.
+  ElementStateBox* find_element_state(const ElementStateKey& key);
   // Keeps `box` in the next frame, in place of what it held under `key`.
   void keep_element_state(ElementStateKey key, ElementStateBox box);
   [[noreturn]] static void element_state_type_mismatch(std::string_view requested_type);
@@ -111,6 +125,22 @@ auto ElementStateStore::with_element_state(const element::UniqueElementId& id, F
   }
   keep_element_state(std::move(key), std::move(box));
   return std::move(returned.first);
+}
+
+template <typename S, typename F>
+void ElementStateStore::for_each_state_used(std::size_t start, std::size_t end, F&& f) {
+  using Cell = std::optional<S>;
+  const xstd::TypeId type = xstd::TypeId::of<S>();
+  std::vector<const Cell*> visited;
+  for (std::size_t ix = start; ix < end && ix < rendered_frame_.accessed_element_states.size(); ++ix) {
+    const ElementStateKey& key = rendered_frame_.accessed_element_states[ix];
+    if (key.type != type) continue;
+    ElementStateBox* box = find_element_state(key);
+    Cell* cell = box != nullptr ? box->template downcast<Cell>() : nullptr;
+    if (cell == nullptr || !cell->has_value() || std::ranges::find(visited, cell) != visited.end()) continue;
+    visited.push_back(cell);
+    std::invoke(f, **cell);
+  }
 }
 
 template <typename S, typename F>

@@ -8,7 +8,7 @@
 // What a frame holds, and who fills it:
 //   prepaint  hitboxes (with their elements' ids), window-control hitboxes,
 //             tooltip requests, deferred draws, dispatch nodes, the focus,
-//             element-state keys used;
+//             element-state keys used, what the cached views read;
 //   paint     the scene, mouse listeners, input handlers, cursor requests,
 //             tab stops, element-state keys used.
 //
@@ -33,6 +33,7 @@
 // against the frame it was taken in.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -67,6 +68,7 @@ struct PrepaintMark {
   std::size_t dispatch_nodes = 0;
   std::size_t accessed_element_states = 0;
   std::size_t line_layouts = 0;  // the window's line-layout index
+  std::size_t cached_view_reads = 0;
 
   friend bool operator==(const PrepaintMark&, const PrepaintMark&) = default;
 };
@@ -96,6 +98,28 @@ struct MarkRange {
 using PrepaintRange = MarkRange<PrepaintMark>;
 using PaintRange = MarkRange<PaintMark>;
 
+// Where `mark`, taken inside a range whose replay moved its start from
+// `from` to `to`, lies after the replay: every list shifts by the same
+// count, since a replay copies or moves each record of the range in order.
+PrepaintMark rebased(const PrepaintMark& mark, const PrepaintMark& from, const PrepaintMark& to);
+PaintMark rebased(const PaintMark& mark, const PaintMark& from, const PaintMark& to);
+template <typename Mark>
+MarkRange<Mark> rebased(const MarkRange<Mark>& range, const Mark& from, const Mark& to) {
+  return {rebased(range.start, from, to), rebased(range.end, from, to)};
+}
+
+// Which build of a frame a range was taken in: the number of the draw, and
+// how many prepaints the window had undone by then (Window::transact). A
+// range can be replayed only while the stamp it was taken under is the
+// rendered frame's (Window::rendered_frame_stamp): an undone prepaint may have
+// cut the lists it points into.
+struct FrameStamp {
+  std::uint64_t draw = 0;
+  std::uint64_t undone_prepaints = 0;
+
+  friend bool operator==(const FrameStamp&, const FrameStamp&) = default;
+};
+
 // An element whose layout, prepaint and paint wait until the whole tree is
 // done (an overlay, a popover); lower priorities are drawn first. It is drawn
 // under copies of the stacks in force where it was deferred.
@@ -113,6 +137,12 @@ struct DeferredDraw {
   // reused view replays a carried-over deferred draw from these.
   PrepaintRange prepaint_range{};
   PaintRange paint_range{};
+};
+
+// An entity a cached view read while it drew (Window::record_view_reads).
+struct CachedViewRead {
+  entity::EntityId view;
+  entity::EntityId read;
 };
 
 // A cursor asked for while the mouse is over a hitbox, or anywhere in the
@@ -168,6 +198,11 @@ struct Frame {
   std::vector<std::optional<tooltip::TooltipRequest>> tooltip_requests;
   std::vector<CursorStyleRequest> cursor_styles;
   focus::TabStopMap tab_stops;
+  // What the cached views of this frame read while they drew (or last
+  // drew, when they replayed), each its own reads, not those of the cached
+  // views inside it: notifying one of the entities makes the view that read
+  // it draw again (Window::draw).
+  std::vector<CachedViewRead> cached_view_reads;
   // The window's focused id, once an element of this frame bound its handle.
   std::optional<focus::FocusId> focus;
   // Whether the window was active when the frame completed.

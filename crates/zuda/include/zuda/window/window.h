@@ -128,6 +128,9 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   void draw(app::App& app);
   // Whether the draw under way rebuilds `view` (it, or a view it draws, was notified).
   bool is_view_dirty(entity::EntityId view) const { return dirty_views_.contains(view); }
+  // Whether `view` itself was notified since the last draw (or an entity
+  // it drew from, when it is cached), rather than only a view it draws.
+  bool is_view_notified(entity::EntityId view) const { return notified_views_.contains(view); }
   // The tooltip the last draw showed, if any.
   const std::optional<tooltip::TooltipBounds>& shown_tooltip_bounds() const { return shown_tooltip_bounds_; }
   // Takes the platform window's size and display, refreshes, then calls
@@ -185,6 +188,17 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   // A range that is not within the rendered frame stops the program.
   void reuse_prepaint(const PrepaintRange& range);
   void reuse_paint(const PaintRange& range);
+  // Records that cached `view` drew from `reads` in the frame being built
+  // (its own reads, not those of the cached views inside it): a
+  // notification of any of them makes it draw again, as if it had been
+  // notified itself, unless a cached view inside it read the entity too,
+  // which then draws again in its place. reuse_prepaint replays these
+  // records too.
+  void record_view_reads(entity::EntityId view, const entity::EntityIdSet& reads);
+  // The stamp of the frame being built, as it stands now, and the one the
+  // rendered frame had when it was finished (frame.h: FrameStamp).
+  FrameStamp frame_stamp() const { return {draws_, undone_prepaints_}; }
+  FrameStamp rendered_frame_stamp() const { return rendered_frame_stamp_; }
   // Runs `f(Window&)`, which returns a result (std::expected or alike);
   // when it is an error, the hitboxes, tooltip requests, deferred draws,
   // dispatch nodes, element-state keys and line layouts `f` recorded are
@@ -292,8 +306,13 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   std::optional<focus::FocusId> focused_;
   // Counts the draws, so dispatch knows whether a listener redrew the window.
   std::uint64_t draws_ = 0;
+  // Counts the prepaints transact undid; with draws_ it stamps ranges.
+  std::uint64_t undone_prepaints_ = 0;
+  FrameStamp rendered_frame_stamp_;
   std::optional<prompt::RenderablePromptHandle> prompt_;
   entity::EntityIdSet dirty_views_;
+  // The views among the notified entities, each of which is dirty.
+  entity::EntityIdSet notified_views_;
   std::optional<tooltip::TooltipBounds> shown_tooltip_bounds_;
   // Keyed by nothing (app::NoKey).
   subscription::SubscriberSet<std::monostate, FocusListener> focus_listeners_;

@@ -28,6 +28,7 @@
 #include "zuda/Forward.h"
 #include "zuda/action/action.h"
 #include "zuda/element/any_element.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/model/vec_entity.h"
@@ -67,6 +68,11 @@ struct ConversationInputSection {
 
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::Context<ConversationInputSection>& cx);
 };
+
+// The section as the page draws it: a cached view over the whole page, so
+// that a caret blink or a key typed renders the input alone and the
+// threads beside it replay.
+zuda::element::AnyView cached_conversation_input(zuda::Entity<ConversationInputSection> section);
 
 zuda::Entity<ConversationInputSection> conversation_input_section_entity(
     zuda::Entity<xai_chat::AIChatWindowState> window_state, zuda::Entity<chat_app::AppState> app_state,

@@ -1,0 +1,193 @@
+// What a frame of an open conversation's page draws again: under a long
+// conversation, a caret blink or a key typed renders the input's views
+// alone, and a piece streamed into a reply renders that reply alone; every
+// other view replays what it drew last. Renders are counted from the
+// framework's trace line for each view it renders.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ai/api/content.h"
+#include "headless/testing/rich_text.h"
+#include "headless/testing/text_input.h"
+#include "input_support.h"
+#include "lomira_ai_chat/ai_chat/conversation_section/conversation_section.h"
+#include "lomira_ai_chat/xmodels/message.h"
+#include "lomira_ai_chat/xmodels/thread.h"
+#include "syntax/syntax_manager.h"
+#include "syntax/syntax_theme.h"
+#include "xlog/testing/log_capture.h"
+#include "xsystem/xtext/text_cursor.h"
+#include "zuda/model/vec_entity.h"
+
+namespace lomira_ai_chat::ai_chat {
+namespace {
+
+using testing_support::App;
+using testing_support::AppStateEntity;
+using testing_support::InputPage;
+using testing_support::WindowState;
+using xmodels::Message;
+
+constexpr std::string_view kMessageView = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
+constexpr std::string_view kLane = "lomira_ai_chat::ai_chat::thread_section::thread_section::ThreadSection";
+constexpr std::string_view kRichText = "lomira_ui::components::rich_text::rich_text::RichText";
+constexpr std::string_view kInput = "lomira_ai_chat::ai_chat::conversation_input_section::ConversationInputSection";
+constexpr std::string_view kTextArea = "headless::components::text_area::text_area::TextArea";
+
+zuda::element::AnyView redrawn_conversation_page(const WindowState& state, const AppStateEntity& app_state, App& app) {
+  auto page = conversation_section::conversation_section_entity(state, app_state, app);
+  page.update(app, [](conversation_section::ConversationSection& section, auto&) {
+    section.style.size.width = geometry::Length(geometry::relative(1.0f));
+    section.style.size.height = geometry::Length(geometry::relative(1.0f));
+  });
+  return zuda::element::AnyView(std::move(page));
+}
+
+// The renders the capture saw since it was last cleared: by view type, and
+// the entity ids of each type's renders.
+struct Renders {
+  std::map<std::string, int> by_view;
+  std::map<std::string, std::vector<std::uint64_t>> ids;
+
+  explicit Renders(const xlog::testing::LogCapture& capture) {
+    for (const xlog::testing::CapturedRecord& record : capture.records()) {
+      if (record.target != "zuda::element::any_view") continue;
+      constexpr std::string_view kView = "render view=";
+      constexpr std::string_view kId = " id=";
+      const std::string_view line = record.message;
+      if (!line.starts_with(kView)) continue;
+      const std::size_t id_at = line.rfind(kId);
+      const std::string view(line.substr(kView.size(), id_at - kView.size()));
+      ++by_view[view];
+      ids[view].push_back(std::stoull(std::string(line.substr(id_at + kId.size()))));
+    }
+  }
+  int of(std::string_view view) const {
+    const auto found = by_view.find(std::string(view));
+    return found == by_view.end() ? 0 : found->second;
+  }
+};
+
+// A page over an open conversation (id 1) of one thread, user questions
+// and long Markdown replies, the last reply at the end of the lane; the
+// input focused and every timer of the opening past.
+class LongConversationPage {
+ public:
+  static constexpr int kMessages = 12;
+  static constexpr std::int64_t kLastReply = kMessages;
+
+  LongConversationPage() {
+    page_.in_app([&](App& app) {
+      // The replies' code blocks are highlighted.
+      app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+      auto conversation = page_.state().read(app).conversation_entity;
+      conversation.update(app, [](xmodels::Conversation& open, zuda::Context<xmodels::Conversation>& cx) {
+        open.id = 1;
+        cx.notify();
+      });
+      std::vector<Message> messages;
+      for (std::int64_t id = 1; id <= kMessages; ++id) {
+        const bool reply = id % 2 == 0;
+        const std::string text =
+            headless::testing::rich_text_corpus(static_cast<std::uint32_t>(id), reply ? 3'000 : 200);
+        messages.push_back(Message{.id = id,
+                                   .thread_id = 1,
+                                   .role = reply ? ai::api::Role::Assistant : ai::api::Role::User,
+                                   .content = ai::api::Content(xstd::SharedString(text))});
+      }
+      xmodels::Thread thread{.id = 1, .conversation_id = 1, .message_vec_entity = zuda::model::VecEntity<Message>(app)};
+      thread.message_vec_entity.replace(std::move(messages), app);
+      auto threads = conversation.read(app).thread_vec_entity;
+      threads.add_entity_object(std::move(thread), app);
+    });
+    page_.focus_input();
+    // Past the caret's hold and the lane's scrollbar hiding.
+    page_.play(std::chrono::milliseconds(1500));
+  }
+
+  InputPage& page() { return page_; }
+
+  // The reply at the end of the lane.
+  zuda::Entity<Message> last_reply() {
+    return page_.in_app([&](App& app) {
+      const auto& thread = page_.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app).front();
+      return thread.read(app).message_vec_entity.entities(app).back();
+    });
+  }
+
+ private:
+  InputPage page_{redrawn_conversation_page};
+};
+
+TEST(RedrawnViews, ACaretBlinkAndAKeyTypedUnderALongConversationRenderOnlyTheInput) {
+  LongConversationPage conversation;
+  InputPage& page = conversation.page();
+  xlog::testing::LogCapture capture;
+
+  // Two phases of the blink, each a frame of its own.
+  page.play(xsystem::xtext::TextCursor::kBlinkInterval * 2);
+  const Renders blinking(capture);
+  EXPECT_GE(blinking.of(kTextArea), 2) << "the caret's view drew each phase";
+  EXPECT_EQ(blinking.of(kMessageView), 0);
+  EXPECT_EQ(blinking.of(kRichText), 0);
+  EXPECT_EQ(blinking.of(kLane), 0);
+
+  capture.clear();
+  ASSERT_TRUE(headless::testing::InputMethod(page.scenario().native()).replace_text_in_range(std::nullopt, "x"));
+  page.play(std::chrono::milliseconds(16));
+  const Renders typing(capture);
+  EXPECT_EQ(page.text(), "x");
+  EXPECT_GE(typing.of(kInput), 1) << "the input shows the key";
+  EXPECT_EQ(typing.of(kMessageView), 0);
+  EXPECT_EQ(typing.of(kRichText), 0);
+  EXPECT_EQ(typing.of(kLane), 0);
+}
+
+TEST(RedrawnViews, AStreamedPieceRendersOnlyItsMessage) {
+  LongConversationPage conversation;
+  InputPage& page = conversation.page();
+  const zuda::Entity<Message> reply = conversation.last_reply();
+  xlog::testing::LogCapture capture;
+
+  for (int piece = 0; piece < 3; ++piece) {
+    capture.clear();
+    page.in_app([&](App& app) {
+      reply.update(app, [](Message& message, zuda::Context<Message>& cx) {
+        message.add_content_text_(xstd::SharedString::from_static(" and then a few words more of the reply"));
+        cx.notify();
+      });
+    });
+    page.play(std::chrono::milliseconds(16));
+    const Renders streamed(capture);
+    for (const auto& r : capture.records()) if (r.message.find("DEBUG") != std::string::npos || r.message.find("render view") != std::string::npos) std::cerr << r.message << "\n";
+    page.in_app([&](App& app) { std::cerr << "reply entity " << reply.entity_id().as_u64() << "\n"; return 0; });
+    ASSERT_EQ(streamed.of(kMessageView), 1) << "piece " << piece;
+    EXPECT_EQ(streamed.of(kRichText), 1) << "its text, drawn inside it";
+    EXPECT_EQ(streamed.of(kInput), 0) << "piece " << piece;
+    EXPECT_EQ(streamed.of(kTextArea), 0) << "piece " << piece;
+  }
+  // A blink between two pieces, in which the lane replays, changes nothing.
+  page.play(xsystem::xtext::TextCursor::kBlinkInterval);
+  capture.clear();
+  page.in_app([&](App& app) {
+    reply.update(app, [](Message& message, zuda::Context<Message>& cx) {
+      message.add_content_text_(xstd::SharedString::from_static(" and the last ones"));
+      cx.notify();
+    });
+  });
+  page.play(std::chrono::milliseconds(16));
+  EXPECT_EQ(Renders(capture).of(kMessageView), 1);
+}
+
+}  // namespace
+}  // namespace lomira_ai_chat::ai_chat
