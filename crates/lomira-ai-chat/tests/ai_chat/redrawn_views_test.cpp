@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -169,8 +168,6 @@ TEST(RedrawnViews, AStreamedPieceRendersOnlyItsMessage) {
     });
     page.play(std::chrono::milliseconds(16));
     const Renders streamed(capture);
-    for (const auto& r : capture.records()) if (r.message.find("DEBUG") != std::string::npos || r.message.find("render view") != std::string::npos) std::cerr << r.message << "\n";
-    page.in_app([&](App& app) { std::cerr << "reply entity " << reply.entity_id().as_u64() << "\n"; return 0; });
     ASSERT_EQ(streamed.of(kMessageView), 1) << "piece " << piece;
     EXPECT_EQ(streamed.of(kRichText), 1) << "its text, drawn inside it";
     EXPECT_EQ(streamed.of(kInput), 0) << "piece " << piece;

@@ -273,7 +273,6 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
         return std::pair(PrepaintState{}, std::move(kept));
       }
 
-      XLOG_TRACE_T(kTarget, "DEBUG fresh view={} dirty={} notified={} refreshing={} same_key={} has_output={}", view_.view_type().name(), window.is_view_dirty(view), window.is_view_notified(view), window.refreshing(), same_key, last != nullptr);
       // Its layout stood in for it as a root this frame: the box of its
       // style around its content, at the size that layout found.
       const bool laid_out_as_root = kept.root_layout && kept.root_layout->stamp.draw == window.frame_stamp().draw;

@@ -143,7 +143,6 @@ void Window::invalidate_notified_views() {
         }
       }
       for (const entity::EntityId view : views) {
-        XLOG_TRACE_T("zuda::element::any_view", "DEBUG reader={} of={} around={}", view.as_u64(), entity.as_u64(), around.contains(view));
         if (!around.contains(view)) mark(view);
       }
     }
