@@ -177,13 +177,13 @@ void TextInputElement::paint(const zuda::element::UniqueElementId*, const geomet
     cursor.paint(window);
   });
 
-  text_input_.update(app, [&](TextInput& input, Cx& cx) {
-    {
-      auto state = input.state_ref_mut();
-      state->line_boxes_fresh = false;
-      state->bounds = bounds;
-    }
-    cx.notify();
+  // Kept for the events of the next frame; nothing drawn changed, so no
+  // notification: one would make the next frame render the input again,
+  // whatever that frame is drawn for.
+  text_input_.update(app, [&](TextInput& input, Cx&) {
+    auto state = input.state_ref_mut();
+    state->line_boxes_fresh = false;
+    state->bounds = bounds;
   });
 
   // Once per event (in the capture phase, which nothing stops before it),
