@@ -23,7 +23,6 @@
 #include "font_matching.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
-#include "xstd/range.h"
 #include "xstd/truncate.h"
 #include "zuda/util/small_vec.h"
 
