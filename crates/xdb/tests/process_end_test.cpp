@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,7 +77,12 @@ ChildEnd run_child(const std::string& test, const std::filesystem::path& late_fi
                              const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
   // Freed memory is overwritten, so a read of it shows.
   std::vector<std::string> variables = {"MALLOC_PERTURB_=165", std::string(kLateFileVariable) + "=" + late_file.string()};
-  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  // The child runs the one test it is given, whichever shard of the suite its parent is.
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    if (variable.starts_with("GTEST_TOTAL_SHARDS=") || variable.starts_with("GTEST_SHARD_INDEX=")) continue;
+    variables.emplace_back(variable);
+  }
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);

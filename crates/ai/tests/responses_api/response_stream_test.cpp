@@ -183,18 +183,20 @@ TEST(ReplyStream, MapperTable) {
 }
 
 TEST(ReplyStream, AnUnknownEventIsSkippedAndLoggedOncePerType) {
+  // The types are met nowhere else in this executable: the memory of types met
+  // lasts as long as the process, and the tests share one.
   xlog::testing::LogCapture capture;
-  EXPECT_THAT(items_of("data: {\"type\":\"response.audio.delta\",\"delta\":\"x\"}\n"
+  EXPECT_THAT(items_of("data: {\"type\":\"response.hologram.delta\",\"delta\":\"x\"}\n"
                        "data: " + delta("after", 1) + "\n"
-                       "data: {\"type\":\"response.audio.delta\",\"delta\":\"y\"}\n"
-                       "data: {\"type\":\"response.audio.done\"}\n"),
+                       "data: {\"type\":\"response.hologram.delta\",\"delta\":\"y\"}\n"
+                       "data: {\"type\":\"response.hologram.done\"}\n"),
               ElementsAre("text: after"));
   std::vector<std::string> skipped;
   for (const auto& record : capture.records()) {
     if (record.message.starts_with("skip_unknown_type")) skipped.push_back(record.message);
   }
-  EXPECT_THAT(skipped, ElementsAre("skip_unknown_type, type=\"response.audio.delta\"",
-                                   "skip_unknown_type, type=\"response.audio.done\""));
+  EXPECT_THAT(skipped, ElementsAre("skip_unknown_type, type=\"response.hologram.delta\"",
+                                   "skip_unknown_type, type=\"response.hologram.done\""));
 }
 
 TEST(ReplyStream, DebugLines) {

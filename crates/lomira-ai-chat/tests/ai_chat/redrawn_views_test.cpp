@@ -119,7 +119,7 @@ class LongConversationPage {
   // The reply at the end of the lane.
   zuda::Entity<Message> last_reply() {
     return page_.in_app([&](App& app) {
-      const auto& thread = page_.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app).front();
+      const auto thread = page_.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app).front();
       return thread.read(app).message_vec_entity.entities(app).back();
     });
   }
