@@ -98,6 +98,24 @@ zuda::window::WindowBuilder main_window(zuda::Entity<chat_app::AppState> app_sta
       .set_app_id(xstd::SharedString(chat_app::kAppId));
 }
 
+// The database opening starts once the window has presented its first
+// frame: creating a new file syncs it to disk, and a file system busy with
+// that sync can hold the drawing of the first frame for as long. Nothing
+// shown first needs the database; what reads it waits for the opening.
+void open_database_after_first_frame(const xstd::Result<zuda::AnyWindowHandle>& window, zuda::AppManager& manager) {
+  if (window) {
+    const auto waiting = manager.update_window(*window, [](zuda::window::Window& shown, App&) {
+      // This request draws and presents the first frame; the next one comes
+      // after it.
+      shown.on_next_frame([](zuda::window::Window& drawn, App&) {
+        drawn.on_next_frame([](zuda::window::Window&, App& app) { chat_db::init(app); });
+      });
+    });
+    if (waiting) return;
+  }
+  chat_db::init(manager.app());
+}
+
 }  // namespace
 
 xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
@@ -132,7 +150,6 @@ xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
   lomira_ui::xinit::init(manager);
   if (!app_asset_manager::init(app)) xlog::fatal("app asset manager should init");
 
-  chat_db::init(app);
   xapp::init(app);
   ai_chat::new_conversation_input_section::xaction::init(app);
   ai_chat::conversation_input_section::xaction::init(app);
@@ -162,6 +179,7 @@ xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
   };
   auto window = manager.new_window(main_window(app_state, place));
   if (!window) xlog::log_error_with_caller(xlog::Location::current(), window.error().report());
+  open_database_after_first_frame(window, manager);
   return window;
 }
 

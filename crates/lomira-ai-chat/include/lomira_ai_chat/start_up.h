@@ -21,19 +21,23 @@
 //   7. the code fonts ("syntax asset manager should init"), the component
 //      library's bindings and globals, the kit's tooltip look over them, the
 //      application's fonts ("app asset manager should init");
-//   8. the database opening, started and not awaited (chat_db::init);
-//   9. the application's bindings and quit hook (xapp/init.h);
-//  10. the menus "Lomira AI Chat", "File" and "Window", kept by the
+//   8. the application's bindings and quit hook (xapp/init.h);
+//   9. the menus "Lomira AI Chat", "File" and "Window", kept by the
 //      platform as its menu model;
-//  11. the asset source, the HTTP client, then the globals radix theme,
+//  10. the asset source, the HTTP client, then the globals radix theme,
 //      quillet theme, kit theme and highlighter, in that order; the files
 //      folder of the rich text;
-//  12. activation, and the main window: "Lomira AI Chat", the saved bounds
+//  11. activation, and the main window: "Lomira AI Chat", the saved bounds
 //      and display or 900 × 576 centred on the primary display, at least
 //      800 × 200, drawing its own title bar, of window class
 //      chat_app::kAppId (both windows carry it; a second start finds the
 //      chat window by it), the chat window inside the application's window
-//      root in "IBM Plex Sans".
+//      root in "IBM Plex Sans";
+//  12. the database opening (chat_db::init), never awaited, started once
+//      the window has presented its first frame (at once when it did not
+//      open): the welcome page and the sidebar's frame show while a new
+//      file is created, migrated and seeded, whose sync to disk could
+//      otherwise hold that frame.
 //
 // A folder of the data folder that cannot be created stops nothing: the
 // database reports it in the window, and the files folder is logged.
