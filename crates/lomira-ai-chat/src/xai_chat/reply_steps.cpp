@@ -12,6 +12,7 @@
 
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "lomira_ai_chat/chat_db/message.h"
+#include "lomira_ai_chat/xai_chat/reply_store_pace.h"
 #include "lomira_ai_chat/xai/response/compute_response_content.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
@@ -320,10 +321,76 @@ Future<Opened> open_stream(ai::provider::Provider provider, ai::api::Request req
 }
 
 
+namespace {
+
+// The message's content as it is now, none once the message is gone.
+std::optional<StoredReply> reply_now(const zuda::Entity<Thread>& thread, std::int64_t message_id,
+                                     bool with_provider_message_id, zuda::App& app) {
+  const auto message = thread.read(app).message_entity(message_id, app);
+  if (!message) return std::nullopt;
+  const Message& now = message->read(app);
+  return StoredReply{.content = now.content,
+                     .provider_message_id = now.provider_message_id,
+                     .with_provider_message_id = with_provider_message_id};
+}
+
+std::size_t length_of(const StoredReply& reply) { return reply.content ? paced_length(*reply.content) : 0; }
+
+// The stores of one streaming reply, paced by the length of its content
+// (reply_store_pace.h); a new provider message id is stored at once. Its
+// reading loop and the store after a quiet second share it, both on the
+// main thread.
+struct PacedStores {
+  ReplyStorePace pace;
+  std::optional<xstd::SharedString> stored_id;
+  bool catching_up = false;
+
+  bool unstored(const StoredReply& reply) const {
+    return length_of(reply) != pace.stored_length() || reply.provider_message_id != stored_id;
+  }
+  bool due(const StoredReply& reply, ReplyStorePace::Instant now) const {
+    return reply.provider_message_id != stored_id || pace.due(length_of(reply), now);
+  }
+  void stored(const StoredReply& reply, ReplyStorePace::Instant now) {
+    pace.stored(length_of(reply), now);
+    stored_id = reply.provider_message_id;
+  }
+};
+
+// Once the pace's second has passed with pieces unstored and no piece since
+// to store them, stores what the message holds.
+Future<void> store_when_quiet(WeakApp app, std::shared_ptr<PacedStores> paced, zuda::Entity<Thread> thread,
+                              std::int64_t message_id, chat_db::WriteLanes lanes,
+                              std::shared_ptr<FirstWriteFailure> failure) {
+  const auto& clock = *app.background_executor().dispatcher();
+  for (;;) {
+    auto waiting = app.background_executor().timer(paced->pace.deadline() - clock.now());
+    co_await std::move(waiting);
+    auto read = app.update([&](zuda::AppManager& manager) {
+      return reply_now(thread, message_id, /*with_provider_message_id=*/true, manager.app());
+    });
+    if (!read || !*read || !paced->unstored(**read)) break;
+    const auto now = clock.now();
+    // A piece was stored since: its own second runs from then.
+    if (!paced->due(**read, now)) continue;
+    paced->stored(**read, now);
+    lanes.submit(
+        {chat_db::WriteSubject::Message, message_id},
+        [message_id, reply = std::move(**read), failure] { return store_reply_noting(message_id, reply, failure); },
+        chat_db::Queued::Drop);
+    break;
+  }
+  paced->catching_up = false;
+}
+
+}  // namespace
+
 // Step 6: items until the end of the stream or the first error. The reader
 // runs ahead on the runtime; this loop merges each item on the main thread
-// as it comes and hands the content to the message's write lane, where a
-// write not started yet gives way to the newer one.
+// as it comes and, at the pace of PacedStores, hands the content to the
+// message's write lane, where a write not started yet gives way to the newer
+// one. Content left unstored by the pace is stored a second after the last
+// store at the latest, by a store that waits beside the loop.
 Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app, std::int64_t assistant_id,
                                                 ResponseStream stream) {
   const auto& thread = context.targets.thread;
@@ -335,6 +402,11 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
   auto reader =
       xruntime::spawn_runtime(context.runtime, pull_items(std::move(stream), context.client, std::move(channel.first)));
   auto failure = std::make_shared<FirstWriteFailure>();
+  const auto& clock = *app.background_executor().dispatcher();
+  auto paced = std::make_shared<PacedStores>();
+  // Dropped with the loop: the end of the stream, its error or a stop
+  // stores (or drops) what is left.
+  std::optional<Task<void>> catching_up;
 
   for (;;) {
     auto receiving = items.recv();
@@ -345,7 +417,14 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
     if (!next) break;
     if (!*next) {
       // The items before the error are stored before the reply ends.
-      auto flushing = lanes.write(key, &nothing_to_write);
+      catching_up.reset();
+      auto last = app.update([&](zuda::AppManager& manager) {
+        return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, manager.app());
+      });
+      if (!last) co_return std::unexpected(std::move(last).error());
+      const bool unstored = *last && paced->unstored(**last);
+      auto flushing = unstored ? write_reply(lanes, assistant_id, std::move(**last), chat_db::Queued::Keep)
+                               : lanes.write(key, &nothing_to_write);
       auto flushed = co_await std::move(flushing);
       if (!flushed) co_return std::unexpected(std::move(flushed).error());
       if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
@@ -359,14 +438,20 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
       const Thread& answering = thread.read(a);
       answering.add_message_content_(assistant_id, item.provider_message_id, item.take_content(), a);
       a.notify_entity(thread.entity_id());
-      const auto message = answering.message_entity(assistant_id, a);
-      if (!message) return std::nullopt;
-      const Message& now = message->read(a);
-      return StoredReply{
-          .content = now.content, .provider_message_id = now.provider_message_id, .with_provider_message_id = true};
+      return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, a);
     });
     if (!merged) co_return std::unexpected(std::move(merged).error());
     if (!*merged) continue;  // the message was deleted: the item is discarded
+    const auto now = clock.now();
+    if (!paced->due(**merged, now)) {
+      if (!paced->catching_up) {
+        paced->catching_up = true;
+        catching_up =
+            app.foreground_executor().spawn(store_when_quiet(app, paced, thread, assistant_id, lanes, failure));
+      }
+      continue;
+    }
+    paced->stored(**merged, now);
     lanes.submit(
         key,
         [assistant_id, reply = std::move(**merged), failure] {
@@ -376,12 +461,9 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
     if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
   }
 
-  auto final_content = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
-    zuda::App& a = manager.app();
-    const auto message = thread.read(a).message_entity(assistant_id, a);
-    if (!message) return std::nullopt;
-    return StoredReply{
-        .content = message->read(a).content, .provider_message_id = std::nullopt, .with_provider_message_id = false};
+  catching_up.reset();
+  auto final_content = app.update([&](zuda::AppManager& manager) {
+    return reply_now(thread, assistant_id, /*with_provider_message_id=*/false, manager.app());
   });
   if (!final_content) co_return std::unexpected(std::move(final_content).error());
   // After the item writes still queued: the newest of them stores the
