@@ -38,11 +38,20 @@ class KilledEngine : public Replies {
   void TestBody() override {}
 };
 
+// When the child reports, and so when it is killed.
+enum class KillWhen {
+  // As soon as the last item streamed is shown.
+  Shown,
+  // Once the stream has paused long enough for the text shown to be stored.
+  Stored,
+};
+
 // Runs in the child: sends one message, whose reply streams its first
 // kStreamedBeforeTheKill items and then waits for more that never come.
-// Once the last of them is shown, writes to `report` the data folder, the
-// database file and the reply's id, one a line, then serves until killed.
-[[noreturn]] void run_engine(int report) {
+// Once the last of them is shown (and stored, for KillWhen::Stored), writes
+// to `report` the data folder, the database file and the reply's id, one a
+// line, then serves until killed.
+[[noreturn]] void run_engine(int report, KillWhen when) {
   KilledEngine t;
   const auto threads = t.open({t.lm_studio()});
   std::vector<std::string> first;
@@ -67,6 +76,13 @@ class KilledEngine : public Replies {
       std::chrono::seconds(90));
   const auto path = MAIN_DB_PATH();
   if (!shown || !path) ::_exit(1);
+  if (when == KillWhen::Stored) {
+    std::string streamed;
+    for (int item = 0; item < kStreamedBeforeTheKill; ++item) streamed += item_text(item);
+    const bool stored = t.f.serve_until_stored(
+        reads(fmt::format("SELECT content FROM messages WHERE id = {}", reply), {"\"" + streamed + "\""}));
+    if (!stored) ::_exit(1);
+  }
   const std::string lines = fmt::format("{}\n{}\n{}\n", t.f.home.temp.path().string(), path->string(), reply);
   if (::write(report, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) ::_exit(1);
   [[maybe_unused]] const bool never_true = t.f.serve_until([](zuda::App&) { return false; }, std::chrono::hours(1));
@@ -90,17 +106,30 @@ std::vector<std::string> read_lines(int fd, std::size_t count) {
   return lines;
 }
 
-TEST(KilledReply, LeavesAPrefixOfTheStreamedTextInAnIntactFile) {
+// The reply's stored text after a child ran it and was killed `when`, and
+// the file's integrity check.
+struct KilledRun {
+  std::string integrity;
+  std::string text;
+};
+
+KilledRun kill_reply(KillWhen when) {
   int report[2];
-  ASSERT_EQ(::pipe(report), 0);
+  if (::pipe(report) != 0) {
+    ADD_FAILURE() << "no pipe to the child";
+    return {};
+  }
   // Forked before this process starts a thread: the child builds its own.
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) {
+    ADD_FAILURE() << "no child";
+    return {};
+  }
   if (child == 0) {
     // Never outlives the test, whatever ends it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::close(report[0]);
-    run_engine(report[1]);
+    run_engine(report[1], when);
   }
   ::close(report[1]);
   const auto lines = read_lines(report[0], 3);
@@ -109,7 +138,10 @@ TEST(KilledReply, LeavesAPrefixOfTheStreamedTextInAnIntactFile) {
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_EQ(lines.size(), 3u) << "the child's reply did not reach item " << kStreamedBeforeTheKill;
+  if (lines.size() != 3) {
+    ADD_FAILURE() << "the child's reply did not reach item " << kStreamedBeforeTheKill;
+    return {};
+  }
   const std::filesystem::path folder = lines[0];
   const std::filesystem::path file = lines[1];
 
@@ -127,16 +159,33 @@ TEST(KilledReply, LeavesAPrefixOfTheStreamedTextInAnIntactFile) {
     co_return std::pair(fmt::format("{}", fmt::join(checked, "; ")), stored.empty() ? "no row" : stored.front());
   }));
   std::filesystem::remove_all(folder);
+  // A text content is stored as a JSON string; these words need no escape.
+  EXPECT_THAT(content, ::testing::StartsWith("\""));
+  EXPECT_THAT(content, ::testing::EndsWith("\""));
+  if (content.size() < 2) return {integrity, ""};
+  return {integrity, content.substr(1, content.size() - 2)};
+}
 
-  EXPECT_EQ(integrity, "ok");
+std::string streamed_before_the_kill() {
   std::string streamed;
   for (int item = 0; item < kStreamedBeforeTheKill; ++item) streamed += item_text(item);
-  // A text content is stored as a JSON string; these words need no escape.
-  ASSERT_THAT(content, ::testing::StartsWith("\""));
-  ASSERT_THAT(content, ::testing::EndsWith("\""));
-  const std::string text = content.substr(1, content.size() - 2);
-  EXPECT_FALSE(text.empty());
-  EXPECT_TRUE(streamed.starts_with(text)) << text.size() << " bytes stored of " << streamed.size();
+  return streamed;
+}
+
+TEST(KilledReply, LeavesAPrefixOfTheStreamedTextInAnIntactFile) {
+  const KilledRun killed = kill_reply(KillWhen::Shown);
+  EXPECT_EQ(killed.integrity, "ok");
+  const std::string streamed = streamed_before_the_kill();
+  EXPECT_FALSE(killed.text.empty());
+  EXPECT_TRUE(streamed.starts_with(killed.text)) << killed.text.size() << " bytes stored of " << streamed.size();
+}
+
+// Pieces not stored when they came are stored once the stream has paused a
+// second, though no piece follows: a kill then loses none of them.
+TEST(KilledReply, AfterAPauseKeepsAllTheTextShown) {
+  const KilledRun killed = kill_reply(KillWhen::Stored);
+  EXPECT_EQ(killed.integrity, "ok");
+  EXPECT_EQ(killed.text, streamed_before_the_kill());
 }
 
 }  // namespace
