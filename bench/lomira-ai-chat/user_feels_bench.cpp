@@ -45,6 +45,12 @@
 //   from the server's writing its last byte to the window's last frame;
 //   send_to_shown_ms; idle_rss_mb (VmRSS with the conversation open),
 //   peak_rss_mb (VmHWM once shown) and peak_over_idle_mb.
+// - BM_FeltReplyWrites/pieces_per_s:<p>/KB:<n>: a reply of n KB in 200
+//   pieces of whole words, at p pieces a second, into a short conversation.
+//   written_MB: what the program had written to storage (/proc/<pid>/io
+//   write_bytes) from the send until the reply is stored and the window has
+//   settled; written_over_reply; written_over_goal, against four times the
+//   reply plus 1 MB; stream_s.
 // - BM_FeltScroll: 300 wheel steps at 60 a second over a conversation of 200
 //   messages of about 4 KB of Markdown each. frames_per_s, interval_p50_ms,
 //   interval_p99_ms (between frames while the wheel turns), cpu_percent;
@@ -518,6 +524,78 @@ void BM_FeltFastReply(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FeltFastReply)->ArgName("KB")->Arg(200)->Arg(1024)->Unit(benchmark::kSecond)->Iterations(1);
+
+// ---- What a streamed reply writes -------------------------------------------------
+
+// A reply of n KB in 200 pieces, each a run of whole words, at a pace of
+// pieces a second; pieces sent in the same 5 ms go out as one chunk.
+constexpr std::size_t kPaced = 200;
+
+std::vector<std::string> paced_pieces(const std::string& text) {
+  const std::size_t target = std::max<std::size_t>(1, text.size() / kPaced);
+  std::vector<std::string> pieces;
+  for (const std::string& word : lomira_ai_chat::testing::reply_pieces(text)) {
+    if (pieces.empty() || pieces.back().size() >= target) pieces.emplace_back();
+    pieces.back() += word;
+  }
+  return pieces;
+}
+
+void BM_FeltReplyWrites(benchmark::State& state) {
+  const int per_second = static_cast<int>(state.range(0));
+  const std::size_t kb = static_cast<std::size_t>(state.range(1));
+  if (!set_up_run(state)) return;
+  for (auto _ : state) {
+    const RecordingWindowManager wm;
+    const Home home;
+    LocalProviders providers;
+    offer_local_model(providers);
+    const std::string text = markdown_text(17, kb * kKB);
+    const std::vector<std::string> pieces = paced_pieces(text);
+    const std::size_t together = std::max(1, per_second / 200);
+    std::vector<std::string> chunks;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i % together == 0) chunks.emplace_back();
+      chunks.back() += LocalProviders::lm_studio_event(pieces[i]);
+    }
+    chunks.back() += LocalProviders::kLmStudioEnd;
+    const auto gap = std::chrono::milliseconds(1000 * static_cast<int>(together) / per_second);
+    providers.lm_studio_replies(Reply::stream(200, "text/event-stream").chunks(std::move(chunks), gap));
+
+    auto program = program_showing(state, {}, providers, wm, true);
+    if (!program) return;
+    lomira_ai_chat::testing::type_text("go");
+    if (!program->settle()) return fail(state, "the window did not settle", program->output());
+    const auto before = written_bytes(program->pid());
+    const auto sent = Clock::now();
+    program->window().input().type_key("Return");
+    const std::string stored_reply =
+        fmt::format("SELECT length(content) >= {} FROM messages WHERE role = 'Assistant' ORDER BY id DESC LIMIT 1",
+                    text.size());
+    while (lomira_ai_chat::testing::query_text(lomira_ai_chat::testing::app_database_file(), stored_reply.c_str()) !=
+           "1") {
+      if (Clock::now() - sent > kFastReplyBound) return fail(state, "the reply was not stored", program->output());
+      if (!program->settle()) return fail(state, "the window did not settle", program->output());
+    }
+    // The reply's last writes (its mark cleared, the title) land too.
+    if (!program->settle()) return fail(state, "the window did not settle", program->output());
+    const auto after = written_bytes(program->pid());
+    if (!before || !after) return fail(state, "the program's writes could not be read", program->output());
+
+    const double written = static_cast<double>(*after - *before);
+    const double size = static_cast<double>(text.size());
+    state.counters["written_MB"] = written / (1024.0 * 1024.0);
+    state.counters["reply_KB"] = size / 1024.0;
+    state.counters["written_over_reply"] = written / size;
+    state.counters["written_over_goal"] = written / (4 * size + 1024.0 * 1024.0);
+    state.counters["stream_s"] = seconds(Clock::now() - sent);
+  }
+}
+BENCHMARK(BM_FeltReplyWrites)
+    ->ArgNames({"pieces_per_s", "KB"})
+    ->ArgsProduct({{40, 400}, {10, 50, 200}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 // ---- Scrolling ------------------------------------------------------------------
 

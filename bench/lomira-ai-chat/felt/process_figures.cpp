@@ -62,4 +62,15 @@ std::optional<ProcessMemory> process_memory(pid_t pid) {
   return memory;
 }
 
+std::optional<std::uint64_t> written_bytes(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  while (io >> key) {
+    std::uint64_t bytes = 0;
+    if (key == "write_bytes:" && io >> bytes) return bytes;
+    io.ignore(1 << 10, '\n');
+  }
+  return std::nullopt;
+}
+
 }  // namespace user_feels

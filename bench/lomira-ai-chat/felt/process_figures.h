@@ -32,6 +32,11 @@ struct ProcessMemory {
 
 std::optional<ProcessMemory> process_memory(pid_t pid);
 
+// The bytes the process has had written to storage so far (write_bytes of
+// /proc/<pid>/io: file pages it dirtied, wherever they are flushed from);
+// none once it is gone.
+std::optional<std::uint64_t> written_bytes(pid_t pid);
+
 // The processor time used between two readings, as a percentage of one
 // core over `seconds`.
 inline double cpu_percent(const ProcessTimes& before, const ProcessTimes& after, double seconds) {
