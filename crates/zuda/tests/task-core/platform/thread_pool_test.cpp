@@ -2,6 +2,9 @@
 #include <pthread.h>
 
 #include <array>
+#include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "zuda/future/parker.h"
@@ -35,6 +38,43 @@ TEST(ThreadPool, NamesItsThreadsAndKnowsThem) {
   }
   EXPECT_TRUE(seen->on_pool_thread);
   EXPECT_EQ(seen->name, "a-rather-long-p");  // the first 15 characters
+}
+
+std::ptrdiff_t threads_of_this_process() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
+TEST(ThreadPool, StartsAThreadOnlyWhenWorkFindsNoneWaiting) {
+  const auto before = threads_of_this_process();
+  ThreadPool pool(8, "idle-pool");
+  EXPECT_EQ(threads_of_this_process(), before) << "a pool with nothing to do has no threads";
+
+  // The first runnable holds its thread until the second has run: the
+  // second needs a thread of its own.
+  auto parker = std::make_shared<future::Parker>();
+  std::atomic<bool> second_ran = false;
+  std::atomic<bool> first_done = false;
+  auto [first, first_task] = future::make_job(
+      [](std::atomic<bool>* ran, std::atomic<bool>* done) -> future::Future<void> {
+        while (!ran->load()) ran->wait(false);
+        done->store(true);
+        co_return;
+      }(&second_ran, &first_done),
+      [&pool](future::Runnable next) { pool.push(std::move(next)); });
+  auto [second, second_task] = future::make_job(
+      [](std::atomic<bool>* ran) -> future::Future<void> {
+        ran->store(true);
+        ran->notify_all();
+        co_return;
+      }(&second_ran),
+      [&pool](future::Runnable next) { pool.push(std::move(next)); });
+  std::move(first).schedule();
+  std::move(second).schedule();
+  while (!first_task.poll(future::Waker(parker))) {
+    ASSERT_TRUE(parker->park_until(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  }
+  EXPECT_TRUE(first_done.load());
+  EXPECT_LE(threads_of_this_process(), before + 2);
 }
 
 }  // namespace

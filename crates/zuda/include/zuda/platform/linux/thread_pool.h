@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,13 +14,19 @@
 namespace zuda::platform {
 
 // Threads that run runnables from one shared queue, any number at once, each
-// runnable once: the dispatcher's background pool, the async runtime's workers.
+// runnable once: the dispatcher's background pool, the secret store's calls.
+// A thread starts when a runnable finds none waiting, up to the pool's size,
+// and ends once it has waited kIdleEnd for work: a pool with nothing to do
+// has no threads, and wakes nobody.
 class ThreadPool {
  public:
-  // Starts `threads` threads, named `name` when it is not empty (the system
-  // keeps at most 15 characters); each runs `on_start`, when given, before
-  // its first runnable. Throws std::system_error when a thread cannot be
-  // started.
+  static constexpr std::chrono::seconds kIdleEnd{5};
+
+  // A pool of at most `threads` threads (at least one), named `name` when it
+  // is not empty (the system keeps at most 15 characters); each runs
+  // `on_start`, when given, before its first runnable. A thread that cannot
+  // be started leaves the runnable to the threads there are; the program
+  // stops when there are none.
   explicit ThreadPool(std::size_t threads, std::string name = {}, std::function<void()> on_start = {});
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
@@ -37,14 +44,20 @@ class ThreadPool {
  private:
   void serve();
 
+  const std::size_t most_threads_;
   std::mutex lock_;
   std::condition_variable work_;
+  // Guarded by lock_.
   std::deque<future::Runnable> queue_;
   bool stopping_ = false;
-  std::string name_;
-  std::function<void()> on_start_;  // not changed after construction
+  std::size_t live_ = 0;
+  std::size_t waiting_ = 0;
   std::vector<std::thread> threads_;
-  std::vector<std::thread::id> thread_ids_;  // not changed after construction
+  // Threads that ended for want of work, to be joined.
+  std::vector<std::thread> ended_;
+  // Not changed after construction.
+  std::string name_;
+  std::function<void()> on_start_;
 };
 
 }  // namespace zuda::platform
