@@ -29,7 +29,8 @@
 //   stime of all its threads, % of a core), frames and wake-ups (voluntary
 //   context switches) per second over 10 s: idle_* with the conversation
 //   open and nothing focused, caret_* once the input is focused and its
-//   caret blinks; gtk3_caret_cpu_percent for the GTK3 entry's blinking caret.
+//   caret blinks; idle_threads, the program's threads at the end of its idle
+//   span; gtk3_caret_cpu_percent for the GTK3 entry's blinking caret.
 //   Conversations: one_long_reply, three_long_replies.
 // - BM_FeltStreamCpu/threads:<n>: replies streaming at 40 pieces a second
 //   into a short conversation, the input focused. One thread:
@@ -73,6 +74,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <future>
 #include <optional>
 #include <string>
@@ -258,7 +260,15 @@ struct QuietFigures {
   double cpu_percent = 0;
   double frames_per_s = 0;
   double wakeups_per_s = 0;
+  // The process's threads at the end of the span.
+  double threads = 0;
 };
+
+double threads_of(pid_t pid) {
+  std::error_code gone;
+  const std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", gone);
+  return gone ? 0.0 : static_cast<double>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
 
 // What the window's process does over `span` while nobody touches it.
 std::optional<QuietFigures> over_quiet_span(WatchedWindow& window, Clock::duration span) {
@@ -271,7 +281,8 @@ std::optional<QuietFigures> over_quiet_span(WatchedWindow& window, Clock::durati
   const double elapsed = seconds(Clock::now() - start);
   return QuietFigures{.cpu_percent = cpu_percent(*before, *after, elapsed),
                       .frames_per_s = static_cast<double>(frames.size()) / elapsed,
-                      .wakeups_per_s = static_cast<double>(after->wakeups - before->wakeups) / elapsed};
+                      .wakeups_per_s = static_cast<double>(after->wakeups - before->wakeups) / elapsed,
+                      .threads = threads_of(window.pid())};
 }
 
 // ---- Keys -------------------------------------------------------------------
@@ -362,6 +373,7 @@ void BM_FeltCaretAndIdle(benchmark::State& state) {
     state.counters["idle_cpu_percent"] = idle->cpu_percent;
     state.counters["idle_frames_per_s"] = idle->frames_per_s;
     state.counters["idle_wakeups_per_s"] = idle->wakeups_per_s;
+    state.counters["idle_threads"] = idle->threads;
     state.counters["caret_cpu_percent"] = caret->cpu_percent;
     state.counters["caret_frames_per_s"] = caret->frames_per_s;
     state.counters["caret_wakeups_per_s"] = caret->wakeups_per_s;
