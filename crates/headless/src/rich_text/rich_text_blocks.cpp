@@ -366,10 +366,19 @@ AnyElement RichTextBlocks::Frame::spacer(const Stand& step, zuda::element::SpanL
   return AnyElement::make(Spacer(shared_from_this(), step, std::move(placeholder)));
 }
 
+std::optional<xstd::SharedString> RichTextBlocks::Frame::kept_span_text() const {
+  if (block_ >= kept_) return std::nullopt;
+  const std::vector<xstd::SharedString>& kept = blocks_.blocks_[block_].span_texts;
+  if (span_in_block_ >= kept.size()) return std::nullopt;
+  return kept[span_in_block_];
+}
+
 zuda::element::SpanLayout RichTextBlocks::Frame::span_layout(zuda::element::SpanLayout made,
-                                                             const RichTextRange& range) {
+                                                             const xstd::SharedString& text,
+                                                             const RichTextRange& range, bool fits) {
   const std::size_t ix = span_in_block_++;
   if (block_ < kept_) {
+    if (!fits && !mismatch_) mismatch_ = block_;
     const std::vector<zuda::element::SpanLayout>& kept = blocks_.blocks_[block_].span_layouts;
     return ix < kept.size() ? kept[ix] : made;
   }
@@ -380,6 +389,7 @@ zuda::element::SpanLayout RichTextBlocks::Frame::span_layout(zuda::element::Span
     made = blocks_.blocks_[kept_].span_layouts[ix];
   }
   open_.span_layouts.push_back(made);
+  open_.span_texts.push_back(text);
   note_range(range);
   return made;
 }

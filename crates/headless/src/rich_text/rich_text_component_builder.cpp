@@ -22,7 +22,12 @@ RichTextSpanCollector::RichTextSpanCollector(RichTextLayout::SharedList<RichText
 
 void RichTextSpanCollector::add_span_text_(std::string_view text, RichTextRange range) {
   XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(text));
-  if (!pending_rich_text_range_) pending_rich_text_range_ = RichTextRange{range.start, range.start};
+  if (!pending_rich_text_range_) {
+    pending_rich_text_range_ = RichTextRange{range.start, range.start};
+    if (frame_ != nullptr) {
+      if (std::optional<xstd::SharedString> kept = frame_->kept_span_text()) span_builder_.over_text_(std::move(*kept));
+    }
+  }
   pending_rich_text_range_->end = range.end;
   span_builder_.add_text_(text);
 }
@@ -51,11 +56,14 @@ std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
   // shown or not: the empty run that stands for text inside embedded HTML
   // must not lend its (0, 0) start to the next span.
   const std::optional<RichTextRange> range = std::exchange(pending_rich_text_range_, std::nullopt);
-  std::optional<zuda::element::SpanAndLinks> built =
-      std::exchange(span_builder_, zuda::element::SpanBuilder()).build_span_and_span_links();
+  zuda::element::SpanBuilder builder = std::exchange(span_builder_, zuda::element::SpanBuilder());
+  const bool fits = builder.pieces_fit_text();
+  std::optional<zuda::element::SpanAndLinks> built = std::move(builder).build_span_and_span_links();
   if (!built || !range) return std::nullopt;
   if (frame_ != nullptr) {
-    built->span = std::move(built->span).set_span_layout(frame_->span_layout(built->span.span_layout(), *range));
+    zuda::element::SpanLayout layout =
+        frame_->span_layout(built->span.span_layout(), built->span.text(), *range, fits);
+    built->span = std::move(built->span).set_span_layout(std::move(layout));
   }
   const RichTextSpanLayout& recorded = rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range);
   XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", recorded);

@@ -304,6 +304,40 @@ TEST(KeptBlocks, AFrameWalksTheBlocksNearTheViewWhateverTheDocumentsLength) {
   }
 }
 
+// Every block records the text each of its spans showed, which the spans
+// of a kept block take again instead of a copy (so a paragraph of one long
+// line costs a frame nothing for its length): drawn again, scrolled over,
+// or with a piece streamed after them, the kept blocks keep the texts they
+// recorded, and the block the piece grew records its new one.
+TEST(KeptBlocks, AKeptBlocksSpansShareTheTextsTheyShowed) {
+  const std::string long_line(256 * 1024, 'a');
+  LongDocumentWindow window(long_line + "\n\n" + long_document(64 * 1024) + "\n\nThe last paragraph");
+  window.settle();
+  const auto texts = [&] {
+    std::vector<const char*> shown;
+    for (const RichTextBlocks::Block& block : window.state().blocks->blocks()) {
+      EXPECT_EQ(block.span_texts.size(), block.span_layouts.size());
+      for (const xstd::SharedString& text : block.span_texts) shown.push_back(text.data());
+    }
+    return shown;
+  };
+  const std::vector<const char*> recorded = texts();
+  ASSERT_GT(recorded.size(), 2u);
+  EXPECT_EQ(window.state().blocks->blocks().front().span_texts.front().size(), long_line.size());
+
+  window.redraw();
+  EXPECT_EQ(texts(), recorded) << "drawn again";
+  window.scroll(1e6f);
+  window.scroll(-1e6f);
+  EXPECT_EQ(texts(), recorded) << "scrolled over";
+  window.scroll(1e6f);
+  window.append(" grows");
+  const std::vector<const char*> after = texts();
+  ASSERT_EQ(after.size(), recorded.size());
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end() - 1, after.begin())) << "a piece streamed at the end";
+  EXPECT_NE(after.back(), recorded.back()) << "the grown block shows its new text";
+}
+
 }  // namespace
 }  // namespace kept_blocks_test
 }  // namespace headless::rich_text

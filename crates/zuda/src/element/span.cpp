@@ -11,6 +11,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/line/line_box.h"
 #include "zuda/text_system/line_run.h"
@@ -234,7 +235,7 @@ std::optional<std::size_t> SpanLayout::utf8_ix_from_position(Point<Pixels> posit
 Span::Span(xstd::SharedString text) : text_(std::move(text)) {}
 
 Span span(xstd::SharedString text) {
-  XLOG_DEBUG_T(kSpanTarget, "text={}", text);
+  XLOG_TRACE_T(kSpanTarget, "text={}", xstd::log_preview(text.view()));
   return Span(std::move(text));
 }
 

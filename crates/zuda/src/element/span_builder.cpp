@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "xlog/xlog.h"
+#include "xstd/truncate.h"
 
 namespace zuda::element {
 namespace {
@@ -42,16 +43,18 @@ SpanBuilder& SpanBuilder::remove_text_style_() {
 }
 
 SpanBuilder& SpanBuilder::add_text_(std::string_view text) {
-  text_ += text;
+  if (!given_text_) text_ += text;
+  appended_ += text.size();
   style::SpanStyleRun run{.span_style = std::nullopt, .len = text.size()};
   if (!text_styles_.empty()) run.span_style = span_style_from_refinement(text_styles_.back());
-  XLOG_DEBUG_T(kTarget, "text={}, span_style_run={}", text, run);
+  XLOG_TRACE_T(kTarget, "text={}, span_style_run={}", xstd::log_preview(text), run);
   span_style_runs_.push_back(std::move(run));
   return *this;
 }
 
 SpanBuilder& SpanBuilder::add_text_and_span_style_(std::string_view text, style::SpanStyle span_style) {
-  text_ += text;
+  if (!given_text_) text_ += text;
+  appended_ += text.size();
   span_style_runs_.push_back(style::SpanStyleRun{.span_style = std::move(span_style), .len = text.size()});
   return *this;
 }
@@ -61,16 +64,20 @@ SpanBuilder& SpanBuilder::add_span_link_(SpanLink link) {
   return *this;
 }
 
+SpanBuilder& SpanBuilder::over_text_(xstd::SharedString text) {
+  given_text_ = std::move(text);
+  return *this;
+}
+
 Span SpanBuilder::build_span() && {
-  XLOG_DEBUG_T(kTarget, "text={}", text_);
-  Span built = span(xstd::SharedString(std::move(text_)));
+  Span built = span(given_text_ ? std::move(*given_text_) : xstd::SharedString(std::move(text_)));
   built.set_span_style_runs_(std::move(span_style_runs_));
   return built;
 }
 
 std::optional<SpanAndLinks> SpanBuilder::build_span_and_span_links() && {
-  if (text_.empty()) {
-    XLOG_DEBUG_T(kTarget, "text={}", text_);
+  if (appended_ == 0) {
+    XLOG_TRACE_T(kTarget, "no text");
     return std::nullopt;
   }
   std::vector<SpanLink> links = std::move(span_links_);

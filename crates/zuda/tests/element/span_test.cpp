@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/pixels.h"
@@ -60,6 +61,47 @@ TEST(SpanBuilder, NestedStylesRefineAndPoppingRestoresTheEnclosingOne) {
   const element::Span built = std::move(builder).build_span();
   EXPECT_EQ(built.text(), "P1P2P3P4");
   EXPECT_EQ(built.span_style_runs(), expected);
+}
+
+// Over a text the caller holds, the pieces make their runs and the span
+// shares that text's bytes; pieces that do not add up to it say so.
+TEST(SpanBuilder, OverAGivenTextThePiecesMakeRunsAndTheSpanSharesIt) {
+  const xstd::SharedString kept(std::string_view("P1P2"));
+  SpanBuilder builder;
+  builder.over_text_(kept).add_text_style_(weight(700)).add_text_("P1").remove_text_style_().add_text_("P2");
+  EXPECT_TRUE(builder.pieces_fit_text());
+  EXPECT_EQ(builder.text(), "") << "no copy of the pieces";
+  SpanStyle bold;
+  bold.font_weight = font::FontWeight{700};
+  const std::vector<SpanStyleRun> expected{{bold, 2}, {std::nullopt, 2}};
+  std::optional<element::SpanAndLinks> built = std::move(builder).build_span_and_span_links();
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(built->span.text().data(), kept.data()) << "the very bytes";
+  EXPECT_EQ(built->span.span_style_runs(), expected);
+
+  const struct {
+    const char* name;
+    std::vector<std::string_view> pieces;
+    bool fits;
+    bool built;
+  } cases[] = {
+      {"fewer bytes", {"P1"}, false, true},
+      {"more bytes", {"P1P2", "P3"}, false, true},
+      {"no piece", {}, false, false},
+      {"only empty pieces", {"", ""}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpanBuilder over;
+    over.over_text_(kept);
+    for (const std::string_view piece : c.pieces) over.add_text_(piece);
+    EXPECT_EQ(over.pieces_fit_text(), c.fits);
+    const std::optional<element::SpanAndLinks> made = std::move(over).build_span_and_span_links();
+    ASSERT_EQ(made.has_value(), c.built);
+    if (made) {
+      EXPECT_EQ(made->span.text().data(), kept.data()) << "shows the text it was given";
+    }
+  }
 }
 
 TEST(SpanBuilder, OnlyTheSpanStyleFieldsOfARefinementReachTheRun) {

@@ -21,9 +21,10 @@
 //                   recorded anew. Of the kept blocks, those whose box lies
 //                   within the part of the element the last frame showed,
 //                   or a margin of its height above and below it, are walked
-//                   (their spans measure into the layouts they had, so an
-//                   unchanged block is not shaped again); the others stand
-//                   in as spacers. A shorter document is walked whole, as
+//                   (their spans measure into the layouts they had and
+//                   share the texts they showed, so an unchanged block is
+//                   neither shaped again nor copied nor compared); the
+//                   others stand in as spacers. A shorter document is walked whole, as
 //                   it always was.
 //   the walk        (rich_text_component_builder.h) hands the Frame every
 //                   root child, which goes into its box, and every span,
@@ -84,8 +85,11 @@ class RichTextBlocks {
     RichTextMarkup last = RichTextMarkup::FootnoteReference{};
     std::size_t source_end = 0;  // where the next block's source starts
     RichTextWalkState state_after;
-    // Its spans' layouts, in order, and the document range they show.
+    // Its spans' layouts and texts, in order, and the document range they
+    // show. A span of a kept block shares its text again: the same markups
+    // of the same source make the same text.
     std::vector<zuda::element::SpanLayout> span_layouts;
+    std::vector<xstd::SharedString> span_texts;
     std::optional<RichTextRange> range;
     // How many entries the markups up to it give each index list.
     std::size_t tag_text_ranges_end = 0;
@@ -198,9 +202,15 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
   void close_block(const RichTextWalkState& state);
   // The spacer of `step`, whose `placeholder` the index holds.
   zuda::element::AnyElement spacer(const Stand& step, zuda::element::SpanLayout placeholder);
-  // The layout the next span of the current block measures into: the one
-  // that span had when it was recorded, else `made`.
-  zuda::element::SpanLayout span_layout(zuda::element::SpanLayout made, const RichTextRange& range);
+  // The text the next span of the current block showed when the block was
+  // recorded, if the block is kept.
+  std::optional<xstd::SharedString> kept_span_text() const;
+  // The next span of the current block, over `text`, is made: the layout it
+  // measures into is the one that span had when it was recorded, else
+  // `made`. `fits`: its pieces added up to the kept text it took; a block
+  // where they did not is walked anew from the next frame on.
+  zuda::element::SpanLayout span_layout(zuda::element::SpanLayout made, const xstd::SharedString& text,
+                                        const RichTextRange& range, bool fits);
   // A span laid out elsewhere (a code block's) shows `range` of the block.
   void note_range(const RichTextRange& range);
 

@@ -104,7 +104,7 @@ class Span {
   SpanLayout span_layout_;
 };
 
-// A span over `text`, logged at debug level.
+// A span over `text`; a bounded preview of it is logged at trace level.
 Span span(xstd::SharedString text);
 
 }  // namespace zuda::element

@@ -15,6 +15,11 @@
 // reach the run; white space, alignment, overflow and clamping do not.
 // Links are kept as given, in order; the span neither stores nor paints
 // them, and the caller hit-tests them through the span's layout.
+//
+// A caller that still holds the text an earlier build made from the same
+// pieces hands it in first (over_text_): the pieces then only make their
+// runs, and the span shares that text instead of a copy of them, so an
+// unchanged paragraph costs no copy and no comparison however long it is.
 
 #include <cstddef>
 #include <optional>
@@ -60,7 +65,15 @@ class SpanBuilder {
     return std::move(*this);
   }
   SpanBuilder& add_span_link_(SpanLink link);
+  // From now on the pieces appended are those of `text`, which the span
+  // shares: their bytes are not copied. Set before the first piece.
+  SpanBuilder& over_text_(xstd::SharedString text);
+  // Whether the pieces appended over a text handed in add up to its length
+  // (true when none was handed in). A span built otherwise still shows that
+  // text, its runs cut or stretched to fit.
+  bool pieces_fit_text() const { return !given_text_ || appended_ == given_text_->size(); }
 
+  // The text appended so far; empty over a text handed in.
   const std::string& text() const { return text_; }
   const std::vector<style::SpanStyleRun>& span_style_runs() const { return span_style_runs_; }
 
@@ -71,6 +84,8 @@ class SpanBuilder {
 
  private:
   std::string text_;
+  std::optional<xstd::SharedString> given_text_;
+  std::size_t appended_ = 0;  // bytes of the pieces appended
   std::vector<style::SpanStyleRun> span_style_runs_;
   std::vector<style::TextStyleRefinement> text_styles_;
   std::vector<SpanLink> span_links_;
