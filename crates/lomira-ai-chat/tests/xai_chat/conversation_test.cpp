@@ -212,6 +212,109 @@ TEST_F(Replying, HowAReplyEnds) {
   }
 }
 
+// However a provider's reply ends, the thread keeps what the user read: the
+// text that came before the output limit, a refusal or an error (and a
+// refusal's explanation when no text came), nothing when the service
+// refused the request; and the toast says why, in each family's words.
+TEST_F(Replying, EachFamilysEndingLeavesTheReplyAsTheThreadShowedIt) {
+  const auto anthropic_event = [](std::string_view type, std::string_view members) {
+    return fmt::format("event: {0}\ndata: {{\"type\":\"{0}\"{1}}}\n\n", type, members);
+  };
+  const std::string anthropic_start = anthropic_event(
+      "message_start", R"(,"message":{"id":"msg_a","type":"message","role":"assistant","model":"claude-opus-4-5",)"
+                       R"("content":[],"stop_reason":null,"usage":{"input_tokens":8,"output_tokens":1}})");
+  const auto anthropic_text = [&](std::string_view text) {
+    return anthropic_event("content_block_start", R"(,"index":0,"content_block":{"type":"text","text":""})") +
+           anthropic_event("content_block_delta",
+                           fmt::format(R"(,"index":0,"delta":{{"type":"text_delta","text":"{}"}})", text)) +
+           anthropic_event("content_block_stop", R"(,"index":0)");
+  };
+  const auto anthropic_end = [&](std::string_view stop_reason, std::string_view details = "") {
+    return anthropic_event("message_delta", fmt::format(R"(,"delta":{{"stop_reason":"{}","stop_sequence":null{}}},)"
+                                                        R"("usage":{{"output_tokens":15}})",
+                                                        stop_reason, details)) +
+           anthropic_event("message_stop", "");
+  };
+  const std::string explanation =
+      R"(,"stop_details":{"type":"refusal","category":"cyber","explanation":"This request asks for malware."})";
+  const auto gemini = [](std::string_view text, std::string_view finish = "") {
+    return fmt::format(R"(data: {{"candidates":[{{"content":{{"parts":[{{"text":"{}"}}],"role":"model"}},"index":0{}}}]}})"
+                       "\r\n\r\n",
+                       text, finish.empty() ? "" : fmt::format(R"(,"finishReason":"{}")", finish));
+  };
+  const auto completion_end = [](std::string_view finish) {
+    return fmt::format(R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{}},"finish_reason":"{}"}}]}})"
+                       "\n\n",
+                       finish);
+  };
+  const std::string gemini_path = "/v1beta/models/gemini-2.5-flash:streamGenerateContent";
+
+  struct Case {
+    std::string_view label;
+    Offered offered;
+    std::string path;
+    Reply reply;
+    std::string stored;  // the reply's stored content, "NULL" for none
+    std::string toast;
+  };
+  const Offered anthropic = catalogued(Member::Anthropic, "claude-opus-4-5");
+  const Offered google = catalogued(Member::GoogleAI, "gemini-2.5-flash");
+  const Case cases[] = {
+      {"Anthropic: the output limit", anthropic, "/v1/messages",
+       Reply::event_stream({anthropic_start + anthropic_text("The first half") + anthropic_end("max_tokens")}),
+       R"("The first half")", "The reply was cut short: max_tokens"},
+      {"Anthropic: a paused turn", anthropic, "/v1/messages",
+       Reply::event_stream({anthropic_start + anthropic_text("Searching") + anthropic_end("pause_turn")}),
+       R"("Searching")", "The reply was cut short: pause_turn"},
+      {"Anthropic: a refusal after some text", anthropic, "/v1/messages",
+       Reply::event_stream({anthropic_start + anthropic_text("I won't") + anthropic_end("refusal", explanation)}),
+       R"("I won't")", "The reply was stopped: refusal (This request asks for malware.)"},
+      {"Anthropic: a refusal with no text keeps its explanation as the reply", anthropic, "/v1/messages",
+       Reply::event_stream({anthropic_start + anthropic_end("refusal", explanation)}),
+       R"("This request asks for malware.")", "The reply was stopped: refusal (This request asks for malware.)"},
+      {"Anthropic: an error event after some text", anthropic, "/v1/messages",
+       Reply::event_stream({anthropic_start + anthropic_text("Start") +
+                            anthropic_event("error", R"(,"error":{"type":"overloaded_error","message":"Overloaded"})")}),
+       R"("Start")", "Overloaded"},
+      {"Google AI: the output limit", google, gemini_path,
+       Reply::event_stream({gemini("The first half"), gemini("", "MAX_TOKENS")}), R"("The first half")",
+       "The reply was cut short: MAX_TOKENS"},
+      {"Google AI: an error object between the events", google, gemini_path,
+       Reply::event_stream({gemini("Part one"),
+                            "{\n  \"error\": {\n    \"code\": 500,\n    \"message\": \"An internal error has occurred.\",\n"
+                            "    \"status\": \"INTERNAL\"\n  }\n}\n"}),
+       R"("Part one")", "An internal error has occurred."},
+      {"Google AI: an error array as the whole body of a 200 reply", google, gemini_path,
+       Reply::event_stream({"[{\n  \"error\": {\n    \"code\": 429,\n    \"message\": \"Resource has been exhausted.\",\n"
+                            "    \"status\": \"RESOURCE_EXHAUSTED\"\n  }\n}\n]"}),
+       "NULL", "Resource has been exhausted."},
+      {"Google AI: a refused key, its error in the array form", google, gemini_path,
+       Reply::json(400, R"([{"error":{"code":400,"message":"API key not valid. Please pass a valid API key.",)"
+                        R"("status":"INVALID_ARGUMENT"}}])"),
+       "NULL", "API key not valid. Please pass a valid API key."},
+      {"chat completions: the output limit", lm_studio(), "/v1/chat/completions",
+       Reply::event_stream({completion_event("The first half"), completion_end("length"), kCompletionDone}),
+       R"("The first half")", "The reply was cut short: length"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto threads = open({c.offered});
+    server.route("POST", c.path, c.reply);
+    const std::size_t shown_before = toasts().size();
+    type(std::string(c.label));
+    send();
+    ASSERT_TRUE(serve_until_shown(threads[0], 2));
+    const std::int64_t reply_id = messages(threads[0])[1].id;
+    ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+    EXPECT_EQ(stored_json(message(threads[0], reply_id)->content), c.stored) << "shown";
+    EXPECT_TRUE(f.serve_until_stored(
+        reads(fmt::format("SELECT coalesce(content, 'NULL') FROM messages WHERE id = {}", reply_id), {c.stored})))
+        << "stored";
+    ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return toasts(app).size() > shown_before; }));
+    EXPECT_EQ(toasts().back(), c.toast);
+  }
+}
+
 // A reply that goes on past the limit a reply may hold: what came up to the
 // limit is shown and stored, a toast says why it ends there, and the
 // connection closes without waiting for the rest.

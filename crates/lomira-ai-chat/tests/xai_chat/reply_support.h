@@ -146,14 +146,16 @@ class Replies : public ::testing::Test {
                                                     .is_enabled = true}};
   }
   // OpenAI on the server with a key; `model_id` from its catalogue.
-  Offered open_ai(std::string_view model_id) const {
-    Provider provider(Member::OpenAI, client);
+  Offered open_ai(std::string_view model_id) const { return catalogued(Member::OpenAI, model_id); }
+  // `member` on the server with a key; `model_id` from its catalogue.
+  Offered catalogued(Member member, std::string_view model_id) const {
+    Provider provider(member, client);
     provider.set_api_base_(xstd::SharedString(server.url("")));
     provider.set_api_key_(xstd::SharedString("test-key"));
     for (const auto& model : provider.models()) {
       if (model.id() == model_id) return Offered{provider, model};
     }
-    ADD_FAILURE() << "no OpenAI model " << model_id;
+    ADD_FAILURE() << "no model " << model_id << " of " << provider.id().view();
     return Offered{provider, ai::api::LanguageModel{}};
   }
 
