@@ -73,15 +73,21 @@ zuda::components::Div Resizable::render(zuda::window::Window&, zuda::app::App& a
   }
   if (recorded) style.flex_basis = geometry::Length(*recorded);
 
-  // Every frame the panel tells the group where it was laid out.
+  // Every frame the panel tells the group where it was laid out. Only a
+  // change is news: the group renders again for it (its flex basis), while
+  // a frame that laid the panel out as before leaves the group, and all it
+  // holds, to replay.
   zuda::components::Canvas<bool> recorder = zuda::components::canvas<bool>(
       [group = *state_.group, ix, axis = state_.axis, min, max](const geometry::Bounds<Pixels>& bounds,
                                                                 zuda::window::Window&, zuda::app::App& app) {
         (void)group.update(app, [&](ResizableGroup& owner, zuda::entity::Context<ResizableGroup>& cx) {
           ResizableGroupState& state = owner.state_mut();
+          if (ix >= state.panels.size() || ix >= state.sizes.size()) return;
           const Pixels extent = geometry::is_horizontal(axis) ? bounds.size.width : bounds.size.height;
-          if (ix < state.sizes.size()) state.sizes[ix] = extent;
-          if (ix < state.panels.size()) state.panels[ix] = ResizablePanelRecord{extent, min, max, bounds};
+          const ResizablePanelRecord record{extent, min, max, bounds};
+          if (state.sizes[ix] == extent && state.panels[ix] == record) return;
+          state.sizes[ix] = extent;
+          state.panels[ix] = record;
           cx.notify();
         });
         return true;

@@ -3,7 +3,10 @@
 #include <fmt/core.h>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "headless/resizable/resizable_group.h"
 #include "headless/resizable/resizable_handle.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/element/any_view.h"
+#include "zuda/element/into_element.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/styled_test_element.h"
@@ -126,10 +131,26 @@ TEST(ResizableEvent, ItsDebugFormNamesTheFormTheIndexAndTheSize) {
 // A group in a window
 //-----------------------------------------------------------------------------
 
+// A cached view counting its renders, showing what `content` gives (an
+// empty box without it).
+struct CountedView {
+  static constexpr std::string_view type_name = "headless::resizable::tests::CountedView";
+  std::function<zuda::element::AnyElement(App&)> content;
+  int renders = 0;
+
+  zuda::element::AnyElement render(Window&, Context<CountedView>& cx) {
+    ++renders;
+    if (content) return content(cx.app());
+    return zuda::element::into_any_element(zuda::components::div().size_full());
+  }
+};
+
 // A horizontal group 600 × 100 at the window's origin, created with the
 // first frame that asks for it, whose panels are rebuilt from `panels` in
-// every frame. Panel 0 holds a box counting the pointer moves over it; each
-// panel holds a probe whose global id leads to its handle's.
+// every frame its cached view renders. Panel 0 holds a box counting the
+// pointer moves over it; each panel holds a probe whose global id leads to
+// its handle's. Beside the group lies another cached view.
+
 class GroupScene {
  public:
   explicit GroupScene(std::vector<std::optional<float>> initial_sizes = {std::nullopt, std::nullopt, std::nullopt},
@@ -162,6 +183,11 @@ class GroupScene {
   std::vector<ResizableEvent> events;
   std::size_t moves_over_panel_0 = 0;
   std::vector<zuda::element::UniqueElementId> probes;
+  // The group's container width; the cached views holding the group and
+  // beside it.
+  float width = 600;
+  std::optional<Entity<CountedView>> holder;
+  std::optional<Entity<CountedView>> beside;
   zuda::testing::PointerScenario scenario{[this](Window&, App& app) { return build(app); }};
 
  private:
@@ -175,13 +201,23 @@ class GroupScene {
   }
 
   zuda::components::Div build(App& app) {
-    zuda::components::Div root = zuda::testing::box_at(0, 0, 600, 100);
+    zuda::components::Div root = zuda::testing::box_at(0, 0, width, 100);
     if (!with_group) return root;
     if (!group) {
+      holder = app.new_entity<CountedView>([this](Context<CountedView>&) {
+        return CountedView{.content = [this](App& app) { return filled_group(app); }};
+      });
+      beside = app.new_entity<CountedView>([](Context<CountedView>&) { return CountedView{}; });
       group = app.new_entity<ResizableGroup>([](Context<ResizableGroup>& cx) { return ResizableGroup("group", cx); });
       subscription = app.subscribe<ResizableEvent>(
           *group, [this](const Entity<ResizableGroup>&, const ResizableEvent& event, App&) { events.push_back(event); });
     }
+    return std::move(root)
+        .child(zuda::element::AnyView(*holder).cached(full_size()))
+        .child(zuda::element::AnyView(*beside).cached(full_size()));
+  }
+
+  zuda::element::AnyElement filled_group(App& app) {
     probes.assign(initial_sizes.size(), {});
     group->update(app, [&](ResizableGroup& owner, Context<ResizableGroup>&) {
       for (std::size_t ix = 0; ix < initial_sizes.size(); ++ix) {
@@ -194,7 +230,13 @@ class GroupScene {
         owner.child_(std::move(panel));
       }
     });
-    return std::move(root).child(*group);
+    return zuda::element::into_any_element(*group);
+  }
+
+  static std::shared_ptr<const zuda::style::StyleRefinement> full_size() {
+    auto style = std::make_shared<zuda::style::StyleRefinement>();
+    style->size.width = style->size.height = geometry::Length(geometry::relative(1.0f));
+    return style;
   }
 
   zuda::testing::StyledTestElement probe(std::size_t ix) {
@@ -267,6 +309,42 @@ TEST(ResizableGroup, APressOnAHandleSetsItsPressedFlagAndAReleaseClearsIt) {
   EXPECT_EQ(scene.handle_pressed(1), false);
 }
 
+TEST(ResizableGroup, AFrameThatLaysThePanelsOutAsBeforeLeavesWhatTheyHoldToReplay) {
+  GroupScene scene;
+  const auto renders = [&](const std::optional<Entity<CountedView>>& view) {
+    return scene.scenario.update([&](Window&, App& app) { return view->read(app).renders; });
+  };
+  // A frame drawn for the view beside the group, and nothing else.
+  const auto frame_for_the_view_beside = [&] {
+    scene.scenario.update([&](Window&, App& app) {
+      scene.beside->update(app, [](CountedView&, Context<CountedView>& cx) { cx.notify(); });
+    });
+    scene.scenario.frame();
+  };
+
+  frame_for_the_view_beside();
+  const int settled = renders(scene.holder);
+  const int beside = renders(scene.beside);
+  frame_for_the_view_beside();
+  frame_for_the_view_beside();
+  EXPECT_EQ(renders(scene.beside), beside + 2) << "each frame was drawn";
+  EXPECT_EQ(renders(scene.holder), settled) << "the panels recorded the bounds they already had";
+
+  // A narrower container lays the panels out anew: the group takes the new
+  // extents as its panels' sizes, renders once for them, and then rests.
+  scene.width = 450;
+  scene.scenario.redraw();
+  const int after_redraw = renders(scene.holder);
+  frame_for_the_view_beside();
+  EXPECT_EQ(renders(scene.holder), after_redraw + 1) << "the group renders at the new sizes";
+  frame_for_the_view_beside();
+  frame_for_the_view_beside();
+  EXPECT_EQ(renders(scene.holder), after_redraw + 1) << "laid out at those sizes, nothing changed";
+  const ResizableGroupState state = scene.group_state();
+  EXPECT_EQ(recorded_widths(state), (std::vector<float>{150, 150, 150}));
+  EXPECT_EQ(values(state.sizes), (std::vector<float>{150, 150, 150}));
+}
+
 TEST(ResizableGroup, TheFirstPanelHasNoHandle) {
   GroupScene scene({std::nullopt});
   EXPECT_EQ(scene.group_state().sizes.size(), 1u);
@@ -291,6 +369,8 @@ TEST(ResizableGroup, DroppingTheOwnersHandleReleasesTheGroupAndItsPanels) {
   ASSERT_EQ(scene.events.size(), 1u);
 
   scene.group.reset();
+  scene.holder.reset();
+  scene.beside.reset();
   scene.with_group = false;
   scene.scenario.redraw();
   EXPECT_EQ(scene.scenario.update([](Window&, App& app) { return app.entity_manager().stored_count(); }), before);
