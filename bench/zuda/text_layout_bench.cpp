@@ -1,13 +1,16 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "zuda/line/line_box_state_cache.h"
 #include "zuda/testing/fake_text_system.h"
 #include "zuda/text_system/text_shaper.h"
 
@@ -110,5 +113,33 @@ void BM_ShapeAndWrapHitFrame(benchmark::State& state) {
   state.counters["allocations_per_line"] = static_cast<double>(allocations) / lines;
 }
 BENCHMARK(BM_ShapeAndWrapHitFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame that replays what the previous one laid out, as a cached view
+// does: every line's key is carried over by its index, none is asked for.
+// The argument is the bytes of each line (a paragraph, or one of the pieces
+// a long reply is cut into); the lines hold 256 KB in all.
+void BM_ReplayLineLayoutsFrame(benchmark::State& state) {
+  const auto line_bytes = static_cast<std::size_t>(state.range(0));
+  Frame frame;
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t at = 0; lines.size() * line_bytes < 256 * 1024; ++at) {
+    const std::string& paragraph = frame.lines[at % frame.lines.size()];
+    line.append(paragraph, 0, std::min(paragraph.size(), line_bytes - line.size()));
+    if (line.size() == line_bytes) lines.push_back(std::exchange(line, {}));
+  }
+  frame.lines = std::move(lines);
+  zuda::line::LineBoxStateCache& cache = frame.shaper.line_box_state_cache();
+  frame.shape_all();
+  const std::size_t laid_out = cache.line_layout_index();
+  cache.finish_frame();
+  for (auto _ : state) {
+    cache.reuse_layouts({0, laid_out});
+    cache.finish_frame();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(laid_out));
+  state.SetBytesProcessed(state.iterations() * 256 * 1024);
+}
+BENCHMARK(BM_ReplayLineLayoutsFrame)->ArgName("line_bytes")->Arg(160)->Arg(16 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -61,7 +61,8 @@ OwnedLineCacheKey::OwnedLineCacheKey(xstd::SharedString text, const LineCacheKey
     : text_(std::move(text)),
       wrap_width_(key.wrap_width),
       line_clamp_(key.line_clamp),
-      overflow_wrap_(key.overflow_wrap) {
+      overflow_wrap_(key.overflow_wrap),
+      hash_(key.hash()) {
   for (const FontRange& run : key.font_runs) font_runs_.push_back(run);
   if (key.span_element_layouts) {
     span_element_layouts_.emplace();

@@ -63,6 +63,7 @@ TEST_F(LineBoxStateCacheTest, EveryKeyFieldCounts) {
   const OwnedLineCacheKey owned(xstd::SharedString("hello"), base);
   EXPECT_EQ(owned.as_line_cache_key(), base);
   EXPECT_EQ(owned.as_line_cache_key().hash(), base.hash());
+  EXPECT_EQ(owned.hash(), base.hash()) << "the hash it keeps";
 
   lay_out_key(base);
   const struct {

@@ -64,8 +64,9 @@ class LineBoxStateCache {
       std::optional<style::OverflowWrap> overflow_wrap);
 
   // Carries the lines of `range` of the previous frame's used keys into the
-  // current frame; the keys are listed even when their lines are gone. A
-  // range outside the previous frame's keys stops the program.
+  // current frame; the keys are listed even when their lines are gone. Each
+  // line costs the same whatever its length: its text is not read. A range
+  // outside the previous frame's keys stops the program.
   void reuse_layouts(xstd::Range range);
 
   // Forgets the current frame's used keys from `line_layout_index` on (their

@@ -4,7 +4,10 @@
 // is shaped and wrapped. A look-up builds the borrowed LineCacheKey over the
 // caller's own text, runs and inline elements; the cache keeps an
 // OwnedLineCacheKey, made only on a miss. Both hash and compare through the
-// borrowed view (`as_line_cache_key`), so a hit allocates nothing.
+// borrowed view (`as_line_cache_key`), so a hit allocates nothing. An owned
+// key keeps its hash, and a key is equal to itself without comparing: a
+// frame that replays its lines carries each owned key into the next frame's
+// table without reading its text again.
 //
 // Floats (sizes, widths, bounds) compare as numbers; they hash by their bits.
 
@@ -48,6 +51,8 @@ class OwnedLineCacheKey {
   OwnedLineCacheKey(xstd::SharedString text, const LineCacheKey& key);
 
   LineCacheKey as_line_cache_key() const;
+  // as_line_cache_key().hash(), computed once.
+  std::uint64_t hash() const { return hash_; }
 
  private:
   xstd::SharedString text_;
@@ -56,6 +61,7 @@ class OwnedLineCacheKey {
   std::optional<geometry::Pixels> wrap_width_;
   std::optional<std::size_t> line_clamp_;
   std::optional<style::OverflowWrap> overflow_wrap_;
+  std::uint64_t hash_;
 };
 
 // Transparent hashing and equality over shared owned keys and borrowed ones,
@@ -64,7 +70,7 @@ struct LineCacheKeyHash {
   using is_transparent = void;
   std::size_t operator()(const LineCacheKey& key) const { return static_cast<std::size_t>(key.hash()); }
   std::size_t operator()(const std::shared_ptr<const OwnedLineCacheKey>& key) const {
-    return static_cast<std::size_t>(key->as_line_cache_key().hash());
+    return static_cast<std::size_t>(key->hash());
   }
 };
 
@@ -73,6 +79,10 @@ struct LineCacheKeyEqual {
   template <typename A, typename B>
   bool operator()(const A& a, const B& b) const {
     return view(a) == view(b);
+  }
+  bool operator()(const std::shared_ptr<const OwnedLineCacheKey>& a,
+                  const std::shared_ptr<const OwnedLineCacheKey>& b) const {
+    return a == b || (a->hash() == b->hash() && view(a) == view(b));
   }
 
  private:
