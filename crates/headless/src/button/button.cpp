@@ -50,7 +50,11 @@ zuda::components::Div Button::render(zuda::window::Window&, zuda::app::App&) {
   ButtonState state = state_.take();
   state.style.on_style_(state.on_style);
   const bool focusable = state.interactivity.is_focusable();
-  if (state.disabled) drop_input_listeners(state.interactivity);
+  if (state.disabled) {
+    drop_input_listeners(state.interactivity);
+    // Tab passes over what cannot be acted on.
+    state.interactivity.tab_stop = false;
+  }
 
   zuda::components::Div box = zuda::components::div_from_interactivity(std::move(state.interactivity));
   box.style().refine_style_(state.style);

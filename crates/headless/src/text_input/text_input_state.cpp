@@ -30,7 +30,8 @@ bool LineBoxesSource::has_style_of(const LineBoxesSource& other) const {
 TextInputState::TextInputState(zuda::window::Window& window, zuda::app::App& app)
     : history(kHistoryGroupInterval, kHistoryMaxLen,
               [dispatcher = app.foreground_executor().dispatcher()] { return dispatcher->now(); }),
-      focus_handle(app.new_focus_handle()),
+      // A text input is always a stop of the tab order.
+      focus_handle(app.new_focus_handle().tab_stop(true)),
       window_handle(window.handle()),
       text_selection(zuda::util::make_shared_cell<xsystem::xtext::TextSelection>()),
       text_cursor(app.new_entity<xsystem::xtext::TextCursor>(

@@ -82,10 +82,13 @@ Div cta_content(const char* title, const lomira_ui::xtheme::Theme& theme) {
 // A link with `id` and `label` that runs `on_click`.
 template <typename F>
 auto card_link(const char* id, const char* label, F on_click, App& app) {
-  return lomira_ui::components::link(app)
-      .child(xstd::SharedString::from_static(label))
-      .stateful(xstd::SharedString::from_static(id))
-      .on_click(std::move(on_click));
+  auto link = lomira_ui::components::link(app)
+                  .child(xstd::SharedString::from_static(label))
+                  .stateful(xstd::SharedString::from_static(id))
+                  .on_click(std::move(on_click));
+  link.interactivity().focusable = true;
+  link.interactivity().tab_stop = true;
+  return link;
 }
 
 }  // namespace

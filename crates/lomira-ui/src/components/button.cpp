@@ -23,6 +23,9 @@ zuda::element::AnyElement Button::render(zuda::window::Window&, zuda::app::App& 
 Button button_stateful(zuda::element::ElementId id) {
   headless::button::ButtonState state;
   state.interactivity.element_id = std::move(id);
+  // Every kit button is reached with Tab, where it is drawn.
+  state.interactivity.focusable = true;
+  state.interactivity.tab_stop = true;
   return Button(std::move(state));
 }
 

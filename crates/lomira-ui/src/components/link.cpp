@@ -6,6 +6,8 @@
 #include "lomira_ui/xtheme/theme.h"
 #include "radix_themes/components/button/xstyle.h"
 #include "radix_themes/typography/inline_typography.h"
+#include "radix_themes/xtheme/color_setting.h"
+#include "radix_themes/xtheme/focus_ring.h"
 #include "radix_themes/xtheme/theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -30,6 +32,11 @@ zuda::style::TextStyleRefinement link_text_style(std::optional<std::uint8_t> rol
 zuda::components::Div link_color_variant(std::uint8_t role, zuda::app::App& app) {
   zuda::components::Div box = zuda::components::div();
   box.style().text = link_text_style(role, app);
+  // The ring shows only on a link made focusable.
+  if (!is_quillet(app)) {
+    box.interactivity().focus_style = zuda::components::StyleBox(radix_themes::xtheme::refine_focused_polychromy(
+        {}, std::nullopt, radix_themes::xtheme::color_variant_setting(role), app.global<radix_themes::xtheme::Theme>()));
+  }
   return std::move(box).hover([](zuda::style::StyleRefinement style) {
     style.mouse_cursor = zuda::style::CursorStyle::PointingHand;
     return style;

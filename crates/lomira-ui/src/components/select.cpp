@@ -30,6 +30,8 @@ zuda::element::AnyElement SelectTrigger::render(zuda::window::Window&, zuda::app
 SelectTrigger select_trigger_stateful(zuda::element::ElementId id) {
   SelectTrigger trigger;
   trigger.interactivity().element_id = std::move(id);
+  trigger.interactivity().focusable = true;
+  trigger.interactivity().tab_stop = true;
   return trigger;
 }
 

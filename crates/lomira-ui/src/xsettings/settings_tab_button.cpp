@@ -24,6 +24,8 @@ zuda::element::AnyElement SettingsTabButton::render(zuda::window::Window&, zuda:
 SettingsTabButton settings_tab_button_stateful(xstd::SharedString id) {
   SettingsTabButton button = settings_tab_button();
   button.interactivity().element_id = zuda::element::ElementId(std::move(id));
+  button.interactivity().focusable = true;
+  button.interactivity().tab_stop = true;
   return button;
 }
 

@@ -42,11 +42,15 @@ AnyElement SidebarResizable::render(zuda::window::Window&, zuda::app::App& app) 
     style.display = xlayout::Display::Flex;
     style.flex_direction = xlayout::FlexDirection::Row;
     style.position = xlayout::Position::Relative;
-    group.child_(headless::resizable::resizable()
-                     .set_initial_size(sidebar_width_)
-                     .set_min(geometry::px(0))
-                     .set_max(headless::resizable::kUnboundedPanelSize)
-                     .child(std::move(sidebar_)));
+    // A closed sidebar draws nothing: what it holds is out of sight, and out
+    // of the tab order.
+    const bool closed = !is_animating_ && sidebar_width_.value <= 0.0f;
+    headless::resizable::Resizable panel = headless::resizable::resizable()
+                                               .set_initial_size(sidebar_width_)
+                                               .set_min(geometry::px(0))
+                                               .set_max(headless::resizable::kUnboundedPanelSize);
+    if (!closed) panel = std::move(panel).child(std::move(sidebar_));
+    group.child_(std::move(panel));
     for (headless::resizable::Resizable& panel : content_resizables_) group.child_(std::move(panel));
     if (is_animating_ || remembers_another_width(group.state(), sidebar_width_)) {
       group.state_mut().panels.clear();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "zuda/components/interactivity.h"
 #include "zuda/element/unique_element_id.h"
 #include "zuda/window/frame.h"
 
@@ -60,6 +61,24 @@ std::size_t element_count(const window::Window& window, IdPath ids) {
   const window::Frame& frame = window.rendered_frame();
   return static_cast<std::size_t>(std::ranges::count_if(
       frame.hitbox_inserters, [&](const element::UniqueElementId& inserter) { return ends_with(inserter, path); }));
+}
+
+std::vector<element::ElementId> focused_element_ids(const window::Window& window) {
+  const std::optional<focus::FocusId> focused = window.focused();
+  if (!focused) return {};
+  const window::Frame& frame = window.rendered_frame();
+  const xstd::TypeId interactive = xstd::TypeId::of<components::ElementState>();
+  for (const window::ElementStateKey& key : frame.accessed_element_states) {
+    if (key.type != interactive) continue;
+    const auto found = frame.element_states.find(key);
+    if (found == frame.element_states.end()) continue;
+    const auto* state = found->second.downcast<std::optional<components::ElementState>>();
+    if (state && *state && (*state)->focus_handle && (*state)->focus_handle->focus_id() == *focused) {
+      const std::span<const element::ElementId> ids = key.id.ids();
+      return {ids.begin(), ids.end()};
+    }
+  }
+  return {};
 }
 
 }  // namespace zuda::testing

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "lomira_ai_chat/ai_chat/xconversation_input/xbutton.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/components/div.h"
 #include "zuda/element/any_view.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/view.h"
@@ -18,10 +20,15 @@ void cover_pane(zuda::style::StyleRefinement& style) {
   style.inset.top = style.inset.right = style.inset.bottom = style.inset.left = geometry::Length(geometry::px(0.0f));
 }
 
+// The page over the pane, its controls one tab group after the sidebar's.
 template <typename Section>
 zuda::element::AnyElement shown(const zuda::Entity<Section>& section, zuda::App& app) {
   section.update(app, [](Section& page, zuda::Context<Section>&) { cover_pane(page.style); });
-  return zuda::element::into_any_element(zuda::element::AnyView(section));
+  zuda::components::Div pane = zuda::components::div().size_full();
+  pane.style().position = zuda::style::Position::Relative;
+  pane.interactivity().tab_group = true;
+  pane.interactivity().tab_index = xconversation_input::kContentTabGroup;
+  return zuda::element::into_any_element(std::move(pane).child(zuda::element::AnyView(section)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lomira_ai_chat/ai_chat/ai_chat_sidebar/compute_conversation_previews.h"
 #include "lomira_ai_chat/ai_chat/conversation_preview_button.h"
 #include "lomira_ai_chat/ai_chat/xconversation/conversation_provider_icon.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/xbutton.h"
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -163,6 +164,8 @@ zuda::element::AnyElement AIChatSidebar::render(Window&, Context<AIChatSidebar>&
   style.display = xlayout::Display::Flex;
   style.flex_direction = xlayout::FlexDirection::Column;
   root.size_full_();
+  root.interactivity().tab_group = true;
+  root.interactivity().tab_index = xconversation_input::kSidebarTabGroup;
   style.gap.width = style.gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(theme.space_scale()[1]));
   style.border_widths.right = geometry::AbsoluteLength(geometry::px(1.0f));
   style.border_color = theme.border_color();

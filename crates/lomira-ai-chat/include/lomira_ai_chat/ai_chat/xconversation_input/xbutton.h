@@ -5,8 +5,12 @@
 //   xbutton("WebSearch").child(Icon::WorldSearch)   a pill in the accent role
 //   xreasoning_button(provider, model, effort, …)   the reasoning level
 //
-// Every control of the rows is a tab stop of index 10, after the title
-// bar's (0); as_tab_stop makes one.
+// Every control of the rows is a tab stop of index 10 within the content
+// pane's group, after the page's own controls; as_tab_stop makes one.
+//
+// The chat window's tab order follows its reading order: the title bar's
+// buttons (index 0, with the toasts below them), the sidebar's group, then
+// the content pane's.
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +32,9 @@ namespace lomira_ai_chat::ai_chat::xconversation_input {
 
 // The tab index of the text area and of every control of the inputs' rows.
 inline constexpr std::int64_t kInputTabIndex = 10;
+// The tab groups of the sidebar and of the content pane.
+inline constexpr std::int64_t kSidebarTabGroup = 5;
+inline constexpr std::int64_t kContentTabGroup = 10;
 
 // Focusable, a tab stop, with `tab_index`.
 void as_tab_stop(zuda::components::Interactivity& interactivity, std::int64_t tab_index = kInputTabIndex);

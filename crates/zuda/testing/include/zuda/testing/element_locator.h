@@ -55,4 +55,9 @@ std::optional<geometry::Bounds<geometry::Pixels>> element_bounds(const window::W
 // `ids`: for waiting until one shows or goes, which fails nothing.
 std::size_t element_count(const window::Window& window, IdPath ids);
 
+// The id path of the focused element when it is one that made its own focus
+// handle (a focusable element with an id); empty when nothing is focused or
+// the focused handle was given to the element by its owner (a text input's).
+std::vector<element::ElementId> focused_element_ids(const window::Window& window);
+
 }  // namespace zuda::testing
