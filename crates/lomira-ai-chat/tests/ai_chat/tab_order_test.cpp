@@ -1,22 +1,21 @@
 // The chat window by Tab alone: on each page the focus visits every enabled
-// control once, in reading order, and comes back round to the first.
+// control once, in reading order (the title bar, the toasts below it, the
+// sidebar, then the page), and comes back round to the first.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-
 #include "chat_window_support.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "operations_support.h"
+#include "tab_round.h"
 #include "zuda/focus/focus_id.h"
-#include "zuda/testing/element_locator.h"
 
 namespace lomira_ai_chat::ai_chat {
 namespace {
@@ -26,62 +25,94 @@ using tests::execute;
 using tests::run;
 using zuda::App;
 
-// Conversations an earlier run stored, named `names` in order.
-ChatWindowScene::Seed stored(std::vector<std::string> names) {
-  return [names = std::move(names)](testing::ChatApp& f) {
-    std::vector<std::string> statements;
-    for (const std::string& name : names) statements.push_back("INSERT INTO conversations (name) VALUES ('" + name + "')");
-    run(f, execute(std::move(statements)));
-  };
+zuda::element::ElementId entry(int id) {
+  return zuda::element::ElementId(std::string("ConversationPreviewButton-") + std::to_string(id));
 }
 
-// The focused control's name: the last id of its path, or the name of the
-// text input whose handle has the focus; "" with nothing focused.
-std::string focused_name(ChatWindowScene& w) {
-  return w.in_window([&](zuda::window::Window& window, App& app) -> std::string {
-    const auto focused = window.focused();
-    if (!focused) return "";
-    const xai_chat::AIChatWindowState& state = w.state->read(app);
-    const std::map<std::string, zuda::focus::FocusId> inputs = {
-        {"Input", state.conversation_input_text_area.read(app).focus_handle().focus_id()},
-        {"Search",
-         w.view->read(app).sidebar.read(app).search_text_field.read(app).state()->borrow()->focus_handle.focus_id()},
-    };
-    for (const auto& [name, id] : inputs) {
-      if (id == *focused) return name;
-    }
-    const std::vector<zuda::element::ElementId> ids = zuda::testing::focused_element_ids(window);
-    if (ids.empty()) return "?";
-    // A list's entry (an integer id) is named by the element around it.
-    const bool numbered = ids.back().debug_text().starts_with("Integer") && ids.size() >= 2;
-    std::string name = (numbered ? ids[ids.size() - 2] : ids.back()).debug_text();
-    if (name.starts_with("Name(\"") && name.ends_with("\")")) name = name.substr(6, name.size() - 8);
-    return name;
-  });
-}
-
-// The names Tab visits from nothing focused until the focus comes back to
-// the first one.
 std::vector<std::string> tab_round(ChatWindowScene& w) {
-  std::vector<std::string> visited;
-  for (int presses = 0; presses < 80; ++presses) {
-    w.key("tab");
-    std::string name = focused_name(w);
-    if (!visited.empty() && name == visited.front()) return visited;
-    visited.push_back(std::move(name));
-  }
-  ADD_FAILURE() << "Tab did not come back round: " << fmt::format("{}", fmt::join(visited, ", "));
-  return visited;
+  return tests::tab_round([&] { w.key("tab"); },
+                          [&] {
+                            return w.in_window([&](zuda::window::Window& window, App& app) {
+                              const xai_chat::AIChatWindowState& state = w.state->read(app);
+                              const auto& sidebar = w.view->read(app).sidebar.read(app);
+                              const std::map<zuda::focus::FocusId, std::string> inputs = {
+                                  {state.conversation_input_text_area.read(app).focus_handle().focus_id(), "Input"},
+                                  {sidebar.search_text_field.read(app).state()->borrow()->focus_handle.focus_id(),
+                                   "Search"},
+                              };
+                              return tests::focused_control(window, inputs);
+                            });
+                          });
 }
 
-TEST(TabOrder, Print) {
-  ChatWindowScene w(stored({"Alpha", "Beta"}));
-  fmt::print("welcome: {}\n", fmt::join(tab_round(w), ", "));
+// Two stored conversations; the first has three threads, each a question
+// and its answer, one of them holding a code block.
+void seed(testing::ChatApp& f) {
+  std::vector<std::string> statements = {"INSERT INTO conversations (name) VALUES ('Trio')",
+                                         "INSERT INTO conversations (name) VALUES ('Solo')"};
+  for (int thread = 1; thread <= 3; ++thread) {
+    statements.push_back("INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')");
+    const std::string id = std::to_string(thread);
+    statements.push_back("INSERT INTO messages (thread_id, role, content) VALUES (" + id + ", 'User', '\"Hi\"')");
+    const std::string answer = thread == 2 ? R"("Here:\n\n```\nx = 1\n```\n")" : R"("Hello")";
+    statements.push_back("INSERT INTO messages (thread_id, role, content) VALUES (" + id + ", 'Assistant', '" +
+                         answer + "')");
+  }
+  run(f, execute(std::move(statements)));
+}
+
+void open_sidebar(ChatWindowScene& w) {
   w.click({"Sidebar"});
-  ASSERT_TRUE(w.serve_until([&] { return w.shown({zuda::element::ElementId(std::string("ConversationPreviewButton-2"))}); }));
-  fmt::print("sidebar: {}\n", fmt::join(tab_round(w), ", "));
-  w.click({"Start Conversation"});
-  fmt::print("new: {}\n", fmt::join(tab_round(w), ", "));
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.shown({entry(2), std::size_t{2}}) && w.bounds({entry(2), std::size_t{2}})->size.width.value >= 260.0f;
+  }));
+}
+
+TEST(TabOrder, EachPageOfTheChatWindowInReadingOrder) {
+  const std::vector<std::string> bar = {"Sidebar", "NewConversation", "ThemeMode", "Settings"};
+  const std::vector<std::string> sidebar = {"Search", "ConversationPreviewButton-2", "ConversationPreviewButton-1"};
+  const auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Page {
+    const char* name;
+    std::function<void(ChatWindowScene&)> open;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Page> pages = {
+      {"welcome, the sidebar closed", [](ChatWindowScene&) {},
+       join({bar, {"Start Conversation", "Open Settings"}})},
+      {"welcome, the sidebar open", [](ChatWindowScene& w) { open_sidebar(w); },
+       join({bar, sidebar, {"Start Conversation", "Open Settings"}})},
+      {"new conversation",
+       [](ChatWindowScene& w) {
+         open_sidebar(w);
+         w.click({"Start Conversation"});
+       },
+       join({bar, sidebar, {}})},
+      {"a conversation with three threads",
+       [](ChatWindowScene& w) {
+         open_sidebar(w);
+         w.click({entry(1), std::size_t{1}});
+         ASSERT_TRUE(w.serve_until([&] { return w.shown({"RegenerateMessage"}); }));
+       },
+       join({bar, sidebar, {}})},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    ChatWindowScene w(seed);
+    page.open(w);
+    if (::testing::Test::HasFatalFailure()) return;
+    // From nothing focused, as a user who has not yet pressed a key.
+    w.in_window([](zuda::window::Window& window, App&) {
+      window.blur();
+      return 0;
+    });
+    w.settle();
+    EXPECT_THAT(tab_round(w), ::testing::ElementsAreArray(page.expected));
+  }
 }
 
 }  // namespace
