@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,7 +45,7 @@ std::vector<std::string> tab_round(ChatWindowScene& w) {
 }
 
 // Two stored conversations; the first has three threads, each a question
-// and its answer, one of them holding a code block.
+// and its answer.
 void seed(testing::ChatApp& f) {
   std::vector<std::string> statements = {"INSERT INTO conversations (name) VALUES ('Trio')",
                                          "INSERT INTO conversations (name) VALUES ('Solo')"};
@@ -54,9 +53,7 @@ void seed(testing::ChatApp& f) {
     statements.push_back("INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')");
     const std::string id = std::to_string(thread);
     statements.push_back("INSERT INTO messages (thread_id, role, content) VALUES (" + id + ", 'User', '\"Hi\"')");
-    const std::string answer = thread == 2 ? R"("Here:\n\n```\nx = 1\n```\n")" : R"("Hello")";
-    statements.push_back("INSERT INTO messages (thread_id, role, content) VALUES (" + id + ", 'Assistant', '" +
-                         answer + "')");
+    statements.push_back("INSERT INTO messages (thread_id, role, content) VALUES (" + id + ", 'Assistant', '\"Hello\"')");
   }
   run(f, execute(std::move(statements)));
 }
@@ -68,51 +65,67 @@ void open_sidebar(ChatWindowScene& w) {
   }));
 }
 
-TEST(TabOrder, EachPageOfTheChatWindowInReadingOrder) {
-  const std::vector<std::string> bar = {"Sidebar", "NewConversation", "ThemeMode", "Settings"};
-  const std::vector<std::string> sidebar = {"Search", "ConversationPreviewButton-2", "ConversationPreviewButton-1"};
-  const auto join = [](std::vector<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-  };
-  struct Page {
-    const char* name;
-    std::function<void(ChatWindowScene&)> open;
-    std::vector<std::string> expected;
-  };
-  const std::vector<Page> pages = {
-      {"welcome, the sidebar closed", [](ChatWindowScene&) {},
-       join({bar, {"Start Conversation", "Open Settings"}})},
-      {"welcome, the sidebar open", [](ChatWindowScene& w) { open_sidebar(w); },
-       join({bar, sidebar, {"Start Conversation", "Open Settings"}})},
-      {"new conversation",
-       [](ChatWindowScene& w) {
-         open_sidebar(w);
-         w.click({"Start Conversation"});
-       },
-       join({bar, sidebar, {}})},
-      {"a conversation with three threads",
-       [](ChatWindowScene& w) {
-         open_sidebar(w);
-         w.click({entry(1), std::size_t{1}});
-         ASSERT_TRUE(w.serve_until([&] { return w.shown({"RegenerateMessage"}); }));
-       },
-       join({bar, sidebar, {}})},
-  };
-  for (const Page& page : pages) {
-    SCOPED_TRACE(page.name);
-    ChatWindowScene w(seed);
-    page.open(w);
-    if (::testing::Test::HasFatalFailure()) return;
-    // From nothing focused, as a user who has not yet pressed a key.
-    w.in_window([](zuda::window::Window& window, App&) {
-      window.blur();
-      return 0;
-    });
-    w.settle();
-    EXPECT_THAT(tab_round(w), ::testing::ElementsAreArray(page.expected));
-  }
+// The title bar's buttons before the page's own, and the sidebar's.
+const std::vector<std::string> kBar = {"Sidebar", "NewConversation", "ThemeMode", "Settings"};
+const std::vector<std::string> kSidebar = {"Search", "ConversationPreviewButton-2", "ConversationPreviewButton-1"};
+
+std::vector<std::string> join(const std::vector<std::vector<std::string>>& parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// From nothing focused, as a user who has not pressed a key yet.
+std::vector<std::string> tab_round_from_nothing(ChatWindowScene& w) {
+  w.in_window([](zuda::window::Window& window, App&) {
+    window.blur();
+    return 0;
+  });
+  w.settle();
+  return tab_round(w);
+}
+
+TEST(TabOrder, TheWelcomePageWithTheSidebarClosedAndOpen) {
+  ChatWindowScene w(seed);
+  const std::vector<std::string> links = {"Start Conversation", "Open Settings"};
+  EXPECT_THAT(tab_round_from_nothing(w), ::testing::ElementsAreArray(join({kBar, links})))
+      << "a closed sidebar takes no tab stop";
+  open_sidebar(w);
+  EXPECT_THAT(tab_round_from_nothing(w), ::testing::ElementsAreArray(join({kBar, kSidebar, links})));
+}
+
+TEST(TabOrder, ANewConversationReachesEveryControlOfItsInput) {
+  ChatWindowScene w(seed);
+  open_sidebar(w);
+  w.click({"Start Conversation"});
+  // The disabled screen capture takes no stop.
+  EXPECT_THAT(tab_round_from_nothing(w),
+              ::testing::ElementsAreArray(join({{"Sidebar", "NewConversation", "CreateConversationAndThreads",
+                                                 "ThemeMode", "Settings"},
+                                                kSidebar,
+                                                {"TemporaryConversationButton", "Attachment", "Input",
+                                                 "ProviderModelSelectTrigger", "EditThread", "QuickPrompt",
+                                                 "WebSearch", "Send"}})));
+}
+
+TEST(TabOrder, AConversationWithThreeThreadsReachesEveryMessageAction) {
+  ChatWindowScene w(seed);
+  open_sidebar(w);
+  w.click({entry(1), std::size_t{1}});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({"RegenerateMessage"}); }));
+  // Each lane: its reply's actions, then the lane's own at its bottom.
+  const std::vector<std::string> lane = {"CopyMessage",       "BookmarkMessage", "EditMessage", "SpeakMessage",
+                                         "MessageStats",      "RegenerateMessage", "Delete",    "EditThread",
+                                         "DeleteThread"};
+  EXPECT_THAT(tab_round_from_nothing(w),
+              ::testing::ElementsAreArray(join({{"Sidebar", "NewConversation", "DeleteConversation", "ThemeMode",
+                                                 "Settings"},
+                                                kSidebar,
+                                                lane,
+                                                lane,
+                                                lane,
+                                                {"TemporaryConversationButton", "Attachment", "Input", "QuickPrompt",
+                                                 "WebSearch", "Send"}})));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,18 @@ TEST_F(SettingsTabOrder, EachSectionInReadingOrder) {
     const char* tab;
     std::vector<std::string> controls;
   };
+  // Each provider's card: its key field, then Save and Reset as they read.
+  std::vector<std::string> providers;
+  const std::size_t provider_count =
+      f.update([&](zuda::App& app) { return state->read(app).provider_vec_entity.entities(app).size(); });
+  ASSERT_GT(provider_count, 0u);
+  for (std::size_t ix = 0; ix < provider_count; ++ix) providers.insert(providers.end(), {"text input", "Save", "Rest"});
   const std::vector<Section> sections = {
-      {"General", {}},
-      {"AI Providers", {}},
-      {"Prompts", {}},
+      // The appearance's select, then the light and the dark code themes'.
+      {"General", {"SelectTrigger", "Trigger", "Trigger"}},
+      {"AI Providers", providers},
+      // The new prompt's button and the search field above the table.
+      {"Prompts", {"NewPrompt", "text input"}},
   };
   open_settings();
   for (const Section& section : sections) {

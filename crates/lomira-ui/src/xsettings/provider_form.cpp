@@ -354,23 +354,16 @@ Div subsection_provider(const ProviderForm& form, Entity<Toaster> toaster, App& 
   if (form.api_base_field) description.child_(*form.api_base_field);
   if (form.api_key_field) description.child_(*form.api_key_field);
 
+  // Packed to the right in reading order (the check mark, Save, Reset), so
+  // that Tab goes through them as they are read.
   Div buttons = zuda::components::div();
   {
     zuda::style::StyleRefinement& style = buttons.style();
     style.display = zuda::style::Display::Flex;
-    style.flex_direction = zuda::style::FlexDirection::RowReverse;
+    style.flex_direction = zuda::style::FlexDirection::Row;
+    style.justify_content = zuda::style::AlignContent::FlexEnd;
     style.gap.width = style.gap.height = geometry::DefiniteLength(theme.space_scale()[1]);
   }
-  buttons.child_(components::button_stateful(xstd::SharedString::from_static("Rest"))
-                     .on_click([form, toaster](const zuda::mouse::ClickEvent&, zuda::window::Window&, App& app) {
-                       reset_provider_form(form, toaster, app);
-                     })
-                     .child(xstd::SharedString::from_static("Reset")));
-  buttons.child_(components::button_stateful(xstd::SharedString::from_static("Save"))
-                     .on_click([form, toaster](const zuda::mouse::ClickEvent&, zuda::window::Window&, App& app) {
-                       save_provider_form(form, toaster, app);
-                     })
-                     .child(xstd::SharedString::from_static("Save")));
   if (done) {
     Div check = zuda::components::div();
     check.style().display = zuda::style::Display::Flex;
@@ -379,6 +372,16 @@ Div subsection_provider(const ProviderForm& form, Entity<Toaster> toaster, App& 
         theme.radix_theme().theme_polychromy().color_scale(radix_themes::xtheme::ColorVariant::Green).scale.step(10);
     buttons.child_(std::move(check).child(tabler_icons::Icon::Check));
   }
+  buttons.child_(components::button_stateful(xstd::SharedString::from_static("Save"))
+                     .on_click([form, toaster](const zuda::mouse::ClickEvent&, zuda::window::Window&, App& app) {
+                       save_provider_form(form, toaster, app);
+                     })
+                     .child(xstd::SharedString::from_static("Save")));
+  buttons.child_(components::button_stateful(xstd::SharedString::from_static("Rest"))
+                     .on_click([form, toaster](const zuda::mouse::ClickEvent&, zuda::window::Window&, App& app) {
+                       reset_provider_form(form, toaster, app);
+                     })
+                     .child(xstd::SharedString::from_static("Reset")));
   description.child_(std::move(buttons));
 
   Div entry = subsection(theme)
