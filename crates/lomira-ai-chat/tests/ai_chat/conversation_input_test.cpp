@@ -434,16 +434,16 @@ TEST(NewConversationPage, TheHeadingClearsTheInputByItsRowsAndNeverWraps) {
 
 // Tab from the text area walks the new-conversation input's controls of tab
 // index 10 in paint order: the bottom row, Send, then round to the top row
-// and back to the text area after ten stops. Space on the control reached
-// does what a click does, which shows where the focus is. The model select,
-// the thread settings and the quick prompts (stops 1, 2 and 4) open their
-// poppers on a pointer press only, and the capture button (9) is disabled:
-// Space on them shows nothing, and they are walked over unchecked.
+// and back to the text area after nine stops; the capture button, disabled,
+// takes none. Space on the control reached does what a click does, which
+// shows where the focus is. The model select, the thread settings and the
+// quick prompts (stops 1, 2 and 4) open poppers, which Space on them does not
+// show here: they are walked over unchecked.
 TEST(ConversationInputs, TabWalksTheControlsInPaintOrder) {
   enum class Control { Reasoning, WebSearch, Send, Temporary, Attachment, TextArea };
   const std::vector<std::pair<int, Control>> stops{{3, Control::Reasoning}, {5, Control::WebSearch},
                                                    {6, Control::Send},      {7, Control::Temporary},
-                                                   {8, Control::Attachment}, {10, Control::TextArea}};
+                                                   {8, Control::Attachment}, {9, Control::TextArea}};
   for (const auto& [tabs, control] : stops) {
     InputPage page(new_conversation_input);
     offer(page, "thinker", true);
@@ -487,7 +487,9 @@ TEST(ConversationInputs, EnterOnAFocusedRowButtonSendsWithoutClickingIt) {
   InputPage page(new_conversation_input);
   const auto transient = page.in_app([&](App& app) { return page.state().read(app).transient_conversation_entity; });
   page.focus_input();
-  for (int i = 0; i < 5; ++i) page.scenario().key_down("tab");  // the web-search button
+  // The web-search button: the reasoning button before it is disabled
+  // without a model, and takes no stop.
+  for (int i = 0; i < 4; ++i) page.scenario().key_down("tab");
   page.scenario().key_down("enter");
   page.scenario().key_up("enter");
   page.play();
