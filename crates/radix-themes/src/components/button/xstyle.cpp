@@ -244,12 +244,6 @@ ButtonStyles button_styles(const ButtonState& state, const Theme& theme) {
   StyleRefinement base = skin.refine_button_geometry({}, state, theme);
   base = refine_button_polychromy(std::move(base), color, state, theme);
   base = refine_button_typography(std::move(base), color, state, theme);
-  StyleRefinement focused = xtheme::refine_focused_polychromy({}, color, role, theme);
-  // On a solid face of the same hue the ring would not show: it takes the
-  // colour that reads on the face.
-  if (state.button_variant == ButtonVariant::Filled) {
-    focused.outline_color = xtheme::render_color(color, role, theme.theme_polychromy()).contrast;
-  }
   return ButtonStyles{
       .base = std::move(base),
       .disabled = refine_button_disabled_polychromy(refine_button_disabled_typography({}, role, theme), state, theme),
@@ -257,7 +251,7 @@ ButtonStyles button_styles(const ButtonState& state, const Theme& theme) {
       .hovered = skin.refine_button_hovered_typography(skin.refine_button_hovered_polychromy({}, state, theme), state,
                                                        theme),
       .active = skin.refine_button_active_polychromy({}, state, theme),
-      .focused = std::move(focused),
+      .focused = xtheme::refine_focused_polychromy({}, color, role, theme),
       .selected = skin.refine_button_selected_typography(skin.refine_button_selected_polychromy({}, state, theme),
                                                          state, theme),
   };
