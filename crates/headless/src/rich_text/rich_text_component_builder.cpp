@@ -1,5 +1,6 @@
 #include "headless/rich_text/rich_text_component_builder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/core.h>
@@ -27,6 +28,20 @@ void RichTextSpanCollector::add_span_text_(std::string_view text, RichTextRange 
     if (frame_ != nullptr) {
       if (std::optional<xstd::SharedString> kept = frame_->kept_span_text()) span_builder_.over_text_(std::move(*kept));
     }
+  }
+  const std::size_t span_start = pending_rich_text_range_->start.rich_text_utf8_ix;
+  const std::size_t rich_start = range.start.rich_text_utf8_ix;
+  const std::size_t rich_size = range.end.rich_text_utf8_ix - rich_start;
+  // Rich bytes the span skips (a block end inside it, shown by nothing) and
+  // text shown other than as its rich bytes read (a decoded reference, a
+  // formula) keep the span's offsets in step with the document's. The empty
+  // runs of embedded HTML, at (0, 0), show nothing and move nothing.
+  if (rich_start >= span_start) {
+    const std::size_t at = rich_start - span_start;
+    if (at > rich_size_) shown_stretches_.push_back({shown_size_, 0, rich_size_, at - rich_size_});
+    if (text.size() != rich_size) shown_stretches_.push_back({shown_size_, text.size(), at, rich_size});
+    shown_size_ += text.size();
+    rich_size_ = std::max(rich_size_, at + rich_size);
   }
   pending_rich_text_range_->end = range.end;
   span_builder_.add_text_(text);
@@ -56,6 +71,9 @@ std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
   // shown or not: the empty run that stands for text inside embedded HTML
   // must not lend its (0, 0) start to the next span.
   const std::optional<RichTextRange> range = std::exchange(pending_rich_text_range_, std::nullopt);
+  std::vector<ShownStretch> stretches = std::exchange(shown_stretches_, {});
+  shown_size_ = 0;
+  rich_size_ = 0;
   zuda::element::SpanBuilder builder = std::exchange(span_builder_, zuda::element::SpanBuilder());
   const bool fits = builder.pieces_fit_text();
   std::optional<zuda::element::SpanAndLinks> built = std::move(builder).build_span_and_span_links();
@@ -65,7 +83,8 @@ std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
         frame_->span_layout(built->span.span_layout(), built->span.text(), *range, fits);
     built->span = std::move(built->span).set_span_layout(std::move(layout));
   }
-  const RichTextSpanLayout& recorded = rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range);
+  const RichTextSpanLayout& recorded =
+      rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range, std::move(stretches));
   XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", recorded);
   for (zuda::element::SpanLink& link : built->span_links) span_links_.push_back(std::move(link));
   return std::move(built->span);

@@ -152,8 +152,8 @@ std::size_t RichTextLayout::rich_text_utf8_ix_from_position(geometry::Point<geom
   const float y = position.y.value;
   const auto answer = [&](std::size_t span_ix, std::string_view rule) {
     const RichTextSpanLayout& span = spans[beside(span_ix, position.x)];
-    const std::size_t ix =
-        span.span_layout.utf8_ix_from_position(position).value_or(0) + span.rich_text_range.start.rich_text_utf8_ix;
+    const std::size_t ix = span.rich_from_shown(span.span_layout.utf8_ix_from_position(position).value_or(0)) +
+                           span.rich_text_range.start.rich_text_utf8_ix;
     XLOG_DEBUG_T(kTarget, "{}, rich_text_utf8_ix={}", rule, ix);
     return ix;
   };
@@ -255,11 +255,13 @@ std::optional<zuda::line::PositionHeight> RichTextLayout::position_height_from_r
   if (found != spans.end() && found->rich_text_range.start.rich_text_utf8_ix <= x) {
     XLOG_DEBUG_T(kTarget, "rich_text_span_layout_ix={}, rich_text_range={:?}", found - spans.begin(),
                  found->rich_text_range);
-    return found->span_layout.position_height_from_utf8_ix(x - found->rich_text_range.start.rich_text_utf8_ix);
+    return found->span_layout.position_height_from_utf8_ix(
+        found->shown_from_rich(x - found->rich_text_range.start.rich_text_utf8_ix));
   }
   const RichTextSpanLayout& last = spans.back();
   XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", last);
-  return last.span_layout.position_height_from_utf8_ix(past(x, last.rich_text_range.start.rich_text_utf8_ix));
+  return last.span_layout.position_height_from_utf8_ix(
+      last.shown_from_rich(past(x, last.rich_text_range.start.rich_text_utf8_ix)));
 }
 
 }  // namespace headless::rich_text

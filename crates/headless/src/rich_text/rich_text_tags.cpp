@@ -45,4 +45,28 @@ EmbedTag rich_text_embed_tag(xstd::SharedString url, RichTextIx rich_text_ix) {
   return tag;
 }
 
+std::size_t RichTextSpanLayout::rich_from_shown(std::size_t shown) const {
+  std::size_t shown_at = 0;
+  std::size_t rich_at = 0;
+  for (const ShownStretch& stretch : stretches) {
+    if (shown <= stretch.shown_start) break;
+    if (shown < stretch.shown_start + stretch.shown_size) return stretch.rich_start;
+    shown_at = stretch.shown_start + stretch.shown_size;
+    rich_at = stretch.rich_start + stretch.rich_size;
+  }
+  return rich_at + (shown - shown_at);
+}
+
+std::size_t RichTextSpanLayout::shown_from_rich(std::size_t rich) const {
+  std::size_t shown_at = 0;
+  std::size_t rich_at = 0;
+  for (const ShownStretch& stretch : stretches) {
+    if (rich <= stretch.rich_start) break;
+    if (rich < stretch.rich_start + stretch.rich_size) return stretch.shown_start + stretch.shown_size;
+    shown_at = stretch.shown_start + stretch.shown_size;
+    rich_at = stretch.rich_start + stretch.rich_size;
+  }
+  return shown_at + (rich - rich_at);
+}
+
 }  // namespace headless::rich_text

@@ -81,7 +81,7 @@ TEST(RichTextWalk, EachMarkupWithItsHook) {
       {"an empty document", "", "root"},
       {"strong around emphasis: strong, both, strong", "**a *b* c**", R"(root[paragraph[("!a "|"!*b"|"! c")]])"},
       {"a soft break is a line break inside the span", "a\nb", "root[paragraph[(\"a\"|\"\n\"|\"b\")]]"},
-      {"a hard break shows nothing", "a  \nb", R"(root[paragraph[("a"|"b")]])"},
+      {"a hard break is a line break inside the span", "a  \nb", "root[paragraph[(\"a\"|\"\n\"|\"b\")]]"},
       {"struck and linked text in one span", "~~x~~ [y](https://e.x)",
        R"(root[paragraph[("~x"|" "|"_y")]])"},
       {"inline code in the code style", "a `c` b", R"(root[paragraph[("a "|"`c"|" b")]])"},

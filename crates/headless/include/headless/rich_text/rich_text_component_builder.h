@@ -9,7 +9,9 @@
 // Each markup, in order (to flush is to close the open span into the top
 // component; a hook not set skips its step, never the flush):
 //
-//   Text, SoftBreak        their text joins the open span ("\n" for the break)
+//   Text                   its text joins the open span: the source it covers,
+//                          or the characters of the reference it is
+//   SoftBreak, HardBreak   "\n" joins the open span: both start a new line
 //   Heading, Paragraph, Blockquote, List, ListItem, Table, TableHead,
 //   TableRow, TableCell, Div, Image
 //                          flush, push the hook's component; the table's
@@ -24,7 +26,7 @@
 //   Emphasis, Strong, Strikethrough, Link
 //                          push the hook's text style (a link also notes
 //                          its SpanLink); their end pops what they pushed
-//   breaks, rules, task markers, footnote references, HTML   nothing
+//   rules, task markers, footnote references, HTML   nothing
 //
 // Text left open after the last markup is flushed before the tree is built.
 // A span is closed only at tag boundaries: a paragraph with inline styles
@@ -101,6 +103,10 @@ class RichTextSpanCollector {
 
  private:
   std::optional<RichTextRange> pending_rich_text_range_;
+  // The open span's shown and rich bytes so far, and where they part.
+  std::size_t shown_size_ = 0;
+  std::size_t rich_size_ = 0;
+  std::vector<ShownStretch> shown_stretches_;
   std::vector<RichTextSpanLayout> rich_text_span_layouts_;
   std::vector<zuda::element::SpanLink> span_links_;
   zuda::element::SpanBuilder span_builder_;
@@ -224,10 +230,8 @@ class RichTextWalk {
                App& app)
       : text_(text), hooks_(hooks), builder_(builder), app_(app) {}
 
-  void operator()(const RichTextMarkup::SoftBreak& soft_break) {
-    const RichTextIx at = soft_break.rich_text_ix;
-    builder_.add_span_text_("\n", RichTextIx::new_range(at, {at.tag_text_utf8_ix + 1, at.rich_text_utf8_ix + 1}));
-  }
+  void operator()(const RichTextMarkup::SoftBreak& soft_break) { line_break(soft_break.rich_text_ix); }
+  void operator()(const RichTextMarkup::HardBreak& hard_break) { line_break(hard_break.rich_text_ix); }
   void operator()(const RichTextMarkup::Text& run) {
     builder_.add_span_text_(source(run.rich_text_range), run.rich_text_range);
   }
@@ -259,6 +263,10 @@ class RichTextWalk {
   }
 
  private:
+  // A break's one rich byte shows as a line feed.
+  void line_break(RichTextIx at) {
+    builder_.add_span_text_("\n", RichTextIx::new_range(at, {at.tag_text_utf8_ix + 1, at.rich_text_utf8_ix + 1}));
+  }
   std::string_view source(const RichTextRange& range) const {
     return text_.substr(range.start.tag_text_utf8_ix, range.end.tag_text_utf8_ix - range.start.tag_text_utf8_ix);
   }

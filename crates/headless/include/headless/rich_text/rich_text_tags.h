@@ -241,15 +241,37 @@ EmbedTag rich_text_embed_tag(xstd::SharedString url, RichTextIx rich_text_ix);
 
 // ---- RichTextSpanLayout ---------------------------------------------------------------
 
+// A stretch of a span whose shown text is not its rich text byte for byte:
+// a decoded reference ("&amp;", five rich bytes, shows "&"), a formula
+// (shown, with no rich bytes), a hard break's line feed or a rich byte that
+// shows nothing. Offsets are from the span's start in each space.
+struct ShownStretch {
+  std::size_t shown_start = 0;
+  std::size_t shown_size = 0;
+  std::size_t rich_start = 0;
+  std::size_t rich_size = 0;
+  friend bool operator==(const ShownStretch&, const ShownStretch&) = default;
+};
+
 // One span a rich text laid out and the part of the document it shows: byte
-// 0 of the span's text is rich-text offset `rich_text_range.start`.
+// 0 of the span's text is rich-text offset `rich_text_range.start`, and the
+// two advance together outside the stretches, which are in order.
 struct RichTextSpanLayout {
   // Takes another share of `span_layout`.
-  RichTextSpanLayout(const zuda::element::SpanLayout& span_layout, RichTextRange rich_text_range)
-      : span_layout(span_layout), rich_text_range(rich_text_range) {}
+  RichTextSpanLayout(const zuda::element::SpanLayout& span_layout, RichTextRange rich_text_range,
+                     std::vector<ShownStretch> stretches = {})
+      : span_layout(span_layout), rich_text_range(rich_text_range), stretches(std::move(stretches)) {}
+
+  // The rich offset, from the span's start, of shown offset `shown`: a
+  // point inside a stretch lands on its start.
+  std::size_t rich_from_shown(std::size_t shown) const;
+  // The shown offset of rich offset `rich`, both from the span's start: a
+  // point inside a stretch goes to its end, its start stays at its start.
+  std::size_t shown_from_rich(std::size_t rich) const;
 
   zuda::element::SpanLayout span_layout;
   RichTextRange rich_text_range;
+  std::vector<ShownStretch> stretches;
 };
 
 }  // namespace headless::rich_text
