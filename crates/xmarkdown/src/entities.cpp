@@ -1,5 +1,7 @@
 #include "entities.h"
 
+#include "xmarkdown/character_reference.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -82,3 +84,16 @@ void append_reference(std::string& out, const ReferenceMatch& match) {
 }
 
 }  // namespace xmarkdown::detail
+
+namespace xmarkdown {
+
+std::optional<std::string> decoded_character_reference(std::string_view text) {
+  if (text.size() < 3 || text.front() != '&') return std::nullopt;
+  const detail::ReferenceMatch match = detail::match_character_reference(text, 0);
+  if (match.scan != detail::Scan::Match || match.length != text.size()) return std::nullopt;
+  std::string decoded;
+  detail::append_reference(decoded, match);
+  return decoded;
+}
+
+}  // namespace xmarkdown

@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "xlog/fatal.h"
+#include "xmarkdown/character_reference.h"
 #include "xlog/xlog.h"
 #include "xstd/truncate.h"
 
@@ -102,6 +103,10 @@ namespace detail {
 void log_rich_text_markups(std::span<const RichTextMarkup> markups) {
   XLOG_TRACE_T(kTarget, "rich_text_markups=[{}]",
                xstd::truncate_text(fmt::format("{}", fmt::join(markups, ", ")), xstd::kLogPreviewLimit));
+}
+
+std::optional<std::string> shown_reference(std::string_view source) {
+  return xmarkdown::decoded_character_reference(source);
 }
 
 void warn_unbalanced_components(std::size_t count) {

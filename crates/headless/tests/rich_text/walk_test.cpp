@@ -98,6 +98,51 @@ TEST(RichTextWalk, EachMarkupWithItsHook) {
   for (const auto& c : cases) EXPECT_EQ(shape(c.markdown), c.outline) << c.name;
 }
 
+// A reference shows its characters; the span maps them to the reference's
+// source bytes, so offsets after it are the document's and a point on the
+// character lands before or after the whole reference.
+TEST(RichTextWalk, ReferencesShowTheirCharactersOverTheirSourceBytes) {
+  const std::string_view markdown = "a &amp; &lt;b&gt; &copy; &#x1F600; e&#x301; \\&amp; `&amp;`";
+  const Walked walked = walk(markdown);
+  EXPECT_EQ(walked.outline,
+            "root[paragraph[(\"a \"|\"&\"|\" \"|\"<\"|\"b\"|\">\"|\" \"|\"\u00a9\"|\" \"|\"\U0001F600\"|\" e\"|"
+            "\"\u0301\"|\" \"|\"&\"|\"amp; \"|\"`&amp;\")]]")
+      << "an escaped \"&\" shows alone, inline code as written";
+  const auto& spans = walked.layout.rich_text_span_layouts();
+  ASSERT_EQ(spans.size(), 1u);
+  const RichTextSpanLayout& span = spans[0];
+  // "a " then "&amp;" (rich 2..7) shown as "&" (shown 2..3).
+  EXPECT_EQ(span.stretches.front(), (ShownStretch{2, 1, 2, 5}));
+  const struct {
+    std::string_view name;
+    std::size_t shown;
+    std::size_t rich;
+  } points[] = {
+      {"before the first reference", 2, 2},
+      {"after it", 3, 7},
+      {"the space after it", 4, 8},
+      {"after \"&lt;\"", 5, 12},
+      {"after \"&copy;\" (two bytes shown)", 10, 24},
+      {"after the emoji (four shown, nine rich)", 15, 34},
+  };
+  for (const auto& p : points) {
+    EXPECT_EQ(span.rich_from_shown(p.shown), p.rich) << p.name;
+    EXPECT_EQ(span.shown_from_rich(p.rich), p.shown) << p.name;
+  }
+  EXPECT_EQ(span.rich_from_shown(9), 18u) << "inside a decoded character: the reference's start";
+  EXPECT_EQ(span.shown_from_rich(20), 10u) << "inside a reference: after its characters";
+}
+
+// Both breaks show "\n" over their one rich byte, so a span with breaks
+// needs no stretch: its offsets are the document's.
+TEST(RichTextWalk, BreaksKeepShownOffsetsInStepWithRichOffsets) {
+  const Walked walked = walk("one  \ntwo\\\nthree\nfour");
+  ASSERT_EQ(walked.layout.rich_text_span_layouts().size(), 1u);
+  const RichTextSpanLayout& span = walked.layout.rich_text_span_layouts()[0];
+  EXPECT_TRUE(span.stretches.empty());
+  EXPECT_EQ(span.rich_text_range.end.rich_text_utf8_ix, std::string_view("one\ntwo\nthree\nfour").size());
+}
+
 TEST(RichTextWalk, WithoutAHookNoContainerIsMadeAndTheTextJoinsTheEnclosingSpan) {
   // No hooks at all: the document's text in spans right in the root, no
   // styles, no inline code, no code block.

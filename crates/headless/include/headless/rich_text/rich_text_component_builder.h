@@ -129,6 +129,9 @@ struct BuiltRichText {
 
 namespace detail {
 void log_rich_text_markups(std::span<const RichTextMarkup> markups);
+// The characters a text run over `source` shows when the run is one entity
+// or numeric character reference (the parser makes each its own run).
+std::optional<std::string> shown_reference(std::string_view source);
 void warn_unbalanced_components(std::size_t count);
 [[noreturn]] void stop_without_components();
 }  // namespace detail
@@ -233,7 +236,14 @@ class RichTextWalk {
   void operator()(const RichTextMarkup::SoftBreak& soft_break) { line_break(soft_break.rich_text_ix); }
   void operator()(const RichTextMarkup::HardBreak& hard_break) { line_break(hard_break.rich_text_ix); }
   void operator()(const RichTextMarkup::Text& run) {
-    builder_.add_span_text_(source(run.rich_text_range), run.rich_text_range);
+    const std::string_view shown = source(run.rich_text_range);
+    if (!shown.empty() && shown.front() == '&') {
+      if (const std::optional<std::string> reference = shown_reference(shown)) {
+        builder_.add_span_text_(*reference, run.rich_text_range);
+        return;
+      }
+    }
+    builder_.add_span_text_(shown, run.rich_text_range);
   }
   void operator()(const RichTextTag& tag) {
     builder_.add_span();
