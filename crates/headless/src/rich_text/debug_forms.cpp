@@ -292,9 +292,14 @@ fmt::format_context::iterator fmt::formatter<rt::RichTextSpanEnd>::format(const 
 
 fmt::format_context::iterator fmt::formatter<rt::RichTextMarkup>::format(const rt::RichTextMarkup& markup,
                                                                          fmt::format_context& ctx) const {
-  static constexpr std::array<std::string_view, 12> kNames = {
-      "FootnoteReference", "HardBreak", "Html",    "InlineHtml", "Rule",           "SoftBreak",
+  static constexpr std::array<std::string_view, 13> kNames = {
+      "FootnoteReference", "HardBreak", "Html",    "InlineHtml", "Math",           "Rule",  "SoftBreak",
       "Tag",               "TagEnd",    "Span",    "SpanEnd",    "TaskListMarker", "Text"};
+  if (const auto* math = markup.get_if<rt::RichTextMarkup::Math>()) {
+    return fmt::format_to(ctx.out(), "{}",
+                          rt::record("Math", {{"rich_text_range", rt::debug(math->rich_text_range)},
+                                              {"display", rt::debug(math->display)}}));
+  }
   if (const auto* text = markup.get_if<rt::RichTextMarkup::Text>()) {
     return fmt::format_to(ctx.out(), "{}", rt::record("Text", {{"rich_text_range", rt::debug(text->rich_text_range)}}));
   }

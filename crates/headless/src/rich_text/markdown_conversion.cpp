@@ -52,9 +52,9 @@ void MarkdownConversion::convert(const xmarkdown::Event& event, std::string_view
           },
           [&](const xmarkdown::Text&) { convert_text(event, source, markups); },
           [&](const xmarkdown::Code& code) { this->code(code, markups); },
-          // Formulas are not shown.
-          [&](const xmarkdown::InlineMath&) {},
-          [&](const xmarkdown::DisplayMath&) {},
+          // A formula shows as written; it adds no rich bytes.
+          [&](const xmarkdown::InlineMath&) { math(range, false, markups); },
+          [&](const xmarkdown::DisplayMath&) { math(range, true, markups); },
           [&](const xmarkdown::Html& html) {
             if (html_block_) {
               html_block_->text += html.text.view();
@@ -171,6 +171,11 @@ void MarkdownConversion::code(const xmarkdown::Code& code, std::vector<RichTextM
       RichTextSpan(RichTextSpan::Code{{{content.start, r}, {content.end, r + content.size()}}}));
   state_.rich_offset += content.size();
   link_piece(content, markups);
+}
+
+void MarkdownConversion::math(xstd::Range range, bool display, std::vector<RichTextMarkup>& markups) {
+  const std::size_t r = state_.rich_offset;
+  markups.emplace_back(RichTextMarkup::Math{{{range.start, r}, {range.end, r}}, display});
 }
 
 void MarkdownConversion::link_piece(xstd::Range utf8_range, std::vector<RichTextMarkup>& markups) {

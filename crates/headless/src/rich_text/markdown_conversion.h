@@ -101,6 +101,7 @@ class MarkdownConversion {
   TextCut plain_text(xstd::Range range, std::string_view source, std::vector<RichTextMarkup>& markups,
                      const std::optional<TextCut>& from);
   void code(const xmarkdown::Code& code, std::vector<RichTextMarkup>& markups);
+  void math(xstd::Range range, bool display, std::vector<RichTextMarkup>& markups);
   void html(const xmarkdown::Event& event, std::string_view html, std::vector<RichTextMarkup>& markups);
   // A piece of the open link's visible text, at `utf8_range` of the tag text.
   void link_piece(xstd::Range utf8_range, std::vector<RichTextMarkup>& markups);

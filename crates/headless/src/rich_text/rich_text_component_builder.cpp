@@ -105,6 +105,21 @@ void log_rich_text_markups(std::span<const RichTextMarkup> markups) {
                xstd::truncate_text(fmt::format("{}", fmt::join(markups, ", ")), xstd::kLogPreviewLimit));
 }
 
+std::string_view formula_text(std::string_view source, bool display) {
+  const std::size_t dollars = display ? 2 : 1;
+  if (source.size() >= 2 * dollars && source.starts_with(std::string_view("$$", dollars)) &&
+      source.ends_with(std::string_view("$$", dollars))) {
+    source = source.substr(dollars, source.size() - 2 * dollars);
+  }
+  if (display) {
+    constexpr std::string_view kSpace = " \t\r\n";
+    const std::size_t first = source.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    source = source.substr(first, source.find_last_not_of(kSpace) + 1 - first);
+  }
+  return source;
+}
+
 std::optional<std::string> shown_reference(std::string_view source) {
   return xmarkdown::decoded_character_reference(source);
 }

@@ -23,6 +23,9 @@
 //   their ends             flush, pop (into its parent) when the hook is set
 //   other ends             flush
 //   Code span              with the hook: its text in the hook's style
+//   Math                   the formula without its dollar signs, in the code
+//                          span's style: inline in the open span; display
+//                          math flushes and shows in a paragraph of its own
 //   Emphasis, Strong, Strikethrough, Link
 //                          push the hook's text style (a link also notes
 //                          its SpanLink); their end pops what they pushed
@@ -129,6 +132,9 @@ struct BuiltRichText {
 
 namespace detail {
 void log_rich_text_markups(std::span<const RichTextMarkup> markups);
+// A formula's text: its source without the dollar signs around it, and a
+// display formula without the white space inside them.
+std::string_view formula_text(std::string_view source, bool display);
 // The characters a text run over `source` shows when the run is one entity
 // or numeric character reference (the parser makes each its own run).
 std::optional<std::string> shown_reference(std::string_view source);
@@ -235,6 +241,18 @@ class RichTextWalk {
 
   void operator()(const RichTextMarkup::SoftBreak& soft_break) { line_break(soft_break.rich_text_ix); }
   void operator()(const RichTextMarkup::HardBreak& hard_break) { line_break(hard_break.rich_text_ix); }
+  void operator()(const RichTextMarkup::Math& math) {
+    const std::string_view formula = formula_text(source(math.rich_text_range), math.display);
+    if (!math.display) {
+      code_text(formula, math.rich_text_range);
+      return;
+    }
+    builder_.add_span();
+    push(hooks_.render_paragraph);
+    code_text(formula, math.rich_text_range);
+    builder_.add_span();
+    pop_if(hooks_.render_paragraph);
+  }
   void operator()(const RichTextMarkup::Text& run) {
     const std::string_view shown = source(run.rich_text_range);
     if (!shown.empty() && shown.front() == '&') {
@@ -339,11 +357,13 @@ class RichTextWalk {
 
   // ---- Inline spans ----
   void open_span(const RichTextSpan::Code& code) {
-    if (!hooks_.render_code) return;
-    const std::string_view code_text = source(code.rich_text_range);
-    builder_.spans().add_span_text_style_((*hooks_.render_code)(code_text, app_));
-    builder_.add_span_text_(code_text, code.rich_text_range);
-    builder_.spans().remove_span_text_style_();
+    if (hooks_.render_code) code_text(source(code.rich_text_range), code.rich_text_range);
+  }
+  // `text` in the code span's style (plain without its hook), showing `range`.
+  void code_text(std::string_view text, const RichTextRange& range) {
+    if (hooks_.render_code) builder_.spans().add_span_text_style_((*hooks_.render_code)(text, app_));
+    builder_.add_span_text_(text, range);
+    if (hooks_.render_code) builder_.spans().remove_span_text_style_();
   }
   void open_span(const RichTextSpan::Emphasis&) { push_style(hooks_.render_emphasis); }
   void open_span(const RichTextSpan::Strong&) { push_style(hooks_.render_strong); }

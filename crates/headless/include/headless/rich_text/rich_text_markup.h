@@ -27,12 +27,14 @@
 //     that a list end and a list item end that follow each other share one
 //     (so no two blocks, cells side by side included, share an offset);
 //   - a line feed alone between elements of embedded HTML by one byte;
-//   - nothing else (tags, span markers, images, embeds, audio, alt text).
+//   - nothing else (tags, span markers, formulas, images, embeds, audio,
+//     alt text).
 //
 // Each of the five sums below keeps its alternatives in declaration order
 // (the variant's index); a payload that is one position or range is a one-
 // field struct. Debug forms follow the declarations: "Tag(Paragraph((0, 0)))",
-// "Text { rich_text_range: (0, 0)..(3, 3) }", "TaskListMarker(true)".
+// "Text { rich_text_range: (0, 0)..(3, 3) }", "TaskListMarker(true)",
+// "Math { rich_text_range: (2, 2)..(7, 2), display: false }".
 
 #include <cstddef>
 #include <memory>
@@ -291,6 +293,13 @@ struct RichTextMarkup {
   struct InlineHtml {
     friend bool operator==(const InlineHtml&, const InlineHtml&) = default;
   };
+  // A formula, "$…$" or "$$…$$": its source, dollar signs included, at one
+  // rich offset (a formula adds no rich bytes; it shows as written).
+  struct Math {
+    RichTextRange rich_text_range;
+    bool display = false;
+    friend bool operator==(const Math&, const Math&) = default;
+  };
   // Empty in rich text: the rule's byte follows it.
   struct Rule {
     RichTextRange rich_text_range;
@@ -309,7 +318,7 @@ struct RichTextMarkup {
     friend bool operator==(const Text&, const Text&) = default;
   };
 
-  using Variant = std::variant<FootnoteReference, HardBreak, Html, InlineHtml, Rule, SoftBreak, RichTextTag,
+  using Variant = std::variant<FootnoteReference, HardBreak, Html, InlineHtml, Math, Rule, SoftBreak, RichTextTag,
                                RichTextTagEnd, RichTextSpan, RichTextSpanEnd, TaskListMarker, Text>;
 
   template <detail::AlternativeOf<Variant> Alternative>
