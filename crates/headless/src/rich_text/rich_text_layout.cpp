@@ -37,6 +37,15 @@ std::string_view slice(std::string_view text, std::size_t start, std::size_t end
   return text.substr(start, end - start);
 }
 
+// What a copy of the shown text puts between two pieces that a block
+// boundary or a hard break parts (rich bytes between them, or a line end in
+// the source between them, which within a block only a break piece holds):
+// a tab between the cells of a table row, else one line break.
+std::string_view block_separator(std::string_view between, std::string_view copied) {
+  if (between.find('\n') == std::string_view::npos && between.find('|') != std::string_view::npos) return "\t";
+  return copied.ends_with('\n') ? std::string_view() : std::string_view("\n");
+}
+
 // x - from, not below 0.
 std::size_t past(std::size_t x, std::size_t from) { return x > from ? x - from : 0; }
 
@@ -137,6 +146,14 @@ xstd::SharedString RichTextLayout::rich_text_from_rich_text_utf8_range(std::stri
     const std::size_t to = std::min(piece->end.tag_text_utf8_ix, end);
     if (to < from) break;
     XLOG_DEBUG_T(kTarget, "rich_text_ranges={:?}", *piece);
+    if (piece != first && to > from && !text.empty()) {
+      const RichTextRange& before = *(piece - 1);
+      const std::string_view between =
+          slice(tag_text, before.end.tag_text_utf8_ix, piece->start.tag_text_utf8_ix);
+      if (before.end.rich_text_utf8_ix < piece->start.rich_text_utf8_ix || between.find('\n') != between.npos) {
+        text += block_separator(between, text);
+      }
+    }
     text += slice(tag_text, from, to);
   }
   XLOG_DEBUG_T(kTarget, "utf8_range={}..{}", start, end);

@@ -249,5 +249,24 @@ TEST(RichTextCopy, CopiesTheSourceOrTheShownTextOfTheSelection) {
   EXPECT_EQ(window.clipboard(), "bold text");
 }
 
+// The whole reply selected: copied as shown it keeps its shape, a line per
+// block and a tab between cells; copied as source it is the Markdown.
+TEST(RichTextCopy, AReplyCopiedAsShownKeepsItsLinesAndCellsAndAsSourceItsMarkdown) {
+  const std::string reply =
+      "First paragraph, **bold**.\n\nSecond paragraph.\n\n- item one\n- item two\n\n"
+      "| A | B |\n|---|---|\n| a1 | b1 |\n| a2 | b2 |";
+  RichTextWindow window({reply});
+  auto& scenario = window.scenario();
+  scenario.press(kStart, kLineY);
+  scenario.move_to(kPastEnd, 900, zuda::mouse::MouseButton::Left);
+  scenario.release(kPastEnd, 900);
+  scenario.key_down("ctrl-shift-c");
+  EXPECT_EQ(window.clipboard(),
+            "First paragraph, bold.\nSecond paragraph.\nitem one\nitem two\nA\tB\na1\tb1\na2\tb2");
+  scenario.key_down("ctrl-c");
+  // The source up to the end of the last text shown: the last row's closing pipe is no text.
+  EXPECT_EQ(window.clipboard(), reply.substr(0, reply.size() - 2));
+}
+
 }  // namespace
 }  // namespace headless::rich_text

@@ -75,10 +75,16 @@ TEST(RichTextLayout, DisplayedCopies) {
     std::string_view copied;
   };
   const Case cases[] = {
-      {"two paragraphs join with nothing between them", "one\n\ntwo", {0, 8}, "onetwo"},
+      {"two paragraphs are two lines", "one\n\ntwo", {0, 8}, "one\ntwo"},
+      {"a hard break gives its line break", "one  \ntwo\\\nthree", {0, 13}, "one\ntwo\nthree"},
+      {"items and a heading are lines", "# H\n\n- a\n- b\n  - c", {0, 12}, "H\na\nb\nc"},
+      {"a selection from inside a block to the next starts no line before it", "one\n\ntwo", {1, 6}, "ne\ntw"},
+      {"a selection ending where a block starts ends without a separator", "one\n\ntwo", {0, 4}, "one"},
+      {"cells are parted by tabs, rows by lines", "| a | b |\n|---|---|\n| 1 | 2 |", {0, 12}, "a\tb\n1\t2"},
       {"a soft break gives its line break", "one\ntwo", {0, 7}, "one\ntwo"},
       {"markup does not show", "**one** [two](u)", {1, 6}, "ne tw"},
-      {"a code block keeps its code", "a\n\n1. ```\n   x\n   y\n   ```\n\nb", {0, 10}, "ax\ny\nb"},
+      {"a code block keeps its code, one line apart from its neighbours", "a\n\n1. ```\n   x\n   y\n   ```\n\nb",
+       {0, 10}, "a\nx\ny\nb"},
       {"inline code shows its content", "a `b` c", {0, 5}, "a b c"},
   };
   for (const Case& c : cases) {

@@ -72,8 +72,9 @@ class RichTextLayout {
   // The Markdown a selection of rich offsets stands for: the source between
   // its ends, markup included (a strong word selected comes with its "**").
   xstd::SharedString text_from_rich_text_utf8_range(std::string_view tag_text, xstd::Range range) const;
-  // The text a selection shows: its displayed pieces joined; a soft break
-  // gives its line break, other breaks and block ends nothing.
+  // The text a selection shows: its displayed pieces joined, a line break
+  // between two blocks (paragraphs, list items, headings, code blocks,
+  // table rows) and at a break, a tab between the cells of a table row.
   xstd::SharedString rich_text_from_rich_text_utf8_range(std::string_view tag_text, xstd::Range range) const;
 
   // The rich offset under a window point: in the first span whose bottom is
