@@ -127,8 +127,12 @@ std::optional<SyntaxChunk> SyntaxChunkIter::next() {
   while (!stack_.empty() && stack_.back().end <= position_) stack_.pop_back();
   if (!next_capture_) next_capture_ = captures_.next();
   while (next_capture_ && ts_node_start_byte(next_capture_->node) <= position_) {
+    // A capture the theme gives no style (a spell-check marker, a plain
+    // name) keeps the style of the capture it sits in.
     const auto style = styles_->find(next_capture_->index);
-    stack_.push_back({ts_node_end_byte(next_capture_->node), style == styles_->end() ? nullptr : &style->second});
+    const std::uint32_t end = ts_node_end_byte(next_capture_->node);
+    const auto* inherited = !stack_.empty() && end <= stack_.back().end ? stack_.back().style : nullptr;
+    stack_.push_back({end, style == styles_->end() ? inherited : &style->second});
     next_capture_ = captures_.next();
   }
   const std::size_t boundary =

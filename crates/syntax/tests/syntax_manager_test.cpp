@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,11 +56,72 @@ TEST(SyntaxHighlights, AnInnerCaptureStylesItsBytesAndAnUnstyledOneLeavesAHole) 
               ElementsAre(Pair("let", "keyword"), Pair("\"a", "string"), Pair("\\n", "escape"), Pair("b\"", "string"),
                           Pair(";", "punctuation.delimiter")));
 
-  SyntaxTheme strings_only;  // "escape" has no style: the string's style does not show through
+  SyntaxTheme strings_only;  // "escape" has no style: the string's style shows through
   Style string_style;
   string_style.fg = RgbColor{1, 2, 3};
   strings_only.styles.emplace("string", string_style);
-  EXPECT_THAT(pieces(SyntaxManager::make(strings_only), "rust", text), ElementsAre(Pair("\"a", "string"), Pair("b\"", "string")));
+  EXPECT_THAT(pieces(SyntaxManager::make(strings_only), "rust", text),
+              ElementsAre(Pair("\"a", "string"), Pair("\\n", "string"), Pair("b\"", "string")));
+}
+
+// Comments, strings and keywords of every bundled language stand out from
+// the code's text colour in both default themes, whatever unstyled captures
+// ("spell", plain names) the queries put inside them.
+TEST(SyntaxHighlights, CommentsStringsAndKeywordsAreColouredInEveryLanguage) {
+  struct Sample {
+    std::string_view language;
+    std::string_view text;
+    std::vector<std::string_view> tokens;  // a comment, a string and a keyword, where the language has them
+  };
+  const Sample samples[] = {
+      {"bash", "# note\necho \"hi\"\nif true; then :; fi\n", {"# note", "\"hi\"", "if"}},
+      {"c", "// note\nconst char *s = \"hi\";\nint f(void) { return 0; }\n", {"// note", "\"hi\"", "return"}},
+      {"cpp", "// note\nauto s = \"hi\";\nclass A {};\n", {"// note", "\"hi\"", "class"}},
+      {"css", "/* note */\na::after { content: \"hi\"; }\n@media print {}\n", {"/* note */", "\"hi\"", "@media"}},
+      {"elixir", "# note\ndefmodule A do\n  def hi, do: \"hi\"\nend\n", {"# note", "\"hi\"", "do"}},
+      {"go", "// note\nfunc main() { s := \"hi\" }\n", {"// note", "\"hi\"", "func"}},
+      {"html (no keywords)", "<!-- note -->\n<p class=\"wide\">x</p>\n", {"<!-- note -->", "wide"}},
+      {"java", "// note\nclass A { String s = \"hi\"; }\n", {"// note", "\"hi\"", "class"}},
+      {"javascript", "// note\nconst s = \"hi\";\n", {"// note", "\"hi\"", "const"}},
+      {"typescript", "// note\nconst s: string = \"hi\";\n", {"// note", "\"hi\"", "const"}},
+      {"json (strings only)", "{\"a\": 1}\n", {"\"a\""}},
+      {"lua", "-- note\nlocal s = \"hi\"\n", {"-- note", "\"hi\"", "local"}},
+      {"markdown (none of the three: a heading)", "# Title\n\nSome text.\n", {"Title"}},
+      {"php", "<?php\n// note\n$s = \"hi\";\nreturn;\n", {"// note", "\"hi\"", "return"}},
+      {"python", "# note\ndef f():\n    return \"hi\"\n", {"# note", "\"hi\"", "def"}},
+      {"ruby", "# note\ndef hi\n  \"hi\"\nend\n", {"# note", "\"hi\"", "def"}},
+      {"rust", "// note\nfn main() { let s = \"hi\"; }\n", {"// note", "\"hi\"", "fn"}},
+      {"scala", "// note\nobject Main { val s = \"hi\" }\n", {"// note", "\"hi\"", "object"}},
+      {"sql", "-- note\nSELECT 'hi' FROM t;\n", {"-- note", "'hi'", "SELECT"}},
+      {"yaml (no keywords)", "# note\na: \"hi\"\n", {"# note", "\"hi\""}},
+      {"zig", "// note\nconst s = \"hi\";\npub fn main() void {}\n", {"// note", "\"hi\"", "const"}},
+  };
+  for (const SyntaxTheme* theme : {&light_syntax_theme(), &dark_syntax_theme()}) {
+    const SyntaxManager manager = SyntaxManager::make(*theme);
+    const std::optional<color::Rgba> text_color = theme->text_color();
+    for (const Sample& sample : samples) {
+      const std::string language(sample.language.substr(0, sample.language.find(' ')));
+      const auto highlights =
+          manager.syntax_highlights(language, ropex::Ropex::from(sample.text), {0, sample.text.size()});
+      for (const std::string_view token : sample.tokens) {
+        const std::size_t start = sample.text.find(token);
+        ASSERT_NE(start, std::string_view::npos) << sample.language << ": " << token;
+        // Every byte of the token lies in a highlight with a colour of its own.
+        for (std::size_t at = start; at < start + token.size(); ++at) {
+          const auto covering = std::ranges::find_if(highlights, [&](const SyntaxHighlight& h) {
+            return h.range.start <= at && at < h.range.end;
+          });
+          const bool coloured = covering != highlights.end() && covering->syntax_highlight_style.text_color &&
+                                covering->syntax_highlight_style.text_color != text_color;
+          if (!coloured) {
+            ADD_FAILURE() << std::string_view(theme->name) << ", " << sample.language << ": \"" << token
+                          << "\" is not coloured at byte " << at - start;
+            break;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(SyntaxHighlights, ACaptureLongerThanARopeChunkGivesOneHighlightPerPiece) {
