@@ -1,5 +1,7 @@
 #include "headless/code_block/code_block.h"
 
+#include <vector>
+
 #include <fmt/core.h>
 
 #include "geometry/rems.h"
@@ -33,15 +35,18 @@ CodeBlockLook code_block_look(const CodeBlockState& state, const syntax::SyntaxM
 
   CodeBlockLook look{state.language.value_or(xstd::SharedString()), std::nullopt, std::nullopt};
   if (bg) look.body_background = color::Hsla::from(*bg);
+  // Code is in the code font whether it names a language (a fenced block
+  // may name none, an indented one cannot); only a named one is coloured.
+  std::vector<syntax::SyntaxHighlight> highlights;
   if (state.language) {
     const ropex::Ropex rope = ropex::Ropex::from(std::string_view(state.text));
-    const auto highlights = manager.syntax_highlights(std::string_view(*state.language), rope, {0, rope.len()});
-    zuda::style::TextStyle base = window_text_style;
-    base.font_size = geometry::rems(0.75f);
-    if (text_color) base.color = color::Hsla::from(*text_color);
-    base.font_family = xstd::SharedString::from_static("Lilex");
-    look.span_style_runs = syntax::span_style_runs_from_syntax_highlights(highlights, base, state.text.size());
+    highlights = manager.syntax_highlights(std::string_view(*state.language), rope, {0, rope.len()});
   }
+  zuda::style::TextStyle base = window_text_style;
+  base.font_size = geometry::rems(0.75f);
+  if (text_color) base.color = color::Hsla::from(*text_color);
+  base.font_family = xstd::SharedString::from_static("Lilex");
+  look.span_style_runs = syntax::span_style_runs_from_syntax_highlights(highlights, base, state.text.size());
   return look;
 }
 

@@ -49,11 +49,21 @@ TextStyle window_style() {
   return style;
 }
 
-TEST(CodeBlockLook, WithoutALanguageTheSpanKeepsItsInheritedStyle) {
+// An indented block names no language: it is code all the same, in the
+// code font and size, uncoloured.
+TEST(CodeBlockLook, WithoutALanguageTheCodeIsInTheCodeFontAsOneRun) {
   const syntax::SyntaxManager manager = manager_for(syntax::light_syntax_theme());
-  const CodeBlockLook look = code_block_look(state_of(std::nullopt, "fn main() {}"), manager, window_style());
+  const std::string_view text = "fn main() {}";
+  const CodeBlockLook look = code_block_look(state_of(std::nullopt, text), manager, window_style());
   EXPECT_EQ(std::string_view(look.label), "");
-  EXPECT_EQ(look.span_style_runs, std::nullopt);
+  ASSERT_TRUE(look.span_style_runs.has_value());
+  ASSERT_EQ(look.span_style_runs->size(), 1u);
+  const SpanStyleRun& run = look.span_style_runs->front();
+  EXPECT_EQ(run.len, text.size());
+  ASSERT_TRUE(run.span_style.has_value());
+  EXPECT_EQ(run.span_style->font_family, xstd::SharedString::from_static("Lilex"));
+  EXPECT_EQ(run.span_style->font_size, geometry::AbsoluteLength(geometry::rems(0.75f)));
+  EXPECT_EQ(run.span_style->color, color::Hsla::from(*syntax::light_syntax_theme().text_color()));
   EXPECT_EQ(look.body_background, color::Hsla::from(*syntax::light_syntax_theme().bg()));
 }
 
