@@ -90,6 +90,7 @@ SkinRichText skin_rich_text(zuda::util::SharedCell<RichTextState> state) {
         return box(fmt::format("table_cell {} of {} columns", cell.column_ix, table.column_count()));
       })
       .on_render_div([box](const rich_text::DivTag&, App&) { return box("div"); })
+      .on_render_rule([box](App&) { return box("rule"); })
       .on_render_image([box](const rich_text::ImageTag& image, App&) {
         return box(fmt::format("image {}", std::string_view(image.url)));
       })

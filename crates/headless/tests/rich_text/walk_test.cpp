@@ -89,6 +89,7 @@ TEST(RichTextWalk, EachMarkupWithItsHook) {
       {"display math on a line of its own", "a $$\n y \n$$ b",
        R"(root[paragraph[("a ") paragraph[("`y")] (" b")]])"},
       {"a heading", "## T", R"(root[heading 2[("T")]])"},
+      {"a rule is a leaf between blocks", "a\n\n---\n\nb", R"(root[paragraph[("a")] rule paragraph[("b")]])"},
       {"an ordered list", "3. a\n4. b",
        R"(root[list start=3 level=0[list_item[("a")] list_item[("b")]]])"},
       {"a block quote", "> q", R"(root[blockquote[paragraph[("q")]]])"},

@@ -76,6 +76,17 @@ RichTextComponent code_block(std::string_view code, const headless::rich_text::C
   return RichTextComponent::of<Kind::CodeBlock>(std::move(block));
 }
 
+// A thematic break: a one-pixel line in the border colour across the column.
+RichTextComponent rule(App& app) {
+  Div line = div();
+  StyleRefinement& style = line.style();
+  style.size.width = geometry::Length(geometry::relative(1.0f));
+  style.size.height = geometry::Length(px_length(1));
+  style.flex_shrink = 0.0f;
+  style.background = zuda::style::Background(gray_scale(theme_of(app)).step(6));
+  return RichTextComponent::of<Kind::DivBox>(std::move(line));
+}
+
 RichTextComponent table(const headless::rich_text::TableTag&, App& app) {
   const xtheme::Theme& theme = theme_of(app);
   headless::table::Table part = headless::table::table().border_1().rounded_md();
@@ -159,6 +170,7 @@ zuda::entity::Entity<RichText> rich_text_entity_from_state(
             .on_render_paragraph([](App&) { return RichTextComponent::of<Kind::ParagraphBox>(div()); })
             .on_render_heading(heading)
             .on_render_code_block(code_block)
+            .on_render_rule(rule)
             .on_render_link([](App& app) {
               return typography::link_text_style(
                   headless::typography::LinkState::new_().set_color_variant(

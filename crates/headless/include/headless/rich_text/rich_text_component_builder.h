@@ -29,7 +29,8 @@
 //   Emphasis, Strong, Strikethrough, Link
 //                          push the hook's text style (a link also notes
 //                          its SpanLink); their end pops what they pushed
-//   rules, task markers, footnote references, HTML   nothing
+//   Rule                   flush, the hook's component as a leaf
+//   task markers, footnote references, HTML   nothing
 //
 // Text left open after the last markup is flushed before the tree is built.
 // A span is closed only at tag boundaries: a paragraph with inline styles
@@ -241,6 +242,10 @@ class RichTextWalk {
 
   void operator()(const RichTextMarkup::SoftBreak& soft_break) { line_break(soft_break.rich_text_ix); }
   void operator()(const RichTextMarkup::HardBreak& hard_break) { line_break(hard_break.rich_text_ix); }
+  void operator()(const RichTextMarkup::Rule&) {
+    builder_.add_span();
+    if (hooks_.render_rule) builder_.extend_component_((*hooks_.render_rule)(app_));
+  }
   void operator()(const RichTextMarkup::Math& math) {
     const std::string_view formula = formula_text(source(math.rich_text_range), math.display);
     if (!math.display) {
@@ -280,7 +285,7 @@ class RichTextWalk {
     span_pushed_.pop_back();
   }
   template <typename Other>
-  void operator()(const Other&) {}  // breaks, rules, task markers, footnote references, HTML
+  void operator()(const Other&) {}  // task markers, footnote references, HTML
 
   // What carries over from one block to the next, and its restoring where a
   // run of blocks was left out.

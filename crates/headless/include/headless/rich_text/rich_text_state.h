@@ -19,7 +19,7 @@
 //
 // Contents
 //   RichTextState              the document, the selection and what the mouse did
-//   RichTextStateComponent<C>  the root factory and the eighteen renderer hooks
+//   RichTextStateComponent<C>  the root factory and the nineteen renderer hooks
 //   RichTextComponentLike      what the skin's component type C must offer
 //   RichTextLike<Self>         the root style, for everything that holds a state
 //   RichTextLikeComponent<Self, C>   the hook builders
@@ -156,6 +156,7 @@ struct RichTextStateComponent {
   RichTextHook<C(const DivTag&, App&)> render_div;
   RichTextHook<C(const ImageTag&, App&)> render_image;
   RichTextHook<C(const EmbedTag&, App&)> render_embed;  // a leaf: nothing goes inside
+  RichTextHook<C(App&)> render_rule;                     // a thematic break; a leaf
   RichTextHook<TextStyle(std::string_view code, App&)> render_code;
   RichTextHook<TextStyle(App&)> render_emphasis;
   RichTextHook<TextStyle(App&)> render_strong;
@@ -235,6 +236,8 @@ class RichTextLikeComponent {
   Self on_render_div(F&& f) && { return set(&Component::render_div, std::forward<F>(f)); }
   template <typename F>
   Self on_render_image(F&& f) && { return set(&Component::render_image, std::forward<F>(f)); }
+  template <typename F>
+  Self on_render_rule(F&& f) && { return set(&Component::render_rule, std::forward<F>(f)); }
   template <typename F>
   Self on_render_code(F&& f) && { return set(&Component::render_code, std::forward<F>(f)); }
   template <typename F>

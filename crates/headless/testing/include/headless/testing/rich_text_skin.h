@@ -2,7 +2,7 @@
 
 // A skin for driving the rich text component headless: its component type
 // is a plain box that remembers which markup made it, and it sets all
-// eighteen hooks with plain styles:
+// nineteen hooks with plain styles:
 //
 //   blocks       a SkinBox named for the markup ("paragraph", "heading 2",
 //                "list start=3 level=0", "table_row 1 of 2 columns", …);
