@@ -33,8 +33,10 @@ geometry::Length px_length(float pixels) { return geometry::Length(geometry::Abs
 
 // What a "file://" image of the files folder loads from; every other
 // address shows nothing and reaches nobody.
+bool shows_picture(const xstd::SharedString& url) { return url.view().starts_with("file://"); }
+
 zuda::components::Img image_of(const xstd::SharedString& url, App& app) {
-  if (!url.view().starts_with("file://")) return zuda::components::img(xfile::empty_image_source());
+  if (!shows_picture(url)) return zuda::components::img(xfile::empty_image_source());
   return zuda::components::img(zuda::image::ImageSource(zuda::image::UriResource{xstd::SharedUri(url)}))
       .image_cache(image_cache(app));
 }
@@ -73,6 +75,12 @@ RichTextComponent render_image(const headless::rich_text::ImageTag& tag, App& ap
   const bool is_attachment =
       tag.class_attribute && tag.class_attribute->view().find("user-content") != std::string_view::npos;
   Div box;
+  if (!is_attachment && !shows_picture(tag.url)) {
+    // A picture that is not fetched still says what it shows.
+    box = div();
+    box.style().text.emplace().color = theme.muted_color_scale().scale.step(11);
+    return RichTextComponent::of<Kind::ImageBox>(std::move(box).child(tag.alt_text.value_or(xstd::SharedString())));
+  }
   if (is_attachment) {
     box = chip(theme);
     box.refine_style_(*tag.style);
