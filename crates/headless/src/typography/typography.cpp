@@ -37,7 +37,11 @@ std::string marker_text(const ListItemState& item) {
 
 Div ListItemState::marker() const {
   Div marker = div().whitespace_nowrap();
-  marker.style().min_size.width = geometry::Length(geometry::rems(1.0f));
+  // "9." fits 1 rem; from "10." on a digit is about 0.55 em, and a space
+  // stays before the text.
+  const float width = widest_marker_chars > 2 ? 0.55f * static_cast<float>(widest_marker_chars) + 0.35f : 1.0f;
+  marker.style().min_size.width = geometry::Length(geometry::rems(width));
+  marker.style().flex_shrink = 0.0f;
   return std::move(marker).child(xstd::SharedString(marker_text(*this)));
 }
 
@@ -62,12 +66,17 @@ Div List::render(zuda::window::Window&, zuda::app::App&) {
   style.align_items = zuda::style::AlignItems::FlexStart;
   style.refine(state.style);
 
+  std::size_t widest = 0;
+  if (state.list_type != ListType::Unordered && !state.children.empty()) {
+    widest = fmt::format("{}.", list_item_ix(state, state.children.size() - 1)).size();
+  }
   std::size_t position = 0;
   for (zuda::element::AnyElement& child : state.children) {
     ListItem item = ListItem()
                         .set_ix(list_item_ix(state, position++))
                         .set_list_type(state.list_type)
                         .set_list_level(state.list_level);
+    item.state_mut().widest_marker_chars = widest;
     item.state_mut().style.w_full_();
     item.state_mut().children.push_back(std::move(child));
     column.child_(std::move(item));

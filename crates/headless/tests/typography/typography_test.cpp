@@ -68,27 +68,34 @@ TEST(InlineTypography, StrongEmphasisAndStrikethrough) {
   EXPECT_EQ(LinkState::new_().color, std::nullopt);
 }
 
-TEST(ListRender, NumbersFromTheStartAndTheMarkerKeepsItsLineAndPushesTheContent) {
+TEST(ListRender, NumbersFromTheStartAndTheWidestMarkerSetsEveryItemsSlot) {
   // Items 99 and 100 of a list that starts at 99: the wider marker of item
-  // 100 stays on one line (its item is as tall as item 99's) and pushes its
-  // content further right.
+  // 100 stays on one line (its item is as tall as item 99's), and both
+  // items' content starts where the widest number leaves room, further
+  // right than in a list of one-digit numbers.
   auto platform = std::make_shared<zuda::testing::TestPlatform>();
   zuda_text::testing::use_linux_text_system(*platform);
   const zuda::element::SpanLayout first;
   const zuda::element::SpanLayout second;
+  const zuda::element::SpanLayout short_list;
   zuda::testing::PointerScenario scenario(platform, [&](zuda::window::Window&, zuda::App&) {
     zuda::components::Div root = zuda::components::div();
     root.style().size.width = geometry::Length(px(400));
-    return std::move(root).child(
-        list()
-            .set_start_ix(99)
-            .set_list_type(ListType::Ordered)
-            .child(zuda::element::span("a").set_span_layout(first))
-            .child(zuda::element::span("b").set_span_layout(second)));
+    return std::move(root)
+        .child(list()
+                   .set_start_ix(99)
+                   .set_list_type(ListType::Ordered)
+                   .child(zuda::element::span("a").set_span_layout(first))
+                   .child(zuda::element::span("b").set_span_layout(second)))
+        .child(list()
+                   .set_start_ix(1)
+                   .set_list_type(ListType::Ordered)
+                   .child(zuda::element::span("c").set_span_layout(short_list)));
   });
   scenario.redraw();
-  ASSERT_TRUE(first.bounds() && second.bounds());
-  EXPECT_GT(second.bounds()->origin.x, first.bounds()->origin.x);
+  ASSERT_TRUE(first.bounds() && second.bounds() && short_list.bounds());
+  EXPECT_FLOAT_EQ(second.bounds()->origin.x.value, first.bounds()->origin.x.value);
+  EXPECT_GT(first.bounds()->origin.x, short_list.bounds()->origin.x);
   const float line = first.bounds()->size.height.value;
   EXPECT_FLOAT_EQ(second.bounds()->origin.y.value - first.bounds()->origin.y.value, line);
 }

@@ -56,9 +56,14 @@ struct ListItemState {
   std::uint64_t ix = 0;  // the item's number
   std::size_t list_level = 0;
   ListType list_type = ListType::Unordered;
+  // The characters of the widest marker of the item's list: the slot of
+  // every item's marker is as wide, so items with numbers of more digits
+  // still keep their text apart from their number and aligned.
+  std::size_t widest_marker_chars = 0;
 
   // A box with the bullet of the item's level or its number and a full
-  // stop, at least 1 rem wide, its text never wrapped.
+  // stop, at least 1 rem wide (wider for numbers of three characters and
+  // more), its text never wrapped.
   zuda::components::Div marker() const;
 };
 
