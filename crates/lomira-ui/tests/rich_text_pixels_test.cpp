@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include <fmt/core.h>
+
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/rich_text/rich_text.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -93,6 +95,76 @@ TEST(KitRichTextPixels, AReplyInLightAndDark) {
     ASSERT_TRUE(image) << image.error().report();
     EXPECT_TRUE(zuda_gl::testing::matches_golden(*image, kGoldens / (dark ? "reply_dark.png" : "reply_light.png"),
                                                  {.channel = 8, .pixels = 200}));
+  }
+}
+
+// One reply with what models write and a reader must not lose: breaks,
+// references, formulas, a rule, an indented block, a long numbered list
+// and a picture that is not fetched.
+constexpr std::string_view kEveryCase = R"(Two spaces end this line  
+and a backslash this one\
+so each part starts a line of its own.
+
+References: &amp; &lt;tag&gt; &copy; &#x1F600; e&#x301; and an escaped \&amp; stays.
+
+Inline $E = mc^2$ and on its own line:
+
+$$
+\sum_{i=1}^{n} i = \frac{n(n+1)}{2}
+$$
+
+---
+
+    indented code
+    in the code font
+
+1. one
+2. two
+3. three
+4. four
+5. five
+6. six
+7. seven
+8. eight
+9. nine
+10. ten
+11. eleven
+12. twelve
+
+![a chart of the costs](https://example.com/chart.png)
+)";
+
+TEST(KitRichTextPixels, EveryCaseOfAReplyInLightAndDarkAtScalesOneAndTwo) {
+  for (const float scale : {1.0f, 2.0f}) {
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+      const bool dark = mode == ThemeMode::Dark;
+      auto view = std::make_shared<std::optional<zuda::entity::Entity<RichText>>>();
+      auto platform = gl_platform();
+      zuda::testing::PointerScenario scenario(platform, [view](Window&, App& app) {
+        if (!*view) return zuda::components::div();
+        const xtheme::Theme& theme = app.global<xtheme::Theme>();
+        zuda::components::Div root = zuda::components::div().size_full().p_4().bg(theme.content_bg());
+        root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
+        return std::move(root).child(**view);
+      });
+      scenario.native().simulate_resize({geometry::px(640), geometry::px(1000)}, scale);
+      scenario.update([&](Window& window, App& app) {
+        app.set_asset_manager(std::make_shared<testing::RadixIconAssets>());
+        radix_themes::xtheme::Theme radix;
+        radix.set_theme_mode_(mode);
+        app.set_global(radix);
+        app.set_global(xtheme::Theme(xtheme::ThemeVariant::Radix, radix, quillet_ui::xtheme::Theme().set_density(0)));
+        app.set_global(syntax::SyntaxManager::make(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme()));
+        init_files_folder(std::filesystem::temp_directory_path(), app);
+        *view = app.new_entity<RichText>(
+            [&](zuda::entity::Context<RichText>& cx) { return RichText(xstd::SharedString(kEveryCase), window, cx); });
+      });
+      scenario.redraw();
+      const auto image = zuda_gl::testing::shown_image(scenario.native());
+      ASSERT_TRUE(image) << image.error().report();
+      const std::string name = fmt::format("every_case_{}_{}x.png", dark ? "dark" : "light", static_cast<int>(scale));
+      EXPECT_TRUE(zuda_gl::testing::matches_golden(*image, kGoldens / name, {.channel = 8, .pixels = 200})) << name;
+    }
   }
 }
 
