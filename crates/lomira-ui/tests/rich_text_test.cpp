@@ -389,9 +389,10 @@ TEST(KitRichText, TableCellsOfEveryColumnSelectUnderThePointer) {
   pointer.drag(pointer.before("new"), pointer.after("list"));
   EXPECT_EQ(pointer.copied("ctrl-shift-c"), "new list");
   // Down the second column: a selection runs in reading order, so it takes
-  // the rest of the first row with it.
+  // the rest of the first row with it; copied as shown, the cells keep
+  // their tabs and the rows their lines.
   pointer.drag(pointer.before("no"), pointer.after("yes"));
-  EXPECT_EQ(pointer.copied("ctrl-shift-c"), "noa new listlist.sortyes");
+  EXPECT_EQ(pointer.copied("ctrl-shift-c"), "no\ta new list\nlist.sort\tyes");
   EXPECT_EQ(pointer.copied("ctrl-c"), "no | a new list |\n| `list.sort` | yes");
 }
 
