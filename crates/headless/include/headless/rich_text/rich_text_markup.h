@@ -17,9 +17,9 @@
 //
 // How the rich offset advances as a list is built:
 //   - a text run by the length of its source, which is what it shows (a
-//     typographic replacement, an entity or an escaped character shows as
-//     the source writes it: "&amp;" is five bytes; "\*" is a text run over
-//     "*" alone);
+//     typographic replacement shows as the source writes it; an entity or
+//     numeric reference is a run of its own, five bytes for "&amp;", that
+//     shows its characters; "\*" is a text run over "*" alone);
 //   - inline code by its content, the bytes inside its backticks;
 //   - a code block by its pieces (rich_text_tags.h);
 //   - a soft break, a hard break, a rule and the end of a paragraph,
