@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -184,6 +187,59 @@ TEST(RichTextLayout, QueriesLogWhatDecided) {
   doc.layout.rich_text_utf8_ix_from_position({px(0), px(900)});
   doc.layout.word_range_from_rich_text_utf8_ix(doc.markdown, 0);
   EXPECT_THAT(capture.messages(), ::testing::IsSupersetOf({"last span, rich_text_utf8_ix=3", "word_range=0..1"}));
+}
+
+// A reply with each case a reader must not lose: every markup keeps the
+// offsets the conversion gives (a formula adds none), a selection of a
+// block copies its source, and copied as shown it reads as the block shows.
+TEST(RichTextLayout, EveryCaseOfAReplyKeepsItsOffsetsAndItsCopies) {
+  const std::string_view reply =
+      "Two spaces  \nand a backslash\\\nend.\n\n"
+      "Refs &amp; &lt;b&gt; &#x1F600; and \\&amp;.\n\n"
+      "Inline $x^2$ and\n\n$$\ny\n$$\n\n"
+      "---\n\n"
+      "    indented\n\n"
+      "9. nine\n10. ten\n\n"
+      "![a chart](https://e.x/c.png)\n";
+  const std::vector<RichTextMarkup> markups = rich_text_markups_from_markdown(reply);
+  std::vector<std::string> forms;
+  for (const RichTextMarkup& markup : markups) {
+    if (markup.get_if<RichTextMarkup::HardBreak>() || markup.get_if<RichTextMarkup::Math>() ||
+        markup.get_if<RichTextMarkup::Rule>()) {
+      forms.push_back(fmt::format("{}", markup));
+    }
+  }
+  EXPECT_THAT(forms, ::testing::ElementsAre("HardBreak((10, 10))", "HardBreak((28, 26))",
+                                            "Math { rich_text_range: (87, 81)..(92, 81), display: false }",
+                                            "Math { rich_text_range: (98, 86)..(105, 86), display: true }",
+                                            "Rule((107, 87)..(110, 87))"));
+
+  const RichTextLayout layout(
+      std::make_shared<const std::vector<RichTextRange>>(tag_text_rich_text_ranges(markups)),
+      std::make_shared<const std::vector<RichTextRange>>(text_rich_text_ranges(markups)),
+      std::make_shared<const std::vector<RichTextSpanLayout>>(),
+      std::make_shared<const std::vector<zuda::element::SpanLink>>());
+  const struct {
+    std::string_view name;
+    std::string_view source;  // the block's source, which a selection of it copies
+    std::string_view shown;
+  } blocks[] = {
+      {"hard breaks are line breaks", "Two spaces  \nand a backslash\\\nend.", "Two spaces\nand a backslash\nend."},
+      {"references copy their source", "Refs &amp; &lt;b&gt; &#x1F600; and \\&amp;.",
+       "Refs &amp; &lt;b&gt; &#x1F600; and &amp;."},
+      {"a formula has no rich bytes to copy", "Inline $x^2$ and", "Inline  and"},
+      {"an indented block", "indented", "indented"},
+      {"a list of two-digit numbers", "9. nine\n10. ten", "nine\nten"},
+  };
+  for (const auto& block : blocks) {
+    const std::size_t start = reply.find(block.source);
+    ASSERT_NE(start, std::string_view::npos) << block.name;
+    const std::size_t end = start + block.source.size();
+    const xstd::Range range{layout.text_rich_text_utf8_ix_from_utf8_ix(start, false),
+                            layout.text_rich_text_utf8_ix_from_utf8_ix(end, true)};
+    EXPECT_EQ(layout.text_from_rich_text_utf8_range(reply, range), block.source) << block.name;
+    EXPECT_EQ(layout.rich_text_from_rich_text_utf8_range(reply, range), block.shown) << block.name;
+  }
 }
 
 }  // namespace
