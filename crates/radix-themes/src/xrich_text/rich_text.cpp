@@ -39,6 +39,9 @@ RichTextComponent root(App&) {
   style.display = xlayout::Display::Flex;
   style.flex_direction = xlayout::FlexDirection::Column;
   style.gap.width = style.gap.height = geometry::DefiniteLength(geometry::rems(1.0f));
+  // A word wider than the column (an address, a hash, a path) breaks where
+  // it meets the edge; code blocks do not wrap and scroll instead.
+  style.text.emplace().overflow_wrap = zuda::style::OverflowWrap::WrapBreakWord;
   return RichTextComponent::of<Kind::RootBox>(std::move(box));
 }
 

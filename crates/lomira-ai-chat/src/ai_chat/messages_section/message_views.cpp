@@ -86,8 +86,10 @@ zuda::element::AnyElement UserMessage::render(zuda::window::Window&, zuda::App& 
   column.style().max_size.width = geometry::Length(geometry::relative(0.7f));
   column.style().gap.width = column.style().gap.height = pixels(theme.space_scale()[0]);
 
-  // A word wider than the bubble is cut with "…" at its edge.
-  Div bubble = div().p_4().text_ellipsis().bg(theme.muted_color_scale().scale.step(3));
+  // A word wider than the bubble breaks where it meets the edge: the user's
+  // own text is never hidden.
+  Div bubble = div().p_4().bg(theme.muted_color_scale().scale.step(3));
+  bubble.style().text.emplace().overflow_wrap = zuda::style::OverflowWrap::WrapBreakWord;
   auto& corners = bubble.style().corner_radii;
   corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left =
       geometry::AbsoluteLength(geometry::rems(1.0f));
