@@ -99,8 +99,8 @@ TEST(KitRichTextPixels, AReplyInLightAndDark) {
 }
 
 // One reply with what models write and a reader must not lose: breaks,
-// references, formulas, a rule, an indented block, a long numbered list
-// and a picture that is not fetched.
+// references, formulas, a rule, an indented block, a long numbered list,
+// a picture that is not fetched and words wider than the column.
 constexpr std::string_view kEveryCase = R"(Two spaces end this line  
 and a backslash this one\
 so each part starts a line of its own.
@@ -134,6 +134,14 @@ $$
 ![a chart of the costs](https://example.com/chart.png)
 )";
 
+// kEveryCase, then a 300-character word and the same in inline code, each
+// wider than the column.
+std::string every_case() {
+  std::string word = "https://example.com/";
+  for (char c = 'a'; word.size() < 300; c = c == 'z' ? 'a' : static_cast<char>(c + 1)) word += c;
+  return fmt::format("{}\nA hash {} ends here.\n\nAs code `{}` too.\n", kEveryCase, word, word.substr(0, 200));
+}
+
 TEST(KitRichTextPixels, EveryCaseOfAReplyInLightAndDarkAtScalesOneAndTwo) {
   for (const float scale : {1.0f, 2.0f}) {
     for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
@@ -147,7 +155,7 @@ TEST(KitRichTextPixels, EveryCaseOfAReplyInLightAndDarkAtScalesOneAndTwo) {
         root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
         return std::move(root).child(**view);
       });
-      scenario.native().simulate_resize({geometry::px(640), geometry::px(1000)}, scale);
+      scenario.native().simulate_resize({geometry::px(640), geometry::px(1200)}, scale);
       scenario.update([&](Window& window, App& app) {
         app.set_asset_manager(std::make_shared<testing::RadixIconAssets>());
         radix_themes::xtheme::Theme radix;
@@ -157,7 +165,7 @@ TEST(KitRichTextPixels, EveryCaseOfAReplyInLightAndDarkAtScalesOneAndTwo) {
         app.set_global(syntax::SyntaxManager::make(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme()));
         init_files_folder(std::filesystem::temp_directory_path(), app);
         *view = app.new_entity<RichText>(
-            [&](zuda::entity::Context<RichText>& cx) { return RichText(xstd::SharedString(kEveryCase), window, cx); });
+            [&](zuda::entity::Context<RichText>& cx) { return RichText(xstd::SharedString(every_case()), window, cx); });
       });
       scenario.redraw();
       const auto image = zuda_gl::testing::shown_image(scenario.native());
