@@ -36,18 +36,18 @@ constexpr std::uint32_t kRedirectLimit = 10;
 // The file is written in batches of this size, each on a blocking thread.
 constexpr std::size_t kWriteBatch = 1 << 20;
 
-http_client::RedirectCheck redirect_check(std::string test_http_origin) {
+http_client::RedirectCheck redirect_check(std::string tests_only_http_origin) {
   return http_client::RedirectCheck(
-      [origin = std::move(test_http_origin)](const http_client::Uri&, const http_client::Uri& to) {
+      [origin = std::move(tests_only_http_origin)](const http_client::Uri&, const http_client::Uri& to) {
         return check_update_url(to.text(), origin);
       });
 }
 
-xstd::Result<http_client::Request> get_request(std::string_view url, const std::string& test_http_origin) {
+xstd::Result<http_client::Request> get_request(std::string_view url, const std::string& tests_only_http_origin) {
   return http_client::Request::builder()
       .uri(url)
       .with_redirect_policy(http_client::RedirectPolicy::limit(kRedirectLimit))
-      .extension(redirect_check(test_http_origin))
+      .extension(redirect_check(tests_only_http_origin))
       .extension(kDownloadTimeouts)
       .body({});
 }
@@ -133,13 +133,13 @@ Future<xstd::Result<void>> write_batch(std::shared_ptr<File> file, std::string b
 
 }  // namespace
 
-xstd::Result<void> check_update_url(std::string_view url, std::string_view test_http_origin) {
+xstd::Result<void> check_update_url(std::string_view url, std::string_view tests_only_http_origin) {
   const auto uri = http_client::Uri::parse(url);
   if (uri && uri->scheme() == "https" && !uri->host().empty()) return {};
-  if (uri && !test_http_origin.empty() && uri->scheme() == "http") {
+  if (uri && !tests_only_http_origin.empty() && uri->scheme() == "http") {
     const std::string origin =
         uri->port() ? fmt::format("http://{}:{}", uri->host(), *uri->port()) : fmt::format("http://{}", uri->host());
-    if (origin == test_http_origin) return {};
+    if (origin == tests_only_http_origin) return {};
   }
   return xstd::fail("update URL is not https: {}", uri ? uri->loggable() : std::string("(invalid)"));
 }
@@ -152,10 +152,10 @@ std::string release_query_url(std::string_view service, std::string_view app_id,
 }
 
 Future<xstd::Result<Release>> request_release(std::shared_ptr<http_client::HttpClient> client, std::string url,
-                                              std::string test_http_origin) {
-  if (auto checked = check_update_url(url, test_http_origin); !checked) co_return std::unexpected(checked.error());
+                                              std::string tests_only_http_origin) {
+  if (auto checked = check_update_url(url, tests_only_http_origin); !checked) co_return std::unexpected(checked.error());
   XLOG_DEBUG_T("xupdate::xrequest_release", "path={}", url);
-  auto request = get_request(url, test_http_origin);
+  auto request = get_request(url, tests_only_http_origin);
   if (!request) co_return std::unexpected(std::move(request).error());
   auto response = co_await client->send(std::move(*request));
   if (!response) co_return std::unexpected(std::move(response).error());
@@ -171,8 +171,8 @@ Future<xstd::Result<Release>> request_release(std::shared_ptr<http_client::HttpC
 
 Future<xstd::Result<ArchiveDigest>> request_update_file(std::shared_ptr<http_client::HttpClient> client,
                                                         Release release, std::uint64_t size, fs::path file,
-                                                        std::string test_http_origin) {
-  if (auto checked = check_update_url(release.url, test_http_origin); !checked) {
+                                                        std::string tests_only_http_origin) {
+  if (auto checked = check_update_url(release.url, tests_only_http_origin); !checked) {
     co_return std::unexpected(checked.error());
   }
   auto creating = blocking([file] { return create_file(file); });
@@ -180,7 +180,7 @@ Future<xstd::Result<ArchiveDigest>> request_update_file(std::shared_ptr<http_cli
   if (!created) co_return std::unexpected(std::move(created).error());
   const std::shared_ptr<File> out = std::move(*created);
 
-  auto request = get_request(release.url, test_http_origin);
+  auto request = get_request(release.url, tests_only_http_origin);
   if (!request) co_return std::unexpected(std::move(request).error());
   auto response = co_await client->send(std::move(*request));
   if (!response) co_return std::unexpected(std::move(response).error());

@@ -26,9 +26,9 @@ inline constexpr http_client::BodyLimit kReleaseRecordLimit{16 * 1024, "the rele
 // An archive's SHA-256 digest: what the release key signs.
 using ArchiveDigest = std::array<unsigned char, 32>;
 
-// Refuses a URL that is neither https nor of exactly `test_http_origin`
+// Refuses a URL that is neither https nor of exactly `tests_only_http_origin`
 // ("http://host:port"; empty admits none).
-xstd::Result<void> check_update_url(std::string_view url, std::string_view test_http_origin);
+xstd::Result<void> check_update_url(std::string_view url, std::string_view tests_only_http_origin);
 
 // "<service>/release?app_id=…&app_channel=…&os=…&arch=…", the values
 // percent-encoded.
@@ -36,7 +36,7 @@ std::string release_query_url(std::string_view service, std::string_view app_id,
                               std::string_view os, std::string_view arch);
 
 zuda::future::Future<xstd::Result<Release>> request_release(std::shared_ptr<http_client::HttpClient> client,
-                                                            std::string url, std::string test_http_origin);
+                                                            std::string url, std::string tests_only_http_origin);
 
 // Downloads the release's archive into `file` (created here, 0600), through
 // an 8 KiB buffer: exactly `size` bytes, the size the release states, and
@@ -44,6 +44,6 @@ zuda::future::Future<xstd::Result<Release>> request_release(std::shared_ptr<http
 zuda::future::Future<xstd::Result<ArchiveDigest>> request_update_file(std::shared_ptr<http_client::HttpClient> client,
                                                                       Release release, std::uint64_t size,
                                                                       std::filesystem::path file,
-                                                                      std::string test_http_origin);
+                                                                      std::string tests_only_http_origin);
 
 }  // namespace xupdate::detail

@@ -129,7 +129,7 @@ Future<xstd::Result<void>> download_and_install(zuda::WeakApp app, UpdateManager
   if (!update_dir) co_return std::unexpected(std::move(update_dir).error());
   const fs::path archive = update_dir->path() / (app_name + ".tar.gz");
   auto downloading = detail::request_update_file(manager.http_client, release, archive_record->size, archive,
-                                                 manager.options.test_http_origin);
+                                                 manager.options.tests_only_http_origin);
   auto downloaded = co_await on_runtime(app, std::move(downloading));
   if (!downloaded) co_return std::unexpected(std::move(downloaded).error());
   if (!key.verifies(*downloaded, archive_record->signature)) {
@@ -218,7 +218,7 @@ Future<xstd::Result<void>> update(zuda::WeakApp app, UpdateManager manager) {
   const SemanticVersion baseline = manager.session->installed.value_or(snapshot->app_version);
   const std::string url = release_query_url(manager.options.release_service, snapshot->app_id,
                                             xapp::to_string(snapshot->app_channel), kOs, kArch);
-  auto querying = request_release(manager.http_client, url, manager.options.test_http_origin);
+  auto querying = request_release(manager.http_client, url, manager.options.tests_only_http_origin);
   auto release = co_await on_runtime(app, std::move(querying));
   if (!release) co_return std::unexpected(std::move(release).error());
 
@@ -235,7 +235,7 @@ Future<xstd::Result<void>> update(zuda::WeakApp app, UpdateManager manager) {
     co_return xstd::Result<void>();
   }
 
-  if (auto checked = check_update_url(release->url, manager.options.test_http_origin); !checked) co_return checked;
+  if (auto checked = check_update_url(release->url, manager.options.tests_only_http_origin); !checked) co_return checked;
   const SemanticVersion version = release->app_version;
   auto updating = download_and_install(app, manager, std::move(*release), snapshot->app_name.to_string(),
                                        std::move(**app_path));

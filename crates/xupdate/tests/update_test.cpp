@@ -104,7 +104,7 @@ struct UpdateFixture : xruntime::testing::LoopApp {
           stream_http_client::StreamHttpClient::new_from_timeout(30s));
       init(state, client, app,
            UpdateOptions{.release_service = server.url(""),
-                         .test_http_origin = server.url(""),
+                         .tests_only_http_origin = server.url(""),
                          .archive_limits = {},
                          .release_key = build == Build::WithReleaseKey ? ReleaseKey::from_pem(release_key.public_pem())
                                                                        : xstd::fail(std::string(kNoReleaseKey))});

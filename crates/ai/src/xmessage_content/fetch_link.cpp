@@ -95,9 +95,9 @@ std::string loggable(std::string_view url) {
   return uri ? uri->loggable() : std::string("a link");
 }
 
-http_client::AddressCheck link_address_check(LinkOrigin origin, AdmittedAddresses admitted) {
+http_client::AddressCheck link_address_check(LinkOrigin origin, TestsOnlyAdmittedAddresses tests_only_admitted) {
   return http_client::AddressCheck(
-      [origin, admitted = std::move(admitted)](const http_client::SocketAddress& to) -> xstd::Result<void> {
+      [origin, admitted = std::move(tests_only_admitted)](const http_client::SocketAddress& to) -> xstd::Result<void> {
         if (std::ranges::find(admitted, to) != admitted.end()) return {};
         return check_link_address(to.ip, origin);
       });
@@ -147,7 +147,7 @@ xstd::Result<std::string> link_request_url(std::string_view link) {
 
 zuda::future::Future<xstd::Result<api::Link>> fetch_link(std::shared_ptr<http_client::HttpClient> client,
                                                          xstd::SharedString url, LinkOrigin origin,
-                                                         AdmittedAddresses admitted) {
+                                                         TestsOnlyAdmittedAddresses tests_only_admitted) {
   auto target = link_request_url(url);
   if (!target) co_return std::unexpected(std::move(target).error().context("fetching a link"));
   const std::string fetching = "fetching " + loggable(*target);
@@ -155,7 +155,7 @@ zuda::future::Future<xstd::Result<api::Link>> fetch_link(std::shared_ptr<http_cl
                      .uri(*target)
                      .with_redirect_policy(http_client::RedirectPolicy::limit(kMaxLinkRedirects))
                      .extension(http_client::Timeouts{.total = kLinkTimeout})
-                     .extension(link_address_check(origin, std::move(admitted)))
+                     .extension(link_address_check(origin, std::move(tests_only_admitted)))
                      .body({});
   if (!request) co_return std::unexpected(std::move(request).error().context(fetching));
 

@@ -81,7 +81,7 @@ TEST(LinkAddress, RequestUrlTable) {
 
 class FetchLink : public ::testing::Test {
  protected:
-  xstd::Result<api::Link> fetch(std::string url, LinkOrigin origin, AdmittedAddresses admitted = {}) {
+  xstd::Result<api::Link> fetch(std::string url, LinkOrigin origin, TestsOnlyAdmittedAddresses admitted = {}) {
     auto client = std::make_shared<stream_http_client::StreamHttpClient>(harness.client);
     return harness.run(fetch_link(client, xstd::SharedString(std::move(url)), origin, std::move(admitted)));
   }

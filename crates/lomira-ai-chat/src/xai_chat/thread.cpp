@@ -39,7 +39,7 @@ std::string loggable(const xstd::SharedString& url) {
 
 // One link of the content, or why it could not be fetched.
 Future<xstd::Result<ai::api::Link>> fetch_content_link(std::shared_ptr<http_client::HttpClient> client, ContentUrl url,
-                                                       xmessage_content::AdmittedAddresses admitted) {
+                                                       xmessage_content::TestsOnlyAdmittedAddresses admitted) {
   XLOG_TRACE_T(kComputeTarget, "url={}", xstd::truncate_text(loggable(url.url), xstd::kLogPreviewLimit));
   return xmessage_content::fetch_link(std::move(client), std::move(url.url), url.origin, std::move(admitted));
 }
@@ -110,7 +110,7 @@ Future<xstd::Result<ai::api::Content>> compute_user_content(xstd::SharedString t
 
   std::vector<Future<xstd::Result<ai::api::Link>>> fetches;
   fetches.reserve(urls.size());
-  for (auto& url : urls) fetches.push_back(fetch_content_link(client, std::move(url), sources.admitted));
+  for (auto& url : urls) fetches.push_back(fetch_content_link(client, std::move(url), sources.tests_only_admitted));
   auto fetching = detail::join_all(std::move(fetches));
   std::vector<xstd::Result<ai::api::Link>> links = co_await std::move(fetching);
   for (auto& link : links) {

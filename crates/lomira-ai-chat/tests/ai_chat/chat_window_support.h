@@ -206,7 +206,7 @@ class ChatWindowScene {
     const chat_app::AppState& shared = app_state->read(app);
     xupdate::UpdateOptions options;
     options.release_service = server.url("");
-    options.test_http_origin = server.url("");
+    options.tests_only_http_origin = server.url("");
     xupdate::init(shared.update_state_entity, http_client, app, std::move(options));
     for (const auto& provider : {shared.open_router_provider_entity, shared.lm_studio_provider_entity,
                                  shared.ollama_provider_entity}) {

@@ -131,7 +131,7 @@ class Replies : public ::testing::Test {
             .search_engine = {.scheme = "http",
                               .host = "127.0.0.1:" + std::to_string(server.port()),
                               .domain = "search.test"},
-            .admitted = {address_of(server)},
+            .tests_only_admitted = {address_of(server)},
         };
       });
     });

@@ -53,7 +53,7 @@ class Send : public ::testing::Test {
         .search_engine = {.scheme = "http",
                           .host = "127.0.0.1:" + std::to_string(server.port()),
                           .domain = "search.test"},
-        .admitted = {address_of(server)},
+        .tests_only_admitted = {address_of(server)},
     };
   }
 

@@ -71,8 +71,9 @@ struct UpdateOptions {
   std::string release_service = std::string(kReleaseService);
   // One plain-http origin ("http://127.0.0.1:8080") admitted beside https
   // for the query, the download and their redirects: the local test
-  // server's. Empty, as in the application: https only.
-  std::string test_http_origin;
+  // server's. Empty, as in the application: https only (only tests set it:
+  // scripts/check-test-switches).
+  std::string tests_only_http_origin;
   ArchiveLimits archive_limits;
   // What updates must be signed with; the application's is built in.
   xstd::Result<ReleaseKey> release_key = built_in_release_key();

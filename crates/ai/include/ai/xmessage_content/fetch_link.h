@@ -61,13 +61,13 @@ xstd::Result<std::string> link_request_url(std::string_view link);
 
 // Addresses that links of every origin may reach, whatever
 // check_link_address says: the local servers of tests. The program admits
-// none.
-using AdmittedAddresses = std::vector<http_client::SocketAddress>;
+// none (scripts/check-test-switches).
+using TestsOnlyAdmittedAddresses = std::vector<http_client::SocketAddress>;
 
 // The link `url` (as found) with the text of its page, or why it could not
 // be fetched.
 zuda::future::Future<xstd::Result<api::Link>> fetch_link(std::shared_ptr<http_client::HttpClient> client,
                                                          xstd::SharedString url, LinkOrigin origin,
-                                                         AdmittedAddresses admitted = {});
+                                                         TestsOnlyAdmittedAddresses tests_only_admitted = {});
 
 }  // namespace ai::xmessage_content

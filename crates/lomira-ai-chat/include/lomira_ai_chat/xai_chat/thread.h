@@ -50,10 +50,11 @@
 namespace lomira_ai_chat::xai_chat {
 
 // Where links are fetched from and what they may reach. The program uses the
-// defaults; tests point the search at a local server and admit it.
+// defaults; tests point the search at a local server and admit it (only
+// tests may: scripts/check-test-switches).
 struct LinkSources {
   ai::xmessage_content::SearchEngine search_engine = {};
-  ai::xmessage_content::AdmittedAddresses admitted = {};
+  ai::xmessage_content::TestsOnlyAdmittedAddresses tests_only_admitted = {};
 };
 
 // A link to fetch, with who chose it.
