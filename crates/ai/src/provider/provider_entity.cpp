@@ -1,7 +1,10 @@
 #include "ai/provider/provider_entity.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
+#include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -75,21 +78,24 @@ std::vector<ProviderEntity> create_provider_entities(zuda::App& app,
                                                      std::shared_ptr<http_client::HttpClient> http_client,
                                                      const ConfiguredApiBases& configured) {
   std::vector<ProviderEntity> entities;
-  entities.reserve(11);
-  entities.push_back(open_ai_provider_entity(http_client, app));
-  entities.push_back(hugging_face_provider_entity(http_client, app));
-  entities.push_back(stability_provider_entity(http_client, app));
-  entities.push_back(open_router_provider_entity(http_client, app));
-  entities.push_back(anthropic_provider_entity(http_client, app));
-  entities.push_back(google_ai_provider_entity(http_client, app));
-  entities.push_back(publicai_co_provider_entity(http_client, app));
-  entities.push_back(x_ai_provider_entity(http_client, app));
-  entities.push_back(vercel_provider_entity(http_client, app));
-  entities.push_back(lm_studio_provider_entity(http_client, app));
-  apply_configured_base(app, entities.back(), configured.lm_studio_api_base, "lm_studio_api_base");
-  entities.push_back(ollama_provider_entity(std::move(http_client), app));
-  apply_configured_base(app, entities.back(), configured.ollama_api_base, "ollama_api_base");
+  entities.reserve(kProviderTable.size());
+  for (const Member member : kProviderTable) {
+    entities.push_back(new_provider_entity(app, member, http_client));
+    if (member == Member::LMStudio) {
+      apply_configured_base(app, entities.back(), configured.lm_studio_api_base, "lm_studio_api_base");
+    } else if (member == Member::Ollama) {
+      apply_configured_base(app, entities.back(), configured.ollama_api_base, "ollama_api_base");
+    }
+  }
   return entities;
+}
+
+const ProviderEntity& provider_entity_of(std::span<const ProviderEntity> created, Member member) {
+  const auto* at = std::ranges::find(kProviderTable, member);
+  if (at == kProviderTable.end() || created.size() != kProviderTable.size()) {
+    xlog::fatal("provider entities should be those of the provider table");
+  }
+  return created[static_cast<std::size_t>(at - kProviderTable.begin())];
 }
 
 void save_api_key(zuda::App& app, const ProviderEntity& provider, xstd::SharedString api_key) {

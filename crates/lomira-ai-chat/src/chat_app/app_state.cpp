@@ -20,6 +20,7 @@
 namespace lomira_ai_chat::chat_app {
 namespace {
 
+using ai::provider::Member;
 using ai::provider::Provider;
 using ai::provider::ProviderEntity;
 using lomira_ui::xsyntax::SyntaxThemeState;
@@ -177,6 +178,9 @@ AppState new_app_state(std::shared_ptr<http_client::HttpClient> http_client, Con
   const std::vector<ProviderEntity> providers = ai::provider::create_provider_entities(
       app, std::move(http_client),
       {.lm_studio_api_base = config.lm_studio_api_base, .ollama_api_base = config.ollama_api_base});
+  const auto provider = [&](Member member) {
+    return ai::provider::provider_entity_of(providers, member);
+  };
 
   // 6. The updater's state.
   auto version = xsemantic_version::SemanticVersion::parse(kAppVersion);
@@ -191,17 +195,17 @@ AppState new_app_state(std::shared_ptr<http_client::HttpClient> http_client, Con
       .theme_state_entity = std::move(theme_state),
       .syntax_theme_state_entity = std::move(syntax_theme_state),
       .update_state_entity = std::move(update_state),
-      .open_ai_provider_entity = providers[0],
-      .hugging_face_provider_entity = providers[1],
-      .stability_provider_entity = providers[2],
-      .open_router_provider_entity = providers[3],
-      .anthropic_provider_entity = providers[4],
-      .google_ai_provider_entity = providers[5],
-      .publicai_co_provider_entity = providers[6],
-      .x_ai_provider_entity = providers[7],
-      .vercel_provider_entity = providers[8],
-      .lm_studio_provider_entity = providers[9],
-      .ollama_provider_entity = providers[10],
+      .open_ai_provider_entity = provider(Member::OpenAI),
+      .hugging_face_provider_entity = provider(Member::HuggingFace),
+      .stability_provider_entity = provider(Member::Stability),
+      .open_router_provider_entity = provider(Member::OpenRouter),
+      .anthropic_provider_entity = provider(Member::Anthropic),
+      .google_ai_provider_entity = provider(Member::GoogleAI),
+      .publicai_co_provider_entity = provider(Member::PublicAICo),
+      .x_ai_provider_entity = provider(Member::XAI),
+      .vercel_provider_entity = provider(Member::Vercel),
+      .lm_studio_provider_entity = provider(Member::LMStudio),
+      .ollama_provider_entity = provider(Member::Ollama),
       .provider_vec_entity = provider_list(providers, app),
       .prompt_vec_entity = zuda::model::VecEntity<xmodels::Prompt>(app),
       .ai_chat_window_handle = std::nullopt,

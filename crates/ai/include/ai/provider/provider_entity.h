@@ -17,8 +17,10 @@
 //   a copy first; a key or base changed meanwhile does not reach work under
 //   way.
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ai/api/model.h"
@@ -54,13 +56,24 @@ struct ConfiguredApiBases {
   std::optional<xstd::SharedString> ollama_api_base = {};
 };
 
-// Start-up: OpenAI, Hugging Face, Stability, OpenRouter, Anthropic, Google AI,
-// PublicAI, xAI, Vercel and LM Studio (with its configured base), then Ollama
-// (with its configured base), in that order. A configured base is applied
+// The provider table: the members that get an entity, in the order they are
+// created, listed in the application's provider list and offered by the
+// pickers. The one place that order is written down.
+inline constexpr std::array kProviderTable = {
+    Member::OpenAI,    Member::HuggingFace, Member::Stability, Member::OpenRouter, Member::Anthropic, Member::GoogleAI,
+    Member::PublicAICo, Member::XAI,        Member::Vercel,    Member::LMStudio,   Member::Ollama,
+};
+
+// Start-up: one entity per member of the provider table, in its order, LM
+// Studio and Ollama with their configured bases. A configured base is applied
 // without a notification.
 std::vector<ProviderEntity> create_provider_entities(zuda::App& app,
                                                      std::shared_ptr<http_client::HttpClient> http_client,
                                                      const ConfiguredApiBases& configured);
+
+// The entity of `member` (of the provider table) among those
+// create_provider_entities made.
+const ProviderEntity& provider_entity_of(std::span<const ProviderEntity> created, Member member);
 
 // A key saved in the settings or read back from the credential store.
 void save_api_key(zuda::App& app, const ProviderEntity& provider, xstd::SharedString api_key);
