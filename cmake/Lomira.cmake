@@ -245,6 +245,7 @@ endfunction()
 # lomira_crate).
 function(lomira_test_executable TARGET)
   cmake_parse_arguments(ARG "PROCESS_PER_TEST" "CRATE;LABEL;RUNNER" "SOURCES;LINKS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY LOMIRA_TEST_EXECUTABLES "${ARG_LABEL} ${TARGET}")
   lomira_batches(${TARGET} batched_sources ${LOMIRA_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${TARGET} ${batched_sources})
   # The batches name their test files from the top of the checkout.
@@ -471,4 +472,15 @@ function(lomira_third_party_licences LOCK OUTPUT)
   file(WRITE ${OUTPUT}.new "${text}")
   file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
   file(REMOVE ${OUTPUT}.new)
+endfunction()
+
+# Writes <build>/test-executables.txt: one line "<label> <target>" for each
+# test executable, so that scripts choose test passes by rule (scripts/test's
+# sanitizer passes) and a new crate's tests are in them without anyone
+# naming them. Called once, after every crate is added.
+function(lomira_write_test_executables)
+  get_property(executables GLOBAL PROPERTY LOMIRA_TEST_EXECUTABLES)
+  list(SORT executables)
+  list(JOIN executables "\n" lines)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-executables.txt CONTENT "${lines}\n" @ONLY)
 endfunction()
