@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "lomira_ui/xtheme/theme.h"
+#include "lomira_ui/components/kit_look.h"
 #include "quillet_ui/components/button/button.h"
 #include "radix_themes/components/button/button.h"
 #include "zuda/app/app.h"
@@ -12,9 +12,8 @@
 namespace lomira_ui::components {
 
 zuda::element::AnyElement Button::render(zuda::window::Window&, zuda::app::App& app) {
-  const xtheme::ThemeVariant variant = app.global<xtheme::Theme>().theme_variant();
   headless::button::ButtonState state = state_.take();
-  if (variant == xtheme::ThemeVariant::Quillet) {
+  if (draws_with_quillet(app)) {
     return zuda::element::into_any_element(quillet_ui::components::button::button_from_state(std::move(state)));
   }
   return zuda::element::into_any_element(radix_themes::components::button::button_from_state(std::move(state)));

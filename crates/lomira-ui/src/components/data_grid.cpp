@@ -3,19 +3,14 @@
 #include <utility>
 #include <vector>
 
-#include "lomira_ui/xtheme/theme.h"
+#include "lomira_ui/components/kit_look.h"
 #include "radix_themes/components/xdata_grid/cell.h"
-#include "xlog/fatal.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/event/propagate.h"
 
 namespace lomira_ui::components {
 
 namespace {
-
-bool is_quillet(zuda::app::App& app) {
-  return app.global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet;
-}
 
 }  // namespace
 
@@ -34,7 +29,7 @@ DataGrid DataGrid::new_from_entity(zuda::entity::Entity<headless::data_grid::Dat
 }
 
 zuda::entity::Entity<DataGrid::Skin> DataGrid::render(zuda::window::Window&, zuda::entity::Context<DataGrid>& cx) {
-  if (is_quillet(cx.app())) xlog::fatal("not yet implemented");
+  require_radix_skin(cx.app());
   return wrapper_.wrapped();
 }
 
@@ -45,12 +40,12 @@ zuda::entity::Entity<DataGrid> data_grid_entity(zuda::app::App& app) {
 zuda::components::Div render_cell(zuda::components::Div cell, std::size_t row_ix,
                                   const headless::data_grid::Column& column,
                                   const std::optional<xvalue::Value>& value, zuda::app::App& app) {
-  if (is_quillet(app)) return zuda::components::Div();
+  if (draws_with_quillet(app)) return zuda::components::Div();
   return radix_themes::components::xdata_grid::render_cell(std::move(cell), row_ix, column, value);
 }
 
 zuda::components::Div render_ix_cell(zuda::components::Div cell, std::size_t row_ix, zuda::app::App& app) {
-  if (is_quillet(app)) return zuda::components::Div();
+  if (draws_with_quillet(app)) return zuda::components::Div();
   return radix_themes::components::xdata_grid::render_ix_cell(std::move(cell), row_ix);
 }
 

@@ -2,19 +2,14 @@
 
 #include <utility>
 
-#include "lomira_ui/xtheme/theme.h"
+#include "lomira_ui/components/kit_look.h"
 #include "radix_themes/components/dialog/xstyle.h"
 #include "radix_themes/components/xdrawer/xstyle.h"
-#include "xlog/fatal.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ui::components {
 
 namespace {
-
-bool is_quillet(zuda::app::App& app) {
-  return app.global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet;
-}
 
 // The kit entity over `content` and its radix skin `skin`: the shared
 // state, the skin, and the links between the kit entity and the content.
@@ -40,7 +35,7 @@ DialogContent DialogContent::new_from_entity(zuda::entity::Entity<headless::dial
 
 zuda::entity::Entity<DialogContent::Skin> DialogContent::render(zuda::window::Window&,
                                                                 zuda::entity::Context<DialogContent>& cx) {
-  if (is_quillet(cx.app())) xlog::fatal("not yet implemented");
+  require_radix_skin(cx.app());
   return wrapper_.wrapped();
 }
 
@@ -56,7 +51,7 @@ DrawerContent DrawerContent::new_from_entity(zuda::entity::Entity<headless::draw
 
 zuda::entity::Entity<DrawerContent::Skin> DrawerContent::render(zuda::window::Window&,
                                                                 zuda::entity::Context<DrawerContent>& cx) {
-  if (is_quillet(cx.app())) xlog::fatal("not yet implemented");
+  require_radix_skin(cx.app());
   return wrapper_.wrapped();
 }
 
@@ -69,19 +64,19 @@ zuda::entity::Entity<DrawerContent> drawer_content_entity(zuda::app::App& app) {
 }
 
 zuda::style::StyleRefinement dialog_title_style(zuda::app::App& app) {
-  return is_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::dialog::dialog_title_style(app);
+  return draws_with_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::dialog::dialog_title_style(app);
 }
 
 zuda::style::StyleRefinement dialog_p_style(zuda::app::App& app) {
-  return is_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::dialog::dialog_p_style(app);
+  return draws_with_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::dialog::dialog_p_style(app);
 }
 
 zuda::style::StyleRefinement drawer_title_style(zuda::app::App& app) {
-  return is_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::xdrawer::drawer_title_style(app);
+  return draws_with_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::xdrawer::drawer_title_style(app);
 }
 
 zuda::style::StyleRefinement drawer_p_style(zuda::app::App& app) {
-  return is_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::xdrawer::drawer_p_style(app);
+  return draws_with_quillet(app) ? zuda::style::StyleRefinement() : radix_themes::components::xdrawer::drawer_p_style(app);
 }
 
 }  // namespace lomira_ui::components

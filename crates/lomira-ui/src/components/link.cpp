@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "headless/typography/typography.h"
+#include "lomira_ui/components/kit_look.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "radix_themes/components/button/xstyle.h"
 #include "radix_themes/typography/inline_typography.h"
@@ -15,17 +16,9 @@
 
 namespace lomira_ui::components {
 
-namespace {
-
-bool is_quillet(const zuda::app::App& app) {
-  return app.global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet;
-}
-
-}  // namespace
-
 zuda::style::TextStyleRefinement link_text_style(std::optional<std::uint8_t> role, zuda::app::App& app) {
   headless::typography::LinkState link = headless::typography::LinkState::new_().set_color_variant(role.value_or(0));
-  if (is_quillet(app)) return {};
+  if (draws_with_quillet(app)) return {};
   return radix_themes::typography::link_text_style(std::move(link), app);
 }
 
@@ -46,7 +39,7 @@ zuda::components::Div link_color_variant(std::uint8_t role, zuda::app::App& app)
 zuda::components::Div link(zuda::app::App& app) { return link_color_variant(0, app); }
 
 zuda::style::StyleRefinement form_label_style(const zuda::app::App& app) {
-  if (is_quillet(app)) return {};
+  if (draws_with_quillet(app)) return {};
   return radix_themes::components::button::form_label_style(app.global<radix_themes::xtheme::Theme>());
 }
 

@@ -2,22 +2,17 @@
 
 #include <utility>
 
+#include "lomira_ui/components/kit_look.h"
 #include "lomira_ui/components/popper_root.h"
-#include "lomira_ui/xtheme/theme.h"
 #include "radix_themes/components/menu/menu_item.h"
-#include "xlog/xlog.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ui::components {
 
-void detail::require_radix_menu(const zuda::app::App& app) {
-  if (app.global<xtheme::Theme>().theme_variant() != xtheme::ThemeVariant::Radix) xlog::fatal("not yet implemented");
-}
-
 zuda::element::AnyElement MenuItem::render(zuda::window::Window&, zuda::app::App& app) {
   headless::menu::MenuItemState state = state_.take();
-  detail::require_radix_menu(app);
+  require_radix_skin(app);
   return zuda::element::into_any_element(radix_themes::components::menu::menu_item_from_state(std::move(state)));
 }
 

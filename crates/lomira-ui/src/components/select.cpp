@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "headless/popper/popper_anchor.h"
+#include "lomira_ui/components/kit_look.h"
 #include "lomira_ui/components/popper_root.h"
-#include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/components/select/select_item.h"
 #include "quillet_ui/components/select/select_trigger.h"
 #include "radix_themes/components/select/select_item.h"
@@ -14,12 +14,8 @@
 
 namespace lomira_ui::components {
 
-bool detail::draws_with_quillet(const zuda::app::App& app) {
-  return app.global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet;
-}
-
 zuda::element::AnyElement SelectTrigger::render(zuda::window::Window&, zuda::app::App& app) {
-  const bool quillet = detail::draws_with_quillet(app);
+  const bool quillet = draws_with_quillet(app);
   headless::select::SelectTriggerState state = state_.take();
   if (quillet) {
     return zuda::element::into_any_element(quillet_ui::components::select::select_trigger_from_state(std::move(state)));
@@ -36,7 +32,7 @@ SelectTrigger select_trigger_stateful(zuda::element::ElementId id) {
 }
 
 zuda::element::AnyElement SelectItem::render(zuda::window::Window&, zuda::app::App& app) {
-  const bool quillet = detail::draws_with_quillet(app);
+  const bool quillet = draws_with_quillet(app);
   headless::select::SelectItemState state = state_.take();
   if (quillet) {
     return zuda::element::into_any_element(quillet_ui::components::select::select_item_from_state(std::move(state)));

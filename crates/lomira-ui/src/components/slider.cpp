@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "lomira_ui/xtheme/theme.h"
-#include "xlog/fatal.h"
+#include "lomira_ui/components/kit_look.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ui::components {
@@ -23,9 +22,7 @@ Slider Slider::new_from_entity(zuda::entity::Entity<headless::slider::Slider> sl
 }
 
 zuda::entity::Entity<Slider::Skin> Slider::render(zuda::window::Window&, zuda::entity::Context<Slider>& cx) {
-  if (cx.app().global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet) {
-    xlog::fatal("not yet implemented");
-  }
+  require_radix_skin(cx.app());
   return wrapper_.wrapped();
 }
 

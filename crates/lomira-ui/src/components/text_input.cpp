@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "lomira_ui/xtheme/theme.h"
-#include "xlog/fatal.h"
+#include "lomira_ui/components/kit_look.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ui::components {
@@ -13,9 +12,7 @@ namespace detail {
 
 template <typename Self, typename Skin>
 zuda::entity::Entity<Skin> KitTextInput<Self, Skin>::render(zuda::window::Window&, zuda::entity::Context<Self>& cx) {
-  if (cx.app().template global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet) {
-    xlog::fatal("not yet implemented");
-  }
+  require_radix_skin(cx.app());
   return wrapper_.wrapped();
 }
 

@@ -3,9 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "lomira_ui/xtheme/theme.h"
+#include "lomira_ui/components/kit_look.h"
 #include "tabler_icons/icon_element.h"
-#include "xlog/fatal.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ui::components {
@@ -26,9 +25,7 @@ Toast Toast::new_from_entity(zuda::entity::Entity<headless::toaster::Toast> toas
 }
 
 zuda::entity::Entity<Toast::Skin> Toast::render(zuda::window::Window&, zuda::entity::Context<Toast>& cx) {
-  if (cx.app().global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet) {
-    xlog::fatal("not implemented");
-  }
+  require_radix_skin(cx.app(), "not implemented");
   return wrapper_.wrapped();
 }
 

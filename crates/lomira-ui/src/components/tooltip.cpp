@@ -1,18 +1,15 @@
 #include "lomira_ui/components/tooltip.h"
 
 #include "headless/tooltip/tooltip.h"
-#include "lomira_ui/xtheme/theme.h"
+#include "lomira_ui/components/kit_look.h"
 #include "radix_themes/components/tooltip/xrender.h"
-#include "xlog/xlog.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ui::components::tooltip {
 
 zuda::components::Div render_tooltip_element(zuda::window::Window& window, zuda::app::App& app) {
-  if (app.global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet) {
-    xlog::fatal("not yet implemented");
-  }
+  require_radix_skin(app);
   return radix_themes::components::tooltip::render_tooltip_element(window, app);
 }
 

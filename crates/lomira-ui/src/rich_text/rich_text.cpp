@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "headless/rich_text/markdown.h"
+#include "lomira_ui/components/kit_look.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "tabler_icons/icon_element.h"
@@ -166,7 +167,7 @@ bool RichText::set_text_(xstd::SharedString text) {
 }
 
 zuda::element::AnyElement RichText::render(zuda::window::Window&, zuda::entity::Context<RichText>& cx) {
-  if (cx.app().global<xtheme::Theme>().theme_variant() == xtheme::ThemeVariant::Quillet) {
+  if (components::draws_with_quillet(cx.app())) {
     return zuda::element::into_any_element(div().child("TODO: RichText"));
   }
   return zuda::element::into_any_element(rich_text_);

@@ -32,6 +32,7 @@
 #include "headless/menu/menu_item.h"
 #include "headless/popper/popper_anchor.h"
 #include "headless/popper/popper_root.h"
+#include "lomira_ui/components/kit_look.h"
 #include "radix_themes/components/menu/menu_content.h"
 #include "xstd/default_option.h"
 #include "zuda/Forward.h"
@@ -73,12 +74,6 @@ MenuItem menu_item_stateful(std::size_t index);
 
 // ---- Menu ------------------------------------------------------------------------
 
-namespace detail {
-// Stops the program with "not yet implemented" unless the kit Theme global
-// names the radix skin.
-void require_radix_menu(const zuda::app::App& app);
-}  // namespace detail
-
 template <typename T>
 class MenuContent : public headless::menu::MenuContentLike<MenuContent<T>, T> {
  public:
@@ -115,7 +110,7 @@ class MenuContent : public headless::menu::MenuContentLike<MenuContent<T>, T> {
   zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
 
   zuda::entity::Entity<Radix> render(zuda::window::Window&, zuda::entity::Context<MenuContent>& cx) {
-    detail::require_radix_menu(cx.app());
+    require_radix_skin(cx.app());
     return radix_;
   }
 

@@ -44,6 +44,7 @@
 #include "headless/select/select_content.h"
 #include "headless/select/select_item.h"
 #include "headless/select/select_trigger.h"
+#include "lomira_ui/components/kit_look.h"
 #include "quillet_ui/components/select/select_content.h"
 #include "radix_themes/components/select/select_content.h"
 #include "xstd/default_option.h"
@@ -123,11 +124,6 @@ inline SelectItem select_item_stateful(xstd::SharedString id) {
 
 // ---- List ------------------------------------------------------------------------
 
-namespace detail {
-// Whether the kit Theme global names the quillet skin.
-bool draws_with_quillet(const zuda::app::App& app);
-}  // namespace detail
-
 template <typename T>
 class SelectContent : public headless::select::SelectContentLike<SelectContent<T>, T> {
  public:
@@ -166,7 +162,7 @@ class SelectContent : public headless::select::SelectContentLike<SelectContent<T
   zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
 
   zuda::element::AnyElement render(zuda::window::Window&, zuda::entity::Context<SelectContent>& cx) {
-    if (detail::draws_with_quillet(cx.app())) return zuda::element::into_any_element(quillet_);
+    if (draws_with_quillet(cx.app())) return zuda::element::into_any_element(quillet_);
     return zuda::element::into_any_element(radix_);
   }
 
