@@ -83,7 +83,8 @@ TEST(RadixCheckbox, DrawnInAWindowItShowsTheValueOfItsCheckEntity) {
         return zuda::testing::sized_box(200, 100).child(std::move(box));
       },
       zuda::testing::ScenarioRoot::View, [](zuda::App& app) { app.set_global(Theme()); });
-  const auto& indigo = record(Theme(), AccentColor::Indigo);
+  const Theme theme;
+  const auto& indigo = record(theme, AccentColor::Indigo);
   const auto painted = [&scenario](color::Hsla fill) {
     return scenario.update([fill](zuda::window::Window& window, zuda::App&) {
       return std::ranges::any_of(window.rendered_frame().scene.quads(),

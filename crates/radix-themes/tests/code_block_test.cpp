@@ -136,7 +136,8 @@ TEST(CodeBlockCopy, AClickPutsTheBlocksTextOnTheClipboardAsPlainText) {
 }
 
 TEST(CodeBlockCopy, HoveringShowsThePointingHandOverTheButtonsHoverLook) {
-  const auto& gray_a = Theme().theme_polychromy().color_scale(ColorVariant::Gray).alpha_scale;
+  const Theme theme;
+  const auto& gray_a = theme.theme_polychromy().color_scale(ColorVariant::Gray).alpha_scale;
   const auto painted = [](zuda::testing::PointerScenario& scenario, color::Hsla fill) {
     return scenario.update([fill](zuda::window::Window& window, zuda::App&) {
       return std::ranges::any_of(window.rendered_frame().scene.quads(),

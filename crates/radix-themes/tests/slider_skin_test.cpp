@@ -68,7 +68,8 @@ TEST(RadixSlider, ThicknessOnTheFullAndTheCompactScale) {
     float body, track, thumb;
   } cases[] = {{true, 12, 8, 18}, {false, 9.9f, 6.6f, 15.9f}};
   for (const auto& each : cases) {
-    const headless::slider::SliderSpaceScale& space = Theme().space_scale(each.scaling);
+    const Theme theme;
+    const headless::slider::SliderSpaceScale& space = theme.space_scale(each.scaling);
     const auto height = [](const StyleRefinement& style) {
       const geometry::Length length = style.size.height.value_or(geometry::auto_());
       return length.kind() == geometry::LengthKind::Pixels ? length.number() : -1.0f;
