@@ -26,7 +26,7 @@ zuda::components::Div link_color_variant(std::uint8_t role, zuda::app::App& app)
   zuda::components::Div box = zuda::components::div();
   box.style().text = link_text_style(role, app);
   // The ring shows only on a link made focusable.
-  if (!is_quillet(app)) {
+  if (!draws_with_quillet(app)) {
     box.interactivity().focus_style = zuda::components::StyleBox(radix_themes::xtheme::refine_focused_polychromy(
         {}, std::nullopt, radix_themes::xtheme::color_variant_setting(role), app.global<radix_themes::xtheme::Theme>()));
   }
