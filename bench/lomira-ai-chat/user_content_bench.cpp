@@ -42,7 +42,7 @@ void BM_ComputeUserContentThreeLinksThreeAttachments(benchmark::State& state) {
   }
   const fs::path files_dir = *lomira_ai_chat::FILES_DIR();
   const lomira_ai_chat::xai_chat::LinkSources sources{
-      .admitted = {http_client::SocketAddress{*http_client::IpAddress::parse(server.host()),
+      .tests_only_admitted = {http_client::SocketAddress{*http_client::IpAddress::parse(server.host()),
                                               static_cast<std::uint16_t>(server.port())}}};
 
   stream_http_client::testing::Harness harness;
