@@ -1,6 +1,6 @@
 // The highlighter on 2,000-line files: from scratch, answered from memory, a
 // Rust file growing by 40-byte appends as a streamed reply grows its code
-// block, and a theme switch (every query compiled again).
+// block, and a theme switch (one short block, and ten long blocks on screen).
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +21,11 @@
 
 namespace {
 
-// About 2,000 lines: a block of code repeated with its names numbered.
-std::string rust_file() {
+// About 2,000 lines: a block of code repeated with its names numbered from
+// `first`, so that files with different `first` differ.
+std::string rust_file(int first = 0) {
   std::string text = "use std::collections::HashMap;\n\n";
-  for (int i = 0; std::ranges::count(text, '\n') < 2000; ++i) {
+  for (int i = first; std::ranges::count(text, '\n') < 2000; ++i) {
     text += fmt::format(R"(/// Item number {0}.
 #[derive(Debug, Clone)]
 pub struct Item{0}<'a> {{
@@ -114,7 +115,7 @@ void BM_HighlightRustGrowing(benchmark::State& state) {
     for (std::size_t len = 40;; len = std::min(text.size(), len + 40)) {
       const ropex::Ropex rope = ropex::Ropex::from(std::string_view(text).substr(0, len));
       const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(cache.highlights(syntax, 0, rope, {0, len}));
+      benchmark::DoNotOptimize(cache.highlights(syntax, rope, {0, len}));
       const auto middle = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(syntax::detail::highlight_tree(syntax, rope, *syntax::detail::parse(syntax, rope), {0, len}));
       const auto end = std::chrono::steady_clock::now();
@@ -144,6 +145,23 @@ void BM_SyntaxThemeSwitch(benchmark::State& state) {
   }
 }
 
+// Ten 2,000-line blocks on screen, highlighted once; each iteration switches
+// the theme and asks for all ten again, as the next frame does.
+void BM_SyntaxThemeSwitchTenBlocks(benchmark::State& state) {
+  std::vector<ropex::Ropex> blocks;
+  for (int i = 0; i < 10; ++i) blocks.push_back(ropex::Ropex::from(std::string_view(rust_file(i * 1000))));
+  auto manager = syntax::SyntaxManager::make(syntax::light_syntax_theme());
+  for (const ropex::Ropex& block : blocks) manager.syntax_highlights("rust", block, {0, block.len()});
+  bool dark = false;
+  for (auto _ : state) {
+    dark = !dark;
+    manager.set_syntax_theme_(dark ? syntax::dark_syntax_theme() : syntax::light_syntax_theme());
+    for (const ropex::Ropex& block : blocks) {
+      benchmark::DoNotOptimize(manager.syntax_highlights("rust", block, {0, block.len()}));
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_HighlightRustFromScratch)->Unit(benchmark::kMillisecond);
@@ -151,3 +169,4 @@ BENCHMARK(BM_HighlightTypeScriptFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightCacheHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HighlightRustGrowing)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyntaxThemeSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyntaxThemeSwitchTenBlocks)->Unit(benchmark::kMillisecond);

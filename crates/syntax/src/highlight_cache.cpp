@@ -54,17 +54,17 @@ std::uint32_t restart_byte(const TSTree& old_tree, const TSTree& new_tree, std::
 
 }  // namespace
 
-std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, std::uint64_t generation,
-                                                        const ropex::Ropex& rope, xstd::Range range) {
+std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, const ropex::Ropex& rope,
+                                                        xstd::Range range) {
   std::string text = text_of(rope);
-  if (Entry* hit = find(generation, syntax, text, range)) {
+  if (Entry* hit = find(syntax, text, range)) {
     hit->last_use = ++clock_;
-    return hit->highlights;
+    return style_pieces(hit->captured, syntax.capture_styles());
   }
 
   const bool whole = range.start == 0 && range.end == text.size();
-  Entry entry{generation, syntax.name(), std::move(text), range, {}, nullptr, 0, ++clock_};
-  if (Entry* extended = whole ? find_extended(generation, syntax, entry.text) : nullptr) {
+  Entry entry{syntax.name(), std::move(text), range, {}, nullptr, 0, ++clock_};
+  if (Entry* extended = whole ? find_extended(syntax, entry.text) : nullptr) {
     const auto old_len = static_cast<std::uint32_t>(extended->text.size());
     Tree old_tree = std::move(extended->tree);
     const TSPoint old_end = end_point(extended->text);
@@ -74,45 +74,52 @@ std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, st
     entry.tree = parse(syntax, rope, old_tree.get());
     const std::uint32_t restart = restart_byte(*old_tree, *entry.tree, old_len);
 
-    entry.highlights = std::move(extended->highlights);
-    std::erase_if(entry.highlights, [&](const SyntaxHighlight& h) { return h.range.start >= restart; });
-    for (SyntaxHighlight& kept : entry.highlights) kept.range.end = std::min<std::size_t>(kept.range.end, restart);
-    for (SyntaxHighlight& fresh : highlight_tree(syntax, rope, *entry.tree, {restart, range.end})) {
-      fresh.range.start += restart;
-      fresh.range.end += restart;
-      entry.highlights.push_back(std::move(fresh));
+    // The captures opened before the restart stay; those opened from it on
+    // are found again.
+    entry.captured = std::move(extended->captured);
+    std::vector<CapturedPiece>& pieces = entry.captured.pieces;
+    std::erase_if(pieces, [&](const CapturedPiece& piece) { return piece.start >= restart; });
+    for (CapturedPiece& kept : pieces) kept.end = std::min(kept.end, restart);
+    std::vector<OpenedCapture>& opened = entry.captured.opened;
+    const std::uint32_t kept_opened =
+        pieces.empty() ? 0 : std::ranges::max(pieces, {}, &CapturedPiece::opened).opened + 1;
+    opened.resize(kept_opened);
+    CapturedText fresh = capture_pieces(syntax, rope, *entry.tree, {restart, range.end});
+    for (OpenedCapture& capture : fresh.opened) {
+      if (capture.parent != OpenedCapture::kNone) capture.parent += kept_opened;
+      opened.push_back(capture);
+    }
+    for (const CapturedPiece& piece : fresh.pieces) {
+      pieces.push_back({piece.start + restart, piece.end + restart, piece.opened + kept_opened});
     }
     bytes_ -= extended->bytes;
     entries_.erase(entries_.begin() + (extended - entries_.data()));
   } else {
     Tree tree = parse(syntax, rope);
-    entry.highlights = highlight_tree(syntax, rope, *tree, range);
+    entry.captured = capture_pieces(syntax, rope, *tree, range);
     if (whole) entry.tree = std::move(tree);
   }
 
-  std::vector<SyntaxHighlight> answer = entry.highlights;
+  std::vector<SyntaxHighlight> answer = style_pieces(entry.captured, syntax.capture_styles());
   insert(std::move(entry));
   return answer;
 }
 
-HighlightCache::Entry* HighlightCache::find(std::uint64_t generation, const Syntax& syntax, std::string_view text,
-                                            xstd::Range range) {
+HighlightCache::Entry* HighlightCache::find(const Syntax& syntax, std::string_view text, xstd::Range range) {
   for (Entry& entry : entries_) {
-    if (entry.generation == generation && entry.range == range && entry.text.size() == text.size() &&
-        entry.language == syntax.name() && entry.text == text) {
+    if (entry.range == range && entry.text.size() == text.size() && entry.language == syntax.name() &&
+        entry.text == text) {
       return &entry;
     }
   }
   return nullptr;
 }
 
-HighlightCache::Entry* HighlightCache::find_extended(std::uint64_t generation, const Syntax& syntax,
-                                                     std::string_view text) {
+HighlightCache::Entry* HighlightCache::find_extended(const Syntax& syntax, std::string_view text) {
   Entry* best = nullptr;
   for (Entry& entry : entries_) {
-    if (entry.tree && entry.generation == generation && entry.language == syntax.name() &&
-        entry.text.size() < text.size() && text.starts_with(entry.text) &&
-        (best == nullptr || entry.text.size() > best->text.size())) {
+    if (entry.tree && entry.language == syntax.name() && entry.text.size() < text.size() &&
+        text.starts_with(entry.text) && (best == nullptr || entry.text.size() > best->text.size())) {
       best = &entry;
     }
   }
@@ -120,10 +127,9 @@ HighlightCache::Entry* HighlightCache::find_extended(std::uint64_t generation, c
 }
 
 void HighlightCache::insert(Entry entry) {
-  entry.bytes = sizeof(Entry) + entry.text.size() * (entry.tree ? 1 + kTreeBytesPerTextByte : 1);
-  for (const SyntaxHighlight& highlight : entry.highlights) {
-    entry.bytes += sizeof(SyntaxHighlight) + highlight.syntax_highlight_style.name.size();
-  }
+  entry.bytes = sizeof(Entry) + entry.text.size() * (entry.tree ? 1 + kTreeBytesPerTextByte : 1) +
+                entry.captured.pieces.size() * sizeof(CapturedPiece) +
+                entry.captured.opened.size() * sizeof(OpenedCapture);
   bytes_ += entry.bytes;
   entries_.push_back(std::move(entry));
   // The newest entry stays even when it alone is over the budget: the block

@@ -40,8 +40,7 @@ Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tre
 
 std::uint64_t parse_count() { return parses.load(std::memory_order_relaxed); }
 
-std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree,
-                                            xstd::Range range) {
+CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree, xstd::Range range) {
   const ropex::RopexProvider text(rope);
   const QueryCursor cursor;
   ts_query_cursor_set_byte_range(cursor.get(), static_cast<std::uint32_t>(range.start),
@@ -53,15 +52,46 @@ std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::R
   SyntaxChunkIter chunks(std::move(captures), rope.chunk_iter_from_range(range.start, range.end),
                          syntax.capture_styles(), range.start);
 
-  std::vector<SyntaxHighlight> highlights;
-  std::size_t offset = 0;
+  CapturedText captured;
+  std::uint32_t offset = 0;
   while (const auto chunk = chunks.next()) {
     XLOG_DEBUG_T(kTarget, "syntax_chunk={:?}", *chunk);
-    const std::size_t end = offset + chunk->text.size();
-    if (chunk->syntax_highlight_style) highlights.push_back({*chunk->syntax_highlight_style, {offset, end}});
+    const auto end = offset + static_cast<std::uint32_t>(chunk->text.size());
+    if (chunk->opened) captured.pieces.push_back({offset, end, *chunk->opened});
     offset = end;
   }
+  captured.opened = std::move(chunks).take_opened();
+  return captured;
+}
+
+std::vector<SyntaxHighlight> style_pieces(const CapturedText& captured, const CaptureStyles& styles) {
+  // A query has a few dozen captures and a long block many thousand pieces:
+  // look each capture up once, and each opened capture's style once (the
+  // one it sits in comes before it).
+  std::vector<const SyntaxHighlightStyle*> by_capture;
+  for (const auto& [capture, style] : styles) {
+    if (capture >= by_capture.size()) by_capture.resize(capture + 1, nullptr);
+    by_capture[capture] = &style;
+  }
+  std::vector<const SyntaxHighlightStyle*> by_opened(captured.opened.size(), nullptr);
+  for (std::size_t i = 0; i < captured.opened.size(); ++i) {
+    const OpenedCapture& opened = captured.opened[i];
+    const SyntaxHighlightStyle* own = opened.capture < by_capture.size() ? by_capture[opened.capture] : nullptr;
+    by_opened[i] = own != nullptr || opened.parent == OpenedCapture::kNone ? own : by_opened[opened.parent];
+  }
+  std::vector<SyntaxHighlight> highlights;
+  highlights.reserve(captured.pieces.size());
+  for (const CapturedPiece& piece : captured.pieces) {
+    if (const SyntaxHighlightStyle* style = by_opened[piece.opened]) {
+      highlights.push_back({*style, {piece.start, piece.end}});
+    }
+  }
   return highlights;
+}
+
+std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree,
+                                            xstd::Range range) {
+  return style_pieces(capture_pieces(syntax, rope, tree, range), syntax.capture_styles());
 }
 
 SyntaxCaptureLayer::SyntaxCaptureLayer(TSQueryCursor* cursor, const QueryPredicates& predicates,
@@ -131,8 +161,11 @@ std::optional<SyntaxChunk> SyntaxChunkIter::next() {
     // name) keeps the style of the capture it sits in.
     const auto style = styles_->find(next_capture_->index);
     const std::uint32_t end = ts_node_end_byte(next_capture_->node);
-    const auto* inherited = !stack_.empty() && end <= stack_.back().end ? stack_.back().style : nullptr;
-    stack_.push_back({end, style == styles_->end() ? inherited : &style->second});
+    const bool nested = !stack_.empty() && end <= stack_.back().end;
+    const auto* inherited = nested ? stack_.back().style : nullptr;
+    opened_.push_back({next_capture_->index, nested ? stack_.back().opened : OpenedCapture::kNone});
+    stack_.push_back({end, style == styles_->end() ? inherited : &style->second,
+                      static_cast<std::uint32_t>(opened_.size() - 1)});
     next_capture_ = captures_.next();
   }
   const std::size_t boundary =
@@ -147,7 +180,8 @@ std::optional<SyntaxChunk> SyntaxChunkIter::next() {
   std::size_t end = std::min(boundary, piece_end);
   if (!stack_.empty()) end = std::min<std::size_t>(end, stack_.back().end);
   const SyntaxChunk chunk{piece->substr(position_ - piece_start, end - position_),
-                          stack_.empty() ? nullptr : stack_.back().style};
+                          stack_.empty() ? nullptr : stack_.back().style,
+                          stack_.empty() ? std::nullopt : std::optional(stack_.back().opened)};
   position_ = end;
   if (position_ == piece_end) {
     chunks_.next();

@@ -5,14 +5,22 @@
 //   parse            text -> tree     a pooled parser reads the rope chunk by
 //                                     chunk; with an earlier tree (edited to
 //                                     match the text) it parses incrementally
-//   highlight_tree   tree -> highlights
+//   capture_pieces   tree -> captured pieces
 //                      a pooled query cursor runs the language's query over
 //                      the byte range asked for; SyntaxCaptureIter hands out
 //                      the captures that pass the query's predicates in
 //                      document order; SyntaxChunkIter cuts the rope's chunks
-//                      at capture boundaries, the innermost open capture
-//                      styling each piece; each styled piece is a highlight,
-//                      counted from the range's start.
+//                      at capture boundaries; each piece under an open
+//                      capture keeps the innermost one (and through it the
+//                      ones it sits in), counted from the range's start
+//   style_pieces     captured pieces -> highlights
+//                      a piece takes the style of its innermost capture, or
+//                      of the nearest one it sits in that the theme styles;
+//                      a piece with none is left unstyled
+//   highlight_tree   both in turn
+//
+// The pieces depend on the grammar and the query only, not on the theme, so
+// a theme switch restyles them without parsing or querying again.
 //
 // Highlights are in text order, never overlap and are never merged: a capture
 // that spans several rope chunks gives one highlight per piece.
@@ -52,6 +60,33 @@ Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tre
 
 // How many parses the process has run (for the cache's tests).
 std::uint64_t parse_count();
+
+// A capture opened over some text, and the one it sits in when it ends
+// inside that one: a capture the theme gives no style takes the style of the
+// one it sits in.
+struct OpenedCapture {
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t capture;  // its index in the query
+  std::uint32_t parent;   // an earlier opened capture, or kNone
+};
+
+// Bytes [start, end) of the range highlighted, under opened capture
+// `opened` as the innermost one. 32 bits: the highlighter's memory keeps
+// many of them.
+struct CapturedPiece {
+  std::uint32_t start;
+  std::uint32_t end;
+  std::uint32_t opened;
+};
+
+struct CapturedText {
+  std::vector<OpenedCapture> opened;
+  std::vector<CapturedPiece> pieces;
+};
+
+CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree, xstd::Range range);
+
+std::vector<SyntaxHighlight> style_pieces(const CapturedText& captured, const CaptureStyles& styles);
 
 std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree,
                                             xstd::Range range);
@@ -112,6 +147,7 @@ class SyntaxCaptureIter {
 struct SyntaxChunk {
   std::string_view text;
   const SyntaxHighlightStyle* syntax_highlight_style;  // none: unstyled
+  std::optional<std::uint32_t> opened;                 // the innermost open capture, in the opened list
 };
 
 class SyntaxChunkIter {
@@ -120,16 +156,20 @@ class SyntaxChunkIter {
                   std::size_t position);
 
   std::optional<SyntaxChunk> next();
+  // Every capture opened so far, in order; a chunk's `opened` indexes it.
+  std::vector<OpenedCapture> take_opened() && { return std::move(opened_); }
 
  private:
   struct OpenCapture {
     std::uint32_t end;
     const SyntaxHighlightStyle* style;
+    std::uint32_t opened;
   };
 
   std::optional<Capture> next_capture_;
   SyntaxCaptureIter captures_;
   std::vector<OpenCapture> stack_;
+  std::vector<OpenedCapture> opened_;
   ropex::ChunkIter chunks_;
   const CaptureStyles* styles_;
   std::size_t position_;

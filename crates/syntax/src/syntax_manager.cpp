@@ -25,9 +25,7 @@ SyntaxManager SyntaxManager::make(const SyntaxTheme& theme) {
 
 void SyntaxManager::set_syntax_theme_(const SyntaxTheme& theme) {
   syntax_theme_ = theme;
-  syntax_map_.clear();
-  ++theme_generation_;
-  cache_ = std::make_unique<detail::HighlightCache>();  // nothing of the old theme is asked for again
+  syntax_map_.clear();  // the remembered texts are restyled as they are asked for
 }
 
 const Syntax* SyntaxManager::styled_syntax(std::string_view name) const {
@@ -43,7 +41,7 @@ std::vector<SyntaxHighlight> SyntaxManager::syntax_highlights(std::string_view n
   XLOG_DEBUG_T(kTarget, "syntax_highlights, name={}", name);
   const Syntax* syntax = styled_syntax(name);
   if (syntax == nullptr) return {};
-  return cache_->highlights(*syntax, theme_generation_, text, range);
+  return cache_->highlights(*syntax, text, range);
 }
 
 }  // namespace syntax

@@ -136,7 +136,7 @@ TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
       while (len < source.size()) {
         len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 40)(random));
         const std::string_view text = source.substr(0, len);
-        const auto cached = cache.highlights(syntax, 0, ropex::Ropex::from(text), {0, len});
+        const auto cached = cache.highlights(syntax, ropex::Ropex::from(text), {0, len});
         ASSERT_EQ(styles_by_byte(cached, len), styles_by_byte(full_highlight(syntax, text), len)) << "after " << len;
       }
     }
@@ -152,14 +152,50 @@ TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {
   EXPECT_EQ(manager.syntax_highlights("rust", ropex::Ropex::from(kRustSource), whole), first);
   EXPECT_EQ(detail::parse_count(), parses);
 
-  // Another language, range or theme is another question.
+  // Another language or range is another question.
   manager.syntax_highlights("c", rope, whole);
   manager.syntax_highlights("rust", rope, {10, kRustSource.size()});
   EXPECT_EQ(detail::parse_count(), parses + 2);
-  manager.set_syntax_theme_(dark_syntax_theme());
-  const auto dark = manager.syntax_highlights("rust", rope, whole);
-  EXPECT_EQ(detail::parse_count(), parses + 3);
-  EXPECT_NE(dark, first);
+}
+
+// A theme switch restyles what is remembered: no parse, and every byte gets
+// what a full highlight under the new theme gives it, for a block highlighted
+// whole, one asked from an offset, and one grown by appends before the switch
+// and after it.
+TEST(HighlightCache, AThemeSwitchRestylesWithoutParsing) {
+  const auto dark = new_syntax_map(dark_syntax_theme());
+  for (const auto& [language, source] : {std::pair{"rust", kRustSource}, std::pair{"python", kPythonSource}}) {
+    SCOPED_TRACE(language);
+    const std::string_view half = source.substr(0, source.size() / 2);
+    const ropex::Ropex whole = ropex::Ropex::from(source);
+    const ropex::Ropex grown = ropex::Ropex::from(half);
+    const xstd::Range tail{10, source.size()};
+
+    SyntaxManager manager = SyntaxManager::make(light_syntax_theme());
+    const auto light_whole = manager.syntax_highlights(language, whole, {0, source.size()});
+    manager.syntax_highlights(language, whole, tail);
+    manager.syntax_highlights(language, ropex::Ropex::from(half.substr(0, 40)), {0, 40});
+    manager.syntax_highlights(language, grown, {0, half.size()});
+
+    const std::uint64_t parses = detail::parse_count();
+    manager.set_syntax_theme_(dark_syntax_theme());
+    const auto dark_whole = manager.syntax_highlights(language, whole, {0, source.size()});
+    const auto dark_tail = manager.syntax_highlights(language, whole, tail);
+    const auto dark_half = manager.syntax_highlights(language, grown, {0, half.size()});
+    EXPECT_EQ(detail::parse_count(), parses);
+
+    const Syntax& syntax = dark->at(language);
+    EXPECT_NE(dark_whole, light_whole);
+    EXPECT_EQ(dark_whole, full_highlight(syntax, source));
+    EXPECT_EQ(dark_tail, detail::highlight_tree(syntax, whole, *detail::parse(syntax, whole), tail));
+    EXPECT_EQ(styles_by_byte(dark_half, half.size()), styles_by_byte(full_highlight(syntax, half), half.size()));
+
+    // The block grown under the light theme goes on growing under the dark one.
+    const std::string_view more = source.substr(0, half.size() + 60);
+    EXPECT_EQ(styles_by_byte(manager.syntax_highlights(language, ropex::Ropex::from(more), {0, more.size()}),
+                             more.size()),
+              styles_by_byte(full_highlight(syntax, more), more.size()));
+  }
 }
 
 TEST(HighlightCache, TheLeastRecentlyUsedGoesFirstWhenOverBudget) {
@@ -169,11 +205,11 @@ TEST(HighlightCache, TheLeastRecentlyUsedGoesFirstWhenOverBudget) {
   const std::string b = "// b\n" + std::string(kRustSource.substr(0, 1000));
   const std::string c = "// c\n" + std::string(kRustSource.substr(0, 1000));
   detail::HighlightCache probe;
-  probe.highlights(rust, 0, ropex::Ropex::from(a), {0, a.size()});
+  probe.highlights(rust, ropex::Ropex::from(a), {0, a.size()});
   detail::HighlightCache cache(probe.bytes() * 5 / 2);  // room for two such entries
   const auto ask = [&](const std::string& text) {
     const std::uint64_t before = detail::parse_count();
-    cache.highlights(rust, 0, ropex::Ropex::from(text), {0, text.size()});
+    cache.highlights(rust, ropex::Ropex::from(text), {0, text.size()});
     return detail::parse_count() - before;  // 1: parsed, 0: remembered
   };
   EXPECT_EQ(ask(a), 1u);

@@ -22,12 +22,13 @@
 // without parsing, and a text that extends a recent one of the same language
 // reuses its tree: the tree is edited, parsed again incrementally, and only
 // the highlights from the first changed top-level node on are computed again.
-// Either way every byte gets the style a full highlight would give it.
+// Either way every byte gets the style a full highlight would give it. What
+// is remembered is which capture covers each byte, not its colours, so a new
+// theme restyles the remembered texts without parsing them again.
 //
 // The manager itself lives on the main thread; parsers and query cursors
 // come from process-wide pools that any thread may use.
 
-#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,6 @@ class SyntaxManager {
   // The languages asked for under the current theme. Filling it changes
   // nothing a caller sees, so the const lookups may; main thread only.
   mutable SyntaxMap syntax_map_;
-  std::uint64_t theme_generation_ = 0;  // counts theme changes, for the cache's keys
   // What was answered lately; remembering changes nothing a caller sees.
   std::unique_ptr<detail::HighlightCache> cache_;
 };
