@@ -56,6 +56,7 @@ struct SelectSetup {
   std::string entries = "iisid";
   std::size_t initially_selected = 1;
   std::function<void(Content&)> configure;  // after the entries
+  std::function<SelectItem(SelectItem)> decorate_item;
   std::vector<std::string> log;
   std::optional<zuda::entity::Entity<Content>> list;
   std::vector<zuda::subscription::Subscription> subscriptions;
@@ -96,6 +97,7 @@ struct SelectSetup {
                                 .on_click([this](Window&, App&) { log.push_back("own click"); });
           item.state_mut().selected_style = background(kSelectedHue);
           item.state_mut().disabled = letter == 'd';
+          if (decorate_item) item = decorate_item(std::move(item));
           content.add_select_item_(std::move(item));
         }
         auto state = content.state()->borrow_mut();
@@ -282,6 +284,49 @@ TEST_F(SelectFixture, ALongListScrollsUnderItsTopSectionAndASkinsHeightLimitWins
   };
   limited.scenario.open(20, 20);
   EXPECT_FLOAT_EQ(limited.only(kPanelHue)->bounds.size.height.value, 200.0f);
+}
+
+// A frame builds the rows in view, however long the list: 50 and 5,000
+// items cost the same when opened, in a hover frame and scrolled to the end.
+TEST(SelectRows, OnlyTheRowsInViewAreBuilt) {
+  struct Built {
+    std::size_t open;
+    std::size_t hover;
+    std::size_t at_end;
+  };
+  const auto built = [](std::size_t count) {
+    std::size_t rows = 0;
+    SelectSetup setup;
+    setup.entries = std::string(count, 'i');
+    setup.decorate_item = [&rows](SelectItem item) {
+      return std::move(item).on_children([&rows](Window&, App&) {
+        ++rows;
+        return std::vector<zuda::element::AnyElement>();
+      });
+    };
+    setup.scenario.open(20, 20);
+    Built frames{rows, 0, 0};
+    const DrawnQuad panel = *setup.only(kPanelHue);
+    setup.scenario.pointer().move_to(100, panel.bounds.origin.y.value + 100);
+    rows = 0;
+    setup.scenario.pointer().redraw();
+    frames.hover = rows;
+    setup.scenario.pointer().scroll(100, panel.bounds.origin.y.value + 100,
+                                    zuda::mouse::ScrollDelta(geometry::Point<geometry::Pixels>{px(0), px(-1e7f)}));
+    setup.scenario.settle();
+    rows = 0;
+    setup.scenario.pointer().redraw();
+    frames.at_end = rows;
+    EXPECT_FLOAT_EQ(setup.rows().back().bounds.origin.y.value + 20, panel.bounds.origin.y.value + 450)
+        << count << " items: scrolled to the last row";
+    return frames;
+  };
+  const Built short_list = built(50);
+  const Built long_list = built(5000);
+  EXPECT_LT(short_list.hover, 50u) << "a frame: the 23 rows 450 px show, and one measured";
+  EXPECT_EQ(long_list.open, short_list.open);
+  EXPECT_EQ(long_list.hover, short_list.hover);
+  EXPECT_EQ(long_list.at_end, short_list.at_end);
 }
 
 TEST_F(SelectFixture, AStyleCallbackThatAddsAppliesOncePerFrame) {

@@ -71,9 +71,18 @@ element::LayoutRequest<UniformList::RequestLayoutState> UniformList::request_lay
                                                                                     window::Window& window,
                                                                                     app::App& app) {
   const layout::LayoutId layout_id = interactivity_.request_layout(
-      id, window, app, [](const style::Style& style, window::Window& window, app::App& app) {
+      id, window, app, [&](const style::Style& style, window::Window& window, app::App& app) {
         return window.with_text_style(text_to_push(style), [&] {
-          return window.request_layout(style, std::span<const layout::LayoutId>(), app);
+          if (sizing_behavior_ == UniformListSizingBehavior::FromStyle) {
+            return window.request_layout(style, std::span<const layout::LayoutId>(), app);
+          }
+          const Size<Pixels> item = measure_item(window, app);
+          const Size<Pixels> items{item.width, Pixels(item.height.value * static_cast<float>(item_count_))};
+          return window.request_measured_layout(
+              style, [items](Size<std::optional<Pixels>> known, Size<geometry::AvailableSpace>, window::Window&,
+                             app::App&) {
+                return Size<Pixels>{known.width.value_or(items.width), known.height.value_or(items.height)};
+              });
         });
       });
   return {layout_id, {}};

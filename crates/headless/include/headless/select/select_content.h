@@ -26,6 +26,7 @@
 // calls the style, top-section and free-element callbacks and renders the
 // items: none of them may borrow the list's state.
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,8 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
+#include "zuda/components/uniform_list.h"
+#include "xstd/range.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element_id.h"
 #include "zuda/element/empty.h"
@@ -151,8 +154,10 @@ template <typename T>
 class SelectContent;
 
 // The panel: its settings, its id and key context "SelectContent", the
-// five action handlers, the top section, and the "SelectEntries" column
-// with every entry, each item a copy configured for this frame.
+// five action handlers, the top section, and the "SelectEntries" list: with
+// items alone, a uniform list that builds only the rows in view, each a copy
+// configured for this frame; with separators or free elements too, a
+// column of every entry.
 template <typename T>
 zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::window::Window& window,
                                             zuda::entity::Context<SelectContent<T>>& cx);
@@ -231,6 +236,51 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
     panel.child_(std::move(*top));
   }
 
+  // Entry `i`, an item, as this frame shows it: the list's look and choice
+  // written into a copy, its clicks and the pointer reaching the list.
+  const auto configured_item = [weak, size = state.size, selected_ix = state.selected_ix,
+                                color_variant = state.color_variant, variant = state.variant,
+                                focused_ix = state.focused_ix](const T& original, std::size_t i) {
+    T item = original;
+    SelectItemState& item_state = item.state_mut();
+    item_state.ix = i;
+    item_state.size = size;
+    item_state.selected_ix = selected_ix;
+    item_state.color_variant = color_variant;
+    item_state.variant = variant;
+    item_state.focused_ix = focused_ix;
+    item = std::move(item).on_click(util::weak_handler(
+        weak, [i](Content& content, zuda::window::Window&, Cx& cx) { content.set_selected_ix(i, cx); }));
+    item.interactivity().on_mouse_move(util::weak_handler(
+        weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
+          content.set_focused_ix(i, cx);
+        }));
+    return item;
+  };
+
+  // Items alone share one height: only the rows in view are built, so a
+  // long list costs a frame what a short one does.
+  if (std::ranges::all_of(state.entries, [](const SelectEntry<T>& entry) { return entry.as_item() != nullptr; })) {
+    zuda::components::UniformList rows =
+        zuda::components::uniform_list(
+            "SelectEntries", state.entries.size(),
+            [weak, configured_item](xstd::Range range, zuda::window::Window&, zuda::app::App& app) {
+              std::vector<T> built;
+              const std::optional<zuda::entity::Entity<Content>> content = weak.upgrade();
+              if (!content) return built;
+              const SharedSelectContentState<T> shared = content->read(app).state();
+              const auto now = shared->borrow();
+              for (std::size_t i = range.start; i < std::min(range.end, now->entries.size()); ++i) {
+                built.push_back(configured_item(*now->entries[i].as_item(), i));
+              }
+              return built;
+            })
+            .with_sizing_behavior(zuda::components::UniformListSizingBehavior::Infer);
+    rows.style().size.width = geometry::Length(geometry::relative(1.0f));
+    panel.child_(std::move(rows));
+    return panel;
+  }
+
   zuda::components::Div column = zuda::components::div();
   column.interactivity().element_id = zuda::element::ElementId("SelectEntries");
   column.style().size.width = geometry::Length(geometry::relative(1.0f));
@@ -239,21 +289,7 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
   for (std::size_t i = 0; i < state.entries.size(); ++i) {
     SelectEntry<T>& entry = state.entries[i];
     if (const T* original = entry.as_item()) {
-      T item = *original;
-      SelectItemState& item_state = item.state_mut();
-      item_state.ix = i;
-      item_state.size = state.size;
-      item_state.selected_ix = state.selected_ix;
-      item_state.color_variant = state.color_variant;
-      item_state.variant = state.variant;
-      item_state.focused_ix = state.focused_ix;
-      item = std::move(item).on_click(util::weak_handler(
-          weak, [i](Content& content, zuda::window::Window&, Cx& cx) { content.set_selected_ix(i, cx); }));
-      item.interactivity().on_mouse_move(util::weak_handler(
-          weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
-            content.set_focused_ix(i, cx);
-          }));
-      column.child_(std::move(item));
+      column.child_(configured_item(*original, i));
     } else if (auto* build = entry.as_element()) {
       column.child_((*build)(state, window, cx.app()));
     } else {

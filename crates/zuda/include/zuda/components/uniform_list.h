@@ -19,7 +19,8 @@
 // ScrollHandle and the state styles. Its phases:
 //
 //   request_layout  one node from the style; the items are no layout
-//                   children of it
+//                   children of it (inferring its size, item 0 is rendered
+//                   and measured here too)
 //   prepaint        item 0 rendered again and measured at min-content; the
 //                   offset clamped against (padded width, item height ×
 //                   count); after the count shrank, the offset pulled down
@@ -30,8 +31,9 @@
 //   paint           the box and listeners around the items kept by prepaint
 //
 // The item renderer contract. The list calls its renderer only inside its
-// prepaint, and at most twice: once with the one-item range of the
-// measured item, once with the visible range; never for an empty list. For
+// prepaint (and, inferring its size, once in request_layout), and there at
+// most twice: once with the one-item range of the measured item, once with
+// the visible range; never for an empty list. For
 // start..end it returns one element per index, item start first. The list
 // pairs them with the indices by position and ignores a surplus on either
 // side; when measuring it takes the last one. Only one item is measured, so
@@ -70,6 +72,10 @@ namespace zuda::components {
 enum class UniformListSizingBehavior {
   // From its style alone; the items do not size the list.
   FromStyle,
+  // As wide as the measured item and as tall as all the items (its height
+  // times the count), where the style leaves a side open: a list that sizes
+  // its container, which may still shrink it and scroll.
+  Infer,
 };
 
 // A uniform list's request-layout state: the items prepainted this frame,
