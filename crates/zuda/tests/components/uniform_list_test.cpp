@@ -145,6 +145,63 @@ TEST(UniformList, RendersTheItemsCutByBothEdgesAndNoneBeyondTheCount) {
   }
 }
 
+// Inferring its size, the list is as tall as its items inside a column that
+// may hold up to 200 px: a short list sizes the column, a long one is held
+// to the column's limit and renders only what shows there.
+TEST(UniformList, InferringItsSizeItIsAsTallAsItsItemsWithinItsContainer) {
+  constexpr color::Hsla kListColour{0.7f, 0.6f, 0.5f, 1.0f};
+  const struct {
+    const char* name;
+    std::size_t count;
+    float expected_height;
+    xstd::Range expected_visible;
+  } cases[] = {
+      {"three items", 3, 60, {0, 3}},
+      {"a hundred items, held to the column", 100, 200, {0, 10}},
+  };
+  for (const auto& c : cases) {
+    std::vector<xstd::Range> asked;
+    zuda::testing::PointerScenario scenario{[&](Window&, App&) {
+      components::UniformList list =
+          components::uniform_list("list", c.count,
+                                   [&](xstd::Range range, Window&, App&) {
+                                     asked.push_back(range);
+                                     std::vector<StyledTestElement> items;
+                                     for (std::size_t ix = range.start; ix < range.end; ++ix) {
+                                       style::Style style;
+                                       style.size.height = px(20);
+                                       style.size.width = px(50);
+                                       items.emplace_back(style);
+                                     }
+                                     return items;
+                                   })
+              .with_sizing_behavior(components::UniformListSizingBehavior::Infer);
+      list.style().background = style::Background(kListColour);
+      components::Div column = components::div();
+      column.style().display = style::Display::Flex;
+      column.style().flex_direction = style::FlexDirection::Column;
+      column.style().max_size.height = geometry::Length(px(200));
+      return zuda::testing::box_at(0, 0, 400, 300).child(std::move(column).child(std::move(list)));
+    }};
+    asked.clear();
+    scenario.redraw();
+    const std::optional<geometry::Bounds<Pixels>> drawn = scenario.update([&](Window& window, App&) {
+      std::optional<geometry::Bounds<Pixels>> found;
+      for (const scene::Quad& quad : window.rendered_frame().scene.quads()) {
+        if (quad.fill.color == kListColour) {
+          found = geometry::Bounds<Pixels>{{px(quad.bounds.origin.x.value), px(quad.bounds.origin.y.value)},
+                                           {px(quad.bounds.size.width.value), px(quad.bounds.size.height.value)}};
+        }
+      }
+      return found;
+    });
+    ASSERT_TRUE(drawn) << c.name;
+    EXPECT_FLOAT_EQ(drawn->size.height.value, c.expected_height) << c.name;
+    ASSERT_FALSE(asked.empty()) << c.name;
+    EXPECT_EQ(asked.back(), c.expected_visible) << c.name;
+  }
+}
+
 TEST(UniformList, AShrinkingCountPullsTheOffsetDownAndLeavesZeroAlone) {
   const struct {
     const char* name;
