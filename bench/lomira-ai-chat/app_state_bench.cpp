@@ -1,6 +1,6 @@
 // The application state's two hot paths: the models on offer computed again
-// (every provider notification), here with 400 OpenRouter models among the
-// eleven providers, and the configuration record serialised and written
+// (every provider notification), here with 400 and with 5,000 OpenRouter
+// models among the eleven providers (goal with 5,000: under 5 ms), and the configuration record serialised and written
 // (every setting change, once per bounds change while a window is dragged).
 
 #include <benchmark/benchmark.h>
@@ -50,6 +50,15 @@ void BM_ComputeProviderModels400OpenRouter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ComputeProviderModels400OpenRouter)->Unit(benchmark::kMicrosecond);
+
+void BM_ComputeProviderModels5000OpenRouter(benchmark::State& state) {
+  const auto providers = providers_with_open_router_models(5000);
+  for (auto _ : state) {
+    auto models = lomira_ai_chat::chat_app::compute_provider_models(providers);
+    benchmark::DoNotOptimize(models.data());
+  }
+}
+BENCHMARK(BM_ComputeProviderModels5000OpenRouter)->Unit(benchmark::kMicrosecond);
 
 lomira_ai_chat::chat_app::AppConfigState full_record() {
   return {
