@@ -61,12 +61,8 @@ void X11Window::request_decorations(zuda::windowing::WindowDecorations decoratio
 
 zuda::windowing::Decorations X11Window::window_decorations() const {
   if (!client_decorations_) return zuda::windowing::Decorations::server();
-  const Atoms& atoms = session_->connection().atoms();
-  const std::vector<xcb_atom_t> states = native_.states();
-  const auto has = [&](xcb_atom_t state) { return std::ranges::find(states, state) != states.end(); };
-  const bool full_screen = has(atoms.net_wm_state_fullscreen);
-  const bool vertical = full_screen || has(atoms.net_wm_state_maximized_vert);
-  const bool horizontal = full_screen || has(atoms.net_wm_state_maximized_horz);
+  const bool vertical = wm_state_.fullscreen || wm_state_.maximized_vertically;
+  const bool horizontal = wm_state_.fullscreen || wm_state_.maximized_horizontally;
   return zuda::windowing::Decorations::client(
       {.top = vertical, .left = horizontal, .right = horizontal, .bottom = vertical});
 }

@@ -101,6 +101,7 @@ xstd::Result<std::unique_ptr<X11Window>> X11Window::open(std::shared_ptr<X11Sess
 
   auto window = std::make_unique<X11Window>(session, handle, std::move(native), *std::move(renderer));
   window->configured_ = {native_options.x, native_options.y, native_options.width, native_options.height};
+  window->monitor_ = window->monitor_of(window->configured_);
   window->own_title_bar_ = own_title_bar;
   window->client_decorations_ = own_title_bar;
   window->see_through_ = see_through.has_value();
@@ -161,21 +162,16 @@ Monitor X11Window::monitor_of(const NativeWindow::Geometry& geometry) const {
 }
 
 geometry::Bounds<Pixels> X11Window::bounds_of(const NativeWindow::Geometry& geometry) const {
-  const Monitor monitor = monitor_of(geometry);
+  const Monitor& monitor = monitor_;
   return {{logical(geometry.x - monitor.x), logical(geometry.y - monitor.y)},
           {logical(geometry.width), logical(geometry.height)}};
 }
 
-geometry::Bounds<Pixels> X11Window::bounds() const { return bounds_of(native_.geometry()); }
+geometry::Bounds<Pixels> X11Window::bounds() const { return bounds_of(configured_); }
 
-bool X11Window::is_maximized() const {
-  const Atoms& atoms = session_->connection().atoms();
-  const std::vector<xcb_atom_t> states = native_.states();
-  const auto has = [&](xcb_atom_t state) { return std::ranges::find(states, state) != states.end(); };
-  return has(atoms.net_wm_state_maximized_vert) && has(atoms.net_wm_state_maximized_horz);
-}
+bool X11Window::is_maximized() const { return wm_state_.maximized_vertically && wm_state_.maximized_horizontally; }
 
-bool X11Window::is_fullscreen() const { return native_.has_state(session_->connection().atoms().net_wm_state_fullscreen); }
+bool X11Window::is_fullscreen() const { return wm_state_.fullscreen; }
 
 zuda::windowing::WindowBounds X11Window::window_bounds() const {
   if (is_fullscreen()) return zuda::windowing::WindowBounds::fullscreen(restore_bounds_.value_or(bounds()));
@@ -183,8 +179,7 @@ zuda::windowing::WindowBounds X11Window::window_bounds() const {
 }
 
 geometry::Size<Pixels> X11Window::content_size() const {
-  const NativeWindow::Geometry geometry = native_.geometry();
-  return {logical(geometry.width), logical(geometry.height)};
+  return {logical(configured_.width), logical(configured_.height)};
 }
 
 void X11Window::resize(geometry::Size<Pixels> size) {
@@ -197,7 +192,7 @@ void X11Window::resize(geometry::Size<Pixels> size) {
 }
 
 std::shared_ptr<zuda::platform::PlatformDisplay> X11Window::display() const {
-  return session_->display_for(monitor_of(native_.geometry()));
+  return session_->display_for(monitor_);
 }
 
 namespace {
@@ -293,9 +288,7 @@ void X11Window::set_origin(geometry::Point<Pixels> origin) {
   const auto y = static_cast<std::int32_t>(device(origin.y));
   deferred_.defer([this, x, y] {
     // On the monitor the window is on now.
-    const NativeWindow::Geometry geometry = native_.geometry();
-    const Monitor& monitor = monitor_of(geometry);
-    native_.move(monitor.x + x, monitor.y + y);
+    native_.move(monitor_.x + x, monitor_.y + y);
     session_->connection().flush();
   });
 }
@@ -330,10 +323,21 @@ void X11Window::handle(XEvent& event) {
                                     &latest) == True) {
       }
       const XConfigureEvent& configure = latest.xconfigure;
-      configured(configure.x, configure.y, static_cast<std::uint32_t>(configure.width),
-                 static_cast<std::uint32_t>(configure.height));
+      // The window manager's own notices (ICCCM 4.1.5) place the window on
+      // the root; the server's place it in its parent, which is the root
+      // only while no window manager framed it.
+      if (configure.send_event == True) {
+        configured({configure.x, configure.y, static_cast<std::uint32_t>(configure.width),
+                    static_cast<std::uint32_t>(configure.height)});
+      } else {
+        configured(native_.geometry());
+      }
       return;
     }
+    case ReparentNotify:
+      // Framed or unframed: the same place in a new parent is another place on the root.
+      configured(native_.geometry());
+      return;
     case Expose:
       if (event.xexpose.count == 0) {
         renderer_->forget_shown();
@@ -383,15 +387,16 @@ void X11Window::handle(XEvent& event) {
   }
 }
 
-void X11Window::configured(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
-  const NativeWindow::Geometry before = configured_;
-  configured_ = {x, y, width, height};
-  if (width != before.width || height != before.height) {
-    renderer_->update_drawable_size({geometry::DevicePixels(static_cast<std::int32_t>(width)),
-                                     geometry::DevicePixels(static_cast<std::int32_t>(height))});
-    resized_.call(geometry::Size<Pixels>{logical(width), logical(height)}, session_->scale_factor());
+void X11Window::configured(const NativeWindow::Geometry& geometry) {
+  const NativeWindow::Geometry before = std::exchange(configured_, geometry);
+  if (geometry == before) return;
+  monitor_ = monitor_of(geometry);
+  if (geometry.width != before.width || geometry.height != before.height) {
+    renderer_->update_drawable_size({geometry::DevicePixels(static_cast<std::int32_t>(geometry.width)),
+                                     geometry::DevicePixels(static_cast<std::int32_t>(geometry.height))});
+    resized_.call(geometry::Size<Pixels>{logical(geometry.width), logical(geometry.height)}, session_->scale_factor());
   }
-  if (x != before.x || y != before.y) {
+  if (geometry.x != before.x || geometry.y != before.y) {
     update_pacing();  // perhaps on a display of another rate now
     moved_.call();
   }
@@ -402,14 +407,14 @@ void X11Window::scale_changed() {
 }
 
 void X11Window::update_pacing() {
-  if (mapped_ && !hidden_) {
-    ticker_.set_period(zuda::platform::FrameTicker::period_for(session_->refresh_rate(monitor_of(configured_))));
+  if (mapped_ && !wm_state_.hidden) {
+    ticker_.set_period(zuda::platform::FrameTicker::period_for(session_->refresh_rate(monitor_)));
   }
   pace();
 }
 
 void X11Window::pace() {
-  if (mapped_ && !hidden_ && (frame_wanted_ || renderer_->present_pending())) {
+  if (mapped_ && !wm_state_.hidden && (frame_wanted_ || renderer_->present_pending())) {
     ticker_.start();
   } else {
     ticker_.stop();
@@ -461,10 +466,25 @@ void X11Window::frame_now(bool force) {
 
 void X11Window::property_changed(const XEvent& event) {
   if (event.xproperty.atom != session_->connection().atoms().net_wm_state) return;
-  const bool hidden = native_.has_state(session_->connection().atoms().net_wm_state_hidden);
-  if (hidden == hidden_) return;
-  hidden_ = hidden;
-  update_pacing();
+  const WmState before = std::exchange(wm_state_, read_wm_state());
+  if (wm_state_.hidden != before.hidden) update_pacing();
+  // The title bar's buttons and the frame's edges follow the state, also
+  // when the window manager kept the window's size and place: the window
+  // hears of it as of a move, which redraws it and tells its bounds' observers.
+  if (wm_state_.maximized_vertically != before.maximized_vertically ||
+      wm_state_.maximized_horizontally != before.maximized_horizontally || wm_state_.fullscreen != before.fullscreen) {
+    moved_.call();
+  }
+}
+
+X11Window::WmState X11Window::read_wm_state() const {
+  const Atoms& atoms = session_->connection().atoms();
+  const std::vector<xcb_atom_t> states = native_.states();
+  const auto has = [&](xcb_atom_t state) { return std::ranges::find(states, state) != states.end(); };
+  return {.maximized_vertically = has(atoms.net_wm_state_maximized_vert),
+          .maximized_horizontally = has(atoms.net_wm_state_maximized_horz),
+          .fullscreen = has(atoms.net_wm_state_fullscreen),
+          .hidden = has(atoms.net_wm_state_hidden)};
 }
 
 void X11Window::close_asked() {

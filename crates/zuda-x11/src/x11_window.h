@@ -192,7 +192,8 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   Monitor monitor_of(const NativeWindow::Geometry& geometry) const;
   geometry::Bounds<geometry::Pixels> bounds_of(const NativeWindow::Geometry& geometry) const;
   void close_asked();
-  void configured(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
+  // The window's geometry changed, or may have: tells the window what did.
+  void configured(const NativeWindow::Geometry& geometry);
   // Frames are asked for while the window is mapped, not hidden and has
   // something to draw (pace), at the rate of the display it is on.
   void update_pacing();
@@ -204,6 +205,14 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   // window.
   void frame_now(bool force);
   void property_changed(const _XEvent& event);
+  // The window manager's states of the window (_NET_WM_STATE) that it follows.
+  struct WmState {
+    bool maximized_vertically = false;
+    bool maximized_horizontally = false;
+    bool fullscreen = false;
+    bool hidden = false;
+  };
+  WmState read_wm_state() const;
 
   // Pointer events (x11_pointer.cpp).
   void pointer_event(_XEvent& event);
@@ -225,16 +234,19 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   zuda::platform::FrameTicker ticker_;
   zuda::platform::DeferredSteps deferred_;
 
-  // What the last ConfigureNotify said (device pixels, root coordinates for
-  // the position as far as the window manager reports it).
+  // Where the window is, as the last ConfigureNotify or ReparentNotify left
+  // it (device pixels, root coordinates), and the monitor holding its
+  // centre then; with the window manager's states, kept from its
+  // PropertyNotify, they answer the frame's questions without a round trip.
   NativeWindow::Geometry configured_;
+  Monitor monitor_;
+  WmState wm_state_;
   // The bounds before full screen, while it lasts.
   std::optional<geometry::Bounds<geometry::Pixels>> restore_bounds_;
   bool focused_ = false;
   // The window was active once: later activations draw a frame first.
   bool activated_before_ = false;
   bool mapped_ = false;
-  bool hidden_ = false;
   // Something asked for a frame since the last tick began.
   bool frame_wanted_ = false;
   // A key or a button came while the ticker was still, since the last

@@ -125,10 +125,19 @@ TEST(X11Decorations, TheTitleBarMovesResizesClosesAndMaximizesThroughTheWindowMa
       closing.push_back("should close?");
       return true;
     });
-    window->on_close([&] {
+    // The run ends once the window is closed and has heard of its maximized
+    // state, which the window manager's notice brings on a turn of its own.
+    const auto quit_once_closed_and_maximized = [&] {
+      if (!closing.empty() && closing.back() == "closed" &&
+          window->window_decorations() == zuda::windowing::Decorations::client(zuda::windowing::Tiling::tiled())) {
+        f.platform->quit();
+      }
+    };
+    window->on_close([&, quit_once_closed_and_maximized] {
       closing.push_back("closed");
-      f.platform->quit();
+      quit_once_closed_and_maximized();
     });
+    window->on_moved(quit_once_closed_and_maximized);
     window->on_request_frame([&, started = false](bool force) mutable {
       if (!force || std::exchange(started, true)) return;
       // A drag begun on the drag area moves the window, once.

@@ -149,6 +149,77 @@ TEST(X11WindowEvents, EveryActivationButTheFirstDrawsAFrameBeforeTheActiveStatus
   window.reset();
 }
 
+void set_states(const XConnection& probe, xcb_window_t window, const std::vector<xcb_atom_t>& states) {
+  xcb_change_property(probe.xcb(), XCB_PROP_MODE_REPLACE, window, probe.atoms().net_wm_state, XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(states.size()), states.data());
+  xcb_flush(probe.xcb());
+}
+
+// What the window answered when the window manager's change reached it.
+struct SeenState {
+  std::string name;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool tiled = false;
+  friend bool operator==(const SeenState&, const SeenState&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const SeenState& seen) {
+    return out << seen.name << ": maximized " << seen.maximized << ", full screen " << seen.fullscreen << ", tiled "
+               << seen.tiled;
+  }
+};
+
+// The window manager changes a state without moving or resizing the window,
+// as one does for a window already as large as the screen.
+TEST(X11WindowEvents, AStateTheWindowManagerSetsIsKeptAndRedrawsTheWindowWithoutAMove) {
+  PlatformFixture f;
+  auto probe = open_test_connection();
+  ASSERT_TRUE(probe);
+  const Atoms& atoms = probe->atoms();
+  struct Step {
+    const char* name;
+    std::vector<xcb_atom_t> states;
+    bool maximized;
+    bool fullscreen;
+  };
+  const std::vector<Step> steps = {
+      {"maximized both ways", {atoms.net_wm_state_maximized_vert, atoms.net_wm_state_maximized_horz}, true, false},
+      {"maximized one way", {atoms.net_wm_state_maximized_vert}, false, false},
+      {"full screen", {atoms.net_wm_state_fullscreen}, false, true},
+      {"none", {}, false, false},
+  };
+  std::vector<SeenState> seen;
+  std::unique_ptr<zuda::platform::PlatformWindow> window;
+  std::size_t next = 0;
+  run_until_quit(*f.platform, [&] {
+    auto builder = window_at(0, 0, 200, 100);
+    builder.title_bar = std::nullopt;
+    window = open_window(*f.platform, builder);
+    const xcb_window_t id = x11(window).id();
+    const auto set_next = [&, id] { set_states(*probe, id, steps[next].states); };
+    window->on_request_frame([&, set_next, started = false](bool force) mutable {
+      if (force && !std::exchange(started, true)) set_next();
+    });
+    window->on_moved([&, set_next] {
+      seen.push_back({steps[next].name, window->is_maximized(), window->is_fullscreen(),
+                      window->window_decorations() ==
+                          zuda::windowing::Decorations::client(zuda::windowing::Tiling::tiled())});
+      if (++next == steps.size()) {
+        f.platform->quit();
+      } else {
+        set_next();
+      }
+    });
+  });
+  std::vector<SeenState> expected;
+  for (const Step& step : steps) {
+    expected.push_back({step.name, step.maximized, step.fullscreen, step.maximized || step.fullscreen});
+  }
+  EXPECT_THAT(seen, ::testing::ElementsAreArray(expected));
+  EXPECT_EQ(window->bounds(), (geometry::Bounds<geometry::Pixels>{{px(0), px(0)}, {px(200), px(100)}}))
+      << "no state moved the window";
+  window.reset();
+}
+
 // Both windows keep asking for frames, as an animation does.
 TEST(X11WindowEvents, OnlyAMappedWindowIsAskedForFrames) {
   PlatformFixture f;
