@@ -192,7 +192,8 @@ void X11Window::resize(geometry::Size<Pixels> size) {
 }
 
 std::shared_ptr<zuda::platform::PlatformDisplay> X11Window::display() const {
-  return session_->display_for(monitor_);
+  // Read afresh: asked for rarely, and the monitors may have changed around a still window.
+  return session_->display_for(monitor_of(configured_));
 }
 
 namespace {

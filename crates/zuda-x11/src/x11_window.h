@@ -8,8 +8,12 @@
 // pings (answered), size and position changes (a burst of them handled as
 // one; the renderer follows the size), focus (reported a turn later; every
 // activation after the first draws a frame first), exposure, and mapping and
-// the hidden state. Pointer events are x11_pointer.h's; decorations and the
-// window manager's moves and resizes x11_decorations.cpp's.
+// the window manager's states (_NET_WM_STATE: hidden, maximized, full
+// screen). What the frame asks of the window (its bounds, size and states)
+// is kept from these notices, so a frame makes no round trip to the server;
+// a maximized or full-screen change redraws the window even when the size
+// stayed. Pointer events are x11_pointer.h's; decorations and the window
+// manager's moves and resizes x11_decorations.cpp's.
 //
 // Frames: the frame ticker asks for frames at the rate of the display the
 // window is on, and only while the window is mapped, not hidden, and has
