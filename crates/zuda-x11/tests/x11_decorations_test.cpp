@@ -72,16 +72,18 @@ TEST(X11Decorations, WindowsWithTheirOwnTitleBarAskForNoFrameAndOthersKeepTheMan
     // Asking for the manager's frame does not give a window without a title bar one.
     bare->request_decorations(zuda::windowing::WindowDecorations::Server);
     titled->request_decorations(zuda::windowing::WindowDecorations::Server);
-    // A client-decorated window's answer reads its states from the server: that
-    // round trip also makes sure the server has the hints the probe reads next
-    // (a flush alone does not order them before another connection's request).
     answers = {bare->window_decorations(), transparent->window_decorations(), titled->window_decorations()};
     style = transparent->platform_style();
+    // Whether the window is active is asked of the server: that round trip
+    // makes sure the server has the hints the probe reads next (a flush alone
+    // does not order them before another connection's request).
+    (void)bare->is_active();
     without_title_bar = motif_hints(*probe, x11(bare).id());
     transparent_title_bar = motif_hints(*probe, x11(transparent).id());
     with_title_bar = motif_hints(*probe, x11(titled).id());
     titled->request_decorations(zuda::windowing::WindowDecorations::Client);
     answers.push_back(titled->window_decorations());
+    (void)titled->is_active();
     asked_for_client = motif_hints(*probe, x11(titled).id());
     f.platform->quit();
   });
