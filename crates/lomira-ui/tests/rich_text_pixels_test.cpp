@@ -67,18 +67,24 @@ std::shared_ptr<zuda::testing::TestPlatform> gl_platform() {
   return platform;
 }
 
+// The window's root: the reply in `view`, once made, on the content page's
+// background and in its text colour.
+auto reply_on_the_page(std::shared_ptr<std::optional<zuda::entity::Entity<RichText>>> view) {
+  return [view = std::move(view)](Window&, App& app) {
+    if (!*view) return zuda::components::div();
+    const xtheme::Theme& theme = app.global<xtheme::Theme>();
+    zuda::components::Div root = zuda::components::div().size_full().p_4().bg(theme.content_bg());
+    root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
+    return std::move(root).child(**view);
+  };
+}
+
 TEST(KitRichTextPixels, AReplyInLightAndDark) {
   for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
     const bool dark = mode == ThemeMode::Dark;
     auto view = std::make_shared<std::optional<zuda::entity::Entity<RichText>>>();
     auto platform = gl_platform();
-    zuda::testing::PointerScenario scenario(platform, [view](Window&, App& app) {
-      if (!*view) return zuda::components::div();
-      const xtheme::Theme& theme = app.global<xtheme::Theme>();
-      zuda::components::Div root = zuda::components::div().size_full().p_4().bg(theme.content_bg());
-      root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
-      return std::move(root).child(**view);
-    });
+    zuda::testing::PointerScenario scenario(platform, reply_on_the_page(view));
     scenario.update([&](Window& window, App& app) {
       app.set_asset_manager(std::make_shared<testing::RadixIconAssets>());
       radix_themes::xtheme::Theme radix;
@@ -148,13 +154,7 @@ TEST(KitRichTextPixels, EveryCaseOfAReplyInLightAndDarkAtScalesOneAndTwo) {
       const bool dark = mode == ThemeMode::Dark;
       auto view = std::make_shared<std::optional<zuda::entity::Entity<RichText>>>();
       auto platform = gl_platform();
-      zuda::testing::PointerScenario scenario(platform, [view](Window&, App& app) {
-        if (!*view) return zuda::components::div();
-        const xtheme::Theme& theme = app.global<xtheme::Theme>();
-        zuda::components::Div root = zuda::components::div().size_full().p_4().bg(theme.content_bg());
-        root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
-        return std::move(root).child(**view);
-      });
+      zuda::testing::PointerScenario scenario(platform, reply_on_the_page(view));
       scenario.native().simulate_resize({geometry::px(640), geometry::px(1200)}, scale);
       scenario.update([&](Window& window, App& app) {
         app.set_asset_manager(std::make_shared<testing::RadixIconAssets>());
