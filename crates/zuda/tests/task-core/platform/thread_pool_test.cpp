@@ -4,8 +4,9 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
-#include <iterator>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "zuda/future/parker.h"
 #include "zuda/future/task.h"
@@ -40,14 +41,21 @@ TEST(ThreadPool, NamesItsThreadsAndKnowsThem) {
   EXPECT_EQ(seen->name, "a-rather-long-p");  // the first 15 characters
 }
 
-std::ptrdiff_t threads_of_this_process() {
-  return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+// The threads of this process named `name`. Counted by name, since a
+// sanitizer's runtime starts threads of its own beside the test's.
+std::ptrdiff_t threads_named(std::string_view name) {
+  std::ptrdiff_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++count;
+  }
+  return count;
 }
 
 TEST(ThreadPool, StartsAThreadOnlyWhenWorkFindsNoneWaiting) {
-  const auto before = threads_of_this_process();
   ThreadPool pool(8, "idle-pool");
-  EXPECT_EQ(threads_of_this_process(), before) << "a pool with nothing to do has no threads";
+  EXPECT_EQ(threads_named("idle-pool"), 0) << "a pool with nothing to do has no threads";
 
   // The first runnable holds its thread until the second has run: the
   // second needs a thread of its own.
@@ -74,7 +82,7 @@ TEST(ThreadPool, StartsAThreadOnlyWhenWorkFindsNoneWaiting) {
     ASSERT_TRUE(parker->park_until(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
   }
   EXPECT_TRUE(first_done.load());
-  EXPECT_LE(threads_of_this_process(), before + 2);
+  EXPECT_LE(threads_named("idle-pool"), 2);
 }
 
 }  // namespace
