@@ -1,7 +1,11 @@
 #include "support/chat_steps.h"
 
+#include <cstdint>
+
 #include "lomira_ai_chat/testing/typing.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
+#include "lomira_ai_chat/xai_chat/conversation_input_animator.h"
+#include "lomira_ai_chat/xai_chat/window_state.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/element/element_id.h"
@@ -25,6 +29,22 @@ bool anything(const zuda::window::Window&) { return true; }
     return shown;
   }
   return program.serve_until_drawn("the new conversation page drawn", anything);
+}
+
+// Whether the input stands still: once a conversation shows, it slides from
+// the middle of the page to the bottom and widens, and a click during the
+// slide lands where it was.
+bool input_at_rest(const AppInProcess& program, const zuda::App& app) {
+  const xai_chat::ConversationInputAnimator& input = program.window_state().read(app).conversation_input_animator;
+  // Step 0 is the input at rest in the middle, never played on the new
+  // conversation page; step 1 moves it.
+  const auto still = [&](const auto& animator_entity) {
+    const auto& animator = animator_entity.read(app);
+    if (!animator.step || static_cast<std::uint8_t>(*animator.step) == 0) return true;
+    const auto scene = animator.scenes.find(*animator.step);
+    return scene == animator.scenes.end() || scene->second.completed();
+  };
+  return still(input.top_animator) && still(input.width_animator);
 }
 
 }  // namespace
@@ -93,6 +113,12 @@ bool anything(const zuda::window::Window&) { return true; }
 }
 
 ::testing::AssertionResult click_into_input(AppInProcess& program) {
+  if (auto still = program.serve_until(
+          "the input at rest", [&](zuda::AppManager& manager) { return input_at_rest(program, manager.app()); });
+      !still) {
+    return still;
+  }
+  if (auto drawn = program.serve_until_drawn("the input drawn at rest", anything); !drawn) return drawn;
   zuda::element::ElementId area;
   program.with_main_window([&](zuda::window::Window&, zuda::App& app) {
     area = zuda::element::ElementId(program.window_state().read(app).conversation_input_text_area.entity_id());
