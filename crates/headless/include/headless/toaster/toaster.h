@@ -18,7 +18,7 @@
 //   5. the toaster is notified;
 //   6. a detached subscription waits for the toast's DismissCompletedEvent:
 //      it logs "on_dismiss, toast_id=…", removes every listed toast of that
-//      id (no notification) and ends. It holds the toaster weakly, so a
+//      id, notifies the toaster and ends. It holds the toaster weakly, so a
 //      closed window's toaster is released with its toasts, dismissed or not.
 //
 // Render: the five newest toasts, oldest first, in a column (0.75 rem gap)
@@ -158,8 +158,11 @@ class Toaster {
            toast, [id, toaster = cx.weak_entity()](const zuda::entity::Entity<T>&,
                                                   const zuda::event::DismissCompletedEvent&, zuda::app::App& app) {
              XLOG_DEBUG_T(detail::kToasterLogTarget, "on_dismiss, toast_id={}", id.debug_text());
-             (void)toaster.update(app, [&](Toaster& self, zuda::entity::Context<Toaster>&) {
+             // Notified, so that a toaster whose view is kept between
+             // frames draws without the toast: nothing else redraws it.
+             (void)toaster.update(app, [&](Toaster& self, zuda::entity::Context<Toaster>& cx) {
                self.toast_entities_.remove_where(app, [&](const T& listed) { return listed.state_ref()->id == id; });
+               cx.notify();
              });
              return false;
            })
