@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
