@@ -24,8 +24,8 @@
 // library's header and its symbol from the same name, so the two cannot
 // drift apart.
 //
-// `open` takes the library's file name (SONAME, set by lomira_soname in CMake)
-// or, for a module of our own, its path (lomira_lazy_module). A library with a
+// `open` takes a library's file name: its SONAME (lomira_soname in CMake), or
+// a module of ours found on the run path (lomira_lazy_module). A library with a
 // C++ interface is reached through such a module: a small shared library of
 // ours that links it and offers the one C function its user calls.
 //
