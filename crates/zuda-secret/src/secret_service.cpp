@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "call_thread.h"
 #include "glib_handles.h"
+#include "unlock.h"
 #include "watchdog.h"
 #include "xlog/xlog.h"
 
@@ -92,6 +94,17 @@ class Reach : public std::enable_shared_from_this<Reach> {
     template <typename Call>
     xstd::Result<void> wait(std::string_view step, Watchdog::Kind kind, Call&& call) const {
       return reach_->wait(step, kind, std::forward<Call>(call));
+    }
+
+    // Unlocks the objects at `paths`, prompting where the service asks to,
+    // within the prompt's bound; the paths now unlocked.
+    xstd::Result<std::vector<std::string>> unlock(std::string_view step, ::SecretService* service,
+                                                  const std::vector<std::string>& paths) const {
+      std::vector<std::string> unlocked;
+      XTRY(wait(step, Watchdog::Kind::Prompt, [&](GCancellable* cancellable, GError** error) {
+        unlocked = detail::unlock(service, paths, cancellable, error, reach_->bounds_.reply);
+      }));
+      return unlocked;
     }
 
    private:
@@ -189,23 +202,33 @@ enum class Unlock : bool { No, Yes };
 xstd::Result<ItemList> find(const Ticket& call, ::SecretService* service, std::string_view step,
                             const std::string& server, SecretSearchFlags flags, Unlock unlock) {
   ItemList items = XTRY(search(call, service, step, server, flags));
-  GList* locked = nullptr;
+  std::vector<std::string> locked;
   for (const auto& item : items) {
-    if (secret_item_get_locked(item.get())) locked = g_list_append(locked, item.get());
+    if (secret_item_get_locked(item.get())) locked.emplace_back(g_dbus_proxy_get_object_path(G_DBUS_PROXY(item.get())));
   }
-  if (unlock == Unlock::No || !locked) {
-    g_list_free(locked);
-    return items;
-  }
-  const xstd::Result<void> unlocked = call.wait(step, Kind::Prompt, [&](GCancellable* cancellable, GError** error) {
-    secret_service_unlock_sync(service, locked, cancellable, nullptr, error);
-  });
-  g_list_free(locked);
-  XTRY(unlocked);
+  if (unlock == Unlock::No || locked.empty()) return items;
+  XTRY(call.unlock(step, service, locked));
   // Found again: an unlocked item still shows the attributes it showed while
   // locked (only hashed ones for a keyring loaded locked), and its secret is
   // loaded only now.
   return search(call, service, step, server, flags);
+}
+
+// Unlocks the default collection, if there is one, ourselves: storing into a
+// locked one would have libsecret prompt, out of reach of the bound.
+xstd::Result<void> unlock_default_collection(const Ticket& call, ::SecretService* service) {
+  GObjectPtr<SecretCollection> collection;
+  XTRY(call.wait(kCreating, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+    collection.reset(
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, error));
+  }));
+  if (!collection || !secret_collection_get_locked(collection.get())) return {};
+  const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()));
+  const std::vector<std::string> unlocked = XTRY(call.unlock(kCreating, service, {path}));
+  if (std::ranges::find(unlocked, path) == unlocked.end()) {
+    return xstd::fail("{}the keyring is locked", kCreating);
+  }
+  return {};
 }
 
 SecretValuePtr secret_of(const std::vector<std::uint8_t>& password) {
@@ -225,8 +248,9 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
                                                   nullptr));
   if (items.empty()) {
     XLOG_TRACE("write_credentials, creating");
-    // Storing unlocks (or creates) the default collection first, which may
-    // prompt.
+    XTRY(unlock_default_collection(call, service.get()));
+    // Creating the default collection where there is none prompts for its
+    // password.
     return call.wait(kCreating, Kind::Prompt, [&](GCancellable* cancellable, GError** error) {
       secret_service_store_sync(service.get(), item_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                 server.c_str(), secret.get(), cancellable, error);
