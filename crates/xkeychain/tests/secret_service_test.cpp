@@ -170,12 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NeverEnding>& info) { return std::string(info.param.name); });
 
 // Closing the program while an unlock prompt waits for the user: the prompt
-// is given up as a reply would be, long before its own bound.
-TEST_F(SecretServiceStore, APromptWaitingWhenTheServiceGoesEndsWithinTheReplyBound) {
+// is given up at once, long before its own bound, and no other is shown.
+TEST_F(SecretServiceStore, APromptWaitingWhenTheServiceGoesIsGivenUp) {
   ASSERT_TRUE(save(kUrl, "sk-waiting").has_value());
   zuda_secret::testing::UnansweredPrompts prompts;
   zuda_secret::testing::lock_default_collection();
-  zuda_secret::testing::use_secret_service(*f.platform, {std::chrono::milliseconds(200), std::chrono::hours(1)});
+  zuda_secret::testing::use_secret_service(*f.platform, {std::chrono::hours(1), std::chrono::hours(1)});
   auto waiting = f.update([](zuda::App& app) { return app.global<Keychain>().read(app, xstd::SharedString(kUrl)); });
   auto made_after = f.update([](zuda::App& app) {
     return app.global<Keychain>().read(app, xstd::SharedString(std::string_view("https://b.example.com")));

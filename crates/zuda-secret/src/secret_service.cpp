@@ -142,9 +142,17 @@ class Reach : public std::enable_shared_from_this<Reach> {
   }
 
   std::string overdue(Watchdog::Kind kind) const {
-    if (kind == Watchdog::Kind::Reply) return "the Secret Service did not answer within " + spoken(bounds_.reply);
-    if (watchdog_.prompts_stopped()) return "the keyring is locked and the program closed before it was unlocked";
-    return "the keyring is locked and its unlock prompt was not answered within " + spoken(bounds_.prompt);
+    switch (kind) {
+      case Watchdog::Kind::Reply:
+        return "the Secret Service did not answer within " + spoken(bounds_.reply);
+      case Watchdog::Kind::Prompt:
+        if (watchdog_.prompts_stopped()) return "the keyring is locked and the program closed before it was unlocked";
+        return "the keyring is locked and its unlock prompt was not answered within " + spoken(bounds_.prompt);
+      case Watchdog::Kind::MayPrompt:
+        if (watchdog_.prompts_stopped()) return "the program closed before the keyring answered";
+        return "the keyring's prompt was not answered within " + spoken(bounds_.prompt);
+    }
+    return {};
   }
 
   // Every call made by now is this one or waits behind it.
@@ -251,7 +259,7 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
     XTRY(unlock_default_collection(call, service.get()));
     // Creating the default collection where there is none prompts for its
     // password.
-    return call.wait(kCreating, Kind::Prompt, [&](GCancellable* cancellable, GError** error) {
+    return call.wait(kCreating, Kind::MayPrompt, [&](GCancellable* cancellable, GError** error) {
       secret_service_store_sync(service.get(), item_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                 server.c_str(), secret.get(), cancellable, error);
     });

@@ -20,9 +20,10 @@ Watchdog::Wait Watchdog::start(Kind kind) {
     const std::scoped_lock lock(mutex_);
     current_ = cancellable.get();
     current_kind_ = kind;
-    deadline_ = Clock::now() + (kind == Kind::Prompt && !prompts_stopped_ ? prompt_ : reply_);
+    deadline_ = Clock::now() + (kind == Kind::Reply || prompts_stopped_ ? reply_ : prompt_);
     ended_ = false;
     ++started_;
+    if (kind == Kind::Prompt && prompts_stopped_) end_current();
   }
   changed_.notify_all();
   return Wait(*this, std::move(cancellable));
@@ -32,7 +33,11 @@ void Watchdog::stop_prompts() {
   {
     const std::scoped_lock lock(mutex_);
     prompts_stopped_ = true;
-    if (!current_ || current_kind_ != Kind::Prompt) return;
+    if (!current_ || ended_ || current_kind_ == Kind::Reply) return;
+    if (current_kind_ == Kind::Prompt) {
+      end_current();
+      return;
+    }
     deadline_ = std::min(deadline_, Clock::now() + reply_);
     ++started_;  // so the thread sees the nearer deadline
   }

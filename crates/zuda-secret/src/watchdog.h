@@ -20,12 +20,16 @@ namespace zuda_secret::detail {
 // then returns G_IO_ERROR_CANCELLED (dismissing a prompt it showed).
 //
 // One wait at a time: the call thread runs one libsecret call after another.
-// After stop_prompts() a prompt is waited for no longer than a reply: the
-// program is closing, and a call that only might prompt (storing into a
-// collection that is unlocked after all) still gets to end.
+// After stop_prompts() the program is closing: a prompt is not waited for at
+// all, and a call that only might prompt no longer than a reply, so that it
+// still ends where it does not.
 class Watchdog {
  public:
-  enum class Kind { Reply, Prompt };
+  enum class Kind {
+    Reply,      // the service's answer to a call
+    Prompt,     // the user's answer to a prompt being shown
+    MayPrompt,  // a call that shows a prompt only in some cases
+  };
 
   class Wait {
    public:

@@ -29,9 +29,9 @@
 // failed: the keyring is locked and its unlock prompt was not answered within
 // 1 minute"), and so do the calls made before it failed, as for a service that
 // cannot be reached below: one prompt nobody answers is waited for once, not
-// once per call. Once the service is being destroyed a prompt is waited for
-// no longer than a reply (then dismissed), so closing the program never
-// waits on the user.
+// once per call. Once the service is being destroyed a prompt being shown is
+// dismissed and none is shown any more (a call that may prompt waits no
+// longer than a reply), so closing the program never waits on the user.
 //
 // Failures carry the step and the Secret Service's own text ("reading
 // password failed: …"). Without a session bus, a service or an unlocked
