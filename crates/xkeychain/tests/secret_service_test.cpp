@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -108,6 +111,83 @@ INSTANTIATE_TEST_SUITE_P(Ways, LockedSecretServiceStore,
                          ::testing::Values(Locking{"InTheSession", zuda_secret::testing::lock_default_collection},
                                            Locking{"AtLogin", zuda_secret::testing::restart_keyring_locked}),
                          [](const ::testing::TestParamInfo<Locking>& info) { return std::string(info.param.name); });
+
+// Waits that would never end by themselves: an unlock prompt the user never
+// answers, a service that keeps its name and never replies. Each ends at its
+// bound, small here, saying what did not come; the calls made together fail
+// alike instead of waiting in turn.
+struct NeverEnding {
+  std::string_view name;
+  std::function<std::shared_ptr<void>()> begin;
+  std::string_view reason;
+};
+
+void PrintTo(const NeverEnding& wait, std::ostream* out) { *out << wait.name; }
+
+constexpr zuda_secret::SecretServiceBounds kSmallBounds{std::chrono::milliseconds(200), std::chrono::milliseconds(300)};
+
+class NeverEndingWait : public SecretServiceStore, public ::testing::WithParamInterface<NeverEnding> {};
+
+TEST_P(NeverEndingWait, EndsAtItsBoundNamingWhatDidNotComeForTheCallsMadeTogether) {
+  ASSERT_TRUE(save(kUrl, "sk-waiting").has_value());
+  const std::shared_ptr<void> waiting = GetParam().begin();
+  zuda_secret::testing::use_secret_service(*f.platform, kSmallBounds);
+
+  std::vector<zuda::future::Task<xstd::Result<std::optional<Credentials>>>> reads;
+  f.update([&](zuda::App& app) {
+    for (const char* url : {kUrl.data(), "https://b.example.com", "https://c.example.com"}) {
+      reads.push_back(app.global<Keychain>().read(app, xstd::SharedString(std::string_view(url))));
+    }
+  });
+  auto save_made_with_them = f.update([](zuda::App& app) {
+    return app.global<Keychain>().create_or_update(app, xstd::SharedString(kUrl), "Bearer",
+                                                   xstd::SharedString(std::string_view("sk-TOGETHER")));
+  });
+  const std::string reason(GetParam().reason);
+  for (auto& read : reads) {
+    const auto result = await(std::move(read));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "reading password failed: " + reason);
+  }
+  const auto saved = await(std::move(save_made_with_them));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message(), "updating password failed: " + reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NeverEndingWait,
+    ::testing::Values(
+        NeverEnding{"UnansweredUnlockPrompt",
+                    [] {
+                      auto prompts = std::make_shared<zuda_secret::testing::UnansweredPrompts>();
+                      zuda_secret::testing::lock_default_collection();
+                      return std::shared_ptr<void>(prompts);
+                    },
+                    "the keyring is locked and its unlock prompt was not answered within 300 milliseconds"},
+        NeverEnding{"ServiceThatNeverAnswers",
+                    [] { return std::shared_ptr<void>(std::make_shared<zuda_secret::testing::SilentService>()); },
+                    "the Secret Service did not answer within 200 milliseconds"}),
+    [](const ::testing::TestParamInfo<NeverEnding>& info) { return std::string(info.param.name); });
+
+// Closing the program while an unlock prompt waits for the user: the prompt
+// is given up at once, long before its own bound, and no other is shown.
+TEST_F(SecretServiceStore, APromptWaitingWhenTheServiceGoesIsGivenUp) {
+  ASSERT_TRUE(save(kUrl, "sk-waiting").has_value());
+  zuda_secret::testing::UnansweredPrompts prompts;
+  zuda_secret::testing::lock_default_collection();
+  zuda_secret::testing::use_secret_service(*f.platform, {std::chrono::hours(1), std::chrono::hours(1)});
+  auto waiting = f.update([](zuda::App& app) { return app.global<Keychain>().read(app, xstd::SharedString(kUrl)); });
+  auto made_after = f.update([](zuda::App& app) {
+    return app.global<Keychain>().read(app, xstd::SharedString(std::string_view("https://b.example.com")));
+  });
+
+  zuda_secret::testing::use_secret_service(*f.platform);
+  const auto read = await(std::move(waiting));
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().message(),
+            "reading password failed: the keyring is locked and the program closed before it was unlocked");
+  EXPECT_FALSE(await(std::move(made_after)).has_value());
+}
 
 TEST_F(SecretServiceStore, CallsMadeBeforeTheServiceGoesStillTakeEffect) {
   f.update([](zuda::App& app) {

@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "call_thread.h"
 #include "glib_handles.h"
+#include "unlock.h"
+#include "watchdog.h"
 #include "xlog/xlog.h"
 
 namespace zuda_secret {
@@ -50,22 +57,54 @@ xstd::Error failed(std::string_view step, GErrorPtr error) {
   return xstd::Error(std::string(step) + error->message);
 }
 
+// A bound as people say it: "1 minute", "10 seconds", "150 milliseconds".
+std::string spoken(std::chrono::milliseconds bound) {
+  const auto say = [](std::int64_t count, std::string_view unit) {
+    return fmt::format("{} {}{}", count, unit, count == 1 ? "" : "s");
+  };
+  const std::int64_t ms = bound.count();
+  if (ms != 0 && ms % 60'000 == 0) return say(ms / 60'000, "minute");
+  if (ms != 0 && ms % 1'000 == 0) return say(ms / 1'000, "second");
+  return say(ms, "millisecond");
+}
+
 }  // namespace
 
 namespace detail {
 
-// Reaching the service, tried once for the calls waiting together (see the
-// header). Calls take their number as they are made, on the caller's thread;
-// they reach the service on the call thread, one at a time.
+// Reaching the service, and waiting on it, given up once for the calls
+// waiting together (see the header). Calls take their number as they are
+// made, on the caller's thread; they run on the call thread, one at a time.
 class Reach : public std::enable_shared_from_this<Reach> {
  public:
-  // A call's place in line, which it shows when it reaches for the service.
+  explicit Reach(SecretServiceBounds bounds) : bounds_(bounds), watchdog_(bounds.reply, bounds.prompt) {}
+
+  // A call's place in line, which it shows when it reaches for the service,
+  // and through which it waits.
   class Ticket {
    public:
     Ticket(std::shared_ptr<Reach> reach, std::uint64_t number) : reach_(std::move(reach)), number_(number) {}
     // The service, or why it cannot be reached, after `step`.
     xstd::Result<GObjectPtr<::SecretService>> connect(std::string_view step) const {
       return reach_->connect(number_, step);
+    }
+    // Runs `call(cancellable, &error)`, a libsecret call that fails by
+    // setting its error, within the bound of `kind`. Past it the call fails
+    // naming what did not come, as do the calls made before.
+    template <typename Call>
+    xstd::Result<void> wait(std::string_view step, Watchdog::Kind kind, Call&& call) const {
+      return reach_->wait(step, kind, std::forward<Call>(call));
+    }
+
+    // Unlocks the objects at `paths`, prompting where the service asks to,
+    // within the prompt's bound; the paths now unlocked.
+    xstd::Result<std::vector<std::string>> unlock(std::string_view step, ::SecretService* service,
+                                                  const std::vector<std::string>& paths) const {
+      std::vector<std::string> unlocked;
+      XTRY(wait(step, Watchdog::Kind::Prompt, [&](GCancellable* cancellable, GError** error) {
+        unlocked = detail::unlock(service, paths, cancellable, error, reach_->bounds_.reply);
+      }));
+      return unlocked;
     }
 
    private:
@@ -75,21 +114,59 @@ class Reach : public std::enable_shared_from_this<Reach> {
 
   Ticket ticket() { return Ticket(shared_from_this(), made_.fetch_add(1, std::memory_order_relaxed) + 1); }
 
+  void stop_prompts() { watchdog_.stop_prompts(); }
+
  private:
   xstd::Result<GObjectPtr<::SecretService>> connect(std::uint64_t call, std::string_view step) {
     if (call <= failed_through_) return std::unexpected(xstd::Error(std::string(step) + failure_));
-    GError* error = nullptr;
-    GObjectPtr<::SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-    if (service) return service;
-    // Every call made by now is this one or waits behind it.
-    failed_through_ = made_.load(std::memory_order_relaxed);
-    xstd::Error failure = failed(step, GErrorPtr(error));
-    failure_ = failure.message().substr(step.size());
-    return std::unexpected(std::move(failure));
+    GObjectPtr<::SecretService> service;
+    const xstd::Result<void> reached = wait(step, Watchdog::Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+      service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, error));
+    });
+    // Not reached: the calls waiting would fail alike.
+    if (!reached) return give_up(step, reached.error().message().substr(step.size()));
+    return service;
   }
 
+  template <typename Call>
+  xstd::Result<void> wait(std::string_view step, Watchdog::Kind kind, Call&& call) {
+    const Watchdog::Wait waiting = watchdog_.start(kind);
+    GError* error = nullptr;
+    std::forward<Call>(call)(waiting.cancellable(), &error);
+    if (!error) return {};
+    if (waiting.ended_by_watchdog()) {
+      g_error_free(error);
+      return give_up(step, overdue(kind));
+    }
+    return std::unexpected(failed(step, GErrorPtr(error)));
+  }
+
+  std::string overdue(Watchdog::Kind kind) const {
+    switch (kind) {
+      case Watchdog::Kind::Reply:
+        return "the Secret Service did not answer within " + spoken(bounds_.reply);
+      case Watchdog::Kind::Prompt:
+        if (watchdog_.prompts_stopped()) return "the keyring is locked and the program closed before it was unlocked";
+        return "the keyring is locked and its unlock prompt was not answered within " + spoken(bounds_.prompt);
+      case Watchdog::Kind::MayPrompt:
+        if (watchdog_.prompts_stopped()) return "the program closed before the keyring answered";
+        return "the keyring's prompt was not answered within " + spoken(bounds_.prompt);
+    }
+    return {};
+  }
+
+  // Every call made by now is this one or waits behind it.
+  std::unexpected<xstd::Error> give_up(std::string_view step, std::string reason) {
+    failed_through_ = made_.load(std::memory_order_relaxed);
+    failure_ = std::move(reason);
+    return std::unexpected(xstd::Error(std::string(step) + failure_));
+  }
+
+  SecretServiceBounds bounds_;
+  Watchdog watchdog_;
   std::atomic<std::uint64_t> made_{0};
-  // The call thread's: the last call made when an attempt last failed, and why.
+  // The call thread's: the last call made when the service was last given
+  // up on, and why.
   std::uint64_t failed_through_ = 0;
   std::string failure_;
 };
@@ -99,6 +176,7 @@ class Reach : public std::enable_shared_from_this<Reach> {
 namespace {
 
 using Ticket = detail::Reach::Ticket;
+using Kind = detail::Watchdog::Kind;
 
 // D-Bus carries UTF-8 text without NUL; anything else would address another
 // item than the one asked for.
@@ -114,27 +192,51 @@ std::optional<std::string> attribute(SecretItem* item, const char* name) {
   return std::string(value);
 }
 
-xstd::Result<ItemList> search(::SecretService* service, std::string_view step, const std::string& server,
-                              SecretSearchFlags flags) {
+xstd::Result<ItemList> search(const Ticket& call, ::SecretService* service, std::string_view step,
+                              const std::string& server, SecretSearchFlags flags) {
   HashTablePtr query(secret_attributes_build(search_schema(), "server", server.c_str(), nullptr));
-  GError* error = nullptr;
-  GList* found = secret_service_search_sync(service, search_schema(), query.get(), flags, nullptr, &error);
-  if (error) return std::unexpected(failed(step, GErrorPtr(error)));
+  GList* found = nullptr;
+  XTRY(call.wait(step, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+    found = secret_service_search_sync(service, search_schema(), query.get(), flags, cancellable, error);
+  }));
   return take_items(found);
 }
 
-// The items whose server is `server`.
-xstd::Result<ItemList> find(::SecretService* service, std::string_view step, const std::string& server,
-                            SecretSearchFlags flags) {
-  ItemList items = XTRY(search(service, step, server, flags));
-  // An item the search unlocked still shows the attributes it showed while
-  // locked, only hashed ones for a keyring loaded locked. Found again, now
-  // unlocked, it shows its own.
-  const bool shows_locked_view = std::ranges::any_of(items, [&](const GObjectPtr<SecretItem>& item) {
-    return !secret_item_get_locked(item.get()) && attribute(item.get(), "server") != server;
-  });
-  if (!shows_locked_view) return items;
-  return search(service, step, server, static_cast<SecretSearchFlags>(flags & ~SECRET_SEARCH_UNLOCK));
+enum class Unlock : bool { No, Yes };
+
+// The items whose server is `server`; with Unlock::Yes the locked ones among
+// them are unlocked first, which may prompt the user. One the user declined
+// to unlock stays locked.
+xstd::Result<ItemList> find(const Ticket& call, ::SecretService* service, std::string_view step,
+                            const std::string& server, SecretSearchFlags flags, Unlock unlock) {
+  ItemList items = XTRY(search(call, service, step, server, flags));
+  std::vector<std::string> locked;
+  for (const auto& item : items) {
+    if (secret_item_get_locked(item.get())) locked.emplace_back(g_dbus_proxy_get_object_path(G_DBUS_PROXY(item.get())));
+  }
+  if (unlock == Unlock::No || locked.empty()) return items;
+  XTRY(call.unlock(step, service, locked));
+  // Found again: an unlocked item still shows the attributes it showed while
+  // locked (only hashed ones for a keyring loaded locked), and its secret is
+  // loaded only now.
+  return search(call, service, step, server, flags);
+}
+
+// Unlocks the default collection, if there is one, ourselves: storing into a
+// locked one would have libsecret prompt, out of reach of the bound.
+xstd::Result<void> unlock_default_collection(const Ticket& call, ::SecretService* service) {
+  GObjectPtr<SecretCollection> collection;
+  XTRY(call.wait(kCreating, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+    collection.reset(
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, error));
+  }));
+  if (!collection || !secret_collection_get_locked(collection.get())) return {};
+  const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()));
+  const std::vector<std::string> unlocked = XTRY(call.unlock(kCreating, service, {path}));
+  if (std::ranges::find(unlocked, path) == unlocked.end()) {
+    return xstd::fail("{}the keyring is locked", kCreating);
+  }
+  return {};
 }
 
 SecretValuePtr secret_of(const std::vector<std::uint8_t>& password) {
@@ -148,29 +250,29 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
   XTRY(check_text(kUpdating, "URL", server));
   XTRY(check_text(kUpdating, "user name", account));
   const auto service = XTRY(call.connect(kUpdating));
-  const ItemList items = XTRY(find(service.get(), kUpdating, server,
-                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK)));
+  const ItemList items = XTRY(find(call, service.get(), kUpdating, server, SECRET_SEARCH_ALL, Unlock::Yes));
   const SecretValuePtr secret = secret_of(password);
   HashTablePtr attributes(secret_attributes_build(item_schema(), "server", server.c_str(), "account", account.c_str(),
                                                   nullptr));
-  GError* error = nullptr;
   if (items.empty()) {
     XLOG_TRACE("write_credentials, creating");
-    if (!secret_service_store_sync(service.get(), item_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                   server.c_str(), secret.get(), nullptr, &error)) {
-      return std::unexpected(failed(kCreating, GErrorPtr(error)));
-    }
-    return {};
+    XTRY(unlock_default_collection(call, service.get()));
+    // Creating the default collection where there is none prompts for its
+    // password.
+    return call.wait(kCreating, Kind::MayPrompt, [&](GCancellable* cancellable, GError** error) {
+      secret_service_store_sync(service.get(), item_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                server.c_str(), secret.get(), cancellable, error);
+    });
   }
   XLOG_TRACE("write_credentials, updating, items={}", items.size());
   for (const auto& item : items) {
-    if (!secret_item_set_secret_sync(item.get(), secret.get(), nullptr, &error)) {
-      return std::unexpected(failed(kUpdating, GErrorPtr(error)));
-    }
+    XTRY(call.wait(kUpdating, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+      secret_item_set_secret_sync(item.get(), secret.get(), cancellable, error);
+    }));
     if (attribute(item.get(), "account") == account) continue;
-    if (!secret_item_set_attributes_sync(item.get(), item_schema(), attributes.get(), nullptr, &error)) {
-      return std::unexpected(failed(kUpdating, GErrorPtr(error)));
-    }
+    XTRY(call.wait(kUpdating, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+      secret_item_set_attributes_sync(item.get(), item_schema(), attributes.get(), cancellable, error);
+    }));
   }
   return {};
 }
@@ -178,8 +280,7 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
 xstd::Result<std::optional<Credentials>> read(const Ticket& call, const std::string& server) {
   XTRY(check_text(kReading, "URL", server));
   const auto service = XTRY(call.connect(kReading));
-  const ItemList items = XTRY(find(service.get(), kReading, server,
-                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS)));
+  const ItemList items = XTRY(find(call, service.get(), kReading, server, SECRET_SEARCH_LOAD_SECRETS, Unlock::Yes));
   if (items.empty()) {
     XLOG_TRACE("read_credentials, found=false");
     return std::nullopt;
@@ -204,25 +305,23 @@ xstd::Result<std::optional<Credentials>> read(const Ticket& call, const std::str
 xstd::Result<void> remove(const Ticket& call, const std::string& server) {
   XTRY(check_text(kDeleting, "URL", server));
   const auto service = XTRY(call.connect(kDeleting));
-  const ItemList items = XTRY(find(service.get(), kDeleting, server,
-                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK)));
+  const ItemList items = XTRY(find(call, service.get(), kDeleting, server, SECRET_SEARCH_ALL, Unlock::Yes));
   XLOG_TRACE("delete_credentials, items={}", items.size());
   if (items.empty()) return std::unexpected(zuda::platform::credentials_not_found());
   for (const auto& item : items) {
-    GError* error = nullptr;
-    if (!secret_item_delete_sync(item.get(), nullptr, &error)) {
-      return std::unexpected(failed(kDeleting, GErrorPtr(error)));
-    }
+    XTRY(call.wait(kDeleting, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+      secret_item_delete_sync(item.get(), cancellable, error);
+    }));
   }
   return {};
 }
 
 }  // namespace
 
-SecretService::SecretService()
-    : reach_(std::make_shared<detail::Reach>()), calls_(std::make_unique<detail::CallThread>("secret-service")) {}
+SecretService::SecretService(SecretServiceBounds bounds)
+    : reach_(std::make_shared<detail::Reach>(bounds)), calls_(std::make_unique<detail::CallThread>("secret-service")) {}
 
-SecretService::~SecretService() = default;
+SecretService::~SecretService() { reach_->stop_prompts(); }
 
 zuda::future::Task<xstd::Result<void>> SecretService::write_credentials(std::string url, std::string username,
                                                                         std::vector<std::uint8_t> password) {

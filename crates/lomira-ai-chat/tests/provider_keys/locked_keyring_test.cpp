@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -87,6 +88,27 @@ TEST(LockedKeyring, TheChatWindowSaysInALastingToastThatTheStoredKeysCouldNotBeR
                              "reading password failed: the keyring is locked",
                              providers)));
   EXPECT_EQ(keyed_providers(w), 0u) << "no provider has a key it could not read";
+}
+
+// Locked at login on a desktop whose user never answers the unlock prompt:
+// the reads end at the prompt's bound, small here, instead of never, and the
+// toast says why.
+TEST(LockedKeyring, AnUnlockPromptNobodyAnswersEndsTheReadsWithALastingToast) {
+  const zuda_secret::testing::UnansweredPrompts prompts;
+  ChatWindowScene w([](testing::ChatApp& f) {
+    zuda_secret::testing::use_secret_service(
+        *f.platform, {.reply = std::chrono::milliseconds(200), .prompt = std::chrono::milliseconds(300)});
+    store_keys(f, {{ai::provider::Member::OpenAI, "sk-open"}});
+    zuda_secret::testing::lock_default_collection();
+  });
+  ASSERT_TRUE(w.serve_until([&] { return !toasts(w).empty(); }));
+  w.settle();
+  EXPECT_THAT(toasts(w), ::testing::ElementsAre(::testing::AllOf(
+                             ::testing::StartsWith("The API keys of "),
+                             ::testing::EndsWith(" providers could not be read from the keyring: reading password "
+                                                 "failed: the keyring is locked and its unlock prompt was not "
+                                                 "answered within 300 milliseconds"))));
+  EXPECT_EQ(keyed_providers(w), 0u);
 }
 
 }  // namespace

@@ -23,6 +23,16 @@
 // runtime worker ever waits on D-Bus. Destroying the service finishes the
 // calls already made, then stops its thread.
 //
+// Waits are bounded (SecretServiceBounds): the service must answer each
+// D-Bus call within `reply`, and the user an unlock prompt within `prompt`.
+// Past its bound a call fails naming what did not come ("reading password
+// failed: the keyring is locked and its unlock prompt was not answered within
+// 1 minute"), and so do the calls made before it failed, as for a service that
+// cannot be reached below: one prompt nobody answers is waited for once, not
+// once per call. Once the service is being destroyed a prompt being shown is
+// dismissed and none is shown any more (a call that may prompt waits no
+// longer than a reply), so closing the program never waits on the user.
+//
 // Failures carry the step and the Secret Service's own text ("reading
 // password failed: …"). Without a session bus, a service or an unlocked
 // collection every call fails; nothing ever falls back to a file.
@@ -33,6 +43,7 @@
 // one from a fork of this whole process, per attempt). A call made after the
 // failure tries again.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,13 +62,24 @@ class CallThread;
 class Reach;
 }
 
+// How long a call waits; the defaults are for people, tests set them small.
+struct SecretServiceBounds {
+  // For the service's reply to one D-Bus call, its start included (D-Bus
+  // activation of the keyring daemon).
+  std::chrono::milliseconds reply = std::chrono::seconds(10);
+  // For the user to answer an unlock prompt: time to read it and type a
+  // password.
+  std::chrono::milliseconds prompt = std::chrono::minutes(1);
+};
+
 class SecretService final : public zuda::platform::CredentialBackend {
  public:
   // The schema our items name (xdg:schema).
   static constexpr std::string_view kSchemaName = "zuda.Credential";
 
   // Starts the thread; the service itself is reached at the first call.
-  SecretService();
+  SecretService() : SecretService(SecretServiceBounds{}) {}
+  explicit SecretService(SecretServiceBounds bounds);
   ~SecretService() override;
   SecretService(const SecretService&) = delete;
   SecretService& operator=(const SecretService&) = delete;

@@ -2,8 +2,11 @@
 
 #include <libsecret/secret.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "glib_handles.h"
 #include "xlog/fatal.h"
@@ -84,10 +87,103 @@ void wait_for_new_owner(GDBusConnection* bus, const std::string& old_owner) {
   if (!watch.taken_over) xlog::fatal("no new keyring daemon took the Secret Service over");
 }
 
+// The prompter's side of the keyring daemon's system prompts.
+constexpr const char* kPrompterXml = R"(<node>
+  <interface name="org.gnome.keyring.internal.Prompter">
+    <method name="BeginPrompting"><arg name="callback" type="o" direction="in"/></method>
+    <method name="PerformPrompt">
+      <arg name="callback" type="o" direction="in"/>
+      <arg name="type" type="s" direction="in"/>
+      <arg name="properties" type="a{sv}" direction="in"/>
+      <arg name="exchange" type="s" direction="in"/>
+    </method>
+    <method name="StopPrompting"><arg name="callback" type="o" direction="in"/></method>
+  </interface>
+</node>)";
+
 }  // namespace
 
-void use_secret_service(zuda::testing::TestPlatform& platform) {
-  platform.set_credential_backend(std::make_unique<SecretService>());
+// Its own connection and thread: the test's thread blocks in the code under
+// test while the daemon talks to the prompter.
+struct UnansweredPrompts::Prompter {
+  GMainContext* context = g_main_context_new();
+  GMainLoop* loop = g_main_loop_new(context, FALSE);
+  GObjectPtr<GDBusConnection> bus;
+  GDBusNodeInfo* node = nullptr;
+  guint object = 0;
+  std::thread thread;
+
+  Prompter() {
+    GError* error = nullptr;
+    node = g_dbus_node_info_new_for_xml(kPrompterXml, &error);
+    check(error, "reading the prompter's interface");
+    GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    check(error, "finding the session bus");
+    g_main_context_push_thread_default(context);
+    bus.reset(g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error));
+    check(error, "connecting the prompter to the session bus");
+    static const GDBusInterfaceVTable vtable{
+        // Every call is taken; PromptReady, which would show the prompt and
+        // then carry its answer, never comes back.
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           GDBusMethodInvocation* invocation, gpointer) { g_dbus_method_invocation_return_value(invocation, nullptr); },
+        nullptr, nullptr, {}};
+    object = g_dbus_connection_register_object(bus.get(), "/org/gnome/keyring/Prompter", node->interfaces[0], &vtable,
+                                               nullptr, nullptr, &error);
+    check(error, "offering the prompter");
+    GVariantPtr owned(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.gnome.keyring.SystemPrompter", 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
+    check(error, "naming the prompter");
+    guint32 reply = 0;
+    g_variant_get(owned.get(), "(u)", &reply);
+    if (reply != 1 /* DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER */) xlog::fatal("another prompter serves the session");
+    g_main_context_pop_thread_default(context);
+    thread = std::thread([this] {
+      g_main_context_push_thread_default(context);
+      g_main_loop_run(loop);
+      g_main_context_pop_thread_default(context);
+    });
+  }
+
+  ~Prompter() {
+    g_main_loop_quit(loop);
+    thread.join();
+    g_dbus_connection_unregister_object(bus.get(), object);
+    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
+    bus.reset();
+    g_dbus_node_info_unref(node);
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+};
+
+UnansweredPrompts::UnansweredPrompts() : prompter_(std::make_unique<Prompter>()) {}
+UnansweredPrompts::~UnansweredPrompts() = default;
+
+SilentService::SilentService() {
+  const GObjectPtr<GDBusConnection> bus = session_bus();
+  GError* error = nullptr;
+  GVariantPtr pid(g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+      g_variant_new("(s)", service_owner(bus.get()).c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+      nullptr, &error));
+  check(error, "asking for the keyring daemon's process");
+  guint32 daemon = 0;
+  g_variant_get(pid.get(), "(u)", &daemon);
+  daemon_ = static_cast<int>(daemon);
+  if (::kill(daemon_, SIGSTOP) != 0) xlog::fatal("could not stop the keyring daemon");
+}
+
+SilentService::~SilentService() { ::kill(daemon_, SIGCONT); }
+
+void use_secret_service(zuda::testing::TestPlatform& platform, SecretServiceBounds bounds) {
+  platform.set_credential_backend(std::make_unique<SecretService>(bounds));
 }
 
 std::vector<StoredItem> items_of(std::string_view server) {

@@ -7,16 +7,18 @@
 // calling thread; each stops the program when the service cannot be reached.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zuda/testing/test_platform.h"
+#include "zuda_secret/secret_service.h"
 
 namespace zuda_secret::testing {
 
 // Serves `platform`'s credential operations from a SecretService.
-void use_secret_service(zuda::testing::TestPlatform& platform);
+void use_secret_service(zuda::testing::TestPlatform& platform, SecretServiceBounds bounds = {});
 
 // An item as the service holds it, secret aside.
 struct StoredItem {
@@ -39,5 +41,33 @@ void lock_default_collection();
 // password does: the default collection is loaded from disk, locked, its
 // items showing only hashed attributes. Unlocking it prompts, as above.
 void restart_keyring_locked();
+
+// While it lives, the keyring daemon's prompts go to a prompter that takes
+// them and never shows them: an unlock prompt stays unanswered, as one on a
+// desktop whose user is away.
+class UnansweredPrompts {
+ public:
+  UnansweredPrompts();
+  ~UnansweredPrompts();
+  UnansweredPrompts(const UnansweredPrompts&) = delete;
+  UnansweredPrompts& operator=(const UnansweredPrompts&) = delete;
+
+ private:
+  struct Prompter;
+  std::unique_ptr<Prompter> prompter_;
+};
+
+// While it lives, the keyring daemon is stopped (SIGSTOP): the service keeps
+// its name on the bus and never answers.
+class SilentService {
+ public:
+  SilentService();
+  ~SilentService();
+  SilentService(const SilentService&) = delete;
+  SilentService& operator=(const SilentService&) = delete;
+
+ private:
+  int daemon_;
+};
 
 }  // namespace zuda_secret::testing

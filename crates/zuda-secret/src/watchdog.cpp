@@ -1,0 +1,85 @@
+#include "watchdog.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace zuda_secret::detail {
+
+Watchdog::Watchdog(std::chrono::milliseconds reply, std::chrono::milliseconds prompt)
+    : reply_(reply), prompt_(prompt), thread_([this](std::stop_token stop) { watch(std::move(stop)); }) {}
+
+Watchdog::~Watchdog() {
+  thread_.request_stop();
+  thread_.join();
+}
+
+Watchdog::Wait Watchdog::start(Kind kind) {
+  GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+  {
+    const std::scoped_lock lock(mutex_);
+    current_ = cancellable.get();
+    current_kind_ = kind;
+    deadline_ = Clock::now() + (kind == Kind::Reply || prompts_stopped_ ? reply_ : prompt_);
+    ended_ = false;
+    ++started_;
+    if (kind == Kind::Prompt && prompts_stopped_) end_current();
+  }
+  changed_.notify_all();
+  return Wait(*this, std::move(cancellable));
+}
+
+void Watchdog::stop_prompts() {
+  {
+    const std::scoped_lock lock(mutex_);
+    prompts_stopped_ = true;
+    if (!current_ || ended_ || current_kind_ == Kind::Reply) return;
+    if (current_kind_ == Kind::Prompt) {
+      end_current();
+      return;
+    }
+    deadline_ = std::min(deadline_, Clock::now() + reply_);
+    ++started_;  // so the thread sees the nearer deadline
+  }
+  changed_.notify_all();
+}
+
+bool Watchdog::prompts_stopped() const {
+  const std::scoped_lock lock(mutex_);
+  return prompts_stopped_;
+}
+
+void Watchdog::end_current() {
+  g_cancellable_cancel(current_);
+  ended_ = true;
+}
+
+Watchdog::Wait::~Wait() {
+  const std::scoped_lock lock(watchdog_.mutex_);
+  if (watchdog_.current_ == cancellable_.get()) watchdog_.current_ = nullptr;
+}
+
+bool Watchdog::Wait::ended_by_watchdog() const {
+  const std::scoped_lock lock(watchdog_.mutex_);
+  return watchdog_.current_ == cancellable_.get() && watchdog_.ended_;
+}
+
+void Watchdog::watch(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  std::uint64_t seen = started_;
+  while (!stop.stop_requested()) {
+    const auto another_started = [&] { return started_ != seen; };
+    if (current_ && !ended_) {
+      if (Clock::now() >= deadline_) {
+        end_current();
+        continue;
+      }
+      changed_.wait_until(lock, stop, deadline_, another_started);
+    } else {
+      changed_.wait(lock, stop, another_started);
+    }
+    seen = started_;
+  }
+}
+
+}  // namespace zuda_secret::detail
