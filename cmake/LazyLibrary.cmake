@@ -33,7 +33,9 @@ endfunction()
 # run path), in an installation the executable's own folder ($ORIGIN), where
 # the modules are installed beside it (LOMIRA_LAZY_MODULES lists them). A
 # path of the build tree would tie an installed copy to the machine that
-# built it.
+# built it. Under a sanitizer the loader is asked by the sanitizer's own
+# dlopen, whose run path is not the executable's: the sanitizers' test
+# presets name the folder in LD_LIBRARY_PATH instead.
 set(LOMIRA_LAZY_MODULE_DIR ${CMAKE_BINARY_DIR}/lazy-modules)
 list(APPEND CMAKE_BUILD_RPATH ${LOMIRA_LAZY_MODULE_DIR})
 function(lomira_lazy_module TARGET MODULE DEFINITION)
