@@ -281,7 +281,7 @@ std::optional<QuietFigures> over_quiet_span(WatchedWindow& window, Clock::durati
   const double elapsed = seconds(Clock::now() - start);
   return QuietFigures{.cpu_percent = cpu_percent(*before, *after, elapsed),
                       .frames_per_s = static_cast<double>(frames.size()) / elapsed,
-                      .wakeups_per_s = static_cast<double>(after->wakeups - before->wakeups) / elapsed,
+                      .wakeups_per_s = static_cast<double>(wakeups_between(*before, *after)) / elapsed,
                       .threads = threads_of(window.pid())};
 }
 

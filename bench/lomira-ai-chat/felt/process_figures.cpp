@@ -25,7 +25,8 @@ std::optional<ProcessTimes> process_times(pid_t pid) {
   unsigned long long utime = 0;
   unsigned long long stime = 0;
   if (!(fields >> utime >> stime)) return std::nullopt;
-  ProcessTimes times{.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK))};
+  ProcessTimes times;
+  times.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
@@ -40,12 +41,23 @@ std::optional<ProcessTimes> process_times(pid_t pid) {
       if (key == "voluntary_ctxt_switches:") {
         std::uint64_t switches = 0;
         status >> switches;
-        times.wakeups += switches;
+        times.wakeups_by_thread[static_cast<pid_t>(std::stol(task.path().filename().string()))] = switches;
       }
       status.ignore(1 << 12, '\n');
     }
   }
   return times;
+}
+
+std::uint64_t wakeups_between(const ProcessTimes& before, const ProcessTimes& after) {
+  std::uint64_t wakeups = 0;
+  for (const auto& [thread, switches] : after.wakeups_by_thread) {
+    const auto earlier = before.wakeups_by_thread.find(thread);
+    const std::uint64_t then = earlier == before.wakeups_by_thread.end() ? 0 : earlier->second;
+    // A thread id reused by a newer thread starts again from nothing.
+    wakeups += switches >= then ? switches - then : switches;
+  }
+  return wakeups;
 }
 
 std::optional<ProcessMemory> process_memory(pid_t pid) {

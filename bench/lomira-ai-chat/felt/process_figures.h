@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 namespace user_feels {
@@ -17,13 +18,19 @@ struct ProcessTimes {
   // The time its threads alive now ran or waited to run (schedstat), in
   // seconds: a thread starved of a processor is busy too.
   double scheduled_seconds = 0;
-  // Voluntary context switches summed over its threads alive now: each is a
-  // thread that waited and was woken again.
-  std::uint64_t wakeups = 0;
+  // Voluntary context switches of each thread alive now, by thread id: each
+  // is a thread that waited and was woken again.
+  std::map<pid_t, std::uint64_t> wakeups_by_thread;
 };
 
 // None once the process is gone.
 std::optional<ProcessTimes> process_times(pid_t pid);
+
+// The wake-ups between two readings of one process: those of every thread
+// alive at the second, counted from the first (all of them for a thread
+// started in between). A thread that ended in between takes its own with it,
+// and a sum over the threads alive at each reading would then go backwards.
+std::uint64_t wakeups_between(const ProcessTimes& before, const ProcessTimes& after);
 
 struct ProcessMemory {
   double resident_mb = 0;       // VmRSS
