@@ -26,6 +26,7 @@
 // render_on_actions(box, cx), in this order: the key context; the handlers
 // of Left, Right, AltLeft, AltRight, Home, End, SelectLeft, SelectRight,
 // SelectAltLeft, SelectAltRight, SelectAll, SelectToHome, SelectToEnd,
+// TextStart, TextEnd, SelectToTextStart, SelectToTextEnd,
 // Backspace, Delete, Copy, Cut, Undo, Redo, DeleteToPreviousWordStart,
 // DeleteToNextWordEnd, DeleteToLineStart, DeleteToLineEnd; the key-down
 // listener holding the caret solid; ShowCharacterPalette; left press and
@@ -103,6 +104,10 @@ zuda::components::Div render_on_actions(zuda::components::Div box, zuda::entity:
   on_view_action<SelectAll>(box, view, &V::select_all);
   on_view_action<SelectToHome>(box, view, &V::select_to_home);
   on_view_action<SelectToEnd>(box, view, &V::select_to_end);
+  on_view_action<TextStart>(box, view, &V::text_start);
+  on_view_action<TextEnd>(box, view, &V::text_end);
+  on_view_action<SelectToTextStart>(box, view, &V::select_to_text_start);
+  on_view_action<SelectToTextEnd>(box, view, &V::select_to_text_end);
   on_view_action<Backspace>(box, view, &V::backspace);
   on_view_action<Delete>(box, view, &V::delete_forward);
   on_view_action<Copy>(box, view, &V::copy);

@@ -418,6 +418,9 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_end");
     select_to(home_end_range(cx).end, cx);
   }
+  // The selection's head to the start (end) of the whole text.
+  void select_to_text_start(zuda::window::Window&, Cx& cx) { select_to(0, cx); }
+  void select_to_text_end(zuda::window::Window&, Cx& cx) { select_to(text_len(), cx); }
 
   // Extends a drag selection (pending since the press) to the pointer,
   // while the input holds the focus and shows its text.
@@ -460,6 +463,15 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     XLOG_DEBUG_T(kTextInputLikeTarget, "end");
     skip_blinking(cx);
     move_to(home_end_range(cx).end, cx);
+  }
+  // The start (end) of the whole text, whatever line the caret is on.
+  void text_start(zuda::window::Window&, Cx& cx) {
+    skip_blinking(cx);
+    move_to(0, cx);
+  }
+  void text_end(zuda::window::Window&, Cx& cx) {
+    skip_blinking(cx);
+    move_to(text_len(), cx);
   }
 
   void select_left(zuda::window::Window&, Cx& cx) {
