@@ -30,7 +30,7 @@
 // Backspace, Delete, Copy, Cut, Undo, Redo, DeleteToPreviousWordStart,
 // DeleteToNextWordEnd, DeleteToLineStart, DeleteToLineEnd; the key-down
 // listener holding the caret solid; ShowCharacterPalette; left press and
-// release over the box; the wheel (on the scroll child's content when
+// release over the box; the middle press (pastes the primary selection); the wheel (on the scroll child's content when
 // multi-line, so it runs before the scroll box's own); the I-beam cursor.
 //
 // Every handler holds V weakly (util::weak_handler): once the view is
@@ -125,6 +125,8 @@ zuda::components::Div render_on_actions(zuda::components::Div box, zuda::entity:
                                     detail::view_listener<V, zuda::mouse::MouseDownEvent>(view, &V::on_mouse_down));
   box.interactivity().on_mouse_up(zuda::mouse::MouseButton::Left,
                                   detail::view_listener<V, zuda::mouse::MouseUpEvent>(view, &V::on_mouse_up));
+  box.interactivity().on_mouse_down(zuda::mouse::MouseButton::Middle,
+                                    detail::view_listener<V, zuda::mouse::MouseDownEvent>(view, &V::on_middle_mouse_down));
   if (wheel_on_box) {
     box.interactivity().on_scroll_wheel(
         detail::view_listener<V, zuda::mouse::ScrollWheelEvent>(view, &V::on_scroll_wheel));
