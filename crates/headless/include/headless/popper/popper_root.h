@@ -97,6 +97,14 @@ concept PopperContentLike =
     } && zuda::event::EmitsEvent<C, zuda::event::DismissEvent> &&
     zuda::event::EmitsEvent<C, zuda::event::DismissCompletedEvent>;
 
+// Content whose highlight starts elsewhere when the keyboard opened it (a
+// select: on its current choice), so that the arrows go on from there; a
+// pointer opening leaves the highlight to the pointer.
+template <typename C>
+concept KeyboardOpenedContent = requires(C& content) { content.opened_from_keyboard_(); };
+
+enum class PopperOpening { Pointer, Keyboard };
+
 // What a root is configured with: copied into the live anchor at each layout.
 struct PopperRootState {
   PopperAnchor popper_anchor;
@@ -143,7 +151,8 @@ bool opens_from_keyboard(const zuda::keyboard::Keystroke& keystroke, PopperAncho
 //   2. a position anchor opens on the right button only;
 //   3. builds the content; none opens nothing;
 //   4. a right press (or the keys) records its point in the live anchor;
-//   5. hands the content the live anchor;
+//   5. hands the content the live anchor, and tells content that cares
+//      that the keyboard opened it;
 //   6. remembers the focused element and the content's focus handle;
 //   7. subscribes, bound to this window, to the content's
 //      DismissCompletedEvent for one run: the completion (see Closing);
@@ -151,7 +160,7 @@ bool opens_from_keyboard(const zuda::keyboard::Keystroke& keystroke, PopperAncho
 //   9. moves the focus onto the content once the current update flushed;
 //  10. redraws the window.
 template <PopperContentLike C>
-void open_popper_content(std::optional<geometry::Point<geometry::Pixels>> position_point,
+void open_popper_content(PopperOpening opening, std::optional<geometry::Point<geometry::Pixels>> position_point,
                          const SharedPopperAnchor& live_anchor, const zuda::element::UniqueElementId& id,
                          zuda::window::Window& window, zuda::app::App& app,
                          const PopperContentBuilder<C>& build_content) {
@@ -163,6 +172,9 @@ void open_popper_content(std::optional<geometry::Point<geometry::Pixels>> positi
       content->update(app, [&](C& state, zuda::entity::Context<C>&) {
         XLOG_DEBUG_T(kPopperEventLogTarget, "popper_anchor={:?}", *live_anchor->borrow());
         state.set_popper_anchor_(live_anchor);
+        if constexpr (KeyboardOpenedContent<C>) {
+          if (opening == PopperOpening::Keyboard) state.opened_from_keyboard_();
+        }
         return zuda::focus::FocusHandle(state.focus_handle());
       });
   std::optional<zuda::focus::FocusHandle> previous_focus;
@@ -193,8 +205,8 @@ void on_popper_trigger_mouse_down_event(const zuda::mouse::MouseDownEvent& event
   const bool is_button_right = event.button == zuda::mouse::MouseButton::Right;
   XLOG_DEBUG_T(kPopperEventLogTarget, "is_button_right={}", is_button_right);
   if (live_anchor->borrow()->type_ == PopperAnchorType::Position && !is_button_right) return;
-  open_popper_content<C>(is_button_right ? std::optional(event.position) : std::nullopt, live_anchor, id, window, app,
-                         build_content);
+  open_popper_content<C>(PopperOpening::Pointer, is_button_right ? std::optional(event.position) : std::nullopt,
+                         live_anchor, id, window, app, build_content);
 }
 
 // The keys of a focused trigger: a key that opens the content opens it, and
@@ -213,7 +225,7 @@ void on_popper_trigger_key_down_event(const zuda::keyboard::KeyDownEvent& event,
     point = geometry::Point<geometry::Pixels>{anchor.trigger_bounds.origin.x,
                                               anchor.trigger_bounds.origin.y + anchor.trigger_bounds.size.height};
   }
-  open_popper_content<C>(point, live_anchor, id, window, app, build_content);
+  open_popper_content<C>(PopperOpening::Keyboard, point, live_anchor, id, window, app, build_content);
 }
 
 template <PopperContentLike C>
