@@ -8,18 +8,27 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "color/hsla.h"
+#include "geometry/bounds.h"
 #include "geometry/length.h"
+#include "geometry/pixels.h"
 #include "lomira_ui/components/button.h"
+#include "lomira_ui/components/send_button.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
 #include "radix_themes/xtheme/theme.h"
+#include "radix_themes/xtheme/xrender_color.h"
+#include "xsystem/xtheme/radius.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
+#include "zuda/components/focus_tab.h"
 #include "zuda/element/any_view.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/mouse/click_event.h"
+#include "zuda/scene/primitives.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/window/window.h"
 
@@ -106,6 +115,80 @@ TEST(KitButton, TheKitThemeChoosesTheSkin) {
   PointerScenario quillet = scenario_of(build, xtheme::ThemeVariant::Quillet);
   quillet.move_to(700, 500);
   EXPECT_EQ(first_fill(quillet), quillet_ui::xtheme::Theme().theme_polychromy().button());
+}
+
+// The ring colours painted over a button's box: the outline quads, no fill
+// and a border, inside its bounds.
+std::vector<color::Hsla> rings_over(PointerScenario& scenario, zuda::testing::IdPath ids) {
+  const std::optional<geometry::Bounds<geometry::Pixels>> box = scenario.element_bounds(ids);
+  return scenario.update([&](Window& window, App&) {
+    std::vector<color::Hsla> rings;
+    if (!box) return rings;
+    for (const zuda::scene::Quad& quad : window.rendered_frame().scene.quads()) {
+      const bool outline = quad.fill.color.a == 0.0f && quad.border_widths.top.value > 0.0f;
+      if (outline && quad.bounds.origin.x.value == box->origin.x.value &&
+          quad.bounds.origin.y.value == box->origin.y.value) {
+        rings.push_back(quad.border_color);
+      }
+    }
+    return rings;
+  });
+}
+
+// The send button and a filled accent button like it side by side: reached
+// with Tab, the send button's ring is its arrow's colour, which reads on
+// its solid face; clicked, and on the other button, the skin's ring stays.
+TEST(KitButton, TheSendButtonsKeyboardRingTakesItsLabelsColourOtherButtonsKeepTheSkinsRing) {
+  struct Case {
+    const char* name;
+    xtheme::ThemeVariant variant;
+    color::Hsla label;
+    std::optional<color::Hsla> skin_ring;  // none: the skin draws no ring
+  };
+  const radix_themes::xtheme::Theme radix;
+  const radix_themes::xtheme::Color& accent =
+      radix_themes::xtheme::render_color(std::nullopt, radix_themes::xtheme::ColorVariant::Accent,
+                                         radix.theme_polychromy());
+  const std::vector<Case> cases = {
+      {"radix", xtheme::ThemeVariant::Radix, accent.contrast, accent.alpha_scale.step(8)},
+      {"quillet", xtheme::ThemeVariant::Quillet, quillet_ui::xtheme::Theme().theme_polychromy().button_foreground(),
+       std::nullopt},
+  };
+  const auto same_as_send = [] {
+    Button other = button_stateful("Other").child("Go");
+    headless::button::ButtonState& state = other.state_mut();
+    state.button_variant = headless::button::ButtonVariant::Filled;
+    state.color_variant = 0;
+    state.radius = xsystem::xtheme::Radius::full();
+    return other;
+  };
+  const auto rings = [](std::optional<color::Hsla> ring) {
+    return ring ? std::vector<color::Hsla>{*ring} : std::vector<color::Hsla>{};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointerScenario scenario(
+        std::make_shared<zuda::testing::TestPlatform>(),
+        [&](Window&, App&) { return zuda::testing::sized_box(400, 300).child(xsend_button()).child(same_as_send()); },
+        zuda::testing::ScenarioRoot::WindowRoot, [&](App& app) {
+          set_button_themes(app, c.variant);
+          zuda::components::focus_tab::init_focus_tab(app);
+        });
+    scenario.move_to(390, 290);  // off both buttons: their faces at rest
+
+    scenario.key_down("tab");
+    scenario.redraw();
+    EXPECT_EQ(rings_over(scenario, {"Send"}), std::vector<color::Hsla>{c.label}) << "reached by Tab";
+    scenario.key_down("tab");
+    scenario.redraw();
+    EXPECT_EQ(rings_over(scenario, {"Send"}), std::vector<color::Hsla>{}) << "left";
+    EXPECT_EQ(rings_over(scenario, {"Other"}), rings(c.skin_ring)) << "another filled button keeps its look";
+
+    scenario.click_element({"Send"});
+    scenario.move_to(390, 290);
+    scenario.redraw();
+    EXPECT_EQ(rings_over(scenario, {"Send"}), rings(c.skin_ring)) << "focused by a click";
+  }
 }
 
 TEST(KitButtonDeathTest, AConsumedButtonStops) {

@@ -25,6 +25,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
 #include "zuda/event/dismiss.h"
+#include "zuda/focus/focus_handle.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/window/window.h"
 
@@ -56,11 +57,14 @@ bool contains(const Bounds<Pixels>& b, float x, float y) {
   return x >= b.origin.x.value && x <= right(b) && y >= b.origin.y.value && y <= bottom(b);
 }
 
-// A select root whose trigger stands at (100, 300), 200 wide; each opening
-// builds a new list of `item_count` items (item 1 disabled, item 2 chosen),
-// each item a 60 × 20 label box, performing into `performed`.
+// A select root whose trigger stands at (100, 300), 200 wide, focusable
+// when `trigger_focus` is set; each opening builds a new list of
+// `item_count` items (item 1 disabled, item `chosen` chosen), each item a
+// 60 × 20 label box, performing into `performed`.
 struct SelectWindow {
   std::size_t item_count = 3;
+  std::size_t chosen = 2;
+  std::optional<zuda::focus::FocusHandle> trigger_focus;
   std::optional<Entity<SelectContent<SelectItem>>> list;
   std::vector<std::size_t> performed;
   headless::testing::PopperScenario scenario;
@@ -69,10 +73,12 @@ struct SelectWindow {
       : scenario([this](Window&, App&) { return window_box(); }, [variant](App& app) { set_themes(app, variant); }) {}
 
   zuda::components::Div window_box() {
+    SelectTrigger trigger = select_trigger_stateful("trigger").child("Pick");
+    if (trigger_focus) trigger = std::move(trigger).focusable(*trigger_focus);
     return box_at(0, 0, 800, 600)
         .child(box_at(100, 300, 200, 40)
                    .child(select_root("select")
-                              .set_popper_trigger(select_trigger_stateful("trigger").child("Pick"))
+                              .set_popper_trigger(std::move(trigger))
                               .on_popper_content([this](Window&, App& app) {
                                 list = select_content_entity<SelectItem>(app);
                                 list->update(app, [&](SelectContent<SelectItem>& content, auto&) {
@@ -89,7 +95,7 @@ struct SelectWindow {
                                     item.state_mut().disabled = i == 1;
                                     content.add_select_item_(std::move(item));
                                   }
-                                  content.state()->borrow_mut()->selected_ix = 2;
+                                  content.state()->borrow_mut()->selected_ix = chosen;
                                 });
                                 return list;
                               })));
@@ -169,6 +175,45 @@ TEST(KitSelect, DownSkipsTheDisabledItemEscapeClosesWithoutPerformingAndAClickPe
   w.scenario.play(headless::testing::kPastAnimations);
   EXPECT_EQ(w.performed, (std::vector<std::size_t>{0}));
   EXPECT_EQ(w.scenario.popper_count(), 0u);
+}
+
+// Opened by the keys of its focused trigger, the list starts on the current
+// choice and Down goes on from there; a disabled choice is not highlighted.
+// (Opened by the pointer, it starts with nothing: the test above.)
+TEST(KitSelect, AListOpenedFromTheKeyboardStartsOnTheChoiceAndDownGoesOnFromIt) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::size_t chosen;
+    std::optional<std::size_t> opened;
+    std::optional<std::size_t> after_down;
+  };
+  const std::vector<Case> cases = {
+      {"enter: on the choice", "enter", 2, 2u, 3u},
+      {"down opens on the choice, not past it", "down", 2, 2u, 3u},
+      {"space, the first item chosen: down skips the disabled one", "space", 0, 0u, 2u},
+      {"the last item chosen: down stays", "enter", 3, 3u, 3u},
+      {"a disabled choice: nothing, then down to the first", "enter", 1, std::nullopt, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectWindow w;
+    w.item_count = 4;
+    w.chosen = c.chosen;
+    w.trigger_focus.emplace(w.scenario.update([](Window&, App& app) { return app.new_focus_handle(); }));
+    w.scenario.pointer().redraw();
+    w.scenario.update([&](Window& window, App&) { window.focus(*w.trigger_focus); });
+    w.scenario.settle();
+
+    w.scenario.pointer().key_down(c.key);
+    w.scenario.settle();
+    ASSERT_EQ(w.scenario.popper_count(), 1u);
+    EXPECT_EQ(w.focused_ix(), c.opened);
+    w.scenario.pointer().key_down("down");
+    w.scenario.settle();
+    EXPECT_EQ(w.focused_ix(), c.after_down);
+    EXPECT_TRUE(w.performed.empty()) << "opening chooses nothing";
+  }
 }
 
 TEST(KitSelect, EnterPerformsTheHighlightedItemAndClosesOrDoesNothingWithoutOne) {

@@ -37,7 +37,7 @@ constexpr std::array kNamedKeys{
     NamedKey{XKB_KEY_Prior, "pageup", ""},     NamedKey{XKB_KEY_KP_Prior, "pageup", ""},
     NamedKey{XKB_KEY_Next, "pagedown", ""},    NamedKey{XKB_KEY_KP_Next, "pagedown", ""},
     NamedKey{XKB_KEY_Insert, "insert", ""},    NamedKey{XKB_KEY_KP_Insert, "insert", ""},
-    NamedKey{XKB_KEY_Help, "insert", ""},
+    NamedKey{XKB_KEY_Help, "insert", ""},      NamedKey{XKB_KEY_Menu, "menu", ""},
 };
 
 // The accent a dead key stands for, so that it has a name of its own.

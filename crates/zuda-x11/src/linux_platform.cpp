@@ -317,6 +317,14 @@ std::optional<zuda::clipboard::ClipboardItem> LinuxPlatform::read_from_clipboard
   return session_->selections().read_clipboard();
 }
 
+void LinuxPlatform::write_to_primary(zuda::clipboard::ClipboardItem item) {
+  session_->selections().write_primary(item);
+}
+
+std::optional<zuda::clipboard::ClipboardItem> LinuxPlatform::read_from_primary() {
+  return session_->selections().read_primary();
+}
+
 Task<xstd::Result<void>> LinuxPlatform::write_credentials(std::string url, std::string username,
                                                           std::vector<std::uint8_t> password) {
   return credentials_->write_credentials(std::move(url), std::move(username), std::move(password));

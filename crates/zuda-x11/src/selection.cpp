@@ -293,7 +293,7 @@ bool Selections::handle(XEvent& event) {
     }
     case SelectionClear:
       if (event.xselectionclear.window != window_) return false;
-      if (event.xselectionclear.selection == atoms_.clipboard) owned_.reset();
+      owned_.erase(static_cast<xcb_atom_t>(event.xselectionclear.selection));
       return true;
     case SelectionNotify:
       // A late answer to a request that stopped waiting.
@@ -317,9 +317,9 @@ bool Selections::handle(XEvent& event) {
   }
 }
 
-std::optional<std::pair<std::shared_ptr<const Bytes>, xcb_atom_t>> Selections::owned_data(xcb_atom_t target) const {
-  if (!owned_) return std::nullopt;
-  const zuda::clipboard::PasteboardContents& contents = *owned_;
+std::optional<std::pair<std::shared_ptr<const Bytes>, xcb_atom_t>> Selections::owned_data(
+    const std::shared_ptr<const zuda::clipboard::PasteboardContents>& owned, xcb_atom_t target) const {
+  const zuda::clipboard::PasteboardContents& contents = *owned;
   std::string_view type;
   if (target == atoms_.utf8_string || target == atoms_.text_plain_utf8 || target == XCB_ATOM_STRING) {
     type = zuda::clipboard::kTextType;
@@ -335,7 +335,7 @@ std::optional<std::pair<std::shared_ptr<const Bytes>, xcb_atom_t>> Selections::o
     return std::pair{std::make_shared<const Bytes>(latin1_of(text)), target};
   }
   // Shares the contents: a transfer keeps them alive past a new write.
-  return std::pair{std::shared_ptr<const Bytes>(owned_, &found->second), target};
+  return std::pair{std::shared_ptr<const Bytes>(owned, &found->second), target};
 }
 
 void Selections::answer(const Request& request) {
@@ -343,10 +343,10 @@ void Selections::answer(const Request& request) {
   // Obsolete clients name no property: the target serves as one.
   const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
   bool answered = false;
-  if (owned_ && request.selection == atoms_.clipboard) {
+  if (const auto owned = owned_.find(request.selection); owned != owned_.end()) {
     if (request.target == atoms_.targets) {
       std::vector<xcb_atom_t> offered{atoms_.targets};
-      for (const auto& [type, bytes] : *owned_) {
+      for (const auto& [type, bytes] : *owned->second) {
         if (type == zuda::clipboard::kTextType) {
           offered.insert(offered.end(), {atoms_.utf8_string, atoms_.text_plain_utf8, XCB_ATOM_STRING});
         } else if (const auto found = atoms_.types.find(type); found != atoms_.types.end()) {
@@ -356,7 +356,7 @@ void Selections::answer(const Request& request) {
       xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                           static_cast<std::uint32_t>(offered.size()), offered.data());
       answered = true;
-    } else if (auto data = owned_data(request.target)) {
+    } else if (auto data = owned_data(owned->second, request.target)) {
       auto [bytes, type] = *std::move(data);
       if (bytes->size() > chunk_size_) {
         // Incrementally: the size first, then a chunk each time the
@@ -411,25 +411,35 @@ void Selections::drop_stalled_transfers() {
   outgoing_.erase(stalled.begin(), stalled.end());
 }
 
-void Selections::write_clipboard(const zuda::clipboard::ClipboardItem& item) {
-  owned_ = std::make_shared<const zuda::clipboard::PasteboardContents>(zuda::clipboard::write_pasteboard(item));
+void Selections::write(xcb_atom_t selection, const zuda::clipboard::ClipboardItem& item) {
+  const bool owning = owned_.contains(selection);
+  owned_.insert_or_assign(selection, std::make_shared<const zuda::clipboard::PasteboardContents>(
+                                         zuda::clipboard::write_pasteboard(item)));
+  // PRIMARY changes at every step of a drag: while no SelectionClear said
+  // otherwise the new contents are served without a round trip. A copy
+  // always takes the clipboard anew, so one made just after another
+  // program's is never lost to the clear still queued.
+  if (owning && selection == XCB_ATOM_PRIMARY) return;
   xcb_connection_t* xcb = connection_.xcb();
-  xcb_set_selection_owner(xcb, window_, atoms_.clipboard, XCB_CURRENT_TIME);
+  xcb_set_selection_owner(xcb, window_, selection, XCB_CURRENT_TIME);
   Reply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, atoms_.clipboard), nullptr));
+      xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, selection), nullptr));
   if (!owner || owner->owner != window_) {
-    XLOG_WARN("could not take the clipboard");
-    owned_.reset();
+    XLOG_WARN("could not take the {} selection", selection == XCB_ATOM_PRIMARY ? "primary" : "clipboard");
+    owned_.erase(selection);
   }
 }
 
-std::optional<zuda::clipboard::ClipboardItem> Selections::read_clipboard() {
+std::optional<zuda::clipboard::ClipboardItem> Selections::read(xcb_atom_t selection) {
   xcb_connection_t* xcb = connection_.xcb();
   Reply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, atoms_.clipboard), nullptr));
+      xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, selection), nullptr));
   if (!owner || owner->owner == XCB_WINDOW_NONE) return std::nullopt;
-  if (owner->owner == window_) return owned_ ? zuda::clipboard::read_pasteboard(*owned_) : std::nullopt;
-  OwnerSource source(*this, atoms_.clipboard);
+  if (owner->owner == window_) {
+    const auto owned = owned_.find(selection);
+    return owned != owned_.end() ? zuda::clipboard::read_pasteboard(*owned->second) : std::nullopt;
+  }
+  OwnerSource source(*this, selection);
   return zuda::clipboard::read_pasteboard(source);
 }
 

@@ -16,6 +16,9 @@
 // once the requestor has deleted the one before; a requestor that takes no
 // chunk for the bounded wait is dropped (checked whenever an event arrives).
 // When another program takes the selection, the contents are dropped.
+// PRIMARY (what was selected last, pasted with the middle button) is served
+// and read the same way, with contents of its own (write_primary,
+// read_primary).
 //
 // As a reader: read_clipboard answers from memory while this process owns
 // the selection (so two windows of the application share metadata without a
@@ -101,8 +104,10 @@ class Selections {
   // Handles the event when it belongs to the selections (true).
   bool handle(_XEvent& event);
 
-  void write_clipboard(const zuda::clipboard::ClipboardItem& item);
-  std::optional<zuda::clipboard::ClipboardItem> read_clipboard();
+  void write_clipboard(const zuda::clipboard::ClipboardItem& item) { write(atoms_.clipboard, item); }
+  std::optional<zuda::clipboard::ClipboardItem> read_clipboard() { return read(atoms_.clipboard); }
+  void write_primary(const zuda::clipboard::ClipboardItem& item) { write(XCB_ATOM_PRIMARY, item); }
+  std::optional<zuda::clipboard::ClipboardItem> read_primary() { return read(XCB_ATOM_PRIMARY); }
 
   // The targets the owner of `selection` offers; none when nobody owns it,
   // or its owner refuses or does not answer.
@@ -124,9 +129,12 @@ class Selections {
     xcb_atom_t property;
     xcb_timestamp_t time;
   };
+  void write(xcb_atom_t selection, const zuda::clipboard::ClipboardItem& item);
+  std::optional<zuda::clipboard::ClipboardItem> read(xcb_atom_t selection);
   void answer(const Request& request);
-  // The bytes of `target` from the owned contents, and the type they go as.
-  std::optional<std::pair<std::shared_ptr<const zuda::clipboard::Bytes>, xcb_atom_t>> owned_data(xcb_atom_t target) const;
+  // The bytes of `target` from `owned`, and the type they go as.
+  std::optional<std::pair<std::shared_ptr<const zuda::clipboard::Bytes>, xcb_atom_t>> owned_data(
+      const std::shared_ptr<const zuda::clipboard::PasteboardContents>& owned, xcb_atom_t target) const;
   void property_deleted(xcb_window_t window, xcb_atom_t property);
   void drop_stalled_transfers();
   // The answer delivered to the transfer property, read to its end (INCR
@@ -144,8 +152,8 @@ class Selections {
   xcb_window_t window_;
   Options options_;
   std::size_t chunk_size_;
-  // What this process offers while it owns the clipboard; none otherwise.
-  std::shared_ptr<const zuda::clipboard::PasteboardContents> owned_;
+  // What this process offers for each selection (CLIPBOARD, PRIMARY) it owns.
+  std::map<xcb_atom_t, std::shared_ptr<const zuda::clipboard::PasteboardContents>> owned_;
   // INCR transfers to other programs, oldest first.
   std::vector<Outgoing> outgoing_;
   // Where the next answer is delivered.

@@ -146,6 +146,42 @@ TEST(X11Clipboard, FiveMebibytesCrossInIncrementsBothWays) {
   EXPECT_TRUE(*run.big_read->text() == run.big_from_xclip) << "the application read xclip's text whole";
 }
 
+// The primary selection and the clipboard are two selections: each keeps
+// its own text, both ways across programs.
+struct PrimaryRun {
+  std::optional<std::string> primary_by_xclip;
+  std::optional<std::string> clipboard_by_xclip;
+  std::optional<ClipboardItem> primary_from_xclip;
+  std::optional<ClipboardItem> clipboard_kept;
+};
+
+Future<void> share_the_primary_selection(ClipboardRun* run, PrimaryRun* seen) {
+  LinuxPlatform& platform = *run->platform;
+  platform.write_to_clipboard(ClipboardItem::new_string("copied"));
+  platform.write_to_primary(ClipboardItem::new_string("sel"));
+  // A selection growing as it is made: the latest text is what is served.
+  platform.write_to_primary(ClipboardItem::new_string("selected \xE2\x98\x95"));
+  seen->primary_by_xclip = co_await run->blocking([] { return testing::xclip_output("UTF8_STRING", "primary"); });
+  seen->clipboard_by_xclip = co_await run->blocking([] { return testing::xclip_output("UTF8_STRING"); });
+  {
+    auto owner = co_await run->blocking(
+        [] { return std::make_unique<testing::XclipOwner>("chosen elsewhere", "UTF8_STRING", "primary"); });
+    seen->primary_from_xclip = platform.read_from_primary();
+    seen->clipboard_kept = platform.read_from_clipboard();
+  }
+  platform.quit();
+}
+
+TEST(X11Clipboard, ThePrimarySelectionIsSharedApartFromTheClipboard) {
+  ClipboardRun run;
+  PrimaryRun seen;
+  run.platform->run([&] { run.platform->foreground_executor().spawn(share_the_primary_selection(&run, &seen)).detach(); });
+  EXPECT_EQ(seen.primary_by_xclip, "selected \xE2\x98\x95");
+  EXPECT_EQ(seen.clipboard_by_xclip, "copied");
+  EXPECT_EQ(seen.primary_from_xclip, ClipboardItem::new_string("chosen elsewhere"));
+  EXPECT_EQ(seen.clipboard_kept, ClipboardItem::new_string("copied")) << "another program's selection is not a copy";
+}
+
 // Two processes of the application, each with its own connection: the
 // metadata travels with the text.
 TEST(X11Clipboard, MetadataTravelsToAnotherProcessOfTheApplication) {

@@ -111,3 +111,17 @@ void focus_popper_content_later(std::optional<zuda::focus::FocusHandle> previous
 }
 
 }  // namespace headless::popper::detail
+
+namespace headless::popper {
+
+bool opens_from_keyboard(const zuda::keyboard::Keystroke& keystroke, PopperAnchorType type) {
+  const zuda::keyboard::Modifiers none{};
+  if (type == PopperAnchorType::Position) {
+    return (keystroke.key == "menu" && keystroke.modifiers == none) ||
+           (keystroke.key == "f10" && keystroke.modifiers == zuda::keyboard::Modifiers{.shift = true});
+  }
+  return keystroke.modifiers == none &&
+         (keystroke.key == "enter" || keystroke.key == "space" || keystroke.key == "down");
+}
+
+}  // namespace headless::popper

@@ -146,6 +146,14 @@ bool RichTextState::on_mouse_up(const zuda::mouse::MouseUpEvent& event, zuda::di
   }
   if (!text_selection.is_pending() || !is_selectable) return false;
   text_selection.set_pending_(false);
+  // The finished selection becomes the primary selection, as X11 programs
+  // make it; a bare caret leaves it to whoever selected last.
+  if (const std::optional<xstd::Range> range = text_selection.utf8_range(); range && !range->empty()) {
+    const xstd::SharedString selected = layout.text_from_rich_text_utf8_range(std::string_view(text), *range);
+    if (!selected.empty()) {
+      app.write_to_primary(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(selected))));
+    }
+  }
   return true;
 }
 

@@ -28,6 +28,10 @@ std::vector<zuda::keymap::KeyBinding> key_bindings() {
   bind("ctrl-shift-right", SelectAltRight{});
   bind("shift-home", SelectToHome{});
   bind("shift-end", SelectToEnd{});
+  bind("ctrl-home", TextStart{});
+  bind("ctrl-end", TextEnd{});
+  bind("ctrl-shift-home", SelectToTextStart{});
+  bind("ctrl-shift-end", SelectToTextEnd{});
   bind("ctrl-a", SelectAll{});
   bind("ctrl-c", Copy{});
   bind("ctrl-x", Cut{});

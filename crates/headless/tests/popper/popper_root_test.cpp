@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "headless/popper/popper_root.h"
@@ -145,6 +146,65 @@ TEST_F(RootFixture, APopperOpenedFromAClosingOneKeepsTheFocusAndGivesBackTheFirs
   scenario.settle();
   EXPECT_EQ(scenario.popper_count(), 0u);
   EXPECT_EQ(scenario.focused(), outside_focus->focus_id()) << "back to what was focused before the first opening";
+}
+
+// From the keyboard, on the focused trigger: Enter, Space or Down open a
+// select or a menu, the Menu key or shift-F10 a context menu (at the
+// trigger's bottom-left corner); any other key, or a disabled root, opens
+// nothing. Closing gives the focus back to the trigger.
+TEST(PopperRootKeys, AFocusedTriggerOpensOnItsKeysAndGetsTheFocusBack) {
+  struct Case {
+    const char* name;
+    bool context_menu;
+    const char* key;
+    bool disabled;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"enter opens a select", false, "enter", false, true},
+      {"space opens a select", false, "space", false, true},
+      {"down opens a select", false, "down", false, true},
+      {"up opens nothing", false, "up", false, false},
+      {"shift-down opens nothing", false, "shift-down", false, false},
+      {"the menu key does not open a select", false, "menu", false, false},
+      {"a disabled select stays shut", false, "enter", true, false},
+      {"the menu key opens a context menu", true, "menu", false, true},
+      {"shift-f10 opens a context menu", true, "shift-f10", false, true},
+      {"f10 alone opens nothing", true, "f10", false, false},
+      {"enter on a context menu's trigger opens nothing", true, "enter", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RootSetup setup;
+    if (c.context_menu) setup.anchor = popper::popper_anchor_position();
+    setup.disabled = c.disabled;
+    setup.content = setup.scenario.update([](Window&, App& app) { return test_content(app); });
+    setup.trigger_focus.emplace(setup.scenario.update([](Window&, App& app) { return app.new_focus_handle(); }));
+    setup.scenario.pointer().redraw();
+    setup.scenario.update([&](Window& window, App&) { window.focus(*setup.trigger_focus); });
+    setup.scenario.settle();
+
+    setup.scenario.pointer().key_down(c.key);
+    setup.scenario.settle();
+    ASSERT_EQ(setup.scenario.popper_count(), c.opens ? 1u : 0u);
+    if (!c.opens) {
+      EXPECT_EQ(setup.scenario.focused(), setup.trigger_focus->focus_id());
+      continue;
+    }
+    const auto [content_focus, point] = setup.scenario.update([&](Window&, App& app) {
+      const TestContent& content = setup.content->read(app);
+      return std::pair(content.focus.focus_id(), content.anchor->borrow()->position_point);
+    });
+    EXPECT_EQ(setup.scenario.focused(), content_focus);
+    if (c.context_menu) {
+      EXPECT_EQ(point, (geometry::Point<geometry::Pixels>{px(100), px(64)})) << "at the trigger's bottom-left";
+    }
+
+    setup.scenario.pointer().click(700, 500);  // on the backdrop
+    setup.scenario.settle();
+    EXPECT_EQ(setup.scenario.popper_count(), 0u);
+    EXPECT_EQ(setup.scenario.focused(), setup.trigger_focus->focus_id()) << "back on the trigger";
+  }
 }
 
 TEST(PopperRootOpening, NothingOpensAndNoFocusMoves) {

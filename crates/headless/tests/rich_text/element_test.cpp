@@ -22,6 +22,7 @@
 #include "headless/rich_text/markdown.h"
 #include "headless/rich_text/rich_text.h"
 #include "headless/testing/rich_text_skin.h"
+#include "zuda/clipboard/clipboard_item.h"
 #include "zuda/components/div.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/style/cursor_style.h"
@@ -266,6 +267,26 @@ TEST(RichTextCopy, AReplyCopiedAsShownKeepsItsLinesAndCellsAndAsSourceItsMarkdow
   scenario.key_down("ctrl-c");
   // The source up to the end of the last text shown: the last row's closing pipe is no text.
   EXPECT_EQ(window.clipboard(), reply.substr(0, reply.size() - 2));
+}
+
+// A finished selection becomes the primary selection, as X11 programs make
+// it (the source text, as a copy takes it); a bare caret leaves whatever
+// was selected last, and the clipboard is not touched.
+TEST(RichTextPrimary, AFinishedSelectionBecomesThePrimarySelection) {
+  RichTextWindow window({"Hello **brave** world"});
+  const auto primary = [&]() -> std::optional<std::string> {
+    const std::optional<zuda::clipboard::ClipboardItem>& item = window.platform().primary();
+    return item ? item->text() : std::nullopt;
+  };
+  window.click(kStart, kLineY, 1);
+  EXPECT_EQ(primary(), std::nullopt) << "a caret selects nothing";
+  window.click(kStart, kLineY, 2);
+  EXPECT_EQ(primary(), "Hello");
+  window.click(kStart, kLineY, 1);
+  EXPECT_EQ(primary(), "Hello") << "a caret afterwards keeps the last selection";
+  window.click(kStart, kLineY, 3);
+  EXPECT_EQ(primary(), "Hello **brave** world");
+  EXPECT_EQ(window.clipboard(), std::nullopt);
 }
 
 }  // namespace

@@ -93,6 +93,38 @@ TEST(TextAreaMotion, HomeAndEndGoToTheEndsOfTheCaretsRow) {
   }
 }
 
+// Ctrl-Home and Ctrl-End go to the ends of the whole text, from any row,
+// wrapped or hard; with shift they select from the caret to there. Text as
+// above: 32 bytes, three visual rows.
+TEST(TextAreaMotion, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeText) {
+  struct Case {
+    const char* name;
+    std::size_t caret;
+    std::vector<const char*> keys;
+    std::size_t expected;
+    std::optional<xstd::Range> selection;
+  };
+  const std::vector<Case> cases = {
+      {"ctrl-home from the last line", 31, {"ctrl-home"}, 0, std::nullopt},
+      {"ctrl-home from a wrapped row's middle", 27, {"ctrl-home"}, 0, std::nullopt},
+      {"ctrl-end from the first row", 3, {"ctrl-end"}, 32, std::nullopt},
+      {"ctrl-end at the end stays", 32, {"ctrl-end"}, 32, std::nullopt},
+      {"ctrl-end collapses a selection", 3, {"shift-end", "ctrl-end"}, 32, std::nullopt},
+      {"ctrl-shift-end selects to the end", 3, {"ctrl-shift-end"}, 32, xstd::Range{3, 32}},
+      {"ctrl-shift-home selects back to the start", 28, {"ctrl-shift-home"}, 0, xstd::Range{0, 28}},
+      {"ctrl-shift-home then ctrl-shift-end keeps the anchor", 28, {"ctrl-shift-home", "ctrl-shift-end"}, 32,
+       xstd::Range{28, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario(text_area_entity);
+    prepare(scenario, "aaaa bbbb cccc dddd eeee ffff\nxy", c.caret);
+    for (const char* key : c.keys) scenario.key(key);
+    EXPECT_EQ(scenario.caret(), c.expected);
+    EXPECT_EQ(scenario.selection(), c.selection);
+  }
+}
+
 TEST(TextAreaMotion, UpWithADownwardSelectionLandsAboveItsStart) {
   Scenario scenario(text_area_entity);
   prepare(scenario, "aaaa\nbbbb\ncccc", 6);

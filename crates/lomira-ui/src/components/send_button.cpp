@@ -1,5 +1,7 @@
 #include "lomira_ui/components/send_button.h"
 
+#include <utility>
+
 #include "tabler_icons/icon.h"
 #include "tabler_icons/icon_element.h"
 #include "xsystem/xtheme/radius.h"
@@ -13,7 +15,7 @@ Button xsend_button() {
   state.color_variant = 0;
   state.size = 2;
   state.radius = xsystem::xtheme::Radius::full();
-  return button;
+  return std::move(button).ring_in_label_colour();
 }
 
 }  // namespace lomira_ui::components

@@ -18,8 +18,8 @@
 // desktop's opener (xdg-open) started without a shell, once the shared link
 // check allows them; files open, or are shown in their folder, only when
 // they lie inside the application's data folder. Credentials live in the
-// Secret Service. The clipboard is the X CLIPBOARD selection, shared with
-// every other X program; files dragged in from other programs arrive through
+// Secret Service. The clipboard is the X CLIPBOARD selection, and the
+// primary selection X's PRIMARY, both shared with every other X program; files dragged in from other programs arrive through
 // the XDND protocol. restart() starts a relauncher that waits, through a pidfd,
 // until this process has ended, then runs the program again.
 //
@@ -134,6 +134,8 @@ class LinuxPlatform final : public zuda::platform::Platform {
 
   void write_to_clipboard(zuda::clipboard::ClipboardItem item) override;
   std::optional<zuda::clipboard::ClipboardItem> read_from_clipboard() override;
+  void write_to_primary(zuda::clipboard::ClipboardItem item) override;
+  std::optional<zuda::clipboard::ClipboardItem> read_from_primary() override;
 
   zuda::future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
                                                            std::vector<std::uint8_t> password) override;

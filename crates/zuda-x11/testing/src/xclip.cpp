@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "xlog/fatal.h"
@@ -69,8 +71,8 @@ xcb_window_t clipboard_owner(xcb_connection_t* xcb, xcb_atom_t clipboard) {
 
 }  // namespace
 
-std::optional<std::string> xclip_output(std::string_view target) {
-  Child child = start_xclip({"-o", "-selection", "clipboard", "-t", std::string(target)}, false);
+std::optional<std::string> xclip_output(std::string_view target, std::string_view selection) {
+  Child child = start_xclip({"-o", "-selection", std::string(selection), "-t", std::string(target)}, false);
   std::string output;
   char buffer[1 << 16];
   while (true) {
@@ -85,16 +87,18 @@ std::optional<std::string> xclip_output(std::string_view target) {
   return output;
 }
 
-XclipOwner::XclipOwner(std::string_view bytes, std::string_view target) {
+XclipOwner::XclipOwner(std::string_view bytes, std::string_view target, std::string_view selection) {
   x_server();
   xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, 9, "CLIPBOARD"), nullptr);
+  const std::string atom_name = selection == "primary" ? "PRIMARY" : "CLIPBOARD";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      xcb, xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(atom_name.size()), atom_name.c_str()), nullptr);
   if (atom == nullptr) xlog::fatal("cannot reach the test's X server");
   const xcb_atom_t clipboard = atom->atom;
   std::free(atom);
   const xcb_window_t before = clipboard_owner(xcb, clipboard);
 
-  Child child = start_xclip({"-i", "-quiet", "-selection", "clipboard", "-t", std::string(target)}, true);
+  Child child = start_xclip({"-i", "-quiet", "-selection", std::string(selection), "-t", std::string(target)}, true);
   pid_ = child.pid;
   pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   for (std::size_t written = 0; written < bytes.size();) {

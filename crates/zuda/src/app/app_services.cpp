@@ -33,6 +33,10 @@ void App::write_to_clipboard(clipboard::ClipboardItem item) { platform().write_t
 
 std::optional<clipboard::ClipboardItem> App::read_from_clipboard() { return platform().read_from_clipboard(); }
 
+void App::write_to_primary(clipboard::ClipboardItem item) { platform().write_to_primary(std::move(item)); }
+
+std::optional<clipboard::ClipboardItem> App::read_from_primary() { return platform().read_from_primary(); }
+
 future::Task<xstd::Result<void>> App::write_credentials(std::string url, std::string username,
                                                         std::vector<std::uint8_t> password) {
   return platform().write_credentials(std::move(url), std::move(username), std::move(password));

@@ -16,7 +16,10 @@
 //
 // Opening (a mouse-down on the trigger, any button, bubble phase, while the
 // trigger is hovered and the root is not disabled): see
-// on_popper_trigger_mouse_down_event below. The content gets the live
+// on_popper_trigger_mouse_down_event below. From the keyboard, with the
+// focus on the trigger: Enter, Space or Down, or for a context menu (a
+// position anchor) the Menu key or shift-F10, which opens it at the
+// trigger's bottom-left corner. The content gets the live
 // anchor, goes into the window root's popper layer under the root's unique
 // id, and takes the keyboard focus once the current update has flushed, so
 // after any focus change the same press makes further up.
@@ -67,6 +70,8 @@
 #include "zuda/event/event_emitter.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/hitbox/hitbox.h"
+#include "zuda/keyboard/key_event.h"
+#include "zuda/keyboard/keystroke.h"
 #include "zuda/layout/layout_id.h"
 #include "zuda/mouse/mouse_button.h"
 #include "zuda/mouse/mouse_event.h"
@@ -91,6 +96,14 @@ concept PopperContentLike =
       { shared.focus_handle() } -> std::convertible_to<zuda::focus::FocusHandle>;
     } && zuda::event::EmitsEvent<C, zuda::event::DismissEvent> &&
     zuda::event::EmitsEvent<C, zuda::event::DismissCompletedEvent>;
+
+// Content whose highlight starts elsewhere when the keyboard opened it (a
+// select: on its current choice), so that the arrows go on from there; a
+// pointer opening leaves the highlight to the pointer.
+template <typename C>
+concept KeyboardOpenedContent = requires(C& content) { content.opened_from_keyboard_(); };
+
+enum class PopperOpening { Pointer, Keyboard };
 
 // What a root is configured with: copied into the live anchor at each layout.
 struct PopperRootState {
@@ -129,12 +142,17 @@ void focus_popper_content_later(std::optional<zuda::focus::FocusHandle> previous
 
 }  // namespace detail
 
-// Opens the content of a root (the trigger's mouse-down):
+// Whether `keystroke` on a focused trigger opens the content of a root whose
+// anchor is of `type`.
+bool opens_from_keyboard(const zuda::keyboard::Keystroke& keystroke, PopperAnchorType type);
+
+// Opens the content of a root (the trigger's mouse-down, or its keys):
 //   1. notes whether the right button was pressed;
 //   2. a position anchor opens on the right button only;
 //   3. builds the content; none opens nothing;
-//   4. a right press records its point in the live anchor;
-//   5. hands the content the live anchor;
+//   4. a right press (or the keys) records its point in the live anchor;
+//   5. hands the content the live anchor, and tells content that cares
+//      that the keyboard opened it;
 //   6. remembers the focused element and the content's focus handle;
 //   7. subscribes, bound to this window, to the content's
 //      DismissCompletedEvent for one run: the completion (see Closing);
@@ -142,21 +160,21 @@ void focus_popper_content_later(std::optional<zuda::focus::FocusHandle> previous
 //   9. moves the focus onto the content once the current update flushed;
 //  10. redraws the window.
 template <PopperContentLike C>
-void on_popper_trigger_mouse_down_event(const zuda::mouse::MouseDownEvent& event, const SharedPopperAnchor& live_anchor,
-                                        const zuda::element::UniqueElementId& id, zuda::window::Window& window,
-                                        zuda::app::App& app, const PopperContentBuilder<C>& build_content) {
-  const bool is_button_right = event.button == zuda::mouse::MouseButton::Right;
-  XLOG_DEBUG_T(kPopperEventLogTarget, "is_button_right={}", is_button_right);
-  if (live_anchor->borrow()->type_ == PopperAnchorType::Position && !is_button_right) return;
-
+void open_popper_content(PopperOpening opening, std::optional<geometry::Point<geometry::Pixels>> position_point,
+                         const SharedPopperAnchor& live_anchor, const zuda::element::UniqueElementId& id,
+                         zuda::window::Window& window, zuda::app::App& app,
+                         const PopperContentBuilder<C>& build_content) {
   std::optional<zuda::entity::Entity<C>> content = build_content(window, app);
   if (!content) return;
-  if (is_button_right) live_anchor->borrow_mut()->set_position_point_(event.position.x, event.position.y);
+  if (position_point) live_anchor->borrow_mut()->set_position_point_(position_point->x, position_point->y);
 
   zuda::focus::FocusHandle content_focus =
       content->update(app, [&](C& state, zuda::entity::Context<C>&) {
         XLOG_DEBUG_T(kPopperEventLogTarget, "popper_anchor={:?}", *live_anchor->borrow());
         state.set_popper_anchor_(live_anchor);
+        if constexpr (KeyboardOpenedContent<C>) {
+          if (opening == PopperOpening::Keyboard) state.opened_from_keyboard_();
+        }
         return zuda::focus::FocusHandle(state.focus_handle());
       });
   std::optional<zuda::focus::FocusHandle> previous_focus;
@@ -178,6 +196,36 @@ void on_popper_trigger_mouse_down_event(const zuda::mouse::MouseDownEvent& event
   detail::add_popper_content(id, zuda::element::AnyView(*content), window, app);
   detail::focus_popper_content_later(std::move(previous_focus), std::move(content_focus), window, app);
   window.refresh();
+}
+
+template <PopperContentLike C>
+void on_popper_trigger_mouse_down_event(const zuda::mouse::MouseDownEvent& event, const SharedPopperAnchor& live_anchor,
+                                        const zuda::element::UniqueElementId& id, zuda::window::Window& window,
+                                        zuda::app::App& app, const PopperContentBuilder<C>& build_content) {
+  const bool is_button_right = event.button == zuda::mouse::MouseButton::Right;
+  XLOG_DEBUG_T(kPopperEventLogTarget, "is_button_right={}", is_button_right);
+  if (live_anchor->borrow()->type_ == PopperAnchorType::Position && !is_button_right) return;
+  open_popper_content<C>(PopperOpening::Pointer, is_button_right ? std::optional(event.position) : std::nullopt,
+                         live_anchor, id, window, app, build_content);
+}
+
+// The keys of a focused trigger: a key that opens the content opens it, and
+// the listeners after this one do not see it (the trigger's keyboard click
+// stays unpressed). Key bindings were matched before any listener.
+template <PopperContentLike C>
+void on_popper_trigger_key_down_event(const zuda::keyboard::KeyDownEvent& event, const SharedPopperAnchor& live_anchor,
+                                      const zuda::element::UniqueElementId& id, zuda::window::Window& window,
+                                      zuda::app::App& app, const PopperContentBuilder<C>& build_content) {
+  const PopperAnchor anchor = *live_anchor->borrow();
+  if (!opens_from_keyboard(event.keystroke, anchor.type_)) return;
+  window.prevent_default();
+  app.stop_propagation();
+  std::optional<geometry::Point<geometry::Pixels>> point;
+  if (anchor.type_ == PopperAnchorType::Position) {
+    point = geometry::Point<geometry::Pixels>{anchor.trigger_bounds.origin.x,
+                                              anchor.trigger_bounds.origin.y + anchor.trigger_bounds.size.height};
+  }
+  open_popper_content<C>(PopperOpening::Keyboard, point, live_anchor, id, window, app, build_content);
 }
 
 template <PopperContentLike C>
@@ -209,12 +257,18 @@ class PopperRoot {
                    const zuda::element::UniqueElementId& id, SharedPopperAnchor live_anchor,
                    SharedContentBuilder build_content) mutable {
       trigger.interactivity().on_any_mouse_down(
-          [state, live_anchor = std::move(live_anchor), id, build_content = std::move(build_content)](
-              const zuda::mouse::MouseDownEvent& event, zuda::window::Window& window, zuda::app::App& app) {
+          [state, live_anchor, id, build_content](const zuda::mouse::MouseDownEvent& event,
+                                                  zuda::window::Window& window, zuda::app::App& app) {
             const bool is_disabled = state->borrow()->is_disabled;
             XLOG_DEBUG_T(kPopperRootLogTarget, "is_disabled={}", is_disabled);
             if (is_disabled) return;
             on_popper_trigger_mouse_down_event<C>(event, live_anchor, id, window, app, *build_content);
+          });
+      trigger.interactivity().on_key_down(
+          [state, live_anchor = std::move(live_anchor), id, build_content = std::move(build_content)](
+              const zuda::keyboard::KeyDownEvent& event, zuda::window::Window& window, zuda::app::App& app) {
+            if (state->borrow()->is_disabled) return;
+            on_popper_trigger_key_down_event<C>(event, live_anchor, id, window, app, *build_content);
           });
       return zuda::element::into_any_element(std::move(trigger));
     };

@@ -71,7 +71,8 @@ namespace headless::rich_text {
 // down); set (released). With `is_selectable`, a press inside replaces the
 // selection and makes it pending, a double press selects the word, a triple
 // one the line; moves while pending move its head and scroll it into view; a
-// release anywhere ends pending; a press outside the element clears it.
+// release anywhere ends pending, and the selected text, if any, becomes the
+// primary selection; a press outside the element clears it.
 // Links and the pointing hand work whatever `is_selectable` says: a press
 // on a link records it, and a release over the same link opens it through
 // the platform, whose link check refuses anything but http, https and

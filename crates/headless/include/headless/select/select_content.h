@@ -12,7 +12,9 @@
 // Navigation: "up" and "down" ("select::SelectPrevious", "select::SelectNext"
 // in "SelectContent") move the highlight over the enabled items
 // (popper/floating_list.h); "select::SelectFirst" and "select::SelectLast"
-// exist without keys; the pointer over any item highlights it.
+// exist without keys; the pointer over any item highlights it. A list opened
+// from the keyboard starts with the current choice highlighted; one opened
+// by the pointer with nothing.
 //
 // Choosing and closing: a click on an enabled item runs its command, then
 // set_selected_ix: the choice is written, DismissEvent is emitted and the
@@ -140,6 +142,14 @@ class SelectContentLike : public popper::ListContentLike<Self, T, SelectContentS
   // The pointer over entry `ix`, whatever it is.
   void set_focused_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {
     popper::focus_list_entry(this->state(), ix, SelectListLog::steps, cx);
+  }
+  // Opened from the keyboard: the highlight starts on the current choice
+  // when it is an enabled item and nothing is highlighted yet.
+  void opened_from_keyboard_() const {
+    auto list = this->state()->borrow_mut();
+    const std::optional<std::size_t> chosen = list->selected_ix;
+    if (list->focused_ix || !chosen || *chosen >= list->entries.size()) return;
+    if (list->entries[*chosen].is_enabled()) list->focused_ix = chosen;
   }
   // Chooses entry `ix` and asks the list to close.
   void set_selected_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {

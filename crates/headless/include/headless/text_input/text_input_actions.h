@@ -17,6 +17,8 @@
 //   shift-down                                 SelectUp, SelectDown
 //   ctrl-shift-left, ctrl-shift-right          SelectAltLeft, SelectAltRight
 //   shift-home, shift-end                      SelectToHome, SelectToEnd
+//   ctrl-home, ctrl-end                        TextStart, TextEnd (of the whole text)
+//   ctrl-shift-home, ctrl-shift-end            SelectToTextStart, SelectToTextEnd
 //   ctrl-a                                     SelectAll
 //   ctrl-c, ctrl-x, ctrl-v                     Copy, Cut, Paste
 //   ctrl-z, ctrl-shift-z                       Undo, Redo
@@ -45,7 +47,7 @@ ZUDA_ACTIONS(text_input, Up, Down, PageUp, PageDown, Left, Right, AltLeft, AltRi
              MoveToEndOfLine, SelectLeft, SelectRight, SelectUp, SelectDown, SelectAltLeft, SelectAltRight, SelectAll,
              SelectToHome, SelectToEnd, Backspace, Delete, Copy, Cut, Paste, Undo, Redo, DeleteToPreviousWordStart,
              DeleteToNextWordEnd, DeleteToLineStart, DeleteToLineEnd, TextChanged, Enter, ShiftEnter, SecondaryEnter,
-             ShowCharacterPalette)
+             ShowCharacterPalette, TextStart, TextEnd, SelectToTextStart, SelectToTextEnd)
 }  // namespace xaction
 
 inline constexpr std::string_view kTextInputKeyContext = "TextInput";

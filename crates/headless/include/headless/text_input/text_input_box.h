@@ -26,10 +26,11 @@
 // render_on_actions(box, cx), in this order: the key context; the handlers
 // of Left, Right, AltLeft, AltRight, Home, End, SelectLeft, SelectRight,
 // SelectAltLeft, SelectAltRight, SelectAll, SelectToHome, SelectToEnd,
+// TextStart, TextEnd, SelectToTextStart, SelectToTextEnd,
 // Backspace, Delete, Copy, Cut, Undo, Redo, DeleteToPreviousWordStart,
 // DeleteToNextWordEnd, DeleteToLineStart, DeleteToLineEnd; the key-down
 // listener holding the caret solid; ShowCharacterPalette; left press and
-// release over the box; the wheel (on the scroll child's content when
+// release over the box; the middle press (pastes the primary selection); the wheel (on the scroll child's content when
 // multi-line, so it runs before the scroll box's own); the I-beam cursor.
 //
 // Every handler holds V weakly (util::weak_handler): once the view is
@@ -103,6 +104,10 @@ zuda::components::Div render_on_actions(zuda::components::Div box, zuda::entity:
   on_view_action<SelectAll>(box, view, &V::select_all);
   on_view_action<SelectToHome>(box, view, &V::select_to_home);
   on_view_action<SelectToEnd>(box, view, &V::select_to_end);
+  on_view_action<TextStart>(box, view, &V::text_start);
+  on_view_action<TextEnd>(box, view, &V::text_end);
+  on_view_action<SelectToTextStart>(box, view, &V::select_to_text_start);
+  on_view_action<SelectToTextEnd>(box, view, &V::select_to_text_end);
   on_view_action<Backspace>(box, view, &V::backspace);
   on_view_action<Delete>(box, view, &V::delete_forward);
   on_view_action<Copy>(box, view, &V::copy);
@@ -120,6 +125,8 @@ zuda::components::Div render_on_actions(zuda::components::Div box, zuda::entity:
                                     detail::view_listener<V, zuda::mouse::MouseDownEvent>(view, &V::on_mouse_down));
   box.interactivity().on_mouse_up(zuda::mouse::MouseButton::Left,
                                   detail::view_listener<V, zuda::mouse::MouseUpEvent>(view, &V::on_mouse_up));
+  box.interactivity().on_mouse_down(zuda::mouse::MouseButton::Middle,
+                                    detail::view_listener<V, zuda::mouse::MouseDownEvent>(view, &V::on_middle_mouse_down));
   if (wheel_on_box) {
     box.interactivity().on_scroll_wheel(
         detail::view_listener<V, zuda::mouse::ScrollWheelEvent>(view, &V::on_scroll_wheel));

@@ -407,6 +407,7 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
       selected->set_reversed_(ix < anchor);
     }
     this->set_text_cursor_utf8_ix(ix, cx);
+    publish_primary(cx);
     cx.notify();
   }
   // The selection's head to where Home (End) goes.
@@ -418,6 +419,9 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     XLOG_DEBUG_T(kTextInputLikeTarget, "select_to_end");
     select_to(home_end_range(cx).end, cx);
   }
+  // The selection's head to the start (end) of the whole text.
+  void select_to_text_start(zuda::window::Window&, Cx& cx) { select_to(0, cx); }
+  void select_to_text_end(zuda::window::Window&, Cx& cx) { select_to(text_len(), cx); }
 
   // Extends a drag selection (pending since the press) to the pointer,
   // while the input holds the focus and shows its text.
@@ -460,6 +464,15 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     XLOG_DEBUG_T(kTextInputLikeTarget, "end");
     skip_blinking(cx);
     move_to(home_end_range(cx).end, cx);
+  }
+  // The start (end) of the whole text, whatever line the caret is on.
+  void text_start(zuda::window::Window&, Cx& cx) {
+    skip_blinking(cx);
+    move_to(0, cx);
+  }
+  void text_end(zuda::window::Window&, Cx& cx) {
+    skip_blinking(cx);
+    move_to(text_len(), cx);
   }
 
   void select_left(zuda::window::Window&, Cx& cx) {
@@ -565,6 +578,20 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
       move_to(ix, cx);
     }
     self().text_selection()->borrow_mut()->set_pending_(true);
+  }
+
+  // A middle click puts the caret under the pointer and types the primary
+  // selection's text there (a single-line input's line feeds as spaces).
+  void on_middle_mouse_down(const zuda::mouse::MouseDownEvent& event, zuda::window::Window& window, Cx& cx) {
+    const std::optional<zuda::clipboard::ClipboardItem> item = cx.app().read_from_primary();
+    std::string text = item ? item->text().value_or(std::string()) : std::string();
+    if (text.empty()) return;
+    if (!state_ref()->multi_line) std::ranges::replace(text, '\n', ' ');
+    const std::size_t ix =
+        state_ref()->is_placeholder_showing() ? 0 : detail::utf8_ix_for_window_point(*state_ref(), event.position);
+    window.focus(state_ref()->focus_handle);
+    move_to(ix, cx);
+    self().replace_text_in_range(std::nullopt, text, window, cx);
   }
 
   void on_mouse_up(const zuda::mouse::MouseUpEvent&, zuda::window::Window&, Cx&) {
@@ -762,7 +789,23 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     }
     self().text_selection()->borrow_mut()->set_utf8_range_(selected);
     this->set_text_cursor_utf8_ix(selected.end, cx);
+    publish_primary(cx);
     cx.notify();
+  }
+
+  // A selection, as it is made, becomes the primary selection, as X11
+  // programs do; a masked input's never does.
+  void publish_primary(Cx& cx) {
+    const std::optional<xstd::Range> selected = this->text_selection_utf8_range();
+    if (!selected || selected->size() == 0) return;
+    std::optional<std::string> text = [&]() -> std::optional<std::string> {
+      auto state = state_ref();
+      if (state->masked) return std::nullopt;
+      const std::string_view all(state->text);
+      const xstd::Range range = detail::clamp_range(all, *selected);
+      return std::string(all.substr(range.start, range.size()));
+    }();
+    if (text && !text->empty()) cx.app().write_to_primary(zuda::clipboard::ClipboardItem::new_string(std::move(*text)));
   }
 
   // Writes the selected stored text to the clipboard; false (nothing

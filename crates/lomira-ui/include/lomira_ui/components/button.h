@@ -12,6 +12,11 @@
 // backtrace=") and hands the whole state to the skin the theme names: the
 // radix button under Radix, the quillet button under Quillet. It has no id
 // of its own; the behaviour-only button inside carries the state's.
+//
+// A solid face in the hue of the skin's focus ring hides that ring: such a
+// button asks for ring_in_label_colour, and while it has the keyboard's
+// focus (reached by a key, not a click) its ring takes its label's colour,
+// which the skin makes read on the face.
 
 #include <cstddef>
 #include <string_view>
@@ -44,6 +49,11 @@ class Button : public zuda::element::StateComponent<Button>,
   const headless::button::ButtonState& state() const { return *state_; }
   zuda::components::Interactivity& interactivity() { return state_->interactivity; }
 
+  Button ring_in_label_colour() && {
+    ring_in_label_colour_ = true;
+    return std::move(*this);
+  }
+
   template <typename Children>
   void extend(Children&& children) {
     zuda::element::append_children(*state_mut().children, std::forward<Children>(children));
@@ -53,6 +63,7 @@ class Button : public zuda::element::StateComponent<Button>,
 
  private:
   xstd::DefaultOption<headless::button::ButtonState> state_;
+  bool ring_in_label_colour_ = false;
 };
 
 // A button over the default state.

@@ -530,6 +530,8 @@ class App {
 
   void write_to_clipboard(clipboard::ClipboardItem item);
   std::optional<clipboard::ClipboardItem> read_from_clipboard();
+  void write_to_primary(clipboard::ClipboardItem item);
+  std::optional<clipboard::ClipboardItem> read_from_primary();
   future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
                                                      std::vector<std::uint8_t> password);
   future::Task<xstd::Result<std::optional<platform::Credentials>>> read_credentials(std::string url);

@@ -184,6 +184,10 @@ class Platform {
   // ---- Clipboard ----
   virtual void write_to_clipboard(clipboard::ClipboardItem item) = 0;
   virtual std::optional<clipboard::ClipboardItem> read_from_clipboard() = 0;
+  // The primary selection: what was selected last, pasted with the middle
+  // button; kept apart from the clipboard.
+  virtual void write_to_primary(clipboard::ClipboardItem item) = 0;
+  virtual std::optional<clipboard::ClipboardItem> read_from_primary() = 0;
 
   // ---- Credentials ----
   // One secret per URL, under the contract of credentials.h.

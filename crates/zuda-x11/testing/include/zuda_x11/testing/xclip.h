@@ -6,6 +6,8 @@
 //
 //   std::optional<std::string> text = xclip_output("UTF8_STRING");
 //   XclipOwner owner("copied elsewhere");   // xclip holds the clipboard
+//
+// Each takes the selection too: "clipboard" (CLIPBOARD) or "primary".
 
 #include <sys/types.h>
 
@@ -17,7 +19,7 @@ namespace zuda_x11::testing {
 
 // What xclip reads from the clipboard as `target` (its bytes, or the target
 // names one per line for TARGETS); none when xclip fails.
-std::optional<std::string> xclip_output(std::string_view target);
+std::optional<std::string> xclip_output(std::string_view target, std::string_view selection = "clipboard");
 
 // xclip holding `bytes` as `target` on the clipboard until another program
 // takes it (then xclip ends by itself) or this owner goes (it is stopped).
@@ -25,7 +27,8 @@ class XclipOwner {
  public:
   // Returns once xclip owns the clipboard; stops the program when it does
   // not come to own it.
-  explicit XclipOwner(std::string_view bytes, std::string_view target = "UTF8_STRING");
+  explicit XclipOwner(std::string_view bytes, std::string_view target = "UTF8_STRING",
+                      std::string_view selection = "clipboard");
   ~XclipOwner();
   XclipOwner(const XclipOwner&) = delete;
   XclipOwner& operator=(const XclipOwner&) = delete;

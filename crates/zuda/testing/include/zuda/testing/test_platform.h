@@ -125,6 +125,9 @@ class TestPlatform final : public platform::Platform {
   // The clipboard's bytes by type, and another program replacing them.
   const clipboard::PasteboardContents& pasteboard() const { return pasteboard_; }
   void simulate_pasteboard_write(clipboard::PasteboardContents contents) { pasteboard_ = std::move(contents); }
+  // The primary selection, and another program selecting something.
+  const std::optional<clipboard::ClipboardItem>& primary() const { return primary_; }
+  void simulate_primary_write(clipboard::ClipboardItem item) { primary_ = std::move(item); }
 
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }  // as openable_url gives them
   // The links open_url refused, in order.
@@ -239,6 +242,10 @@ class TestPlatform final : public platform::Platform {
   std::optional<clipboard::ClipboardItem> read_from_clipboard() override {
     return clipboard::read_pasteboard(pasteboard_);
   }
+  void write_to_primary(clipboard::ClipboardItem item) override { primary_ = std::move(item); }
+  std::optional<clipboard::ClipboardItem> read_from_primary() override {
+    return primary_;
+  }
 
   future::Task<xstd::Result<void>> write_credentials(std::string url, std::string username,
                                                      std::vector<std::uint8_t> password) override;
@@ -303,6 +310,7 @@ class TestPlatform final : public platform::Platform {
   std::string keyboard_layout_id_ = "us";
   std::optional<std::vector<menu::OwnedMenu>> menus_;
   clipboard::PasteboardContents pasteboard_;
+  std::optional<clipboard::ClipboardItem> primary_;
   std::map<std::string, platform::Credentials> credentials_;
   std::unique_ptr<platform::CredentialBackend> credential_backend_;  // none: credentials_ serves
   std::shared_ptr<platform::PlatformTextSystem> text_system_ = std::make_shared<FakeTextSystem>();
