@@ -63,27 +63,18 @@ TEST(TextAreaMotion, VerticalMotionTable) {
   }
 }
 
-// Home and End keep to the visual row the caret stands on. The first hard
-// line wraps after "eeee ": rows 0..25 and 25..29, then "xy" at 30..32.
-TEST(TextAreaMotion, HomeAndEndGoToTheEndsOfTheCaretsRow) {
-  struct Case {
-    const char* name;
-    std::size_t caret;
-    std::vector<const char*> keys;
-    std::size_t expected;
-    std::optional<xstd::Range> selection;
-  };
-  const std::vector<Case> cases = {
-      {"end of a wrapped row stops before the space it wraps at", 3, {"end"}, 24, std::nullopt},
-      {"end again stays on that row", 3, {"end", "end"}, 24, std::nullopt},
-      {"home of the row a wrap starts", 27, {"home"}, 25, std::nullopt},
-      {"at the wrap the caret is on the lower row", 25, {"end"}, 29, std::nullopt},
-      {"end of a hard line stops before its line feed", 26, {"end"}, 29, std::nullopt},
-      {"home and end of the last line", 31, {"home", "end"}, 32, std::nullopt},
-      {"shift-end selects to the row's end", 3, {"shift-end"}, 24, xstd::Range{3, 24}},
-      {"shift-home selects back to the row's start", 28, {"shift-home"}, 25, xstd::Range{25, 28}},
-  };
-  for (const Case& c : cases) {
+// Keys pressed over a text whose first hard line wraps after "eeee ": rows
+// 0..25 and 25..29, then "xy" at 30..32 (32 bytes, three visual rows).
+struct RowMotion {
+  const char* name;
+  std::size_t caret;
+  std::vector<const char*> keys;
+  std::size_t expected;
+  std::optional<xstd::Range> selection;
+};
+
+void expect_row_motions(const std::vector<RowMotion>& cases) {
+  for (const RowMotion& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario scenario(text_area_entity);
     prepare(scenario, "aaaa bbbb cccc dddd eeee ffff\nxy", c.caret);
@@ -93,18 +84,25 @@ TEST(TextAreaMotion, HomeAndEndGoToTheEndsOfTheCaretsRow) {
   }
 }
 
-// Ctrl-Home and Ctrl-End go to the ends of the whole text, from any row,
-// wrapped or hard; with shift they select from the caret to there. Text as
-// above: 32 bytes, three visual rows.
-TEST(TextAreaMotion, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeText) {
-  struct Case {
-    const char* name;
-    std::size_t caret;
-    std::vector<const char*> keys;
-    std::size_t expected;
-    std::optional<xstd::Range> selection;
+// Home and End keep to the visual row the caret stands on.
+TEST(TextAreaMotion, HomeAndEndGoToTheEndsOfTheCaretsRow) {
+  const std::vector<RowMotion> cases = {
+      {"end of a wrapped row stops before the space it wraps at", 3, {"end"}, 24, std::nullopt},
+      {"end again stays on that row", 3, {"end", "end"}, 24, std::nullopt},
+      {"home of the row a wrap starts", 27, {"home"}, 25, std::nullopt},
+      {"at the wrap the caret is on the lower row", 25, {"end"}, 29, std::nullopt},
+      {"end of a hard line stops before its line feed", 26, {"end"}, 29, std::nullopt},
+      {"home and end of the last line", 31, {"home", "end"}, 32, std::nullopt},
+      {"shift-end selects to the row's end", 3, {"shift-end"}, 24, xstd::Range{3, 24}},
+      {"shift-home selects back to the row's start", 28, {"shift-home"}, 25, xstd::Range{25, 28}},
   };
-  const std::vector<Case> cases = {
+  expect_row_motions(cases);
+}
+
+// Ctrl-Home and Ctrl-End go to the ends of the whole text, from any row,
+// wrapped or hard; with shift they select from the caret to there.
+TEST(TextAreaMotion, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeText) {
+  const std::vector<RowMotion> cases = {
       {"ctrl-home from the last line", 31, {"ctrl-home"}, 0, std::nullopt},
       {"ctrl-home from a wrapped row's middle", 27, {"ctrl-home"}, 0, std::nullopt},
       {"ctrl-end from the first row", 3, {"ctrl-end"}, 32, std::nullopt},
@@ -115,14 +113,7 @@ TEST(TextAreaMotion, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeText) {
       {"ctrl-shift-home then ctrl-shift-end keeps the anchor", 28, {"ctrl-shift-home", "ctrl-shift-end"}, 32,
        xstd::Range{28, 32}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scenario scenario(text_area_entity);
-    prepare(scenario, "aaaa bbbb cccc dddd eeee ffff\nxy", c.caret);
-    for (const char* key : c.keys) scenario.key(key);
-    EXPECT_EQ(scenario.caret(), c.expected);
-    EXPECT_EQ(scenario.selection(), c.selection);
-  }
+  expect_row_motions(cases);
 }
 
 TEST(TextAreaMotion, UpWithADownwardSelectionLandsAboveItsStart) {
