@@ -1,6 +1,7 @@
 #include "lomira_ai_chat/testing/chat_app.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "xlog/fatal.h"
@@ -15,6 +16,16 @@ using Clock = std::chrono::steady_clock;
 using Check = std::function<Future<bool>(zuda::WeakApp)>;
 
 namespace {
+
+// MAIN_DB opens once per process, in the data folder of the first ChatApp,
+// which goes with it: a second one would share its rows, then fail its
+// reads once the folder is gone.
+void claim_the_process() {
+  static bool claimed = false;
+  if (std::exchange(claimed, true)) {
+    xlog::fatal("a second ChatApp in this process: each needs a process of its own, as ctest runs the tests");
+  }
+}
 
 Future<bool> opened(bool must_succeed) {
   auto pool = co_await chat_db::MAIN_DB;
@@ -66,11 +77,13 @@ DataHome::DataHome() {
 }
 
 ChatApp::ChatApp() {
+  claim_the_process();
   update([](zuda::App& app) { chat_db::init(app); });
   wait(opened(true));
 }
 
 ChatApp::ChatApp(const std::function<void(ChatApp&)>& before_opening) {
+  claim_the_process();
   before_opening(*this);
   update([](zuda::App& app) { chat_db::init(app); });
   wait(opened(false));

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -577,45 +578,47 @@ TEST(ChatWindow, ClosingTheSettingsWindowLeavesTheChatWindowRecorded) {
 
 // Replies an earlier run stored, nested deeper than anything reads: each
 // opens, draws and closes (another conversation opened in its place), and
-// opens again.
-TEST(ChatWindow, AReplyNestedTensOfThousandsOfLevelsDeepOpensDrawsAndOpensAgain) {
-  const auto nested = [](std::string_view marker, std::size_t levels) {
-    std::string text;
-    for (std::size_t i = 0; i < levels; ++i) text += marker;
-    return text + "the innermost words";
-  };
-  const struct {
-    std::string_view label;
-    std::string reply;
-  } cases[] = {
-      {"10,000 lists", nested("- ", 10'000)},
-      {"100,000 lists", nested("- ", 100'000)},
-      {"100,000 quotes", nested("> ", 100'000)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    ChatWindowScene w([&](testing::ChatApp& f) {
-      run(f, execute({"INSERT INTO conversations (name) VALUES ('Deep')",
-                      "INSERT INTO conversations (name) VALUES ('Shallow')",
-                      "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')",
-                      "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (2, 'lm-studio', 'm')",
-                      "INSERT INTO messages (thread_id, role, content) VALUES (1, 'User', '\"Nest\"')",
-                      "INSERT INTO messages (thread_id, role, content) VALUES (1, 'Assistant', '\"" + c.reply + "\"')",
-                      "INSERT INTO messages (thread_id, role, content) VALUES (2, 'User', '\"Hi\"')"}));
-    });
-    open_sidebar(w);
-    for (const std::size_t opening : {1, 2}) {
-      w.click(ENTRY(1));
-      // The reply is laid out and drawn: its actions, which follow its text, show.
-      ASSERT_TRUE(w.serve_until([&] {
-        return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"});
-      })) << "opening " << opening;
-      for (int frame = 0; frame < 3; ++frame) w.draw();
-      w.click(ENTRY(2));
-      ASSERT_TRUE(w.serve_until([&] { return !w.shown({"RegenerateMessage"}); })) << "closing " << opening;
-    }
+// opens again. One case to a process: the database opens once per process.
+struct DeepReply {
+  const char* name;
+  std::string_view marker;
+  std::size_t levels;
+  friend void PrintTo(const DeepReply& reply, std::ostream* out) { *out << reply.name; }
+};
+
+class AReplyNestedTensOfThousandsOfLevelsDeep : public ::testing::TestWithParam<DeepReply> {};
+
+TEST_P(AReplyNestedTensOfThousandsOfLevelsDeep, OpensDrawsAndOpensAgain) {
+  std::string reply;
+  for (std::size_t i = 0; i < GetParam().levels; ++i) reply += GetParam().marker;
+  reply += "the innermost words";
+  ChatWindowScene w([&](testing::ChatApp& f) {
+    run(f, execute({"INSERT INTO conversations (name) VALUES ('Deep')",
+                    "INSERT INTO conversations (name) VALUES ('Shallow')",
+                    "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')",
+                    "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (2, 'lm-studio', 'm')",
+                    "INSERT INTO messages (thread_id, role, content) VALUES (1, 'User', '\"Nest\"')",
+                    "INSERT INTO messages (thread_id, role, content) VALUES (1, 'Assistant', '\"" + reply + "\"')",
+                    "INSERT INTO messages (thread_id, role, content) VALUES (2, 'User', '\"Hi\"')"}));
+  });
+  open_sidebar(w);
+  for (const std::size_t opening : {1, 2}) {
+    w.click(ENTRY(1));
+    // The reply is laid out and drawn: its actions, which follow its text, show.
+    ASSERT_TRUE(w.serve_until([&] {
+      return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"});
+    })) << "opening " << opening;
+    for (int frame = 0; frame < 3; ++frame) w.draw();
+    w.click(ENTRY(2));
+    ASSERT_TRUE(w.serve_until([&] { return !w.shown({"RegenerateMessage"}); })) << "closing " << opening;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ChatWindow, AReplyNestedTensOfThousandsOfLevelsDeep,
+                         ::testing::Values(DeepReply{"TenThousandLists", "- ", 10'000},
+                                           DeepReply{"HundredThousandLists", "- ", 100'000},
+                                           DeepReply{"HundredThousandQuotes", "> ", 100'000}),
+                         [](const ::testing::TestParamInfo<DeepReply>& info) { return std::string(info.param.name); });
 
 // A stored conversation whose one thread runs a model that reasons (LM
 // Studio publishes it): in the conversation's input, clicks on the

@@ -225,33 +225,38 @@ TEST(ThreadDrawers, TheTokenLimitTakesASignedNumberAndIsWrittenAtBlurAndAtClosin
   EXPECT_TRUE(t.f.serve_until_stored(t.thread_reads("output_token_limit", "2147483647")));
 }
 
-TEST(ThreadDrawers, ANegativeTokenLimitIsZeroForAStoredThreadAndKeptForATransientOne) {
-  for (const Twin twin : {Twin::Stored, Twin::Transient}) {
-    const bool stored = twin == Twin::Stored;
-    SCOPED_TRACE(stored ? "stored" : "transient");
-    ThreadDrawer t(twin, xmodels::TransientThread{.output_token_limit = 5});
-    t.open();
-    t.scenario->click_element({"OutputTokenLimit"});
-    t.settle();
-    EXPECT_EQ(t.focused_text(), "5");
-    t.press("home");
-    t.type("-");
-    EXPECT_EQ(t.settings().output_token_limit, stored ? 0 : -5);
-    t.press("delete");
-    EXPECT_EQ(t.focused_text(), "-5") << "a lone sign is refused, so the 5 stays";
-    t.close_with_escape();
-    if (stored) {
-      ASSERT_TRUE(t.f.serve_until_stored(t.thread_reads("output_token_limit", "0")));
-      t.replace_thread(t.read_back());  // as a restarted application reads it
-    }
+// Each twin in a process of its own: the database opens once per process.
+class ANegativeTokenLimit : public ::testing::TestWithParam<Twin> {};
 
-    t.open();
-    t.scenario->click_element({"OutputTokenLimit"});
-    t.settle();
-    EXPECT_EQ(t.focused_text(), stored ? "0" : "-5") << "the reopened field shows what the thread holds";
-    t.close_with_escape();
+TEST_P(ANegativeTokenLimit, IsZeroForAStoredThreadAndKeptForATransientOne) {
+  const bool stored = GetParam() == Twin::Stored;
+  ThreadDrawer t(GetParam(), xmodels::TransientThread{.output_token_limit = 5});
+  t.open();
+  t.scenario->click_element({"OutputTokenLimit"});
+  t.settle();
+  EXPECT_EQ(t.focused_text(), "5");
+  t.press("home");
+  t.type("-");
+  EXPECT_EQ(t.settings().output_token_limit, stored ? 0 : -5);
+  t.press("delete");
+  EXPECT_EQ(t.focused_text(), "-5") << "a lone sign is refused, so the 5 stays";
+  t.close_with_escape();
+  if (stored) {
+    ASSERT_TRUE(t.f.serve_until_stored(t.thread_reads("output_token_limit", "0")));
+    t.replace_thread(t.read_back());  // as a restarted application reads it
   }
+
+  t.open();
+  t.scenario->click_element({"OutputTokenLimit"});
+  t.settle();
+  EXPECT_EQ(t.focused_text(), stored ? "0" : "-5") << "the reopened field shows what the thread holds";
+  t.close_with_escape();
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadDrawers, ANegativeTokenLimit, ::testing::Values(Twin::Stored, Twin::Transient),
+                         [](const ::testing::TestParamInfo<Twin>& info) {
+                           return std::string(info.param == Twin::Stored ? "Stored" : "Transient");
+                         });
 
 TEST(ThreadDrawers, TheSystemPromptKeepsItsSpacesIsNoneWhenBlankAndIsWrittenAtClosing) {
   ThreadDrawer t(Twin::Stored, xmodels::TransientThread{.system_prompt = xstd::SharedString("Be brief.")});

@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "chat_window_support.h"
 #include "lomira_ai_chat/xai_chat/toaster.h"
@@ -74,64 +77,78 @@ std::optional<WindowControlArea> control_under(ChatWindowScene& w, zuda::testing
   return w.native().simulate_hit_test_window_control();
 }
 
-TEST(ChatWindowToasts, FiveToastsLeaveEveryTitleBarButtonClickableAtEveryWidthAndScale) {
-  for (const float width : {800.0f, 1280.0f, 1920.0f}) {
-    for (const float scale : {1.0f, 2.0f}) {
-      SCOPED_TRACE(::testing::Message() << width << " px at scale " << scale);
-      ChatWindowScene w(stored_bookmark);
-      w.native().set_platform_style(PlatformStyle::OwnControlsAndMenu);
-      w.native().simulate_resize({geometry::px(width), geometry::px(800.0f)}, scale);
-      ASSERT_TRUE(w.serve_until([&] {
-        return w.f.update([&](App& app) { return !w.state->read(app).bookmarked_message_vec_entity.entities(app).empty(); });
-      }));
-      show_toasts(w, 5);
-      ASSERT_TRUE(w.serve_until([&] { return w.shown({"ToastMessage"}); }));
-      // Past the toasts' entrance.
-      w.f.platform->dispatcher().advance_clock(std::chrono::milliseconds(200));
-      w.settle();
-
-      // The platform acts on a press on a window control: the pointer over
-      // each must find it.
-      const struct {
-        const char* id;
-        WindowControlArea area;
-      } controls[] = {{"Minimize", WindowControlArea::Min},
-                      {"Maximize", WindowControlArea::Max},
-                      {"Close", WindowControlArea::Close}};
-      for (const auto& control : controls) EXPECT_EQ(control_under(w, {zuda::element::ElementId(std::string(control.id))}), control.area) << control.id;
-
-      w.click({"Sidebar"});
-      EXPECT_TRUE(w.serve_until([&] {
-        return w.shown({zuda::element::ElementId(std::string("ConversationPreviewButton-1")), std::size_t{1}});
-      })) << "Sidebar";
-
-      w.click({theme_mode(false)});
-      EXPECT_TRUE(w.serve_until([&] { return w.shown({theme_mode(true)}); })) << "ThemeMode";
-
-      w.click({"Settings"});
-      EXPECT_TRUE(w.serve_until([&] {
-        return w.f.update([&](App& app) { return w.app_state->read(app).settings_window_handle.has_value(); });
-      })) << "Settings";
-
-      w.click({"NewConversation"});
-      EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation) << "NewConversation";
-
-      w.click({"CreateConversationAndThreads"});
-      ASSERT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}) && threads(w) == 2; }))
-          << "CreateConversationAndThreads";
-
-      w.click({"CreateThread"});
-      EXPECT_TRUE(w.serve_until([&] { return threads(w) == 3; })) << "CreateThread";
-
-      w.click({"DeleteConversation"});
-      EXPECT_TRUE(w.serve_until([&] { return w.shown({"Delete"}); })) << "DeleteConversation";
-      w.click({"Cancel"});
-      ASSERT_TRUE(w.serve_until([&] { return !w.shown({"Delete"}); }));
-
-      EXPECT_EQ(toasts_listed(w), 5u) << "every click went to its button, none to a toast";
-    }
+// Each width and scale in a process of its own: the database opens once per process.
+struct WindowSize {
+  float width;
+  float scale;
+  friend void PrintTo(const WindowSize& size, std::ostream* out) {
+    *out << size.width << " px at scale " << size.scale;
   }
+};
+
+class FiveToasts : public ::testing::TestWithParam<WindowSize> {};
+
+TEST_P(FiveToasts, LeaveEveryTitleBarButtonClickable) {
+  const auto [width, scale] = GetParam();
+  ChatWindowScene w(stored_bookmark);
+  w.native().set_platform_style(PlatformStyle::OwnControlsAndMenu);
+  w.native().simulate_resize({geometry::px(width), geometry::px(800.0f)}, scale);
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) { return !w.state->read(app).bookmarked_message_vec_entity.entities(app).empty(); });
+  }));
+  show_toasts(w, 5);
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({"ToastMessage"}); }));
+  // Past the toasts' entrance.
+  w.f.platform->dispatcher().advance_clock(std::chrono::milliseconds(200));
+  w.settle();
+
+  // The platform acts on a press on a window control: the pointer over
+  // each must find it.
+  const struct {
+    const char* id;
+    WindowControlArea area;
+  } controls[] = {{"Minimize", WindowControlArea::Min},
+                  {"Maximize", WindowControlArea::Max},
+                  {"Close", WindowControlArea::Close}};
+  for (const auto& control : controls) EXPECT_EQ(control_under(w, {zuda::element::ElementId(std::string(control.id))}), control.area) << control.id;
+
+  w.click({"Sidebar"});
+  EXPECT_TRUE(w.serve_until([&] {
+    return w.shown({zuda::element::ElementId(std::string("ConversationPreviewButton-1")), std::size_t{1}});
+  })) << "Sidebar";
+
+  w.click({theme_mode(false)});
+  EXPECT_TRUE(w.serve_until([&] { return w.shown({theme_mode(true)}); })) << "ThemeMode";
+
+  w.click({"Settings"});
+  EXPECT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) { return w.app_state->read(app).settings_window_handle.has_value(); });
+  })) << "Settings";
+
+  w.click({"NewConversation"});
+  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation) << "NewConversation";
+
+  w.click({"CreateConversationAndThreads"});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}) && threads(w) == 2; }))
+      << "CreateConversationAndThreads";
+
+  w.click({"CreateThread"});
+  EXPECT_TRUE(w.serve_until([&] { return threads(w) == 3; })) << "CreateThread";
+
+  w.click({"DeleteConversation"});
+  EXPECT_TRUE(w.serve_until([&] { return w.shown({"Delete"}); })) << "DeleteConversation";
+  w.click({"Cancel"});
+  ASSERT_TRUE(w.serve_until([&] { return !w.shown({"Delete"}); }));
+
+  EXPECT_EQ(toasts_listed(w), 5u) << "every click went to its button, none to a toast";
 }
+
+INSTANTIATE_TEST_SUITE_P(ChatWindowToasts, FiveToasts,
+                         ::testing::Values(WindowSize{800, 1}, WindowSize{800, 2}, WindowSize{1280, 1},
+                                           WindowSize{1280, 2}, WindowSize{1920, 1}, WindowSize{1920, 2}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                           return fmt::format("{}PxAtScale{}", info.param.width, info.param.scale);
+                         });
 
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat

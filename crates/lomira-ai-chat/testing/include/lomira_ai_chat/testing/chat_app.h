@@ -17,8 +17,9 @@
 // only stops a test that would hang. Nothing here measures time.
 //
 // MAIN_DB, the data folder and the configuration folder are computed once
-// per process, so each test
-// runs in a process of its own, as ctest runs them.
+// per process, so each test runs in a process of its own, as ctest runs
+// them, and makes one ChatApp: a second stops the process, saying so. Cases
+// that each need a fresh application are parameters of a TEST_P.
 
 #include <chrono>
 #include <filesystem>
