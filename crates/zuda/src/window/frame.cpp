@@ -37,6 +37,8 @@ PaintMark rebased(const PaintMark& mark, const PaintMark& from, const PaintMark&
       .accessed_element_states =
           shifted(mark.accessed_element_states, from.accessed_element_states, to.accessed_element_states),
       .tab_stop_operations = shifted(mark.tab_stop_operations, from.tab_stop_operations, to.tab_stop_operations),
+      .window_control_hitboxes =
+          shifted(mark.window_control_hitboxes, from.window_control_hitboxes, to.window_control_hitboxes),
       .line_layouts = shifted(mark.line_layouts, from.line_layouts, to.line_layouts),
   };
 }

@@ -56,6 +56,7 @@ PaintMark Window::paint_index() const {
       .cursor_styles = next_frame_.cursor_styles.size(),
       .accessed_element_states = next_frame_.accessed_element_states.size(),
       .tab_stop_operations = next_frame_.tab_stops.operations().size(),
+      .window_control_hitboxes = next_frame_.window_control_hitboxes.size(),
       .line_layouts = text_system_->line_box_state_cache().line_layout_index(),
   };
 }
@@ -125,6 +126,8 @@ void Window::reuse_paint(const PaintRange& range) {
               rendered.accessed_element_states.size());
   const auto tab_stops = rendered.tab_stops.operations();
   check_range("tab stops", start.tab_stop_operations, end.tab_stop_operations, tab_stops.size());
+  check_range("window control hitboxes", start.window_control_hitboxes, end.window_control_hitboxes,
+              rendered.window_control_hitboxes.size());
 
   next.cursor_styles.insert(next.cursor_styles.end(),
                             rendered.cursor_styles.begin() + static_cast<std::ptrdiff_t>(start.cursor_styles),
@@ -136,6 +139,11 @@ void Window::reuse_paint(const PaintRange& range) {
       rendered.accessed_element_states.begin() + static_cast<std::ptrdiff_t>(start.accessed_element_states),
       rendered.accessed_element_states.begin() + static_cast<std::ptrdiff_t>(end.accessed_element_states));
   next.tab_stops.replay(tab_stops.subspan(start.tab_stop_operations, end.tab_stop_operations - start.tab_stop_operations));
+  // The platform asks which control is under the pointer of the frame on screen.
+  next.window_control_hitboxes.insert(
+      next.window_control_hitboxes.end(),
+      rendered.window_control_hitboxes.begin() + static_cast<std::ptrdiff_t>(start.window_control_hitboxes),
+      rendered.window_control_hitboxes.begin() + static_cast<std::ptrdiff_t>(end.window_control_hitboxes));
   text_system_->line_box_state_cache().reuse_layouts({start.line_layouts, end.line_layouts});
   // Clipped and ordered afresh; stops the program for a range outside the rendered scene.
   next.scene.replay({start.paint_operations, end.paint_operations}, rendered.scene);

@@ -17,6 +17,7 @@
 #include "zuda/element/any_view.h"
 #include "zuda/style/style.h"
 #include "zuda/window/window.h"
+#include "zuda/windowing/window_control_area.h"
 
 namespace zuda::tests {
 namespace {
@@ -124,6 +125,34 @@ TEST_F(CachedViewFixture, ACachedViewInsideOneThatRendersRendersToo) {
   EXPECT_EQ(*outer_renders, 2);
   EXPECT_EQ(*inner_renders, 2);
   EXPECT_EQ(blue_quads(), 2u);
+}
+
+// A window's own close button in a view, as a title bar draws it; counts its renders.
+struct CloseButtonView {
+  static constexpr std::string_view type_name = "zuda::tests::CloseButtonView";
+  std::shared_ptr<int> renders = std::make_shared<int>(0);
+
+  Div render(Window&, Context<CloseButtonView>&) {
+    ++*renders;
+    Div close = sized_box(40, 20);
+    close.interactivity().window_control_area(windowing::WindowControlArea::Close);
+    return close;
+  }
+};
+
+TEST(CachedView, AReplayKeepsTheWindowControlsItPainted) {
+  BoxFixture f;
+  std::shared_ptr<int> renders;
+  const auto view = f.update([&](AppManager& manager) {
+    CloseButtonView button;
+    renders = button.renders;
+    return manager.app().new_entity<CloseButtonView>([&](Context<CloseButtonView>&) { return std::move(button); });
+  });
+  f.draw([&](Window&, App&) { return components::div().child(element::AnyView(view).cached(leaf_style(0))); });
+  f.in_window([](Window& window, App& app) { window.draw(app); });
+  ASSERT_EQ(*renders, 1) << "the second frame replays the first";
+  f.move_to(10, 10);
+  EXPECT_EQ(f.platform->window(f.handle)->simulate_hit_test_window_control(), windowing::WindowControlArea::Close);
 }
 
 // A list of cached items inside a cached lane, the way a conversation's

@@ -81,6 +81,7 @@ struct PaintMark {
   std::size_t cursor_styles = 0;
   std::size_t accessed_element_states = 0;
   std::size_t tab_stop_operations = 0;
+  std::size_t window_control_hitboxes = 0;
   std::size_t line_layouts = 0;  // the window's line-layout index
 
   friend bool operator==(const PaintMark&, const PaintMark&) = default;
