@@ -217,6 +217,15 @@ void start_loads(const zuda::Entity<xai_chat::AIChatWindowState>& state,
                                    app);
 }
 
+// The title bar's place in the column: the full width at its own height.
+std::shared_ptr<const zuda::style::StyleRefinement> title_bar_box(geometry::Pixels height) {
+  auto style = std::make_shared<zuda::style::StyleRefinement>();
+  style->size.width = geometry::Length(geometry::relative(1.0f));
+  style->size.height = geometry::Length(height);
+  style->flex_shrink = 0.0f;
+  return style;
+}
+
 }  // namespace
 
 namespace xaction {
@@ -339,7 +348,11 @@ zuda::element::AnyElement AIChatWindow::render(zuda::window::Window& window, Con
           ai_chat_title_bar::start_new_conversation(view.state, cx.app());
         });
       });
-  root.child_(zuda::element::AnyView(title_bar));
+  // The title bar replays while nothing it reads was notified: a caret
+  // blink or a streamed piece leaves it as drawn. What it reads of the
+  // window (active state, maximized, scale, platform style) changes only
+  // with a refresh of the whole window, which renders it again.
+  root.child_(zuda::element::AnyView(title_bar).cached(title_bar_box(shown.title_bar_height)));
   root.child_(zuda::element::AnyView(animator));
   root.child_(zuda::element::AnyView(toaster));
   return zuda::element::into_any_element(std::move(root));

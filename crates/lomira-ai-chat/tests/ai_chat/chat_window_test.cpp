@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 
 #include "chat_window_support.h"
 #include "headless/testing/text_input.h"
+#include "headless/text_area/text_area.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
@@ -33,6 +35,7 @@
 #include "lomira_ui/xtheme/theme_state.h"
 #include "xkeychain/keychain.h"
 #include "xlog/testing/log_capture.h"
+#include "xsystem/xtext/text_cursor.h"
 #include "xsystem/xtheme/theme_mode.h"
 #include "xupdate/update_state.h"
 #include "zuda/future/task.h"
@@ -574,6 +577,91 @@ TEST(ChatWindow, ClosingTheSettingsWindowLeavesTheChatWindowRecorded) {
     return !w.f.update([&](App& app) { return w.app_state->read(app).settings_window_handle; });
   }));
   EXPECT_EQ(w.f.update([&](App& app) { return w.app_state->read(app).ai_chat_window_handle; }), w.handle);
+}
+
+// The views of each type the window rendered while `capture` listened,
+// from the framework's trace line for each view it renders.
+int renders_of(const xlog::testing::LogCapture& capture, std::string_view view) {
+  const std::string line = fmt::format("render view={} id=", view);
+  return static_cast<int>(std::ranges::count_if(capture.records(), [&](const xlog::testing::CapturedRecord& record) {
+    return record.target == "zuda::element::any_view" && record.message.starts_with(line);
+  }));
+}
+
+// A stored conversation of one thread whose reply is many paragraphs long,
+// opened from the sidebar with its input focused. A phase of the caret's
+// blink (its entity notified) renders the input alone: the title bar, the
+// sidebar and the messages replay. What the title bar reads of the window
+// itself changes only with the window, and each such change renders it
+// again.
+TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) {
+  constexpr std::string_view kTitleBar = "lomira_ai_chat::ai_chat::ai_chat_title_bar::ai_chat_title_bar::AIChatTitleBar";
+  constexpr std::string_view kSidebar = "lomira_ai_chat::ai_chat::ai_chat_sidebar::ai_chat_sidebar::AIChatSidebar";
+  constexpr std::string_view kMessage = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
+  constexpr std::string_view kTextArea = "headless::components::text_area::text_area::TextArea";
+  std::string reply;
+  for (int paragraph = 1; paragraph <= 40; ++paragraph) {
+    reply += fmt::format("Paragraph {} of the reply, with enough words in it to wrap over a few lines of the lane.\\n\\n",
+                         paragraph);
+  }
+  ChatWindowScene w([&](testing::ChatApp& f) {
+    run(f, execute({"INSERT INTO conversations (name) VALUES ('Long')",
+                    "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')",
+                    "INSERT INTO messages (thread_id, role, content) VALUES (1, 'User', '\"Tell me\"')",
+                    "INSERT INTO messages (thread_id, role, content) VALUES (1, 'Assistant', '\"" + reply + "\"')"}));
+  });
+  w.click({"Sidebar"});
+  ASSERT_TRUE(w.serve_until([&] { return w.shown(ENTRY(1)) && w.bounds(ENTRY(1))->size.width.value >= 260.0f; }));
+  w.click(ENTRY(1));
+  ASSERT_TRUE(w.serve_until([&] {
+    return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"}) &&
+           w.shown({"CreateThread"});
+  }));
+  const auto cursor = w.in_window([&](zuda::window::Window& window, App& app) {
+    const auto input = w.state->read(app).conversation_input_text_area;
+    window.focus(input.read(app).focus_handle());
+    return input.read(app).text_cursor_entity();
+  });
+  w.settle();
+
+  xlog::testing::LogCapture capture;
+  for (int phase = 0; phase < 2; ++phase) {
+    w.f.update([&](App& app) {
+      cursor.update(app, [](xsystem::xtext::TextCursor&, zuda::Context<xsystem::xtext::TextCursor>& cx) { cx.notify(); });
+    });
+    w.draw();
+  }
+  EXPECT_GE(renders_of(capture, kTextArea), 2) << "the caret's input drew each phase";
+  EXPECT_EQ(renders_of(capture, kTitleBar), 0);
+  EXPECT_EQ(renders_of(capture, kSidebar), 0);
+  EXPECT_EQ(renders_of(capture, kMessage), 0);
+
+  const geometry::Size<geometry::Pixels> size = w.native().content_size();
+  const struct {
+    std::string_view label;
+    std::function<void(zuda::testing::TestWindow&)> change;
+  } changes[] = {
+      {"deactivated", [](zuda::testing::TestWindow& native) { native.simulate_active_status_change(false); }},
+      {"activated", [](zuda::testing::TestWindow& native) { native.simulate_active_status_change(true); }},
+      {"maximized where it stood",
+       [](zuda::testing::TestWindow& native) {
+         native.set_maximized(true);
+         native.simulate_moved({});
+       }},
+      {"restored",
+       [](zuda::testing::TestWindow& native) {
+         native.set_maximized(false);
+         native.simulate_moved({});
+       }},
+      {"moved to a display of twice the scale",
+       [size](zuda::testing::TestWindow& native) { native.simulate_resize(size, 2.0f); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.label);
+    capture.clear();
+    c.change(w.native());
+    EXPECT_TRUE(w.serve_until([&] { return renders_of(capture, kTitleBar) > 0; }));
+  }
 }
 
 // Replies an earlier run stored, nested deeper than anything reads: each

@@ -1,5 +1,6 @@
 #include "lomira_ai_chat/ai_chat/ai_chat_title_bar/ai_chat_title_bar.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -178,6 +179,10 @@ zuda::element::AnyElement AIChatTitleBar::render(Window&, zuda::Context<AIChatTi
   const xai_chat::AIChatWindowState& window = state.read(app);
   const chat_app::AppState& shared = app_state.read(app);
   const xmodels::Conversation& open = window.conversation_entity.read(app);
+  // Read whichever conversation is open: showing the new-conversation page
+  // closes the open one without notifying it, so the tab's notification is
+  // what renders the bar again.
+  const std::uint8_t tab = window.content_tab.read(app).value;
 
   Div left = group()
                  .child(tab_stop(lomira_ui::xtitle_bar::sidebar_button(window.sidebar_animator)))
@@ -189,7 +194,7 @@ zuda::element::AnyElement AIChatTitleBar::render(Window&, zuda::Context<AIChatTi
     right = std::move(right)
                 .child(create_thread_button(open.id, threads, state, shared, app))
                 .child(delete_conversation_button(open.id, state));
-  } else if (window.content_tab.read(app).value == xai_chat::AIChatContentTab::NewConversation) {
+  } else if (tab == xai_chat::AIChatContentTab::NewConversation) {
     right = std::move(right).child(create_conversation_and_threads_button(state));
   }
   right = std::move(right)
