@@ -64,7 +64,7 @@ void BM_PaintFrame(benchmark::State& state) {
       for (int i = 0; i < 2000; ++i) {
         const Bounds<Pixels> bounds{{px(static_cast<float>(i % 40) * 25), px(static_cast<float>(i / 40) * 14)},
                                     {px(24), px(13)}};
-        card.paint(bounds, window, [] {});
+        card.paint(bounds, window.paint_context(), [] {});
       }
       for (std::size_t i = 0; i < lines.size(); ++i) {
         benchmark::DoNotOptimize(lines[i].paint(zuda::style::TextAlign::Left, std::nullopt, std::nullopt, window,

@@ -153,7 +153,7 @@ void TextInputElement::paint(const zuda::element::UniqueElementId*, const geomet
           .place_end_at_(index.position_height_from_utf8_ix(state->line_boxes, selected->end), origin);
     }
   }
-  text_selection->borrow()->paint(window);
+  text_selection->borrow()->paint(window.paint_context());
 
   text_input_.update(app, [&](TextInput& input, Cx&) {
     const auto state = input.state_ref_mut();
@@ -167,14 +167,14 @@ void TextInputElement::paint(const zuda::element::UniqueElementId*, const geomet
                                  saturating_sub(visible.end, segments_before)};
       XLOG_DEBUG_T(kTarget, "visible_range={}..{}, line_box_segment_ix={}, segment_range={}..{}", visible.start,
                    visible.end, segments_before, segments.start, segments.end);
-      xlog::log_on_error(line_box.paint(state->text_align, std::nullopt, segments, window,
+      xlog::log_on_error(line_box.paint(state->text_align, std::nullopt, segments, window.paint_context(),
                                         {origin.x, origin.y + index.top(i)}, bounds.size.width));
     }
   });
 
   text_cursor.update(app, [&](xsystem::xtext::TextCursor& cursor, zuda::entity::Context<xsystem::xtext::TextCursor>&) {
     cursor.set_focused_(focused).set_disabled_(disabled).set_parent_position_(origin);
-    cursor.paint(window);
+    cursor.paint(window.paint_context());
   });
 
   // Kept for the events of the next frame; nothing drawn changed, so no

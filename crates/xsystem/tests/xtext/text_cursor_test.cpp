@@ -149,7 +149,7 @@ TEST(TextCursor, PaintsOnlyWhenShown) {
     xlog::testing::LogCapture capture;
     (void)f.paint([&f, focused](zuda::window::Window& window, zuda::app::App& app) {
       f.cursor.update(app, [&](TextCursor& cursor, Context<TextCursor>&) {
-        cursor.set_focused_(focused).set_parent_position_({px(10), px(20)}).paint(window);
+        cursor.set_focused_(focused).set_parent_position_({px(10), px(20)}).paint(window.paint_context());
       });
     });
     int lines = 0;

@@ -22,7 +22,7 @@ TEST(TextSelection, ANewSelectionHasNothingAndPaintsNothing) {
   EXPECT_EQ(selection.tail_utf8_ix(), std::nullopt);
   EXPECT_EQ(selection.utf8_range(), std::nullopt);
   xlog::testing::LogCapture capture;
-  EXPECT_THAT(app.paint([&](zuda::window::Window& window, zuda::app::App&) { selection.paint(window); }),
+  EXPECT_THAT(app.paint([&](zuda::window::Window& window, zuda::app::App&) { selection.paint(window.paint_context()); }),
               ::testing::IsEmpty());
   EXPECT_THAT(capture.messages(), ::testing::Not(::testing::Contains(::testing::StartsWith("range="))));
   // Moving the head of nothing changes nothing.
@@ -106,7 +106,7 @@ TEST(TextSelection, PaintsOneQuadPerLineSpanned) {
     selection.set_parent_bounds_({{px(10), px(0)}, {px(300), px(100)}}).set_range_(each.range);
     std::vector<QuadBox> painted;
     for (const zuda::scene::Quad& quad :
-         app.paint([&](zuda::window::Window& window, zuda::app::App&) { selection.paint(window); })) {
+         app.paint([&](zuda::window::Window& window, zuda::app::App&) { selection.paint(window.paint_context()); })) {
       EXPECT_EQ(quad.fill.color, text_selection_color()) << each.label;
       painted.push_back({quad.bounds.origin.x.value, quad.bounds.origin.y.value, quad.bounds.size.width.value,
                          quad.bounds.size.height.value});

@@ -316,7 +316,7 @@ void Interactivity::paint(const element::UniqueElementId* id, const geometry::Bo
     XLOG_DEBUG_T(kLogTarget, "style.text={:?}", style.text);
 
     window.with_element_opacity(style.opacity, [&] {
-      style.paint(bounds, window, [&] {
+      style.paint(bounds, window.paint_context(), [&] {
         window.with_text_style(detail::text_to_push(style), [&] {
           window.with_content_mask(style.overflow_mask(bounds, window.rem_size()), [&] {
             focus::TabStopMap& tab_stops = window.next_frame().tab_stops;

@@ -282,7 +282,7 @@ void Span::paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoStat
   for (const line::LineBox& line_box : state->line_boxes) {
     XLOG_DEBUG_T(kSpanTarget, "line_box={}", line_box);
     if (xstd::Result<void> painted =
-            line_box.paint(state->text_align, ellipsis, std::nullopt, window, origin, bounds.size.width);
+            line_box.paint(state->text_align, ellipsis, std::nullopt, window.paint_context(), origin, bounds.size.width);
         !painted) {
       xlog::log_error_with_caller(xlog::Location::current(), fmt::format("{}", painted.error()));
     }

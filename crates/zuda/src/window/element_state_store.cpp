@@ -16,8 +16,8 @@ constexpr std::string_view kElementStateTarget = "zuda::window::window::element_
 
 }  // namespace
 
-ElementStateStore::ElementStateStore(Window& window, Frame& rendered_frame, Frame& next_frame, PaintContext& paint)
-    : owner_(window), rendered_frame_(rendered_frame), building_frame_(next_frame), paint_(paint) {}
+ElementStateStore::ElementStateStore(Frame& rendered_frame, Frame& next_frame)
+    : rendered_frame_(rendered_frame), building_frame_(next_frame) {}
 
 ElementStateBox ElementStateStore::take_element_state(const ElementStateKey& key) {
   building_frame_.accessed_element_states.push_back(key);

@@ -48,14 +48,14 @@ bool capture_then_bubble(const dispatch::DispatchPath& path, const dispatch::Pro
 
 }  // namespace
 
-InputDispatcher::InputDispatcher(Window& window, Frame& rendered_frame, Frame& next_frame,
-                                 const platform::PlatformWindow& native)
-    : owner_(window),
-      rendered_frame_(rendered_frame),
+InputDispatcher::InputDispatcher(Frame& rendered_frame, Frame& next_frame, const platform::PlatformWindow& native)
+    : rendered_frame_(rendered_frame),
       building_frame_(next_frame),
       mouse_position_(native.mouse_position()),
       modifiers_(native.modifiers()),
       capslock_(native.capslock()) {}
+
+void InputDispatcher::hit_test_pointer(const Frame& built) { mouse_hit_test_ = built.hit_test(mouse_position_); }
 
 void InputDispatcher::read_keyboard_state(const platform::PlatformWindow& native) {
   modifiers_ = native.modifiers();
@@ -66,8 +66,7 @@ void InputDispatcher::read_keyboard_state(const platform::PlatformWindow& native
 // The entry
 //-----------------------------------------------------------------------------
 
-DispatchEventResult InputDispatcher::dispatch_event(platform::PlatformInput event, app::App& app) {
-  owner_.frame_state_->last_input_at = app.background_executor().dispatcher()->now();
+DispatchEventResult InputDispatcher::dispatch_event(platform::PlatformInput event, Window& window, app::App& app) {
   last_input_keyboard_ = platform::is_keyboard_input(event);
   default_prevented_ = false;
   app::App::DispatchScope dispatching = app.begin_dispatch();
@@ -75,9 +74,9 @@ DispatchEventResult InputDispatcher::dispatch_event(platform::PlatformInput even
 
   const platform::PlatformInput dispatched = convert_input(std::move(event), app);
   if (platform::is_keyboard_input(dispatched)) {
-    dispatch_key_event(dispatched, propagation, app);
+    dispatch_key_event(dispatched, propagation, window, app);
   } else {
-    dispatch_mouse_event(dispatched, propagation, app);
+    dispatch_mouse_event(dispatched, propagation, window, app);
   }
   return DispatchEventResult{.propagate = propagation.on(), .default_prevented = default_prevented_};
 }
@@ -170,41 +169,41 @@ platform::PlatformInput InputDispatcher::convert_input(platform::PlatformInput e
 //-----------------------------------------------------------------------------
 
 void InputDispatcher::dispatch_mouse_event(const platform::PlatformInput& event,
-                                           const dispatch::Propagation& propagation, app::App& app) {
+                                           const dispatch::Propagation& propagation, Window& window, app::App& app) {
   hitbox::MouseHitTest hit_test = rendered_frame_.hit_test(mouse_position_);
   const bool changed = hit_test.hover_hitbox_count != mouse_hit_test_.hover_hitbox_count ||
                        !std::ranges::equal(hit_test.ids, mouse_hit_test_.ids);
   if (changed) {
     mouse_hit_test_ = std::move(hit_test);
-    if (owner_.active()) set_cursor(app);
+    if (window.active()) set_cursor(app);
   }
 
   const util::AnyRef any = std::visit([](const auto& typed) { return util::AnyRef::to(typed); }, event);
   // Out of the frame while they run: a listener may register or redraw.
   std::vector<std::optional<dispatch::MouseListener>> listeners = std::exchange(rendered_frame_.mouse_listeners, {});
-  const std::uint64_t draws_before = owner_.draws_;
+  const std::uint64_t draws_before = window.frame_stamp().draw;
   for (std::optional<dispatch::MouseListener>& listener : listeners) {
     if (!listener) continue;
-    (*listener)(any, DispatchPhase::Capture, owner_, app);
+    (*listener)(any, DispatchPhase::Capture, window, app);
     if (!propagation.on()) break;
   }
   if (propagation.on()) {
     for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener) {
       if (!*listener) continue;
-      (**listener)(any, DispatchPhase::Bubble, owner_, app);
+      (**listener)(any, DispatchPhase::Bubble, window, app);
       if (!propagation.on()) break;
     }
   }
   // A frame drawn meanwhile has listeners of its own.
-  if (owner_.draws_ == draws_before) rendered_frame_.mouse_listeners = std::move(listeners);
+  if (window.frame_stamp().draw == draws_before) rendered_frame_.mouse_listeners = std::move(listeners);
 
   if (app.active_drag() != nullptr) {
     if (std::holds_alternative<mouse::MouseMoveEvent>(event)) {
       // The dragged view follows the pointer.
-      owner_.refresh();
+      window.refresh();
     } else if (std::holds_alternative<mouse::MouseUpEvent>(event)) {
       app.clear_drag();
-      owner_.refresh();
+      window.refresh();
     }
   }
 }
@@ -299,12 +298,12 @@ std::optional<keyboard::Keystroke> InputDispatcher::lone_modifier_keystroke(cons
 }
 
 void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, dispatch::Propagation& propagation,
-                                         app::App& app) {
-  if (owner_.invalidator().is_dirty()) {
+                                         Window& window, app::App& app) {
+  if (window.invalidator().is_dirty()) {
     // Dispatch against what the user sees now.
-    owner_.draw(app);
+    window.draw(app);
   }
-  const dispatch::NodeIndex node = owner_.focused_node();
+  const dispatch::NodeIndex node = window.focused_node();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const dispatch::DispatchPath path = tree.dispatch_path(node);
 
@@ -317,17 +316,17 @@ void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, d
     keystroke = down->keystroke;
   }
   if (!keystroke) {
-    finish_dispatch_key_event(event, path, tree.context_stack_for(path), propagation, app);
+    finish_dispatch_key_event(event, path, tree.context_stack_for(path), propagation, window, app);
     return;
   }
 
   std::vector<keymap::KeyContext> context_stack = tree.context_stack_for(path);
   if (down != nullptr) {
-    app.call_keystroke_interceptors(dispatch::KeystrokeEvent{*keystroke, nullptr, context_stack}, owner_);
+    app.call_keystroke_interceptors(dispatch::KeystrokeEvent{*keystroke, nullptr, context_stack}, window);
     if (!propagation.on()) {
       // Intercepted: no binding is matched, the listeners still hear it.
       propagation.resume();
-      finish_dispatch_key_event(event, path, std::move(context_stack), propagation, app);
+      finish_dispatch_key_event(event, path, std::move(context_stack), propagation, window, app);
       return;
     }
   }
@@ -335,56 +334,56 @@ void InputDispatcher::dispatch_key_event(const platform::PlatformInput& event, d
   // A sequence begun under another focus does not continue here; dropping
   // it cancels its timer.
   std::optional<PendingInput> pending = std::exchange(pending_input_, std::nullopt);
-  if (pending && pending->focus != owner_.focused()) pending.reset();
+  if (pending && pending->focus != window.focused()) pending.reset();
   dispatch::PendingKeystrokes typed_before;
   if (pending) typed_before = std::move(pending->keystrokes);
 
   dispatch::KeyDispatchResult result = tree.dispatch_key(std::move(*keystroke), std::move(typed_before), path);
-  if (!result.to_replay.empty()) replay_pending_input(std::move(result.to_replay), app);
+  if (!result.to_replay.empty()) replay_pending_input(std::move(result.to_replay), window, app);
   if (!result.pending.empty()) {
     // Wait for the rest of the binding. The keystroke is held, not typed:
     // the platform must not type its character, or the replay would type
     // it a second time.
     pending.reset();
-    pending_input_ = PendingInput{std::move(result.pending), owner_.focused(), spawn_pending_input_timer(app)};
+    pending_input_ = PendingInput{std::move(result.pending), window.focused(), spawn_pending_input_timer(window.handle(), app)};
     propagation.stop();
-    notify_pending_input_observers(app);
+    notify_pending_input_observers(window, app);
     return;
   }
   // The first binding whose action is handled ends the dispatch.
   for (const keymap::KeyBinding& binding : result.bindings) {
-    dispatch_action_in(propagation, node, binding.action(), app);
+    dispatch_action_in(propagation, node, binding.action(), window, app);
     if (!propagation.on()) {
-      dispatch_keystroke_observers(event, &binding.action(), std::move(context_stack), app);
-      notify_pending_input_observers(app);
+      dispatch_keystroke_observers(event, &binding.action(), std::move(context_stack), window, app);
+      notify_pending_input_observers(window, app);
       return;
     }
   }
-  finish_dispatch_key_event(event, path, std::move(context_stack), propagation, app);
-  notify_pending_input_observers(app);
+  finish_dispatch_key_event(event, path, std::move(context_stack), propagation, window, app);
+  notify_pending_input_observers(window, app);
 }
 
 void InputDispatcher::finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
                                                 std::vector<keymap::KeyContext> context_stack,
-                                                dispatch::Propagation& propagation, app::App& app) {
-  dispatch_key_down_up_event(any_key_event(event), path, propagation, app);
+                                                dispatch::Propagation& propagation, Window& window, app::App& app) {
+  dispatch_key_down_up_event(any_key_event(event), path, propagation, window, app);
   if (!propagation.on()) return;
   if (const auto* changed = std::get_if<keyboard::ModifiersChangedEvent>(&event)) {
-    dispatch_modifiers_changed(*changed, path, propagation, app);
+    dispatch_modifiers_changed(*changed, path, propagation, window, app);
     if (!propagation.on()) return;
   }
-  dispatch_keystroke_observers(event, nullptr, std::move(context_stack), app);
+  dispatch_keystroke_observers(event, nullptr, std::move(context_stack), window, app);
   // Nothing handled the key: it types its text here, once, and the platform
   // hears that the key was used.
   const auto* down = std::get_if<keyboard::KeyDownEvent>(&event);
   if (down != nullptr && keyboard::types_text(down->text)) {
-    type_into_input_handler(down->text, app);
+    type_into_input_handler(down->text, window, app);
     propagation.stop();
   }
 }
 
-void InputDispatcher::replay_pending_input(dispatch::Replays replays, app::App& app) {
-  const dispatch::NodeIndex node = owner_.focused_node();
+void InputDispatcher::replay_pending_input(dispatch::Replays replays, Window& window, app::App& app) {
+  const dispatch::NodeIndex node = window.focused_node();
   const dispatch::DispatchPath path = rendered_frame_.dispatch_tree.dispatch_path(node);
   for (dispatch::Replay& replay : replays) {
     const platform::PlatformInput event = keyboard::KeyDownEvent{replay.keystroke, false};
@@ -392,66 +391,66 @@ void InputDispatcher::replay_pending_input(dispatch::Replays replays, app::App& 
     dispatch::Propagation& propagation = dispatching.propagation();
     bool handled = false;
     for (const keymap::KeyBinding& binding : replay.bindings) {
-      dispatch_action_in(propagation, node, binding.action(), app);
+      dispatch_action_in(propagation, node, binding.action(), window, app);
       if (!propagation.on()) {
-        dispatch_keystroke_observers(event, &binding.action(), {}, app);
+        dispatch_keystroke_observers(event, &binding.action(), {}, window, app);
         handled = true;
         break;
       }
     }
     if (handled) continue;
-    dispatch_key_down_up_event(any_key_event(event), path, propagation, app);
+    dispatch_key_down_up_event(any_key_event(event), path, propagation, window, app);
     // A keystroke that turned out to start no binding types its character.
-    if (propagation.on() && replay.keystroke.key_text) type_into_input_handler(*replay.keystroke.key_text, app);
+    if (propagation.on() && replay.keystroke.key_text) type_into_input_handler(*replay.keystroke.key_text, window, app);
   }
 }
 
-void InputDispatcher::type_into_input_handler(std::string_view text, app::App& app) {
-  std::optional<input::PlatformInputHandler> handler = owner_.platform_window().take_input_handler();
+void InputDispatcher::type_into_input_handler(std::string_view text, Window& window, app::App& app) {
+  std::optional<input::PlatformInputHandler> handler = window.platform_window().take_input_handler();
   if (!handler) return;
-  handler->handler->replace_text_in_range(std::nullopt, text, owner_, app);
-  owner_.platform_window().set_input_handler(std::move(*handler));
+  handler->handler->replace_text_in_range(std::nullopt, text, window, app);
+  window.platform_window().set_input_handler(std::move(*handler));
 }
 
 void InputDispatcher::dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path,
-                                                 const dispatch::Propagation& propagation, app::App& app) {
+                                                 const dispatch::Propagation& propagation, Window& window, app::App& app) {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const auto listeners_of = [&](dispatch::NodeIndex index) {
     const dispatch::DispatchNode* node = tree.node(index);
     return node != nullptr ? node->key_listeners : std::vector<std::shared_ptr<dispatch::KeyListener>>{};
   };
   capture_then_bubble(path, propagation, listeners_of, [&](dispatch::KeyListener& listener, DispatchPhase phase) {
-    listener(event, phase, owner_, app);
+    listener(event, phase, window, app);
   });
 }
 
 void InputDispatcher::dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event,
                                                  const dispatch::DispatchPath& path,
-                                                 const dispatch::Propagation& propagation, app::App& app) {
+                                                 const dispatch::Propagation& propagation, Window& window, app::App& app) {
   for (auto index = path.end(); index != path.begin();) {
     const dispatch::DispatchNode* node = rendered_frame_.dispatch_tree.node(*--index);
     if (node == nullptr) continue;
     for (const auto& listener : std::vector(node->modifiers_changed_listeners)) {
-      (*listener)(event, owner_, app);
+      (*listener)(event, window, app);
       if (!propagation.on()) return;
     }
   }
 }
 
 void InputDispatcher::dispatch_keystroke_observers(const platform::PlatformInput& event, const action::Action* action,
-                                          std::vector<keymap::KeyContext> context_stack, app::App& app) {
+                                          std::vector<keymap::KeyContext> context_stack, Window& window, app::App& app) {
   const auto* down = std::get_if<keyboard::KeyDownEvent>(&event);
   if (down == nullptr) return;
   const dispatch::KeystrokeEvent observed{down->keystroke, action != nullptr ? action->boxed_clone() : nullptr,
                                           std::move(context_stack)};
   keystroke_observers_.retain({}, [&](KeystrokeObserver& observer) {
-    observer(observed, owner_, app);
+    observer(observed, window, app);
     return true;
   });
 }
 
-void InputDispatcher::notify_pending_input_observers(app::App& app) {
-  pending_input_observers_.retain({}, [&](PendingInputObserver& observer) { return observer(owner_, app); });
+void InputDispatcher::notify_pending_input_observers(Window& window, app::App& app) {
+  pending_input_observers_.retain({}, [&](PendingInputObserver& observer) { return observer(window, app); });
 }
 
 subscription::Subscription InputDispatcher::observe_keystrokes(KeystrokeObserver observer) {
@@ -466,31 +465,24 @@ subscription::Subscription InputDispatcher::observe_pending_input(PendingInputOb
   return std::move(subscription);
 }
 
-void InputDispatcher::handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
-                          const app::App& app) {
-  if (!owner_.is_focused(handle.focus_id())) return;
-  building_frame_.input_handlers.emplace_back(
-      input::PlatformInputHandler{owner_.downgrade(app).input_entry(), std::move(handler)});
-}
-
 future::Future<void> InputDispatcher::replay_after_timeout(app::WeakApp app, windowing::AnyWindowHandle window) {
   co_await app.background_executor().timer(kPendingInputTimeout);
   xlog::log_on_error(
       app.update_window(window, [](Window& window, app::App& app) { window.replay_timed_out_input(app); }));
 }
 
-future::Task<void> InputDispatcher::spawn_pending_input_timer(app::App& app) {
-  return app.spawn([window = owner_.handle()](app::WeakApp app) { return replay_after_timeout(std::move(app), window); });
+future::Task<void> InputDispatcher::spawn_pending_input_timer(windowing::AnyWindowHandle window, app::App& app) {
+  return app.spawn([window](app::WeakApp app) { return replay_after_timeout(std::move(app), window); });
 }
 
-void InputDispatcher::replay_timed_out_input(app::App& app) {
+void InputDispatcher::replay_timed_out_input(Window& window, app::App& app) {
   std::optional<PendingInput> pending = std::exchange(pending_input_, std::nullopt);
-  if (!pending || pending->focus != owner_.focused()) return;
+  if (!pending || pending->focus != window.focused()) return;
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   dispatch::Replays replays =
-      tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(owner_.focused_node()));
-  notify_pending_input_observers(app);
-  replay_pending_input(std::move(replays), app);
+      tree.flush_dispatch(std::move(pending->keystrokes), tree.dispatch_path(window.focused_node()));
+  notify_pending_input_observers(window, app);
+  replay_pending_input(std::move(replays), window, app);
   // `pending` holds the timer task that is running this: it is cancelled
   // here and finishes harmlessly.
 }
@@ -499,13 +491,14 @@ void InputDispatcher::replay_timed_out_input(app::App& app) {
 // Actions
 //-----------------------------------------------------------------------------
 
-void InputDispatcher::dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
+void InputDispatcher::dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, Window& window,
+                                              app::App& app) {
   app::App::DispatchScope dispatching = app.begin_dispatch();
-  dispatch_action_in(dispatching.propagation(), node, action, app);
+  dispatch_action_in(dispatching.propagation(), node, action, window, app);
 }
 
 void InputDispatcher::dispatch_action_in(dispatch::Propagation& propagation, dispatch::NodeIndex node,
-                                         const action::Action& action, app::App& app) {
+                                         const action::Action& action, Window& window, app::App& app) {
   const xstd::TypeId type = action.type_id();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   const dispatch::DispatchPath path = tree.dispatch_path(node);
@@ -530,7 +523,7 @@ void InputDispatcher::dispatch_action_in(dispatch::Propagation& propagation, dis
       path, propagation, listeners_of, [&](dispatch::ActionListener& listener, DispatchPhase phase) {
         // A bubble listener handles the action unless it passes it on.
         if (phase == DispatchPhase::Bubble) propagation.stop();
-        listener(action, phase, owner_, app);
+        listener(action, phase, window, app);
       });
   if (!unhandled) return;
   if (app_listens) {
@@ -538,19 +531,6 @@ void InputDispatcher::dispatch_action_in(dispatch::Propagation& propagation, dis
     // An action the application listens for is the application's to handle.
     propagation.stop();
   }
-}
-
-void InputDispatcher::dispatch_action(action::BoxedAction action, app::App& app) {
-  const std::optional<focus::FocusId> focus = owner_.live_focus(app);
-  app.defer([window = owner_.handle(), focus, action = std::move(action)](app::AppManager& manager) {
-    xlog::log_on_error(manager.update_window(window, [&](Window& target, app::App& app) {
-      target.dispatch_action_on_node(target.node_for_focus(focus), *action, app);
-    }));
-  });
-}
-
-bool InputDispatcher::action_available(const action::Action& action) const {
-  return rendered_frame_.dispatch_tree.is_action_available(action, owner_.focused_node());
 }
 
 }  // namespace zuda::window

@@ -15,6 +15,8 @@
 #include "zuda/svg/svg_renderer.h"
 #include "zuda/text_system/window_text_system.h"
 #include "zuda/window/frame.h"
+// A measure function's type names the window among its parameters, and
+// g++ 12's std::move_only_function needs the complete types of those to move one.
 #include "zuda/window/window.h"
 
 namespace zuda::window {
@@ -70,14 +72,13 @@ DevicePixels raster_side(float scaled) {
 
 }  // namespace
 
-PaintContext::PaintContext(Window& window, Frame& next_frame, const platform::PlatformWindow& native,
+PaintContext::PaintContext(Frame& next_frame, const platform::PlatformWindow& native,
                            std::shared_ptr<text_system::WindowTextSystem> text_system,
                            std::shared_ptr<platform::PlatformAtlas> sprite_atlas,
                            geometry::Size<geometry::Pixels> viewport_size)
     : viewport_size_(viewport_size),
       text_system_(std::move(text_system)),
       sprite_atlas_(std::move(sprite_atlas)),
-      window_(window),
       next_frame_(next_frame),
       native_(native) {}
 
@@ -110,14 +111,6 @@ layout::LayoutId PaintContext::request_measured_layout(const style::Style& style
   return layout_engine().request_measured_layout(style, rem_size(), scale_factor(), std::move(measure));
 }
 
-void PaintContext::compute_layout(layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space,
-                                  app::App& app) {
-  layout::LayoutEngine engine = std::move(layout_engine());
-  layout_engine_.reset();
-  // The engine goes back even when a measure closure throws.
-  const ScopeExit put_back{[&] { layout_engine_ = std::move(engine); }};
-  engine.compute_layout(root, available_space, window_, app);
-}
 
 geometry::Bounds<geometry::Pixels> PaintContext::layout_bounds(layout::LayoutId id) {
   geometry::Bounds<geometry::Pixels> bounds = layout_engine().layout_bounds(id, scale_factor());
@@ -360,6 +353,18 @@ void PaintContext::defer_draw(element::AnyElement element, Point<Pixels> absolut
       .absolute_offset = absolute_offset,
   });
 }
+
+void PaintContext::end_draw() {
+  layout_engine().clear();
+  text_system_->line_box_state_cache().finish_frame();
+}
+
+void PaintContext::clear_stacks() {
+  element_id_stack_ = {};
+  text_style_stack_.clear();
+}
+
+void PaintContext::release_gone_images(const scene::Scene& scene) { image_tiles_.release_gone(*sprite_atlas_, scene); }
 
 entity::EntityId PaintContext::current_view() const {
   const std::optional<entity::EntityId> view = rendered_view_stack_.current();

@@ -7,6 +7,7 @@
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
+#include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/system_window_tab_controller.h"
 #include "zuda/platform/platform.h"
@@ -20,13 +21,13 @@ namespace zuda::window {
 Window::Window(xstd::Badge<Window>, windowing::AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window,
                std::shared_ptr<dispatch::DispatchTree::KeymapCell> keymap,
                std::shared_ptr<text_system::WindowTextSystem> text_system)
-    : NativeWindow(*this, handle, std::move(platform_window)),
-      PaintContext(*this, next_frame_, NativeWindow::platform_window(), std::move(text_system),
-                   NativeWindow::platform_window().sprite_atlas(), NativeWindow::platform_window().content_size()),
-      ElementStateStore(*this, rendered_frame_, next_frame_, *this),
-      InputDispatcher(*this, rendered_frame_, next_frame_, NativeWindow::platform_window()),
-      rendered_frame_(dispatch::DispatchTree(keymap)),
-      next_frame_(dispatch::DispatchTree(std::move(keymap))) {}
+    : rendered_frame_(dispatch::DispatchTree(keymap)),
+      next_frame_(dispatch::DispatchTree(std::move(keymap))),
+      native_(handle, std::move(platform_window)),
+      paint_(next_frame_, native_.platform_window(), std::move(text_system), native_.platform_window().sprite_atlas(),
+             native_.platform_window().content_size()),
+      states_(rendered_frame_, next_frame_),
+      input_(rendered_frame_, next_frame_, native_.platform_window()) {}
 
 Window::~Window() = default;
 
@@ -42,7 +43,7 @@ future::OneshotReceiver<std::size_t> Window::prompt(windowing::PromptLevel level
   for (const std::string_view answer : answers) buttons.push_back(windowing::PromptButton::from(answer));
 
   std::optional<future::OneshotReceiver<std::size_t>> receiver;
-  if (builder->is_default()) receiver = platform_window_->prompt(level, message, detail, buttons);
+  if (builder->is_default()) receiver = platform_window().prompt(level, message, detail, buttons);
   if (!receiver) receiver = build_custom_prompt(*builder, level, message, detail, buttons, app);
   // Whatever builder was set meanwhile gives way to this one.
   app.set_prompt_builder(std::move(*builder));
@@ -80,7 +81,7 @@ xstd::Result<std::unique_ptr<Window>> Window::create(windowing::AnyWindowHandle 
   if (auto tabs = native.tabbed_windows()) app::SystemWindowTabController::add_tab(app, handle.id, std::move(*tabs));
 
   window->invalidator_.set_dirty(true);
-  window->frame_state_->last_input_at = app.background_executor().dispatcher()->now();
+  window->native_.input_arrived(app.background_executor().dispatcher()->now());
   window->set_rem_size(builder.rem_size);
 
   native.request_decorations(builder.window_decorations.value_or(windowing::WindowDecorations::Server));
@@ -93,14 +94,14 @@ xstd::Result<std::unique_ptr<Window>> Window::create(windowing::AnyWindowHandle 
     }
   }
 
-  window->register_platform_callbacks(window->invalidator_, app);
+  window->register_platform_callbacks(app);
   return window;
 }
 
 void Window::active_status_changed(bool active, app::App& app) {
-  frame_state_->active = active;
-  read_keyboard_state(*platform_window_);
-  call_activation_observers(app);
+  native_.set_active(active);
+  input_.read_keyboard_state(platform_window());
+  call_observers(activation_observers_, app);
   bounds_changed(app);
   refresh();
   app.global_mut<app::SystemWindowTabController>().mark_activated(window_id(),
@@ -113,10 +114,10 @@ void Window::request_animation_frame() {
 }
 
 void Window::bounds_changed(app::App& app) {
-  viewport_size_ = platform_window_->content_size();
-  read_display();
+  paint_.set_viewport_size(platform_window().content_size());
+  native_.read_display();
   refresh();
-  call_bounds_observers(app);
+  call_observers(bounds_observers_, app);
 }
 
 WeakWindow Window::downgrade(const app::App& app) const { return WeakWindow{handle(), app.downgrade()}; }
@@ -172,7 +173,7 @@ void Window::on_modifiers_changed(dispatch::ModifiersChangedListener listener) {
 void Window::focus(const focus::FocusHandle& handle) {
   if (!focus_enabled_ || focused_ == handle.focus_id()) return;
   focused_ = handle.focus_id();
-  pending_input().reset();
+  input_.pending_input().reset();
   refresh();
 }
 
@@ -218,6 +219,36 @@ void Window::focus_prev_within(focus::FocusId scope) {
 std::vector<keymap::KeyContext> Window::context_stack() const {
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   return tree.context_stack_for(tree.dispatch_path(focused_node()));
+}
+
+void Window::compute_layout(layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space,
+                            app::App& app) {
+  paint_.with_layout_engine_out(
+      [&](layout::LayoutEngine& engine) { engine.compute_layout(root, available_space, *this, app); });
+}
+
+DispatchEventResult Window::dispatch_event(platform::PlatformInput event, app::App& app) {
+  native_.input_arrived(app.background_executor().dispatcher()->now());
+  return input_.dispatch_event(std::move(event), *this, app);
+}
+
+void Window::handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
+                          const app::App& app) {
+  if (!is_focused(handle.focus_id())) return;
+  next_frame_.input_handlers.emplace_back(input::PlatformInputHandler{downgrade(app).input_entry(), std::move(handler)});
+}
+
+void Window::dispatch_action(action::BoxedAction action, app::App& app) {
+  const std::optional<focus::FocusId> focus = live_focus(app);
+  app.defer([window = handle(), focus, action = std::move(action)](app::AppManager& manager) {
+    xlog::log_on_error(manager.update_window(window, [&](Window& target, app::App& app) {
+      target.dispatch_action_on_node(target.node_for_focus(focus), *action, app);
+    }));
+  });
+}
+
+bool Window::action_available(const action::Action& action) const {
+  return rendered_frame_.dispatch_tree.is_action_available(action, focused_node());
 }
 
 dispatch::NodeIndex Window::node_for_focus(std::optional<focus::FocusId> focus) const {

@@ -48,9 +48,9 @@ void Window::draw(app::App& app) {
   invalidate_notified_views();
   app.entity_manager().clear_accessed();
   invalidator_.set_dirty(false);
-  requested_autoscroll_.reset();
+  paint_.begin_draw();
   // Back in the rendered frame, a reused view can move it into the next one.
-  if (std::optional<input::PlatformInputHandler> handler = platform_window_->take_input_handler()) {
+  if (std::optional<input::PlatformInputHandler> handler = platform_window().take_input_handler()) {
     rendered_frame_.input_handlers.emplace_back(std::move(*handler));
   }
 
@@ -58,12 +58,12 @@ void Window::draw(app::App& app) {
   shown_tooltip_bounds_.reset();
   if (!root_view_) xlog::fatal("root view should not be empty");
   element::AnyElement root = element::into_any_element(*root_view_);
-  (void)root.layout_as_root(AvailableSpace::definite_size(viewport_size_), *this, app);
+  (void)root.layout_as_root(AvailableSpace::definite_size(viewport_size()), *this, app);
   (void)root.prepaint_at({}, *this, app);
   const DeferredDrawOrder order = deferred_draw_order();
   prepaint_deferred_draws(order, app);
   std::optional<element::AnyElement> overlay = prepaint_overlay(app);
-  mouse_hit_test_ = next_frame_.hit_test(mouse_position());
+  input_.hit_test_pointer(next_frame_);
 
   invalidator_.set_phase(app::DrawPhase::Paint);
   root.paint(*this, app);
@@ -71,15 +71,14 @@ void Window::draw(app::App& app) {
   if (overlay) overlay->paint(*this, app);
   dirty_views_.clear();
   notified_views_.clear();
-  next_frame_.window_active = frame_state_->active;
+  next_frame_.window_active = active();
   if (!next_frame_.input_handlers.empty()) {
     std::optional<input::PlatformInputHandler> last = std::move(next_frame_.input_handlers.back());
     next_frame_.input_handlers.pop_back();
     if (!last) xlog::fatal("called `Option::unwrap()` on a `None` value");
-    platform_window_->set_input_handler(std::move(*last));
+    platform_window().set_input_handler(std::move(*last));
   }
-  layout_engine().clear();
-  text_system_->line_box_state_cache().finish_frame();
+  paint_.end_draw();
   next_frame_.finish(rendered_frame_);
   rendered_frame_stamp_ = frame_stamp();
 
@@ -92,15 +91,15 @@ void Window::draw(app::App& app) {
   report_focus_change(previous_path, previous_active, app);
   const entity::EntityIdSet read = app.entity_manager().accessed_ids();
   app.record_entities_accessed(window_id(), invalidator_, read);
-  if (frame_state_->active) set_cursor(app);
+  if (active()) input_.set_cursor(app);
 
   refreshing_ = false;
   invalidator_.set_phase(app::DrawPhase::None);
-  frame_state_->needs_present = true;
+  native_.frame_drawn();
   // Nothing keeps an element past its frame.
   arena::ELEMENT_ARENA.with_borrow_mut([](arena::Arena& arena) { arena.clear(); });
   // An image the elements held alone went with them.
-  image_tiles_.release_gone(*sprite_atlas_, rendered_frame_.scene);
+  paint_.release_gone_images(rendered_frame_.scene);
 }
 
 void Window::invalidate_notified_views() {
@@ -160,17 +159,17 @@ Window::DeferredDrawOrder Window::deferred_draw_order() const {
 }
 
 void Window::prepaint_deferred_draws(const DeferredDrawOrder& order, app::App& app) {
-  if (element_id_stack_.size() != 0) xlog::fatal("the element-id stack is not empty before the deferred draws");
+  if (element_id_stack().size() != 0) xlog::fatal("the element-id stack is not empty before the deferred draws");
   std::vector<DeferredDraw> draws = std::exchange(next_frame_.deferred_draws, {});
   for (const std::size_t ix : order) {
     DeferredDraw& draw = draws.at(ix);
-    element_id_stack_ = draw.element_id_stack.clone();
-    text_style_stack_ = draw.text_styles;
+    paint_.restore_element_id_stack(draw.element_id_stack);
+    paint_.restore_text_styles(draw.text_styles);
     next_frame_.dispatch_tree.set_active_node(draw.parent_node);
     const PrepaintMark start = prepaint_index();
     if (draw.element) {
       with_rendered_view(draw.current_view, [&](Window& window) {
-        (void)draw.element->layout_as_root(AvailableSpace::definite_size(viewport_size_), window, app);
+        (void)draw.element->layout_as_root(AvailableSpace::definite_size(window.viewport_size()), window, app);
         (void)draw.element->prepaint_at(draw.absolute_offset, window, app);
       });
     } else {
@@ -180,34 +179,33 @@ void Window::prepaint_deferred_draws(const DeferredDrawOrder& order, app::App& a
   }
   if (!next_frame_.deferred_draws.empty()) xlog::fatal("cannot call defer_draw during deferred drawing");
   next_frame_.deferred_draws = std::move(draws);
-  element_id_stack_ = {};
-  text_style_stack_.clear();
+  paint_.clear_stacks();
 }
 
 void Window::paint_deferred_draws(const DeferredDrawOrder& order, app::App& app) {
-  if (element_id_stack_.size() != 0) xlog::fatal("the element-id stack is not empty before the deferred draws");
+  if (element_id_stack().size() != 0) xlog::fatal("the element-id stack is not empty before the deferred draws");
   std::vector<DeferredDraw> draws = std::exchange(next_frame_.deferred_draws, {});
   for (const std::size_t ix : order) {
     DeferredDraw& draw = draws.at(ix);
-    element_id_stack_ = draw.element_id_stack.clone();
+    paint_.restore_element_id_stack(draw.element_id_stack);
     next_frame_.dispatch_tree.set_active_node(draw.parent_node);
     const PaintMark start = paint_index();
     if (draw.element) {
-      rendered_view_stack_.with_view(draw.current_view, [&] { draw.element->paint(*this, app); });
+      paint_.with_rendered_view(draw.current_view, [&] { draw.element->paint(*this, app); });
     } else {
       reuse_paint(draw.paint_range);
     }
     draw.paint_range = {start, paint_index()};
   }
   next_frame_.deferred_draws = std::move(draws);
-  element_id_stack_ = {};
+  paint_.clear_stacks();
 }
 
 std::optional<element::AnyElement> Window::prepaint_overlay(app::App& app) {
   if (prompt_) {
     // The prompt covers the window: laid out as the root is.
     element::AnyElement element = element::into_any_element(prompt_->view());
-    (void)element.layout_as_root(AvailableSpace::definite_size(viewport_size_), *this, app);
+    (void)element.layout_as_root(AvailableSpace::definite_size(viewport_size()), *this, app);
     (void)element.prepaint_at({}, *this, app);
     return element;
   }
@@ -233,15 +231,16 @@ std::optional<element::AnyElement> Window::prepaint_tooltip(app::App& app) {
     // As wide as its content on one line, but never wider than the window:
     // a longer text wraps within it.
     element::AnyElement element = element::into_any_element(request.tooltip.view);
+    const geometry::Size<Pixels> viewport = viewport_size();
     geometry::Size<Pixels> size =
         element.layout_as_root({AvailableSpace::max_content(), AvailableSpace::max_content()}, *this, app);
-    if (size.width > viewport_size_.width) {
+    if (size.width > viewport.width) {
       element = element::into_any_element(request.tooltip.view);
-      size = element.layout_as_root({viewport_size_.width, AvailableSpace::max_content()}, *this, app);
+      size = element.layout_as_root({viewport.width, AvailableSpace::max_content()}, *this, app);
     }
     const Point<Pixels> mouse = request.tooltip.mouse_position;
     const geometry::Bounds<Pixels> bounds{
-        {tooltip_axis(mouse.x, size.width, viewport_size_.width), tooltip_axis(mouse.y, size.height, viewport_size_.height)},
+        {tooltip_axis(mouse.x, size.width, viewport.width), tooltip_axis(mouse.y, size.height, viewport.height)},
         size};
     const auto& check = request.tooltip.check_visible_and_update;
     if (check && !(*check)(bounds, *this, app)) continue;

@@ -43,7 +43,7 @@ PrepaintMark Window::prepaint_index() const {
       .deferred_draws = next_frame_.deferred_draws.size(),
       .dispatch_nodes = next_frame_.dispatch_tree.size(),
       .accessed_element_states = next_frame_.accessed_element_states.size(),
-      .line_layouts = text_system_->line_box_state_cache().line_layout_index(),
+      .line_layouts = paint_.line_box_state_cache().line_layout_index(),
       .cached_view_reads = next_frame_.cached_view_reads.size(),
   };
 }
@@ -57,7 +57,7 @@ PaintMark Window::paint_index() const {
       .accessed_element_states = next_frame_.accessed_element_states.size(),
       .tab_stop_operations = next_frame_.tab_stops.operations().size(),
       .window_control_hitboxes = next_frame_.window_control_hitboxes.size(),
-      .line_layouts = text_system_->line_box_state_cache().line_layout_index(),
+      .line_layouts = paint_.line_box_state_cache().line_layout_index(),
   };
 }
 
@@ -87,7 +87,7 @@ void Window::reuse_prepaint(const PrepaintRange& range) {
       next.accessed_element_states.end(),
       rendered.accessed_element_states.begin() + static_cast<std::ptrdiff_t>(start.accessed_element_states),
       rendered.accessed_element_states.begin() + static_cast<std::ptrdiff_t>(end.accessed_element_states));
-  text_system_->line_box_state_cache().reuse_layouts({start.line_layouts, end.line_layouts});
+  paint_.line_box_state_cache().reuse_layouts({start.line_layouts, end.line_layouts});
   next.cached_view_reads.insert(next.cached_view_reads.end(),
                                 rendered.cached_view_reads.begin() + static_cast<std::ptrdiff_t>(start.cached_view_reads),
                                 rendered.cached_view_reads.begin() + static_cast<std::ptrdiff_t>(end.cached_view_reads));
@@ -144,7 +144,7 @@ void Window::reuse_paint(const PaintRange& range) {
       next.window_control_hitboxes.end(),
       rendered.window_control_hitboxes.begin() + static_cast<std::ptrdiff_t>(start.window_control_hitboxes),
       rendered.window_control_hitboxes.begin() + static_cast<std::ptrdiff_t>(end.window_control_hitboxes));
-  text_system_->line_box_state_cache().reuse_layouts({start.line_layouts, end.line_layouts});
+  paint_.line_box_state_cache().reuse_layouts({start.line_layouts, end.line_layouts});
   // Clipped and ordered afresh; stops the program for a range outside the rendered scene.
   next.scene.replay({start.paint_operations, end.paint_operations}, rendered.scene);
 }
@@ -165,7 +165,7 @@ void Window::truncate_prepaint(const PrepaintMark& mark) {
   next_frame_.dispatch_tree.truncate(mark.dispatch_nodes);
   truncate(next_frame_.accessed_element_states, mark.accessed_element_states);
   truncate(next_frame_.cached_view_reads, mark.cached_view_reads);
-  text_system_->line_box_state_cache().truncate_layouts(mark.line_layouts);
+  paint_.line_box_state_cache().truncate_layouts(mark.line_layouts);
 }
 
 }  // namespace zuda::window

@@ -29,7 +29,7 @@ element::NoState StyledTestElement::prepaint(const element::UniqueElementId* id,
 void StyledTestElement::paint(const element::UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds,
                               element::NoState&, element::NoState&, window::Window& window, app::App& app) {
   if (on_paint_) on_paint_(id, bounds, window, app);
-  style_.paint(bounds, window, [&] {
+  style_.paint(bounds, window.paint_context(), [&] {
     window.with_text_style(text_style(), [&] {
       for (element::AnyElement& child : children_) child.paint(window, app);
     });

@@ -67,7 +67,7 @@ TEST(LinePaint, OnlyVisibleSegmentsPaintEachAtItsOwnHeight) {
   f.in_window([](Window& window, App& app) {
     const LineBox line = LineFixture::shape(window, app, "aaaa bbbb cccc dddd", 40.0f);
     ASSERT_EQ(line.segments().size(), 4u);
-    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, xstd::Range{2, 3}, window, {px(0), px(100)}, px(40)));
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, xstd::Range{2, 3}, window.paint_context(), {px(0), px(100)}, px(40)));
     const std::vector<scene::MonochromeSprite> painted(sprites(window).begin(), sprites(window).end());
     ASSERT_EQ(painted.size(), 4u);  // "cccc"; the space has no raster
 
@@ -89,7 +89,7 @@ TEST(LinePaint, AlignmentMovesGlyphsWithinTheAvailableWidth) {
     LineFixture f;
     f.in_window([&](Window& window, App& app) {
       const LineBox line = LineFixture::shape(window, app, "aaaaa");  // 40 px
-      ASSERT_TRUE(line.paint(c.align, std::nullopt, std::nullopt, window, {px(10), px(0)}, px(100)));
+      ASSERT_TRUE(line.paint(c.align, std::nullopt, std::nullopt, window.paint_context(), {px(10), px(0)}, px(100)));
       const auto xs = sprite_xs(window);
       ASSERT_EQ(xs.size(), 5u);
       const float raster_x = xs[0] - 10.0f - c.shift;  // where a glyph at x 0 starts its raster
@@ -107,9 +107,9 @@ TEST(LinePaint, ATooWideSegmentIsCutBeforeTheEllipsis) {
         line.segments(), {line.state->line.items.data(), line.state->line.items.size()}, px(8), px(50));
     ASSERT_EQ(truncation.size(), 1u);
     EXPECT_EQ(truncation[0], std::optional<std::size_t>(5));
-    EXPECT_EQ(line::compute_ellipsis_width(xstd::SharedString("…"), window), std::optional(px(8)));
+    EXPECT_EQ(line::compute_ellipsis_width(xstd::SharedString("…"), window.paint_context()), std::optional(px(8)));
 
-    ASSERT_TRUE(line.paint(style::TextAlign::Left, xstd::SharedString("…"), std::nullopt, window, {}, px(50)));
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, xstd::SharedString("…"), std::nullopt, window.paint_context(), {}, px(50)));
     const auto painted = sprites(window);
     ASSERT_EQ(painted.size(), 6u);
     const gplyph::GlyphId ellipsis{0x2026};
@@ -122,7 +122,7 @@ TEST(LinePaint, ATooWideSegmentIsCutBeforeTheEllipsis) {
     EXPECT_FLOAT_EQ(painted[5].bounds.origin.x.value - painted[0].bounds.origin.x.value, 40.0f);
 
     window.next_frame().scene.clear();
-    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(50)));
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(50)));
     EXPECT_EQ(sprites(window).size(), 10u) << "without an ellipsis the segment is painted whole";
   });
 }
@@ -134,7 +134,7 @@ TEST(LinePaint, ABackgroundOverTwoSegmentsPaintsOneQuadEach) {
     highlighted.background_color = kBlue;
     const LineBox line = LineFixture::shape(window, "aaaa bbbb", {highlighted}, 40.0f);
     ASSERT_EQ(line.segments().size(), 2u);
-    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {px(5), px(0)}, px(40)));
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {px(5), px(0)}, px(40)));
     const auto quads = window.next_frame().scene.quads();
     ASSERT_EQ(quads.size(), 2u);
     EXPECT_EQ(quads[0].bounds, scaled_rect(5, 0, 40, 20));  // "aaaa " to the end of its space
@@ -150,7 +150,7 @@ TEST(LinePaint, CulledGlyphsStillCloseTheirDecorations) {
     underlined.underline = style::UnderlineStyle{px(1), std::nullopt, false};
     const LineBox line = LineFixture::shape(window, "abcdef", {underlined});
     window.with_content_mask(hitbox::ContentMask{rect(0, 0, 16, 100)}, [&] {
-      ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(100)));
+      ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(100)));
     });
     EXPECT_EQ(sprites(window).size(), 2u);
     const auto underlines = window.next_frame().scene.underlines();
@@ -170,7 +170,7 @@ TEST(LinePaint, GlyphsPastTheLastStyleRunAreBlackAndUndecorated) {
     LineBox line = LineFixture::shape(window, "abcd", {first, LineFixture::run(app, 2, kBlue)});
     ASSERT_EQ(line.line_style_runs.size(), 2u);
     line.line_style_runs.pop_back();
-    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(100)));
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(100)));
     const auto painted = sprites(window);
     ASSERT_EQ(painted.size(), 4u);
     EXPECT_EQ(painted[1].color, kRed);
@@ -186,7 +186,7 @@ TEST(LinePaint, AManyByteGlyphEndingAGlyphRunUsesUpItsBytes) {
   f.in_window([](Window& window, App& app) {
     // "aé" and "b" in two sizes: two glyph runs, the first ending in a two-byte character.
     const LineBox line = LineFixture::shape(window, "aéb", {LineFixture::run(app, 3, kRed), LineFixture::run(app, 1, kBlue, 18)});
-    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(100)));
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(100)));
     const auto painted = sprites(window);
     ASSERT_EQ(painted.size(), 3u);
     EXPECT_EQ(painted[1].color, kRed);
@@ -209,8 +209,8 @@ TEST(LinePaint, ALineOfManyStyleRunsBesideALineOfOnePaintsAndHitTestsEachRun) {
     ASSERT_EQ(boxes[0].line_style_runs.size(), 4u);
     ASSERT_EQ(boxes[1].line_style_runs.size(), 1u);
 
-    ASSERT_TRUE(boxes[0].paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(100)));
-    ASSERT_TRUE(boxes[1].paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {px(0), px(20)}, px(100)));
+    ASSERT_TRUE(boxes[0].paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(100)));
+    ASSERT_TRUE(boxes[1].paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {px(0), px(20)}, px(100)));
     std::vector<color::Hsla> colors;
     for (const auto& sprite : sprites(window)) colors.push_back(sprite.color);
     EXPECT_EQ(colors, (std::vector<color::Hsla>{kRed, kRed, kBlue, kGreen, kGreen, kGrey, kGrey, kGrey, kGrey}));
@@ -278,7 +278,7 @@ TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
         ASSERT_EQ(line.segments().size(), 9u);
       }
 
-      ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(96)));
+      ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(96)));
       const zuda::scene::Scene& scene = window.next_frame().scene;
       const Clipped glyphs = clipped(scene.monochrome_sprites(), c.mask, true);
       const Clipped quads = clipped(scene.quads(), c.mask, false);
@@ -287,10 +287,10 @@ TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
 
       window.next_frame().scene.clear();
       if (c.segments) {
-        ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, c.segments, window, {}, px(96)));
+        ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, c.segments, window.paint_context(), {}, px(96)));
       } else {
         window.with_content_mask(hitbox::ContentMask{c.mask}, [&] {
-          ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {}, px(96)));
+          ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(96)));
         });
       }
       EXPECT_EQ(clipped(scene.monochrome_sprites(), c.mask, true), glyphs);
@@ -304,7 +304,7 @@ TEST(LinePaint, LayerCoversTheLineBox) {
   LineFixture f;
   f.in_window([](Window& window, App& app) {
     const LineBox line = LineFixture::shape(window, app, "ab");
-    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window, {px(3), px(4)}, px(100)));
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {px(3), px(4)}, px(100)));
     const auto ops = window.next_frame().scene.paint_operations();
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(std::get<scene::LayerStart>(ops.front()).bounds, scaled_rect(3, 4, 16, 20));

@@ -35,7 +35,7 @@ TEST(StylePaint, CornerRadiiAreClampedToHalfTheShorterSide) {
     Style style;
     style.background = kRed;
     style.corner_radii = {geometry::rems(1), geometry::rems(1), px(4), geometry::rems(1)};
-    style.paint(rect(0, 0, 40, 20), window, [] {});
+    style.paint(rect(0, 0, 40, 20), window.paint_context(), [] {});
     const auto quads = window.next_frame().scene.quads();
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0].corner_radii, (Corners<Pixels>{px(10), px(10), px(4), px(10)}.scale(1.0f)));
@@ -60,7 +60,7 @@ TEST(StylePaint, ATransparentSolidPaintsNothingButATransparentGradientDoes) {
     f.in_window([&](Window& window, App&) {
       Style style;
       style.background = c.background;
-      style.paint(rect(0, 0, 40, 20), window, [] {});
+      style.paint(rect(0, 0, 40, 20), window.paint_context(), [] {});
       EXPECT_EQ(window.next_frame().scene.quads().size(), c.quads) << c.name;
     });
   }
@@ -71,12 +71,12 @@ TEST(StylePaint, OneBorderSidePaintsTheQuadUnderFourBands) {
   f.in_window([](Window& window, App&) {
     Style style;
     style.border_color = kRed;
-    style.paint(rect(0, 0, 100, 50), window, [] {});
+    style.paint(rect(0, 0, 100, 50), window.paint_context(), [] {});
     EXPECT_TRUE(window.next_frame().scene.quads().empty()) << "a colour without widths paints no border";
 
     style.border_widths.top = px(2);
     style.corner_radii.top_left = px(3);
-    style.paint(rect(0, 0, 100, 50), window, [] {});
+    style.paint(rect(0, 0, 100, 50), window.paint_context(), [] {});
     const auto quads = window.next_frame().scene.quads();
     ASSERT_EQ(quads.size(), 4u);
     // The band is as deep as the widest side or the largest radius (3).
@@ -102,7 +102,7 @@ TEST(StylePaint, ShadowsFollowTheBackgroundAndTheBorderFollowsTheContent) {
     style.border_widths.left = px(1);
     style.outline_color = kRed;
     style.outline_width = px(2);
-    style.paint(rect(10, 10, 100, 50), window, [&] {
+    style.paint(rect(10, 10, 100, 50), window.paint_context(), [&] {
       window.paint_underline({px(10), px(10)}, px(20), style::UnderlineStyle{px(1), kRed});
     });
     EXPECT_EQ(painted_kinds(window.next_frame().scene),

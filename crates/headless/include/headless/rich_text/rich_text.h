@@ -150,7 +150,7 @@ class RichTextElement {
     paint_copy_callbacks(laid_out.rich_text_layout, window);
     paint_mouse_callbacks(hitbox, laid_out.rich_text_layout, window);
     laid_out.element.paint(window, app);
-    state_->borrow()->text_selection.paint(window);
+    state_->borrow()->text_selection.paint(window.paint_context());
   }
 
  private:

@@ -58,7 +58,7 @@ class Canvas : public style::Styled<Canvas<T>> {
   std::optional<element::ElementId> element_id() const { return std::nullopt; }
   element::LayoutRequest<style::Style> request_layout(const element::UniqueElementId*, window::Window& window,
                                                       app::App& app) {
-    return detail::request_canvas_layout(style_, window, app);
+    return detail::request_canvas_layout(style_, window.paint_context(), app);
   }
   std::optional<T> prepaint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>& bounds,
                             style::Style&, window::Window& window, app::App& app) {
@@ -70,7 +70,7 @@ class Canvas : public style::Styled<Canvas<T>> {
              std::optional<T>& prepainted, window::Window& window, app::App& app) {
     PaintCallback paint = std::exchange(paint_, nullptr);
     if (!paint || !prepainted) return;
-    style.paint(bounds, window, [&] { paint(bounds, std::move(*prepainted), window, app); });
+    style.paint(bounds, window.paint_context(), [&] { paint(bounds, std::move(*prepainted), window, app); });
   }
 
  private:

@@ -11,8 +11,8 @@
 // entities are element states too, made under the view being rendered.
 //
 // It holds no state of its own: it reads and writes the element states of
-// the window's rendered and next frames, and the element-id and view stacks
-// of its paint context.
+// the window's rendered and next frames. The window hands its requests the
+// unique ids and the view being rendered, and hands itself to the closures.
 
 #include <algorithm>
 #include <cstddef>
@@ -32,7 +32,6 @@
 #include "zuda/entity/entity.h"
 #include "zuda/window/element_state_key.h"
 #include "zuda/window/frame.h"
-#include "zuda/window/paint_context.h"
 
 namespace zuda::window {
 
@@ -40,12 +39,12 @@ struct Frame;  // window/frame.h
 
 class ElementStateStore {
  public:
-  // The frames and the paint context of `window`, which outlive the store.
-  ElementStateStore(Window& window, Frame& rendered_frame, Frame& next_frame, PaintContext& paint);
+  // The window's two frames, which outlive the store.
+  ElementStateStore(Frame& rendered_frame, Frame& next_frame);
   ElementStateStore(const ElementStateStore&) = delete;
   ElementStateStore& operator=(const ElementStateStore&) = delete;
 
-  // Runs `f(std::optional<S> previous, Window&) -> std::pair<R, S>` and keeps
+  // Runs `f(std::optional<S> previous) -> std::pair<R, S>` and keeps
   // the S it returns for the element `id`; returns the R. `previous` is what
   // the last request for (`id`, S) kept, in this frame or the rendered one,
   // else none. While `f` runs the state is in neither frame: a nested
@@ -55,7 +54,7 @@ class ElementStateStore {
   auto with_element_state(const element::UniqueElementId& id, F&& f);
 
   // with_element_state for an element that may have no id:
-  // `f(std::optional<std::optional<S>>, Window&) -> std::pair<R, std::optional<S>>`.
+  // `f(std::optional<std::optional<S>>) -> std::pair<R, std::optional<S>>`.
   // Without an id `f` sees the outer none and nothing is kept; with one it
   // must return a state.
   template <typename S, typename F>
@@ -69,16 +68,13 @@ class ElementStateStore {
   template <typename S, typename F>
   void for_each_state_used(std::size_t start, std::size_t end, F&& f);
 
-  // An entity kept as the element state of `id` under the current view:
-  // made by `build(Context<T>&) -> T` the first time, the same entity in
-  // every later frame that asks for it, a new one after a frame that did
-  // not. Notifying it notifies the view that was rendering when it was
-  // made. Stops the program when no view is rendering.
+  // An entity kept as the element state of `id`: made by
+  // `build(Context<T>&) -> T` the first time, the same entity in every later
+  // frame that asks for it, a new one after a frame that did not. Notifying
+  // it notifies `view` (the view rendering when it was made).
   template <typename T, typename Build>
-  entity::Entity<T> on_new_unique_element_state_entity(element::ElementId id, app::App& app, Build&& build);
-  // The same, made from `initial`.
-  template <typename T>
-  entity::Entity<T> new_unique_element_state_entity(element::ElementId id, T initial, app::App& app);
+  entity::Entity<T> state_entity(const element::UniqueElementId& id, entity::EntityId view, app::App& app,
+                                 Build&& build);
 
  private:
   // The untyped core of the requests: records `key` as used by the next
@@ -97,10 +93,8 @@ class ElementStateStore {
   // Registers, for good, an observer of `state` that notifies `view`.
   static void notify_view_on_notify(const entity::AnyEntity& state, entity::EntityId view, app::App& app);
 
-  Window& owner_;
   Frame& rendered_frame_;
   Frame& building_frame_;
-  PaintContext& paint_;
 };
 
 template <typename S, typename F>
@@ -117,7 +111,7 @@ auto ElementStateStore::with_element_state(const element::UniqueElementId& id, F
     if (!cell->has_value()) reentrant_element_state();
     previous = std::exchange(*cell, std::nullopt);
   }
-  auto returned = std::invoke(std::forward<F>(f), std::move(previous), owner_);
+  auto returned = std::invoke(std::forward<F>(f), std::move(previous));
   if (box) {
     box.template downcast<Cell>()->emplace(std::move(returned.second));
   } else {
@@ -145,42 +139,33 @@ void ElementStateStore::for_each_state_used(std::size_t start, std::size_t end, 
 
 template <typename S, typename F>
 auto ElementStateStore::with_optional_element_state(const element::UniqueElementId* id, F&& f) {
-  using Returned = std::invoke_result_t<F&&, std::optional<std::optional<S>>, Window&>;
+  using Returned = std::invoke_result_t<F&&, std::optional<std::optional<S>>>;
   using R = typename Returned::first_type;
   if (id == nullptr) {
-    Returned returned = std::invoke(std::forward<F>(f), std::optional<std::optional<S>>(), owner_);
+    Returned returned = std::invoke(std::forward<F>(f), std::optional<std::optional<S>>());
     return R(std::move(returned.first));  // the state goes with `returned`
   }
-  return with_element_state<S>(*id, [&](std::optional<S> previous, Window& window) {
-    Returned returned = std::invoke(std::forward<F>(f), std::optional<std::optional<S>>(std::in_place, std::move(previous)),
-                                    window);
+  return with_element_state<S>(*id, [&](std::optional<S> previous) {
+    Returned returned =
+        std::invoke(std::forward<F>(f), std::optional<std::optional<S>>(std::in_place, std::move(previous)));
     if (!returned.second) missing_element_state();
     return std::pair<R, S>(std::move(returned.first), std::move(*returned.second));
   });
 }
 
 template <typename T, typename Build>
-entity::Entity<T> ElementStateStore::on_new_unique_element_state_entity(element::ElementId id, app::App& app,
-                                                                        Build&& build) {
-  const entity::EntityId view = paint_.current_view();
-  return paint_.with_unique_element_id(std::move(id), [&](const element::UniqueElementId& unique_id, Window&) {
-    log_state_entity_request(unique_id);
-    return with_element_state<entity::Entity<T>>(unique_id, [&](std::optional<entity::Entity<T>> stored, Window&) {
-      log_state_entity_found(stored.has_value());
-      if (!stored) {
-        stored = app.new_entity<T>(std::forward<Build>(build));
-        notify_view_on_notify(*stored, view, app);
-      }
-      entity::Entity<T> handle = *stored;
-      return std::pair<entity::Entity<T>, entity::Entity<T>>(std::move(handle), std::move(*stored));
-    });
+entity::Entity<T> ElementStateStore::state_entity(const element::UniqueElementId& id, entity::EntityId view,
+                                                  app::App& app, Build&& build) {
+  log_state_entity_request(id);
+  return with_element_state<entity::Entity<T>>(id, [&](std::optional<entity::Entity<T>> stored) {
+    log_state_entity_found(stored.has_value());
+    if (!stored) {
+      stored = app.new_entity<T>(std::forward<Build>(build));
+      notify_view_on_notify(*stored, view, app);
+    }
+    entity::Entity<T> handle = *stored;
+    return std::pair<entity::Entity<T>, entity::Entity<T>>(std::move(handle), std::move(*stored));
   });
-}
-
-template <typename T>
-entity::Entity<T> ElementStateStore::new_unique_element_state_entity(element::ElementId id, T initial, app::App& app) {
-  return on_new_unique_element_state_entity<T>(std::move(id), app,
-                                               [&initial](entity::Context<T>&) { return std::move(initial); });
 }
 
 }  // namespace zuda::window

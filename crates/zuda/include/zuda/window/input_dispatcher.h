@@ -5,8 +5,12 @@
 // keyboard state the input reported, the hit test of the hitboxes under the
 // pointer, the half-typed key sequence (PendingInput), the keystroke and
 // pending-input observers and the flag of a default prevented; it registers
-// the mouse listeners, cursor requests, window controls, tooltip requests
-// and input handlers of the frame being built, and dispatches actions.
+// the mouse listeners, cursor requests, window controls and tooltip
+// requests of the frame being built, and dispatches actions.
+//
+// It holds no reference to the window around it: each dispatch is handed
+// the window, which is what the listeners and observers it calls receive,
+// and reads the window's focus, frames and invalidation through it.
 //
 // Input: dispatch_event is the entry of every platform event. It records
 // the time, the pointer and the modifiers, turns file drags from other
@@ -107,9 +111,9 @@ using DispatchEventResult = platform::DispatchEventResult;
 
 class InputDispatcher {
  public:
-  // `window` is the Window this is part of, with its two frames; all three
-  // outlive the part. The pointer and keyboard state start as `native` reports them.
-  InputDispatcher(Window& window, Frame& rendered_frame, Frame& next_frame, const platform::PlatformWindow& native);
+  // The window's two frames, which outlive the part. The pointer and
+  // keyboard state start as `native` reports them.
+  InputDispatcher(Frame& rendered_frame, Frame& next_frame, const platform::PlatformWindow& native);
   InputDispatcher(const InputDispatcher&) = delete;
   InputDispatcher& operator=(const InputDispatcher&) = delete;
 
@@ -124,12 +128,14 @@ class InputDispatcher {
   // The rendered frame's hitboxes under the pointer, as the last draw found them.
   const hitbox::MouseHitTest& mouse_hit_test() const { return mouse_hit_test_; }
 
-  // ---- Input ----
-  DispatchEventResult dispatch_event(platform::PlatformInput event, app::App& app);
+  // ---- Input (`window` is the window dispatched in) ----
+  DispatchEventResult dispatch_event(platform::PlatformInput event, Window& window, app::App& app);
   // Handles each replay on the focused node, each as a dispatch of its own:
   // its bindings' actions, else a plain key-down event whose character, when
   // nothing stopped it, is typed into the platform window's input handler.
-  void replay_pending_input(dispatch::Replays replays, app::App& app);
+  void replay_pending_input(dispatch::Replays replays, Window& window, app::App& app);
+  // The pending keystrokes' timeout: replays what is still pending under the same focus.
+  void replay_timed_out_input(Window& window, app::App& app);
   std::optional<PendingInput>& pending_input() { return pending_input_; }
   // Marks the event being dispatched as handled by default.
   void prevent_default() { default_prevented_ = true; }
@@ -144,11 +150,6 @@ class InputDispatcher {
   // returns true and its subscription lives. Active at once.
   using PendingInputObserver = std::move_only_function<bool(Window&, app::App&)>;
   subscription::Subscription observe_pending_input(PendingInputObserver observer);
-  // While painting: registers the text input handler of the element that
-  // holds `handle`, when `handle` is focused here (else it is dropped). The
-  // last one registered in a frame receives the input method's calls.
-  void handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
-                    const app::App& app);
 
   // ---- Mouse listeners, cursors and window controls (the frame being built) ----
   // `listener(const E&, DispatchPhase, Window&, App&)` receives every E of
@@ -179,59 +180,53 @@ class InputDispatcher {
   // ---- Actions ----
   // Dispatches the action along the rendered frame's path to `node` now, as
   // a dispatch of its own.
-  void dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app);
-  // Dispatches the action to the focused node when the effect flush reaches it.
-  void dispatch_action(action::BoxedAction action, app::App& app);
-  // Whether a listener on the focused node's path handles the action.
-  bool action_available(const action::Action& action) const;
+  void dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, Window& window, app::App& app);
 
- protected:
+  // ---- After a draw, and when the window's activity changes ----
+  // Hit-tests the pointer against `built`, the frame a draw just built.
+  void hit_test_pointer(const Frame& built);
   // Chooses the cursor from the rendered frame's requests and the hitboxes
   // under the pointer (after a draw, and when those change).
   void set_cursor(app::App& app);
-  // Takes the keyboard state from the platform window (when the window's
-  // activity changes).
+  // Takes the keyboard state from the platform window.
   void read_keyboard_state(const platform::PlatformWindow& native);
-
-  // The draw hit-tests the pointer against the frame it built.
-  hitbox::MouseHitTest mouse_hit_test_;
 
  private:
   // Records what the event says of the pointer and modifiers, and turns a
   // file drag into the mouse event it stands for.
   platform::PlatformInput convert_input(platform::PlatformInput event, app::App& app);
   // The event of the key path is a key down, a key up or a change of the modifiers.
-  void dispatch_key_event(const platform::PlatformInput& event, dispatch::Propagation& propagation, app::App& app);
+  void dispatch_key_event(const platform::PlatformInput& event, dispatch::Propagation& propagation, Window& window,
+                          app::App& app);
   // The keystroke a change of the modifiers stands for: a lone modifier let go.
   std::optional<keyboard::Keystroke> lone_modifier_keystroke(const keyboard::Modifiers& modifiers);
   // The key listeners, then the modifiers-changed listeners, then the
   // observers; then a key-down's text is typed.
   void finish_dispatch_key_event(const platform::PlatformInput& event, const dispatch::DispatchPath& path,
                                  std::vector<keymap::KeyContext> context_stack, dispatch::Propagation& propagation,
-                                 app::App& app);
+                                 Window& window, app::App& app);
   // The key listeners of the path: capture from the root, then bubble back.
   void dispatch_key_down_up_event(util::AnyRef event, const dispatch::DispatchPath& path,
-                                  const dispatch::Propagation& propagation, app::App& app);
+                                  const dispatch::Propagation& propagation, Window& window, app::App& app);
   void dispatch_modifiers_changed(const keyboard::ModifiersChangedEvent& event, const dispatch::DispatchPath& path,
-                                  const dispatch::Propagation& propagation, app::App& app);
+                                  const dispatch::Propagation& propagation, Window& window, app::App& app);
   // Key-downs only.
   void dispatch_keystroke_observers(const platform::PlatformInput& event, const action::Action* action,
-                                    std::vector<keymap::KeyContext> context_stack, app::App& app);
-  void notify_pending_input_observers(app::App& app);
+                                    std::vector<keymap::KeyContext> context_stack, Window& window, app::App& app);
+  void notify_pending_input_observers(Window& window, app::App& app);
   // Types `text` into the platform window's input handler, if it has one.
-  void type_into_input_handler(std::string_view text, app::App& app);
+  void type_into_input_handler(std::string_view text, Window& window, app::App& app);
   // dispatch_action_on_node within the dispatch whose flag is `propagation`
   // (a binding's action is part of its key dispatch).
   void dispatch_action_in(dispatch::Propagation& propagation, dispatch::NodeIndex node, const action::Action& action,
-                          app::App& app);
+                          Window& window, app::App& app);
   // The mouse listeners of the rendered frame, then the end of a drag.
   void dispatch_mouse_event(const platform::PlatformInput& event, const dispatch::Propagation& propagation,
-                            app::App& app);
-  // The pending timeout: waits, then replays what is still pending under
-  // the same focus.
-  future::Task<void> spawn_pending_input_timer(app::App& app);
+                            Window& window, app::App& app);
+  // The pending timeout of `window`: waits, then replays what is still
+  // pending under the same focus.
+  future::Task<void> spawn_pending_input_timer(windowing::AnyWindowHandle window, app::App& app);
   static future::Future<void> replay_after_timeout(app::WeakApp app, windowing::AnyWindowHandle window);
-  void replay_timed_out_input(app::App& app);
 
   // The modifiers of the last change, and whether a key went down since a
   // first modifier was pressed.
@@ -240,9 +235,9 @@ class InputDispatcher {
     bool saw_keystroke = false;
   };
 
-  Window& owner_;
   Frame& rendered_frame_;
   Frame& building_frame_;
+  hitbox::MouseHitTest mouse_hit_test_;
   geometry::Point<geometry::Pixels> mouse_position_{};
   keyboard::Modifiers modifiers_{};
   bool capslock_ = false;

@@ -1,45 +1,34 @@
 #pragma once
 
-// NativeWindow: the part of a window that owns its platform window and runs
-// its life cycle: the window's handle, the display and appearance the
-// platform last reported, the client inset, the observers of the window's
-// own events (bounds, appearance, activation), the platform callbacks and
-// the frame requests.
+// NativeWindow: the part of a window that owns its platform window: the
+// window's handle, the display and appearance the platform last reported,
+// the client inset, and the state the frame requests decide by.
 //
-// Callbacks: each platform callback enters the application on its own
-// (WeakApp::update_window) and logs what fails, so a window closed in the
-// meantime is reported instead of touched. Closing the native window marks
-// the window removed.
+// Frames: the platform asks for a frame at its own pace; whether the request
+// draws, presents the last frame again or does nothing is read from the
+// FrameState alone, so deciding enters nothing. The state is shared with the
+// request callback, which only reads it; it changes through this part: a
+// frame drawn waits to be presented, presenting hands the scene to the
+// platform window, input and activation are recorded as they arrive.
 //
-// Frames: the platform asks for a frame at its own pace; the request runs
-// the next-frame callbacks, then draws and presents (the window is dirty),
-// presents the last frame again (not yet presented, forced, or active within
-// a second of input) or does nothing. What it reads to decide is the
-// FrameState it shares with the window, so deciding enters nothing, and a
-// request enters the application at most once, for its callbacks and its
-// frame together: their effects are flushed when the frame is done.
+// The window routes the platform's callbacks and calls the observers of its
+// own events (window.h); this part knows nothing of the window around it.
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
-#include <vector>
 
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "zuda/Forward.h"
 #include "zuda/display/display_id.h"
 #include "zuda/platform/platform_window.h"
-#include "zuda/subscription/subscriber_set.h"
-#include "zuda/subscription/subscription.h"
-#include "zuda/util/borrow_cell.h"
 #include "zuda/windowing/window_appearance.h"
 #include "zuda/windowing/window_bounds.h"
 #include "zuda/windowing/window_id.h"
 
-namespace zuda::app {
-class WindowInvalidator;  // app/window_invalidator.h
+namespace zuda::scene {
+class Scene;  // scene/scene.h
 }
 
 namespace zuda::window {
@@ -50,16 +39,15 @@ inline constexpr std::chrono::seconds kPresentAfterInput{1};
 
 class NativeWindow {
  public:
-  using NextFrameCallback = std::move_only_function<void(Window&, app::App&)>;
-  // `observer(Window&, App&)` returns whether it stays. Each is called from
-  // the next change on (it is active at once) until its subscription is
-  // dropped: bounds (size, position or display), appearance, activation
-  // (after the new state is recorded).
-  using WindowObserver = std::move_only_function<bool(Window&, app::App&)>;
+  // What the frame requests read without entering the application.
+  struct FrameState {
+    bool needs_present = false;
+    bool active = false;
+    // The dispatcher's clock, so tests run on virtual time.
+    std::chrono::steady_clock::time_point last_input_at{};
+  };
 
-  // `window` is the Window this is part of; it outlives the part.
-  NativeWindow(Window& window, windowing::AnyWindowHandle handle,
-               std::unique_ptr<platform::PlatformWindow> platform_window);
+  NativeWindow(windowing::AnyWindowHandle handle, std::unique_ptr<platform::PlatformWindow> platform_window);
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
@@ -77,17 +65,21 @@ class NativeWindow {
   bool needs_present() const { return frame_state_->needs_present; }
   // Whether the window is the active one, as the platform last reported.
   bool active() const { return frame_state_->active; }
-  // Runs `callback(Window&, App&)` once, at the start of the next frame
-  // request; asks for no frame by itself.
-  void on_next_frame(NextFrameCallback callback);
+  // For the frame-request callback, which decides from it.
+  std::shared_ptr<const FrameState> shared_frame_state() const { return frame_state_; }
+  // A frame was drawn: it waits for the next frame request.
+  void frame_drawn() { frame_state_->needs_present = true; }
+  // Hands `scene` to the platform window; nothing waits to be presented then.
+  void present(const scene::Scene& scene);
+  void set_active(bool active) { frame_state_->active = active; }
+  // Input arrived at `now` (an active window presents again for a while).
+  void input_arrived(std::chrono::steady_clock::time_point now) { frame_state_->last_input_at = now; }
 
-  // ---- Observers of the window's own events ----
-  subscription::Subscription on_bounds_change(WindowObserver observer);
-  subscription::Subscription on_window_appearance_change(WindowObserver observer);
-  subscription::Subscription on_window_activation(WindowObserver observer);
-  // Takes the platform's current appearance and calls the appearance
-  // observers; it does not refresh.
-  void appearance_changed(app::App& app);
+  // ---- What the platform reports ----
+  // Takes the platform window's display.
+  void read_display();
+  // Takes the platform window's appearance.
+  void read_appearance() { appearance_ = platform_window_->appearance(); }
   windowing::WindowAppearance appearance() const { return appearance_; }
 
   // ---- The native window ----
@@ -117,43 +109,13 @@ class NativeWindow {
   void start_window_move() { platform_window_->start_window_move(); }
   void show_window_menu(geometry::Point<geometry::Pixels> position) { platform_window_->show_window_menu(position); }
 
- protected:
-  // What the frame-request callback reads without entering the
-  // application, shared between the window and that callback.
-  struct FrameState {
-    util::BorrowCell<std::vector<NextFrameCallback>> next_frame_callbacks;
-    bool needs_present = false;
-    bool active = false;
-    // The dispatcher's clock, so tests run on virtual time.
-    std::chrono::steady_clock::time_point last_input_at{};
-  };
-
-  // Registers the window's callbacks with the platform window; `invalidator`
-  // tells the frame requests whether the window is dirty.
-  void register_platform_callbacks(const app::WindowInvalidator& invalidator, app::App& app);
-  // Takes the platform window's display.
-  void read_display();
-  void call_bounds_observers(app::App& app);
-  void call_activation_observers(app::App& app);
-
+ private:
   std::unique_ptr<platform::PlatformWindow> platform_window_;
   std::shared_ptr<FrameState> frame_state_;
-
- private:
-  // Keyed by nothing (app::NoKey).
-  using WindowObservers = subscription::SubscriberSet<std::monostate, WindowObserver>;
-
-  static void request_frame(const app::WeakApp& weak, windowing::AnyWindowHandle handle, FrameState& state,
-                            const app::WindowInvalidator& invalidator, bool force);
-
-  Window& owner_;
   windowing::AnyWindowHandle handle_;
   std::optional<display::DisplayId> display_id_;
   windowing::WindowAppearance appearance_ = windowing::WindowAppearance::Light;
   std::optional<geometry::Pixels> client_inset_;
-  WindowObservers activation_observers_;
-  WindowObservers appearance_observers_;
-  WindowObservers bounds_observers_;
 };
 
 }  // namespace zuda::window

@@ -7,20 +7,20 @@
 // cache, the element id and the view being rendered; beside them the
 // viewport size, the hitbox counter, the window's text services, its sprite
 // atlas and the image frames painted into it. It writes into the window's
-// next frame and reads the native window's scale factor; the Window it is
-// part of is what the closures it runs receive.
+// next frame and reads the platform window's scale factor; it knows nothing
+// of the window around it.
 //
 // Code that only puts pixels into the frame (a style's box, a laid-out
 // line, a caret) takes a PaintContext. An element's own phases take the
-// whole Window: while they paint they also insert listeners, hitboxes and
-// element state, which are the other parts'.
+// whole window: while they paint they also insert listeners and element
+// state, which are the other parts'.
 //
 // Layout: elements ask for layout nodes while they request layout, the phase
 // machine asks to solve a root, and prepaint reads bounds, moved by the
 // current element offset (layout/layout_engine.h has the engine's rules).
-// While a root is solved the engine is out of the context, so the measure
-// closures of measured leaves can take the window; asking it for layout
-// meanwhile stops the program.
+// While a root is solved the engine is out of the context
+// (with_layout_engine_out), so the measure closures of measured leaves can
+// take the window; asking it for layout meanwhile stops the program.
 //
 // Painting: elements put pixels into the next frame's scene only through the
 // paint operations (paint_quad, paint_shadows, paint_underline,
@@ -32,6 +32,10 @@
 //
 // Scopes: each with_* (and paint_layer) pushes, runs its closure and pops,
 // also when the closure throws, so every stack is empty between draws.
+//
+// The draw: begin_draw and end_draw frame each draw; a deferred draw runs
+// under the stacks it was deferred with (restore_element_id_stack,
+// restore_text_styles) and clear_stacks empties them after.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +86,10 @@ namespace zuda::image {
 class RenderImage;  // image/render_image.h
 }
 
+namespace zuda::scene {
+class Scene;  // scene/scene.h
+}
+
 namespace zuda::window {
 
 struct Frame;  // window/frame.h
@@ -98,9 +106,9 @@ struct QuadParams {
 
 class PaintContext {
  public:
-  // `window` is the Window this is part of, `next_frame` its frame being
-  // built and `native` its native window; all three outlive the context.
-  PaintContext(Window& window, Frame& next_frame, const platform::PlatformWindow& native,
+  // `next_frame` is the window's frame being built and `native` its
+  // platform window; both outlive the context.
+  PaintContext(Frame& next_frame, const platform::PlatformWindow& native,
                std::shared_ptr<text_system::WindowTextSystem> text_system,
                std::shared_ptr<platform::PlatformAtlas> sprite_atlas, geometry::Size<geometry::Pixels> viewport_size);
   PaintContext(const PaintContext&) = delete;
@@ -114,8 +122,16 @@ class PaintContext {
   layout::LayoutId request_layout(const style::Style& style, std::optional<layout::LayoutId> child, app::App& app);
   // A leaf whose content size `measure` answers, in logical pixels.
   layout::LayoutId request_measured_layout(const style::Style& style, layout::MeasureFunction measure);
-  // Solves the layout under `root` for the available space.
-  void compute_layout(layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space, app::App& app);
+  // Runs `solve(LayoutEngine&)` with the engine out of the context, so what
+  // it calls back cannot ask for layout meanwhile; the engine comes back
+  // also when `solve` throws.
+  template <typename F>
+  void with_layout_engine_out(F&& solve) {
+    layout::LayoutEngine engine = std::move(layout_engine());
+    layout_engine_.reset();
+    const ScopeExit put_back{[&] { layout_engine_ = std::move(engine); }};
+    std::invoke(std::forward<F>(solve), engine);
+  }
   // The node's bounds in window coordinates: moved by the current element offset.
   geometry::Bounds<geometry::Pixels> layout_bounds(layout::LayoutId id);
   // Asks the scroll containers of the next prepaint to reveal `bounds`; a
@@ -171,6 +187,7 @@ class PaintContext {
   // ---- Content masks, hitboxes and layers ----
   // The size of the window's content area.
   geometry::Size<geometry::Pixels> viewport_size() const { return viewport_size_; }
+  void set_viewport_size(geometry::Size<geometry::Pixels> size) { viewport_size_ = size; }
   // `fraction` of the viewport's width (height), in pixels.
   geometry::Length vw(float fraction) const { return viewport_size_.width * fraction; }
   geometry::Length vh(float fraction) const { return viewport_size_.height * fraction; }
@@ -259,6 +276,8 @@ class PaintContext {
   // This window's text services (a new shared reference).
   std::shared_ptr<text_system::WindowTextSystem> text_system() const { return text_system_; }
   const std::shared_ptr<platform::PlatformAtlas>& sprite_atlas() const { return sprite_atlas_; }
+  // The line layouts of this window's text, which the frame's marks index.
+  line::LineBoxStateCache& line_box_state_cache() const { return text_system_->line_box_state_cache(); }
 
   // ---- Paint operations (window coordinates, logical pixels) ----
   void paint_quad(const QuadParams& quad);
@@ -299,28 +318,41 @@ class PaintContext {
   element::ElementIdStack& element_id_stack() { return element_id_stack_; }
   element::RenderedViewStack& rendered_view_stack() { return rendered_view_stack_; }
 
-  // Runs `f(const UniqueElementId&, Window&)` with `id` pushed on the
-  // element-id stack: the unique id is the whole stack, `id` last. For code
-  // that needs an identity no element carries; `f` must leave the stack as
-  // it found it.
+  // Runs `f(const UniqueElementId&)` with `id` pushed on the element-id
+  // stack: the unique id is the whole stack, `id` last. For code that needs
+  // an identity no element carries; `f` must leave the stack as it found it.
   template <typename F>
   decltype(auto) with_unique_element_id(element::ElementId id, F&& f) {
     return element_id_stack_.with_id(std::move(id), [&]() -> decltype(auto) {
       const element::UniqueElementId unique_id = element_id_stack_.unique_element_id();
-      return std::invoke(std::forward<F>(f), unique_id, window_);
+      return std::invoke(std::forward<F>(f), unique_id);
     });
   }
 
   // ---- Views being rendered ----
-  // Runs `f(Window&)` with `view` as the current view.
+  // Runs `f()` with `view` as the current view.
   template <typename F>
   decltype(auto) with_rendered_view(entity::EntityId view, F&& f) {
-    return rendered_view_stack_.with_view(view, [&]() -> decltype(auto) { return std::invoke(std::forward<F>(f), window_); });
+    return rendered_view_stack_.with_view(view, std::forward<F>(f));
   }
   // The innermost view being rendered; stops the program when there is none.
   entity::EntityId current_view() const;
 
- protected:
+  // ---- The draw around the elements ----
+  // A draw starts: an autoscroll asked for before it is dropped.
+  void begin_draw() { requested_autoscroll_.reset(); }
+  // A draw's elements are done: the layout and the frame's line layouts are finished.
+  void end_draw();
+  // A deferred draw runs under the element ids (text styles) in force where it was deferred.
+  void restore_element_id_stack(const element::ElementIdStack& stack) { element_id_stack_ = stack.clone(); }
+  void restore_text_styles(std::vector<style::TextStyleRefinement> styles) { text_style_stack_ = std::move(styles); }
+  // Empties the element-id and text-style stacks after the deferred draws.
+  void clear_stacks();
+  // Gives back to the atlas the image frames painted before whose image is gone,
+  // once `scene` (the frame just drawn) no longer shows them.
+  void release_gone_images(const scene::Scene& scene);
+
+ private:
   // Runs its closure when the scope ends, also by an exception.
   template <typename G>
   struct ScopeExit {
@@ -331,9 +363,6 @@ class PaintContext {
   // The engine, which is out of the context while a root is solved.
   layout::LayoutEngine& layout_engine();
 
-  // What the window's draw sets up and takes down around the elements: it
-  // restores the stacks of a deferred draw, resizes the viewport, and gives
-  // back the image frames nothing holds any more.
   geometry::Pixels rem_size_{16.0f};
   geometry::Size<geometry::Pixels> viewport_size_{};
   std::vector<style::TextStyleRefinement> text_style_stack_;
@@ -344,15 +373,12 @@ class PaintContext {
   // The image frames paint_image placed in the atlas; given back after a draw once their image is gone.
   ImageTiles image_tiles_;
   std::optional<geometry::Bounds<geometry::Pixels>> requested_autoscroll_;
-
- private:
   // Opens a scene layer over the visible part of `bounds`; false when none is visible.
   bool push_layer(const geometry::Bounds<geometry::Pixels>& bounds);
   void pop_layer();
   // The atlas tile of a glyph or an emoji, rasterised on a miss.
   xstd::Result<scene::AtlasTile> glyph_tile(const gplyph::RenderGlyphParams& params);
 
-  Window& window_;
   Frame& next_frame_;
   const platform::PlatformWindow& native_;
   std::optional<layout::LayoutEngine> layout_engine_{std::in_place};

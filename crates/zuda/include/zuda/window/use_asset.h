@@ -27,7 +27,7 @@ std::optional<typename A::Output> Window::use_asset(const typename A::Source& so
   if (std::optional<typename A::Output> output = task.poll(&waiter, future::Waker::noop())) return output;
   task.forget(&waiter);
   if (created) {
-    const std::optional<entity::EntityId> view = rendered_view_stack_.current();
+    const std::optional<entity::EntityId> view = rendered_view_stack().current();
     if (!view) xlog::fatal("use_asset needs a view being drawn");
     app.spawn([task = std::move(task), view = *view, window = handle()](app::WeakApp weak_app) -> future::Future<void> {
        (void)co_await task;

@@ -5,10 +5,11 @@
 // AppManager::update_window (or WeakApp::update_window) through its handle,
 // so a closed window is reported instead of touched.
 //
-// A window is composed of four parts, each in a header of its own that says
-// what it holds; their operations are the window's:
-//   - NativeWindow (native_window.h): the platform window, its callbacks and
-//     the frame requests; the observers of the window's own events.
+// A window is composed of four parts, each a member in a header of its own
+// that says what it holds; the window offers their operations as its own,
+// forwarding to the part:
+//   - NativeWindow (native_window.h): the platform window and the state the
+//     frame requests decide by.
 //   - PaintContext (paint_context.h): layout, the paint operations and the
 //     scoped stacks of the element walk (offset, rem size, content mask,
 //     opacity, text style, image cache, element id, view being rendered).
@@ -16,8 +17,12 @@
 //     frame to the next, state entities included.
 //   - InputDispatcher (input_dispatcher.h): the platform's input, the key and
 //     mouse paths, pending key sequences and action dispatch.
-// This header holds what the parts share: the two frames, the root view, the
-// focus, the invalidator, and the draw that ties them together.
+// No part knows the window or another part: each keeps its state private
+// and is handed what it needs. The window holds what they share: the two
+// frames, the root view, the focus, the invalidator; it routes the platform
+// window's callbacks (window_callbacks.cpp), calls the observers of its own
+// events and runs the draw that ties the parts together. Code that only
+// paints takes the paint context (paint_context()), not the window.
 //
 // Lifecycle: created by AppManager::new_window (root view built, first frame
 // drawn, then stored); Window::remove marks it, and the next window flush
@@ -71,6 +76,7 @@
 #include "zuda/prompt/prompt_handle.h"
 #include "zuda/subscription/subscriber_set.h"
 #include "zuda/tooltip/tooltip.h"
+#include "zuda/util/borrow_cell.h"
 #include "zuda/util/small_vec.h"
 #include "zuda/window/element_state_store.h"
 #include "zuda/window/frame.h"
@@ -86,8 +92,17 @@ class PromptBuilder;  // prompt_builder.h
 
 namespace zuda::window {
 
-class Window : public NativeWindow, public PaintContext, public ElementStateStore, public InputDispatcher {
+class Window {
  public:
+  using NextFrameCallback = std::move_only_function<void(Window&, app::App&)>;
+  // `observer(Window&, App&)` returns whether it stays. Each is called from
+  // the next change on (it is active at once) until its subscription is
+  // dropped: bounds (size, position or display), appearance, activation
+  // (after the new state is recorded).
+  using WindowObserver = std::move_only_function<bool(Window&, app::App&)>;
+  using KeystrokeObserver = InputDispatcher::KeystrokeObserver;
+  using PendingInputObserver = InputDispatcher::PendingInputObserver;
+
   // Opens the native window and registers its callbacks; the root view is
   // built and the first frame drawn by AppManager::new_window.
   static xstd::Result<std::unique_ptr<Window>> create(windowing::AnyWindowHandle handle, const WindowBuilder& builder,
@@ -100,6 +115,11 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
+
+  // ---- The parts ----
+  // What code that only lays out and paints takes (a style's box, a line, a caret).
+  PaintContext& paint_context() { return paint_; }
+  const PaintContext& paint_context() const { return paint_; }
 
   // ---- The root view ----
   const std::optional<element::AnyView>& root_view() const { return root_view_; }
@@ -174,6 +194,11 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   void on_root_action(xstd::TypeId action_type, dispatch::ActionListener listener);
   void on_key_event(dispatch::KeyListener listener);
   void on_modifiers_changed(dispatch::ModifiersChangedListener listener);
+  // While painting: registers the text input handler of the element that
+  // holds `handle`, when `handle` is focused here (else it is dropped). The
+  // last one registered in a frame receives the input method's calls.
+  void handle_input(const focus::FocusHandle& handle, std::unique_ptr<input::InputHandler> handler,
+                    const app::App& app);
 
   // ---- Output reuse and rollback (frame.h: marks) ----
   // Where the next frame's prepaint (paint) lists stand now.
@@ -224,6 +249,8 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   bool is_focused(focus::FocusId id) const { return focused_ == id; }
   bool focus_enabled() const { return focus_enabled_; }
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
+  // The rendered frame's node of the focus, else the root.
+  dispatch::NodeIndex focused_node() const { return node_for_focus(focused_); }
   // Tab and Shift-Tab: the tab stop after (before) the focused one in the
   // rendered frame, wrapping around; nothing when there is none.
   void focus_next();
@@ -264,11 +291,264 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   void remove() { removed_ = true; }
   bool removed() const { return removed_; }
 
- private:
-  // The parts reach the window's shared state through the window.
-  friend class NativeWindow;
-  friend class InputDispatcher;
+  // ---- The native window (NativeWindow) ----
+  windowing::AnyWindowHandle handle() const { return native_.handle(); }
+  windowing::WindowId window_id() const { return native_.window_id(); }
+  // The display showing the window, if any.
+  std::optional<display::DisplayId> display_id() const { return native_.display_id(); }
+  platform::PlatformWindow& platform_window() { return native_.platform_window(); }
+  const platform::PlatformWindow& platform_window() const { return native_.platform_window(); }
+  // The last drawn frame has not been handed to the platform window yet.
+  bool needs_present() const { return native_.needs_present(); }
+  // Whether the window is the active one, as the platform last reported.
+  bool active() const { return native_.active(); }
+  // Runs `callback(Window&, App&)` once, at the start of the next frame
+  // request; asks for no frame by itself.
+  void on_next_frame(NextFrameCallback callback);
+  subscription::Subscription on_bounds_change(WindowObserver observer);
+  subscription::Subscription on_window_appearance_change(WindowObserver observer);
+  subscription::Subscription on_window_activation(WindowObserver observer);
+  // Takes the platform's current appearance and calls the appearance
+  // observers; it does not refresh.
+  void appearance_changed(app::App& app);
+  windowing::WindowAppearance appearance() const { return native_.appearance(); }
+  windowing::WindowBounds window_bounds() const { return native_.window_bounds(); }
+  bool is_fullscreen() const { return native_.is_fullscreen(); }
+  std::optional<geometry::Pixels> client_inset() const { return native_.client_inset(); }
+  void set_client_inset(geometry::Pixels inset) { native_.set_client_inset(inset); }
+  bool is_maximized() const { return native_.is_maximized(); }
+  windowing::PlatformStyle platform_style() const { return native_.platform_style(); }
+  geometry::Point<geometry::Pixels> origin() const { return native_.origin(); }
+  void set_origin(geometry::Point<geometry::Pixels> origin) { native_.set_origin(origin); }
+  void titlebar_double_click() { native_.titlebar_double_click(); }
+  void activate_window() { native_.activate_window(); }
+  void hide_window() { native_.hide_window(); }
+  void start_window_move() { native_.start_window_move(); }
+  void show_window_menu(geometry::Point<geometry::Pixels> position) { native_.show_window_menu(position); }
 
+  // ---- Layout and paint (PaintContext) ----
+  float scale_factor() const { return paint_.scale_factor(); }
+  layout::LayoutId request_layout(const style::Style& style, std::span<const layout::LayoutId> children, app::App& app) {
+    return paint_.request_layout(style, children, app);
+  }
+  layout::LayoutId request_layout(const style::Style& style, std::optional<layout::LayoutId> child, app::App& app) {
+    return paint_.request_layout(style, child, app);
+  }
+  layout::LayoutId request_measured_layout(const style::Style& style, layout::MeasureFunction measure) {
+    return paint_.request_measured_layout(style, std::move(measure));
+  }
+  // Solves the layout under `root` for the available space; the measure
+  // closures of measured leaves receive this window.
+  void compute_layout(layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space, app::App& app);
+  geometry::Bounds<geometry::Pixels> layout_bounds(layout::LayoutId id) { return paint_.layout_bounds(id); }
+  void request_autoscroll(geometry::Bounds<geometry::Pixels> bounds) { paint_.request_autoscroll(bounds); }
+  const std::optional<geometry::Bounds<geometry::Pixels>>& requested_autoscroll() const {
+    return paint_.requested_autoscroll();
+  }
+  std::optional<geometry::Bounds<geometry::Pixels>> take_autoscroll() { return paint_.take_autoscroll(); }
+  geometry::Point<geometry::Pixels> element_offset() const { return paint_.element_offset(); }
+  template <typename F>
+  decltype(auto) with_element_offset(geometry::Point<geometry::Pixels> offset, F&& f) {
+    return paint_.with_element_offset(offset, std::forward<F>(f));
+  }
+  template <typename F>
+  decltype(auto) with_absolute_element_offset(geometry::Point<geometry::Pixels> offset, F&& f) {
+    return paint_.with_absolute_element_offset(offset, std::forward<F>(f));
+  }
+  void push_absolute_element_offset(geometry::Point<geometry::Pixels> offset) {
+    paint_.push_absolute_element_offset(offset);
+  }
+  void pop_element_offset() { paint_.pop_element_offset(); }
+  geometry::Pixels rem_size() const { return paint_.rem_size(); }
+  geometry::Pixels root_rem_size() const { return paint_.root_rem_size(); }
+  void set_rem_size(geometry::Pixels rem_size) { paint_.set_rem_size(rem_size); }
+  template <typename F>
+  decltype(auto) with_rem_size(std::optional<geometry::Pixels> rem_size, F&& f) {
+    return paint_.with_rem_size(rem_size, std::forward<F>(f));
+  }
+  geometry::Size<geometry::Pixels> viewport_size() const { return paint_.viewport_size(); }
+  geometry::Length vw(float fraction) const { return paint_.vw(fraction); }
+  geometry::Length vh(float fraction) const { return paint_.vh(fraction); }
+  hitbox::ContentMask content_mask() const { return paint_.content_mask(); }
+  template <typename F>
+  decltype(auto) with_content_mask(std::optional<hitbox::ContentMask> mask, F&& f) {
+    return paint_.with_content_mask(std::move(mask), std::forward<F>(f));
+  }
+  hitbox::Hitbox insert_hitbox(const geometry::Bounds<geometry::Pixels>& bounds, hitbox::HitboxBehavior behavior,
+                               const element::UniqueElementId* inserted_by = nullptr) {
+    return paint_.insert_hitbox(bounds, behavior, inserted_by);
+  }
+  template <typename F>
+  decltype(auto) without_hit_testing(F&& f) {
+    return paint_.without_hit_testing(std::forward<F>(f));
+  }
+  template <typename F>
+  decltype(auto) paint_layer(const geometry::Bounds<geometry::Pixels>& bounds, F&& f) {
+    return paint_.paint_layer(bounds, std::forward<F>(f));
+  }
+  float element_opacity() const { return paint_.element_opacity(); }
+  template <typename F>
+  decltype(auto) with_element_opacity(std::optional<float> opacity, F&& f) {
+    return paint_.with_element_opacity(opacity, std::forward<F>(f));
+  }
+  const image::AnyImageCache* image_cache() const { return paint_.image_cache(); }
+  template <typename F>
+  decltype(auto) with_image_cache(std::optional<image::AnyImageCache> cache, F&& f) {
+    return paint_.with_image_cache(std::move(cache), std::forward<F>(f));
+  }
+  style::TextStyle text_style() const { return paint_.text_style(); }
+  template <typename F>
+  decltype(auto) with_text_style(std::optional<style::TextStyleRefinement> refinement, F&& f) {
+    return paint_.with_text_style(std::move(refinement), std::forward<F>(f));
+  }
+  std::span<const style::TextStyleRefinement> text_style_stack() const { return paint_.text_style_stack(); }
+  geometry::Pixels line_height() const { return paint_.line_height(); }
+  std::shared_ptr<text_system::WindowTextSystem> text_system() const { return paint_.text_system(); }
+  const std::shared_ptr<platform::PlatformAtlas>& sprite_atlas() const { return paint_.sprite_atlas(); }
+  void paint_quad(const QuadParams& quad) { paint_.paint_quad(quad); }
+  void paint_shadows(const geometry::Bounds<geometry::Pixels>& bounds,
+                     const geometry::Corners<geometry::Pixels>& corner_radii, std::span<const style::BoxShadow> shadows) {
+    paint_.paint_shadows(bounds, corner_radii, shadows);
+  }
+  void paint_underline(geometry::Point<geometry::Pixels> origin, geometry::Pixels width,
+                       const style::UnderlineStyle& style) {
+    paint_.paint_underline(origin, width, style);
+  }
+  void paint_strikethrough(geometry::Point<geometry::Pixels> origin, geometry::Pixels width,
+                           const style::StrikethroughStyle& style) {
+    paint_.paint_strikethrough(origin, width, style);
+  }
+  xstd::Result<void> paint_glyph(geometry::Point<geometry::Pixels> origin, font::FontId font_id,
+                                 gplyph::GlyphId glyph_id, geometry::Pixels font_size, color::Hsla color) {
+    return paint_.paint_glyph(origin, font_id, glyph_id, font_size, color);
+  }
+  xstd::Result<void> paint_emoji(geometry::Point<geometry::Pixels> origin, font::FontId font_id,
+                                 gplyph::GlyphId glyph_id, geometry::Pixels font_size) {
+    return paint_.paint_emoji(origin, font_id, glyph_id, font_size);
+  }
+  xstd::Result<void> paint_svg(const geometry::Bounds<geometry::Pixels>& bounds, xstd::SharedString path,
+                               scene::Transformation transformation, color::Hsla color, app::App& app) {
+    return paint_.paint_svg(bounds, std::move(path), transformation, color, app);
+  }
+  xstd::Result<void> paint_image(const geometry::Bounds<geometry::Pixels>& bounds,
+                                 const geometry::Corners<geometry::Pixels>& corner_radii,
+                                 const image::RenderImage& image, std::size_t frame_index, bool grayscale) {
+    return paint_.paint_image(bounds, corner_radii, image, frame_index, grayscale);
+  }
+  void defer_draw(element::AnyElement element, geometry::Point<geometry::Pixels> absolute_offset,
+                  std::size_t priority) {
+    paint_.defer_draw(std::move(element), absolute_offset, priority);
+  }
+  element::ElementIdStack& element_id_stack() { return paint_.element_id_stack(); }
+  element::RenderedViewStack& rendered_view_stack() { return paint_.rendered_view_stack(); }
+  // Runs `f(const UniqueElementId&, Window&)` with `id` pushed on the
+  // element-id stack (PaintContext::with_unique_element_id).
+  template <typename F>
+  decltype(auto) with_unique_element_id(element::ElementId id, F&& f) {
+    return paint_.with_unique_element_id(std::move(id), [&](const element::UniqueElementId& unique_id) -> decltype(auto) {
+      return std::invoke(std::forward<F>(f), unique_id, *this);
+    });
+  }
+  // Runs `f(Window&)` with `view` as the current view.
+  template <typename F>
+  decltype(auto) with_rendered_view(entity::EntityId view, F&& f) {
+    return paint_.with_rendered_view(view, [&]() -> decltype(auto) { return std::invoke(std::forward<F>(f), *this); });
+  }
+  entity::EntityId current_view() const { return paint_.current_view(); }
+
+  // ---- Element state (ElementStateStore) ----
+  // `f(std::optional<S> previous, Window&) -> std::pair<R, S>`
+  // (ElementStateStore::with_element_state).
+  template <typename S, typename F>
+  auto with_element_state(const element::UniqueElementId& id, F&& f) {
+    return states_.with_element_state<S>(
+        id, [&](std::optional<S> previous) { return std::invoke(std::forward<F>(f), std::move(previous), *this); });
+  }
+  // `f(std::optional<std::optional<S>>, Window&) -> std::pair<R, std::optional<S>>`.
+  template <typename S, typename F>
+  auto with_optional_element_state(const element::UniqueElementId* id, F&& f) {
+    return states_.with_optional_element_state<S>(id, [&](std::optional<std::optional<S>> previous) {
+      return std::invoke(std::forward<F>(f), std::move(previous), *this);
+    });
+  }
+  template <typename S, typename F>
+  void for_each_state_used(std::size_t start, std::size_t end, F&& f) {
+    states_.for_each_state_used<S>(start, end, std::forward<F>(f));
+  }
+  // An entity kept as the element state of `id` under the current view
+  // (ElementStateStore::state_entity); stops the program when no view is
+  // rendering.
+  template <typename T, typename Build>
+  entity::Entity<T> on_new_unique_element_state_entity(element::ElementId id, app::App& app, Build&& build) {
+    const entity::EntityId view = paint_.current_view();
+    return paint_.with_unique_element_id(std::move(id), [&](const element::UniqueElementId& unique_id) {
+      return states_.state_entity<T>(unique_id, view, app, std::forward<Build>(build));
+    });
+  }
+  // The same, made from `initial`.
+  template <typename T>
+  entity::Entity<T> new_unique_element_state_entity(element::ElementId id, T initial, app::App& app) {
+    return on_new_unique_element_state_entity<T>(std::move(id), app,
+                                                 [&initial](entity::Context<T>&) { return std::move(initial); });
+  }
+
+  // ---- Input (InputDispatcher) ----
+  geometry::Point<geometry::Pixels> mouse_position() const { return input_.mouse_position(); }
+  keyboard::Modifiers modifiers() const { return input_.modifiers(); }
+  bool capslock() const { return input_.capslock(); }
+  bool last_input_keyboard() const { return input_.last_input_keyboard(); }
+  const hitbox::MouseHitTest& mouse_hit_test() const { return input_.mouse_hit_test(); }
+  DispatchEventResult dispatch_event(platform::PlatformInput event, app::App& app);
+  void replay_pending_input(dispatch::Replays replays, app::App& app) {
+    input_.replay_pending_input(std::move(replays), *this, app);
+  }
+  // The pending keystrokes' timer ran out.
+  void replay_timed_out_input(app::App& app) { input_.replay_timed_out_input(*this, app); }
+  std::optional<PendingInput>& pending_input() { return input_.pending_input(); }
+  void prevent_default() { input_.prevent_default(); }
+  bool default_prevented() const { return input_.default_prevented(); }
+  subscription::Subscription observe_keystrokes(KeystrokeObserver observer) {
+    return input_.observe_keystrokes(std::move(observer));
+  }
+  subscription::Subscription observe_pending_input(PendingInputObserver observer) {
+    return input_.observe_pending_input(std::move(observer));
+  }
+  template <typename E, typename F>
+  void on_mouse_event(F listener) {
+    input_.on_mouse_event<E>(std::move(listener));
+  }
+  void on_any_mouse_event(dispatch::MouseListener listener) { input_.on_any_mouse_event(std::move(listener)); }
+  void set_cursor_style(style::CursorStyle style, const hitbox::Hitbox& hitbox) { input_.set_cursor_style(style, hitbox); }
+  void set_window_cursor_style(style::CursorStyle style) { input_.set_window_cursor_style(style); }
+  void insert_window_control_hitbox(windowing::WindowControlArea area, const hitbox::Hitbox& hitbox) {
+    input_.insert_window_control_hitbox(area, hitbox);
+  }
+  std::optional<windowing::WindowControlArea> hit_test_window_control() const {
+    return input_.hit_test_window_control();
+  }
+  tooltip::TooltipId request_tooltip(tooltip::AnyTooltip tooltip) { return input_.request_tooltip(std::move(tooltip)); }
+  void dispatch_action_on_node(dispatch::NodeIndex node, const action::Action& action, app::App& app) {
+    input_.dispatch_action_on_node(node, action, *this, app);
+  }
+  // Dispatches the action to the focused node when the effect flush reaches it.
+  void dispatch_action(action::BoxedAction action, app::App& app);
+  // Whether a listener on the focused node's path handles the action.
+  bool action_available(const action::Action& action) const;
+
+  // Keyed by nothing (app::NoKey).
+  using WindowObservers = subscription::SubscriberSet<std::monostate, WindowObserver>;
+
+ private:
+  using NextFrameCallbacks = util::BorrowCell<std::vector<NextFrameCallback>>;
+
+  // Routes the platform window's callbacks into this window (window_callbacks.cpp).
+  void register_platform_callbacks(app::App& app);
+  // The platform's frame request: decides from `state` alone, then enters
+  // the application once for the next-frame callbacks and the frame.
+  static void request_frame(const app::WeakApp& weak, windowing::AnyWindowHandle handle,
+                            const NativeWindow::FrameState& state, NextFrameCallbacks& next_frame_callbacks,
+                            const app::WindowInvalidator& invalidator, bool force);
+  void call_observers(WindowObservers& observers, app::App& app);
   // The body of the activation callback.
   void active_status_changed(bool active, app::App& app);
   [[noreturn]] static void root_not_window_root();
@@ -293,11 +573,14 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
 
   // The rendered frame's node of `focus`, else the root.
   dispatch::NodeIndex node_for_focus(std::optional<focus::FocusId> focus) const;
-  dispatch::NodeIndex focused_node() const { return node_for_focus(focused_); }
 
   // The parts hold references to these two; a draw swaps their contents.
   Frame rendered_frame_;
   Frame next_frame_;
+  NativeWindow native_;
+  PaintContext paint_;
+  ElementStateStore states_;
+  InputDispatcher input_;
   std::optional<element::AnyView> root_view_;
   app::WindowInvalidator invalidator_;
   bool refreshing_ = false;
@@ -314,6 +597,11 @@ class Window : public NativeWindow, public PaintContext, public ElementStateStor
   // The views among the notified entities, each of which is dirty.
   entity::EntityIdSet notified_views_;
   std::optional<tooltip::TooltipBounds> shown_tooltip_bounds_;
+  // Shared with the frame-request callback, which runs them.
+  std::shared_ptr<NextFrameCallbacks> next_frame_callbacks_ = std::make_shared<NextFrameCallbacks>();
+  WindowObservers activation_observers_;
+  WindowObservers appearance_observers_;
+  WindowObservers bounds_observers_;
   // Keyed by nothing (app::NoKey).
   subscription::SubscriberSet<std::monostate, FocusListener> focus_listeners_;
   subscription::SubscriberSet<std::monostate, FocusLostListener> focus_lost_listeners_;
