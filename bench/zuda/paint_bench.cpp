@@ -67,8 +67,9 @@ void BM_PaintFrame(benchmark::State& state) {
         card.paint(bounds, window.paint_context(), [] {});
       }
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        benchmark::DoNotOptimize(lines[i].paint(zuda::style::TextAlign::Left, std::nullopt, std::nullopt, window,
-                                                {px(0), px(static_cast<float>(i) * 3.5f)}, px(1000)));
+        benchmark::DoNotOptimize(lines[i].paint(zuda::style::TextAlign::Left, std::nullopt, std::nullopt,
+                                                window.paint_context(), {px(0), px(static_cast<float>(i) * 3.5f)},
+                                                px(1000)));
       }
       window.next_frame().scene.finish();
     }
