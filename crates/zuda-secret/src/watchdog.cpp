@@ -74,7 +74,10 @@ void Watchdog::watch(std::stop_token stop) {
         end_current();
         continue;
       }
-      changed_.wait_until(lock, stop, deadline_, another_started);
+      // A copy: the wait reads its deadline with mutex_ released, while
+      // start() may move deadline_ for the next wait.
+      const Clock::time_point until = deadline_;
+      changed_.wait_until(lock, stop, until, another_started);
     } else {
       changed_.wait(lock, stop, another_started);
     }
