@@ -28,6 +28,13 @@ bool same_link(const zuda::element::SpanLink& a, const zuda::element::SpanLink& 
   return std::string_view(a.url) == std::string_view(b.url) && a.utf8_range == b.utf8_range;
 }
 
+// The selection's Markdown source, markup included; none for a caret.
+std::optional<xstd::SharedString> selected_source(const RichTextState& state, const RichTextLayout& layout) {
+  const std::optional<xstd::Range> range = state.text_selection.utf8_range();
+  if (!range || range->empty()) return std::nullopt;
+  return layout.text_from_rich_text_utf8_range(std::string_view(state.text), *range);
+}
+
 }  // namespace
 
 RichTextState::RichTextState(xstd::SharedString text, SharedRichTextMarkups markups, zuda::app::App& app)
@@ -148,22 +155,19 @@ bool RichTextState::on_mouse_up(const zuda::mouse::MouseUpEvent& event, zuda::di
   text_selection.set_pending_(false);
   // The finished selection becomes the primary selection, as X11 programs
   // make it; a bare caret leaves it to whoever selected last.
-  if (const std::optional<xstd::Range> range = text_selection.utf8_range(); range && !range->empty()) {
-    const xstd::SharedString selected = layout.text_from_rich_text_utf8_range(std::string_view(text), *range);
-    if (!selected.empty()) {
-      app.write_to_primary(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(selected))));
-    }
+  const std::optional<xstd::SharedString> selected = selected_source(*this, layout);
+  if (selected && !selected->empty()) {
+    app.write_to_primary(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(*selected))));
   }
   return true;
 }
 
 void RichTextState::copy(const RichTextLayout& layout, zuda::app::App& app) const {
-  const std::optional<xstd::Range> range = text_selection.utf8_range();
+  const std::optional<xstd::SharedString> copied = selected_source(*this, layout);
   // A caret selects nothing: the clipboard keeps what it holds.
-  if (!range || range->empty()) return;
-  const xstd::SharedString copied = layout.text_from_rich_text_utf8_range(std::string_view(text), *range);
-  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(copied));
-  app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(copied))));
+  if (!copied) return;
+  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(*copied));
+  app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(*copied))));
 }
 
 void RichTextState::copy_rich_text(const RichTextLayout& layout, zuda::app::App& app) const {

@@ -793,18 +793,22 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
     cx.notify();
   }
 
+  // The stored text in `range` (clamped to the text), for the clipboard or
+  // the primary selection; none in a masked input, whose text never leaves.
+  std::optional<std::string> stored_text_in(xstd::Range range) const {
+    auto state = state_ref();
+    if (state->masked) return std::nullopt;
+    const std::string_view text(state->text);
+    const xstd::Range clamped = detail::clamp_range(text, range);
+    return std::string(text.substr(clamped.start, clamped.size()));
+  }
+
   // A selection, as it is made, becomes the primary selection, as X11
   // programs do; a masked input's never does.
   void publish_primary(Cx& cx) {
     const std::optional<xstd::Range> selected = this->text_selection_utf8_range();
     if (!selected || selected->size() == 0) return;
-    std::optional<std::string> text = [&]() -> std::optional<std::string> {
-      auto state = state_ref();
-      if (state->masked) return std::nullopt;
-      const std::string_view all(state->text);
-      const xstd::Range range = detail::clamp_range(all, *selected);
-      return std::string(all.substr(range.start, range.size()));
-    }();
+    std::optional<std::string> text = stored_text_in(*selected);
     if (text && !text->empty()) cx.app().write_to_primary(zuda::clipboard::ClipboardItem::new_string(std::move(*text)));
   }
 
@@ -812,13 +816,7 @@ class TextInputLike : public xsystem::xtext::TextCursorParental<Self>,
   // written) without a selection or in a masked input.
   bool copy_selection(std::optional<xstd::Range> selected, Cx& cx) {
     if (!selected) return false;
-    std::optional<std::string> copied = [&]() -> std::optional<std::string> {
-      auto state = state_ref();
-      if (state->masked) return std::nullopt;
-      const std::string_view text(state->text);
-      const xstd::Range range = detail::clamp_range(text, *selected);
-      return std::string(text.substr(range.start, range.size()));
-    }();
+    std::optional<std::string> copied = stored_text_in(*selected);
     if (!copied) return false;
     cx.app().write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::move(*copied)));
     return true;
