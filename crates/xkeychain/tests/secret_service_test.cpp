@@ -189,6 +189,61 @@ TEST_F(SecretServiceStore, APromptWaitingWhenTheServiceGoesIsGivenUp) {
   EXPECT_FALSE(await(std::move(made_after)).has_value());
 }
 
+// A keyring without a default collection: storing a key creates one, and the
+// service asks the user for its password. However that prompt ends, the save
+// fails saying why, nothing is stored, and the keys not saved still read as
+// none.
+struct Creation {
+  std::string_view name;
+  std::function<std::shared_ptr<void>()> prompter;
+  std::string_view reason;
+};
+
+void PrintTo(const Creation& creation, std::ostream* out) { *out << creation.name; }
+
+class NoDefaultCollection : public SecretServiceStore, public ::testing::WithParamInterface<Creation> {};
+
+TEST_P(NoDefaultCollection, SavingAKeyFailsSayingWhyTheCollectionWasNotCreated) {
+  zuda_secret::testing::delete_default_collection();
+  const std::shared_ptr<void> prompter = GetParam().prompter();
+  zuda_secret::testing::use_secret_service(*f.platform, kSmallBounds);
+
+  const auto saved = save(kUrl, "sk-NO-COLLECTION");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message(), "creating password failed: " + std::string(GetParam().reason));
+  EXPECT_THAT(zuda_secret::testing::items_of(kItemKey), IsEmpty());
+  EXPECT_EQ(read(kUrl), (xstd::Result<std::optional<Credentials>>(std::nullopt)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NoDefaultCollection,
+    ::testing::Values(
+        // Without a prompter in the session the service dismisses the prompt
+        // itself, as a user declining it.
+        Creation{"PromptDeclined", [] { return std::shared_ptr<void>(); }, "the keyring has no default collection"},
+        Creation{"PromptUnanswered",
+                 [] { return std::shared_ptr<void>(std::make_shared<zuda_secret::testing::UnansweredPrompts>()); },
+                 "the keyring has no default collection and the prompt creating one was not answered within 300 "
+                 "milliseconds"}),
+    [](const ::testing::TestParamInfo<Creation>& info) { return std::string(info.param.name); });
+
+TEST_F(SecretServiceStore, APromptCreatingTheDefaultCollectionWhenTheServiceGoesIsGivenUp) {
+  zuda_secret::testing::delete_default_collection();
+  zuda_secret::testing::UnansweredPrompts prompts;
+  zuda_secret::testing::use_secret_service(*f.platform, {std::chrono::hours(1), std::chrono::hours(1)});
+  auto waiting = f.update([](zuda::App& app) {
+    return app.global<Keychain>().create_or_update(app, xstd::SharedString(kUrl), "Bearer",
+                                                   xstd::SharedString(std::string_view("sk-CLOSING")));
+  });
+
+  zuda_secret::testing::use_secret_service(*f.platform);
+  const auto saved = await(std::move(waiting));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message(),
+            "creating password failed: the keyring has no default collection and the program closed before one was "
+            "created");
+}
+
 TEST_F(SecretServiceStore, CallsMadeBeforeTheServiceGoesStillTakeEffect) {
   f.update([](zuda::App& app) {
     for (const char* key : {"sk-1", "sk-2", "sk-3", "sk-4", "sk-last"}) {

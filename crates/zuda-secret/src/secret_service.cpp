@@ -13,7 +13,7 @@
 
 #include "call_thread.h"
 #include "glib_handles.h"
-#include "unlock.h"
+#include "prompt.h"
 #include "watchdog.h"
 #include "xlog/xlog.h"
 
@@ -79,6 +79,13 @@ class Reach : public std::enable_shared_from_this<Reach> {
  public:
   explicit Reach(SecretServiceBounds bounds) : bounds_(bounds), watchdog_(bounds.reply, bounds.prompt) {}
 
+  // What a wait waits for, which its bound and the failure past it name.
+  enum class Awaited {
+    Reply,     // the service's answer to a call
+    Unlock,    // the user's answer to an unlock prompt
+    Creation,  // the user's answer to the prompt creating the default collection
+  };
+
   // A call's place in line, which it shows when it reaches for the service,
   // and through which it waits.
   class Ticket {
@@ -88,12 +95,12 @@ class Reach : public std::enable_shared_from_this<Reach> {
     xstd::Result<GObjectPtr<::SecretService>> connect(std::string_view step) const {
       return reach_->connect(number_, step);
     }
-    // Runs `call(cancellable, &error)`, a libsecret call that fails by
-    // setting its error, within the bound of `kind`. Past it the call fails
-    // naming what did not come, as do the calls made before.
+    // Runs `call(cancellable, &error)`, a call that fails by setting its
+    // error and never prompts, within the reply's bound. Past it the call
+    // fails naming what did not come, as do the calls made before.
     template <typename Call>
-    xstd::Result<void> wait(std::string_view step, Watchdog::Kind kind, Call&& call) const {
-      return reach_->wait(step, kind, std::forward<Call>(call));
+    xstd::Result<void> wait(std::string_view step, Call&& call) const {
+      return reach_->wait(step, Awaited::Reply, std::forward<Call>(call));
     }
 
     // Unlocks the objects at `paths`, prompting where the service asks to,
@@ -101,10 +108,22 @@ class Reach : public std::enable_shared_from_this<Reach> {
     xstd::Result<std::vector<std::string>> unlock(std::string_view step, ::SecretService* service,
                                                   const std::vector<std::string>& paths) const {
       std::vector<std::string> unlocked;
-      XTRY(wait(step, Watchdog::Kind::Prompt, [&](GCancellable* cancellable, GError** error) {
+      XTRY(reach_->wait(step, Awaited::Unlock, [&](GCancellable* cancellable, GError** error) {
         unlocked = detail::unlock(service, paths, cancellable, error, reach_->bounds_.reply);
       }));
       return unlocked;
+    }
+
+    // Creates the default collection, prompting for its password where the
+    // service asks to, within the prompt's bound; its path, empty when the
+    // user declined.
+    xstd::Result<std::string> create_default_collection(std::string_view step, ::SecretService* service) const {
+      std::string created;
+      XTRY(reach_->wait(step, Awaited::Creation, [&](GCancellable* cancellable, GError** error) {
+        created = detail::create_collection(service, "Default keyring", SECRET_COLLECTION_DEFAULT, cancellable, error,
+                                            reach_->bounds_.reply);
+      }));
+      return created;
     }
 
    private:
@@ -120,7 +139,7 @@ class Reach : public std::enable_shared_from_this<Reach> {
   xstd::Result<GObjectPtr<::SecretService>> connect(std::uint64_t call, std::string_view step) {
     if (call <= failed_through_) return std::unexpected(xstd::Error(std::string(step) + failure_));
     GObjectPtr<::SecretService> service;
-    const xstd::Result<void> reached = wait(step, Watchdog::Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+    const xstd::Result<void> reached = wait(step, Awaited::Reply, [&](GCancellable* cancellable, GError** error) {
       service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, error));
     });
     // Not reached: the calls waiting would fail alike.
@@ -129,28 +148,32 @@ class Reach : public std::enable_shared_from_this<Reach> {
   }
 
   template <typename Call>
-  xstd::Result<void> wait(std::string_view step, Watchdog::Kind kind, Call&& call) {
-    const Watchdog::Wait waiting = watchdog_.start(kind);
+  xstd::Result<void> wait(std::string_view step, Awaited awaited, Call&& call) {
+    const Watchdog::Wait waiting =
+        watchdog_.start(awaited == Awaited::Reply ? Watchdog::Kind::Reply : Watchdog::Kind::Prompt);
     GError* error = nullptr;
     std::forward<Call>(call)(waiting.cancellable(), &error);
     if (!error) return {};
     if (waiting.ended_by_watchdog()) {
       g_error_free(error);
-      return give_up(step, overdue(kind));
+      return give_up(step, overdue(awaited));
     }
     return std::unexpected(failed(step, GErrorPtr(error)));
   }
 
-  std::string overdue(Watchdog::Kind kind) const {
-    switch (kind) {
-      case Watchdog::Kind::Reply:
+  std::string overdue(Awaited awaited) const {
+    switch (awaited) {
+      case Awaited::Reply:
         return "the Secret Service did not answer within " + spoken(bounds_.reply);
-      case Watchdog::Kind::Prompt:
+      case Awaited::Unlock:
         if (watchdog_.prompts_stopped()) return "the keyring is locked and the program closed before it was unlocked";
         return "the keyring is locked and its unlock prompt was not answered within " + spoken(bounds_.prompt);
-      case Watchdog::Kind::MayPrompt:
-        if (watchdog_.prompts_stopped()) return "the program closed before the keyring answered";
-        return "the keyring's prompt was not answered within " + spoken(bounds_.prompt);
+      case Awaited::Creation:
+        if (watchdog_.prompts_stopped()) {
+          return "the keyring has no default collection and the program closed before one was created";
+        }
+        return "the keyring has no default collection and the prompt creating one was not answered within " +
+               spoken(bounds_.prompt);
     }
     return {};
   }
@@ -176,7 +199,6 @@ class Reach : public std::enable_shared_from_this<Reach> {
 namespace {
 
 using Ticket = detail::Reach::Ticket;
-using Kind = detail::Watchdog::Kind;
 
 // D-Bus carries UTF-8 text without NUL; anything else would address another
 // item than the one asked for.
@@ -196,7 +218,7 @@ xstd::Result<ItemList> search(const Ticket& call, ::SecretService* service, std:
                               const std::string& server, SecretSearchFlags flags) {
   HashTablePtr query(secret_attributes_build(search_schema(), "server", server.c_str(), nullptr));
   GList* found = nullptr;
-  XTRY(call.wait(step, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+  XTRY(call.wait(step, [&](GCancellable* cancellable, GError** error) {
     found = secret_service_search_sync(service, search_schema(), query.get(), flags, cancellable, error);
   }));
   return take_items(found);
@@ -222,21 +244,35 @@ xstd::Result<ItemList> find(const Ticket& call, ::SecretService* service, std::s
   return search(call, service, step, server, flags);
 }
 
-// Unlocks the default collection, if there is one, ourselves: storing into a
-// locked one would have libsecret prompt, out of reach of the bound.
-xstd::Result<void> unlock_default_collection(const Ticket& call, ::SecretService* service) {
-  GObjectPtr<SecretCollection> collection;
-  XTRY(call.wait(kCreating, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
-    collection.reset(
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, error));
-  }));
-  if (!collection || !secret_collection_get_locked(collection.get())) return {};
+// The default collection, unlocked, for a new item: created where there is
+// none and unlocked where it is locked, each through our own prompt. Storing
+// by the alias instead would have libsecret create or unlock it, prompting
+// out of reach of the bound.
+xstd::Result<GObjectPtr<SecretCollection>> default_collection(const Ticket& call, ::SecretService* service) {
+  const auto by_alias = [&]() -> xstd::Result<GObjectPtr<SecretCollection>> {
+    GObjectPtr<SecretCollection> collection;
+    XTRY(call.wait(kCreating, [&](GCancellable* cancellable, GError** error) {
+      collection.reset(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                        cancellable, error));
+    }));
+    return collection;
+  };
+  GObjectPtr<SecretCollection> collection = XTRY(by_alias());
+  if (!collection) {
+    XLOG_TRACE("write_credentials, creating the default collection");
+    const std::string created = XTRY(call.create_default_collection(kCreating, service));
+    // Created under the alias, where it is found now.
+    if (!created.empty()) collection = XTRY(by_alias());
+    if (!collection) return xstd::fail("{}the keyring has no default collection", kCreating);
+    return collection;
+  }
+  if (!secret_collection_get_locked(collection.get())) return collection;
   const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()));
   const std::vector<std::string> unlocked = XTRY(call.unlock(kCreating, service, {path}));
   if (std::ranges::find(unlocked, path) == unlocked.end()) {
     return xstd::fail("{}the keyring is locked", kCreating);
   }
-  return {};
+  return collection;
 }
 
 SecretValuePtr secret_of(const std::vector<std::uint8_t>& password) {
@@ -256,21 +292,21 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
                                                   nullptr));
   if (items.empty()) {
     XLOG_TRACE("write_credentials, creating");
-    XTRY(unlock_default_collection(call, service.get()));
-    // Creating the default collection where there is none prompts for its
-    // password.
-    return call.wait(kCreating, Kind::MayPrompt, [&](GCancellable* cancellable, GError** error) {
-      secret_service_store_sync(service.get(), item_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                server.c_str(), secret.get(), cancellable, error);
+    const auto collection = XTRY(default_collection(call, service.get()));
+    // Never prompts: a collection locked again meanwhile fails the call.
+    return call.wait(kCreating, [&](GCancellable* cancellable, GError** error) {
+      const GObjectPtr<SecretItem> created(secret_item_create_sync(collection.get(), item_schema(), attributes.get(),
+                                                                   server.c_str(), secret.get(),
+                                                                   SECRET_ITEM_CREATE_NONE, cancellable, error));
     });
   }
   XLOG_TRACE("write_credentials, updating, items={}", items.size());
   for (const auto& item : items) {
-    XTRY(call.wait(kUpdating, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+    XTRY(call.wait(kUpdating, [&](GCancellable* cancellable, GError** error) {
       secret_item_set_secret_sync(item.get(), secret.get(), cancellable, error);
     }));
     if (attribute(item.get(), "account") == account) continue;
-    XTRY(call.wait(kUpdating, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+    XTRY(call.wait(kUpdating, [&](GCancellable* cancellable, GError** error) {
       secret_item_set_attributes_sync(item.get(), item_schema(), attributes.get(), cancellable, error);
     }));
   }
@@ -309,7 +345,7 @@ xstd::Result<void> remove(const Ticket& call, const std::string& server) {
   XLOG_TRACE("delete_credentials, items={}", items.size());
   if (items.empty()) return std::unexpected(zuda::platform::credentials_not_found());
   for (const auto& item : items) {
-    XTRY(call.wait(kDeleting, Kind::Reply, [&](GCancellable* cancellable, GError** error) {
+    XTRY(call.wait(kDeleting, [&](GCancellable* cancellable, GError** error) {
       secret_item_delete_sync(item.get(), cancellable, error);
     }));
   }

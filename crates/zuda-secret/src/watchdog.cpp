@@ -1,6 +1,5 @@
 #include "watchdog.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -20,7 +19,7 @@ Watchdog::Wait Watchdog::start(Kind kind) {
     const std::scoped_lock lock(mutex_);
     current_ = cancellable.get();
     current_kind_ = kind;
-    deadline_ = Clock::now() + (kind == Kind::Reply || prompts_stopped_ ? reply_ : prompt_);
+    deadline_ = Clock::now() + (kind == Kind::Reply ? reply_ : prompt_);
     ended_ = false;
     ++started_;
     if (kind == Kind::Prompt && prompts_stopped_) end_current();
@@ -30,18 +29,9 @@ Watchdog::Wait Watchdog::start(Kind kind) {
 }
 
 void Watchdog::stop_prompts() {
-  {
-    const std::scoped_lock lock(mutex_);
-    prompts_stopped_ = true;
-    if (!current_ || ended_ || current_kind_ == Kind::Reply) return;
-    if (current_kind_ == Kind::Prompt) {
-      end_current();
-      return;
-    }
-    deadline_ = std::min(deadline_, Clock::now() + reply_);
-    ++started_;  // so the thread sees the nearer deadline
-  }
-  changed_.notify_all();
+  const std::scoped_lock lock(mutex_);
+  prompts_stopped_ = true;
+  if (current_ && !ended_ && current_kind_ == Kind::Prompt) end_current();
 }
 
 bool Watchdog::prompts_stopped() const {

@@ -12,23 +12,21 @@
 
 namespace zuda_secret::detail {
 
-// Ends the blocking waits of one thread that take too long. libsecret's calls
-// wait on D-Bus, and an unlock prompt waits on the user, with no bound of
-// their own: a prompt nobody answers, or a service that never replies, would
-// hold the calling thread forever. Each wait gets a cancellable, which the
-// watchdog's own thread cancels once the wait's bound has passed; libsecret
-// then returns G_IO_ERROR_CANCELLED (dismissing a prompt it showed).
+// Ends the blocking waits of one thread that take too long. The Secret
+// Service's calls wait on D-Bus, and a prompt waits on the user, with no
+// bound of their own: a prompt nobody answers, or a service that never
+// replies, would hold the calling thread forever. Each wait gets a
+// cancellable, which the watchdog's own thread cancels once the wait's bound
+// has passed; the call then fails with G_IO_ERROR_CANCELLED (prompt.h
+// dismissing a prompt it showed).
 //
-// One wait at a time: the call thread runs one libsecret call after another.
-// After stop_prompts() the program is closing: a prompt is not waited for at
-// all, and a call that only might prompt no longer than a reply, so that it
-// still ends where it does not.
+// One wait at a time: the call thread runs one call after another. After
+// stop_prompts() the program is closing: a prompt is not waited for at all.
 class Watchdog {
  public:
   enum class Kind {
-    Reply,      // the service's answer to a call
-    Prompt,     // the user's answer to a prompt being shown
-    MayPrompt,  // a call that shows a prompt only in some cases
+    Reply,   // the service's answer to a call
+    Prompt,  // the user's answer to a prompt being shown
   };
 
   class Wait {

@@ -10,8 +10,9 @@
 //
 //   write  - finds the server's items (unlocking them, which may prompt) and
 //            replaces their account and secret; with none, stores one in the
-//            default collection, which libsecret unlocks (or creates) first
-//            when it must. An account change never adds a second item.
+//            default collection, unlocking it first or, where there is none,
+//            creating it (the service prompts for its password). An account
+//            change never adds a second item.
 //   read   - finds one item of the server and unlocks it; none when there is
 //            none or the user declined to unlock it.
 //   delete - deletes every item of the server; credentials_not_found() when
@@ -24,14 +25,16 @@
 // calls already made, then stops its thread.
 //
 // Waits are bounded (SecretServiceBounds): the service must answer each
-// D-Bus call within `reply`, and the user an unlock prompt within `prompt`.
+// D-Bus call within `reply`, and the user a prompt (unlocking a keyring or
+// creating the default collection) within `prompt`. Every prompt is shown by
+// our own calls, never by libsecret's, whose prompts cannot be given up.
 // Past its bound a call fails naming what did not come ("reading password
 // failed: the keyring is locked and its unlock prompt was not answered within
 // 1 minute"), and so do the calls made before it failed, as for a service that
 // cannot be reached below: one prompt nobody answers is waited for once, not
 // once per call. Once the service is being destroyed a prompt being shown is
-// dismissed and none is shown any more (a call that may prompt waits no
-// longer than a reply), so closing the program never waits on the user.
+// dismissed and none is shown any more, so closing the program never waits
+// on the user.
 //
 // Failures carry the step and the Secret Service's own text ("reading
 // password failed: …"). Without a session bus, a service or an unlocked
@@ -67,8 +70,7 @@ struct SecretServiceBounds {
   // For the service's reply to one D-Bus call, its start included (D-Bus
   // activation of the keyring daemon).
   std::chrono::milliseconds reply = std::chrono::seconds(10);
-  // For the user to answer an unlock prompt: time to read it and type a
-  // password.
+  // For the user to answer a prompt: time to read it and type a password.
   std::chrono::milliseconds prompt = std::chrono::minutes(1);
 };
 

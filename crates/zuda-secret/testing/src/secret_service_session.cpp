@@ -46,6 +46,15 @@ GObjectPtr<GDBusConnection> session_bus() {
   return bus;
 }
 
+GObjectPtr<SecretCollection> default_collection(::SecretService* reached) {
+  GError* error = nullptr;
+  GObjectPtr<SecretCollection> collection(
+      secret_collection_for_alias_sync(reached, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+  check(error, "finding the default collection");
+  if (!collection) xlog::fatal("the session has no default collection");
+  return collection;
+}
+
 // The unique name of the daemon that serves the Secret Service now.
 std::string service_owner(GDBusConnection* bus) {
   GError* error = nullptr;
@@ -234,15 +243,23 @@ void store_without_account(std::string_view server, std::string_view secret) {
 
 void lock_default_collection() {
   const auto reached = service();
+  const auto collection = default_collection(reached.get());
   GError* error = nullptr;
-  GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-      reached.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
-  check(error, "finding the default collection");
-  if (!collection) xlog::fatal("the session has no default collection");
   GList* objects = g_list_append(nullptr, collection.get());
   secret_service_lock_sync(reached.get(), objects, nullptr, nullptr, &error);
   g_list_free(objects);
   check(error, "locking the default collection");
+}
+
+void delete_default_collection() {
+  const auto reached = service();
+  GError* error = nullptr;
+  secret_collection_delete_sync(default_collection(reached.get()).get(), nullptr, &error);
+  check(error, "deleting the default collection");
+  GObjectPtr<SecretCollection> left(
+      secret_collection_for_alias_sync(reached.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+  check(error, "finding the default collection");
+  if (left) xlog::fatal("another collection became the default one");
 }
 
 void restart_keyring_locked() {

@@ -37,6 +37,11 @@ void store_without_account(std::string_view server, std::string_view secret);
 // unlock it again: every prompt ends as if the user declined.
 void lock_default_collection();
 
+// Deletes the default collection and its items, leaving the keyring with
+// none, as on a desktop where nobody ever stored a password. Storing one then
+// creates it again, which prompts for its password.
+void delete_default_collection();
+
 // Starts the keyring daemon again the way a login without the keyring's
 // password does: the default collection is loaded from disk, locked, its
 // items showing only hashed attributes. Unlocking it prompts, as above.

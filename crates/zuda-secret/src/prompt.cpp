@@ -1,4 +1,6 @@
-#include "unlock.h"
+#include "prompt.h"
+
+#include <string_view>
 
 #include "glib_handles.h"
 
@@ -6,6 +8,8 @@ namespace zuda_secret::detail {
 namespace {
 
 constexpr const char* kPromptInterface = "org.freedesktop.Secret.Prompt";
+// The path that names no object: a prompt's where the service needs none.
+constexpr std::string_view kNoObject = "/";
 
 std::vector<std::string> paths_in(GVariant* objects) {
   std::vector<std::string> paths;
@@ -17,11 +21,10 @@ std::vector<std::string> paths_in(GVariant* objects) {
 }
 
 // What the prompt's Completed signal said, delivered on the waiting thread's
-// own context.
+// own context: the call's result unless the user dismissed the prompt.
 struct Completion {
   bool completed = false;
-  bool dismissed = false;
-  std::vector<std::string> unlocked;
+  GVariantPtr result;
 };
 
 void on_completed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
@@ -31,17 +34,17 @@ void on_completed(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
   gboolean dismissed = FALSE;
   GVariant* result = nullptr;
   g_variant_get(parameters, "(bv)", &dismissed, &result);
-  const GVariantPtr owned(result);
   completion.completed = true;
-  completion.dismissed = dismissed;
-  if (!dismissed && g_variant_is_of_type(result, G_VARIANT_TYPE("ao"))) completion.unlocked = paths_in(result);
+  completion.result.reset(result);
+  if (dismissed) completion.result.reset();
 }
 
 // Shows the prompt at `prompt` (of the service that `service_owner`, its
 // unique name, serves: signals come from it) and waits for its completion or the
 // cancellation, on a context of this call's own.
-Completion prompt_user(GDBusConnection* bus, const char* service_name, const char* service_owner, const char* prompt, GCancellable* cancellable,
-                       GError** error, std::chrono::milliseconds dismiss_bound) {
+Completion wait_for_prompt(GDBusConnection* bus, const char* service_name, const char* service_owner,
+                           const char* prompt, GCancellable* cancellable, GError** error,
+                           std::chrono::milliseconds dismiss_bound) {
   Completion completion;
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
@@ -79,6 +82,17 @@ Completion prompt_user(GDBusConnection* bus, const char* service_name, const cha
   return completion;
 }
 
+// Shows the service's prompt at `prompt` and waits for it; the result of the
+// call that asked for it, null when the user dismissed it or when it failed.
+GVariantPtr prompt_user(::SecretService* service, const char* prompt, GCancellable* cancellable, GError** error,
+                        std::chrono::milliseconds dismiss_bound) {
+  GDBusProxy* proxy = G_DBUS_PROXY(service);
+  const GCharPtr owner(g_dbus_proxy_get_name_owner(proxy));
+  Completion completion = wait_for_prompt(g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
+                                          owner.get(), prompt, cancellable, error, dismiss_bound);
+  return std::move(completion.result);
+}
+
 }  // namespace
 
 std::vector<std::string> unlock(::SecretService* service, const std::vector<std::string>& paths,
@@ -95,13 +109,31 @@ std::vector<std::string> unlock(::SecretService* service, const std::vector<std:
   g_variant_get(reply.get(), "(@ao&o)", &unlocked_now, &prompt);
   const GVariantPtr owned(unlocked_now);
   std::vector<std::string> unlocked = paths_in(unlocked_now);
-  if (std::string_view(prompt) == "/") return unlocked;
-  GDBusProxy* proxy = G_DBUS_PROXY(service);
-  const GCharPtr owner(g_dbus_proxy_get_name_owner(proxy));
-  const Completion completion = prompt_user(g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
-                                            owner.get(), prompt, cancellable, error, dismiss_bound);
-  unlocked.insert(unlocked.end(), completion.unlocked.begin(), completion.unlocked.end());
+  if (prompt == kNoObject) return unlocked;
+  const GVariantPtr result = prompt_user(service, prompt, cancellable, error, dismiss_bound);
+  if (result && g_variant_is_of_type(result.get(), G_VARIANT_TYPE("ao"))) {
+    for (std::string& path : paths_in(result.get())) unlocked.push_back(std::move(path));
+  }
   return unlocked;
+}
+
+std::string create_collection(::SecretService* service, const char* label, const char* alias,
+                              GCancellable* cancellable, GError** error, std::chrono::milliseconds dismiss_bound) {
+  GVariantBuilder properties;
+  g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label", g_variant_new_string(label));
+  GVariantPtr reply(g_dbus_proxy_call_sync(G_DBUS_PROXY(service), "CreateCollection",
+                                           g_variant_new("(a{sv}s)", &properties, alias), G_DBUS_CALL_FLAGS_NONE, -1,
+                                           cancellable, error));
+  if (!reply) return {};
+  const gchar* created = nullptr;
+  const gchar* prompt = nullptr;
+  g_variant_get(reply.get(), "(&o&o)", &created, &prompt);
+  if (prompt == kNoObject) return created;
+  const GVariantPtr result = prompt_user(service, prompt, cancellable, error, dismiss_bound);
+  if (!result || !g_variant_is_of_type(result.get(), G_VARIANT_TYPE_OBJECT_PATH)) return {};
+  const char* path = g_variant_get_string(result.get(), nullptr);
+  return path == kNoObject ? std::string() : std::string(path);
 }
 
 }  // namespace zuda_secret::detail
