@@ -227,6 +227,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "milliseconds"}),
     [](const ::testing::TestParamInfo<Creation>& info) { return std::string(info.param.name); });
 
+TEST_F(SecretServiceStore, SavingAKeyCreatesTheDefaultCollectionWhenTheUserGivesItAPassword) {
+  zuda_secret::testing::delete_default_collection();
+  zuda_secret::testing::AnsweredPrompts prompts;
+
+  ASSERT_TRUE(save(kUrl, "sk-NEW-COLLECTION").has_value());
+  EXPECT_EQ(read(kUrl), stored("Bearer", "sk-NEW-COLLECTION"));
+  EXPECT_EQ(zuda_secret::testing::items_of(kItemKey).size(), 1u);
+
+  // The key lives in the default collection, the one created with the
+  // password the user gave: locked, it unlocks with that password.
+  zuda_secret::testing::lock_default_collection();
+  EXPECT_EQ(read(kUrl), stored("Bearer", "sk-NEW-COLLECTION"));
+}
+
 TEST_F(SecretServiceStore, APromptCreatingTheDefaultCollectionWhenTheServiceGoesIsGivenUp) {
   zuda_secret::testing::delete_default_collection();
   zuda_secret::testing::UnansweredPrompts prompts;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "glib_handles.h"
+#include "secret_exchange.h"
 #include "xlog/fatal.h"
 #include "zuda_secret/secret_service.h"
 
@@ -112,68 +113,113 @@ constexpr const char* kPrompterXml = R"(<node>
 
 }  // namespace
 
-// Its own connection and thread: the test's thread blocks in the code under
-// test while the daemon talks to the prompter.
-struct UnansweredPrompts::Prompter {
-  GMainContext* context = g_main_context_new();
-  GMainLoop* loop = g_main_loop_new(context, FALSE);
-  GObjectPtr<GDBusConnection> bus;
-  GDBusNodeInfo* node = nullptr;
-  guint object = 0;
-  std::thread thread;
+namespace detail {
 
-  Prompter() {
+// The keyring daemon's system prompter, on a connection and thread of its
+// own: the test's thread blocks in the code under test while the daemon talks
+// to the prompter. The daemon opens a prompt with BeginPrompting, which the
+// prompter answers ready, and asks with PerformPrompt (carrying its half of
+// the secret exchange); each is answered by a call to the callback object it
+// named, PromptReady, the second carrying the reply and the typed secret.
+// StopPrompting ends the prompt.
+class Prompter {
+ public:
+  enum class Answers : bool { Never, AtOnce };
+
+  explicit Prompter(Answers answers) : answers_(answers) {
     GError* error = nullptr;
-    node = g_dbus_node_info_new_for_xml(kPrompterXml, &error);
+    node_ = g_dbus_node_info_new_for_xml(kPrompterXml, &error);
     check(error, "reading the prompter's interface");
     GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     check(error, "finding the session bus");
-    g_main_context_push_thread_default(context);
-    bus.reset(g_dbus_connection_new_for_address_sync(
+    g_main_context_push_thread_default(context_);
+    bus_.reset(g_dbus_connection_new_for_address_sync(
         address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error));
     check(error, "connecting the prompter to the session bus");
-    static const GDBusInterfaceVTable vtable{
-        // Every call is taken; PromptReady, which would show the prompt and
-        // then carry its answer, never comes back.
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-           GDBusMethodInvocation* invocation, gpointer) { g_dbus_method_invocation_return_value(invocation, nullptr); },
-        nullptr, nullptr, {}};
-    object = g_dbus_connection_register_object(bus.get(), "/org/gnome/keyring/Prompter", node->interfaces[0], &vtable,
-                                               nullptr, nullptr, &error);
+    static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
+    object_ = g_dbus_connection_register_object(bus_.get(), "/org/gnome/keyring/Prompter", node_->interfaces[0],
+                                                &vtable, this, nullptr, &error);
     check(error, "offering the prompter");
     GVariantPtr owned(g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
         g_variant_new("(su)", "org.gnome.keyring.SystemPrompter", 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
     check(error, "naming the prompter");
     guint32 reply = 0;
     g_variant_get(owned.get(), "(u)", &reply);
     if (reply != 1 /* DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER */) xlog::fatal("another prompter serves the session");
-    g_main_context_pop_thread_default(context);
-    thread = std::thread([this] {
-      g_main_context_push_thread_default(context);
-      g_main_loop_run(loop);
-      g_main_context_pop_thread_default(context);
+    g_main_context_pop_thread_default(context_);
+    thread_ = std::thread([this] {
+      g_main_context_push_thread_default(context_);
+      g_main_loop_run(loop_);
+      g_main_context_pop_thread_default(context_);
     });
   }
 
   ~Prompter() {
-    g_main_loop_quit(loop);
-    thread.join();
-    g_dbus_connection_unregister_object(bus.get(), object);
-    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
-    bus.reset();
-    g_dbus_node_info_unref(node);
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
+    g_main_loop_quit(loop_);
+    thread_.join();
+    g_dbus_connection_unregister_object(bus_.get(), object_);
+    g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
+    bus_.reset();
+    g_dbus_node_info_unref(node_);
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
   }
+
+  Prompter(const Prompter&) = delete;
+  Prompter& operator=(const Prompter&) = delete;
+
+ private:
+  static constexpr const char* kCallbackInterface = "org.gnome.keyring.internal.Prompter.Callback";
+
+  // On the prompter's thread. Every call is taken at once; an answer, if
+  // any, follows as a call of our own.
+  static void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto& self = *static_cast<Prompter*>(data);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    if (self.answers_ == Answers::Never) return;
+    const std::string_view called(method);
+    const gchar* callback = nullptr;
+    g_variant_get_child(parameters, 0, "&o", &callback);
+    if (called == "BeginPrompting") {
+      self.exchange_ = std::make_unique<SecretExchange>();
+      g_dbus_connection_call(bus, sender, callback, kCallbackInterface, "PromptReady",
+                             g_variant_new("(s@a{sv}s)", "", g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0),
+                                           ""),
+                             nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    } else if (called == "PerformPrompt") {
+      const gchar* request = nullptr;
+      g_variant_get_child(parameters, 3, "&s", &request);
+      const std::string exchange = self.exchange_->answer(request, AnsweredPrompts::kPromptPassword);
+      g_dbus_connection_call(bus, sender, callback, kCallbackInterface, "PromptReady",
+                             g_variant_new("(s@a{sv}s)", "yes", g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0),
+                                           exchange.c_str()),
+                             nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+  }
+
+  const Answers answers_;
+  std::unique_ptr<SecretExchange> exchange_;  // the prompter's thread's
+  GMainContext* context_ = g_main_context_new();
+  GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
+  GObjectPtr<GDBusConnection> bus_;
+  GDBusNodeInfo* node_ = nullptr;
+  guint object_ = 0;
+  std::thread thread_;
 };
 
-UnansweredPrompts::UnansweredPrompts() : prompter_(std::make_unique<Prompter>()) {}
+}  // namespace detail
+
+UnansweredPrompts::UnansweredPrompts() : prompter_(std::make_unique<detail::Prompter>(detail::Prompter::Answers::Never)) {}
 UnansweredPrompts::~UnansweredPrompts() = default;
+
+AnsweredPrompts::AnsweredPrompts() : prompter_(std::make_unique<detail::Prompter>(detail::Prompter::Answers::AtOnce)) {}
+AnsweredPrompts::~AnsweredPrompts() = default;
 
 SilentService::SilentService() {
   const GObjectPtr<GDBusConnection> bus = session_bus();

@@ -47,6 +47,10 @@ void delete_default_collection();
 // items showing only hashed attributes. Unlocking it prompts, as above.
 void restart_keyring_locked();
 
+namespace detail {
+class Prompter;
+}
+
 // While it lives, the keyring daemon's prompts go to a prompter that takes
 // them and never shows them: an unlock prompt stays unanswered, as one on a
 // desktop whose user is away.
@@ -58,8 +62,24 @@ class UnansweredPrompts {
   UnansweredPrompts& operator=(const UnansweredPrompts&) = delete;
 
  private:
-  struct Prompter;
-  std::unique_ptr<Prompter> prompter_;
+  std::unique_ptr<detail::Prompter> prompter_;
+};
+
+// While it lives, the keyring daemon's prompts go to a prompter that answers
+// each at once as a user would: it accepts, typing kPromptPassword wherever a
+// password is asked. A collection created meanwhile gets that password, and
+// unlocks with it.
+class AnsweredPrompts {
+ public:
+  static constexpr std::string_view kPromptPassword = "typed-by-the-test";
+
+  AnsweredPrompts();
+  ~AnsweredPrompts();
+  AnsweredPrompts(const AnsweredPrompts&) = delete;
+  AnsweredPrompts& operator=(const AnsweredPrompts&) = delete;
+
+ private:
+  std::unique_ptr<detail::Prompter> prompter_;
 };
 
 // While it lives, the keyring daemon is stopped (SIGSTOP): the service keeps
