@@ -1,6 +1,7 @@
 #include "prompt.h"
 
 #include <string_view>
+#include <utility>
 
 #include "glib_handles.h"
 

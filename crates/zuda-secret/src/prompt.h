@@ -17,7 +17,7 @@ namespace zuda_secret::detail {
 //
 // Ours rather than libsecret's: a cancelled libsecret prompt never ends its
 // call (its dismissal finishes the task with no error), which would hold the
-// calling thread for good. So no libsecret call made here may prompt.
+// calling thread for good.
 
 // Unlocks the objects at `paths` (items or collections) and returns the
 // paths now unlocked: the others stayed locked (the user declined).

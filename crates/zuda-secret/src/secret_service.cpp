@@ -293,7 +293,8 @@ xstd::Result<void> write(const Ticket& call, const std::string& server, const st
   if (items.empty()) {
     XLOG_TRACE("write_credentials, creating");
     const auto collection = XTRY(default_collection(call, service.get()));
-    // Never prompts: a collection locked again meanwhile fails the call.
+    // Into the collection found, not by the alias: a collection gone or locked
+    // again meanwhile fails the call instead of being prompted for.
     return call.wait(kCreating, [&](GCancellable* cancellable, GError** error) {
       const GObjectPtr<SecretItem> created(secret_item_create_sync(collection.get(), item_schema(), attributes.get(),
                                                                    server.c_str(), secret.get(),

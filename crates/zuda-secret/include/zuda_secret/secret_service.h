@@ -26,8 +26,8 @@
 //
 // Waits are bounded (SecretServiceBounds): the service must answer each
 // D-Bus call within `reply`, and the user a prompt (unlocking a keyring or
-// creating the default collection) within `prompt`. Every prompt is shown by
-// our own calls, never by libsecret's, whose prompts cannot be given up.
+// creating the default collection) within `prompt`. Those prompts are shown
+// by our own calls, never by libsecret's, whose prompts cannot be given up.
 // Past its bound a call fails naming what did not come ("reading password
 // failed: the keyring is locked and its unlock prompt was not answered within
 // 1 minute"), and so do the calls made before it failed, as for a service that
