@@ -53,7 +53,8 @@ void insert_glyphs(Scene& scene, const std::vector<AtlasTile>& glyphs) {
   }
 }
 
-Scene text_frame(zuda::platform::PlatformAtlas& atlas) {
+// With `caret`, a 2 × 16 bar among the glyphs.
+Scene text_frame(zuda::platform::PlatformAtlas& atlas, bool caret = false) {
   const auto glyphs = glyph_tiles(atlas);
   Scene scene;
   for (int card = 0; card < 2000; ++card) {
@@ -62,11 +63,11 @@ Scene text_frame(zuda::platform::PlatformAtlas& atlas) {
     scene.insert_primitive(zuda_gl::testing::solid_quad(rect(x, y, 24, 14), rgba(0.9f, 0.92f, 0.95f)));
   }
   insert_glyphs(scene, glyphs);
+  if (caret) scene.insert_primitive(zuda_gl::testing::solid_quad(rect(500, 700, 2, 16), rgba(0, 0, 0)));
   scene.finish();
   return scene;
 }
 
-// Which stages of the card frame are drawn.
 // Which stages of the card frame are drawn; none gives the frame's fixed
 // cost (clearing the target and finishing).
 enum CardStages : int { kAllStages = 0, kShadowsOnly = 1, kQuadsOnly = 2, kGlyphsOnly = 3, kNoStage = 4 };
@@ -129,11 +130,14 @@ void BM_PlanFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanFrame)->Unit(benchmark::kMicrosecond);
 
+// A renderer shown the scene it holds draws nothing: each frame here is
+// drawn whole, as if the target had been lost.
 void BM_DrawFrame(benchmark::State& state) {
   Frame frame;
   frame.renderer->draw(frame.scene);  // the first frame sets up what later frames reuse
   eglWaitClient();
   for (auto _ : state) {
+    frame.renderer->forget_shown();
     frame.renderer->draw(frame.scene);
     eglWaitClient();
   }
@@ -147,6 +151,7 @@ void BM_DrawCardFrame(benchmark::State& state) {
   frame.renderer->draw(scene);
   eglWaitClient();
   for (auto _ : state) {
+    frame.renderer->forget_shown();
     frame.renderer->draw(scene);
     eglWaitClient();
   }
@@ -162,3 +167,20 @@ BENCHMARK(BM_DrawCardFrame)
     ->UseRealTime();
 
 }  // namespace
+
+// A caret blinking over the text frame: each frame shows or hides a 2 × 16
+// bar, the rest unchanged, so only the tiles under it are drawn.
+void BM_DrawCaretBlinkFrame(benchmark::State& state) {
+  Frame frame;
+  const Scene blinks[2] = {text_frame(*frame.renderer->sprite_atlas()),
+                           text_frame(*frame.renderer->sprite_atlas(), true)};
+  frame.renderer->draw(blinks[0]);
+  eglWaitClient();
+  int shown = 0;
+  for (auto _ : state) {
+    shown = 1 - shown;
+    frame.renderer->draw(blinks[shown]);
+    eglWaitClient();
+  }
+}
+BENCHMARK(BM_DrawCaretBlinkFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,68 +7,15 @@
 #include <type_traits>
 
 #include "xstd/overloaded.h"
+#include "drawn_area.h"
 #include "zuda/scene/batch.h"
 
 namespace zuda_gl {
 namespace {
 
 using geometry::DevicePixels;
-using zuda::scene::ScaledBounds;
-
-// An area in device pixels as edges, before it is cut to tiles.
-struct Area {
-  float left;
-  float top;
-  float right;
-  float bottom;
-};
-
-Area area_of(const ScaledBounds& bounds) {
-  return {bounds.origin.x.value, bounds.origin.y.value, bounds.origin.x.value + bounds.size.width.value,
-          bounds.origin.y.value + bounds.size.height.value};
-}
-
-Area grown(Area area, float by) { return {area.left - by, area.top - by, area.right + by, area.bottom + by}; }
-
-Area cut(Area area, const zuda::scene::ContentMask& mask) {
-  const Area limit = area_of(mask.bounds);
-  return {std::max(area.left, limit.left), std::max(area.top, limit.top), std::min(area.right, limit.right),
-          std::min(area.bottom, limit.bottom)};
-}
-
-// Anti-aliased edges may tint the pixel beyond a fractional bound.
-constexpr float kAntialiasing = 1.0f;
-
-// What a record of each kind may touch.
-Area drawn_area(const zuda::scene::Shadow& shadow) {
-  const Area element = area_of(shadow.element_bounds);
-  if (shadow.inset != 0) return element;
-  const float reach = 3.0f * std::max(shadow.blur_radius.value, 0.0f) * 0.5f + 1.0f;
-  return grown(area_of(shadow.bounds), reach);
-}
-Area drawn_area(const zuda::scene::Quad& quad) { return area_of(quad.bounds); }
-Area drawn_area(const zuda::scene::Underline& underline) {
-  // A wave swings a line height above and below its bounds.
-  return grown(area_of(underline.bounds), underline.bounds.size.height.value + underline.thickness.value);
-}
-Area drawn_area(const zuda::scene::MonochromeSprite& sprite) {
-  const Area box = area_of(sprite.bounds);
-  const auto& matrix = sprite.transformation.rotation_scale;
-  const auto& translation = sprite.transformation.translation;
-  Area drawn{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const float x : {box.left, box.right}) {
-    for (const float y : {box.top, box.bottom}) {
-      const float tx = matrix[0][0] * x + matrix[0][1] * y + translation[0];
-      const float ty = matrix[1][0] * x + matrix[1][1] * y + translation[1];
-      drawn = {std::min(drawn.left, tx), std::min(drawn.top, ty), std::max(drawn.right, tx),
-               std::max(drawn.bottom, ty)};
-    }
-  }
-  return drawn;
-}
-Area drawn_area(const zuda::scene::PolychromeSprite& sprite) { return area_of(sprite.bounds); }
-Area drawn_area(const zuda::scene::Path& path) { return area_of(path.bounds); }
-Area drawn_area(const zuda::scene::PaintSurface& surface) { return area_of(surface.bounds); }
+using detail::Area;
+using detail::touched_area;
 
 // 64-bit mixing (the finaliser of splitmix64).
 constexpr std::uint64_t mix(std::uint64_t value) {
@@ -124,7 +71,7 @@ class SignatureBuilder {
 
   template <typename Record>
   void add(std::uint64_t kind, const Record& record, std::uint64_t hash) {
-    const Area area = cut(grown(drawn_area(record), kAntialiasing), record.content_mask);
+    const Area area = touched_area(record);
     const float left = std::max(area.left, 0.0f);
     const float top = std::max(area.top, 0.0f);
     const float right = std::min(area.right, width_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drawn_area.h"
 #include "xlog/xlog.h"
 #include "xstd/overloaded.h"
 
@@ -25,11 +26,20 @@ ScaledBounds enclosing(const ScaledBounds& a, const ScaledBounds& b) {
 
 }  // namespace
 
-void FramePlanner::reset(std::size_t buffer_size, bool has_path_target) {
+void FramePlanner::reset(std::size_t buffer_size, bool has_path_target, const Damage& damage) {
   buffer_size_ = buffer_size;
   has_path_target_ = has_path_target;
+  whole_ = damage.full;
+  damaged_.assign(damage.rects.begin(), damage.rects.end());
   bytes_.clear();
   steps_.clear();
+}
+
+template <typename Record>
+bool FramePlanner::is_drawn(const Record& record) const {
+  if (whole_) return true;
+  const detail::Area area = detail::touched_area(record);
+  return std::ranges::any_of(damaged_, [&](const DeviceRect& rect) { return detail::meets(area, rect); });
 }
 
 std::optional<std::size_t> FramePlanner::reserve(std::size_t length) {
@@ -46,13 +56,36 @@ std::optional<std::size_t> FramePlanner::append(std::span<const Record> records)
   return offset;
 }
 
+template <typename Record>
+std::optional<std::pair<std::size_t, std::uint32_t>> FramePlanner::append_drawn(std::span<const Record> records) {
+  if (whole_) {
+    const auto offset = append(records);
+    if (!offset) return std::nullopt;
+    return std::pair{*offset, static_cast<std::uint32_t>(records.size())};
+  }
+  // Room for them all (so a plan fits whatever the damage), kept only for
+  // the records drawn.
+  const auto offset = reserve(records.size_bytes());
+  if (!offset) return std::nullopt;
+  std::byte* next = bytes_.data() + *offset;
+  for (const Record& record : records) {
+    if (!is_drawn(record)) continue;
+    std::memcpy(next, &record, sizeof record);
+    next += sizeof record;
+  }
+  const auto kept = static_cast<std::uint32_t>(static_cast<std::size_t>(next - (bytes_.data() + *offset)) /
+                                               sizeof(Record));
+  bytes_.resize(*offset + kept * sizeof(Record));
+  return std::pair{*offset, kept};
+}
+
 bool FramePlanner::add(const zuda::scene::SceneBatch& batch) {
   using namespace zuda::scene;
   const auto instanced = [&](ProgramKind program, auto records, AtlasTextureId texture = {}) {
     if (records.empty()) return true;
-    const auto offset = append(records);
-    if (!offset) return false;
-    steps_.push_back(InstancedDraw{program, *offset, static_cast<std::uint32_t>(records.size()), texture});
+    const auto block = append_drawn(records);
+    if (!block) return false;
+    if (block->second > 0) steps_.push_back(InstancedDraw{program, block->first, block->second, texture});
     return true;
   };
   return std::visit(
@@ -67,6 +100,7 @@ bool FramePlanner::add(const zuda::scene::SceneBatch& batch) {
           [&](const PolychromeSpriteBatch& sprites) {
             return instanced(ProgramKind::PolychromeSprites, sprites.sprites, sprites.texture_id);
           },
+          // A surface's tiles always count as changed: it is always drawn.
           [&](std::span<const PaintSurface> surfaces) {
             for (const PaintSurface& surface : surfaces) {
               const SurfaceBounds record{surface.bounds, surface.content_mask};
@@ -83,6 +117,8 @@ bool FramePlanner::add(const zuda::scene::SceneBatch& batch) {
 bool FramePlanner::add_paths(std::span<const zuda::scene::Path> paths) {
   using namespace zuda::scene;
   if (paths.empty() || !has_path_target_) return true;
+  // A batch's paths share its rasterising pass: all of them or none.
+  if (!std::ranges::any_of(paths, [&](const Path& path) { return is_drawn(path); })) return true;
 
   std::size_t vertex_count = 0;
   for (const Path& path : paths) vertex_count += path.vertices.size();
@@ -127,10 +163,11 @@ xstd::Result<void> plan_scene(const zuda::scene::Scene& scene, FramePlanner& pla
 }
 
 xstd::Result<InstanceBuffer> plan_frame(const zuda::scene::Scene& scene, InstanceBufferStore& store,
-                                        FramePlanner& planner, bool has_path_target, xlog::Level growth_level) {
+                                        FramePlanner& planner, bool has_path_target, xlog::Level growth_level,
+                                        const Damage& damage) {
   for (;;) {
     const InstanceBuffer buffer = store.borrow();
-    planner.reset(buffer.size, has_path_target);
+    planner.reset(buffer.size, has_path_target, damage);
     const auto planned = plan_scene(scene, planner);
     if (planned) return buffer;
     XLOG_ERROR("failed to render: {}. retrying with larger instance buffer size", planned.error());

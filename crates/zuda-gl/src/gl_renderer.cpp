@@ -507,7 +507,7 @@ class GlRenderer::Impl {
                             const Damage& damage) {
     reap(false);
     const InstanceBuffer buffer =
-        XTRY(plan_frame(scene, *store_, planner_, !is_empty(drawable_size_), growth_level));
+        XTRY(plan_frame(scene, *store_, planner_, !is_empty(drawable_size_), growth_level, damage));
     execute(buffer, framebuffer, damage);
     in_flight_.push_back({buffer, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
     return {};

@@ -190,5 +190,85 @@ TEST(FramePlan, SurfacesTakeABlockAndADrawEach) {
   EXPECT_EQ(planner.instance_bytes().size(), 256 + sizeof(SurfaceBounds));
 }
 
+// A frame drawn in part: the damaged area is the 32-pixel tile at (64, 64).
+TEST(FramePlan, AFrameDrawnInPartPlansWhatCanTintItsDamageAndNothingElse) {
+  const Damage tile{false, {DeviceRect{{geometry::DevicePixels(64), geometry::DevicePixels(64)},
+                                       {geometry::DevicePixels(32), geometry::DevicePixels(32)}}}};
+  Shadow blurred_from_outside = shadow(rect(100, 64, 10, 10));
+  blurred_from_outside.blur_radius = ScaledPixels(4);  // reaches 7 pixels out
+  Underline wave;
+  wave.bounds = rect(64, 98, 20, 2);  // a wave swings up into the tile
+  wave.content_mask = kNoClip;
+  wave.wavy = 1;
+  wave.thickness = ScaledPixels(1);
+  MonochromeSprite turned = testing::glyph_sprite(rect(0, 0, 8, 8), rgba(0, 0, 0), AtlasTile{});
+  turned.transformation.translation = {70, 70};  // drawn inside, though its bounds lie outside
+  const auto frame = YCbCrFrame::from_planes({geometry::DevicePixels(2), geometry::DevicePixels(2)},
+                                             std::vector<std::uint8_t>(4), std::vector<std::uint8_t>(2))
+                         .value();
+
+  struct Case {
+    const char* name;
+    Primitive primitive;
+    bool planned;
+  };
+  const Case cases[] = {
+      {"a quad inside", solid_quad(rect(70, 70, 4, 4), rgba(1, 0, 0)), true},
+      {"a quad far away", solid_quad(rect(300, 300, 4, 4), rgba(1, 0, 0)), false},
+      {"a quad half a pixel off, its edge anti-aliased in", solid_quad(rect(96.5f, 70, 4, 4), rgba(1, 0, 0)), true},
+      {"a quad two pixels off", solid_quad(rect(98, 70, 4, 4), rgba(1, 0, 0)), false},
+      {"a quad over it, masked away",
+       solid_quad(rect(60, 60, 40, 40), rgba(1, 0, 0), ContentMask{rect(0, 0, 50, 50)}), false},
+      {"a shadow outside whose blur reaches in", blurred_from_outside, true},
+      {"an underline below whose wave reaches in", wave, true},
+      {"a sprite moved in by its transformation", turned, true},
+      {"a sprite outside", testing::glyph_sprite(rect(0, 0, 8, 8), rgba(0, 0, 0), AtlasTile{}), false},
+      {"a path inside", triangle(66, 66, 10), true},
+      {"a path outside", triangle(0, 0, 10), false},
+      {"a surface outside (its tiles always count as changed)", PaintSurface(rect(300, 300, 4, 4), kNoClip, frame),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.insert_primitive(c.primitive);
+    scene.finish();
+    FramePlanner planner;
+    planner.reset(1 << 20, true, tile);
+    ASSERT_TRUE(plan_scene(scene, planner));
+    EXPECT_EQ(planner.steps().size(), c.planned ? 1u : 0u);
+  }
+}
+
+TEST(FramePlan, AFrameDrawnInPartKeepsTheDrawOrderOfWhatItPlans) {
+  const Damage tiles{false,
+                     {DeviceRect{{geometry::DevicePixels(0), geometry::DevicePixels(0)},
+                                 {geometry::DevicePixels(32), geometry::DevicePixels(32)}},
+                      DeviceRect{{geometry::DevicePixels(64), geometry::DevicePixels(0)},
+                                 {geometry::DevicePixels(32), geometry::DevicePixels(32)}}}};
+  Scene scene;
+  for (int index = 0; index < 4; ++index) {  // quads at x = 10, 40, 70, 100
+    scene.insert_primitive(solid_quad(rect(10.0f + 30.0f * static_cast<float>(index), 10, 5, 5), rgba(1, 0, 0)));
+  }
+  scene.insert_primitive(shadow(rect(11, 11, 3, 3)));                   // over the first
+  scene.insert_primitive(solid_quad(rect(12, 12, 5, 5), rgba(0, 0, 1)));  // over that: a later batch
+  scene.finish();
+
+  FramePlanner planner;
+  planner.reset(1 << 20, true, tiles);
+  ASSERT_TRUE(plan_scene(scene, planner));
+  const auto steps = planner.steps();
+  ASSERT_EQ(steps.size(), 3u);
+  const auto& below = std::get<InstancedDraw>(steps[0]);
+  EXPECT_EQ(std::get<InstancedDraw>(steps[1]).program, ProgramKind::Shadows);
+  const auto& above = std::get<InstancedDraw>(steps[2]);
+  EXPECT_EQ(below.instances, 2u);
+  EXPECT_EQ(record_at<Quad>(planner.instance_bytes(), below.offset), scene.quads()[0]);
+  EXPECT_EQ(record_at<Quad>(planner.instance_bytes(), below.offset + sizeof(Quad)), scene.quads()[2]);
+  EXPECT_EQ(above.instances, 1u);
+  EXPECT_EQ(above.offset % kInstanceAlignment, 0u);
+  EXPECT_EQ(record_at<Quad>(planner.instance_bytes(), above.offset), scene.quads()[4]);
+}
+
 }  // namespace
 }  // namespace zuda_gl

@@ -23,6 +23,13 @@
 // have; their batches are then skipped (there is nothing to draw them into,
 // and a larger buffer would not help).
 //
+// A frame drawn in part (damage.h) plans only what can tint its damaged
+// areas: a record is left out when its touched area (drawn_area.h) meets
+// none of them, a batch of paths when none of its paths does; surfaces are
+// always kept. Inside the areas the pixels come out as a whole plan's would,
+// and a small change under a long scene uploads, shades and bins a small
+// plan.
+//
 // The planner is backend-neutral and pure: a renderer uploads its bytes and
 // runs its steps. The renderer keeps one planner and resets it for each
 // attempt, so the byte and step lists keep their memory from frame to frame.
@@ -32,6 +39,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,6 +47,7 @@
 #include "xstd/error.h"
 #include "zuda/scene/batch.h"
 #include "zuda/scene/scene.h"
+#include "zuda_gl/damage.h"
 #include "zuda_gl/instance_buffer_store.h"
 #include "zuda_gl/programs.h"
 
@@ -81,9 +90,9 @@ using DrawStep = std::variant<InstancedDraw, PathDraw, SurfaceDraw>;
 
 class FramePlanner {
  public:
-  // Starts a plan for a buffer of `buffer_size` bytes; `has_path_target` says
-  // whether paths can be drawn.
-  void reset(std::size_t buffer_size, bool has_path_target);
+  // Starts a plan for a buffer of `buffer_size` bytes of what `damage` asks
+  // to draw; `has_path_target` says whether paths can be drawn.
+  void reset(std::size_t buffer_size, bool has_path_target, const Damage& damage = Damage::everything());
 
   // Plans one batch; false when its blocks do not fit (the plan is then
   // unusable until the next reset).
@@ -99,11 +108,19 @@ class FramePlanner {
   std::optional<std::size_t> reserve(std::size_t length);
   template <typename Record>
   std::optional<std::size_t> append(std::span<const Record> records);
+  // Appends the records that can tint the damaged areas; the block's offset
+  // and their count, or nothing when the whole span would not fit.
+  template <typename Record>
+  std::optional<std::pair<std::size_t, std::uint32_t>> append_drawn(std::span<const Record> records);
+  template <typename Record>
+  bool is_drawn(const Record& record) const;
 
   bool add_paths(std::span<const zuda::scene::Path> paths);
 
   std::size_t buffer_size_ = 0;
   bool has_path_target_ = false;
+  bool whole_ = true;
+  std::vector<DeviceRect> damaged_;  // when not whole
   std::vector<std::byte> bytes_;
   std::vector<DrawStep> steps_;
   std::vector<zuda::scene::PathSprite> path_sprites_;  // a path batch's, before they are copied
@@ -120,6 +137,7 @@ xstd::Result<void> plan_scene(const zuda::scene::Scene& scene, FramePlanner& pla
 // as a warning) and tries again; at the store's limit it logs and returns
 // the failure, with no buffer borrowed.
 xstd::Result<InstanceBuffer> plan_frame(const zuda::scene::Scene& scene, InstanceBufferStore& store,
-                                        FramePlanner& planner, bool has_path_target, xlog::Level growth_level);
+                                        FramePlanner& planner, bool has_path_target, xlog::Level growth_level,
+                                        const Damage& damage = Damage::everything());
 
 }  // namespace zuda_gl
