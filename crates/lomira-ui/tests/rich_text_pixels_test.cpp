@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -17,6 +19,7 @@
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
 #include "radix_icon_assets.h"
+#include "tabler_assets.h"
 #include "radix_themes/xtheme/theme.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
@@ -106,7 +109,8 @@ TEST(KitRichTextPixels, AReplyInLightAndDark) {
 
 // One reply with what models write and a reader must not lose: breaks,
 // references, formulas, a rule, an indented block, a long numbered list,
-// a picture that is not fetched and words wider than the column.
+// open and done tasks beside a plain item, a picture that is not fetched
+// and words wider than the column.
 constexpr std::string_view kEveryCase = R"(Two spaces end this line  
 and a backslash this one\
 so each part starts a line of its own.
@@ -137,8 +141,30 @@ $$
 11. eleven
 12. twelve
 
+- [ ] an open task
+- [x] a done task
+- a plain item
+
 ![a chart of the costs](https://example.com/chart.png)
 )";
+
+// The icons the kit's rich text draws: the code block's Copy (radix) and
+// the task boxes (tabler).
+class RichTextIcons final : public zuda::asset::AssetManager {
+ public:
+  xstd::Result<std::optional<zuda::asset::AssetBytes>> load(std::string_view path) const override {
+    auto tabler = tabler_.load(path);
+    if (!tabler || *tabler) return tabler;
+    return radix_.load(path);
+  }
+  xstd::Result<std::vector<xstd::SharedString>> list(std::string_view prefix) const override {
+    return radix_.list(prefix);
+  }
+
+ private:
+  tests::TablerAssets tabler_;
+  testing::RadixIconAssets radix_;
+};
 
 // kEveryCase, then a 300-character word and the same in inline code, each
 // wider than the column.
@@ -157,7 +183,7 @@ TEST(KitRichTextPixels, EveryCaseOfAReplyInLightAndDarkAtScalesOneAndTwo) {
       zuda::testing::PointerScenario scenario(platform, reply_on_the_page(view));
       scenario.native().simulate_resize({geometry::px(640), geometry::px(1200)}, scale);
       scenario.update([&](Window& window, App& app) {
-        app.set_asset_manager(std::make_shared<testing::RadixIconAssets>());
+        app.set_asset_manager(std::make_shared<RichTextIcons>());
         radix_themes::xtheme::Theme radix;
         radix.set_theme_mode_(mode);
         app.set_global(radix);

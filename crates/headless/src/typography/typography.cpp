@@ -1,5 +1,6 @@
 #include "headless/typography/typography.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -35,17 +36,39 @@ std::string marker_text(const ListItemState& item) {
   return fmt::format("{}.", item.ix);
 }
 
-Div ListItemState::marker() const {
+float marker_slot_rems(const ListState& list) {
+  float rems = 1.0f;
+  if (list.list_type != ListType::Unordered && !list.children.empty()) {
+    // "9." fits 1 rem; from "10." on a digit is about 0.55 em, and a space
+    // stays before the text.
+    const std::size_t widest = fmt::format("{}.", list_item_ix(list, list.children.size() - 1)).size();
+    if (widest > 2) rems = 0.55f * static_cast<float>(widest) + 0.35f;
+  }
+  // A box as large as text of 1 rem, and 0.375 rem between it and the text.
+  if (!list.own_markers.empty()) rems = std::max(rems, 1.375f);
+  return rems;
+}
+
+Div ListItemState::marker(const zuda::window::Window& window) {
   Div marker = div().whitespace_nowrap();
-  // "9." fits 1 rem; from "10." on a digit is about 0.55 em, and a space
-  // stays before the text.
-  const float width = widest_marker_chars > 2 ? 0.55f * static_cast<float>(widest_marker_chars) + 0.35f : 1.0f;
-  marker.style().min_size.width = geometry::Length(geometry::rems(width));
-  marker.style().flex_shrink = 0.0f;
+  zuda::style::StyleRefinement& style = marker.style();
+  style.min_size.width = geometry::Length(geometry::rems(marker_slot_rems));
+  style.flex_shrink = 0.0f;
+  if (own_marker) {
+    // As tall as the first line, so the marker's middle is the line's.
+    style.display = zuda::style::Display::Flex;
+    style.flex_direction = zuda::style::FlexDirection::Row;
+    style.align_items = zuda::style::AlignItems::Center;
+    style.size.height =
+        geometry::Length(geometry::AbsoluteLength(window.text_style().line_height_in_pixels(window.rem_size())));
+    zuda::element::AnyElement own = std::move(*own_marker);
+    own_marker.reset();
+    return std::move(marker).child(std::move(own));
+  }
   return std::move(marker).child(xstd::SharedString(marker_text(*this)));
 }
 
-Div ListItem::render(zuda::window::Window&, zuda::app::App&) {
+Div ListItem::render(zuda::window::Window& window, zuda::app::App&) {
   ListItemState state = state_.take();
   Div row = div();
   zuda::style::StyleRefinement& style = row.style();
@@ -53,7 +76,7 @@ Div ListItem::render(zuda::window::Window&, zuda::app::App&) {
   style.flex_direction = zuda::style::FlexDirection::Row;
   style.flex_grow = 1.0f;
   style.refine(state.style);
-  Div marker = state.marker();
+  Div marker = state.marker(window);
   return std::move(row).child(std::move(marker)).children(std::move(state.children));
 }
 
@@ -66,17 +89,20 @@ Div List::render(zuda::window::Window&, zuda::app::App&) {
   style.align_items = zuda::style::AlignItems::FlexStart;
   style.refine(state.style);
 
-  std::size_t widest = 0;
-  if (state.list_type != ListType::Unordered && !state.children.empty()) {
-    widest = fmt::format("{}.", list_item_ix(state, state.children.size() - 1)).size();
-  }
+  const float slot_rems = marker_slot_rems(state);
+  auto own_marker = state.own_markers.begin();
   std::size_t position = 0;
   for (zuda::element::AnyElement& child : state.children) {
     ListItem item = ListItem()
-                        .set_ix(list_item_ix(state, position++))
+                        .set_ix(list_item_ix(state, position))
                         .set_list_type(state.list_type)
                         .set_list_level(state.list_level);
-    item.state_mut().widest_marker_chars = widest;
+    item.state_mut().marker_slot_rems = slot_rems;
+    if (own_marker != state.own_markers.end() && own_marker->position == position) {
+      item.state_mut().own_marker = std::move(own_marker->marker);
+      ++own_marker;
+    }
+    ++position;
     item.state_mut().style.w_full_();
     item.state_mut().children.push_back(std::move(child));
     column.child_(std::move(item));

@@ -109,6 +109,9 @@ SkinRichText skin_rich_text(zuda::util::SharedCell<RichTextState> state) {
       })
       .on_render_embed_([box](const rich_text::EmbedTag& embed, App&) {
         return box(fmt::format("embed {}", std::string_view(embed.url)));
+      })
+      .on_render_task_list_marker_([box](SkinBox& list, bool checked, App&) {
+        list.child_(box(checked ? "task [x]" : "task [ ]"));
       });
 }
 

@@ -190,8 +190,9 @@ TEST(RichTextLayout, QueriesLogWhatDecided) {
 }
 
 // A reply with each case a reader must not lose: every markup keeps the
-// offsets the conversion gives (a formula adds none), a selection of a
-// block copies its source, and copied as shown it reads as the block shows.
+// offsets the conversion gives (a formula and a task box add none), a
+// selection of a block copies its source, and copied as shown it reads as
+// the block shows.
 TEST(RichTextLayout, EveryCaseOfAReplyKeepsItsOffsetsAndItsCopies) {
   const std::string_view reply =
       "Two spaces  \nand a backslash\\\nend.\n\n"
@@ -200,19 +201,21 @@ TEST(RichTextLayout, EveryCaseOfAReplyKeepsItsOffsetsAndItsCopies) {
       "---\n\n"
       "    indented\n\n"
       "9. nine\n10. ten\n\n"
+      "- [ ] open\n- [x] done\n\n"
       "![a chart](https://e.x/c.png)\n";
   const std::vector<RichTextMarkup> markups = rich_text_markups_from_markdown(reply);
   std::vector<std::string> forms;
   for (const RichTextMarkup& markup : markups) {
     if (markup.get_if<RichTextMarkup::HardBreak>() || markup.get_if<RichTextMarkup::Math>() ||
-        markup.get_if<RichTextMarkup::Rule>()) {
+        markup.get_if<RichTextMarkup::Rule>() || markup.get_if<RichTextMarkup::TaskListMarker>()) {
       forms.push_back(fmt::format("{}", markup));
     }
   }
   EXPECT_THAT(forms, ::testing::ElementsAre("HardBreak((10, 10))", "HardBreak((28, 26))",
                                             "Math { rich_text_range: (87, 81)..(92, 81), display: false }",
                                             "Math { rich_text_range: (98, 86)..(105, 86), display: true }",
-                                            "Rule((107, 87)..(110, 87))"));
+                                            "Rule((107, 87)..(110, 87))", "TaskListMarker(false)",
+                                            "TaskListMarker(true)"));
 
   const RichTextLayout layout(
       std::make_shared<const std::vector<RichTextRange>>(tag_text_rich_text_ranges(markups)),
@@ -230,6 +233,7 @@ TEST(RichTextLayout, EveryCaseOfAReplyKeepsItsOffsetsAndItsCopies) {
       {"a formula has no rich bytes to copy", "Inline $x^2$ and", "Inline  and"},
       {"an indented block", "indented", "indented"},
       {"a list of two-digit numbers", "9. nine\n10. ten", "nine\nten"},
+      {"task boxes add no rich bytes", "- [ ] open\n- [x] done", "open\ndone"},
   };
   for (const auto& block : blocks) {
     const std::size_t start = reply.find(block.source);

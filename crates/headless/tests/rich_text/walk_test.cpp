@@ -92,6 +92,10 @@ TEST(RichTextWalk, EachMarkupWithItsHook) {
       {"a rule is a leaf between blocks", "a\n\n---\n\nb", R"(root[paragraph[("a")] rule paragraph[("b")]])"},
       {"an ordered list", "3. a\n4. b",
        R"(root[list start=3 level=0[list_item[("a")] list_item[("b")]]])"},
+      {"task boxes mark the items their list is building", "- [ ] a\n- [x] b\n- c",
+       R"(root[list level=0[task [ ] list_item[("a")] task [x] list_item[("b")] list_item[("c")]]])"},
+      {"a loose task item's box goes to its list, its sublist's to the sublist", "- [x] a\n\n  - [ ] b",
+       R"(root[list level=0[task [x] list_item[paragraph[("a")] list level=1[task [ ] list_item[("b")]]]]])"},
       {"a block quote", "> q", R"(root[blockquote[paragraph[("q")]]])"},
       {"a code block holds its code", "```rust\nfn x\n```", R"(root[code_block[("fn x")]])"},
       {"an image is a container popped at its end", "![alt](i.png) after",
@@ -160,6 +164,12 @@ TEST(RichTextWalk, WithoutAHookNoContainerIsMadeAndTheTextJoinsTheEnclosingSpan)
   // and its end pops nothing.
   EXPECT_EQ(shape("> q\n\nr", [](Hooks& hooks) { hooks.render_paragraph = nullptr; }),
             R"(root[blockquote[("q")] ("r")])");
+
+  // A task item without the task hook: a plain item.
+  EXPECT_EQ(shape("- [x] a", [](Hooks& hooks) { hooks.render_task_list_marker = nullptr; }),
+            R"(root[list level=0[list_item[("a")]]])");
+  // Nor is there a list to mark without the list hook.
+  EXPECT_EQ(shape("- [x] a", [](Hooks& hooks) { hooks.render_list = nullptr; }), R"(root[list_item[("a")]])");
 
   // A span end whose start pushed nothing pops nothing: the strong style
   // stays over the link's text and after it.

@@ -15,6 +15,7 @@
 #include "zuda/element/span.h"
 #include "zuda/element/text.h"
 #include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/styled_test_element.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda_text/testing/test_fonts.h"
 
@@ -98,6 +99,42 @@ TEST(ListRender, NumbersFromTheStartAndTheWidestMarkerSetsEveryItemsSlot) {
   EXPECT_GT(first.bounds()->origin.x, short_list.bounds()->origin.x);
   const float line = first.bounds()->size.height.value;
   EXPECT_FLOAT_EQ(second.bounds()->origin.y.value - first.bounds()->origin.y.value, line);
+}
+
+TEST(ListRender, AChildsOwnMarkerStandsInItsSlotCentredOnItsFirstLine) {
+  // The middle item of three brings a marker of its own (a task's box, here
+  // a square as large as the text): it stands at the list's left edge, its
+  // middle on the middle of the item's first line (the item has two), and
+  // the item's content starts where the bulleted items' content does, clear
+  // of the box.
+  auto platform = std::make_shared<zuda::testing::TestPlatform>();
+  zuda_text::testing::use_linux_text_system(*platform);
+  const zuda::element::SpanLayout first;
+  const zuda::element::SpanLayout marked;
+  const zuda::element::SpanLayout last;
+  const zuda::testing::BoundsProbe box = std::make_shared<std::optional<geometry::Bounds<geometry::Pixels>>>();
+  zuda::testing::PointerScenario scenario(platform, [&](zuda::window::Window&, zuda::App&) {
+    zuda::style::Style square;
+    square.size = {geometry::rems(1.0f), geometry::rems(1.0f)};
+    List items = list();
+    items.child_(zuda::element::span("a").set_span_layout(first));
+    items.mark_next_child_(zuda::element::into_any_element(zuda::testing::StyledTestElement(square).report_bounds(box)));
+    items.child_(zuda::element::span("b\nb").set_span_layout(marked));
+    items.child_(zuda::element::span("c").set_span_layout(last));
+    zuda::components::Div root = zuda::components::div();
+    root.style().size.width = geometry::Length(px(400));
+    return std::move(root).child(std::move(items));
+  });
+  scenario.redraw();
+  ASSERT_TRUE(first.bounds() && marked.bounds() && last.bounds() && *box);
+  const float line = first.bounds()->size.height.value;
+  EXPECT_FLOAT_EQ(marked.bounds()->size.height.value, 2 * line);
+  EXPECT_FLOAT_EQ((*box)->origin.x.value, 0.0f);
+  EXPECT_FLOAT_EQ((*box)->origin.y.value + (*box)->size.height.value / 2,
+                  marked.bounds()->origin.y.value + line / 2);
+  EXPECT_GE(marked.bounds()->origin.x.value, (*box)->origin.x.value + (*box)->size.width.value + 4.0f);
+  EXPECT_FLOAT_EQ(marked.bounds()->origin.x.value, first.bounds()->origin.x.value);
+  EXPECT_FLOAT_EQ(last.bounds()->origin.x.value, first.bounds()->origin.x.value);
 }
 
 TEST(ListRenderDeathTest, RenderingTwiceOrBuildingAfterwardsStops) {

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "headless/rich_text/markdown.h"
+#include "headless/typography/typography.h"
 #include "lomira_ui/components/kit_look.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -119,6 +121,14 @@ RichTextComponent render_embed(const headless::rich_text::EmbedTag& tag, App& ap
   return RichTextComponent::of<Kind::EmbedBox>(clickable(std::move(box), tag.url));
 }
 
+// A task's box stands in the slot of the item `list` is building.
+void render_task_list_marker(RichTextComponent& list, bool checked, App&) {
+  if (auto* part = std::get_if<headless::typography::List>(&list.value())) {
+    part->mark_next_child_(
+        zuda::element::into_any_element(checked ? tabler_icons::Icon::SquareCheck : tabler_icons::Icon::Square));
+  }
+}
+
 zuda::util::SharedCell<headless::rich_text::RichTextState> parsed(xstd::SharedString text, App& app) {
   auto markups = std::make_shared<const std::vector<headless::rich_text::RichTextMarkup>>(
       headless::rich_text::rich_text_markups_from_markdown(std::string_view(text)));
@@ -132,7 +142,8 @@ zuda::util::SharedCell<headless::rich_text::RichTextState> parsed(xstd::SharedSt
 zuda::entity::Entity<radix_themes::xrich_text::RichText> with_kit_renderers(
     zuda::entity::Entity<radix_themes::xrich_text::RichText> rich_text, App& app) {
   rich_text.update(app, [](radix_themes::xrich_text::RichText& radix, auto&) {
-    radix.on_render_image_(render_image).on_render_embed_(render_embed);
+    radix.on_render_image_(render_image).on_render_embed_(render_embed).on_render_task_list_marker_(
+        render_task_list_marker);
   });
   return rich_text;
 }

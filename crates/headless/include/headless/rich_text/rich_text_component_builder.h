@@ -30,7 +30,9 @@
 //                          push the hook's text style (a link also notes
 //                          its SpanLink); their end pops what they pushed
 //   Rule                   flush, the hook's component as a leaf
-//   task markers, footnote references, HTML   nothing
+//   TaskListMarker         the hook marks the item the innermost open list is
+//                          building: its box stands in the item's marker slot
+//   footnote references, HTML   nothing
 //
 // Text left open after the last markup is flushed before the tree is built.
 // A span is closed only at tag boundaries: a paragraph with inline styles
@@ -186,6 +188,10 @@ class RichTextComponentBuilder {
   }
   // Appends `component` to the top.
   void extend_component_(C component) { extend_top(std::move(component)); }
+  // How many components are open, the root included; the one at `depth`
+  // (0 the root) of those.
+  std::size_t open_components() const { return components_.size(); }
+  C& open_component_(std::size_t depth) { return components_[depth]; }
   // Closes the top into the one beneath it; the root stays.
   void remove_and_extend_component_() {
     if (flat_containers_ > 0) {
@@ -284,8 +290,14 @@ class RichTextWalk {
     if (span_pushed_.back()) builder_.spans().remove_span_text_style_();
     span_pushed_.pop_back();
   }
+  void operator()(const RichTextMarkup::TaskListMarker& marker) {
+    if (!hooks_.render_task_list_marker || open_lists_.empty() || !open_lists_.back()) return;
+    const std::size_t depth = *open_lists_.back();
+    if (depth >= builder_.open_components()) return;
+    (*hooks_.render_task_list_marker)(builder_.open_component_(depth), marker.checked, app_);
+  }
   template <typename Other>
-  void operator()(const Other&) {}  // task markers, footnote references, HTML
+  void operator()(const Other&) {}  // footnote references, HTML
 
   // What carries over from one block to the next, and its restoring where a
   // run of blocks was left out.
@@ -330,7 +342,10 @@ class RichTextWalk {
       builder_.add_span_text_(code, code_block.text_rich_text_range());
     }
   }
-  void open(const ListTag& list) { push(hooks_.render_list, list); }
+  void open(const ListTag& list) {
+    const bool opened = push(hooks_.render_list, list);
+    open_lists_.push_back(opened ? std::optional(builder_.open_components() - 1) : std::nullopt);
+  }
   void open(const TableTag& table) {
     push(hooks_.render_table, table);
     table_ = table;
@@ -349,7 +364,10 @@ class RichTextWalk {
   void close(const RichTextTagEnd::Paragraph&) { pop_if(hooks_.render_paragraph); }
   void close(const RichTextTagEnd::Blockquote&) { pop_if(hooks_.render_blockquote); }
   void close(const RichTextTagEnd::CodeBlock&) { pop_if(hooks_.render_code_block); }
-  void close(const RichTextTagEnd::List&) { pop_if(hooks_.render_list); }
+  void close(const RichTextTagEnd::List&) {
+    if (!open_lists_.empty()) open_lists_.pop_back();
+    pop_if(hooks_.render_list);
+  }
   void close(const RichTextTagEnd::ListItem&) { pop_if(hooks_.render_list_item); }
   void close(const RichTextTagEnd::Table&) { pop_if(hooks_.render_table); }
   void close(const RichTextTagEnd::TableHead&) { pop_if(hooks_.render_table_head); }
@@ -390,6 +408,10 @@ class RichTextWalk {
   App& app_;
   TableTag table_;  // the table the rows and cells are in: none yet, an empty one
   std::vector<bool> span_pushed_;  // per open inline span: whether it pushed a style
+  // Per open list, the depth of its component; none when it made none. A
+  // list ends in the block it starts in, so no block boundary falls inside
+  // one that made a component.
+  std::vector<std::optional<std::size_t>> open_lists_;
 };
 
 }  // namespace detail

@@ -19,7 +19,7 @@
 //
 // Contents
 //   RichTextState              the document, the selection and what the mouse did
-//   RichTextStateComponent<C>  the root factory and the nineteen renderer hooks
+//   RichTextStateComponent<C>  the root factory and the twenty renderer hooks
 //   RichTextComponentLike      what the skin's component type C must offer
 //   RichTextLike<Self>         the root style, for everything that holds a state
 //   RichTextLikeComponent<Self, C>   the hook builders
@@ -135,8 +135,9 @@ using RichTextHook = std::shared_ptr<const std::function<Signature>>;
 
 // The skin's factory of root components and its renderer hooks, one slot
 // each. Block hooks make a component; span hooks a text style that refines
-// the one around it. Tags are lent for the call; code is a slice of the
-// source.
+// the one around it; the task marker hook marks the item that the open list
+// component `list` is building (its box). Tags are lent for the call; code
+// is a slice of the source.
 template <typename C>
 struct RichTextStateComponent {
   using App = zuda::app::App;
@@ -158,6 +159,7 @@ struct RichTextStateComponent {
   RichTextHook<C(const ImageTag&, App&)> render_image;
   RichTextHook<C(const EmbedTag&, App&)> render_embed;  // a leaf: nothing goes inside
   RichTextHook<C(App&)> render_rule;                     // a thematic break; a leaf
+  RichTextHook<void(C& list, bool checked, App&)> render_task_list_marker;
   RichTextHook<TextStyle(std::string_view code, App&)> render_code;
   RichTextHook<TextStyle(App&)> render_emphasis;
   RichTextHook<TextStyle(App&)> render_strong;
@@ -251,11 +253,13 @@ class RichTextLikeComponent {
   Self on_render_link(F&& f) && { return set(&Component::render_link, std::forward<F>(f)); }
 
   // In place: the application's wrapper replaces the image hook and adds
-  // the embed hook on an entity the skin made.
+  // the embed and task marker hooks on an entity the skin made.
   template <typename F>
   Self& on_render_image_(F&& f) { return set_(&Component::render_image, std::forward<F>(f)); }
   template <typename F>
   Self& on_render_embed_(F&& f) { return set_(&Component::render_embed, std::forward<F>(f)); }
+  template <typename F>
+  Self& on_render_task_list_marker_(F&& f) { return set_(&Component::render_task_list_marker, std::forward<F>(f)); }
 
  private:
   template <typename Signature, typename F>

@@ -14,6 +14,8 @@
 // renders a column of ListItems numbered 3, 4, …; each item is a row of its
 // marker (at least 1 rem wide, never wrapped) and its content. A bullet
 // list's items are numbered from 0 too, which their markers do not show.
+// An item may bring a marker of its own (a task's box), which stands in its
+// slot instead of the bullet or number, centred on the item's first line.
 //
 // List and ListItem keep their state in a slot that rendering empties: a
 // second render of the same value, or a builder called after it, stops the
@@ -25,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "xstd/default_option.h"
 #include "zuda/components/div.h"
@@ -42,9 +45,16 @@ namespace headless::typography {
 // Only Unordered changes the marker; every other value numbers the items.
 enum class ListType : std::uint8_t { Ordered = 0, Unordered = 2 };
 
+// A marker of a child's own, for the child at `position` of its list.
+struct OwnListMarker {
+  std::size_t position = 0;
+  zuda::element::AnyElement marker;
+};
+
 struct ListState {
   std::optional<std::uint64_t> start_ix;  // an ordered list's first number
   zuda::util::SmallVec<zuda::element::AnyElement, 2> children;
+  std::vector<OwnListMarker> own_markers;  // by position, for the few children that bring one
   zuda::style::StyleRefinement style;
   std::size_t list_level = 0;  // 0 for an outermost list
   ListType list_type = ListType::Unordered;
@@ -56,16 +66,24 @@ struct ListItemState {
   std::uint64_t ix = 0;  // the item's number
   std::size_t list_level = 0;
   ListType list_type = ListType::Unordered;
-  // The characters of the widest marker of the item's list: the slot of
-  // every item's marker is as wide, so items with numbers of more digits
-  // still keep their text apart from their number and aligned.
-  std::size_t widest_marker_chars = 0;
+  // The width of the marker slot, in rems: the same for every item of a
+  // list (marker_slot_rems), so their text starts at one place.
+  float marker_slot_rems = 1.0f;
+  // A marker of the item's own (a task's box) in place of the bullet or number.
+  std::optional<zuda::element::AnyElement> own_marker;
 
-  // A box with the bullet of the item's level or its number and a full
-  // stop, at least 1 rem wide (wider for numbers of three characters and
-  // more), its text never wrapped.
-  zuda::components::Div marker() const;
+  // The marker slot, at least `marker_slot_rems` wide: the item's own
+  // marker, which it gives up, centred on a first line of the window's text
+  // style; else the bullet of the item's level or its number and a full
+  // stop, its text never wrapped.
+  zuda::components::Div marker(const zuda::window::Window& window);
 };
+
+// The width of every marker slot of `list`, in rems: 1, wider when its
+// widest number has three characters or more, or when a child brings a
+// marker of its own (a box as large as the text, with room after it), so
+// no marker touches its item's text.
+float marker_slot_rems(const ListState& list);
 
 // The number of a list's item `position` (0 for its first child): counted
 // from `start_ix`, or from 0 without one.
@@ -96,6 +114,19 @@ class ListLike {
   Self set_style(zuda::style::StyleRefinement style) && {
     self().state_mut().style = std::move(style);
     return std::move(self());
+  }
+  // In place: the child appended next shows `marker` in its slot instead of
+  // the list's bullet or number (the walk knows a task only once its item
+  // is open, before the item joins the list).
+  Self& mark_next_child_(zuda::element::AnyElement marker) {
+    ListState& state = self().state_mut();
+    const std::size_t position = state.children.size();
+    if (!state.own_markers.empty() && state.own_markers.back().position == position) {
+      state.own_markers.back().marker = std::move(marker);
+    } else {
+      state.own_markers.push_back({position, std::move(marker)});
+    }
+    return self();
   }
 
  private:

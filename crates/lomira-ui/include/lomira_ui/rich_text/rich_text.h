@@ -4,13 +4,15 @@
 // providers' instructions. It parses its text once, when it is made, into a
 // shared state, and draws it through the radix rich text (radix_themes
 // xrich_text/rich_text.h), whose image renderer it replaces and to which it
-// adds an embed renderer:
+// adds an embed renderer and the task boxes:
 //
 //   image   class containing "user-content" (the user's attachments): a
 //           150 × 50 chip with a 2 rem cover thumbnail and the title cut
 //           with "…", the tag's class style laid over it; any other image:
 //           a box 40 % wide held between 200 and 400 px around the picture
 //   embed   the same chip with a red file badge and the embed's name
+//   task    a square in the item's marker slot, ticked when the task is
+//           done, as large as the text and in its colour
 //
 // Only "file://" images inside the application's files folder are shown,
 // loaded in the background through the kit's image cache

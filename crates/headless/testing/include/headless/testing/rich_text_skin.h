@@ -2,12 +2,14 @@
 
 // A skin for driving the rich text component headless: its component type
 // is a plain box that remembers which markup made it, and it sets all
-// nineteen hooks with plain styles:
+// twenty hooks with plain styles:
 //
 //   blocks       a SkinBox named for the markup ("paragraph", "heading 2",
 //                "list start=3 level=0", "table_row 1 of 2 columns", …);
 //                a code block's box holds the code as a span measured into
 //                the tag's layout, as a real code block does
+//   task box     a SkinBox "task [ ]" or "task [x]" in the list, just
+//                before the item it marks
 //   strong, emphasis, strikethrough   the typography module's styles
 //   link         underlined
 //   inline code  on a grey background
