@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
-#include "lomira_ai_chat/chat_app/compute_provider_models.h"
+#include "lomira_ai_chat/chat_app/provider_models_refresh.h"
 #include "lomira_ui/xapp/app_config.h"
 #include "syntax/syntax_manager.h"
 #include "xlog/fatal.h"
@@ -77,16 +77,11 @@ std::vector<zuda::Subscription> observe(const AppState& state, zuda::WeakEntity<
                                         const ConfigSaver& saver, App& app) {
   std::vector<zuda::Subscription> subscriptions;
 
-  // a. Any provider: the model list again.
+  // a. Any provider: the model list again, off the main thread.
   std::vector<zuda::entity::EntityId> provider_ids;
   for (const auto& provider : state.provider_vec_entity.entities(app)) provider_ids.push_back(provider.entity_id());
-  auto models = app.on_notify_entity_ids(provider_ids, [self](AppManager& manager) {
-    const auto app_state = self.upgrade();
-    if (!app_state) return false;
-    App& app = manager.app();
-    auto computed = compute_provider_models(*app_state, app);
-    auto list = app_state->read(app).provider_model_vec_entity;
-    list.replace(std::move(computed), app);
+  auto models = app.on_notify_entity_ids(provider_ids, [refresh = ProviderModelsRefresh(self)](AppManager& manager) {
+    refresh.providers_notified(manager.app());
     return true;
   });
   std::ranges::move(models, std::back_inserter(subscriptions));

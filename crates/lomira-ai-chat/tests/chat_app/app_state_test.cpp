@@ -1,16 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "ai/provider/provider_entity.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
+#include "lomira_ai_chat/chat_app/provider_models_refresh.h"
 #include "lomira_ai_chat/testing/chat_app.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "radix_themes/xtheme/theme.h"
 #include "syntax/syntax_manager.h"
 #include "xfile/whole_file.h"
+#include "xlog/testing/log_capture.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/entity/context.h"
 
@@ -47,6 +50,8 @@ struct Started : ::testing::Test {
     f.wait(f.update([&](App& app) { return state->read(app).app_config_writer.idle(app); }));
     return fs::exists(f.home.config_file()) ? *xfile::read_whole_file(f.home.config_file()) : "(none)";
   }
+
+  std::size_t offered(App& app) const { return state->read(app).provider_model_vec_entity.entities(app).size(); }
 
   testing::ChatApp f;
   std::optional<zuda::Entity<AppState>> state;
@@ -118,12 +123,55 @@ TEST_F(Started, ANotifiedLmStudioSavesItsBaseAndRebuildsTheModelsInOneFlush) {
     ai::provider::save_api_base(app, state->read(app).lm_studio_provider_entity,
                                 xstd::SharedString("http://127.0.0.1:9"));
   });
+  ASSERT_TRUE(f.serve_until([&](App& app) { return offered(app) > 0; })) << "rebuilt after the notification";
   f.update([&](App& app) {
-    const auto models = state->read(app).provider_model_vec_entity.entities(app);
-    ASSERT_FALSE(models.empty()) << "rebuilt in the flush of the notification";
-    EXPECT_EQ(models.back().read(app).model().id(), "ollama");
+    EXPECT_EQ(state->read(app).provider_model_vec_entity.entities(app).back().read(app).model().id(), "ollama");
   });
   EXPECT_THAT(written(), HasSubstr(R"("ollama_api_base":null,"lm_studio_api_base":"http://127.0.0.1:9"})"));
+}
+
+// The list is computed on the runtime and comes back through the main loop,
+// and only when a provider changed: a notification that changed nothing
+// computes nothing.
+TEST_F(Started, TheModelListComesFromTheRuntimeAndOnlyAfterAChange) {
+  xlog::testing::LogCapture capture;
+  start();
+  const auto set_open_ai_key = [&](std::optional<xstd::SharedString> key) {
+    f.update([&](App& app) {
+      state->read(app).open_ai_provider_entity.update(app, [&](ai::provider::Provider& provider, auto& cx) {
+        provider.set_api_key_(key);
+        cx.notify();
+      });
+    });
+  };
+  const auto open_ai_enabled = [&](App& app) {
+    const auto entry = state->read(app).provider_model_vec_entity.entity_object(
+        app, [](const ai::provider::ProviderModel& m) { return m.provider().member() == ai::provider::Member::OpenAI; });
+    return entry != nullptr && entry->model().is_enabled();
+  };
+  const auto computations = [&] { return std::ranges::count(capture.messages(), "compute_provider_models"); };
+
+  set_open_ai_key(xstd::SharedString("sk-1"));
+  EXPECT_EQ(f.update([&](App& app) { return offered(app); }), 0u) << "not computed in the notification's flush";
+  ASSERT_TRUE(f.serve_until(open_ai_enabled));
+
+  f.update([&](App& app) { app.notify_entity(state->read(app).open_ai_provider_entity.entity_id()); });
+  set_open_ai_key(std::nullopt);
+  ASSERT_TRUE(f.serve_until([&](App& app) { return !open_ai_enabled(app); }));
+  EXPECT_EQ(computations(), 2) << "the notification between the two changes computed nothing";
+}
+
+TEST(LatestTickets, AResultNeverReplacesANewerOne) {
+  LatestTickets tickets;
+  const std::uint64_t first = tickets.start();
+  const std::uint64_t second = tickets.start();
+  EXPECT_TRUE(tickets.take(second));
+  EXPECT_FALSE(tickets.take(first)) << "started earlier, finished later: dropped";
+  EXPECT_FALSE(tickets.take(second)) << "taken once";
+  const std::uint64_t third = tickets.start();
+  const std::uint64_t fourth = tickets.start();
+  EXPECT_TRUE(tickets.take(third)) << "in order, each is shown";
+  EXPECT_TRUE(tickets.take(fourth));
 }
 
 TEST(SyntaxThemeChoice, TheFirstThemeOfTheStoredNameElseTheDefault) {

@@ -169,6 +169,15 @@ class Provider {
   Provider& set_models_(std::vector<api::Model> models);
   bool are_models_updatable() const { return descriptor().capabilities.are_models_updatable; }
 
+  // Whether `other` is this value or a copy of it that nothing changed since:
+  // the same member, base, key and HTTP client and the very list stored
+  // (compared by identity: a list stored again counts as a change, even with
+  // equal models). Cheap whatever the lists' length.
+  bool is_same_state(const Provider& other) const {
+    return member_ == other.member_ && api_base_ == other.api_base_ && api_key_ == other.api_key_ &&
+           models_ == other.models_ && http_client_ == other.http_client_;
+  }
+
   // ---- Network operations --------------------------------------------------
   // Each runs on a copy of this value taken at the call: the future may
   // outlive the value, and a key or base changed meanwhile does not reach it.

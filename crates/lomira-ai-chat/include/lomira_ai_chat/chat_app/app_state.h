@@ -21,8 +21,9 @@
 //   7. the observers below.
 //
 // Observers (each runs in the effect flush after its entity is notified):
-//   a provider       the model list is computed again (compute_provider_models.h)
-//                    and replaces the old one
+//   a provider       the model list is computed again on the runtime, when
+//                    a provider changed, and replaces the old one when it
+//                    arrives (provider_models_refresh.h)
 //   appearance       the code-theme state takes the mode in effect and is
 //                    notified; the choice is saved
 //   code themes      the highlighter takes the theme in use; both names are saved
@@ -61,7 +62,8 @@ namespace lomira_ai_chat::chat_app {
 struct AppState {
   static constexpr std::string_view type_name = "lomira_ai_chat::app_state::app_state::AppState";
 
-  // The models on offer; empty until a provider is first notified.
+  // The models on offer; empty until the computation after a provider's
+  // first notification arrives.
   zuda::model::VecEntity<ai::provider::ProviderModel> provider_model_vec_entity;
 
   zuda::Entity<AppConfigState> app_config_state_entity;

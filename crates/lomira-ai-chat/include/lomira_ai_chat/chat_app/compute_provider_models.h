@@ -12,7 +12,8 @@
 // lacks a key says why: "Provide your <name> API key in settings to continue".
 // Whatever the model's own enabled flag was plays no part.
 //
-// Pure apart from debug logging; main thread (it reads the entities).
+// Pure apart from debug logging. Over the entities: main thread; over
+// provider values: any thread (the application computes on the runtime).
 
 #include <string_view>
 #include <vector>
