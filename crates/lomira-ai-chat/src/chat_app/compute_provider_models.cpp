@@ -36,9 +36,15 @@ bool is_placeholder_model(Member member, std::string_view id) {
 
 std::vector<ProviderModel> compute_provider_models(const std::vector<Provider>& providers) {
   XLOG_DEBUG_T(kTarget, "compute_provider_models");
+  std::vector<std::vector<ai::api::Model>> lists;
+  lists.reserve(providers.size());
+  std::size_t count = 0;
+  for (const Provider& provider : providers) count += lists.emplace_back(provider.models()).size();
   std::vector<ProviderModel> result;
-  for (const Provider& provider : providers) {
-    std::vector<ai::api::Model> models = provider.models();
+  result.reserve(count);
+  for (std::size_t ix = 0; ix < providers.size(); ++ix) {
+    const Provider& provider = providers[ix];
+    std::vector<ai::api::Model>& models = lists[ix];
     XLOG_DEBUG_T(kTarget, "provider.name={}, models.len={}", provider.name(), models.size());
     const bool usable = has_api_key(provider) || !provider.is_api_key_configurable();
     const xstd::SharedString missing_key =
