@@ -22,6 +22,7 @@
 #include "xsystem/xtheme/radius.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/testing/element_locator.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/window/window.h"
 
@@ -70,17 +71,18 @@ struct Picker {
   std::vector<Choice> chosen;
   headless::testing::PopperScenario scenario;
 
-  Picker(std::optional<xstd::SharedString> provider, std::optional<xstd::SharedString> model)
+  Picker(std::optional<xstd::SharedString> provider, std::optional<xstd::SharedString> model,
+         std::vector<ProviderModel> listed = picker_models())
       : provider_id(std::move(provider)),
         model_id(std::move(model)),
         scenario([this](Window&, App&) { return window_box(); },
-                 [this](App& app) {
+                 [this, listed = std::move(listed)](App& app) mutable {
                    app.set_global(radix_themes::xtheme::Theme());
                    app.set_global(quillet_ui::xtheme::Theme());
                    app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix,
                                                            radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme()));
                    models.emplace(app);
-                   models->replace(picker_models(), app);
+                   models->replace(std::move(listed), app);
                  }) {}
 
   zuda::components::Div window_box() {
@@ -108,6 +110,15 @@ struct Picker {
     headless::testing::InputMethod input(scenario.pointer().native());
     ASSERT_TRUE(input.replace_text_in_range(xstd::Range{0, 1000}, text)) << "the search field has the focus";
     scenario.settle();
+  }
+
+  // The rows of the last frame, of the first `listed`.
+  std::size_t drawn_rows(std::size_t listed) {
+    return scenario.update([&](Window& window, App&) {
+      std::size_t rows = 0;
+      for (std::size_t ix = 0; ix < listed; ++ix) rows += zuda::testing::element_count(window, {"SelectEntries", ix});
+      return rows;
+    });
   }
 
   struct Shown {
@@ -156,6 +167,37 @@ TEST(ProviderModelSelectContent, ASearchKeepsRowsAndTheHighlightFollowsTheCurren
     EXPECT_EQ(shown.free_elements, c.rows == 0 ? 1u : 0u) << "\"" << c.search << "\"";
     EXPECT_EQ(shown.focused_ix, c.focused_ix) << "\"" << c.search << "\"";
   }
+}
+
+// A frame draws the rows in view, however many models are listed: the
+// opening, a hover move and a keystroke in the search draw as many rows
+// with 5,000 models as with 50.
+TEST(ProviderModelSelectContent, OnlyTheRowsInViewAreDrawn) {
+  struct Drawn {
+    std::size_t opened;
+    std::size_t hovered;
+    std::size_t searched;
+  };
+  const auto drawn = [](std::size_t count) {
+    std::vector<ProviderModel> listed;
+    for (std::size_t ix = 0; ix < count; ++ix) listed.push_back(listed_model(Member::OpenAI, "Model " + std::to_string(ix)));
+    Picker picker(std::nullopt, std::nullopt, std::move(listed));
+    picker.open();
+    Drawn rows{.opened = picker.drawn_rows(count), .hovered = 0, .searched = 0};
+    picker.scenario.pointer().hover_element({"SelectEntries", 2});
+    rows.hovered = picker.drawn_rows(count);
+    picker.search("model");  // keeps every row
+    rows.searched = picker.drawn_rows(count);
+    EXPECT_EQ(picker.shown().rows, count) << "every model is listed";
+    return rows;
+  };
+  const Drawn few = drawn(50);
+  const Drawn many = drawn(5000);
+  EXPECT_GT(few.opened, 0u);
+  EXPECT_LT(few.opened, 50u) << "the panel shows fewer than 50 rows";
+  EXPECT_EQ(many.opened, few.opened);
+  EXPECT_EQ(many.hovered, few.hovered);
+  EXPECT_EQ(many.searched, few.searched);
 }
 
 TEST(ProviderModelSelectContent, TheEmptyStateIsAFadedBoxAtLeastTwelveRemWide) {

@@ -111,8 +111,10 @@ void compute_provider_model_select_content(const std::optional<xstd::SharedStrin
                                            App& app, const OnSelect& on_select) {
   content.update(app, [&](Content& list, auto&) {
     const xstd::SharedString search_text = search_field.read(app).state_ref()->text;
+    const auto entities = provider_models.entities(app);
     std::vector<ai::provider::ProviderModel> listed;
-    for (const zuda::entity::Entity<ai::provider::ProviderModel>& entry : provider_models.entities(app)) {
+    listed.reserve(entities.size());
+    for (const zuda::entity::Entity<ai::provider::ProviderModel>& entry : entities) {
       listed.push_back(entry.read(app));
     }
     const std::vector<ai::provider::ProviderModel> shown =
@@ -135,6 +137,7 @@ void compute_provider_model_select_content(const std::optional<xstd::SharedStrin
           headless::select::SelectEntry<SelectItem>::element(render_empty_state));
       return;
     }
+    list.state()->borrow_mut()->entries.reserve(shown.size());
     for (const ai::provider::ProviderModel& provider_model : shown) {
       list.add_select_item_(provider_model_select_item(provider_model, on_select));
     }

@@ -14,6 +14,7 @@ std::vector<ProviderModel> provider_models_from_search_text(std::span<const Prov
   if (search_text.empty()) return {provider_models.begin(), provider_models.end()};
   xstd::fuzzy::Matcher matcher;
   std::vector<ProviderModel> kept;
+  kept.reserve(provider_models.size());
   std::string candidate;
   for (const ProviderModel& entry : provider_models) {
     candidate.assign(entry.provider().name().view());
