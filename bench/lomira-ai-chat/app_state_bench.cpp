@@ -1,21 +1,40 @@
 // The application state's two hot paths: the models on offer computed again
 // (every provider notification), here with 400 and with 5,000 OpenRouter
-// models among the eleven providers (goal with 5,000: under 5 ms), and the configuration record serialised and written
-// (every setting change, once per bounds change while a window is dragged).
+// models among the eleven providers (goal with 5,000: under 5 ms, off the
+// main thread), and the configuration record serialised and written (every
+// setting change, once per bounds change while a window is dragged).
+//
+// BM_ProviderNotification5000OpenRouter follows one notification through the
+// application on a real main loop with the runtime: "main_ms" is what the
+// notification's flush holds the main thread (where a frame would wait),
+// "shown_ms" the time until the new list is in place (the list's Clear).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ai/provider/provider.h"
 #include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
+#include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/chat_app/compute_provider_models.h"
 #include "lomira_ui/xapp/app_config.h"
+#include "lomira_ui/xtheme/theme.h"
+#include "quillet_ui/xtheme/theme.h"
+#include "radix_themes/xtheme/theme.h"
+#include "syntax/syntax_manager.h"
+#include "xdirs/testing/temp_dir.h"
 #include "xfile/whole_file.h"
+#include "xruntime/testing/loop_app.h"
+#include "zuda/app/app_templates.h"
+#include "zuda/entity/context.h"
 
 namespace {
 
@@ -59,6 +78,68 @@ void BM_ComputeProviderModels5000OpenRouter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ComputeProviderModels5000OpenRouter)->Unit(benchmark::kMicrosecond);
+
+double percentile(std::vector<double> samples, double fraction) {
+  std::ranges::sort(samples);
+  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
+  return samples[at];
+}
+
+void BM_ProviderNotification5000OpenRouter(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  using ProviderModel = ai::provider::ProviderModel;
+  const xdirs::testing::TempDir home;  // no configuration read or written but this one
+  ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  xruntime::testing::LoopApp f;
+  std::optional<Clock::time_point> shown_at;
+  const auto app_state = f.update([&](zuda::App& app) {
+    app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
+                                            quillet_ui::xtheme::Theme()));
+    app.set_global(radix_themes::xtheme::Theme());
+    app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
+    return lomira_ai_chat::chat_app::app_state_entity(nullptr, app);
+  });
+  f.update([&](zuda::App& app) {
+    app.subscribe<zuda::model::VecEntityEvent<ProviderModel>>(
+           app_state.read(app).provider_model_vec_entity.entity(),
+           [&](const auto&, const zuda::model::VecEntityEvent<ProviderModel>& event, zuda::App&) {
+             if (!std::holds_alternative<zuda::model::VecEntityEvent<ProviderModel>::Clear>(event.change)) return;
+             shown_at = Clock::now();
+             f.loop.stop();
+           })
+        .detach();
+    const auto models = providers_with_open_router_models(5000)[3].models();
+    app_state.read(app).open_router_provider_entity.update(app, [&](Provider& provider, auto&) {
+      provider.set_models_(models);
+    });
+  });
+
+  std::vector<double> main_ms;
+  std::vector<double> shown_ms;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    // Another key each time: the list must be computed again.
+    const xstd::SharedString key(std::string(n++ % 2 == 0 ? "key-a" : "key-b"));
+    shown_at.reset();
+    const auto start = Clock::now();
+    f.update([&](zuda::App& app) {
+      app_state.read(app).open_router_provider_entity.update(app, [&](Provider& provider, auto& cx) {
+        provider.set_api_key_(key);
+        cx.notify();
+      });
+    });
+    const auto flushed = Clock::now();
+    if (!shown_at) f.loop.run();
+    main_ms.push_back(std::chrono::duration<double, std::milli>(flushed - start).count());
+    shown_ms.push_back(std::chrono::duration<double, std::milli>(*shown_at - start).count());
+    state.SetIterationTime(std::chrono::duration<double>(flushed - start).count());
+  }
+  state.counters["main_p50_ms"] = percentile(main_ms, 0.50);
+  state.counters["main_p99_ms"] = percentile(main_ms, 0.99);
+  state.counters["shown_p50_ms"] = percentile(shown_ms, 0.50);
+  state.counters["shown_p99_ms"] = percentile(shown_ms, 0.99);
+}
+BENCHMARK(BM_ProviderNotification5000OpenRouter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 lomira_ai_chat::chat_app::AppConfigState full_record() {
   return {
