@@ -117,7 +117,7 @@ TEST_F(Started, LightToDarkSavesTheChoiceAndBothNamesAndHighlightsDark) {
   EXPECT_THAT(file, HasSubstr(R"("light_syntax_theme_name":"Nord","dark_syntax_theme_name":"Github Dark")"));
 }
 
-TEST_F(Started, ANotifiedLmStudioSavesItsBaseAndRebuildsTheModelsInOneFlush) {
+TEST_F(Started, ANotifiedLmStudioSavesItsBaseAndRebuildsTheModels) {
   start();
   f.update([&](App& app) {
     ai::provider::save_api_base(app, state->read(app).lm_studio_provider_entity,
