@@ -87,6 +87,8 @@ FaceInfo read_info(FT_Face face) {
   }
   info.has_color = FT_HAS_COLOR(face);
   info.has_m = FT_Get_Char_Index(face, U'm') != 0;
+  info.fixed_pitch = FT_IS_FIXED_WIDTH(face);
+  info.drawable = FT_IS_SFNT(face) && (FT_IS_SCALABLE(face) || FT_HAS_COLOR(face));
   return info;
 }
 

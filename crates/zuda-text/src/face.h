@@ -55,6 +55,13 @@ struct FaceInfo {
   // Whether the face has a glyph for "m": the text system loads only faces
   // that do.
   bool has_m = false;
+  // Every glyph as wide as the others (a code font).
+  bool fixed_pitch = false;
+  // Whether the text system can draw the face's glyphs: HarfBuzz shapes
+  // from a face's OpenType tables, and glyphs are drawn from outlines or
+  // colour bitmaps. A Type 1, PCF or BDF face, or one of grey bitmaps only,
+  // would take its glyphs' room and draw nothing.
+  bool drawable = false;
 };
 
 class Face {

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -130,6 +133,24 @@ struct FontconfigFace {
   int slant = 0;
 };
 
+// A face fontconfig found, none for one it gives no file for.
+std::optional<FontconfigFace> read_face(FcPattern* font) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return std::nullopt;
+  FontconfigFace face;
+  face.file = reinterpret_cast<const char*>(file);
+  FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
+  if (FcChar8* family = nullptr; FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
+    face.family = reinterpret_cast<const char*>(family);
+  }
+  FcBool color = FcFalse;
+  FcPatternGetBool(font, FC_COLOR, 0, &color);
+  face.color = color == FcTrue;
+  FcPatternGetInteger(font, FC_WEIGHT, 0, &face.weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &face.slant);
+  return face;
+}
+
 // Fontconfig's list call over `pattern` (consumed), in a fixed order.
 std::vector<FontconfigFace> list_faces(FcConfig* config, FcPattern* pattern) {
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_COLOR, FC_WEIGHT, FC_SLANT, nullptr);
@@ -139,21 +160,7 @@ std::vector<FontconfigFace> list_faces(FcConfig* config, FcPattern* pattern) {
   std::vector<FontconfigFace> faces;
   if (set == nullptr) return faces;
   for (int i = 0; i < set->nfont; ++i) {
-    FcPattern* font = set->fonts[i];
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-    FontconfigFace face;
-    face.file = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
-    if (FcChar8* family = nullptr; FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
-      face.family = reinterpret_cast<const char*>(family);
-    }
-    FcBool color = FcFalse;
-    FcPatternGetBool(font, FC_COLOR, 0, &color);
-    face.color = color == FcTrue;
-    FcPatternGetInteger(font, FC_WEIGHT, 0, &face.weight);
-    FcPatternGetInteger(font, FC_SLANT, 0, &face.slant);
-    faces.push_back(std::move(face));
+    if (auto face = read_face(set->fonts[i])) faces.push_back(std::move(*face));
   }
   FcFontSetDestroy(set);
   std::ranges::sort(faces, {}, [](const FontconfigFace& face) {
@@ -161,6 +168,53 @@ std::vector<FontconfigFace> list_faces(FcConfig* config, FcPattern* pattern) {
   });
   return faces;
 }
+
+// Every installed face in fontconfig's order of preference for text set in
+// a given face: its sort call on that face's family, weight, slant and
+// spacing, with the configuration's own rules applied (its aliases and
+// preferred families). Untrimmed: a face that adds no character to those
+// before it may still be the first one that can draw one.
+class PreferredFaces {
+ public:
+  PreferredFaces(FcConfig* config, const FaceInfo& text_face) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(text_face.family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(static_cast<int>(text_face.weight)));
+    FcPatternAddInteger(pattern, FC_SLANT,
+                        text_face.style == zuda::font::FontStyle::Italic    ? FC_SLANT_ITALIC
+                        : text_face.style == zuda::font::FontStyle::Oblique ? FC_SLANT_OBLIQUE
+                                                                            : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_SPACING, text_face.fixed_pitch ? FC_MONO : FC_PROPORTIONAL);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultMatch;
+    set_.reset(FcFontSort(config, pattern, FcFalse, nullptr, &result));
+    FcPatternDestroy(pattern);
+  }
+
+  // The faces that have `c` by fontconfig's account, colour fonts or the
+  // others, most preferred first.
+  std::vector<FontconfigFace> with_char(char32_t c, bool color) const {
+    std::vector<FontconfigFace> faces;
+    if (set_ == nullptr) return faces;
+    for (int i = 0; i < set_->nfont; ++i) {
+      FcPattern* font = set_->fonts[i];
+      FcCharSet* charset = nullptr;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !FcCharSetHasChar(charset, c)) {
+        continue;
+      }
+      auto face = read_face(font);
+      if (face && face->color == color) faces.push_back(std::move(*face));
+    }
+    return faces;
+  }
+
+ private:
+  struct FontSetDeleter {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+  };
+  std::unique_ptr<FcFontSet, FontSetDeleter> set_;
+};
 
 std::string xml_escaped(std::string_view text) {
   std::string out;
@@ -388,13 +442,17 @@ struct LinuxTextSystem::State {
   std::unordered_map<std::string, FontId> font_id_by_postscript_name;
   // Installed faces already listed, by file and index.
   std::unordered_map<std::string, std::shared_ptr<FaceSlot>> installed_slots;
-  // The fallback font of a character (the high bit: emoji wanted).
-  std::unordered_map<char32_t, std::optional<FontId>> fallback_by_char;
+  // The installed faces in the order a loaded font's fallbacks are looked
+  // for in.
+  std::unordered_map<FontId, PreferredFaces> preferred_faces;
+  // The fallback font of a character in a loaded font, by fallback_key.
+  std::unordered_map<std::uint64_t, std::optional<FontId>> fallback_by_char;
 
   ~State() {
     loaded_fonts.clear();
     memory_fonts.clear();
     installed_slots.clear();
+    preferred_faces.clear();  // before the configuration whose fonts it holds
     if (buffer != nullptr) hb_buffer_destroy(buffer);
     if (pending_config.valid()) FcConfigDestroy(config());
     if (library != nullptr) FT_Done_FreeType(library);
@@ -489,27 +547,35 @@ struct LinuxTextSystem::State {
     return ids;
   }
 
-  // A font with a glyph for `c`, none when no font has one.
-  std::optional<FontId> fallback_for(char32_t c, bool emoji) {
-    const char32_t key = c | (emoji ? 0x80000000u : 0u);
+  static std::uint64_t fallback_key(FontId text_font, char32_t c, bool emoji) {
+    return std::uint64_t{text_font.value} << 32 | c | (emoji ? 0x80000000u : 0u);
+  }
+
+  // A font with a glyph for `c` to draw it in text set in `text_font`, none
+  // when no font has one.
+  std::optional<FontId> fallback_for(FontId text_font, char32_t c, bool emoji) {
+    const std::uint64_t key = fallback_key(text_font, c, emoji);
     if (const auto it = fallback_by_char.find(key); it != fallback_by_char.end()) return it->second;
-    const std::optional<FontId> found = find_fallback(c, emoji);
+    const std::optional<FontId> found = find_fallback(text_font, c, emoji);
     fallback_by_char.emplace(key, found);
     return found;
   }
 
-  std::optional<FontId> find_fallback(char32_t c, bool emoji) {
-    std::vector<FontconfigFace> listed;
-    {
-      FcPattern* pattern = FcPatternCreate();
-      FcCharSet* charset = FcCharSetCreate();
-      FcCharSetAddChar(charset, c);
-      FcPatternAddCharSet(pattern, FC_CHARSET, charset);
-      FcCharSetDestroy(charset);
-      listed = list_faces(config(), pattern);
+  const PreferredFaces& preferred_for(FontId text_font) {
+    auto it = preferred_faces.find(text_font);
+    if (it == preferred_faces.end()) {
+      it = preferred_faces.try_emplace(text_font, config(), loaded_fonts[text_font.value].slot->info()).first;
     }
-    // The slot's face when it has a glyph for `c`, opened and registered.
+    return it->second;
+  }
+
+  // The memory fonts first, then the installed faces in fontconfig's order
+  // for the text's face; for emoji, the installed colour fonts before both.
+  // Faces the text system cannot draw are passed over.
+  std::optional<FontId> find_fallback(FontId text_font, char32_t c, bool emoji) {
+    // The slot's face when it can draw a glyph for `c`, opened and registered.
     const auto with_glyph = [&](std::shared_ptr<FaceSlot> slot) -> std::optional<FontId> {
+      if (!slot->info().drawable) return std::nullopt;
       auto face = slot->open(library);
       if (!face) {
         XLOG_WARN_T(kLogTarget, "fallback font {} could not be opened: {}", slot->info().display_name, face.error());
@@ -523,9 +589,8 @@ struct LinuxTextSystem::State {
       }
       return *id;
     };
-    const auto try_listed = [&](bool color) -> std::optional<FontId> {
-      for (const FontconfigFace& entry : listed) {
-        if (entry.color != color) continue;
+    const auto try_installed = [&](bool color) -> std::optional<FontId> {
+      for (const FontconfigFace& entry : preferred_for(text_font).with_char(c, color)) {
         auto slot = installed_slot(entry);
         if (!slot) {
           XLOG_WARN_T(kLogTarget, "fallback font {} could not be opened: {}", entry.file, slot.error());
@@ -536,13 +601,13 @@ struct LinuxTextSystem::State {
       return std::nullopt;
     };
     if (emoji) {
-      if (auto id = try_listed(true)) return id;
+      if (auto id = try_installed(true)) return id;
     }
     for (const auto& slot : memory_fonts) {
       if (auto id = with_glyph(slot)) return id;
     }
-    if (auto id = try_listed(false)) return id;
-    if (!emoji) return try_listed(true);
+    if (auto id = try_installed(false)) return id;
+    if (!emoji) return try_installed(true);
     return std::nullopt;
   }
 
@@ -623,12 +688,12 @@ struct LinuxTextSystem::State {
       std::size_t c = 0;
       while (c < chars.size()) {
         const char32_t next = c + 1 < chars.size() ? chars[c + 1].c : 0;
-        const std::optional<FontId> fallback = fallback_for(chars[c].c, prefers_emoji(chars[c].c, next));
+        const std::optional<FontId> fallback = fallback_for(font_id, chars[c].c, prefers_emoji(chars[c].c, next));
         std::size_t group_end = c + 1;
         while (group_end < chars.size()) {
           const char32_t g = chars[group_end].c;
           const bool belongs = fallback ? (is_joiner(g) || face(*fallback)->glyph_index(g) != 0)
-                                        : !fallback_for(g, false);
+                                        : !fallback_for(font_id, g, false);
           if (!belongs) break;
           ++group_end;
         }

@@ -1,6 +1,8 @@
 #include "zuda_text/linux_text_system.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,12 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "face.h"
 #include "font_matching.h"
+#include "xdirs/testing/temp_dir.h"
 #include "xlog/testing/log_capture.h"
+#include "xlog/testing/scoped_env.h"
 #include "zuda_text/testing/test_fonts.h"
 
 namespace zuda_text {
@@ -537,6 +542,129 @@ TEST(LinuxTextSystemRaster, EmojiAreStraightColour) {
   // transparent corners carry no colour.
   EXPECT_EQ(pixels[3], 0);
   EXPECT_EQ(pixels[0] + pixels[1] + pixels[2], 0);
+}
+
+// ---- fallback fonts ----
+
+// A Type 1 font is a PostScript program whose private part is encrypted,
+// and within it every glyph's program again, with another key.
+std::string type1_encrypted(std::string_view plain, std::uint16_t key) {
+  std::string out;
+  const auto put = [&](unsigned char byte) {
+    const auto cipher = static_cast<unsigned char>(byte ^ (key >> 8));
+    key = static_cast<std::uint16_t>((cipher + key) * 52845u + 22719u);
+    out.push_back(static_cast<char>(cipher));
+  };
+  for (int i = 0; i < 4; ++i) put(0);  // the leading bytes every decoder skips
+  for (const char c : plain) put(static_cast<unsigned char>(c));
+  return out;
+}
+
+// A number in a glyph program, for -1131 to 1131.
+std::string charstring_number(int v) {
+  if (v >= -107 && v <= 107) return {static_cast<char>(v + 139)};
+  const int magnitude = std::abs(v) - 108;
+  const int lead = (v > 0 ? 247 : 251) + magnitude / 256;
+  return {static_cast<char>(lead), static_cast<char>(magnitude % 256)};
+}
+
+// A Type 1 font of family `family` (in PFA form) whose glyph for each of
+// `chars` is a filled square, named as a glyph list names it ("uni2714").
+std::string type1_font(std::string_view family, std::u32string_view chars) {
+  const auto op = [](int code) { return std::string(1, static_cast<char>(code)); };
+  const auto numbers = [](std::initializer_list<int> values) {
+    std::string out;
+    for (const int v : values) out += charstring_number(v);
+    return out;
+  };
+  constexpr int kHsbw = 13, kRmoveto = 21, kRlineto = 5, kClosepath = 9, kEndchar = 14;
+  const std::string notdef = numbers({0, 500}) + op(kHsbw) + op(kEndchar);
+  const std::string square = numbers({0, 800}) + op(kHsbw) + numbers({100, 100}) + op(kRmoveto) +
+                             numbers({600, 0}) + op(kRlineto) + numbers({0, 600}) + op(kRlineto) +
+                             numbers({-600, 0}) + op(kRlineto) + op(kClosepath) + op(kEndchar);
+  const auto charstring = [](std::string_view name, std::string_view program) {
+    const std::string encrypted = type1_encrypted(program, 4330);
+    return fmt::format("/{} {} RD {} ND\n", name, encrypted.size(), encrypted);
+  };
+  std::string glyphs = charstring(".notdef", notdef);
+  for (const char32_t c : chars) glyphs += charstring(fmt::format("uni{:04X}", static_cast<std::uint32_t>(c)), square);
+  const std::string name = [&] {
+    std::string out(family);
+    std::erase(out, ' ');
+    return out;
+  }();
+  const std::string private_part = fmt::format(
+      "dup /Private 8 dict dup begin\n"
+      "/RD {{string currentfile exch readstring pop}} executeonly def\n"
+      "/ND {{noaccess def}} executeonly def\n"
+      "/NP {{noaccess put}} executeonly def\n"
+      "/BlueValues [] def\n/MinFeature {{16 16}} def\n/password 5839 def\n"
+      "2 index /CharStrings {} dict dup begin\n{}end\nend\nreadonly put\nnoaccess put\n"
+      "dup /FontName get exch definefont pop\nmark currentfile closefile\n",
+      chars.size() + 1, glyphs);
+  std::string hex;
+  std::string trailer;
+  for (int i = 0; i < 8; ++i) trailer += std::string(64, '0') + '\n';
+  for (const char c : type1_encrypted(private_part, 55665)) {
+    hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
+    if (hex.size() % 65 == 64) hex += '\n';
+  }
+  return fmt::format(
+      "%!PS-AdobeFont-1.0: {0} 001.000\n"
+      "12 dict begin\n"
+      "/FontInfo 3 dict dup begin\n/FullName ({1}) readonly def\n/FamilyName ({1}) readonly def\n"
+      "/Weight (Regular) readonly def\nend readonly def\n"
+      "/FontName /{0} def\n/Encoding StandardEncoding def\n/PaintType 0 def\n/FontType 1 def\n"
+      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {{0 0 800 800}} readonly def\n"
+      "currentdict end\ncurrentfile eexec\n{2}\n{3}cleartomark\n",
+      name, family, hex, trailer);
+}
+
+// A machine whose fontconfig prefers a Type 1 face for the reply's font, as
+// it may prefer ghostscript's fonts: that face has the symbols, but HarfBuzz
+// cannot shape with it, so they would take their room and draw nothing. The
+// fallback is the first face in fontconfig's order for each font that can be
+// drawn, a bold font's from the bold face.
+TEST(LinuxTextSystemFallback, AFaceThatCannotBeDrawnIsPassedOverInFontconfigsOrder) {
+  constexpr std::string_view kSymbols = "✗✔✘★❤";
+  xdirs::testing::TempDir temp;
+  const std::filesystem::path fonts = temp.path() / "fonts";
+  std::filesystem::create_directory(fonts);
+  std::ofstream(fonts / "BallotMarks.t1") << type1_font("Ballot Marks", U"✗✔✘★❤");
+  for (const auto& file : testing::debian_font_paths()) std::filesystem::create_symlink(file, fonts / file.filename());
+  const std::filesystem::path config = temp.path() / "fonts.conf";
+  std::ofstream(config) << fmt::format(
+      "<fontconfig><dir>{}</dir><cachedir>{}</cachedir>"
+      "<alias binding=\"strong\"><family>IBM Plex Sans</family><prefer><family>Ballot Marks</family></prefer></alias>"
+      "</fontconfig>",
+      fonts.string(), (temp.path() / "cache").string());
+  xlog::testing::ScopedEnv fontconfig_file("FONTCONFIG_FILE", config.string());
+
+  LinuxTextSystem system;  // the system's configuration: the one above
+  ASSERT_TRUE(system.add_fonts(testing::bundled_font_files()).has_value());
+  ASSERT_THAT(system.all_font_names(), Contains(Eq(xstd::SharedString("Ballot Marks"))));
+  const struct {
+    float weight;
+    std::string_view postscript_name;
+  } cases[] = {{400, "DejaVuSans"}, {700, "DejaVuSans-Bold"}};
+  for (const auto& c : cases) {
+    const FontId sans = *system.font_id(font("IBM Plex Sans", c.weight));
+    const ShapedLine shaped = shape(system, std::string(kSymbols),
+                                    {{.len = kSymbols.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+    ASSERT_EQ(shaped.runs.size(), 1u) << c.weight;
+    const GlyphRun& run = shaped.runs[0];
+    EXPECT_EQ(system.postscript_name(run.font_id), c.postscript_name) << c.weight;
+    ASSERT_EQ(run.glyphs.size(), 5u);
+    for (const auto& glyph : run.glyphs) {
+      const auto p = params(run.font_id, glyph.id, 16);
+      const auto bounds = system.glyph_raster_bounds(p);
+      ASSERT_TRUE(bounds.has_value());
+      const auto bitmap = system.rasterize_glyph(p, *bounds);
+      ASSERT_TRUE(bitmap.has_value()) << c.weight << " " << kSymbols.substr(glyph.index, 3) << ": " << bitmap.error().message();
+      EXPECT_TRUE(std::ranges::any_of(bitmap->view(), [](std::uint8_t coverage) { return coverage > 0; }))
+          << c.weight << " " << kSymbols.substr(glyph.index, 3);
+    }
+  }
 }
 
 // ---- font matching ----

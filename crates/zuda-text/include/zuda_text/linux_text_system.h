@@ -30,10 +30,13 @@
 // Shaping (`compute_line`) is left to right only. Each FontRange is shaped
 // with HarfBuzz in its font with the font's features; characters the font has
 // no glyph for are shaped again in a fallback face that has them (the memory
-// fonts first, then the faces fontconfig lists for the character, a colour
-// font first for emoji), which is loaded like any other font and named by
-// its own id in the runs. Characters no font has keep the first font's
-// missing-glyph box. Glyph indices are byte offsets of character starts; a
+// fonts first, then the installed faces that have the character in
+// fontconfig's order of preference for the font's family, weight, slant and
+// spacing, a colour font first for emoji), which is loaded like any other
+// font and named by its own id in the runs. Faces the text system cannot
+// draw (without OpenType tables to shape with, such as Type 1 faces, or of
+// grey bitmaps only) are passed over. The choice is kept per font and
+// character. Characters no font has keep the first font's missing-glyph box. Glyph indices are byte offsets of character starts; a
 // run covers the bytes from its first glyph's cluster to the next run's.
 //
 // Rasters are unhinted grey coverage (one byte per pixel); faces with colour
