@@ -108,14 +108,16 @@ TEST(KitRichTextPixels, AReplyInLightAndDark) {
 }
 
 // One reply with what models write and a reader must not lose: breaks,
-// references, formulas, a rule, an indented block, a long numbered list,
-// open and done tasks beside a plain item, a picture that is not fetched
-// and words wider than the column.
+// references, symbols the body font lacks, formulas, a rule, an indented
+// block, a long numbered list, open and done tasks beside a plain item, a
+// picture that is not fetched and words wider than the column.
 constexpr std::string_view kEveryCase = R"(Two spaces end this line  
 and a backslash this one\
 so each part starts a line of its own.
 
 References: &amp; &lt;tag&gt; &copy; &#x1F600; e&#x301; and an escaped \&amp; stays.
+
+Symbols from a fallback font: ✗ ✔ ✘ ★ ❤
 
 Inline $E = mc^2$ and on its own line:
 
