@@ -31,10 +31,6 @@ namespace {
 
 constexpr int kMovedX = 60, kMovedY = 50, kResizedWidth = 1000, kResizedHeight = 640;
 
-bool dark_in_effect(const AppInProcess& program, const zuda::App& app) {
-  return program.app_state().read(app).theme_state_entity.read(app).theme_mode() == xsystem::xtheme::ThemeMode::Dark;
-}
-
 bool saved(const std::function<bool(const chat_app::AppConfigState&)>& holds) {
   const std::optional<chat_app::AppConfigState> config = saved_app_config();
   return config && holds(*config);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,18 +25,6 @@ namespace lomira_ai_chat::tests {
 using namespace lomira_ai_chat::testing;
 
 namespace {
-
-// What another program reads from the clipboard as UTF-8 text. xclip asks
-// the clipboard's owner, which may be the application: this thread serves
-// the application's loop meanwhile.
-std::optional<std::string> clipboard_text(AppInProcess& program) {
-  std::future<std::optional<std::string>> read =
-      std::async(std::launch::async, [] { return zuda_x11::testing::xclip_output("UTF8_STRING"); });
-  EXPECT_TRUE(program.serve_until("xclip's read", [&](zuda::AppManager&) {
-    return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }));
-  return read.get();
-}
 
 std::optional<std::string> own_clipboard_text(zuda::App& app) {
   const std::optional<zuda::clipboard::ClipboardItem> item = app.read_from_clipboard();

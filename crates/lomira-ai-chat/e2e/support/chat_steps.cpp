@@ -1,15 +1,19 @@
 #include "support/chat_steps.h"
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 
 #include "lomira_ai_chat/testing/typing.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
 #include "lomira_ai_chat/xai_chat/conversation_input_animator.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
+#include "lomira_ui/xtheme/theme_state.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/element/element_id.h"
 #include "zuda/window/window.h"
+#include "zuda_x11/testing/xclip.h"
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace lomira_ai_chat::tests {
@@ -147,6 +151,15 @@ void click_into_field(AppInProcess& program, zuda::AnyWindowHandle window,
   program.click_at(window, drawn);
 }
 
+std::optional<std::string> clipboard_text(AppInProcess& program) {
+  std::future<std::optional<std::string>> read =
+      std::async(std::launch::async, [] { return zuda_x11::testing::xclip_output("UTF8_STRING"); });
+  EXPECT_TRUE(program.serve_until("xclip's read", [&](zuda::AppManager&) {
+    return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  return read.get();
+}
+
 void press_enter() { zuda_x11::testing::XTestInput().type_key("Return"); }
 
 std::uint8_t shown_page(const AppInProcess& program, const zuda::App& app) {
@@ -175,6 +188,10 @@ std::optional<std::vector<xmodels::Message>> thread_messages(const AppInProcess&
 
 std::string text_of(const xmodels::Message& message) {
   return message.content ? std::string(message.content->text().view()) : std::string();
+}
+
+bool dark_in_effect(const AppInProcess& program, const zuda::App& app) {
+  return program.app_state().read(app).theme_state_entity.read(app).theme_mode() == xsystem::xtheme::ThemeMode::Dark;
 }
 
 std::optional<geometry::Bounds<geometry::Pixels>> in_main_window(AppInProcess& program, zuda::testing::IdPath ids) {

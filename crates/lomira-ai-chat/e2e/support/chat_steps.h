@@ -55,6 +55,10 @@ namespace lomira_ai_chat::tests {
 void click_into_field(AppInProcess& program, zuda::AnyWindowHandle window,
                       const zuda::Entity<lomira_ui::components::TextField>& field);
 
+// What another program (xclip) reads from the clipboard as UTF-8 text; the
+// loop is served meanwhile, since the clipboard's owner may be the program.
+std::optional<std::string> clipboard_text(AppInProcess& program);
+
 // Return, to whichever window has the pointer.
 void press_enter();
 
@@ -70,6 +74,9 @@ std::optional<std::vector<xmodels::Message>> thread_messages(const AppInProcess&
                                                              const zuda::App& app);
 // A message's text, empty while it has none.
 std::string text_of(const xmodels::Message& message);
+
+// Whether the program's appearance in effect is dark.
+bool dark_in_effect(const AppInProcess& program, const zuda::App& app);
 
 // The element's bounds in the main window, in its own coordinates.
 std::optional<geometry::Bounds<geometry::Pixels>> in_main_window(AppInProcess& program, zuda::testing::IdPath ids);

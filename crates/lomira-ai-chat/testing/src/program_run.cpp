@@ -368,4 +368,18 @@ std::optional<std::string> query_text(const std::filesystem::path& database, con
   return value;
 }
 
+void execute_sql(const std::filesystem::path& database, std::string_view statements) {
+  sqlite3* connection = nullptr;
+  char* message = nullptr;
+  const std::string transaction = "BEGIN; " + std::string(statements) + "; COMMIT;";
+  if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(connection, transaction.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string reason = message != nullptr ? message : sqlite3_errmsg(connection);
+    sqlite3_free(message);
+    sqlite3_close(connection);
+    xlog::fatal("cannot write " + database.string() + ": " + reason);
+  }
+  sqlite3_close(connection);
+}
+
 }  // namespace lomira_ai_chat::testing

@@ -131,5 +131,9 @@ bool wait_for_saved_app_config(const std::function<bool(const chat_app::AppConfi
 // The first column of the first row `statement` yields on the database,
 // opened read-only; none when it cannot be opened or yields no row.
 std::optional<std::string> query_text(const std::filesystem::path& database, const char* statement);
+// Runs `statements` (separated by semicolons) on the database, in one
+// transaction: what an earlier session left in a database the program made.
+// Stops the test's process, saying why, when they fail.
+void execute_sql(const std::filesystem::path& database, std::string_view statements);
 
 }  // namespace lomira_ai_chat::testing
