@@ -23,6 +23,7 @@
 #include "support/app_in_process.h"
 #include "support/chat_steps.h"
 #include "support/settings_steps.h"
+#include "support/window_pixels.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/window_manager.h"
@@ -316,6 +317,11 @@ TEST(KeyboardOnly, StartsAConversationOpensTheEarlierOneCopiesItsReplyAndTurnsDa
                 : std::nullopt;
   });
   ASSERT_TRUE(tab_to(program, *settings, key_field));
+  // The page's scrollbar shows for a second once the page does; the image
+  // is of the page after it, as the user goes on to see it.
+  ASSERT_TRUE(program.serve_until_pixels(*settings, "the scrollbar hidden", [](const zuda_gl::RgbaImage& image) {
+    return pixel_hex(image, 791, 100) == pixel_hex(image, 775, 100);
+  }));
   EXPECT_TRUE(program.matches_reference(*settings, "keyboard_provider_key_focused"));
 
   // Back to the General tab, Enter shows its page; Tab to the appearance

@@ -251,6 +251,19 @@ zuda_gl::RgbaImage AppInProcess::screenshot_at_rest(zuda::AnyWindowHandle window
   return last;
 }
 
+::testing::AssertionResult AppInProcess::serve_until_pixels(zuda::AnyWindowHandle window, std::string_view what,
+                                                            const std::function<bool(const zuda_gl::RgbaImage&)>& shows) {
+  const auto deadline = Clock::now() + kServeBound;
+  while (!shows(screenshot(window, what))) {
+    if (Clock::now() >= deadline) return ::testing::AssertionFailure() << "waited in vain for " << what;
+    platform_->main_loop().run_once(kTurn);
+    if (auto drawn = serve_until_drawn(window, what, [](const zuda::window::Window&) { return true; }); !drawn) {
+      return drawn;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult AppInProcess::matches_reference(zuda::AnyWindowHandle window, std::string_view name) {
   const std::optional<zuda_gl::RgbaImage> reference = reference_image(name);
   zuda_gl::RgbaImage frame = screenshot_at_rest(window, name);

@@ -145,6 +145,12 @@ class AppInProcess {
   // fails when the bound passes first.
   zuda_gl::RgbaImage screenshot_at_rest(std::string_view name) { return screenshot_at_rest(*main_window_, name); }
   zuda_gl::RgbaImage screenshot_at_rest(zuda::AnyWindowHandle window, std::string_view name);
+  // Serves the loop, reading the window's frame each time it has drawn,
+  // until `shows` holds for its pixels: for what changes on a timer of its
+  // own (a scrollbar that hides a second after it showed). A failure naming
+  // `what` when the bound passes first.
+  ::testing::AssertionResult serve_until_pixels(zuda::AnyWindowHandle window, std::string_view what,
+                                                const std::function<bool(const zuda_gl::RgbaImage&)>& shows);
   // Whether the window's frame (the main window's when not given) matches
   // the reference image `name`
   // (support/reference_images.h): from its frame at rest, the frame is read
