@@ -303,6 +303,11 @@ TEST(KeyboardOnly, StartsAConversationOpensTheEarlierOneCopiesItsReplyAndTurnsDa
                                         [](const zuda::window::Window& window) {
                                           return !window.rendered_frame().hitbox_inserters.empty();
                                         }));
+  // The window asks for the keyboard as it opens; the keys typed from here
+  // on go to it once the server has given it.
+  ASSERT_TRUE(program.serve_until("the settings window active", [&](zuda::AppManager& manager) {
+    return manager.active_window_handle() == settings;
+  }));
 
   // Tab to the AI Providers tab, Enter shows its page, Tab goes on to the
   // OpenAI key field.
