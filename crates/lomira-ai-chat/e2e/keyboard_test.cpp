@@ -113,6 +113,15 @@ class FocusTarget {
   Holds holds_;
 };
 
+// Runs `look` on the application as it is: serve_until asks its condition
+// before it serves a turn, and this one holds at once.
+void look_now(AppInProcess& program, const std::function<void(zuda::AppManager&)>& look) {
+  program.serve_until("a look", [&](zuda::AppManager& manager) {
+    look(manager);
+    return true;
+  });
+}
+
 std::optional<zuda::focus::FocusId> focused_in(zuda::AppManager& manager, zuda::AnyWindowHandle handle) {
   const zuda::window::Window* window = manager.window_manager().window(handle.id);
   return window != nullptr ? window->focused() : std::nullopt;
@@ -141,7 +150,7 @@ enum class Direction { Forward, Backward };
   for (int presses = 0; presses < kMostTabs; ++presses) {
     std::optional<zuda::focus::FocusId> before;
     bool there = false;
-    program.serve_until("the focus read", [&](zuda::AppManager& manager) {
+    look_now(program, [&](zuda::AppManager& manager) {
       before = focused_in(manager, window);
       there = target.holds(manager, window);
       if (const zuda::window::Window* shown = manager.window_manager().window(window.id); shown && before) {
@@ -149,7 +158,6 @@ enum class Direction { Forward, Backward };
         const std::size_t tail = std::min<std::size_t>(ids.size(), 2);
         passed += " " + zuda::testing::describe_id_path(std::span(ids).last(tail));
       }
-      return true;
     });
     if (there) return program.serve_until_drawn(window, "the focus on " + target.name() + " drawn", anything);
     if (direction == Direction::Forward) {
@@ -169,11 +177,13 @@ enum class Direction { Forward, Backward };
   return ::testing::AssertionFailure() << "Tab did not reach " << target.name() << "; it passed" << passed;
 }
 
-// The chat requests the server received.
-std::size_t chat_requests(const http_client::testing::TestServer& server) {
-  std::size_t posts = 0;
-  for (const auto& request : server.requests()) posts += request.method == "POST" ? 1 : 0;
-  return posts;
+// The bodies of the chat requests the server received, in order.
+std::vector<std::string> chat_requests(const http_client::testing::TestServer& server) {
+  std::vector<std::string> bodies;
+  for (const auto& request : server.requests()) {
+    if (request.method == "POST") bodies.push_back(request.body);
+  }
+  return bodies;
 }
 
 std::vector<std::string> texts_of(const std::optional<std::vector<xmodels::Message>>& messages) {
@@ -241,9 +251,9 @@ TEST(KeyboardOnly, StartsAConversationOpensTheEarlierOneCopiesItsReplyAndTurnsDa
   EXPECT_TRUE(program.matches_reference("keyboard_send_focused"));
   press("Return");
   ASSERT_TRUE(program.serve_until("the chat request", [&](zuda::AppManager&) {
-    return chat_requests(providers.lm_studio) == 1;
+    return chat_requests(providers.lm_studio).size() == 1;
   }));
-  EXPECT_THAT(providers.lm_studio.requests().back().body, HasSubstr(kQuestion));
+  EXPECT_THAT(chat_requests(providers.lm_studio)[0], HasSubstr(kQuestion));
   // The title the program asks for once the reply has ended.
   providers.lm_studio_replies("Capital of France");
   rest_of_reply.open();
