@@ -90,8 +90,15 @@ std::int64_t bonus_of(Class previous, Class current, const Config& config) {
 }
 
 char32_t fold(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
   if (c >= kInvalidBase) return c;
   return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+// Each character folded, once per call rather than once per comparison.
+void fold_all(const std::vector<char32_t>& characters, std::vector<char32_t>& out) {
+  out.resize(characters.size());
+  std::transform(characters.begin(), characters.end(), out.begin(), fold);
 }
 
 bool has_ascii_capital(std::string_view pattern) {
@@ -109,18 +116,23 @@ std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_vi
   const std::size_t n = text_.size();
   const std::size_t m = pattern_.size();
   if (m > n) return std::nullopt;
+  if (ignore_case) {
+    fold_all(text_, folded_text_);
+    fold_all(pattern_, folded_pattern_);
+  }
 
-  // Unless p matches t, none; else the case penalty it costs (0 or less).
-  auto mismatch = [&](char32_t p, char32_t t) -> std::optional<std::int64_t> {
-    if (p == t) return 0;
-    if (ignore_case && fold(p) == fold(t)) return config_.case_mismatch;
+  // Unless pattern character i matches text character j, none; else the
+  // case penalty it costs (0 or less).
+  auto mismatch = [&](std::size_t i, std::size_t j) -> std::optional<std::int64_t> {
+    if (pattern_[i] == text_[j]) return 0;
+    if (ignore_case && folded_pattern_[i] == folded_text_[j]) return config_.case_mismatch;
     return std::nullopt;
   };
 
   // A quick subsequence check spares the table for texts that cannot match.
   for (std::size_t i = 0, j = 0; i < m; ++j) {
     if (j == n) return std::nullopt;
-    if (mismatch(pattern_[i], text_[j])) ++i;
+    if (mismatch(i, j)) ++i;
   }
 
   bonus_.resize(n);
@@ -147,7 +159,7 @@ std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_vi
     for (std::size_t j = 0; j < n; ++j) {
       next_matched[j] = kNone;
       next_run[j] = 0;
-      const auto penalty = mismatch(pattern_[i], text_[j]);
+      const auto penalty = mismatch(i, j);
       if (penalty) {
         const std::int64_t base = config_.match + *penalty;
         if (i == 0) {

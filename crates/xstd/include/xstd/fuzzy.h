@@ -73,6 +73,8 @@ class Matcher {
   // Working storage, reused from call to call.
   std::vector<char32_t> text_;
   std::vector<char32_t> pattern_;
+  std::vector<char32_t> folded_text_;  // when case is ignored
+  std::vector<char32_t> folded_pattern_;
   std::vector<std::int64_t> bonus_;
   std::vector<std::int64_t> rows_;
 };
