@@ -5,8 +5,6 @@
 
 #include "xlog/xlog.h"
 #include "xstd/white_space.h"
-#include "zuda/app/app.h"
-#include "zuda/app/app_templates.h"
 
 namespace lomira_ai_chat::chat_app {
 namespace {
@@ -60,14 +58,6 @@ std::vector<ProviderModel> compute_provider_models(const std::vector<Provider>& 
     }
   }
   return result;
-}
-
-std::vector<ProviderModel> compute_provider_models(const zuda::Entity<AppState>& app_state, const zuda::App& app) {
-  std::vector<Provider> providers;
-  for (const auto& entity : app_state.read(app).provider_vec_entity.entities(app)) {
-    providers.push_back(entity.read(app));
-  }
-  return compute_provider_models(providers);
 }
 
 }  // namespace lomira_ai_chat::chat_app

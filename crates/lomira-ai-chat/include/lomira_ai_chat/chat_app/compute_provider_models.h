@@ -1,7 +1,7 @@
 #pragma once
 
-// The flat list every model picker offers: every model of every provider of
-// the application state, in provider order and then in each provider's own
+// The flat list every model picker offers: every model of the providers
+// given, in provider order and then in each provider's own
 // order, each marked selectable or not. Nothing is sorted or filtered out.
 //
 // A model is selectable when its provider has a key (a blank one is no key)
@@ -12,23 +12,16 @@
 // lacks a key says why: "Provide your <name> API key in settings to continue".
 // Whatever the model's own enabled flag was plays no part.
 //
-// Pure apart from debug logging. Over the entities: main thread; over
-// provider values: any thread (the application computes on the runtime).
+// Pure apart from debug logging; any thread (the application computes it on
+// the runtime, provider_models_refresh.h).
 
 #include <string_view>
 #include <vector>
 
 #include "ai/provider/provider.h"
-#include "lomira_ai_chat/chat_app/app_state.h"
-#include "zuda/Forward.h"
-#include "zuda/entity/entity.h"
 
 namespace lomira_ai_chat::chat_app {
 
-std::vector<ai::provider::ProviderModel> compute_provider_models(const zuda::Entity<AppState>& app_state,
-                                                                 const zuda::App& app);
-
-// The same over provider values, in list order.
 std::vector<ai::provider::ProviderModel> compute_provider_models(const std::vector<ai::provider::Provider>& providers);
 
 // Whether `id` is the placeholder model of `member`.
