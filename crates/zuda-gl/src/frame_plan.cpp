@@ -29,17 +29,16 @@ ScaledBounds enclosing(const ScaledBounds& a, const ScaledBounds& b) {
 void FramePlanner::reset(std::size_t buffer_size, bool has_path_target, const Damage& damage) {
   buffer_size_ = buffer_size;
   has_path_target_ = has_path_target;
-  whole_ = damage.full;
-  damaged_.assign(damage.rects.begin(), damage.rects.end());
+  damage_ = damage;
   bytes_.clear();
   steps_.clear();
 }
 
 template <typename Record>
 bool FramePlanner::is_drawn(const Record& record) const {
-  if (whole_) return true;
+  if (damage_.full) return true;
   const detail::Area area = detail::touched_area(record);
-  return std::ranges::any_of(damaged_, [&](const DeviceRect& rect) { return detail::meets(area, rect); });
+  return std::ranges::any_of(damage_.rects, [&](const DeviceRect& rect) { return detail::meets(area, rect); });
 }
 
 std::optional<std::size_t> FramePlanner::reserve(std::size_t length) {
@@ -58,7 +57,7 @@ std::optional<std::size_t> FramePlanner::append(std::span<const Record> records)
 
 template <typename Record>
 std::optional<std::pair<std::size_t, std::uint32_t>> FramePlanner::append_drawn(std::span<const Record> records) {
-  if (whole_) {
+  if (damage_.full) {
     const auto offset = append(records);
     if (!offset) return std::nullopt;
     return std::pair{*offset, static_cast<std::uint32_t>(records.size())};
@@ -67,14 +66,12 @@ std::optional<std::pair<std::size_t, std::uint32_t>> FramePlanner::append_drawn(
   // the records drawn.
   const auto offset = reserve(records.size_bytes());
   if (!offset) return std::nullopt;
-  std::byte* next = bytes_.data() + *offset;
+  std::uint32_t kept = 0;
   for (const Record& record : records) {
     if (!is_drawn(record)) continue;
-    std::memcpy(next, &record, sizeof record);
-    next += sizeof record;
+    std::memcpy(bytes_.data() + *offset + kept * sizeof record, &record, sizeof record);
+    ++kept;
   }
-  const auto kept = static_cast<std::uint32_t>(static_cast<std::size_t>(next - (bytes_.data() + *offset)) /
-                                               sizeof(Record));
   bytes_.resize(*offset + kept * sizeof(Record));
   return std::pair{*offset, kept};
 }

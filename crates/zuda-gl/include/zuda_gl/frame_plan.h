@@ -119,8 +119,7 @@ class FramePlanner {
 
   std::size_t buffer_size_ = 0;
   bool has_path_target_ = false;
-  bool whole_ = true;
-  std::vector<DeviceRect> damaged_;  // when not whole
+  Damage damage_ = Damage::everything();
   std::vector<std::byte> bytes_;
   std::vector<DrawStep> steps_;
   std::vector<zuda::scene::PathSprite> path_sprites_;  // a path batch's, before they are copied
