@@ -36,8 +36,9 @@
 // font and named by its own id in the runs. Faces the text system cannot
 // draw (without OpenType tables to shape with, such as Type 1 faces, or of
 // grey bitmaps only) are passed over. The choice is kept per font and
-// character. Characters no font has keep the first font's missing-glyph box. Glyph indices are byte offsets of character starts; a
-// run covers the bytes from its first glyph's cluster to the next run's.
+// character. Characters no font has keep the first font's missing-glyph box.
+// Glyph indices are byte offsets of character starts; a run covers the bytes
+// from its first glyph's cluster to the next run's.
 //
 // Rasters are unhinted grey coverage (one byte per pixel); faces with colour
 // bitmaps (the emoji font) rasterise their strike scaled to the glyph's box,
