@@ -6,6 +6,7 @@
 #include "worker.h"
 #include "xlog/fatal.h"
 #include "xruntime/oneshot.h"
+#include "xstd/co_try.h"
 
 namespace xdb {
 
@@ -41,10 +42,10 @@ void Lease::close(Worker::Callback closed) {
 Future<xstd::Result<std::shared_ptr<Worker>>> open_worker(ConnectOptions options) {
   auto [sender, receiver] = xruntime::Oneshot<xstd::Result<void>>::open();
   auto worker = Worker::start(std::move(options), std::move(sender));
-  if (!worker) co_return std::unexpected(std::move(worker).error());
+  XCO_TRY(worker);
   auto opened = co_await std::move(receiver);
   if (!opened) co_return xstd::fail("the connection's thread ended");
-  if (!*opened) co_return std::unexpected(std::move(*opened).error());
+  XCO_TRY(*opened);
   co_return std::move(*worker);
 }
 
@@ -118,7 +119,7 @@ Future<xstd::Result<Row>> Queries::fetch_one(Statement statement) const {
 
 Future<xstd::Result<Connection>> Connection::open(ConnectOptions options) {
   auto worker = co_await detail::open_worker(std::move(options));
-  if (!worker) co_return std::unexpected(std::move(worker).error());
+  XCO_TRY(worker);
   co_return Connection(std::make_shared<Lease>(std::move(*worker)));
 }
 
@@ -148,13 +149,13 @@ Future<xstd::Result<Transaction>> Transaction::begin(std::shared_ptr<Lease> leas
   auto beginning = detail::run_on<ExecResult>(lease->worker(),
                                               [](Session& session) { return session.execute(Statement("BEGIN")); });
   auto begun = co_await std::move(beginning);
-  if (!begun) co_return std::unexpected(std::move(begun).error());
+  XCO_TRY(begun);
   co_return Transaction(std::move(lease));
 }
 
 Future<xstd::Result<void>> Transaction::finish(Transaction transaction, const char* sql) {
   auto finished = co_await transaction.execute(Statement(sql));
-  if (!finished) co_return std::unexpected(std::move(finished).error());
+  XCO_TRY(finished);
   transaction.open_ = false;
   co_return xstd::Result<void>();
 }

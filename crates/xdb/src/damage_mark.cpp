@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/no_destroy.h"
 #include "xstd/shared_string.h"
 
@@ -74,7 +75,7 @@ class CheckRunning {
 zuda::future::Future<xstd::Result<Damage>> look_for_damage(Pool pool, std::filesystem::path path,
                                                            std::shared_ptr<detail::FileMark> mark) {
   auto connection = co_await pool.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto rows = co_await connection->fetch_all(Statement("PRAGMA quick_check"));
   // A page that does not parse fails the check itself, and marks the file.
   if (!rows) {

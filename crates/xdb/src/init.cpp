@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/utf8.h"
 
 namespace xdb {
@@ -64,7 +65,7 @@ Future<xstd::Result<Pool>> init(std::filesystem::path db_path) {
   } else {
     XLOG_DEBUG_T(kLogTarget, "db is being created: db_path={}", shown);
     auto created = co_await create(db_path);
-    if (!created) co_return std::unexpected(std::move(created).error());
+    XCO_TRY(created);
     XLOG_DEBUG_T(kLogTarget, "db is created successfully");
   }
 
@@ -73,7 +74,7 @@ Future<xstd::Result<Pool>> init(std::filesystem::path db_path) {
     XLOG_DEBUG_T(kLogTarget, "db is opened for reading only: {}", *connect_options.read_only_because);
   }
   auto pool = co_await Pool::connect(std::move(connect_options), PoolOptions());
-  if (!pool) co_return std::unexpected(std::move(pool).error().context("db should be connected before the app can start"));
+  XCO_TRY_CONTEXT(pool, "db should be connected before the app can start");
   co_return std::move(*pool);
 }
 

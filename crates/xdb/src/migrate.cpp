@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 
 namespace xdb {
 
@@ -53,25 +54,25 @@ Future<xstd::Result<void>> migrate(std::vector<Migration> migrations, Connection
   // Made only when missing: a file whose migrations are all applied is only
   // read, so a read-only file opens, and nothing waits for a damage check.
   auto has_table = co_await connection.fetch_one(Statement(kHasTable));
-  if (!has_table) co_return std::unexpected(std::move(has_table).error());
+  XCO_TRY(has_table);
   if (has_table->value(0) == Value(0)) {
     auto created = co_await connection.execute(Statement(kCreateTable));
-    if (!created) co_return std::unexpected(std::move(created).error());
+    XCO_TRY(created);
   }
 
   auto unfinished = co_await connection.fetch_optional(Statement(kFirstUnfinished));
-  if (!unfinished) co_return std::unexpected(std::move(unfinished).error());
+  XCO_TRY(unfinished);
   if (*unfinished) {
     auto version = (*unfinished)->get<std::int64_t>("version");
-    if (!version) co_return std::unexpected(std::move(version).error());
+    XCO_TRY(version);
     co_return xstd::fail("migration {} is partially applied: repair the database and remove its row from _xdb_migrations",
                          *version);
   }
 
   auto rows = co_await connection.fetch_all(Statement(kRecorded));
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   auto recorded = read_recorded(*rows);
-  if (!recorded) co_return std::unexpected(std::move(recorded).error());
+  XCO_TRY(recorded);
   for (const auto& [version, checksum] : *recorded) {
     const bool listed = std::ranges::any_of(migrations, [&](const Migration& m) { return m.version == version; });
     if (!listed) co_return xstd::fail("migration {} was applied but is missing from the program's migrations", version);

@@ -7,6 +7,7 @@
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
+#include "xstd/co_try.h"
 #include "xstd/time.h"
 #include "zuda/future/future.h"
 
@@ -299,7 +300,7 @@ Future<xstd::Result<Connection>> acquire_from(std::shared_ptr<PoolCore> pool) {
     }
 
     auto opened = co_await detail::open_worker(pool->connect_options());
-    if (!opened) co_return std::unexpected(std::move(opened).error());
+    XCO_TRY(opened);
     held.use_permit();
     const Instant now = pool->clock().now();
     log_if_slow(*pool, started);
@@ -310,7 +311,7 @@ Future<xstd::Result<Connection>> acquire_from(std::shared_ptr<PoolCore> pool) {
 
 Future<xstd::Result<Transaction>> begin_on(Future<xstd::Result<Connection>> acquiring) {
   auto connection = co_await std::move(acquiring);
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await connection->begin();
 }
 
@@ -326,7 +327,7 @@ Future<xstd::Result<Pool>> Pool::connect(ConnectOptions connect_options, PoolOpt
   const auto core = std::make_shared<PoolCore>(std::move(connect_options), std::move(pool_options));
   // The first connection goes back to the pool, idle, when `first` is dropped.
   auto first = co_await acquire_from(core);
-  if (!first) co_return std::unexpected(std::move(first).error());
+  XCO_TRY(first);
   co_return Pool(core);
 }
 

@@ -11,7 +11,7 @@
 // co_await it from any executor.
 //
 //   xstd::Result<xdb::Connection> connection = co_await pool.acquire();
-//   if (!connection) co_return std::unexpected(std::move(connection).error());
+//   XCO_TRY(connection);
 //   auto rows = co_await connection->fetch_all(xdb::Statement(kSelectPrompts));
 //
 // Life cycle
