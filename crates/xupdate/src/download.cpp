@@ -18,6 +18,7 @@
 #include "http_client/uri.h"
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
+#include "xstd/co_try.h"
 #include "xstd/percent_encoding.h"
 #include "xstd/shared_string.h"
 
@@ -88,7 +89,7 @@ Future<R> blocking(F call) {
   const auto runtime = xruntime::Handle::try_current();
   if (!runtime) co_return xstd::fail("background task failed");
   auto done = co_await runtime->spawn_blocking(std::move(call));
-  if (!done) co_return std::unexpected(std::move(done).error());
+  XCO_TRY(done);
   co_return std::move(*done);
 }
 
@@ -153,37 +154,35 @@ std::string release_query_url(std::string_view service, std::string_view app_id,
 
 Future<xstd::Result<Release>> request_release(std::shared_ptr<http_client::HttpClient> client, std::string url,
                                               std::string tests_only_http_origin) {
-  if (auto checked = check_update_url(url, tests_only_http_origin); !checked) co_return std::unexpected(checked.error());
+  XCO_TRY(check_update_url(url, tests_only_http_origin));
   XLOG_DEBUG_T("xupdate::xrequest_release", "path={}", url);
   auto request = get_request(url, tests_only_http_origin);
-  if (!request) co_return std::unexpected(std::move(request).error());
+  XCO_TRY(request);
   auto response = co_await client->send(std::move(*request));
-  if (!response) co_return std::unexpected(std::move(response).error());
+  XCO_TRY(response);
   auto body = co_await http_client::read_to_end(std::move(response->body), kReleaseRecordLimit);
-  if (!body) co_return std::unexpected(std::move(body).error());
+  XCO_TRY(body);
   if (response->status < 200 || response->status > 299) {
     co_return xstd::fail("request release, body={}", quoted_body(*body));
   }
   auto release = parse_release(*body);
-  if (!release) co_return std::unexpected(std::move(release.error()).context("deserialize release, body=" + quoted_body(*body)));
+  XCO_TRY_CONTEXT(release, "deserialize release, body=" + quoted_body(*body));
   co_return std::move(*release);
 }
 
 Future<xstd::Result<ArchiveDigest>> request_update_file(std::shared_ptr<http_client::HttpClient> client,
                                                         Release release, std::uint64_t size, fs::path file,
                                                         std::string tests_only_http_origin) {
-  if (auto checked = check_update_url(release.url, tests_only_http_origin); !checked) {
-    co_return std::unexpected(checked.error());
-  }
+  XCO_TRY(check_update_url(release.url, tests_only_http_origin));
   auto creating = blocking([file] { return create_file(file); });
   auto created = co_await std::move(creating);
-  if (!created) co_return std::unexpected(std::move(created).error());
+  XCO_TRY(created);
   const std::shared_ptr<File> out = std::move(*created);
 
   auto request = get_request(release.url, tests_only_http_origin);
-  if (!request) co_return std::unexpected(std::move(request).error());
+  XCO_TRY(request);
   auto response = co_await client->send(std::move(*request));
-  if (!response) co_return std::unexpected(std::move(response).error());
+  XCO_TRY(response);
   if (response->status < 200 || response->status > 299) {
     co_return xstd::fail("Failed to download update file, app_version={}", release.app_version.to_string());
   }
@@ -195,7 +194,7 @@ Future<xstd::Result<ArchiveDigest>> request_update_file(std::shared_ptr<http_cli
   std::array<char, 8192> buffer;
   for (;;) {
     auto count = co_await response->body.read(buffer);
-    if (!count) co_return std::unexpected(std::move(count).error());
+    XCO_TRY(count);
     received += *count;
     // Not a byte more than the record says is written.
     if (received > size) {
@@ -209,7 +208,7 @@ Future<xstd::Result<ArchiveDigest>> request_update_file(std::shared_ptr<http_cli
       batch.clear();
       auto writing = write_batch(out, std::move(full), file);
       auto written = co_await std::move(writing);
-      if (!written) co_return std::unexpected(std::move(written).error());
+      XCO_TRY(written);
     }
     if (*count == 0) break;
   }

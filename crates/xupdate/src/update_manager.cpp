@@ -12,6 +12,7 @@
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "xstd/shared_string.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
@@ -79,7 +80,7 @@ xstd::Result<void> set_status(const zuda::WeakApp& app, const zuda::entity::Enti
 template <typename T>
 Future<xstd::Result<T>> on_runtime(zuda::WeakApp app, Future<xstd::Result<T>> future) {
   auto task = app.update([&](zuda::AppManager& manager) { return xruntime::spawn_runtime(manager.app(), std::move(future)); });
-  if (!task) co_return std::unexpected(std::move(task).error());
+  XCO_TRY(task);
   co_return co_await std::move(*task);
 }
 
@@ -92,7 +93,7 @@ Future<xstd::Result<void>> install_on_blocking_thread(fs::path app_path, fs::pat
         return install(app_path, archive, version, limits);
       });
   auto done = co_await std::move(installing);
-  if (!done) co_return std::unexpected(std::move(done).error());
+  XCO_TRY(done);
   co_return std::move(*done);
 }
 
@@ -117,21 +118,21 @@ xstd::Result<SignedArchive> signed_archive(const Release& release, const Archive
 Future<xstd::Result<void>> download_and_install(zuda::WeakApp app, UpdateManager manager, Release release,
                                                 std::string app_name, fs::path app_path) {
   const std::string version = release.app_version.to_string();
-  if (!manager.options.release_key) co_return std::unexpected(manager.options.release_key.error());
+  XCO_TRY(manager.options.release_key);
   const ReleaseKey key = *manager.options.release_key;
   auto archive_record = signed_archive(release, manager.options.archive_limits);
-  if (!archive_record) co_return std::unexpected(std::move(archive_record).error());
+  XCO_TRY(archive_record);
 
   XLOG_DEBUG_T(kLogTarget, "downloading, release_app_version={}", version);
   if (auto set = set_status(app, manager.update_state, Downloading{}); !set) co_return set;
 
   auto update_dir = UpdateDir::create();
-  if (!update_dir) co_return std::unexpected(std::move(update_dir).error());
+  XCO_TRY(update_dir);
   const fs::path archive = update_dir->path() / (app_name + ".tar.gz");
   auto downloading = detail::request_update_file(manager.http_client, release, archive_record->size, archive,
                                                  manager.options.tests_only_http_origin);
   auto downloaded = co_await on_runtime(app, std::move(downloading));
-  if (!downloaded) co_return std::unexpected(std::move(downloaded).error());
+  XCO_TRY(downloaded);
   if (!key.verifies(*downloaded, archive_record->signature)) {
     co_return xstd::fail("update {} is not signed by the release key", version);
   }
@@ -209,10 +210,10 @@ Future<xstd::Result<void>> update(zuda::WeakApp app, UpdateManager manager) {
   auto snapshot = app.read_entity(manager.update_state, [](const UpdateState& state, zuda::Context<UpdateState>&) {
     return Snapshot{state.app_id, state.app_name, state.app_channel, state.app_version};
   });
-  if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
+  XCO_TRY(snapshot);
   auto app_path = app.update([](zuda::AppManager& app_manager) { return app_manager.app().app_path(); });
-  if (!app_path) co_return std::unexpected(std::move(app_path).error());
-  if (!*app_path) co_return std::unexpected(std::move(*app_path).error());
+  XCO_TRY(app_path);
+  XCO_TRY(*app_path);
   if (auto installable = check_installable(**app_path); !installable) co_return installable;
 
   const SemanticVersion baseline = manager.session->installed.value_or(snapshot->app_version);
@@ -220,7 +221,7 @@ Future<xstd::Result<void>> update(zuda::WeakApp app, UpdateManager manager) {
                                             xapp::to_string(snapshot->app_channel), kOs, kArch);
   auto querying = request_release(manager.http_client, url, manager.options.tests_only_http_origin);
   auto release = co_await on_runtime(app, std::move(querying));
-  if (!release) co_return std::unexpected(std::move(release).error());
+  XCO_TRY(release);
 
   if (!(baseline < release->app_version)) {
     XLOG_DEBUG_T(kLogTarget, "app latest, app_version={}, release_app_version={}", baseline, release->app_version);
