@@ -9,6 +9,7 @@
 
 #include "http_client/status.h"
 #include "xruntime/join_handle.h"
+#include "xstd/co_try.h"
 #include "zuda/future/task.h"
 
 namespace http_client {
@@ -20,7 +21,7 @@ zuda::future::Future<xstd::Result<std::vector<std::uint8_t>>> read_bounded(Async
   std::array<char, 16384> buffer;
   for (;;) {
     const xstd::Result<std::size_t> count = co_await body.read(buffer);
-    if (!count) co_return std::unexpected(count.error());
+    XCO_TRY(count);
     if (*count == 0) co_return bytes;
     if (*count > limit - bytes.size()) {
       co_return xstd::fail(fmt::format("the reply body is larger than {} bytes", limit));
@@ -36,7 +37,7 @@ using FetchSlot = std::shared_ptr<std::optional<FetchResult>>;
 
 zuda::future::Future<FetchResult> fetch(std::shared_ptr<HttpClient> client, std::string uri, std::size_t body_limit) {
   xstd::Result<Response> response = co_await client->get(uri, AsyncBody(), true);
-  if (!response) co_return std::unexpected(std::move(response.error()));
+  XCO_TRY(response);
   // Filled field by field: g++ 12 mishandles a co_await or a braced temporary in a coroutine's
   // aggregate initializer (the strings came out freed twice or pointing into a freed frame).
   zuda::asset::FetchedResponse fetched;

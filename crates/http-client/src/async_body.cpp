@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "xlog/fatal.h"
+#include "xstd/co_try.h"
 
 namespace http_client {
 
@@ -53,7 +54,7 @@ zuda::future::Future<xstd::Result<std::string>> read_to_end(AsyncBody body, Body
     // One byte past the limit tells a body that goes on from one that ends there.
     const std::size_t room = limit.bytes - bytes.size();
     auto count = co_await body.read(std::span(buffer).first(room < buffer.size() ? room + 1 : buffer.size()));
-    if (!count) co_return std::unexpected(std::move(count.error()));
+    XCO_TRY(count);
     if (*count == 0) co_return bytes;
     if (*count > room) co_return xstd::fail(limit.exceeded());
     bytes.append(buffer.data(), *count);

@@ -11,7 +11,7 @@
 //   char buffer[4096];
 //   for (;;) {
 //     auto count = co_await body.read(buffer);
-//     if (!count) co_return std::unexpected(std::move(count.error()));
+//     XCO_TRY(count);
 //     if (*count == 0) break;   // the end
 //     consume(std::string_view(buffer, *count));
 //   }
