@@ -11,6 +11,7 @@
 #include "provider/outgoing.h"
 #include "http_client/status.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/truncate.h"
 #include "xstd/json/codec.h"
 #include "xstd/utf8.h"
@@ -122,7 +123,7 @@ zuda::future::Future<xstd::Result<http_client::Response>> successful_reply(
     std::shared_ptr<http_client::HttpClient> client, xstd::Result<http_client::Request> request) {
   auto sending = provider::outgoing::send_built(std::move(client), std::move(request));
   auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
+  XCO_TRY(reply);
   if (!provider::is_success_status(reply->status)) {
     auto failing = error_of(std::move(*reply));
     xstd::Error error = co_await std::move(failing);
@@ -136,12 +137,12 @@ zuda::future::Future<xstd::Result<std::vector<LocalModel>>> fetch_local_models(
   auto request = provider::outgoing::build(http_client::Method::GET, address.text() + "api/tags", {}, {});
   auto sending = successful_reply(std::move(client), std::move(request));
   auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
+  XCO_TRY(reply);
   auto reading = http_client::read_to_end(std::move(reply->body), provider::model_list::kModelListLimit);
   auto body = co_await std::move(reading);
-  if (!body) co_return std::unexpected(std::move(body).error());
+  XCO_TRY(body);
   auto list = xstd::json::from_str<LocalModels>(*body);
-  if (!list) co_return std::unexpected(std::move(list).error());
+  XCO_TRY(list);
   co_return std::move(list->models);
 }
 
@@ -153,7 +154,7 @@ zuda::future::Future<xstd::Result<provider::ResponseStream>> send_chat(
                                            provider::outgoing::kStreamTimeouts);
   auto sending = successful_reply(std::move(client), std::move(request));
   auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
+  XCO_TRY(reply);
   co_return chat_stream(std::move(reply->body));
 }
 

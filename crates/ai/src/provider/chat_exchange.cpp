@@ -28,6 +28,7 @@
 #include "provider/exchange.h"
 #include "provider/outgoing.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/truncate.h"
 #include "xstd/json/codec.h"
 
@@ -242,13 +243,13 @@ namespace {
 zuda::future::Future<xstd::Result<ResponseStream>> exchange_chat(Provider provider, api::Request request) {
   if (provider.member() == Member::Ollama) {
     auto address = ollama_address(provider.api_base());
-    if (!address) co_return std::unexpected(std::move(address).error());
+    XCO_TRY(address);
     auto chatting = ollama::Client(std::move(*address), provider.http_client())
                         .chat(ollama::chat_request_from_api_request(std::move(request)));
     co_return co_await std::move(chatting);
   }
   auto prepared = prepare_chat(provider, std::move(request));
-  if (!prepared) co_return std::unexpected(std::move(prepared).error());
+  XCO_TRY(prepared);
   auto sending = outgoing::send_built(provider.http_client(), std::move(prepared->request));
   auto reply = co_await std::move(sending);
   if (!reply) {

@@ -1,6 +1,7 @@
 #include "ai/provider/http_response.h"
 
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/truncate.h"
 #include "xstd/utf8.h"
 
@@ -22,8 +23,8 @@ namespace detail {
 zuda::future::Future<xstd::Result<std::string>> read_record_body(http_client::AsyncBody body) {
   auto reading = http_client::read_to_end(std::move(body), kRecordBodyLimit);
   auto bytes = co_await std::move(reading);
-  if (!bytes) co_return std::unexpected(std::move(bytes).error());
-  if (auto valid = xstd::utf8::validate(*bytes); !valid) co_return std::unexpected(std::move(valid).error());
+  XCO_TRY(bytes);
+  XCO_TRY(xstd::utf8::validate(*bytes));
   XLOG_DEBUG_T(kTarget, "http_response body={}", xstd::truncate_text(*bytes, xstd::kLogPreviewLimit));
   co_return std::move(*bytes);
 }

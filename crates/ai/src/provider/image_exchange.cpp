@@ -24,6 +24,7 @@
 #include "provider/outgoing.h"
 #include "xlog/xlog.h"
 #include "xstd/base64.h"
+#include "xstd/co_try.h"
 #include "xstd/json/codec.h"
 #include "xstd/white_space.h"
 #include "xvalue/uuid.h"
@@ -96,7 +97,7 @@ template <typename Record>
 Future<xstd::Result<api::Response>> image_reply(http_client::Response reply) {
   auto reading = response_from_http_response<Record, ResponseError>(std::move(reply));
   auto record = co_await std::move(reading);
-  if (!record) co_return std::unexpected(std::move(record).error());
+  XCO_TRY(record);
   co_return api_response_from_response(std::move(*record));
 }
 
@@ -144,7 +145,7 @@ Future<xstd::Result<api::Response>> bytes_reply(http_client::Response reply) {
   }
   auto reading = bytes_response_from_http_response(std::move(reply));
   auto bytes = co_await std::move(reading);
-  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  XCO_TRY(bytes);
   co_return std::move(*bytes).into_response();
 }
 
@@ -156,7 +157,7 @@ Future<xstd::Result<api::Response>> send_and_read(std::shared_ptr<http_client::H
                                                   xstd::Result<http_client::Request> built, ReplyReader read) {
   auto sending = outgoing::send_built(std::move(client), std::move(built));
   auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
+  XCO_TRY(reply);
   auto reading = read(std::move(*reply));
   co_return co_await std::move(reading);
 }
@@ -166,7 +167,7 @@ Future<xstd::Result<api::Response>> open_ai_image(Provider provider, api::ImageR
   const xstd::SharedString key = *provider.api_key();
   const std::vector<api::Base64File> sources = neutral.content.base64_files().value_or(std::vector<api::Base64File>());
   auto request = open_ai::image_request_from_api_request<open_ai::ImageModel>(std::move(neutral));
-  if (!request) co_return std::unexpected(std::move(request).error());
+  XCO_TRY(request);
   auto built = open_ai_image_request(provider, key.view(), *request, sources);
   auto exchanging = send_and_read(provider.http_client(), std::move(built), &image_reply<open_ai::ImageResponse>);
   co_return co_await std::move(exchanging);
@@ -177,7 +178,7 @@ Future<xstd::Result<api::Response>> x_ai_image(Provider provider, api::ImageRequ
   const xstd::SharedString key = *provider.api_key();
   auto request = xstd::context(open_ai::image_request_from_api_request<x_ai::ImageModel>(std::move(neutral)),
                                "api request should be valid");
-  if (!request) co_return std::unexpected(std::move(request).error());
+  XCO_TRY(request);
   // xAI refuses a size.
   request->size.reset();
   auto built = outgoing::build(Method::POST, outgoing::url(provider.api_base(), "/v1/images/generations"),
@@ -240,10 +241,10 @@ Future<xstd::Result<api::AudioResponse>> exchange_audio(Provider provider, api::
                                http_client::AsyncBody(xstd::json::to_string(request)));
   auto sending = outgoing::send_built(provider.http_client(), std::move(built));
   auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
+  XCO_TRY(reply);
   auto reading = bytes_response_from_http_response(std::move(*reply));
   auto bytes = co_await std::move(reading);
-  if (!bytes) co_return std::unexpected(std::move(bytes).error());
+  XCO_TRY(bytes);
   co_return std::move(*bytes).into_audio_response();
 }
 

@@ -14,6 +14,7 @@
 #include "provider/exchange.h"
 #include "provider/outgoing.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/json/codec.h"
 #include "xstd/truncate.h"
 #include "xstd/white_space.h"
@@ -114,7 +115,7 @@ Future<xstd::Result<std::string>> fetch_list(Provider provider, ListSource sourc
                                : outgoing::build(http_client::Method::GET, url, {accept}, {});
   auto sending = outgoing::send_built(provider.http_client(), std::move(request));
   auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
+  XCO_TRY(reply);
   const std::uint16_t status = reply->status;
   const bool succeeded = is_success_status(status);
   auto reading = http_client::read_to_end(std::move(reply->body), succeeded ? model_list::kModelListLimit : kErrorBodyLimit);
@@ -123,7 +124,7 @@ Future<xstd::Result<std::string>> fetch_list(Provider provider, ListSource sourc
     co_return std::unexpected(std::move(body).error().context(
         fmt::format("{} request models error: {}", source.label, http_client::status::status_line(status))));
   }
-  if (!body) co_return std::unexpected(std::move(body).error());
+  XCO_TRY(body);
   if (!source.body_target.empty()) XLOG_DEBUG_T(source.body_target, "body={}", xstd::log_preview(*body));
   if (!succeeded) {
     co_return xstd::fail("{} request models error: {} {}", source.label, http_client::status::status_line(status),
@@ -137,9 +138,9 @@ Future<xstd::Result<std::vector<api::Model>>> request_list(Provider provider, Li
                                                            Convert convert) {
   auto fetching = fetch_list(std::move(provider), source, with_key);
   auto body = co_await std::move(fetching);
-  if (!body) co_return std::unexpected(std::move(body).error());
+  XCO_TRY(body);
   auto list = xstd::json::from_str<List>(*body);
-  if (!list) co_return std::unexpected(std::move(list).error().context(fmt::format("{} request models error", source.label)));
+  XCO_TRY_CONTEXT(list, fmt::format("{} request models error", source.label));
   std::vector<api::Model> models = convert(std::move(list->data));
   if (!source.models_target.empty()) {
     XLOG_DEBUG_T(source.models_target, "models.len={}, models={}", models.size(), xstd::log_preview(debug_list(models)));
@@ -155,10 +156,10 @@ std::vector<api::Model> sorted_open_router_models(std::vector<model_list::open_r
 
 Future<xstd::Result<std::vector<api::Model>>> ollama_models(Provider provider) {
   auto address = ollama_address(provider.api_base());
-  if (!address) co_return std::unexpected(std::move(address).error());
+  XCO_TRY(address);
   auto listing = ollama::Client(std::move(*address), provider.http_client()).local_models();
   auto local = co_await std::move(listing);
-  if (!local) co_return std::unexpected(std::move(local).error());
+  XCO_TRY(local);
   std::vector<api::Model> models;
   models.reserve(local->size());
   for (ollama::LocalModel& model : *local) models.push_back(ollama::api_model_from_local_model(std::move(model)));

@@ -1,4 +1,5 @@
 #include "provider/outgoing.h"
+#include "xstd/co_try.h"
 
 #include <utility>
 
@@ -35,7 +36,7 @@ xstd::Result<http_client::Request> build(const http_client::Method& method, std:
 
 zuda::future::Future<xstd::Result<http_client::Response>> send_built(std::shared_ptr<http_client::HttpClient> client,
                                                                      xstd::Result<http_client::Request> request) {
-  if (!request) co_return std::unexpected(std::move(request).error());
+  XCO_TRY(request);
   auto sending = client->send(std::move(*request));
   co_return co_await std::move(sending);
 }

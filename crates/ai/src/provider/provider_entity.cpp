@@ -6,6 +6,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 
@@ -144,14 +145,14 @@ xstd::Result<Provider> provider_copy(const zuda::WeakApp& app, const ProviderEnt
 zuda::future::Future<xstd::Result<std::optional<std::vector<api::Model>>>> refresh_models(
     zuda::future::Future<xstd::Result<Provider>> copy) {
   auto provider = co_await std::move(copy);
-  if (!provider) co_return std::unexpected(std::move(provider).error());
+  XCO_TRY(provider);
   const bool updatable = provider->are_models_updatable();
   XLOG_DEBUG_T("lomira_ui::xsettings::ai_providers_section::xsubsection", "request_models, are_models_updatable={}",
                updatable);
   if (!updatable) co_return std::nullopt;
   auto requesting = provider->request_models();
   auto models = co_await std::move(requesting);
-  if (!models) co_return std::unexpected(std::move(models).error());
+  XCO_TRY(models);
   co_return std::move(*models);
 }
 

@@ -14,6 +14,7 @@
 #include "http_client/timeouts.h"
 #include "read_body.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 
 namespace ai::xmessage_content {
 
@@ -149,7 +150,7 @@ zuda::future::Future<xstd::Result<api::Link>> fetch_link(std::shared_ptr<http_cl
                                                          xstd::SharedString url, LinkOrigin origin,
                                                          TestsOnlyAdmittedAddresses tests_only_admitted) {
   auto target = link_request_url(url);
-  if (!target) co_return std::unexpected(std::move(target).error().context("fetching a link"));
+  XCO_TRY_CONTEXT(target, "fetching a link");
   const std::string fetching = "fetching " + loggable(*target);
   auto request = http_client::Request::builder()
                      .uri(*target)
@@ -157,10 +158,10 @@ zuda::future::Future<xstd::Result<api::Link>> fetch_link(std::shared_ptr<http_cl
                      .extension(http_client::Timeouts{.total = kLinkTimeout})
                      .extension(link_address_check(origin, std::move(tests_only_admitted)))
                      .body({});
-  if (!request) co_return std::unexpected(std::move(request).error().context(fetching));
+  XCO_TRY_CONTEXT(request, fetching);
 
   auto reply = co_await client->send(std::move(*request));
-  if (!reply) co_return std::unexpected(std::move(reply).error().context(fetching));
+  XCO_TRY_CONTEXT(reply, fetching);
   BodyText page = co_await read_body_text(std::move(reply->body), kMaxLinkBody);
   if (page.cut) XLOG_WARN_T(kLogTarget, "{}: the page is longer than {} bytes and was cut there", fetching, kMaxLinkBody);
   co_return api::Link{.url = std::move(url), .content = xstd::SharedString(std::move(page.text))};

@@ -19,6 +19,7 @@
 #include "ai/provider/response_error.h"
 #include "http_client/async_body.h"
 #include "http_client/response.h"
+#include "xstd/co_try.h"
 #include "xstd/error.h"
 #include "xstd/json/codec.h"
 #include "zuda/future/future.h"
@@ -56,7 +57,7 @@ zuda::future::Future<xstd::Result<Record>> response_from_http_response(http_clie
   }
   auto reading = detail::read_record_body(std::move(response.body));
   auto text = co_await std::move(reading);
-  if (!text) co_return std::unexpected(std::move(text).error());
+  XCO_TRY(text);
   auto record = xstd::json::from_str<Record>(*text);
   if (!record) detail::log_record_mismatch(*text);
   co_return record;
