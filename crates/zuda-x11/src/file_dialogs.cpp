@@ -12,6 +12,7 @@
 
 #include "process_spawn.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "zuda/future/future.h"
 #include "zuda_secret/glib_ptr.h"
 
@@ -139,7 +140,7 @@ Future<xstd::Result<std::optional<std::string>>> ask_zenity(zuda::executor::Back
                                                             std::vector<std::string> argv) {
   auto running = background.spawn(run_blocking(std::move(argv)));
   auto ran = co_await std::move(running);
-  if (!ran) co_return std::unexpected(std::move(ran.error()).context(std::string(kNoDialog)));
+  XCO_TRY_CONTEXT(ran, std::string(kNoDialog));
   if (ran->status == 1) co_return std::nullopt;
   if (ran->status != 0) co_return xstd::fail("the file dialog failed: zenity ended with status {}", ran->status);
   co_return std::move(ran->standard_output);
@@ -166,7 +167,7 @@ Future<PathPromptAnswer> open_paths(std::shared_ptr<DesktopPortal> portal, zuda:
   if (directory) argv.emplace_back("--directory");
   auto zenity = ask_zenity(background, std::move(argv));
   auto from_zenity = co_await std::move(zenity);
-  if (!from_zenity) co_return std::unexpected(std::move(from_zenity.error()));
+  XCO_TRY(from_zenity);
   if (!*from_zenity) co_return std::nullopt;
   co_return zenity_paths(**from_zenity, separator, Answer::Existing);
 }
@@ -193,7 +194,7 @@ Future<NewPathAnswer> new_path(std::shared_ptr<DesktopPortal> portal, zuda::exec
   std::vector<std::string> argv{"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=" + start};
   auto zenity = ask_zenity(background, std::move(argv));
   auto from_zenity = co_await std::move(zenity);
-  if (!from_zenity) co_return std::unexpected(std::move(from_zenity.error()));
+  XCO_TRY(from_zenity);
   if (!*from_zenity) co_return std::nullopt;
   // One name: what zenity prints is that name whole, a line feed in it included.
   std::vector<fs::path> paths = zenity_paths(**from_zenity, {}, Answer::InExistingFolder);
