@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/uri.h"
 #include "xstd/utf8.h"
 #include "zuda/app/app.h"
@@ -106,7 +107,7 @@ future::Future<ImageLoadResult> load_resource(Resource resource, std::shared_ptr
           xstd::SharedString(fmt::format("Embedded resource not found: {}", embedded.path.view()))));
     }
   }
-  if (!bytes) co_return std::unexpected(std::move(bytes.error()));
+  XCO_TRY(bytes);
   co_return decode_detected(*bytes, *svg_renderer);
 }
 
