@@ -6,6 +6,7 @@
 
 #include "xkeychain/keychain.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/uri.h"
 #include "xstd/utf8.h"
 #include "zuda/app/app.h"
@@ -36,9 +37,9 @@ Future<xstd::Result<void>> load_api_key(ai::provider::ProviderEntity provider, z
     XLOG_DEBUG_T(kReadTarget, "set_api_key, api_url={}", loggable(url));
     return app.global<::xkeychain::Keychain>().read(app, url);
   });
-  if (!reading) co_return std::unexpected(std::move(reading).error());
+  XCO_TRY(reading);
   auto read = co_await std::move(*reading);
-  if (!read) co_return std::unexpected(std::move(read).error());
+  XCO_TRY(read);
   if (!*read) co_return xstd::Result<void>();
 
   const std::string secret((*read)->password.begin(), (*read)->password.end());
@@ -49,7 +50,7 @@ Future<xstd::Result<void>> load_api_key(ai::provider::ProviderEntity provider, z
     state.set_api_key_(std::move(api_key));
     cx.notify();
   });
-  if (!updated) co_return std::unexpected(std::move(updated).error());
+  XCO_TRY(updated);
   co_return xstd::Result<void>();
 }
 

@@ -20,6 +20,7 @@
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "xstd/uri.h"
 #include "xstd/white_space.h"
 #include "zuda/app/app.h"
@@ -129,7 +130,7 @@ Future<ModelList> request_models(Provider provider, zuda::WeakApp app) {
   auto requesting = app.update([&](zuda::AppManager& manager) {
     return xruntime::spawn_runtime(manager.app(), ai::provider::refresh_models(ready(std::move(provider))));
   });
-  if (!requesting) co_return std::unexpected(std::move(requesting).error());
+  XCO_TRY(requesting);
   ModelList models = co_await std::move(*requesting);
   XLOG_DEBUG_T(kTarget, "request_models={}", describe(models));
   co_return models;
