@@ -21,6 +21,7 @@
 #include "xdb/migrate.h"
 #include "xlog/testing/log_capture.h"
 #include "xruntime/oneshot.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -355,11 +356,11 @@ using LaneGate = xruntime::Oneshot<bool>;
 // opens, on a connection taken before.
 Future<xstd::Result<void>> insert_named(std::string name, std::optional<LaneGate::Receiver> gate) {
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   if (gate) co_await *gate;
   auto inserted = co_await connection->execute(
       xdb::Statement(R"(INSERT INTO "conversations" ("name") VALUES (?))").bind(std::move(name)));
-  if (!inserted) co_return std::unexpected(std::move(inserted).error());
+  XCO_TRY(inserted);
   co_return xstd::Result<void>();
 }
 

@@ -13,6 +13,7 @@
 #include "xdb/init.h"
 #include "xdb/migrate.h"
 #include "xdb/migration.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -94,9 +95,9 @@ Future<xstd::Result<xdb::Pool>> open_and_migrate(std::filesystem::path path,
   auto pool = co_await xdb::init(std::move(path));
   if (!pool) co_return pool;
   auto connection = co_await pool->acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto migrated = co_await xdb::migrate(std::move(migrations), std::move(*connection));
-  if (!migrated) co_return std::unexpected(std::move(migrated).error());
+  XCO_TRY(migrated);
   co_return pool;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/truncate.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
@@ -38,7 +39,7 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
     auto requesting = app.update([&](zuda::AppManager& manager) {
       return xruntime::spawn_runtime(manager.app(), request_models(ai::provider::provider_copy(manager.app(), provider)));
     });
-    if (!requesting) co_return std::unexpected(std::move(requesting).error());
+    XCO_TRY(requesting);
 
     // 3, 4.
     auto models = co_await std::move(*requesting);

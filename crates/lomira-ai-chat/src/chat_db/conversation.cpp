@@ -15,6 +15,7 @@
 #include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::chat_db {
 
@@ -112,7 +113,7 @@ Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversatio
   constexpr std::string_view kTarget = "lomira_ai_chat::xdb::conversation::read_conversation_previews";
   XLOG_DEBUG_T(kTarget, "read_conversation_previews");
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto rows = co_await connection->fetch_all(Statement(std::string(kPreviewColumns) +
                                                        R"(WHERE )" + std::string(kNotTemporary) +
                                                        R"( ORDER BY "updated_at" DESC, "id" DESC)"));
@@ -120,7 +121,7 @@ Future<xstd::Result<std::vector<xmodels::ConversationPreview>>> read_conversatio
     XLOG_WARN_T(kTarget, "the conversations are read around the damaged pages");
     rows = co_await salvage_previews(std::move(*connection));
   }
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   XLOG_DEBUG_T(kTarget, "read_conversation_previews, rows.len={}", rows->size());
   co_return detail::records_from_rows(std::move(*rows), &xmodels::conversation_preview_from_row);
 }
@@ -129,17 +130,17 @@ Future<xstd::Result<std::vector<std::int64_t>>> read_temporary_conversation_ids(
   constexpr std::string_view kTarget = "lomira_ai_chat::xdb::conversation::read_temporary_conversations";
   XLOG_DEBUG_T(kTarget, "read_temporary_conversation_ids");
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto rows = co_await connection->fetch_all(
       Statement(R"(SELECT "id" FROM "conversations" WHERE "conversations"."is_temporary" = TRUE )"
                 R"(ORDER BY "updated_at" DESC, "id" DESC)"));
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
   std::vector<std::int64_t> ids;
   ids.reserve(rows->size());
   for (const auto& row : *rows) {
     auto id = xsql::get_iden<std::int64_t>(row, xsql::Conversations::Id);
-    if (!id) co_return std::unexpected(std::move(id).error());
+    XCO_TRY(id);
     ids.push_back(*id);
   }
   co_return ids;
@@ -157,7 +158,7 @@ Future<xstd::Result<std::int64_t>> create_conversation(xdb::Queries queries,
                        .bind(flag_value(is_temporary))
                        .bind(flag_value(is_web_search_enabled));
   auto row = co_await queries.fetch_one(std::move(statement));
-  if (!row) co_return std::unexpected(std::move(row).error());
+  XCO_TRY(row);
   co_return xsql::get_iden<std::int64_t>(*row, xsql::Conversations::Id);
 }
 
@@ -174,7 +175,7 @@ Future<xstd::Result<bool>> name_unnamed_conversation(xdb::Queries queries, std::
                        .bind(std::move(name))
                        .bind(id);
   auto done = co_await queries.execute(std::move(statement));
-  if (!done) co_return std::unexpected(std::move(done).error());
+  XCO_TRY(done);
   co_return done->rows_affected == 1;
 }
 
@@ -203,19 +204,19 @@ Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(xdb::C
                                                                           std::int64_t id) {
   XLOG_DEBUG_T("lomira_ai_chat::xdb::conversation::delete_conversation", "delete_conversation, conversation_id={}", id);
   auto transaction = co_await connection.begin();
-  if (!transaction) co_return std::unexpected(std::move(transaction).error());
+  XCO_TRY(transaction);
   // Take the write lock before reading: a transaction that read first could
   // not write after another deletion committed (its snapshot is stale), so
   // two deletions at once would fail one of them.
   auto locked = co_await transaction->execute(Statement(R"(DELETE FROM "conversations" WHERE 0)"));
-  if (!locked) co_return std::unexpected(std::move(locked).error());
+  XCO_TRY(locked);
   // Only a stored parts list can name a file.
   auto rows = co_await transaction->fetch_all(
       Statement(
           R"(SELECT "messages"."content" FROM "messages" JOIN "threads" ON "messages"."thread_id" = "threads"."id" )"
           R"(WHERE "threads"."conversation_id" = ? AND "messages"."content" LIKE '[%' ORDER BY "messages"."id")")
           .bind(id));
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   std::vector<xstd::SharedString> paths;
   for (const auto& row : *rows) {
     const auto text = xsql::try_get_iden<std::string>(row, xsql::Messages::Content);
@@ -230,9 +231,9 @@ Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation(xdb::C
   }
   auto deleted = co_await transaction->execute(
       Statement(R"(DELETE FROM "conversations" WHERE "conversations"."id" = ?)").bind(id));
-  if (!deleted) co_return std::unexpected(std::move(deleted).error());
+  XCO_TRY(deleted);
   auto committed = co_await std::move(*transaction).commit();
-  if (!committed) co_return std::unexpected(std::move(committed).error());
+  XCO_TRY(committed);
   co_return paths;
 }
 

@@ -16,6 +16,7 @@
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app.h"
 
 namespace lomira_ai_chat::chat_db {
@@ -36,9 +37,9 @@ Future<void> log_failed_check(Future<xstd::Result<xdb::Damage>> checking) {
 // Opens the file at MAIN_DB_PATH, starts its damage check and migrates it.
 Future<xstd::Result<xdb::Pool>> open_and_migrate() {
   auto path = MAIN_DB_PATH();
-  if (!path) co_return std::unexpected(std::move(path).error());
+  XCO_TRY(path);
   auto pool = co_await xdb::init(std::move(*path));
-  if (!pool) co_return std::unexpected(std::move(pool).error());
+  XCO_TRY(pool);
   // Read by the time the first write comes, which waits for it; the reads
   // of the start go on meanwhile.
   if (const auto runtime = xruntime::Handle::try_current()) {
@@ -120,13 +121,13 @@ Future<void> close_main_db() {
 Future<xstd::Result<xdb::Connection>> MainDb::acquire() const {
   // MAIN_DB lives for the whole process, so `this` outlives the coroutine.
   auto pool = co_await *this;
-  if (!pool) co_return std::unexpected(std::move(pool).error());
+  XCO_TRY(pool);
   co_return co_await pool->acquire();
 }
 
 Future<xstd::Result<xdb::Transaction>> MainDb::begin() const {
   auto pool = co_await *this;
-  if (!pool) co_return std::unexpected(std::move(pool).error());
+  XCO_TRY(pool);
   co_return co_await pool->begin();
 }
 

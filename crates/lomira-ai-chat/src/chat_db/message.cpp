@@ -10,6 +10,7 @@
 #include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::chat_db {
 
@@ -20,7 +21,7 @@ using zuda::future::Future;
 Future<xstd::Result<std::int64_t>> create_message(xdb::Queries queries, std::int64_t thread_id,
                                                   ai::api::Role role, std::optional<ai::api::Content> content) {
   auto stored = detail::content_value(content);
-  if (!stored) co_return std::unexpected(std::move(stored).error());
+  XCO_TRY(stored);
   auto statement =
       Statement(R"(INSERT INTO "messages" ("thread_id", "role", "content") VALUES (?, ?, ?) RETURNING "id")")
           .bind(thread_id)
@@ -33,11 +34,11 @@ Future<xstd::Result<std::vector<xmodels::Message>>> read_pinned_messages() {
   constexpr std::string_view kTarget = "lomira_ai_chat::xdb::message::read_pinned_messages";
   XLOG_DEBUG_T(kTarget, "read_pinned_messages");
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto rows = co_await connection->fetch_all(
       Statement(R"(SELECT "id", "thread_id", "role", "content", "is_pinned" FROM "messages" )"
                 R"(WHERE "messages"."is_pinned" = TRUE ORDER BY "id")"));
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
   co_return detail::records_from_rows(std::move(*rows), &xmodels::message_from_row);
 }
@@ -53,7 +54,7 @@ Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_of_thread(xdb::Que
                 R"(FROM "messages" WHERE "messages"."thread_id" = ? ORDER BY "id" DESC LIMIT ?)")
           .bind(thread_id)
           .bind(kMessagesPerThread));
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   XLOG_DEBUG_T(kTarget, "rows.len={}", rows->size());
   std::reverse(rows->begin(), rows->end());
   co_return std::move(*rows);
@@ -62,7 +63,7 @@ Future<xstd::Result<std::vector<xdb::Row>>> read_message_rows_of_thread(xdb::Que
 Future<xstd::Result<void>> update_message_content(xdb::Queries queries, std::int64_t id,
                                                   std::optional<ai::api::Content> content) {
   auto stored = detail::content_value(content);
-  if (!stored) co_return std::unexpected(std::move(stored).error());
+  XCO_TRY(stored);
   auto statement =
       Statement(R"(UPDATE "messages" SET "content" = ? WHERE "messages"."id" = ?)").bind(std::move(*stored)).bind(id);
   co_return co_await run_update(queries, std::move(statement));
@@ -87,7 +88,7 @@ Future<xstd::Result<void>> update_message_reply(xdb::Queries queries, std::int64
                                                 std::optional<ai::api::Content> content,
                                                 std::optional<xstd::SharedString> provider_message_id) {
   auto stored = detail::content_value(content);
-  if (!stored) co_return std::unexpected(std::move(stored).error());
+  XCO_TRY(stored);
   auto statement =
       Statement(R"(UPDATE "messages" SET "content" = ?, "provider_message_id" = ? WHERE "messages"."id" = ?)")
           .bind(std::move(*stored))

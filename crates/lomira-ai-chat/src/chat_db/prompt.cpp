@@ -8,6 +8,7 @@
 #include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::chat_db {
 
@@ -20,7 +21,7 @@ namespace {
 // row is an error, so the caller never reports a change nobody stored.
 Future<xstd::Result<void>> change_one_prompt(xdb::Queries queries, Statement statement) {
   auto done = co_await queries.execute(std::move(statement));
-  if (!done) co_return std::unexpected(std::move(done).error());
+  XCO_TRY(done);
   if (done->rows_affected == 0) co_return std::unexpected(xstd::Error(std::string(kPromptNotFound)));
   co_return xstd::Result<void>();
 }
@@ -31,11 +32,11 @@ Future<xstd::Result<std::vector<xmodels::Prompt>>> read_prompts() {
   constexpr std::string_view kTarget = "lomira_ai_chat::xdb::prompt::read_prompts";
   XLOG_DEBUG_T(kTarget, "read_prompts");
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   // Every one of them, in rowid order: a library is for the long run.
   auto rows = co_await connection->fetch_all(
       Statement(R"(SELECT "id", "name", "content" FROM "prompts" ORDER BY "id")"));
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   XLOG_DEBUG_T(kTarget, "prompt_rows.len={}", rows->size());
   co_return detail::records_from_rows(std::move(*rows), &xmodels::prompt_from_row);
 }
@@ -46,7 +47,7 @@ Future<xstd::Result<std::int64_t>> create_prompt(xdb::Queries queries, std::stri
                        .bind(std::move(name))
                        .bind(std::move(content));
   auto row = co_await queries.fetch_one(std::move(statement));
-  if (!row) co_return std::unexpected(std::move(row).error());
+  XCO_TRY(row);
   co_return xsql::get_iden<std::int64_t>(*row, xsql::Prompts::Id);
 }
 

@@ -18,6 +18,7 @@
 #include "xruntime/channel.h"
 #include "xruntime/runtime.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
@@ -47,15 +48,15 @@ using FromRuntime = xruntime::Channel<Handed>::Receiver;
 // records are made.
 Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_main) {
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto rows = co_await read_thread_rows_by_conversation_id(*connection, conversation_id);
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   XLOG_DEBUG_T(kTarget, "conversation_id={}, rows.len={}", conversation_id, rows->size());
   std::vector<std::int64_t> ids;
   ids.reserve(rows->size());
   for (const xdb::Row& row : *rows) {
     auto id = xsql::get_iden<std::int64_t>(row, xsql::Threads::Id);
-    if (!id) co_return std::unexpected(std::move(id).error());
+    XCO_TRY(id);
     ids.push_back(*id);
   }
   XLOG_DEBUG_T(kTarget, "thread_ids={}", ids);
@@ -74,7 +75,7 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
   }
 
   auto interrupted = co_await std::move(marks);
-  if (!interrupted) co_return std::unexpected(std::move(interrupted).error());
+  XCO_TRY(interrupted);
   // The rows are freed once the last thread is handed on: freed on the way,
   // they would go back to the connection thread's heap while it fills it
   // with the next thread's, and both threads would queue for its lock.
@@ -82,10 +83,10 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
   rows_read.reserve(reads.size());
   for (auto& read : reads) {
     auto rows_of_thread = co_await std::move(read);
-    if (!rows_of_thread) co_return std::unexpected(std::move(rows_of_thread).error());
+    XCO_TRY(rows_of_thread);
     auto messages = detail::records_from_rows(*rows_of_thread, &xmodels::message_from_row);
     rows_read.push_back(std::move(*rows_of_thread));
-    if (!messages) co_return std::unexpected(std::move(messages).error());
+    XCO_TRY(messages);
     // A reply the program stopped under ended as a failed one does.
     for (Message& message : *messages) {
       if (std::ranges::binary_search(*interrupted, message.id)) {
@@ -121,12 +122,12 @@ Future<xstd::Result<std::vector<Thread>>> threads_with_messages(Task<xstd::Resul
       a.notify_entity(list.entity().entity_id());
       return {};
     });
-    if (!made) co_return std::unexpected(std::move(made).error());
-    if (!*made) co_return std::unexpected(std::move(*made).error());
+    XCO_TRY(made);
+    XCO_TRY(*made);
   }
   // The runtime stage has ended: every thread was handed on, or its error.
   auto read = co_await std::move(reading);
-  if (!read) co_return std::unexpected(std::move(read).error());
+  XCO_TRY(read);
   co_return threads;
 }
 
@@ -134,9 +135,9 @@ Future<xstd::Result<std::vector<Thread>>> threads_with_messages(Task<xstd::Resul
 Future<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation_after_step(Task<xstd::Result<void>> earlier,
                                                                                      std::int64_t conversation_id) {
   auto done = co_await std::move(earlier);
-  if (!done) co_return std::unexpected(std::move(done).error());
+  XCO_TRY(done);
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await delete_conversation(std::move(*connection), conversation_id);
 }
 
@@ -159,7 +160,7 @@ Task<xstd::Result<std::vector<xstd::SharedString>>> delete_conversation_after(Ta
 
 Future<xstd::Result<void>> clear_message_content(std::int64_t message_id) {
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   const std::optional<ai::api::Content> none;
   co_return co_await update_message_content(*connection, message_id, none);
 }

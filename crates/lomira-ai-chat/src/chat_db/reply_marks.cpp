@@ -6,6 +6,7 @@
 
 #include "chat_db/values.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::chat_db {
 
@@ -43,7 +44,7 @@ Future<xstd::Result<void>> mark_reply(xdb::Queries queries, ReplyMark mark) {
 
 Future<xstd::Result<void>> clear_reply_mark(ReplyMark mark) {
   auto connection = co_await MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await run_update(
       *connection,
       Statement(R"(DELETE FROM "reply_marks" WHERE "message_id" = ? AND "run" = ? AND "reply" = ?)")
@@ -55,12 +56,12 @@ Future<xstd::Result<void>> clear_reply_mark(ReplyMark mark) {
 Future<xstd::Result<std::vector<std::int64_t>>> interrupted_replies(xdb::Queries queries) {
   auto rows = co_await queries.fetch_all(
       Statement(R"(SELECT "message_id" FROM "reply_marks" WHERE "run" <> ? ORDER BY "message_id")").bind(this_run()));
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   std::vector<std::int64_t> ids;
   ids.reserve(rows->size());
   for (const xdb::Row& row : *rows) {
     auto id = row.get<std::int64_t>("message_id");
-    if (!id) co_return std::unexpected(std::move(id).error());
+    XCO_TRY(id);
     ids.push_back(*id);
   }
   co_return ids;

@@ -6,6 +6,7 @@
 #include "chat_db/values.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::chat_db {
 
@@ -62,7 +63,7 @@ Future<xstd::Result<std::int64_t>> create_thread_below_limit(xdb::Queries querie
                        .bind(conversation_id)
                        .bind(kMaxThreads);
   auto row = co_await queries.fetch_optional(std::move(statement));
-  if (!row) co_return std::unexpected(std::move(row).error());
+  XCO_TRY(row);
   if (!*row) co_return std::unexpected(xstd::Error(std::string(kThreadLimitReached)));
   co_return (*row)->get<std::int64_t>("id");
 }
@@ -72,7 +73,7 @@ Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(xdb::Queries
   auto row = co_await queries.fetch_one(
       Statement(R"(SELECT count(*) AS "count" FROM "threads" WHERE "threads"."conversation_id" = ?)")
           .bind(conversation_id));
-  if (!row) co_return std::unexpected(std::move(row).error());
+  XCO_TRY(row);
   co_return row->get<std::int64_t>("count");
 }
 

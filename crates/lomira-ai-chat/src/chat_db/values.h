@@ -14,6 +14,7 @@
 #include "ai/api/reasoning_effort.h"
 #include "xdb/connection.h"
 #include "xdb/value.h"
+#include "xstd/co_try.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/future/future.h"
@@ -56,7 +57,7 @@ inline xstd::Result<xdb::Value> content_value(const std::optional<ai::api::Conte
 
 inline zuda::future::Future<xstd::Result<void>> run_update(xdb::Queries queries, xdb::Statement statement) {
   auto done = co_await queries.execute(std::move(statement));
-  if (!done) co_return std::unexpected(std::move(done).error());
+  XCO_TRY(done);
   co_return xstd::Result<void>();
 }
 
@@ -64,7 +65,7 @@ inline zuda::future::Future<xstd::Result<void>> run_update(xdb::Queries queries,
 inline zuda::future::Future<xstd::Result<std::int64_t>> run_insert(xdb::Queries queries,
                                                                    xdb::Statement statement) {
   auto row = co_await queries.fetch_one(std::move(statement));
-  if (!row) co_return std::unexpected(std::move(row).error());
+  XCO_TRY(row);
   co_return row->get<std::int64_t>("id");
 }
 

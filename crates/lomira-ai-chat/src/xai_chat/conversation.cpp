@@ -14,6 +14,7 @@
 #include "xai_chat/reply_steps.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/truncate.h"
 #include "xstd/white_space.h"
 
@@ -52,23 +53,23 @@ Future<xstd::Result<std::int64_t>> language_answer(ai::provider::Provider provid
         [&](const Message& message) { return before_reply = before_reply && message.id != ids.assistant_message_id; },
         manager.app());
   });
-  if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
+  XCO_TRY(snapshot);
   ai::api::Request stored = xai::language_model::request_from_messages(
       snapshot->history, model, context.input.is_web_search_enabled, snapshot->settings);
   auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
   auto request = co_await std::move(converting);
-  if (!request) co_return std::unexpected(std::move(request).error());
+  XCO_TRY(request);
   XLOG_TRACE_T(kLanguageTarget, "request={:?}", *request);
   XLOG_DEBUG_T(kLanguageTarget, "user_message_id={}, assistant_message_id={}", ids.user_message_id,
                ids.assistant_message_id);
 
   auto opening = xruntime::spawn_runtime(context.runtime, open_stream(std::move(provider), std::move(*request)));
   auto opened = co_await std::move(opening);
-  if (!opened) co_return std::unexpected(std::move(opened).error());
+  XCO_TRY(opened);
   if (!opened->stream) {
     // A refused request is shown here; the reply itself succeeds.
     auto shown = toast_error(app, targets, opened->stream.error());
-    if (!shown) co_return std::unexpected(std::move(shown).error());
+    XCO_TRY(shown);
     co_return context.thread_id;
   }
   const std::int64_t thread_id = context.thread_id;
@@ -97,7 +98,7 @@ Future<xstd::Result<std::int64_t>> image_answer(xstd::SharedString model_id, ai:
 
   auto converting = convert_content(context.runtime, std::move(exchange.user_content));
   auto content = co_await std::move(converting);
-  if (!content) co_return std::unexpected(std::move(content).error());
+  XCO_TRY(content);
   ai::api::ImageRequest request;
   request.model_id = std::move(model_id);
   request.content = std::move(*content);
@@ -110,7 +111,7 @@ Future<xstd::Result<std::int64_t>> image_answer(xstd::SharedString model_id, ai:
   auto generating = xruntime::spawn_runtime(context.runtime,
                                             generate_image(std::move(provider), std::move(request), context.client));
   auto generated = co_await std::move(generating);
-  if (!generated) co_return std::unexpected(std::move(generated).error());
+  XCO_TRY(generated);
 
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();

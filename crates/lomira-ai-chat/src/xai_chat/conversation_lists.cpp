@@ -12,6 +12,7 @@
 #include "lomira_ai_chat/chat_db/read_conversation.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -48,7 +49,7 @@ template <typename T>
 Future<xstd::Result<void>> fill_list(Task<xstd::Result<std::vector<T>>> read, zuda::model::VecEntity<T> list,
                                      std::string_view target, std::string_view count_label, WeakApp app) {
   auto records = co_await std::move(read);
-  if (!records) co_return std::unexpected(std::move(records).error());
+  XCO_TRY(records);
   XLOG_DEBUG_T(target, "{}{}", count_label, records->size());
   co_return app.update(
       [&](zuda::AppManager& manager) { replace_and_notify(list, std::move(*records), manager.app()); });
@@ -107,7 +108,7 @@ Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> 
                                         zuda::Entity<headless::resizable::ResizableGroup> panels, zuda::Entity<Toaster> toaster,
                                         std::int64_t conversation_id, WeakApp app) {
   auto threads = co_await std::move(read);
-  if (!threads) co_return std::unexpected(std::move(threads).error());
+  XCO_TRY(threads);
   XLOG_DEBUG_T(kThreadsTarget, "read_conversation_thread_vec_entity, threads.len={}", threads->size());
   auto replaced = app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
@@ -124,7 +125,7 @@ Future<xstd::Result<void>> fill_threads(Task<xstd::Result<std::vector<Thread>>> 
     show_threads(list, std::move(*threads), being_answered, a);
     return true;
   });
-  if (!replaced) co_return std::unexpected(std::move(replaced).error());
+  XCO_TRY(replaced);
   if (!*replaced) {
     XLOG_DEBUG_T(kThreadsTarget, "read_conversation_thread_vec_entity, discarded, conversation_id={}",
                  conversation_id);

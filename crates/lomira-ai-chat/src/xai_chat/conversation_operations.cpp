@@ -17,6 +17,7 @@
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
@@ -38,7 +39,7 @@ using FlagStatement = Future<xstd::Result<void>> (*)(xdb::Queries, std::int64_t,
 
 Future<xstd::Result<void>> store_flag(FlagStatement statement, std::int64_t conversation_id, bool flag) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await statement(*connection, conversation_id, flag);
 }
 
@@ -76,7 +77,7 @@ void update_conversation_flag(std::int64_t conversation_id, bool value, const Wi
 Future<xstd::Result<void>> drop_bookmarks_of_threads(Task<xstd::Result<std::vector<Thread>>> read,
                                                      zuda::model::VecEntity<Message> bookmarks, zuda::WeakApp app) {
   auto threads = co_await std::move(read);
-  if (!threads) co_return std::unexpected(std::move(threads).error());
+  XCO_TRY(threads);
   std::vector<std::int64_t> thread_ids;
   thread_ids.reserve(threads->size());
   for (const Thread& thread : *threads) thread_ids.push_back(thread.id);
@@ -90,7 +91,7 @@ Future<xstd::Result<void>> drop_bookmarks_of_threads(Task<xstd::Result<std::vect
 // After the row is gone: the files its messages named.
 Future<xstd::Result<void>> remove_files_after(Task<xstd::Result<std::vector<xstd::SharedString>>> deleted) {
   auto paths = co_await std::move(deleted);
-  if (!paths) co_return std::unexpected(std::move(paths).error());
+  XCO_TRY(paths);
   co_await delete_files(std::move(*paths));
   co_return xstd::Result<void>();
 }
@@ -102,7 +103,7 @@ Future<xstd::Result<void>> remove_files_after(Task<xstd::Result<std::vector<xstd
 Future<xstd::Result<void>> delete_listed(Task<xstd::Result<std::vector<std::int64_t>>> read, WindowStateEntity state,
                                          zuda::WeakApp app) {
   auto ids = co_await std::move(read);
-  if (!ids) co_return std::unexpected(std::move(ids).error());
+  XCO_TRY(ids);
   XLOG_DEBUG_T("lomira_ai_chat::xmodels::conversation::delete_temporary_conversations",
                "temporary_conversation_ids={}", *ids);
   const auto listed = [&](const ConversationPreview& preview) {

@@ -13,6 +13,7 @@
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
 #include "lomira_ai_chat/xai_chat/provider_model.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -41,7 +42,7 @@ Future<xstd::Result<std::optional<Title>>> request_title(ai::provider::Provider 
                                           std::int64_t conversation_id) {
   auto opening = provider.request_stream_language(std::move(request));
   auto stream = co_await std::move(opening);
-  if (!stream) co_return std::unexpected(std::move(stream).error());
+  XCO_TRY(stream);
   std::string answer;
   for (;;) {
     ai::provider::NextItem item = co_await stream->next();
@@ -52,9 +53,9 @@ Future<xstd::Result<std::optional<Title>>> request_title(ai::provider::Provider 
   }
   Title title{.name = xstd::SharedString(xmodels::truncate_conversation_name(answer))};
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto named = co_await chat_db::name_unnamed_conversation(*connection, conversation_id, std::string(title.name.view()));
-  if (!named) co_return std::unexpected(std::move(named).error());
+  XCO_TRY(named);
   if (!*named) co_return std::nullopt;
   co_return title;
 }
@@ -63,7 +64,7 @@ Future<xstd::Result<void>> show_title(Task<xstd::Result<std::optional<Title>>> t
                                       zuda::model::VecEntity<ConversationPreview> previews,
                                       std::int64_t conversation_id, WeakApp app) {
   auto title = co_await std::move(titling);
-  if (!title) co_return std::unexpected(std::move(title).error());
+  XCO_TRY(title);
   if (!*title) co_return xstd::Result<void>();
   const xstd::SharedString name = (*title)->name;
   // Gone with the application: the name is stored all the same.
@@ -125,7 +126,7 @@ Future<xstd::Result<void>> ask_for_title(TitleRequest request, WeakApp app) {
     return summarize_conversation_name(request.conversation_id, request.thread_id, request.conversation,
                                        request.previews, request.app_state, manager.app());
   });
-  if (!summarizing) co_return std::unexpected(std::move(summarizing).error());
+  XCO_TRY(summarizing);
   auto titling = std::move(*summarizing);
   co_return co_await std::move(titling);
 }

@@ -15,6 +15,7 @@
 #include "lomira_ai_chat/xai_chat/conversation_lists.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -89,7 +90,7 @@ Future<xstd::Result<std::int64_t>> open_when_stored(Task<xstd::Result<chat_db::S
                                                     zuda::model::VecEntity<ConversationPreview> previews,
                                                     WhenOpened when_opened, WeakApp app) {
   auto stored = co_await std::move(storing);
-  if (!stored) co_return std::unexpected(std::move(stored).error());
+  XCO_TRY(stored);
   XLOG_DEBUG_T(kCreateTarget, "conversation_id={}, thread_ids={}", stored->conversation_id, stored->thread_ids);
   // Gone with the application: the rows are stored all the same.
   [[maybe_unused]] auto opened = app.update([&](zuda::AppManager& manager) {
@@ -137,7 +138,7 @@ Future<xstd::Result<void>> follow_button(Task<xstd::Result<std::int64_t>> creati
 Future<xstd::Result<std::int64_t>> insert_thread(std::int64_t conversation_id, TransientThread thread) {
   XLOG_DEBUG_T(kCreateThreadTarget, "create_conversation_thread");
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::create_thread_below_limit(*connection, conversation_id, thread);
 }
 
@@ -151,17 +152,17 @@ Future<xstd::Result<std::int64_t>> show_new_thread(Task<xstd::Result<std::int64_
         toast(window_state.read(manager.app()).toaster, "Conversation is limited to a maximum of 3 threads",
               manager.app());
       });
-      if (!shown) co_return std::unexpected(std::move(shown).error());
+      XCO_TRY(shown);
     }
     co_return std::unexpected(std::move(thread_id).error());
   }
   auto reading = app.update([&](zuda::AppManager& manager) {
     return read_conversation_thread_vec_entity(conversation_id, window_state, manager.app());
   });
-  if (!reading) co_return std::unexpected(std::move(reading).error());
+  XCO_TRY(reading);
   auto read_task = std::move(*reading);
   auto read = co_await std::move(read_task);
-  if (!read) co_return std::unexpected(std::move(read).error());
+  XCO_TRY(read);
   auto shown = app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();
     const AIChatWindowState& window = window_state.read(a);
@@ -171,7 +172,7 @@ Future<xstd::Result<std::int64_t>> show_new_thread(Task<xstd::Result<std::int64_
       clear_panel_records(group);
     });
   });
-  if (!shown) co_return std::unexpected(std::move(shown).error());
+  XCO_TRY(shown);
   co_return *thread_id;
 }
 

@@ -13,6 +13,7 @@
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app_templates.h"
 
 namespace lomira_ai_chat::xai_chat {
@@ -28,7 +29,7 @@ namespace {
 
 Future<xstd::Result<void>> delete_thread_then_files(std::int64_t thread_id, std::vector<Message> messages) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto deleted = co_await chat_db::delete_thread(*connection, thread_id);
   if (!deleted) co_return deleted;
   for (auto& message : messages) {
@@ -40,7 +41,7 @@ Future<xstd::Result<void>> delete_thread_then_files(std::int64_t thread_id, std:
 Future<xstd::Result<void>> delete_message_then_files(std::int64_t message_id,
                                                      std::optional<ai::api::Content> content) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   auto deleted = co_await chat_db::delete_message(*connection, message_id);
   if (!deleted) co_return deleted;
   if (content) co_await delete_content_files(std::move(*content));
@@ -49,13 +50,13 @@ Future<xstd::Result<void>> delete_message_then_files(std::int64_t message_id,
 
 Future<xstd::Result<void>> store_is_pinned(std::int64_t message_id, bool is_pinned) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::update_message_is_pinned(*connection, message_id, is_pinned);
 }
 
 Future<xstd::Result<void>> store_content(std::int64_t message_id, std::optional<ai::api::Content> content) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::update_message_content(*connection, message_id, std::move(content));
 }
 

@@ -14,6 +14,7 @@
 #include "xai_chat/reply_steps.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::xai_chat {
 
@@ -49,11 +50,11 @@ xstd::Error message_not_found(std::int64_t message_id) {
 // The stored content emptied and the new reply marked under way, together.
 Future<xstd::Result<void>> clear_and_mark(chat_db::ReplyMark mark) {
   auto transaction = co_await chat_db::MAIN_DB.begin();
-  if (!transaction) co_return std::unexpected(std::move(transaction).error());
+  XCO_TRY(transaction);
   auto cleared = co_await chat_db::update_message_content(*transaction, mark.message_id, std::nullopt);
-  if (!cleared) co_return std::unexpected(std::move(cleared).error());
+  XCO_TRY(cleared);
   auto marked = co_await chat_db::mark_reply(*transaction, mark);
-  if (!marked) co_return std::unexpected(std::move(marked).error());
+  XCO_TRY(marked);
   co_return co_await std::move(*transaction).commit();
 }
 
@@ -89,7 +90,7 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
     a.notify_entity(targets.thread.entity_id());
     return true;
   });
-  if (!cleared) co_return std::unexpected(std::move(cleared).error());
+  XCO_TRY(cleared);
   if (!*cleared) co_return std::unexpected(message_not_found(message_id));
 
   auto snapshot = app.update([&](zuda::AppManager& manager) {
@@ -97,25 +98,25 @@ Future<xstd::Result<std::int64_t>> regenerate_language_steps(LanguageRegeneratio
         targets.thread.read(manager.app()), [&](const Message& message) { return message.id < message_id; },
         manager.app());
   });
-  if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
+  XCO_TRY(snapshot);
   ai::api::Request stored = xai::language_model::request_from_messages(
       snapshot->history, regeneration.model, regeneration.is_web_search_enabled, snapshot->settings);
   auto converting = xai::language_model::convert_request(context.runtime, std::move(stored));
   auto request = co_await std::move(converting);
-  if (!request) co_return std::unexpected(std::move(request).error());
+  XCO_TRY(request);
   XLOG_TRACE_T(kRegenerateLanguageTarget, "message_id={}, request={:?}", message_id, *request);
 
   auto clearing = clear_stored_reply(targets.write_lanes, regeneration.mark);
   auto row_cleared = co_await std::move(clearing);
-  if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
+  XCO_TRY(row_cleared);
 
   auto opening =
       xruntime::spawn_runtime(context.runtime, open_stream(std::move(regeneration.provider), std::move(*request)));
   auto opened = co_await std::move(opening);
-  if (!opened) co_return std::unexpected(std::move(opened).error());
+  XCO_TRY(opened);
   if (!opened->stream) {
     auto shown = toast_error(app, targets, opened->stream.error());
-    if (!shown) co_return std::unexpected(std::move(shown).error());
+    XCO_TRY(shown);
     co_return context.thread_id;
   }
   auto reading = read_stream(std::move(regeneration.context), std::move(app), message_id, std::move(*opened->stream));
@@ -131,7 +132,7 @@ Future<xstd::Result<void>> regenerated(Future<xstd::Result<std::int64_t>> steps,
                                        [[maybe_unused]] ReplyUnderWay under_way) {
   auto completing = complete_after(std::move(steps), std::move(thread), message_id, std::move(app));
   auto completed = co_await std::move(completing);
-  if (!completed) co_return std::unexpected(std::move(completed).error());
+  XCO_TRY(completed);
   co_return xstd::Result<void>();
 }
 
@@ -190,8 +191,8 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration rege
     a.notify_entity(targets.thread.entity_id());
     return std::move(*prompt);
   });
-  if (!prompted) co_return std::unexpected(std::move(prompted).error());
-  if (!*prompted) co_return std::unexpected(std::move(*prompted).error());
+  XCO_TRY(prompted);
+  XCO_TRY(*prompted);
   ai::api::ImageRequest request;
   request.model_id = regeneration.model_id;
   request.content = std::move(**prompted);
@@ -201,12 +202,12 @@ Future<xstd::Result<std::int64_t>> regenerate_image_steps(ImageRegeneration rege
 
   auto clearing = clear_stored_reply(targets.write_lanes, regeneration.mark);
   auto row_cleared = co_await std::move(clearing);
-  if (!row_cleared) co_return std::unexpected(std::move(row_cleared).error());
+  XCO_TRY(row_cleared);
 
   auto generating = xruntime::spawn_runtime(
       context.runtime, generate_image(std::move(regeneration.provider), std::move(request), context.client));
   auto generated = co_await std::move(generating);
-  if (!generated) co_return std::unexpected(std::move(generated).error());
+  XCO_TRY(generated);
 
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     zuda::App& a = manager.app();

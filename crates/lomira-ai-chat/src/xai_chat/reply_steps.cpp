@@ -18,6 +18,7 @@
 #include "xlog/xlog.h"
 #include "http_client/app_client.h"
 #include "xruntime/channel.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::xai_chat {
 
@@ -81,7 +82,7 @@ void give_back_input(const ReplyTargets& targets, const UserInput& input, zuda::
 // message id (so no reader finds the one without the other).
 Future<xstd::Result<void>> store_reply(std::int64_t message_id, StoredReply reply) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   if (!reply.with_provider_message_id) {
     co_return co_await chat_db::update_message_content(*connection, message_id, std::move(reply.content));
   }
@@ -226,7 +227,7 @@ using CreatedRows = std::shared_ptr<std::optional<UserAssistantMessages>>;
 Future<xstd::Result<void>> create_into(xstd::SharedString text, std::int64_t thread_id, CreatedRows created) {
   auto creating = create_user_assistant_messages(std::move(text), thread_id);
   auto rows = co_await std::move(creating);
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   *created = std::move(*rows);
   co_return xstd::Result<void>();
 }
@@ -244,7 +245,7 @@ Future<xstd::Result<UserAssistantMessages>> create_in_send_order(chat_db::WriteL
       lanes.write({chat_db::WriteSubject::ThreadMessages, thread_id},
                   [text = std::move(text), thread_id, created] { return create_into(text, thread_id, created); });
   auto done = co_await std::move(creating);
-  if (!done) co_return std::unexpected(std::move(done).error());
+  XCO_TRY(done);
   co_return std::move(created->value());
 }
 
@@ -254,14 +255,14 @@ Future<xstd::Result<UserAssistantMessages>> open_exchange(ReplyContext context, 
   const auto& targets = context.targets;
   auto creating = create_in_send_order(targets.write_lanes, context.input.text, context.thread_id);
   auto rows = co_await std::move(creating);
-  if (!rows) co_return std::unexpected(std::move(rows).error());
+  XCO_TRY(rows);
   const MessageIds ids = rows->ids;
 
   auto mapped = app.update_entity(targets.message_task_manager,
                                   [&](MessageTaskManager& tasks, zuda::Context<MessageTaskManager>&) {
                                     tasks.insert_message_task_id(ids.assistant_message_id, context.task_id);
                                   });
-  if (!mapped) co_return std::unexpected(std::move(mapped).error());
+  XCO_TRY(mapped);
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     add_user_assistant_messages(targets.thread.read(manager.app()), ids, std::move(rows->user_content), manager.app());
   }));
@@ -276,7 +277,7 @@ Future<xstd::Result<std::int64_t>> answer_exchange(ReplyContext context, WeakApp
       context.runtime, user_content_task(Task<xstd::Result<MessageIds>>::ready(ids), context.input, context.client,
                                          targets.link_sources));
   auto computed = co_await std::move(computing);
-  if (!computed) co_return std::unexpected(std::move(computed).error());
+  XCO_TRY(computed);
   xlog::log_on_error(update_message(app, targets.thread, ids.user_message_id,
                                     [&](Message& user) { user.content = computed->user_content; }));
   auto answering = answer(std::move(context), std::move(app), std::move(*computed));
@@ -309,7 +310,7 @@ Future<xstd::Result<std::int64_t>> complete_after(Future<xstd::Result<std::int64
   auto outcome = co_await std::move(steps);
   auto marked = update_message(app, thread, message_id,
                                [](Message& message) { message.async_status = AsyncStatus::Completed; });
-  if (!marked) co_return std::unexpected(std::move(marked).error());
+  XCO_TRY(marked);
   co_return outcome;
 }
 
@@ -421,12 +422,12 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
       auto last = app.update([&](zuda::AppManager& manager) {
         return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, manager.app());
       });
-      if (!last) co_return std::unexpected(std::move(last).error());
+      XCO_TRY(last);
       const bool unstored = *last && paced->unstored(**last);
       auto flushing = unstored ? write_reply(lanes, assistant_id, std::move(**last), chat_db::Queued::Keep)
                                : lanes.write(key, &nothing_to_write);
       auto flushed = co_await std::move(flushing);
-      if (!flushed) co_return std::unexpected(std::move(flushed).error());
+      XCO_TRY(flushed);
       if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
       co_return std::unexpected(std::move(*next).error());
     }
@@ -440,7 +441,7 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
       a.notify_entity(thread.entity_id());
       return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, a);
     });
-    if (!merged) co_return std::unexpected(std::move(merged).error());
+    XCO_TRY(merged);
     if (!*merged) continue;  // the message was deleted: the item is discarded
     const auto now = clock.now();
     if (!paced->due(**merged, now)) {
@@ -465,13 +466,13 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
   auto final_content = app.update([&](zuda::AppManager& manager) {
     return reply_now(thread, assistant_id, /*with_provider_message_id=*/false, manager.app());
   });
-  if (!final_content) co_return std::unexpected(std::move(final_content).error());
+  XCO_TRY(final_content);
   // After the item writes still queued: the newest of them stores the
   // provider's message id.
   auto writing = *final_content ? write_reply(lanes, assistant_id, std::move(**final_content), chat_db::Queued::Keep)
                                 : lanes.write(key, &nothing_to_write);
   auto written = co_await std::move(writing);
-  if (!written) co_return std::unexpected(std::move(written).error());
+  XCO_TRY(written);
   if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
   co_return context.thread_id;
 }
@@ -480,7 +481,7 @@ Future<xstd::Result<ai::api::Response>> generate_image(ai::provider::Provider pr
                                                        std::shared_ptr<http_client::HttpClient> client) {
   auto requesting = provider.request_image(std::move(request));
   auto reply = co_await std::move(requesting);
-  if (!reply) co_return std::unexpected(std::move(reply).error());
+  XCO_TRY(reply);
   auto storing = xai::compute_response_content(std::move(client), std::move(*reply));
   co_return co_await std::move(storing);
 }

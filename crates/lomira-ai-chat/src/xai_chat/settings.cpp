@@ -8,6 +8,7 @@
 #include "lomira_ai_chat/chat_db/thread.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 
 namespace lomira_ai_chat::xai_chat {
 
@@ -24,14 +25,14 @@ constexpr std::string_view kConversationTarget =
 
 Future<xstd::Result<void>> store_thread(xmodels::Thread thread) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::update_thread(*connection, thread);
 }
 
 Future<xstd::Result<void>> store_thread_provider_id_model_id(std::int64_t thread_id, xstd::SharedString provider_id,
                                                              xstd::SharedString model_id) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::update_thread_provider_id_model_id(*connection, thread_id, std::move(provider_id),
                                                              std::move(model_id));
 }
@@ -40,7 +41,7 @@ Future<xstd::Result<void>> store_conversation_provider_id(std::int64_t conversat
                                                           xstd::SharedString provider_id) {
   XLOG_DEBUG_T(kConversationTarget, "update_conversation_provider_id, conversation_id={}", conversation_id);
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::update_conversation_provider_id(*connection, conversation_id, std::move(provider_id));
 }
 

@@ -14,6 +14,7 @@
 #include "xfile/write.h"
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/truncate.h"
 #include "xstd/utf8.h"
 #include "xvalue/uuid.h"
@@ -77,19 +78,19 @@ Future<xstd::Result<UserAssistantMessages>> create_user_assistant_messages(xstd:
   // All three or none: a kill between them would leave a question without
   // its answer's row, or an answer that is not known to be under way.
   auto transaction = co_await chat_db::MAIN_DB.begin();
-  if (!transaction) co_return std::unexpected(std::move(transaction).error());
+  XCO_TRY(transaction);
   const std::optional<ai::api::Content> user_content = ai::api::Content(std::move(text));
   auto user_message_id = co_await chat_db::create_message(*transaction, thread_id, ai::api::Role::User, user_content);
-  if (!user_message_id) co_return std::unexpected(std::move(user_message_id).error());
+  XCO_TRY(user_message_id);
   const std::optional<ai::api::Content> no_content;
   auto assistant_message_id =
       co_await chat_db::create_message(*transaction, thread_id, ai::api::Role::Assistant, no_content);
-  if (!assistant_message_id) co_return std::unexpected(std::move(assistant_message_id).error());
+  XCO_TRY(assistant_message_id);
   const auto mark = chat_db::ReplyMark::next(*assistant_message_id);
   auto marked = co_await chat_db::mark_reply(*transaction, mark);
-  if (!marked) co_return std::unexpected(std::move(marked).error());
+  XCO_TRY(marked);
   auto committed = co_await std::move(*transaction).commit();
-  if (!committed) co_return std::unexpected(std::move(committed).error());
+  XCO_TRY(committed);
   co_return UserAssistantMessages{
       .ids = MessageIds{.user_message_id = *user_message_id, .assistant_message_id = *assistant_message_id},
       .user_content = *user_content,
@@ -120,11 +121,11 @@ Future<xstd::Result<ai::api::Content>> compute_user_content(xstd::SharedString t
 
   if (!files.empty()) {
     auto files_dir = FILES_DIR();
-    if (!files_dir) co_return std::unexpected(std::move(files_dir).error());
+    XCO_TRY(files_dir);
     for (const auto& source : files) {
       auto copy = xfile::copy_file(source, *files_dir / xvalue::Uuid::new_v4().to_string());
       auto copied = co_await std::move(copy);
-      if (!copied) co_return std::unexpected(std::move(copied).error());
+      XCO_TRY(copied);
       parts.push_back(ai::api::file(copied->path, display_name(source), copied->file_type).into_part());
     }
   }
@@ -134,7 +135,7 @@ Future<xstd::Result<ai::api::Content>> compute_user_content(xstd::SharedString t
 Future<xstd::Result<void>> update_user_message(ai::api::Content content, std::int64_t message_id) {
   XLOG_DEBUG_T("lomira_ai_chat::xai_chat::thread::update_user_message", "update_user_message");
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   const std::optional<ai::api::Content> stored = std::move(content);
   co_return co_await chat_db::update_message_content(*connection, message_id, stored);
 }
@@ -144,7 +145,7 @@ Future<xstd::Result<UserAssistantMessages>> user_content_task(zuda::future::Task
                                                               std::shared_ptr<http_client::HttpClient> client,
                                                               LinkSources sources) {
   auto ids = co_await std::move(messages);
-  if (!ids) co_return std::unexpected(std::move(ids).error());
+  XCO_TRY(ids);
 
   // A model that searches by itself gets the send's choice in its request instead.
   const bool searches = input.is_web_search_enabled && !input.is_model_web_search_supported;
@@ -153,11 +154,11 @@ Future<xstd::Result<UserAssistantMessages>> user_content_task(zuda::future::Task
   auto computing =
       compute_user_content(input.text, std::move(input.files), std::move(urls), std::move(client), std::move(sources));
   auto content = co_await std::move(computing);
-  if (!content) co_return std::unexpected(std::move(content).error());
+  XCO_TRY(content);
 
   auto updating = update_user_message(*content, ids->user_message_id);
   auto updated = co_await std::move(updating);
-  if (!updated) co_return std::unexpected(std::move(updated).error());
+  XCO_TRY(updated);
   co_return UserAssistantMessages{.ids = *ids, .user_content = std::move(*content), .reply_mark = std::nullopt};
 }
 

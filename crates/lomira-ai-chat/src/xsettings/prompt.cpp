@@ -9,6 +9,7 @@
 #include "xlog/result_ext.h"
 #include "xlog/xlog.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
@@ -28,14 +29,14 @@ constexpr std::string_view kDelete = "lomira_ai_chat::xsettings::prompt::delete_
 Future<xstd::Result<std::int64_t>> insert(xstd::SharedString name, xstd::SharedString content) {
   XLOG_DEBUG_T(kCreate, "create_prompt");
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::create_prompt(*connection, name.to_string(), content.to_string());
 }
 
 Future<xstd::Result<void>> add_created(Task<xstd::Result<std::int64_t>> inserted, Prompt prompt, PromptList prompts,
                                        zuda::WeakApp app) {
   auto id = co_await std::move(inserted);
-  if (!id) co_return std::unexpected(std::move(id).error());
+  XCO_TRY(id);
   XLOG_DEBUG_T(kCreate, "prompt_id={}", *id);
   prompt.id = *id;
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
@@ -47,7 +48,7 @@ Future<xstd::Result<void>> add_created(Task<xstd::Result<std::int64_t>> inserted
 Future<xstd::Result<void>> rewrite(std::int64_t prompt_id, xstd::SharedString name, xstd::SharedString content) {
   XLOG_DEBUG_T(kUpdate, "update_prompt");
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::update_prompt(*connection, prompt_id, name.to_string(), content.to_string());
 }
 
@@ -76,7 +77,7 @@ Future<xstd::Result<void>> apply_update(Task<xstd::Result<void>> rewritten, std:
 Future<xstd::Result<void>> delete_stored(std::int64_t prompt_id) {
   XLOG_DEBUG_T(kDelete, "delete_prompt");
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::delete_prompt(*connection, prompt_id);
 }
 

@@ -30,6 +30,7 @@
 
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "xruntime/spawn_runtime.h"
+#include "xstd/co_try.h"
 #include "xstd/error.h"
 #include "xstd/shared_string.h"
 #include "zuda/app/app.h"
@@ -57,7 +58,7 @@ template <typename Request>
 zuda::future::Future<xstd::Result<std::pair<std::int64_t, Request>>> pass_on_after_clearing(
     std::pair<std::int64_t, Request> pair) {
   auto cleared = co_await clear_message_content(pair.first);
-  if (!cleared) co_return std::unexpected(std::move(cleared).error());
+  XCO_TRY(cleared);
   co_return std::move(pair);
 }
 }  // namespace detail

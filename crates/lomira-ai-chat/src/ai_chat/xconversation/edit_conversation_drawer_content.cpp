@@ -14,6 +14,7 @@
 #include "lomira_ui/components/link.h"
 #include "lomira_ui/components/text_input.h"
 #include "lomira_ui/xtheme/theme.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/view.h"
@@ -42,7 +43,7 @@ constexpr std::uint8_t kAccent = 0;
 
 zuda::future::Future<xstd::Result<void>> store_name(std::int64_t conversation_id, std::string name) {
   auto connection = co_await chat_db::MAIN_DB.acquire();
-  if (!connection) co_return std::unexpected(std::move(connection).error());
+  XCO_TRY(connection);
   co_return co_await chat_db::update_conversation_name(*connection, conversation_id, std::move(name));
 }
 

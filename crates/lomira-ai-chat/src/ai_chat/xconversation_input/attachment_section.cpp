@@ -17,6 +17,7 @@
 #include "xfile/classify.h"
 #include "xlog/xlog.h"
 #include "xruntime/runtime.h"
+#include "xstd/co_try.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
@@ -123,8 +124,8 @@ void keep_supported(const std::vector<ChosenFile>& chosen, Paths& list, const zu
 Future<xstd::Result<void>> type_and_keep(xruntime::JoinHandle<xstd::Result<std::vector<ChosenFile>>> typing,
                                          Paths list, zuda::Entity<xai_chat::Toaster> toaster, zuda::WeakApp app) {
   auto typed = co_await std::move(typing);
-  if (!typed) co_return std::unexpected(std::move(typed).error());
-  if (!*typed) co_return std::unexpected(std::move(*typed).error());
+  XCO_TRY(typed);
+  XCO_TRY(*typed);
   co_return app.update([&](zuda::AppManager& manager) { keep_supported(**typed, list, toaster, manager.app()); });
 }
 
@@ -135,11 +136,11 @@ Future<xstd::Result<void>> answer_of(
     zuda::future::Task<xstd::Result<std::optional<std::vector<fs::path>>>> prompt, Paths list,
     zuda::Entity<xai_chat::Toaster> toaster, zuda::WeakApp app) {
   auto answer = co_await std::move(prompt);
-  if (!answer) co_return std::unexpected(std::move(answer).error());
+  XCO_TRY(answer);
   auto computing = app.update([&](zuda::AppManager& manager) {
     return compute_file_path_vec_entity(std::move(*answer), list, toaster, manager.app());
   });
-  if (!computing) co_return std::unexpected(std::move(computing).error());
+  XCO_TRY(computing);
   co_return co_await std::move(*computing);
 }
 
