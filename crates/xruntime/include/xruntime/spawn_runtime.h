@@ -50,6 +50,7 @@
 #include "xlog/location.h"
 #include "xruntime/join_handle.h"
 #include "xruntime/runtime.h"
+#include "xstd/co_try.h"
 #include "xstd/error.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -116,7 +117,7 @@ using StepOutput = typename zuda::future::detail::FutureOutput<typename StepFutu
 template <typename V, typename F>
 zuda::future::Future<StepOutput<V, F>> then_on_runtime(zuda::future::Task<xstd::Result<V>> first, F then) {
   xstd::Result<V> value = co_await std::move(first);
-  if (!value) co_return std::unexpected(std::move(value).error());
+  XCO_TRY(value);
   if constexpr (std::is_void_v<V>) {
     co_return co_await std::invoke(then);
   } else {
