@@ -13,6 +13,7 @@
 #include "http_client/timeouts.h"
 #include "transfer.h"
 #include "xlog/xlog.h"
+#include "xstd/co_try.h"
 #include "xstd/truncate.h"
 #include "xruntime/runtime.h"
 #include "xstd/no_destroy.h"
@@ -152,7 +153,7 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
     if (!transfer) co_return request_error(transfer.error().message());
 
     auto head = co_await transfer->head();
-    if (!head) co_return std::unexpected(std::move(head).error());
+    XCO_TRY(head);
     const http_client::HeaderValue* location = head->headers.get("Location");
     if (policy.kind() == RedirectPolicy::Kind::Never || !is_followed_redirect(head->status) || location == nullptr) {
       co_return response_of(std::move(*head), std::move(*transfer));

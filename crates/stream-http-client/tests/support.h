@@ -7,6 +7,7 @@
 #include "http_client/header_map.h"
 #include "http_client/http_client.h"
 #include "stream_http_client/testing/harness.h"
+#include "xstd/co_try.h"
 #include "zuda/future/future.h"
 
 namespace stream_http_client::tests {
@@ -29,7 +30,7 @@ struct Whole {
 
 inline Future<xstd::Result<Whole>> fetch(http_client::ResponseFuture sending) {
   auto response = co_await std::move(sending);
-  if (!response) co_return std::unexpected(std::move(response).error());
+  XCO_TRY(response);
   Whole whole{.status = response->status, .headers = std::move(response->headers)};
   whole.body = co_await http_client::read_to_end(std::move(response->body), kWholeBody);
   co_return whole;
@@ -39,7 +40,7 @@ inline Future<xstd::Result<Whole>> fetch(http_client::ResponseFuture sending) {
 inline Future<xstd::Result<std::string>> read_some(http_client::AsyncBody* body, std::size_t size) {
   std::string buffer(size, '\0');
   auto count = co_await body->read(buffer);
-  if (!count) co_return std::unexpected(std::move(count).error());
+  XCO_TRY(count);
   buffer.resize(*count);
   co_return buffer;
 }
