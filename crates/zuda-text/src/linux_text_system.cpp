@@ -1,6 +1,7 @@
 #include "zuda_text/linux_text_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -353,6 +354,19 @@ std::size_t piece_end(std::string_view text, std::size_t start, std::size_t end)
   return cut;
 }
 
+// A line longer than this is shown a screenful at a time, yet shaped whole
+// to know its height: its pieces between the first and the last one (those
+// a message opened at its top or its end shows) are set by the font's own
+// advances when they are plain printable ASCII in a font asked for no
+// features, without shaping. Such text forms no ligature and joins nothing,
+// so it keeps one glyph per byte; only the font's kerning inside it is lost.
+// Shaping took 0.5 µs a letter: 25 s for a 50 MB line.
+constexpr std::size_t kMeasuredLine = 4 * kShapingPiece;
+
+bool is_printable_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 // The bidirectional embedding level of every character, the paragraph's
 // direction taken from its first strong character outside isolates; the
 // runs end at `run_ends`, as isolate_runs reads them. All 0 when the text
@@ -609,6 +623,36 @@ struct LinuxTextSystem::State {
     if (auto id = try_installed(false)) return id;
     if (!emoji) return try_installed(true);
     return std::nullopt;
+  }
+
+  // The nominal glyph and advance of each printable ASCII character in a
+  // font, as far as looked up; id 0 when the font has no glyph for it.
+  struct AsciiGlyph {
+    std::uint32_t id = 0;
+    std::int32_t x_advance = 0;
+  };
+  using AsciiGlyphs = std::array<std::optional<AsciiGlyph>, 0x80>;
+  std::unordered_map<FontId, AsciiGlyphs> ascii_glyphs;
+
+  // text[start, end), printable ASCII, set in `font_id` by its nominal
+  // glyphs and advances; none when the font lacks one of its characters
+  // (shaping then finds the fallback).
+  std::optional<Piece> measure_ascii(FontId font_id, std::string_view text, std::size_t start, std::size_t end) {
+    hb_font_t* font = loaded_fonts[font_id.value].slot->opened()->hb_font();
+    AsciiGlyphs& glyphs = ascii_glyphs[font_id];
+    Piece piece{font_id, {}, 0};
+    piece.glyphs.reserve(end - start);
+    for (std::size_t at = start; at < end; ++at) {
+      std::optional<AsciiGlyph>& glyph = glyphs[static_cast<unsigned char>(text[at])];
+      if (!glyph) {
+        hb_codepoint_t id = 0;
+        if (hb_font_get_nominal_glyph(font, static_cast<hb_codepoint_t>(text[at]), &id) == 0) id = 0;
+        glyph = AsciiGlyph{id, id == 0 ? 0 : hb_font_get_glyph_h_advance(font, id)};
+      }
+      if (glyph->id == 0) return std::nullopt;
+      piece.glyphs.push_back({glyph->id, at, glyph->x_advance, 0, 0});
+    }
+    return piece;
   }
 
   // text[start, end) shaped in `font_id`, its glyphs in text order.
@@ -894,6 +938,7 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
   // Only a line that may read right to left needs its characters and their
   // levels listed; every other one is all at level 0.
   const bool bidi = might_read_right_to_left(bytes);
+  const bool measures = !bidi && bytes.size() > kMeasuredLine;
   const std::vector<Char> chars = bidi ? chars_of(bytes, 0, bytes.size()) : std::vector<Char>();
   std::vector<std::uint8_t> levels;
   if (bidi) {
@@ -976,7 +1021,16 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
         }
         for (std::size_t piece_start = stretch_start; piece_start < stretch_end;) {
           const std::size_t piece_stop = piece_end(bytes, piece_start, stretch_end);
-          for (Piece& piece : state_->shape_with_fallback(range.font_id, bytes, piece_start, piece_stop, level)) {
+          std::vector<Piece> pieces;
+          if (measures && piece_start > 0 && piece_stop < bytes.size() &&
+              state_->loaded_fonts[range.font_id.value].features.empty() &&
+              is_printable_ascii(bytes.substr(piece_start, piece_stop - piece_start))) {
+            if (std::optional<Piece> measured = state_->measure_ascii(range.font_id, bytes, piece_start, piece_stop)) {
+              pieces.push_back(std::move(*measured));
+            }
+          }
+          if (pieces.empty()) pieces = state_->shape_with_fallback(range.font_id, bytes, piece_start, piece_stop, level);
+          for (Piece& piece : pieces) {
             if (bidi) {
               shaped.push_back({std::move(piece), &range});
             } else {

@@ -310,6 +310,57 @@ TEST(LinuxTextSystemLine, RunsFollowTheFontRangesAndEndOnWholeCharacters) {
   EXPECT_EQ(shaped.line.line_height, Pixels(40));
 }
 
+// A line of hundreds of kilobytes is shaped at its ends only: between them,
+// its plain ASCII is set by the font's advances (one glyph per byte, no
+// ligature), while a piece holding anything else is shaped and finds its
+// fallback font. Either way the runs cover the line byte after byte.
+TEST(LinuxTextSystemLine, ALongLineIsShapedAtItsEndsAndSetByAdvancesBetween) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  std::string text;
+  while (text.size() < 200 * 1024) text += "a fine office wafer, ";
+  const std::size_t braille = 100 * 1024;
+  text.replace(braille, 3, "⠿");
+  const ShapedLine shaped =
+      shape(*system, text, {{.len = text.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+
+  std::size_t covered = 0;
+  Pixels widths;
+  for (const GlyphRun& run : shaped.runs) {
+    ASSERT_EQ(run.utf8_ix, covered) << "runs follow each other";
+    covered += run.len;
+    widths += run.width;
+  }
+  EXPECT_EQ(covered, text.size());
+  EXPECT_NEAR(widths.value, shaped.line.width.value, 1.0);
+
+  const auto glyph_starts_at = [&](std::size_t byte) {
+    return std::ranges::any_of(shaped.run_at(byte).glyphs, [&](const auto& g) { return g.index == byte; });
+  };
+  const std::size_t first_fi = text.find("fi");
+  const std::size_t middle_fi = text.find("fi", 60 * 1024);
+  const std::size_t last_fi = text.rfind("fi");
+  EXPECT_FALSE(glyph_starts_at(first_fi + 1)) << "the first piece is shaped: \"fi\" is one glyph";
+  EXPECT_FALSE(glyph_starts_at(last_fi + 1)) << "the last piece is shaped";
+  const GlyphRun& middle = shaped.run_at(middle_fi);
+  EXPECT_EQ(middle.font_id, sans);
+  EXPECT_EQ(middle.glyphs.size(), middle.len) << "one glyph per byte";
+  EXPECT_TRUE(glyph_starts_at(middle_fi + 1));
+  EXPECT_EQ(system->postscript_name(shaped.run_at(braille).font_id), "DejaVuSans");
+
+  // Set by advances, a letter is as wide as shaped alone (up to the float
+  // pen's rounding this far along the row).
+  const ShapedLine alone =
+      shape(*system, "w", {{.len = 1, .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}});
+  const std::size_t w = text.find('w', middle_fi);
+  const auto& glyphs = shaped.run_at(w).glyphs;
+  const auto at_w = std::ranges::find_if(glyphs, [&](const auto& g) { return g.index == w; });
+  ASSERT_NE(at_w, glyphs.end());
+  ASSERT_NE(at_w + 1, glyphs.end());
+  EXPECT_EQ(at_w->id, alone.runs[0].glyphs[0].id);
+  EXPECT_NEAR((at_w + 1)->position.x.value - at_w->position.x.value, alone.line.width.value, 0.05);
+}
+
 TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
   auto system = system_with_bundled_fonts();
   const FontId sans = *system->font_id(font("IBM Plex Sans"));
