@@ -36,13 +36,20 @@ struct SegmentGlyph {
   bool is_marker() const { return span != nullptr; }
 };
 
-// The glyph `glyph_ix` of `run`, item `item_ix`, as an entry at `x`.
-SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std::size_t item_ix, std::size_t glyph_ix,
-                         Pixels x) {
+[[noreturn, gnu::cold, gnu::noinline]] void stop_at_glyph_index(std::size_t index, std::size_t text_size) {
+  xlog::fatal(fmt::format("glyph index {} is not a character start of a line of {} bytes", index, text_size));
+}
+
+// The glyph `glyph_ix` of `run`, item `item_ix`, as an entry at `x`. It is
+// made once or twice for every glyph of every line wrapped: kept small
+// enough to inline, its error path out of line.
+inline SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std::size_t item_ix, std::size_t glyph_ix,
+                                Pixels x) {
   const PlacedGlyph& glyph = run.glyphs[glyph_ix];
   if (glyph.index >= text.size() || (static_cast<unsigned char>(text[glyph.index]) & 0xC0) == 0x80) {
-    xlog::fatal(fmt::format("glyph index {} is not a character start of a line of {} bytes", glyph.index, text.size()));
+    stop_at_glyph_index(glyph.index, text.size());
   }
+  const auto first = static_cast<unsigned char>(text[glyph.index]);
   std::size_t at = glyph.index;
   return {.line_item_ix = item_ix,
           .glyph_ix = glyph_ix,
@@ -50,7 +57,7 @@ SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std::size_t
           .line_height = run.line_height,
           .advance = run.glyph_end_x(glyph_ix) - glyph.position.x,
           .x = x,
-          .c = zuda::detail::next_char(text, at)};
+          .c = first < 0x80 ? char32_t{first} : zuda::detail::next_char(text, at)};
 }
 
 // The line's glyphs and inline elements in text order, on a row of their
@@ -108,9 +115,30 @@ class LineEntries {
     if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
       return {.line_item_ix = item_, .utf8_ix = span->utf8_ix, .x = span->bounds.origin.x, .span = span};
     }
-    const GlyphRun& run = std::get<GlyphRun>(item);
+    const GlyphRun& run = *std::get_if<GlyphRun>(&item);
     const std::size_t glyph_ix = k - item_starts_[item_];
     return glyph_entry(text_, run, item_, glyph_ix, run.glyphs[glyph_ix].position.x);
+  }
+
+  // The tallest line height of the glyphs among entries [begin, end); 0
+  // without any. Left to right it reads each item once, not each glyph: a
+  // run's glyphs share its line height.
+  Pixels max_line_height(std::size_t begin, std::size_t end) const {
+    Pixels height;
+    if (item_starts_.empty()) {
+      for (std::size_t k = begin; k < end; ++k) {
+        if (!made_[k].is_marker()) height = std::max(height, made_[k].line_height);
+      }
+      return height;
+    }
+    if (begin >= end) return height;
+    auto item = static_cast<std::size_t>(std::ranges::upper_bound(item_starts_, begin) - item_starts_.begin()) - 1;
+    for (; item + 1 < item_starts_.size() && item_starts_[item] < end; ++item) {
+      if (const auto* run = std::get_if<GlyphRun>(&line_.items[item]); run != nullptr && !run->glyphs.empty()) {
+        height = std::max(height, run->line_height);
+      }
+    }
+    return height;
   }
 
   // The entries of a line that does not read left to right throughout.
@@ -314,10 +342,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   for (std::size_t i = 0; i < wrapped.size(); ++i) {
     Segment& segment = wrapped[i];
     const std::size_t entries_end = i + 1 < wrapped.size() ? first_entries[i + 1] : visited_end;
-    for (std::size_t k = first_entries[i]; k < entries_end; ++k) {
-      const SegmentGlyph entry = entries.at(k);
-      if (!entry.is_marker()) segment.height = std::max(segment.height, entry.line_height);
-    }
+    segment.height = std::max(segment.height, entries.max_line_height(first_entries[i], entries_end));
     if (i + 1 < wrapped.size()) {
       segment.len = wrapped[i + 1].utf8_ix - segment.utf8_ix;
       segment.width = wrapped[i + 1].x - segment.x;
