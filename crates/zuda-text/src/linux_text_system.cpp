@@ -958,8 +958,11 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
 
   // A shaped piece as a run from `pen` on, which it moves past the piece; a
   // right-to-left run's glyphs are placed from its last character. The
-  // run's bytes are set by the caller.
-  Pixels pen;
+  // run's bytes are set by the caller. The pen runs in double: a float one
+  // stops moving on a row of some 10^8 pixels (a line of tens of megabytes),
+  // where its step outgrows a letter's advance.
+  double pen = 0;
+  const auto at_pen = [&] { return Pixels(static_cast<float>(pen)); };
   std::vector<zuda::line::GlyphRun> runs;
   const auto place = [&](Piece& piece, const zuda::line::FontRange& range) {
     const Face& face = *state_->face(piece.font_id);
@@ -972,22 +975,22 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
     run.descent = Pixels(-face.metrics().descent * scale);
     run.line_height = range.line_height;
     run.bidi_level = piece.bidi_level;
-    run.x = pen;
+    run.x = at_pen();
     if (run.right_to_left()) std::ranges::reverse(piece.glyphs);
     run.glyphs.reserve(piece.glyphs.size());
     for (const ShapedGlyph& glyph : piece.glyphs) {
-      run.glyphs.push_back({{pen + Pixels(static_cast<float>(glyph.x_offset) * scale),
+      run.glyphs.push_back({{Pixels(static_cast<float>(pen + static_cast<float>(glyph.x_offset) * scale)),
                              Pixels(-static_cast<float>(glyph.y_offset) * scale)},
                             glyph.cluster,
                             GlyphId{glyph.id},
                             face.has_color()});
       if (bytes[glyph.cluster] == '\t') {
-        pen = Pixels((std::floor(pen.value / kTabInterval) + 1.0f) * kTabInterval);
+        pen = (std::floor(pen / kTabInterval) + 1.0) * kTabInterval;
       } else {
-        pen += Pixels(static_cast<float>(glyph.x_advance) * scale);
+        pen += static_cast<float>(glyph.x_advance) * scale;
       }
     }
-    run.width = pen - run.x;
+    run.width = at_pen() - run.x;
     return run;
   };
 
@@ -1072,7 +1075,7 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
       runs[i].len = (i + 1 < runs.size() ? runs[i + 1].utf8_ix : start) - runs[i].utf8_ix;
     }
   }
-  return zuda::line::Line(std::move(runs), text, pen);
+  return zuda::line::Line(std::move(runs), text, at_pen());
 }
 
 }  // namespace zuda_text
