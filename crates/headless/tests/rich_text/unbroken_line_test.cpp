@@ -1,0 +1,154 @@
+// A message that is one unbroken line of megabytes, under the test skin in a
+// window of 800 × 600 that scrolls it, with the real text system and fonts:
+// laid out once in a few times its text, then drawn again, scrolled to its
+// end and back without being shaped or copied again, its end shown where its
+// offsets say it is.
+//
+// Each case runs in a process of its own, which reads its peak resident
+// memory (xlog/testing/resident_peak.h).
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headless/rich_text/markdown.h"
+#include "headless/rich_text/rich_text.h"
+#include "headless/rich_text/rich_text_blocks.h"
+#include "headless/testing/rich_text_skin.h"
+#include "xlog/testing/fresh_process.h"
+#include "xlog/testing/resident_peak.h"
+#include "zuda/components/div.h"
+#include "zuda/element/span_layout_state.h"
+#include "zuda/testing/pointer_scenario.h"
+#include "zuda/testing/test_platform.h"
+#include "zuda_text/testing/test_fonts.h"
+
+namespace headless::rich_text {
+namespace unbroken_line_test {
+namespace {
+
+using geometry::Pixels;
+using geometry::px;
+using testing::SkinRichText;
+
+constexpr float kWindowHeight = 600;
+
+class MessageWindow {
+ public:
+  explicit MessageWindow(const std::string& text) {
+    const std::vector<RichTextMarkup> markups = rich_text_markups_from_markdown(text);
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      *state_ = RichTextState::new_(xstd::SharedString(text),
+                                    std::make_shared<const std::vector<RichTextMarkup>>(markups), app);
+      *entity_ = testing::skin_rich_text_entity(**state_, app);
+    });
+    scenario_.redraw();
+    settle();
+  }
+
+  void settle() {
+    for (int i = 0; i < 3; ++i) scenario_.frame();
+  }
+  void redraw() {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      (*entity_)->update(app, [](SkinRichText&, zuda::Context<SkinRichText>& cx) { cx.notify(); });
+    });
+    settle();
+  }
+  void scroll(float pixels) {
+    scenario_.scroll(400, 300, zuda::mouse::ScrollDelta(geometry::Point<Pixels>{px(0), px(-pixels)}));
+    settle();
+  }
+
+  // The layout of the message's one span.
+  zuda::element::SpanLayout span_layout() {
+    const auto& blocks = (**state_)->borrow_mut()->blocks->blocks();
+    EXPECT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks.front().span_layouts.size(), 1u);
+    return blocks.front().span_layouts.front();
+  }
+
+  // How many glyphs the last frame drew.
+  std::size_t glyphs_shown() {
+    return scenario_.update([](zuda::window::Window& window, zuda::App&) {
+      return window.rendered_frame().scene.monochrome_sprites().size();
+    });
+  }
+
+ private:
+  std::shared_ptr<zuda::testing::TestPlatform> platform_ = [] {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    zuda_text::testing::use_linux_text_system(*platform);
+    return platform;
+  }();
+  std::shared_ptr<std::optional<zuda::Entity<SkinRichText>>> entity_ =
+      std::make_shared<std::optional<zuda::Entity<SkinRichText>>>();
+  std::shared_ptr<std::optional<zuda::util::SharedCell<RichTextState>>> state_ =
+      std::make_shared<std::optional<zuda::util::SharedCell<RichTextState>>>();
+  zuda::testing::PointerScenario scenario_{platform_, [entity = entity_](zuda::window::Window&, zuda::App&) {
+                                             zuda::components::Div root = zuda::components::div();
+                                             root.interactivity().element_id = zuda::element::ElementId("message");
+                                             root.style().size.width = geometry::Length(px(800));
+                                             root.style().size.height = geometry::Length(px(kWindowHeight));
+                                             root.style().overflow.y = xlayout::Overflow::Scroll;
+                                             if (*entity) root.child_(**entity);
+                                             return root;
+                                           }};
+};
+
+// What a span's lines were shaped into: the states of its hard lines.
+std::vector<const void*> shaped_states(const zuda::element::SpanLayout& layout) {
+  std::vector<const void*> states;
+  for (const auto& line_box : layout.state()->borrow()->line_boxes) states.push_back(line_box.state.get());
+  return states;
+}
+
+TEST(UnbrokenLineDeathTest, IsLaidOutOnceInAFewTimesItsTextAndItsEndShowsWhereItsOffsetsSay) {
+  EXPECT_IN_FRESH_PROCESS({
+    // A pasted blob of base64 on one line: no space in it, it wraps where
+    // a "/" or a "+" allows.
+    std::string text;
+    while (text.size() < 8 * 1024 * 1024) text += "Zm9vYmFy/YmF6cXV4+";
+    const xlog::testing::ResidentPeak first_frame;
+    MessageWindow window(text);
+    EXPECT_LT(first_frame.growth(), 48 * text.size() + xlog::testing::kQuarantineAllowance);
+    ASSERT_GT(window.glyphs_shown(), 100u) << "the top of the line is drawn";
+
+    const zuda::element::SpanLayout layout = window.span_layout();
+    const std::vector<const void*> shaped = shaped_states(layout);
+    ASSERT_EQ(shaped.size(), 1u);
+
+    // Later frames lay nothing out again: the span keeps the line it shaped,
+    // and they allocate less than a copy of the text would (what they do
+    // take, some 10 MB, is the scene's and the glyph atlas's, whatever the
+    // line's length).
+    const xlog::testing::ResidentPeak later_frames;
+    window.redraw();
+    window.scroll(1e9f);
+    EXPECT_GT(window.glyphs_shown(), 100u) << "the end of the line is drawn";
+    // The last byte's caret stands in the window, on the last of its lines.
+    const auto bounds = layout.bounds();
+    ASSERT_TRUE(bounds.has_value());
+    const auto last = layout.position_height_from_utf8_ix(text.size() - 1);
+    EXPECT_GE(last.position.y.value, 0.0f);
+    EXPECT_LE(last.position.y.value + last.height.value, kWindowHeight);
+    EXPECT_NEAR((last.position.y + last.height).value, (bounds->origin.y + bounds->size.height).value, 1.0f);
+    // And a point on it maps back there.
+    const std::optional<std::size_t> under =
+        layout.utf8_ix_from_position({last.position.x + px(1), last.position.y + last.height * 0.5f});
+    ASSERT_TRUE(under.has_value());
+    EXPECT_EQ(*under, text.size() - 1);
+    window.scroll(-1e9f);
+    window.redraw();
+    EXPECT_EQ(shaped_states(layout), shaped);
+    EXPECT_LT(later_frames.growth(), (std::size_t{16} << 20) + xlog::testing::kQuarantineAllowance);
+  });
+}
+
+}  // namespace
+}  // namespace unbroken_line_test
+}  // namespace headless::rich_text
