@@ -16,9 +16,9 @@
 // - BM_LongReplyStream: a 40-byte piece appended at the end through the
 //   incremental converter, then the frame, the window scrolled to the end
 //   as the chat follows a streamed reply.
-// - BM_UnbrokenLine: a reply that is one line of 300 KB or 50 MB with no
-//   break opportunity: its first frame, the frames drawn again after it,
-//   and its heap per byte.
+// - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB
+//   with no break opportunity: its first frame, the frames drawn again
+//   after it, a frame scrolled to its end and back, and its heap per byte.
 // Counters give the frames' p50 and p99 in milliseconds.
 
 #include <benchmark/benchmark.h>
@@ -228,13 +228,16 @@ void BM_LongReplyStream(benchmark::State& state) {
 BENCHMARK(BM_LongReplyStream)
     ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// A reply of one line of letters with no break opportunity (300 KB and
-// 50 MB): its first frame (shaped in pieces), a frame drawn again after it,
-// and the heap it holds laid out, per byte.
+// A reply of one line of letters with no break opportunity (300 KB, 8 MB
+// and 50 MB): its first frame (shaped at its ends, set by advances between
+// them), the frames drawn again after it (first_frame_ms apart, p50 and
+// p99), the frame that scrolls to its end (scroll_end_ms), and the heap it
+// holds laid out, per byte.
 void BM_UnbrokenLine(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
   const std::vector<RichTextMarkup> markups = headless::rich_text::rich_text_markups_from_markdown(text);
   double first_ms = 0;
+  double scroll_end_ms = 0;
   double heap_per_byte = 0;
   std::vector<double> frame_ms;
   for (auto _ : state) {
@@ -250,12 +253,17 @@ void BM_UnbrokenLine(benchmark::State& state) {
       window.scenario().frame();
       frame_ms.push_back(ms_since(start));
     }
+    start = Clock::now();
+    window.scroll(1e9f);
+    scroll_end_ms = ms_since(start);
+    window.scroll(-1e9f);
     heap_per_byte = static_cast<double>(heap_in_use() - heap_before) / static_cast<double>(text.size());
   }
   report(state, frame_ms);
   state.counters["first_frame_ms"] = first_ms;
+  state.counters["scroll_end_ms"] = scroll_end_ms;
   state.counters["heap_per_byte"] = heap_per_byte;
 }
-BENCHMARK(BM_UnbrokenLine)->Arg(300 * 1024)->Arg(50 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnbrokenLine)->Arg(300 * 1024)->Arg(8 * 1024 * 1024)->Arg(50 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
