@@ -361,6 +361,25 @@ TEST(LinuxTextSystemLine, ALongLineIsShapedAtItsEndsAndSetByAdvancesBetween) {
   EXPECT_NEAR((at_w + 1)->position.x.value - at_w->position.x.value, alone.line.width.value, 0.05);
 }
 
+// Glyphs keep their advances however far along the row they stand: at
+// a size of 2,000 px, half a million letters make a row of some
+// 5 × 10^8 pixels, past where a float pen's step outgrows a letter.
+TEST(LinuxTextSystemLine, ARowOfHundredsOfMillionsOfPixelsKeepsEveryAdvance) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const zuda::line::FontRange letter{.len = 1, .font_id = sans, .font_size = Pixels(2000), .line_height = Pixels(2400)};
+  const float advance = shape(*system, "a", {letter}).line.width.value;
+  const std::size_t letters = 512 * 1024;
+  const ShapedLine shaped = shape(*system, std::string(letters, 'a'), {{.len = letters, .font_id = sans,
+                                                                          .font_size = Pixels(2000),
+                                                                          .line_height = Pixels(2400)}});
+  const double row = static_cast<double>(advance) * static_cast<double>(letters);
+  ASSERT_GT(row, 4e8);
+  EXPECT_NEAR(shaped.line.width.value / row, 1.0, 1e-3);
+  const GlyphRun& last_run = shaped.runs.back();
+  EXPECT_NEAR(last_run.glyphs.back().position.x.value / (row - advance), 1.0, 1e-3);
+}
+
 TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
   auto system = system_with_bundled_fonts();
   const FontId sans = *system->font_id(font("IBM Plex Sans"));
