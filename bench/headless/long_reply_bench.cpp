@@ -16,9 +16,10 @@
 // - BM_LongReplyStream: a 40-byte piece appended at the end through the
 //   incremental converter, then the frame, the window scrolled to the end
 //   as the chat follows a streamed reply.
-// - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB
-//   with no break opportunity: its first frame, the frames drawn again
-//   after it, a frame scrolled to its end and back, and its heap per byte.
+// - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB,
+//   with no break opportunity (/0) or with a slash or a plus every 9
+//   bytes, as base64 has (/1): its first frame, the frames drawn again
+//   after it, the frame scrolled to its end, and its heap per byte.
 // Counters give the frames' p50 and p99 in milliseconds.
 
 #include <benchmark/benchmark.h>
@@ -228,13 +229,18 @@ void BM_LongReplyStream(benchmark::State& state) {
 BENCHMARK(BM_LongReplyStream)
     ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// A reply of one line of letters with no break opportunity (300 KB, 8 MB
-// and 50 MB): its first frame (shaped at its ends, set by advances between
-// them), the frames drawn again after it (first_frame_ms apart, p50 and
-// p99), the frame that scrolls to its end (scroll_end_ms), and the heap it
-// holds laid out, per byte.
+// A reply of one line with no space (300 KB, 8 MB and 50 MB): letters that
+// stay on one visual line, or base64 that wraps at its slashes and pluses.
+// Its first frame (first_frame_ms), the frames drawn again after it (p50
+// and p99), the frame that scrolls to its end (scroll_end_ms), and the
+// heap it holds laid out, per byte.
 void BM_UnbrokenLine(benchmark::State& state) {
-  const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
+  std::string text;
+  if (state.range(1) == 0) {
+    text.assign(static_cast<std::size_t>(state.range(0)), 'a');
+  } else {
+    while (text.size() < static_cast<std::size_t>(state.range(0))) text += "Zm9vYmFy/YmF6cXV4+";
+  }
   const std::vector<RichTextMarkup> markups = headless::rich_text::rich_text_markups_from_markdown(text);
   double first_ms = 0;
   double scroll_end_ms = 0;
@@ -264,6 +270,7 @@ void BM_UnbrokenLine(benchmark::State& state) {
   state.counters["scroll_end_ms"] = scroll_end_ms;
   state.counters["heap_per_byte"] = heap_per_byte;
 }
-BENCHMARK(BM_UnbrokenLine)->Arg(300 * 1024)->Arg(8 * 1024 * 1024)->Arg(50 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnbrokenLine)
+    ->ArgsProduct({{300 * 1024, 8 * 1024 * 1024, 50 * 1024 * 1024}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
