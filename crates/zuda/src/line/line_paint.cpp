@@ -2,6 +2,7 @@
 
 #include "zuda/line/line_paint.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -194,8 +195,13 @@ struct StyleCursor {
   std::optional<std::size_t> remaining_len;  // of run next_style_run − 1, while it paints
 };
 
+// Where each segment of a line box begins: in the style runs, and its top
+// within the box; and the tallest segment, so that painting finds the first
+// segment the mask may show without going over those above it.
 struct SegmentStyleStarts {
   std::vector<StyleCursor> starts;  // one per segment
+  std::vector<Pixels> tops;         // one per segment
+  Pixels tallest{};
 };
 
 namespace {
@@ -259,15 +265,23 @@ const SegmentStyleStarts& style_starts_of(const LineBox& line_box) {
     const std::span<const LineItem> items{line_box.state->line.items.data(), line_box.state->line.items.size()};
     const std::span<const LineStyleRun> style_runs{line_box.line_style_runs.data(), line_box.line_style_runs.size()};
     made->starts.reserve(segments.size());
+    made->tops.reserve(segments.size());
     StyleCursor cursor;
+    Pixels top{};
     for (std::size_t i = 0; i < segments.size(); ++i) {
       made->starts.push_back(cursor);
+      made->tops.push_back(top);
+      top += segments[i].height;
+      made->tallest = std::max(made->tallest, segments[i].height);
       pass_over(cursor, segments[i], i + 1 < segments.size() ? &segments[i + 1] : nullptr, items, style_runs);
     }
     line_box.segment_style_starts = std::move(made);
   }
   return *line_box.segment_style_starts;
 }
+
+// A line box of more segments than this finds those in view by their tops.
+constexpr std::size_t kSegmentsWalked = 64;
 
 // Whether anything of a segment at `top`, `height` tall, can show in `mask`:
 // its glyphs and decorations reach at most a line above and below it.
@@ -302,7 +316,28 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
     bool resume = false;
     std::optional<LinePaintRun> run;
     Pixels y{};
-    for (std::size_t i = 0; i < all_segments.size(); ++i) {
+    // A line box of many segments starts at the first one that may show and
+    // stops past the last (a segment shows within a line of its height,
+    // none is taller than the tallest), so a frame goes over the segments
+    // in view, not over all those above and below them.
+    std::size_t first = 0;
+    std::size_t end = all_segments.size();
+    if (all_segments.size() > kSegmentsWalked) {
+      const SegmentStyleStarts& starts = style_starts_of(*this);
+      const Pixels reach = starts.tallest * 2.0f;
+      const auto above = std::ranges::partition_point(
+          starts.tops, [&](Pixels top) { return (origin.y + top + reach).value <= mask.origin.y.value; });
+      first = above == starts.tops.begin() ? 0 : static_cast<std::size_t>(above - starts.tops.begin()) - 1;
+      const auto below = std::ranges::partition_point(starts.tops, [&](Pixels top) {
+        return (origin.y + top - reach).value < (mask.origin.y + mask.size.height).value;
+      });
+      end = static_cast<std::size_t>(below - starts.tops.begin());
+      if (first > 0) {
+        resume = true;
+        y = starts.tops[first];
+      }
+    }
+    for (std::size_t i = first; i < end; ++i) {
       const Segment& segment = all_segments[i];
       const Pixels line_top = origin.y + y;
       y += segment.height;

@@ -226,7 +226,9 @@ TEST(LinePaint, ALineOfManyStyleRunsBesideALineOfOnePaintsAndHitTestsEachRun) {
 // line painted under no mask shows there: segments above and below the mask
 // are left out, and so is the rest of a row past its right edge, and what is
 // painted keeps the style of its text. Four looks (one underlined, one on a
-// background) over a line that wraps into nine segments, or stays one row.
+// background) over a line that wraps into nine segments, or stays one row;
+// and over that line ten times over, whose ninety segments painting finds
+// by their tops rather than by walking them.
 TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
   using Clipped = std::vector<std::tuple<float, float, float, float, float>>;  // left, top, right, bottom, lightness
   const auto clipped = [](const auto& primitives, const geometry::Bounds<Pixels>& mask, bool with_color) {
@@ -254,19 +256,29 @@ TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
     std::optional<float> wrap_width;
     geometry::Bounds<Pixels> mask;
     std::optional<xstd::Range> segments;
+    std::size_t repeats = 1;
+    float top = 0;  // where the line is painted, to bring the segments looked at into the window
   } cases[] = {
       {"the middle segments", 96.0f, rect(0, 45, 200, 50), std::nullopt},
       {"the last segments", 96.0f, rect(0, 105, 200, 100), std::nullopt},
       {"segments 3 and 4 listed", 96.0f, rect(0, 60, 200, 40), xstd::Range{3, 5}},
       {"the left of a row", std::nullopt, rect(0, 0, 100, 20), std::nullopt},
       {"the middle of a row", std::nullopt, rect(60, 0, 100, 20), std::nullopt},
+      {"the middle of ninety segments", 96.0f, rect(0, 25, 200, 50), std::nullopt, 10, -880},
+      {"the first of ninety", 96.0f, rect(0, -10, 200, 50), std::nullopt, 10},
+      {"the last of ninety", 96.0f, rect(0, 80, 200, 100), std::nullopt, 10, -1650},
+      {"segments 50 to 52 of ninety listed", 96.0f, rect(0, 40, 200, 60), xstd::Range{50, 53}, 10, -960},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LineFixture f;
     f.in_window([&](Window& window, App& app) {
       constexpr color::Hsla kGreen{0.3f, 1.0f, 0.5f, 1.0f};
-      const std::string text = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+      std::string text;
+      for (std::size_t i = 0; i < c.repeats; ++i) {
+        text += "one two three four five six seven eight nine ten eleven twelve thirteen fourteen ";
+      }
+      text.pop_back();
       LineRun underlined = LineFixture::run(app, 9, kBlue);
       underlined.underline = style::UnderlineStyle{px(1), std::nullopt, false};
       LineRun highlighted = LineFixture::run(app, 14, kGreen);
@@ -275,10 +287,11 @@ TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
                                          LineFixture::run(app, text.size() - 43, kBlue)};
       const LineBox line = LineFixture::shape(window, text, runs, c.wrap_width);
       if (c.wrap_width) {
-        ASSERT_EQ(line.segments().size(), 9u);
+        ASSERT_EQ(line.segments().size(), 9 * c.repeats);
       }
 
-      ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(96)));
+      const geometry::Point<Pixels> origin{px(0), px(c.top)};
+      ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), origin, px(96)));
       const zuda::scene::Scene& scene = window.next_frame().scene;
       const Clipped glyphs = clipped(scene.monochrome_sprites(), c.mask, true);
       const Clipped quads = clipped(scene.quads(), c.mask, false);
@@ -287,10 +300,11 @@ TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
 
       window.next_frame().scene.clear();
       if (c.segments) {
-        ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, c.segments, window.paint_context(), {}, px(96)));
+        ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, c.segments, window.paint_context(), origin, px(96)));
       } else {
         window.with_content_mask(hitbox::ContentMask{c.mask}, [&] {
-          ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {}, px(96)));
+          ASSERT_TRUE(
+              line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), origin, px(96)));
         });
       }
       EXPECT_EQ(clipped(scene.monochrome_sprites(), c.mask, true), glyphs);
