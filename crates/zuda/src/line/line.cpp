@@ -20,6 +20,24 @@ std::size_t char_count(std::string_view text) {
   return static_cast<std::size_t>(std::ranges::count_if(text, [](char byte) { return !is_continuation_byte(byte); }));
 }
 
+// A line of more items than this (a long line is shaped a piece at a time,
+// one run a piece) is searched for the item a byte or an x falls in rather
+// than walked from its start.
+constexpr std::size_t kItemsWalked = 16;
+
+// Where a walk over the items of a line that reads left to right may start
+// looking for `value`, given each item's `key` (rising along the items):
+// the item before the first whose key reaches it. None of the items before
+// that one holds what is looked for.
+template <typename Key, typename Value>
+std::size_t first_item_to_walk(const LineItems& items, Value value, Key key) {
+  if (items.size() <= kItemsWalked) return 0;
+  const auto* begin = items.data();
+  const auto* reached =
+      std::partition_point(begin, begin + items.size(), [&](const LineItem& item) { return key(item) < value; });
+  return reached == begin ? 0 : static_cast<std::size_t>(reached - begin) - 1;
+}
+
 void move_right(GlyphRun& run, geometry::Pixels by) {
   run.x += by;
   for (PlacedGlyph& glyph : run.glyphs) glyph.position.x += by;
@@ -97,9 +115,19 @@ geometry::Pixels Line::position_x_from_utf8_ix(std::size_t ix) const {
   // The glyph drawing the text's last character, for the line's end.
   const GlyphRun* last_run = nullptr;
   std::size_t last_glyph = 0;
-  for (const LineItem& item : items) {
-    const auto* run = std::get_if<GlyphRun>(&item);
+  // Left to right, the glyphs drawing byte `ix` stand in the run holding it
+  // (or end the one before, for a ligature): the walk starts there and ends
+  // at the first run past it.
+  const bool left_to_right = items.size() > kItemsWalked && reads_left_to_right();
+  const std::size_t from = !left_to_right ? 0 : first_item_to_walk(items, ix, [](const LineItem& item) {
+    if (const auto* span = std::get_if<line::SpanElementLayout>(&item)) return span->utf8_ix;
+    const auto& run = *std::get_if<GlyphRun>(&item);
+    return run.glyphs.empty() ? run.utf8_ix : run.glyphs.back().index;
+  });
+  for (std::size_t item_ix = from; item_ix < items.size(); ++item_ix) {
+    const auto* run = std::get_if<GlyphRun>(&items[item_ix]);
     if (run == nullptr) continue;
+    if (left_to_right && !run->glyphs.empty() && run->glyphs.front().index > ix) break;
     for (std::size_t i = 0; i < run->glyphs.size(); ++i) {
       const PlacedGlyph& glyph = run->glyphs[i];
       if (glyph.index == ix) return run->leading_edge_x(i);
@@ -132,8 +160,18 @@ geometry::Pixels Line::position_x_from_utf8_ix(std::size_t ix) const {
 std::optional<std::size_t> Line::utf8_ix_from_position_x(geometry::Pixels x) const {
   if (x.value < 0.0f) return std::nullopt;
   if (x.value > width.value) return len();
-  for (const LineItem& item : items) {
-    const auto* run = std::get_if<GlyphRun>(&item);
+  // Left to right, items stand along the row in their order: the walk
+  // starts at the one reaching past `x`.
+  const bool left_to_right = items.size() > kItemsWalked && reads_left_to_right();
+  const std::size_t from = !left_to_right ? 0 : first_item_to_walk(items, x.value, [](const LineItem& item) {
+    if (const auto* span = std::get_if<line::SpanElementLayout>(&item)) {
+      return (span->bounds.origin.x + span->bounds.size.width).value;
+    }
+    const auto& run = *std::get_if<GlyphRun>(&item);
+    return (run.x + run.width).value;
+  });
+  for (std::size_t item_ix = from; item_ix < items.size(); ++item_ix) {
+    const auto* run = std::get_if<GlyphRun>(&items[item_ix]);
     if (run == nullptr) continue;
     for (std::size_t i = 0; i < run->glyphs.size(); ++i) {
       if (run->glyph_end_x(i).value > x.value) return run->glyphs[i].index;

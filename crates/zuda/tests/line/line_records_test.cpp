@@ -139,6 +139,43 @@ TEST(Line, IndexAtX) {
   EXPECT_EQ(line.utf8_ix_from_position_x(px(61)), 6u);
 }
 
+// A line of twenty runs of three bytes, 10 px a byte, as a long line is
+// shaped a piece at a time: run 9 ends in a glyph drawing two bytes, and an
+// element 5 px wide stands before byte 45. Its queries find the run a byte
+// or an x falls in, and answer as a walk from the line's start does.
+TEST(Line, QueriesOverManyRunsAnswerAsAWalkDoes) {
+  std::vector<GlyphRun> runs(20);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    GlyphRun& run = runs[r];
+    run.ix = r;
+    run.utf8_ix = 3 * r;
+    run.len = 3;
+    run.x = px(30.0f * static_cast<float>(r));
+    run.width = px(30);
+    const std::size_t glyphs = r == 9 ? 2 : 3;  // bytes 28 and 29 are one glyph
+    for (std::size_t g = 0; g < glyphs; ++g) {
+      run.glyphs.push_back({{px(30.0f * static_cast<float>(r) + 10.0f * static_cast<float>(g)), px(0)}, 3 * r + g, {}, false});
+    }
+  }
+  Line line(std::move(runs), std::string(60, 'a'), px(600));
+  const SpanElementLayout element = span_at(45, 5);
+  line.set_span_element_layouts(std::span(&element, 1));
+
+  const struct {
+    std::size_t ix;
+    float x;
+  } positions[] = {{0, 0},    {3, 30},   {27, 270}, {28, 280}, {29, 290} /* inside the two-byte glyph */,
+                   {30, 300}, {44, 440}, {45, 455}, {59, 595}, {60, 605} /* the end */};
+  for (const auto& c : positions) EXPECT_EQ(line.position_x_from_utf8_ix(c.ix), px(c.x)) << "byte " << c.ix;
+
+  const struct {
+    float x;
+    std::optional<std::size_t> ix;
+  } indices[] = {{-1, std::nullopt}, {0, 0},   {285, 28},  {299, 28}, {300, 30},
+                 {452, 45} /* on the element */, {455, 45}, {604, 59}, {606, 60}};
+  for (const auto& c : indices) EXPECT_EQ(line.utf8_ix_from_position_x(px(c.x)), c.ix) << "x " << c.x;
+}
+
 TEST(LineRecords, DebugForms) {
   auto state = std::make_shared<LineBoxState>(LineBoxState::unwrapped(abcdef()));
   const LineBox box{{}, state, 7};
