@@ -438,7 +438,9 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
       zuda::App& a = manager.app();
       const Thread& answering = thread.read(a);
       answering.add_message_content_(assistant_id, item.provider_message_id, item.take_content(), a);
-      a.notify_entity(thread.entity_id());
+      // A piece changes its message alone: the message's view draws again,
+      // not every view that reads the thread (the input reads its settings).
+      if (const auto message = answering.message_entity(assistant_id, a)) a.notify_entity(message->entity_id());
       return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, a);
     });
     XCO_TRY(merged);

@@ -664,6 +664,100 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
   }
 }
 
+// A reply streaming into a new conversation, held between its pieces. A
+// piece changes its message alone: the message's view draws again, and the
+// input below it, which reads the thread's settings, replays; so do the
+// title bar and the sidebar.
+TEST(ChatWindow, AStreamedPieceRendersItsMessageAndNotTheInput) {
+  constexpr std::string_view kTitleBar = "lomira_ai_chat::ai_chat::ai_chat_title_bar::ai_chat_title_bar::AIChatTitleBar";
+  constexpr std::string_view kSidebar = "lomira_ai_chat::ai_chat::ai_chat_sidebar::ai_chat_sidebar::AIChatSidebar";
+  constexpr std::string_view kMessage = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
+  constexpr std::string_view kInput = "lomira_ai_chat::ai_chat::conversation_input_section::ConversationInputSection";
+  using http_client::testing::Gate;
+  using http_client::testing::Reply;
+  const auto piece = [](std::string_view text) {
+    return fmt::format(
+        R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{"content":"{}"}},"finish_reason":null}}]}})"
+        "\n\n",
+        text);
+  };
+  ChatWindowScene w;
+  w.server.route("GET", "/api/v0/models",
+                 Reply::json(200, R"({"object":"list","data":[{"id":"local-model","object":"model","type":"llm",)"
+                                  R"("publisher":"local","arch":"llama","compatibility_type":"gguf","quantization":"Q4_K_M",)"
+                                  R"("state":"loaded","max_context_length":8192}]})"));
+  Gate second_piece;
+  Gate end;
+  w.server.route("POST", "/v1/chat/completions",
+                 Reply::stream(200, "text/event-stream")
+                     .chunk(piece("Hi"))
+                     .hold_until(second_piece)
+                     .chunk(piece(" there"))
+                     .hold_until(end)
+                     .chunk("data: [DONE]\n\n"));
+  const struct OpenAtTheEnd {
+    Gate second_piece, end;
+    ~OpenAtTheEnd() {
+      second_piece.open();
+      end.open();
+    }
+  } open_at_the_end{second_piece, end};
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) {
+      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
+        if (offered.read(app).model().id() == "local-model") return true;
+      }
+      return false;
+    });
+  }));
+  w.f.update([&](App& app) {
+    w.state->read(app).transient_thread_entity.update(app, [](xmodels::TransientThread& thread, auto&) {
+      thread.provider_id = xstd::SharedString("lm-studio");
+      thread.model_id = xstd::SharedString("local-model");
+    });
+  });
+  w.click({"Start Conversation"});
+  w.in_window([&](zuda::window::Window& window, App& app) {
+    window.focus(w.state->read(app).conversation_input_text_area.read(app).focus_handle());
+    return 0;
+  });
+  w.settle();
+  ASSERT_TRUE(headless::testing::InputMethod(w.native()).replace_text_in_range(std::nullopt, "Hello"));
+  w.key("enter");
+  const auto reply_is = [&](std::string_view text) {
+    return w.f.update([&](App& app) {
+      const auto reply = w.state->read(app).message_entity(1, 2, app);
+      if (!reply) return false;
+      const auto& content = reply->read(app).content;
+      return content && content->text() == text;
+    });
+  };
+  ASSERT_TRUE(w.serve_until([&] { return reply_is("Hi"); }));
+  // Nothing focused: no caret blinks while the piece comes.
+  w.in_window([&](zuda::window::Window& window, App&) {
+    window.blur();
+    return 0;
+  });
+  // The input has moved to the bottom of the page once a frame draws
+  // without it.
+  xlog::testing::LogCapture capture;
+  bool drawn = false;
+  ASSERT_TRUE(w.serve_until([&] {
+    const bool moved = std::exchange(drawn, true) && renders_of(capture, kInput) == 0;
+    capture.clear();
+    return moved;
+  }));
+
+  capture.clear();
+  second_piece.open();
+  ASSERT_TRUE(w.serve_until([&] { return reply_is("Hi there"); }));
+  w.draw();
+  EXPECT_GE(renders_of(capture, kMessage), 1) << "the message shows its piece";
+  EXPECT_EQ(renders_of(capture, kInput), 0);
+  EXPECT_EQ(renders_of(capture, kTitleBar), 0);
+  EXPECT_EQ(renders_of(capture, kSidebar), 0);
+}
+
 // Replies an earlier run stored, nested deeper than anything reads: each
 // opens, draws and closes (another conversation opened in its place), and
 // opens again. One case to a process: the database opens once per process.
