@@ -31,7 +31,9 @@
 //   open and nothing focused, caret_* once the input is focused and its
 //   caret blinks; idle_threads, the program's threads at the end of its idle
 //   span; gtk3_caret_cpu_percent for the GTK3 entry's blinking caret.
-//   Conversations: one_long_reply, three_long_replies.
+//   Conversations: one_long_reply, three_long_replies, one_code_block (a
+//   question and a finished reply that is one 500 KB fenced Rust block,
+//   shown from its end as the conversation opens).
 // - BM_FeltStreamCpu/threads:<n>: replies streaming at 40 pieces a second
 //   into a short conversation, the input focused. One thread:
 //   cpu_percent_at_<n>KB and frames_per_s_at_<n>KB over 4.5 s of a word to a
@@ -124,13 +126,14 @@ double ms(Clock::duration duration) { return std::chrono::duration<double, std::
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // The conversations the scenarios open.
-enum Conversation : int { kShort, kOneLongReply, kThreeLongReplies, kThreeStreaming };
+enum Conversation : int { kShort, kOneLongReply, kThreeLongReplies, kThreeStreaming, kOneCodeBlock };
 
 ConversationShape shape_of(Conversation conversation) {
   switch (conversation) {
     case kOneLongReply: return {.threads = 1, .reply_bytes = 200 * kKB};
     case kThreeLongReplies: return {.threads = 3, .reply_bytes = 200 * kKB};
     case kThreeStreaming: return {.threads = 3};
+    case kOneCodeBlock: return {.threads = 1, .reply_bytes = 500 * kKB, .reply_kind = ReplyKind::kRustBlock};
     case kShort: break;
   }
   return {};
@@ -141,6 +144,7 @@ const char* name_of(Conversation conversation) {
     case kOneLongReply: return "one_long_reply";
     case kThreeLongReplies: return "three_long_replies";
     case kThreeStreaming: return "three_streaming";
+    case kOneCodeBlock: return "one_code_block";
     case kShort: break;
   }
   return "short";
@@ -385,6 +389,7 @@ BENCHMARK(BM_FeltCaretAndIdle)
     ->ArgName("conversation")
     ->Arg(kOneLongReply)
     ->Arg(kThreeLongReplies)
+    ->Arg(kOneCodeBlock)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

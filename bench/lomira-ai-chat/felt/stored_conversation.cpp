@@ -28,12 +28,19 @@ namespace chat_db = lomira_ai_chat::chat_db;
 using zuda::future::Future;
 
 constexpr const char* kChildPipe = "LOMIRA_STORED_CONVERSATION_FD";
-// "threads,exchanges,question bytes,reply bytes", for the child.
+// "threads,exchanges,question bytes,reply bytes,reply kind", for the child.
 constexpr const char* kShapeVariable = "LOMIRA_STORED_CONVERSATION_SHAPE";
 constexpr auto kStoreBound = std::chrono::minutes(2);
 
 std::string text_of_length(std::uint32_t seed, std::size_t bytes, std::string_view sentence) {
   return bytes == 0 ? std::string(sentence) : markdown_text(seed, bytes);
+}
+
+std::string reply_of(const ConversationShape& shape, std::uint32_t seed, std::string_view sentence) {
+  if (shape.reply_kind == ReplyKind::kRustBlock) {
+    return "```rust\n" + headless::testing::rust_source(seed, shape.reply_bytes) + "```\n";
+  }
+  return text_of_length(seed, shape.reply_bytes, sentence);
 }
 
 // The rows of the conversation, in one transaction, then the write-ahead
@@ -55,8 +62,8 @@ Future<xstd::Result<void>> store(ConversationShape shape) {
       const auto seed = static_cast<std::uint32_t>(1000 * t + 2 * e);
       const std::string question = text_of_length(
           seed, shape.question_bytes, fmt::format("Question {} of thread {}: could you say more about it?", e, t));
-      const std::string reply = text_of_length(seed + 1, shape.reply_bytes,
-                                               fmt::format("Reply {} of thread {}: here is a short answer.", e, t));
+      const std::string reply =
+          reply_of(shape, seed + 1, fmt::format("Reply {} of thread {}: here is a short answer.", e, t));
       for (const auto& [role, text] : {std::pair(ai::api::Role::User, &question),
                                        std::pair(ai::api::Role::Assistant, &reply)}) {
         auto message =
@@ -84,10 +91,12 @@ Future<bool> opened() {
 // 1 when it did.
 void stored_conversation_child(benchmark::State&) {
   ConversationShape shape;
-  if (std::sscanf(std::getenv(kShapeVariable), "%d,%d,%zu,%zu", &shape.threads, &shape.exchanges,
-                  &shape.question_bytes, &shape.reply_bytes) != 4) {
+  int reply_kind = 0;
+  if (std::sscanf(std::getenv(kShapeVariable), "%d,%d,%zu,%zu,%d", &shape.threads, &shape.exchanges,
+                  &shape.question_bytes, &shape.reply_bytes, &reply_kind) != 5) {
     bench_child::report(kChildPipe, std::array<double, 1>{0});
   }
+  shape.reply_kind = static_cast<ReplyKind>(reply_kind);
   xruntime::testing::LoopApp app;
   app.update([](zuda::App& a) { chat_db::init(a); });
   if (!app.wait(opened(), kStoreBound)) bench_child::report(kChildPipe, std::array<double, 1>{0});
@@ -106,8 +115,8 @@ const bool kChildRegistered =
 std::string markdown_text(std::uint32_t seed, std::size_t bytes) { return headless::testing::rich_text_corpus(seed, bytes); }
 
 bool store_conversation(const ConversationShape& shape) {
-  const std::string described =
-      fmt::format("{}={},{},{},{}", kShapeVariable, shape.threads, shape.exchanges, shape.question_bytes, shape.reply_bytes);
+  const std::string described = fmt::format("{}={},{},{},{},{}", kShapeVariable, shape.threads, shape.exchanges,
+                                            shape.question_bytes, shape.reply_bytes, static_cast<int>(shape.reply_kind));
   const auto figures = bench_child::run<1>(kChildPipe, "^stored_conversation_child/", {described});
   return figures && (*figures)[0] == 1.0;
 }

@@ -19,6 +19,15 @@ namespace user_feels {
 
 inline constexpr const char* kModel = "qwen3-8b";
 
+// What each reply of a conversation is.
+enum class ReplyKind : int {
+  // Markdown as models write it (markdown_text).
+  kMarkdown,
+  // One fenced Rust block and nothing else, as a reply to "write the whole
+  // crate" is (headless::testing::rust_source).
+  kRustBlock,
+};
+
 struct ConversationShape {
   int threads = 1;
   // Question and reply pairs in each thread.
@@ -26,6 +35,7 @@ struct ConversationShape {
   // Markdown of about this length each; a sentence when 0.
   std::size_t question_bytes = 0;
   std::size_t reply_bytes = 0;
+  ReplyKind reply_kind = ReplyKind::kMarkdown;
 };
 
 // Stores one named conversation of `shape` in the database of

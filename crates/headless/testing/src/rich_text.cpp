@@ -1,8 +1,11 @@
 #include "headless/testing/rich_text.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "headless/rich_text/markdown.h"
 #include "headless/rich_text/rich_text_markup.h"
@@ -60,6 +63,144 @@ std::string rich_text_corpus(std::uint32_t seed, std::size_t bytes) {
     text += "\n\n";
     text += fixtures[i];
     text += "\n\n";
+  }
+  return text;
+}
+
+namespace {
+
+// The item kinds of rust_source, each formatted with {0} its number, {1} a
+// name and {4} the same as a type's, {2} a second name, {3} a small number.
+constexpr std::array<std::string_view, 6> kRustItems = {
+    R"rust(/// A {1} record kept by the store, numbered {0}.
+#[derive(Debug, Clone, PartialEq)]
+pub struct {4}Record{0}<'a> {{
+    pub name: &'a str, // borrowed from the request
+    pub {2}_count: u32,
+    pub tags: Vec<String>,
+}}
+
+impl<'a> {4}Record{0}<'a> {{
+    pub fn new(name: &'a str) -> Self {{
+        let label = format!("record \"{{}}\" #{0}\n", name);
+        let total = (0..{3}).map(|x| x * 2).sum::<u32>();
+        Self {{ name, {2}_count: total + label.len() as u32, tags: Vec::new() }}
+    }}
+
+    pub fn tagged(mut self, tag: impl Into<String>) -> Self {{
+        self.tags.push(tag.into());
+        self
+    }}
+}}
+
+)rust",
+    R"rust(#[derive(Debug, Clone, Copy, PartialEq, Eq, Hash)]
+pub enum {4}State{0} {{
+    Idle,
+    Running {{ {2}: u64 }},
+    Failed(i32),
+}}
+
+impl {4}State{0} {{
+    /// What the state is called in the log.
+    pub fn describe(&self) -> String {{
+        match self {{
+            Self::Idle => "idle".to_string(),
+            Self::Running {{ {2} }} if *{2} > {3} => format!("busy ({{}})", {2}),
+            Self::Running {{ {2} }} => format!("running {{}}", {2}),
+            Self::Failed(code) => format!("failed with {{code:#x}}"),
+        }}
+    }}
+}}
+
+)rust",
+    R"rust(pub trait {4}Source{0}: Send + Sync {{
+    type Item;
+
+    fn next_item(&mut self) -> Option<Self::Item>;
+
+    /// Reads at most `limit` items, stopping at the first gap.
+    fn take_up_to(&mut self, limit: usize) -> Vec<Self::Item> {{
+        let mut items = Vec::with_capacity(limit);
+        while items.len() < limit {{
+            match self.next_item() {{
+                Some(item) => items.push(item),
+                None => break,
+            }}
+        }}
+        items
+    }}
+}}
+
+)rust",
+    R"rust(/// Sums the {2} of every line of `input` that parses, skipping the rest.
+pub fn sum_{1}_{0}(input: &str) -> Result<i64, std::num::ParseIntError> {{
+    let mut total: i64 = 0;
+    for (index, line) in input.lines().enumerate() {{
+        let trimmed = line.trim();
+        if trimmed.is_empty() || trimmed.starts_with('#') {{
+            continue;
+        }}
+        let value: i64 = trimmed.parse()?;
+        total += value * (index as i64 % {3} + 1);
+    }}
+    Ok(total)
+}}
+
+)rust",
+    R"rust(pub async fn fetch_{1}_{0}(client: &Client, id: u32) -> anyhow::Result<Vec<u8>> {{
+    let url = format!("https://example.com/api/{2}/{{id}}?page={3}");
+    let response = client.get(&url).send().await?;
+    if !response.status().is_success() {{
+        anyhow::bail!("request {{}} failed: {{}}", url, response.status());
+    }}
+    let bytes = response.bytes().await?;
+    let pattern = r#"{{"{2}": "\d+"}}"#;
+    Ok(bytes.iter().copied().filter(|b| *b != b'\r').chain(pattern.bytes()).collect())
+}}
+
+)rust",
+    R"rust(#[cfg(test)]
+mod tests_{0} {{
+    use super::*;
+
+    #[test]
+    fn {1}_{2}_round_trips() {{
+        let values: Vec<u32> = vec![{3}, 1, 2, 3];
+        let doubled: Vec<u32> = values.iter().map(|v| v * 2).collect();
+        assert_eq!(doubled.len(), values.len(), "lengths differ");
+        assert!(doubled.iter().all(|v| v % 2 == 0));
+    }}
+}}
+
+)rust",
+};
+
+constexpr std::array<std::string_view, 8> kRustNames = {"order", "user", "token", "frame",
+                                                         "packet", "entry", "shard", "batch"};
+
+// A name as a type's: its first letter a capital.
+std::string capitalised(std::string_view name) {
+  std::string type(name);
+  type[0] = static_cast<char>(type[0] - 'a' + 'A');
+  return type;
+}
+
+}  // namespace
+
+std::string rust_source(std::uint32_t seed, std::size_t bytes) {
+  std::string text = "use std::collections::HashMap;\nuse std::sync::{Arc, Mutex};\n\n";
+  // A linear congruential sequence: enough to vary the items, the same for a seed.
+  std::uint64_t state = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  const auto pick = [&](std::size_t count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>(state >> 33) % count;
+  };
+  for (std::size_t item = 0; text.size() < bytes; ++item) {
+    const std::string_view first = kRustNames[pick(kRustNames.size())];
+    const std::string_view second = kRustNames[pick(kRustNames.size())];
+    const std::string_view kind = kRustItems[pick(kRustItems.size())];
+    text += fmt::format(fmt::runtime(kind), item, first, second, 1 + pick(64), capitalised(first));
   }
   return text;
 }

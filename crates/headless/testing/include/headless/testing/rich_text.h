@@ -25,6 +25,14 @@ const std::vector<std::string_view>& rich_text_fixtures();
 // its blocks, one fixture every `bytes / fixture count` bytes.
 std::string rich_text_corpus(std::uint32_t seed, std::size_t bytes);
 
+// Rust as a model writes it into a reply's code block, about `bytes` long
+// and ending on a whole line: items of several kinds (structs and their
+// impls, enums matched on, traits, free and async functions with closures,
+// loops and error handling, a test module), with doc and line comments,
+// escaped and raw strings, lifetimes and generics; the kinds, names and
+// literals vary with `seed`, so that two seeds give different code.
+std::string rust_source(std::uint32_t seed, std::size_t bytes);
+
 // A document laid out the way a rich text lays it out: one span per block
 // of text (a code block's span holds its code), spans stacked from y = 100
 // with 10 px between them, characters 10 px wide and lines 20 px tall (the
