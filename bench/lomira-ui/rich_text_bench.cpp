@@ -4,10 +4,14 @@
 // that is a single 70 KB code block. And a reply streaming
 // in: the cost of showing one more 40-byte piece (set_text_) against the
 // length the reply has reached, beside converting the whole text again as
-// each piece would cost without the incremental conversion.
+// each piece would cost without the incremental conversion. And a reply
+// whose last block is a Rust code block still being written: each piece
+// and the frame after it, as the chat follows the reply's end.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,7 +46,9 @@ const std::string& reply() {
   return text;
 }
 
-// A window with the application's themes, showing `view` once it is set.
+// A window with the application's themes, showing `view` once it is set:
+// in a root 800 px wide, or, when it `scrolls`, in a box of 800 × 600 that
+// scrolls it vertically as the chat's thread does.
 struct RichTextWindow {
   std::shared_ptr<std::optional<zuda::Entity<RichText>>> view =
       std::make_shared<std::optional<zuda::Entity<RichText>>>();
@@ -51,14 +57,20 @@ struct RichTextWindow {
     zuda_text::testing::use_linux_text_system(*platform);
     return platform;
   }();
-  zuda::testing::PointerScenario scenario{platform, [view = view](zuda::window::Window&, zuda::App&) {
+  bool scrolls = false;
+  zuda::testing::PointerScenario scenario{platform, [view = view, scrolls = scrolls](zuda::window::Window&, zuda::App&) {
                                             zuda::components::Div root = zuda::components::div();
                                             root.style().size.width = geometry::Length(geometry::px(800));
+                                            if (scrolls) {
+                                              root.interactivity().element_id = zuda::element::ElementId("reply");
+                                              root.style().size.height = geometry::Length(geometry::px(600));
+                                              root.style().overflow.y = xlayout::Overflow::Scroll;
+                                            }
                                             if (*view) root.child_(**view);
                                             return root;
                                           }};
 
-  RichTextWindow() {
+  explicit RichTextWindow(bool scrolls_reply = false) : scrolls(scrolls_reply) {
     scenario.update([](zuda::window::Window&, zuda::App& app) {
       app.set_global(radix_themes::xtheme::Theme());
       app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
@@ -181,5 +193,52 @@ void BM_RichTextStreamPieceWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_RichTextStreamPieceWhole)
     ->Arg(2 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
+
+// A reply that ends in a Rust block still open, its code `length` bytes
+// long, growing by a piece at a time: each piece set on the rich text, the
+// thread scrolled to the end and drawn, as the chat shows a streamed
+// reply. The pieces run through functions, matches and strings, so that
+// most of them leave a construct half written. p50_ms and p99_ms over the
+// pieces.
+void BM_RichTextStreamCodeBlock(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  const std::string opening = "Here is the whole module:\n\n```rust\n";
+  const std::string text = opening + headless::testing::rust_source(3, length + kPiece * (kPieces + 1));
+  RichTextWindow window(true);
+  const auto view = window.scenario.update([&](zuda::window::Window& w, zuda::App& app) {
+    return app.new_entity<RichText>([&](zuda::entity::Context<RichText>& cx) {
+      return RichText(xstd::SharedString(text.substr(0, opening.size() + length)), w, cx);
+    });
+  });
+  *window.view = view;
+  std::size_t shown = opening.size() + length;
+  // Grows the reply by a piece and draws the frame at its end.
+  const auto next_piece = [&] {
+    shown += kPiece;
+    const xstd::SharedString grown(text.substr(0, shown));
+    window.scenario.update([&](zuda::window::Window&, zuda::App& app) {
+      view.update(app, [&](RichText& rich_text, zuda::entity::Context<RichText>& cx) {
+        if (rich_text.set_text_(grown)) cx.notify();
+      });
+    });
+    window.scenario.scroll(400, 300, zuda::mouse::ScrollDelta(geometry::Point<float>{0, -1e7f}));
+  };
+  // A text set whole is converted whole by the first piece after it, which a
+  // reply streamed from its start never pays.
+  next_piece();
+  std::vector<double> piece_ms;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    next_piece();
+    piece_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (piece_ms.empty()) return;
+  std::ranges::sort(piece_ms);
+  state.counters["p50_ms"] = piece_ms[piece_ms.size() / 2];
+  state.counters["p99_ms"] = piece_ms[piece_ms.size() * 99 / 100];
+  state.counters["code_bytes"] = static_cast<double>(length);
+}
+BENCHMARK(BM_RichTextStreamCodeBlock)
+    ->Arg(2 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMillisecond)->Iterations(kPieces);
 
 }  // namespace

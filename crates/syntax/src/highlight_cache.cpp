@@ -1,7 +1,7 @@
 #include "highlight_cache.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstddef>
 
 namespace syntax::detail {
 
@@ -27,28 +27,57 @@ TSPoint end_point(std::string_view text) {
   return {row, column};
 }
 
-// Where highlighting must start again after appending to a text of
-// `old_len` bytes: the start of the first top-level node that the parse
-// changed or that reaches the old end (it may have grown).
-std::uint32_t restart_byte(const TSTree& old_tree, const TSTree& new_tree, std::uint32_t old_len) {
-  std::uint32_t earliest = old_len;
-  std::uint32_t count = 0;
-  TSRange* changed = ts_tree_get_changed_ranges(&old_tree, &new_tree, &count);
-  for (std::uint32_t i = 0; i < count; ++i) earliest = std::min(earliest, changed[i].start_byte);
-  std::free(changed);
-
-  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(&new_tree));
-  std::uint32_t restart = earliest;
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
-    do {
-      const TSNode node = ts_tree_cursor_current_node(&cursor);
-      if (ts_node_end_byte(node) >= earliest) {
-        restart = std::min(restart, ts_node_start_byte(node));
-        break;
-      }
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+// Whether the nodes under two cursors hold the same tree: the same subtree
+// at the same place, or the same kind over the same bytes whose children
+// hold the same trees in the same fields (a parse makes some nodes again
+// rather than take them over: comments, the nodes next to an edit).
+bool same_tree(TSTreeCursor& a, TSTreeCursor& b) {
+  const TSNode x = ts_tree_cursor_current_node(&a);
+  const TSNode y = ts_tree_cursor_current_node(&b);
+  if (ts_node_start_byte(x) != ts_node_start_byte(y)) return false;
+  if (x.id == y.id) return true;
+  if (ts_node_symbol(x) != ts_node_symbol(y) || ts_node_end_byte(x) != ts_node_end_byte(y) ||
+      ts_node_child_count(x) != ts_node_child_count(y) ||
+      ts_tree_cursor_current_field_id(&a) != ts_tree_cursor_current_field_id(&b)) {
+    return false;
   }
-  ts_tree_cursor_delete(&cursor);
+  if (!ts_tree_cursor_goto_first_child(&a)) return true;
+  ts_tree_cursor_goto_first_child(&b);
+  bool same = true;
+  do {
+    same = same_tree(a, b);
+  } while (same && ts_tree_cursor_goto_next_sibling(&a) && ts_tree_cursor_goto_next_sibling(&b));
+  ts_tree_cursor_goto_parent(&a);
+  ts_tree_cursor_goto_parent(&b);
+  return same;
+}
+
+// Where highlighting must start again after appending to a text of
+// `old_len` bytes: the start of the first top-level node of `new_tree` that
+// does not hold the tree `old_tree` (edited for the append) held there, or
+// that reaches the old end (it may have grown). A node that holds the same
+// tree holds the same captures, whatever became of the root: an unfinished
+// construct at the end can turn the whole tree into an error node and back,
+// and the ranges the trees report as changed then cover the whole text.
+std::uint32_t restart_byte(const TSTree& old_tree, const TSTree& new_tree, std::uint32_t old_len) {
+  TSTreeCursor old_cursor = ts_tree_cursor_new(ts_tree_root_node(&old_tree));
+  TSTreeCursor new_cursor = ts_tree_cursor_new(ts_tree_root_node(&new_tree));
+  std::uint32_t restart = old_len;
+  bool old_left = ts_tree_cursor_goto_first_child(&old_cursor);
+  for (bool new_left = ts_tree_cursor_goto_first_child(&new_cursor); new_left;
+       new_left = ts_tree_cursor_goto_next_sibling(&new_cursor)) {
+    const TSNode node = ts_tree_cursor_current_node(&new_cursor);
+    const std::uint32_t start = ts_node_start_byte(node);
+    while (old_left && ts_node_start_byte(ts_tree_cursor_current_node(&old_cursor)) < start) {
+      old_left = ts_tree_cursor_goto_next_sibling(&old_cursor);
+    }
+    if (!old_left || ts_node_end_byte(node) >= old_len || !same_tree(old_cursor, new_cursor)) {
+      restart = std::min(restart, start);
+      break;
+    }
+  }
+  ts_tree_cursor_delete(&new_cursor);
+  ts_tree_cursor_delete(&old_cursor);
   return restart;
 }
 
