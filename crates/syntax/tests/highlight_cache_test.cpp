@@ -124,12 +124,18 @@ std::vector<SyntaxHighlight> full_highlight(const Syntax& syntax, std::string_vi
   return detail::highlight_tree(syntax, rope, *detail::parse(syntax, rope), {0, text.size()});
 }
 
+// Most appends leave a construct unfinished, which can turn the whole tree
+// into an error node and back; the items written before it keep their
+// captures. The Rust source written twice has many such items before the
+// end.
 TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
   const auto map = new_syntax_map(light_syntax_theme());
-  for (const auto& [language, source] : {std::pair{"rust", kRustSource}, std::pair{"python", kPythonSource}}) {
+  const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
+  for (const auto& [language, source] : {std::pair{"rust", kRustSource}, std::pair{"python", kPythonSource},
+                                         std::pair{"rust", std::string_view(rust_twice)}}) {
     const Syntax& syntax = map->at(language);
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
-      SCOPED_TRACE(fmt::format("{} seed {}", language, seed));
+      SCOPED_TRACE(fmt::format("{} of {} bytes, seed {}", language, source.size(), seed));
       std::mt19937 random(seed);
       detail::HighlightCache cache;
       std::size_t len = 0;
