@@ -24,7 +24,7 @@ namespace xruntime::detail {
 
 class Core : public std::enable_shared_from_this<Core> {
  public:
-  static xstd::Result<std::shared_ptr<Core>> start(std::size_t worker_threads);
+  static xstd::Result<std::shared_ptr<Core>> start(std::size_t worker_threads, std::shared_ptr<Clock> clock);
 
   explicit Core(std::shared_ptr<Reactor> reactor);
   Core(const Core&) = delete;

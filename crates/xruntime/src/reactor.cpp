@@ -37,7 +37,7 @@ void wake_all(std::vector<Waker>& wakers) {
 
 }  // namespace
 
-xstd::Result<std::shared_ptr<Reactor>> Reactor::start() {
+xstd::Result<std::shared_ptr<Reactor>> Reactor::start(std::shared_ptr<Clock> clock) {
   FileDescriptor epoll(::epoll_create1(EPOLL_CLOEXEC));
   if (!epoll) return xstd::fail("creating the reactor's epoll: {}", errno_text(errno));
   FileDescriptor stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -48,14 +48,18 @@ xstd::Result<std::shared_ptr<Reactor>> Reactor::start() {
     return xstd::fail("watching the reactor's own descriptors: {}", errno_text(errno));
   }
   try {
-    return std::make_shared<Reactor>(std::move(epoll), std::move(stop), std::move(timer));
+    auto reactor = std::make_shared<Reactor>(std::move(clock), std::move(epoll), std::move(stop), std::move(timer));
+    // The registration goes before the reactor does (shut_down), so the raw pointer never dangles.
+    reactor->jumps_ = reactor->clock_->on_jump([raw = reactor.get()] { raw->on_clock_jump(); });
+    return reactor;
   } catch (const std::system_error& error) {
     return xstd::fail("starting the reactor thread: {}", error.what());
   }
 }
 
-Reactor::Reactor(FileDescriptor epoll, FileDescriptor stop, FileDescriptor timer)
-    : epoll_(std::move(epoll)),
+Reactor::Reactor(std::shared_ptr<Clock> clock, FileDescriptor epoll, FileDescriptor stop, FileDescriptor timer)
+    : clock_(std::move(clock)),
+      epoll_(std::move(epoll)),
       stop_(std::move(stop)),
       timerfd_(std::move(timer)),
       next_watch_(kFirstWatch),
@@ -64,6 +68,8 @@ Reactor::Reactor(FileDescriptor epoll, FileDescriptor stop, FileDescriptor timer
 Reactor::~Reactor() { shut_down(); }
 
 void Reactor::shut_down() {
+  // Before the lock: the clock calls on_clock_jump under its own lock.
+  jumps_.reset();
   std::vector<Waker> dropped;  // released after the lock
   {
     std::lock_guard guard(lock_);
@@ -110,7 +116,7 @@ bool Reactor::poll_timer(Instant deadline, std::optional<std::uint64_t>& timer, 
   std::optional<Waker> replaced;  // released after the lock
   std::lock_guard guard(lock_);
   if (!timer) {
-    if (std::chrono::steady_clock::now() >= deadline) return true;
+    if (clock_->now() >= deadline) return true;
     if (stopped_) return false;
     timer = next_timer_++;
     const auto [entry, inserted] = timers_.emplace(TimerKey{deadline, *timer}, waker);
@@ -139,7 +145,7 @@ void Reactor::fire_due_timers() {
   std::vector<Waker> due;
   {
     std::lock_guard guard(lock_);
-    const Instant now = std::chrono::steady_clock::now();
+    const Instant now = clock_->now();
     while (!timers_.empty() && timers_.begin()->first.first <= now) {
       if (auto& waker = timers_.begin()->second) due.push_back(std::move(*waker));
       timers_.erase(timers_.begin());
@@ -149,11 +155,17 @@ void Reactor::fire_due_timers() {
   wake_all(due);
 }
 
+void Reactor::on_clock_jump() {
+  std::lock_guard guard(lock_);
+  // A moment already passed fires the timerfd at once.
+  if (!stopped_) arm_timerfd();
+}
+
 void Reactor::arm_timerfd() {
   itimerspec spec{};  // all zero: disarmed
   if (!timers_.empty()) {
     const auto since_boot = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        timers_.begin()->first.first.time_since_epoch());
+        clock_->steady_moment_of(timers_.begin()->first.first).time_since_epoch());
     // A zero value would disarm the timer; the earliest representable moment fires at once.
     const auto at = std::max(since_boot, std::chrono::nanoseconds(1));
     spec.it_value.tv_sec = static_cast<time_t>(at.count() / 1'000'000'000);

@@ -8,6 +8,10 @@
 // The thread only records readiness and wakes the wakers kept for it, always
 // after releasing the lock; the woken jobs run on their own executors.
 //
+// Timers run on the runtime's clock (xruntime/clock.h): the timerfd is armed
+// for the steady moment at which that clock reads the earliest deadline, and
+// armed again when the clock jumps.
+//
 // Timers and watches are owned by their Sleep and IoWatch; the reactor keeps a
 // key and the poller's waker for each. Shutting down joins the thread and
 // drops every kept waker; from then on timers never fire, watches report
@@ -24,6 +28,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "xruntime/clock.h"
 #include "xruntime/io_watch.h"
 #include "xstd/error.h"
 #include "zuda/future/waker.h"
@@ -38,9 +43,9 @@ class Reactor {
   using Interest = IoWatch::Interest;
   using Readiness = IoWatch::Readiness;
 
-  static xstd::Result<std::shared_ptr<Reactor>> start();
+  static xstd::Result<std::shared_ptr<Reactor>> start(std::shared_ptr<Clock> clock);
 
-  Reactor(zuda::platform::FileDescriptor epoll, zuda::platform::FileDescriptor stop,
+  Reactor(std::shared_ptr<Clock> clock, zuda::platform::FileDescriptor epoll, zuda::platform::FileDescriptor stop,
           zuda::platform::FileDescriptor timer);
   Reactor(const Reactor&) = delete;
   Reactor& operator=(const Reactor&) = delete;
@@ -48,6 +53,8 @@ class Reactor {
 
   // Idempotent; never on the reactor thread.
   void shut_down();
+
+  const std::shared_ptr<Clock>& clock() const { return clock_; }
 
   // Timers. `timer` is the Sleep's key, set at its first pending poll.
   bool poll_timer(Instant deadline, std::optional<std::uint64_t>& timer, const zuda::future::Waker& waker);
@@ -72,11 +79,15 @@ class Reactor {
 
   void serve();
   void fire_due_timers();
+  // The clock jumped: timers may have fallen due without the timerfd's knowing.
+  void on_clock_jump();
   void notify_watch(std::uint64_t id, std::uint32_t events);
   // With the lock held.
   void arm_timerfd();
   bool arm(std::uint64_t id, const Watch& watch, int operation);
 
+  std::shared_ptr<Clock> clock_;
+  Clock::JumpRegistration jumps_;  // set by start(), undone by shut_down()
   zuda::platform::FileDescriptor epoll_;
   zuda::platform::FileDescriptor stop_;
   zuda::platform::FileDescriptor timerfd_;

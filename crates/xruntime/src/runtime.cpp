@@ -27,9 +27,9 @@ thread_local std::weak_ptr<Core> current_core;
 thread_local bool blocking_thread = false;
 }  // namespace
 
-xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads) {
+xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads, std::shared_ptr<Clock> clock) {
   if (worker_threads == 0) return xstd::fail("the runtime needs at least one worker thread");
-  auto reactor = Reactor::start();
+  auto reactor = Reactor::start(std::move(clock));
   if (!reactor) return std::unexpected(std::move(reactor).error());
   try {
     auto core = std::make_shared<Core>(std::move(*reactor));
@@ -148,9 +148,15 @@ zuda::future::ScheduleFn Handle::schedule_blocking() const {
   };
 }
 
+Clock::Instant Handle::now() const { return core_->reactor()->clock()->now(); }
+
+const std::shared_ptr<Clock>& Handle::clock() const { return core_->reactor()->clock(); }
+
 Sleep Handle::sleep(std::chrono::nanoseconds duration) const {
-  return Sleep(core_->reactor(), zuda::executor::deadline_after(std::chrono::steady_clock::now(), duration));
+  return sleep_until(zuda::executor::deadline_after(now(), duration));
 }
+
+Sleep Handle::sleep_until(Clock::Instant deadline) const { return Sleep(core_->reactor(), deadline); }
 
 xstd::Result<IoWatch> Handle::watch(int fd, IoWatch::Interest interest) const {
   const auto& reactor = core_->reactor();
@@ -160,8 +166,10 @@ xstd::Result<IoWatch> Handle::watch(int fd, IoWatch::Interest interest) const {
 
 // ---- Runtime ----------------------------------------------------------------
 
-Runtime::Runtime(std::size_t worker_threads) {
-  auto core = detail::Core::start(worker_threads);
+Runtime::Runtime(std::size_t worker_threads) : Runtime(worker_threads, std::make_shared<SteadyClock>()) {}
+
+Runtime::Runtime(std::size_t worker_threads, std::shared_ptr<Clock> clock) {
+  auto core = detail::Core::start(worker_threads, std::move(clock));
   if (!core) xlog::fatal(fmt::format("runtime should be initialized: {}", core.error().report()));
   core_ = std::move(*core);
 }
@@ -180,6 +188,10 @@ void Runtime::shut_down() {
   if (core_) core_->shut_down();
 }
 
-void init(zuda::App& app) { app.set_global(Runtime(kApplicationWorkerThreads)); }
+void init(zuda::App& app) { init(app, std::make_shared<SteadyClock>()); }
+
+void init(zuda::App& app, std::shared_ptr<Clock> clock) {
+  app.set_global(Runtime(kApplicationWorkerThreads, std::move(clock)));
+}
 
 }  // namespace xruntime

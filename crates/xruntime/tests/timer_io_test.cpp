@@ -13,6 +13,7 @@
 
 #include "support.h"
 #include "xruntime/runtime.h"
+#include "xruntime/testing/test_clock.h"
 #include "zuda/future/parker.h"
 #include "zuda/platform/linux/file_descriptor.h"
 
@@ -134,6 +135,53 @@ TEST(Sleep, LetsGoOfItsWakerWhenDroppedOrWhenTheRuntimeShutsDown) {
   EXPECT_FALSE(pending.poll(Waker(target)));  // never fires, keeps nothing
   EXPECT_EQ(target.use_count(), 1);
   EXPECT_TRUE(fired.poll(Waker(target)));  // what fired stays fired
+}
+
+// Waits until `sleep` has fired; only its reactor can make it so.
+void await_fired(Sleep& sleep) {
+  EXPECT_TRUE(park_until_ready([&](const Waker& waker) -> std::optional<bool> {
+    if (sleep.poll(waker)) return true;
+    return std::nullopt;
+  }));
+}
+
+TEST(Sleep, AdvancingTheClockFiresTheTimersItMadeDueAndNoOthers) {
+  auto clock = std::make_shared<testing::TestClock>();
+  Runtime runtime(1, clock);
+  const auto target = std::make_shared<Parker>();
+  auto minute = runtime.handle().sleep(1min);
+  auto five_minutes = runtime.handle().sleep(5min);
+  auto ten_minutes = runtime.handle().sleep_until(runtime.handle().now() + 10min);
+  for (Sleep* sleep : {&minute, &five_minutes, &ten_minutes}) EXPECT_FALSE(sleep->poll(Waker(target)));
+
+  clock->advance(5min);
+  await_fired(minute);
+  await_fired(five_minutes);
+  EXPECT_FALSE(ten_minutes.poll(Waker(target)));
+  EXPECT_GE(runtime.handle().now() - std::chrono::steady_clock::now(), 5min);
+
+  clock->advance(5min);
+  await_fired(ten_minutes);
+}
+
+TEST(Sleep, EveryRuntimeOnAClockSeesItAdvanceAndOneShutDownIsLeftAlone) {
+  auto clock = std::make_shared<testing::TestClock>();
+  std::optional<Runtime> gone(std::in_place, 1, clock);
+  auto never = gone->handle().sleep(5min);
+  EXPECT_FALSE(never.poll(Waker(std::make_shared<Parker>())));
+  gone.reset();
+  Runtime first(1, clock);
+  Runtime second(1, clock);
+  auto on_first = first.handle().sleep(5min);
+  auto on_second = second.handle().sleep(5min);
+  const auto target = std::make_shared<Parker>();
+  EXPECT_FALSE(on_first.poll(Waker(target)));
+  EXPECT_FALSE(on_second.poll(Waker(target)));
+
+  clock->advance(5min);
+  await_fired(on_first);
+  await_fired(on_second);
+  EXPECT_FALSE(never.poll(Waker(target)));
 }
 
 // ---- IoWatch ----------------------------------------------------------------

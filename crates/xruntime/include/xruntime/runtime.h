@@ -8,7 +8,9 @@
 //     a task's successive polls may run on different workers;
 //   - a reactor thread ("runtime-reactor"): one epoll over an eventfd, a
 //     timerfd for the runtime's timers (Sleep) and the descriptors its tasks
-//     watch (IoWatch). It only wakes the tasks concerned; they run on workers.
+//     watch (IoWatch). It only wakes the tasks concerned; they run on workers;
+//   - a clock (clock.h) its timers run on, and the work on it reads for its
+//     deadlines: the steady clock, unless a test gives it one of its own.
 // Tasks are jobs of the framework's task core: a wake-up re-queues a task on
 // the workers and never runs it inline; aborting a task destroys its frame on
 // a worker.
@@ -46,6 +48,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "xruntime/clock.h"
 #include "xruntime/io_watch.h"
 #include "xruntime/join_handle.h"
 #include "xruntime/sleep.h"
@@ -131,8 +134,15 @@ class Handle {
     return JoinHandle<R>(spawn_job(schedule_blocking(), detail::call_blocking(std::move(call))));
   }
 
+  // The runtime's clock, and what it reads now: deadlines of work on the
+  // runtime are measured on it, as its timers are.
+  const std::shared_ptr<Clock>& clock() const;
+  Clock::Instant now() const;
+
   // A timer that completes once `duration` has passed (at once for zero or less).
   Sleep sleep(std::chrono::nanoseconds duration) const;
+  // A timer that completes once the clock reads `deadline` (at once if it does).
+  Sleep sleep_until(Clock::Instant deadline) const;
 
   // Reports the readiness of `fd` for `interest` (io_watch.h). Fails when the
   // descriptor cannot be watched (a regular file, one already watched) or the
@@ -168,10 +178,11 @@ class Runtime {
  public:
   static constexpr std::string_view type_name = "xruntime::runtime::Runtime";
 
-  // Starts the worker threads and the reactor. Stops the program with
-  // "runtime should be initialized: " and the reason when that fails (no
-  // threads, no epoll, or zero workers).
+  // Starts the worker threads and the reactor, on the steady clock or on
+  // `clock`. Stops the program with "runtime should be initialized: " and
+  // the reason when that fails (no threads, no epoll, or zero workers).
   explicit Runtime(std::size_t worker_threads);
+  Runtime(std::size_t worker_threads, std::shared_ptr<Clock> clock);
   Runtime(Runtime&&) noexcept = default;
   Runtime& operator=(Runtime&& other) noexcept;
   Runtime(const Runtime&) = delete;
@@ -192,8 +203,10 @@ class Runtime {
   std::shared_ptr<detail::Core> core_;
 };
 
-// Creates a Runtime of 5 worker threads and stores it as the application's
-// global, replacing - and so shutting down - any earlier one.
+// Creates a Runtime of 5 worker threads, on the steady clock or on `clock`,
+// and stores it as the application's global, replacing - and so shutting
+// down - any earlier one.
 void init(zuda::App& app);
+void init(zuda::App& app, std::shared_ptr<Clock> clock);
 
 }  // namespace xruntime

@@ -1,7 +1,7 @@
 #pragma once
 
-// Sleep: a timer of the async runtime, made by Handle::sleep. It completes once
-// its deadline has passed on the steady clock.
+// Sleep: a timer of the async runtime, made by Handle::sleep or sleep_until.
+// It completes once its deadline has passed on the runtime's clock.
 //
 //   co_await runtime.sleep(250ms);
 //

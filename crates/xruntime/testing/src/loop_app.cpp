@@ -13,7 +13,7 @@ MainLoop::MainLoop()
 LoopApp::LoopApp()
     : platform(std::make_shared<zuda::testing::TestPlatform>(loop.dispatcher())),
       cell(zuda::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform)) {
-  update([](zuda::App& app) { init(app); });
+  update([&](zuda::App& app) { init(app, clock); });
 }
 
 }  // namespace xruntime::testing

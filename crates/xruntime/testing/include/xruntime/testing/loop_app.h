@@ -7,6 +7,7 @@
 //   auto title = f.update([](App& app) { return xruntime::spawn_runtime(app, summarize()); });
 //   auto result = f.wait(await_task(std::move(title)));  // block on a future, or
 //   f.loop.run();                              // serve the main thread until a job calls stop()
+//   f.clock->advance(5min);                    // the runtime's five-minute limits run out
 //
 // Nothing here measures time: kHang only stops a test that would hang.
 
@@ -18,6 +19,7 @@
 
 #include "xlog/fatal.h"
 #include "xruntime/join_handle.h"
+#include "xruntime/testing/test_clock.h"
 #include "xstd/error.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -53,12 +55,13 @@ class MainLoop {
 };
 
 // An application on a MainLoop, over a test platform whose executors are the
-// loop's, with the async runtime installed (xruntime::init). The test body
-// enters it through update(), as platform events do.
+// loop's, with the async runtime installed (xruntime::init) on a TestClock.
+// The test body enters it through update(), as platform events do.
 class LoopApp : public MainLoop {
  public:
   LoopApp();
 
+  std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
   std::shared_ptr<zuda::testing::TestPlatform> platform;
   std::shared_ptr<zuda::app::AppCell> cell;  // reset it to drop the application
 
