@@ -29,7 +29,7 @@ std::shared_ptr<Driver> Driver::start(const xruntime::Handle& runtime) {
   auto [sender, receiver] = xruntime::Channel<Command>::open();
   // The loop runs detached; it ends with the last Driver or with its runtime.
   [[maybe_unused]] auto detached = runtime.spawn(run_socket_loop(runtime, std::move(multi), std::move(receiver)));
-  return std::make_shared<Driver>(xstd::Badge<Driver>{}, std::move(sender));
+  return std::make_shared<Driver>(xstd::Badge<Driver>{}, std::move(sender), runtime.clock());
 }
 
 xstd::Result<Transfer> Driver::start_transfer(const Hop& hop, std::unique_ptr<http_client::AsyncRead> upload,
@@ -37,7 +37,7 @@ xstd::Result<Transfer> Driver::start_transfer(const Hop& hop, std::unique_ptr<ht
   const TransferId id = next_id_.fetch_add(1, std::memory_order_relaxed);
   auto state = std::make_shared<TransferState>();
   zuda::future::Waker resume_sending(std::make_shared<ResumeSending>(weak_from_this(), id));
-  auto easy = EasyTransfer::create(id, hop, std::move(upload), settings, state, std::move(resume_sending));
+  auto easy = EasyTransfer::create(id, hop, std::move(upload), settings, clock_, state, std::move(resume_sending));
   if (!easy) return std::unexpected(std::move(easy).error());
   if (!post(StartTransfer{std::move(*easy)})) return xstd::fail("the HTTP client's socket loop has stopped");
   return Transfer(shared_from_this(), id, std::move(state));

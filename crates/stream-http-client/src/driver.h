@@ -13,6 +13,7 @@
 // transfer's handle); when the last reference goes the loop ends, ending what
 // it still runs. When its runtime shuts down the loop ends too, every waiting
 // transfer fails, and running() turns false so the client starts another.
+// The transfers' idle limits run on the clock of the loop's runtime.
 
 #include <atomic>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "easy_transfer.h"
 #include "transfer.h"
 #include "xruntime/channel.h"
+#include "xruntime/clock.h"
 #include "xruntime/Forward.h"
 #include "xstd/badge.h"
 #include "xstd/error.h"
@@ -57,12 +59,14 @@ class Driver : public std::enable_shared_from_this<Driver> {
 
  public:
   // For start only.
-  Driver(xstd::Badge<Driver>, xruntime::Channel<Command>::Sender commands) : commands_(std::move(commands)) {}
+  Driver(xstd::Badge<Driver>, xruntime::Channel<Command>::Sender commands, std::shared_ptr<xruntime::Clock> clock)
+      : commands_(std::move(commands)), clock_(std::move(clock)) {}
 
  private:
   bool post(Command command) { return commands_.send(std::move(command)); }
 
   xruntime::Channel<Command>::Sender commands_;
+  std::shared_ptr<xruntime::Clock> clock_;
   std::atomic<TransferId> next_id_{1};
 };
 

@@ -41,8 +41,6 @@ class Options {
 
 constexpr std::string_view kHeadersTooLarge = "the reply's headers are too large";
 
-IdleWatch::Instant now() { return std::chrono::steady_clock::now(); }
-
 long milliseconds_option(std::chrono::milliseconds duration) {
   // 0 would mean "no limit" to libcurl.
   return static_cast<long>(std::max<std::int64_t>(duration.count(), 1));
@@ -71,11 +69,13 @@ std::optional<http_client::SocketAddress> socket_address_of(const curl_sockaddr&
 
 }  // namespace
 
-EasyTransfer::EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target, std::shared_ptr<TransferState> state,
+EasyTransfer::EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target,
+                           std::shared_ptr<xruntime::Clock> clock, std::shared_ptr<TransferState> state,
                            zuda::future::Waker resume_sending)
     : id_(id),
       easy_(curl::api().easy_init()),
       target_(std::move(target)),
+      clock_(std::move(clock)),
       state_(std::move(state)),
       resume_sending_(std::move(resume_sending)) {
   if (!easy_) xlog::fatal("HTTP client should be initialized");
@@ -84,9 +84,11 @@ EasyTransfer::EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target targ
 xstd::Result<std::unique_ptr<EasyTransfer>> EasyTransfer::create(TransferId id, const Hop& hop,
                                                                   std::unique_ptr<http_client::AsyncRead> upload,
                                                                   const TransferSettings& settings,
+                                                                  std::shared_ptr<xruntime::Clock> clock,
                                                                   std::shared_ptr<TransferState> state,
                                                                   zuda::future::Waker resume_sending) {
-  auto transfer = std::make_unique<EasyTransfer>(xstd::Badge<EasyTransfer>{}, id, hop.target, std::move(state), std::move(resume_sending));
+  auto transfer = std::make_unique<EasyTransfer>(xstd::Badge<EasyTransfer>{}, id, hop.target, std::move(clock),
+                                                 std::move(state), std::move(resume_sending));
   if (upload) transfer->upload_.emplace(std::move(upload));
   if (const auto* bytes = std::get_if<http_client::Bytes>(&hop.body)) transfer->body_ = *bytes;
   if (auto configured = transfer->configure(hop, settings); !configured) {
@@ -121,7 +123,7 @@ xstd::Result<void> EasyTransfer::configure(const Hop& hop, const TransferSetting
       .set(CURLOPT_WRITEDATA, this);
   if (settings.connect_timeout) options.set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds_option(*settings.connect_timeout));
   if (settings.idle_timeout) {
-    idle_.emplace(*settings.idle_timeout, now());
+    idle_.emplace(*settings.idle_timeout, clock_->now());
     // Bytes sent without a read callback (a buffered body) show up here.
     options.set(CURLOPT_NOPROGRESS, 0L)
         .set(CURLOPT_XFERINFOFUNCTION, &EasyTransfer::on_progress)
@@ -232,11 +234,11 @@ curl_socket_t EasyTransfer::on_open_socket(void* self, curlsocktype, curl_sockad
 }
 
 void EasyTransfer::note_activity() {
-  if (idle_) idle_->on_activity(now());
+  if (idle_) idle_->on_activity(clock_->now());
 }
 
 void EasyTransfer::note_pause_state() {
-  if (idle_) idle_->set_paused(receive_paused_ || send_paused_, now());
+  if (idle_) idle_->set_paused(receive_paused_ || send_paused_, clock_->now());
 }
 
 std::optional<IdleWatch::Instant> EasyTransfer::idle_deadline() const {

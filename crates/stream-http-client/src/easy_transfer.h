@@ -13,7 +13,8 @@
 //
 // A hop with an address check opens every connection through on_open_socket,
 // which asks the check first, and never shares a connection. A hop with an
-// idle limit keeps an IdleWatch that the loop consults for its deadline.
+// idle limit keeps an IdleWatch, on the loop's clock, that the loop consults
+// for its deadline.
 
 #include <array>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "idle_watch.h"
 #include "stream_reader.h"
 #include "transfer_state.h"
+#include "xruntime/clock.h"
 #include "xstd/badge.h"
 #include "xstd/error.h"
 #include "zuda/future/waker.h"
@@ -56,10 +58,12 @@ class EasyTransfer {
  public:
   // Prepares the easy handle for `hop`. `upload` is the reader of a streamed
   // body (the hop's body is then Streamed); `resume_sending` is the waker
-  // that reader gets while it is pending. Fails with libcurl's text.
+  // that reader gets while it is pending; `clock` is the loop's, which the
+  // idle limit runs on. Fails with libcurl's text.
   static xstd::Result<std::unique_ptr<EasyTransfer>> create(TransferId id, const Hop& hop,
                                                            std::unique_ptr<http_client::AsyncRead> upload,
                                                            const TransferSettings& settings,
+                                                           std::shared_ptr<xruntime::Clock> clock,
                                                            std::shared_ptr<TransferState> state,
                                                            zuda::future::Waker resume_sending);
   EasyTransfer(const EasyTransfer&) = delete;
@@ -87,8 +91,8 @@ class EasyTransfer {
 
  public:
   // For create only.
-  EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target, std::shared_ptr<TransferState> state,
-               zuda::future::Waker resume_sending);
+  EasyTransfer(xstd::Badge<EasyTransfer>, TransferId id, Target target, std::shared_ptr<xruntime::Clock> clock,
+               std::shared_ptr<TransferState> state, zuda::future::Waker resume_sending);
 
  private:
 
@@ -115,6 +119,7 @@ class EasyTransfer {
   std::optional<StreamReader> upload_;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
 
+  std::shared_ptr<xruntime::Clock> clock_;
   std::shared_ptr<TransferState> state_;
   zuda::future::Waker resume_sending_;
   std::optional<std::string> upload_failure_;

@@ -74,10 +74,10 @@ void SocketLoop::on_ready(curl_socket_t socket, xruntime::IoWatch::Readiness rea
 void SocketLoop::on_timeout() { act(CURL_SOCKET_TIMEOUT, 0); }
 
 void SocketLoop::expire_idle() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = runtime_.now();
   std::vector<EasyTransfer*> expired;
   for (const auto& [id, transfer] : transfers_) {
-    if (const auto deadline = transfer->idle_deadline(); deadline && *deadline <= now) expired.push_back(transfer.get());
+    if (ran_out(transfer->idle_deadline(), now)) expired.push_back(transfer.get());
   }
   for (EasyTransfer* transfer : expired) {
     transfer->time_out_idle();
@@ -92,13 +92,14 @@ void SocketLoop::arm_idle_timer() {
       earliest = deadline;
     }
   }
-  if (!earliest) {
+  const auto set = idle_timer_ ? std::optional(idle_timer_at_) : std::nullopt;
+  const auto moment = idle_timer_moment(set, earliest);
+  if (!moment) {
     idle_timer_.reset();
-    return;
+  } else if (moment != set) {
+    idle_timer_at_ = *moment;
+    idle_timer_.emplace(runtime_.sleep_until(*moment));
   }
-  if (idle_timer_ && idle_timer_at_ <= *earliest) return;
-  idle_timer_at_ = *earliest;
-  idle_timer_.emplace(runtime_.sleep(*earliest - std::chrono::steady_clock::now()));
 }
 
 void SocketLoop::act(curl_socket_t socket, int what) {

@@ -6,10 +6,11 @@
 // socket and timer callbacks come back to it while the loop calls into
 // libcurl.
 //
-// The idle timer is set for the earliest idle deadline of the transfers and
-// only ever moved earlier: deadlines move later with every byte, and when the
-// timer fires the loop ends the transfers whose deadline has passed and sets
-// it again for the next one.
+// The idle timer (idle_timer_moment) is set for the earliest idle deadline of
+// the transfers and only ever moved earlier: deadlines move later with every
+// byte, and when the timer fires the loop ends the transfers whose deadline
+// has passed and sets it again for the next one. Deadlines and the timer run
+// on the runtime's clock.
 
 #include <curl/curl.h>
 

@@ -114,8 +114,8 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
                                         Request request) {
   const auto* stored_timeouts = request.extensions.get<http_client::Timeouts>();
   const http_client::Timeouts timeouts = stored_timeouts ? *stored_timeouts : http_client::Timeouts{};
-  const auto deadline =
-      zuda::executor::deadline_after(std::chrono::steady_clock::now(), timeouts.total.value_or(client->timeout()));
+  // On the runtime's clock, as the idle limits are.
+  const auto deadline = zuda::executor::deadline_after(runtime.now(), timeouts.total.value_or(client->timeout()));
   const auto* stored_policy = request.extensions.get<RedirectPolicy>();
   const RedirectPolicy policy = stored_policy ? *stored_policy : RedirectPolicy::limit(kDefaultRedirectLimit);
   const std::uint32_t max_redirects = redirect_limit(policy);
@@ -138,7 +138,7 @@ Future<xstd::Result<Response>> exchange(std::shared_ptr<ClientCore> client, xrun
 
   const auto driver = client->driver(runtime);
   for (std::uint32_t followed = 0;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - runtime.now());
     if (left <= std::chrono::milliseconds::zero()) {
       co_return request_error(curl::api().easy_strerror(CURLE_OPERATION_TIMEDOUT));
     }

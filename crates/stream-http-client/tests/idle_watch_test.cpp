@@ -39,5 +39,40 @@ TEST(IdleWatch, TheSilenceRunsFromTheLastBytesAndNotWhilePaused) {
   }
 }
 
+TEST(IdleTimer, FiresForTheEarliestDeadlineAndIsNeverMovedLater) {
+  const IdleWatch::Instant start{};
+  using Moment = std::optional<std::chrono::milliseconds>;  // from the start
+  const auto at = [&](Moment moment) { return moment ? std::optional(start + *moment) : std::nullopt; };
+  struct Case {
+    std::string_view label;
+    Moment set;
+    Moment earliest;
+    Moment fires;
+  };
+  const Case cases[] = {
+      {"no transfer with a deadline, no timer", std::nullopt, std::nullopt, std::nullopt},
+      {"a timer no transfer needs goes", 100ms, std::nullopt, std::nullopt},
+      {"the first deadline sets it", std::nullopt, 300ms, 300ms},
+      {"bytes moved the deadline later: it stays, to fire and be set again", 300ms, 500ms, 300ms},
+      {"an earlier deadline moves it earlier", 300ms, 200ms, 200ms},
+      {"the same deadline keeps it", 300ms, 300ms, 300ms},
+  };
+  for (const auto& c : cases) EXPECT_EQ(idle_timer_moment(at(c.set), at(c.earliest)), at(c.fires)) << c.label;
+
+  struct Expiry {
+    std::string_view label;
+    Moment deadline;
+    std::chrono::milliseconds now;
+    bool ran_out;
+  };
+  const Expiry expiries[] = {
+      {"before its deadline", 300ms, 299ms, false},
+      {"at its deadline", 300ms, 300ms, true},
+      {"past it", 300ms, 5000ms, true},
+      {"no deadline never runs out", std::nullopt, 5000ms, false},
+  };
+  for (const auto& e : expiries) EXPECT_EQ(ran_out(at(e.deadline), start + e.now), e.ran_out) << e.label;
+}
+
 }  // namespace
 }  // namespace stream_http_client

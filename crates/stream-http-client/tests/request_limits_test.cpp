@@ -132,6 +132,30 @@ TEST(StreamHttpClient, ARequestsTimeoutsReplaceTheClientsTotalAndAddAnIdleLimit)
   }
 }
 
+// The program's five-minute limit, on the harness's clock: it runs out once
+// the clock has moved five minutes past the last bytes, not while it moves
+// less, and the bytes move for real all along.
+TEST(StreamHttpClient, AnIdleLimitOfMinutesRunsOutOnTheRuntimesClock) {
+  TestServer server;
+  Gate more;
+  server.route("GET", "/pauses",
+               Reply::stream(200, "text/plain").chunk("first").hold_until(more).chunk("second").hold_open());
+  Harness harness;
+  auto response = harness.run(harness.client.send(
+      Request::builder().uri(server.url("/pauses")).extension(Timeouts{.idle = 5min, .total = 24h}).body({}).value()));
+  ASSERT_TRUE(response.has_value()) << response.error().message();
+  EXPECT_EQ(harness.run(read_some(&response->body, 64)), "first");
+
+  harness.clock->advance(4min);
+  more.open();
+  EXPECT_EQ(harness.run(read_some(&response->body, 64)), "second");
+
+  harness.clock->advance(5min);
+  const auto cut = harness.run(read_some(&response->body, 64));
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_THAT(cut.error().message(), StartsWith("Operation timed out after 300000 milliseconds without data"));
+}
+
 TEST(StreamHttpClient, TimeTheReaderLeavesTheTransferPausedIsNoSilence) {
   TestServer server;
   const std::string big(1024 * 1024, 'x');

@@ -1,13 +1,15 @@
 #pragma once
 
 // Runs a client's exchanges from a test or a benchmark: an async runtime to
-// run them on, as the application does, and a way for the calling thread to
-// block until a future ends.
+// run them on, as the application does, on a clock the test can move
+// forward, and a way for the calling thread to block until a future ends.
 //
 //   Harness harness;
 //   auto response = harness.run(harness.client.get(server.url("/v1/models"), {}, true));
+//   harness.clock->advance(5min);   // a five-minute idle limit runs out
 
 #include <chrono>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "xlog/fatal.h"
 #include "xruntime/runtime.h"
 #include "xruntime/testing/loop_app.h"
+#include "xruntime/testing/test_clock.h"
 #include "zuda/future/future.h"
 
 namespace stream_http_client::testing {
@@ -45,7 +48,8 @@ struct Harness {
   }
 
   Blocker blocker;
-  xruntime::Runtime runtime{2};
+  std::shared_ptr<xruntime::testing::TestClock> clock = std::make_shared<xruntime::testing::TestClock>();
+  xruntime::Runtime runtime{2, clock};
   StreamHttpClient client;
 };
 
