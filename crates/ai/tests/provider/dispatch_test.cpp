@@ -330,8 +330,9 @@ TEST(ChatDispatch, EachParserStreamsAsTheReplyArrives) {
   }
 }
 
-// The client's own total is short here, and the limit on silence shorter
-// than the pauses of the second reply only.
+// The client's own total is short here. The talking reply runs with a limit
+// on silence longer than its pauses; the silent one with the program's five
+// minutes, which the harness's clock moves past.
 TEST(ChatDispatch, ALongReplyIsNotCutWhileItKeepsTalking) {
   Fixture f;
   f.client = std::make_shared<RecordingClient>(200ms, 1500ms);
@@ -344,11 +345,13 @@ TEST(ChatDispatch, ALongReplyIsNotCutWhileItKeepsTalking) {
   EXPECT_THAT(f.harness.run(collect(std::move(*talking))),
               ElementsAre("text: 0", "text: 1", "text: 2", "text: 3", "text: 4", "text: 5", "text: 6", "text: 7"));
 
+  f.client = std::make_shared<RecordingClient>(200ms);
   f.server.route("POST", "/v1/chat/completions", Reply::event_stream({chat_chunk("first")}).hold_open());
   auto silent = f.harness.run(f.provider(Member::LMStudio).request_stream_language(chat("m")));
   ASSERT_TRUE(silent.has_value()) << silent.error().message();
   EXPECT_EQ(f.harness.run(pull(&*silent)), "text: first");
-  EXPECT_EQ(f.harness.run(pull(&*silent)), "error: No data from LM Studio for 1500 milliseconds");
+  f.harness.clock->advance(5min);
+  EXPECT_EQ(f.harness.run(pull(&*silent)), "error: No data from LM Studio for 5 minutes");
 }
 
 // ---- Ollama ----------------------------------------------------------------
