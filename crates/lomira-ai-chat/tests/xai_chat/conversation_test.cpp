@@ -315,6 +315,66 @@ TEST_F(Replying, EachFamilysEndingLeavesTheReplyAsTheThreadShowedIt) {
   }
 }
 
+// A server that falls silent after the first text, in every provider
+// family: once five minutes have passed on the runtime's clock without a
+// byte, the reply ends with the text that came, shown and stored, and the
+// toast says how long the provider said nothing.
+TEST_F(Replying, EachFamilysStallEndsTheReplyAfterFiveMinutesWithItsText) {
+  // A provider on the server whose model list is fetched, not catalogued.
+  const auto listed = [&](Member member, std::string_view model_id) {
+    Provider provider(member, client);
+    provider.set_api_base_(xstd::SharedString(server.url("")));
+    provider.set_api_key_(xstd::SharedString("test-key"));
+    return Offered{provider, ai::api::LanguageModel{.id = xstd::SharedString(std::string(model_id)),
+                                                    .name = xstd::SharedString("Listed"),
+                                                    .is_enabled = true}};
+  };
+  struct Case {
+    std::string_view provider;  // as the toast names it
+    Offered offered;
+    std::string path;
+    std::string hi;  // one record whose text is "Hi"
+  };
+  const Case cases[] = {
+      {"OpenAI", open_ai("gpt-4o"), "/v1/responses", response_delta("Hi")},
+      {"Anthropic", catalogued(Member::Anthropic, "claude-opus-4-5"), "/v1/messages",
+       "event: content_block_delta\n"
+       "data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Hi\"}}\n\n"},
+      {"GoogleAI", catalogued(Member::GoogleAI, "gemini-2.5-flash"),
+       "/v1beta/models/gemini-2.5-flash:streamGenerateContent",
+       "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"Hi\"}],\"role\":\"model\"}}]}\r\n\r\n"},
+      {"OpenRouter", listed(Member::OpenRouter, "openai/gpt-4o"), "/api/v1/chat/completions",
+       "data: {\"id\":\"g\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\"Hi\"},\"finish_reason\":null}]}\n\n"},
+      {"xAI", catalogued(Member::XAI, "Grok3"), "/v1/chat/completions", completion_event("Hi")},
+      {"Ollama", listed(Member::Ollama, "llama3"), "/api/chat",
+       "{\"message\":{\"role\":\"assistant\",\"content\":\"Hi\"},\"done\":false}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.provider);
+    const auto threads = open({c.offered});
+    server.route("POST", c.path, Reply::event_stream({c.hi}).hold_open());
+    const std::size_t shown_before = toasts().size();
+    type("Are you there?");
+    send();
+    ASSERT_TRUE(serve_until_shown(threads[0], 2));
+    const std::int64_t reply_id = messages(threads[0])[1].id;
+    // The text has come and is stored; the server says nothing more. (The
+    // database is quiet too: no wait for a connection sees the clock jump.)
+    const auto stored_hi = [&] {
+      return f.serve_until_stored(
+          reads(fmt::format("SELECT coalesce(content, 'NULL') FROM messages WHERE id = {}", reply_id), {R"("Hi")"}));
+    };
+    ASSERT_TRUE(stored_hi());
+    f.clock->advance(std::chrono::minutes(5));
+    ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+    EXPECT_EQ(stored_json(message(threads[0], reply_id)->content), R"("Hi")") << "shown";
+    EXPECT_TRUE(stored_hi()) << "stored";
+    ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return toasts(app).size() > shown_before; }));
+    EXPECT_EQ(toasts().back(), fmt::format("No data from {} for 5 minutes", c.provider));
+    EXPECT_TRUE(f.serve_until_stored(reads("SELECT count(*) FROM reply_marks", {"0"})));
+  }
+}
+
 // A reply that goes on past the limit a reply may hold: what came up to the
 // limit is shown and stored, a toast says why it ends there, and the
 // connection closes without waiting for the rest.
