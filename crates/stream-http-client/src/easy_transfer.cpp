@@ -186,10 +186,10 @@ std::size_t EasyTransfer::on_header(char* data, std::size_t size, std::size_t co
 std::size_t EasyTransfer::on_write(char* data, std::size_t size, std::size_t count, void* self) {
   auto* transfer = static_cast<EasyTransfer*>(self);
   const std::size_t length = size * count;
-  if (transfer->state_->on_body(std::string_view(data, length))) {
-    transfer->note_activity();
-    return length;
-  }
+  // Before the reader can see the bytes: whatever it does once it has them
+  // comes after their arrival, also on a clock a test moves.
+  transfer->note_activity();
+  if (transfer->state_->on_body(std::string_view(data, length))) return length;
   transfer->receive_paused_ = true;
   transfer->note_pause_state();
   XLOG_TRACE("transfer {}: receiving paused until the reader catches up", transfer->id_);
