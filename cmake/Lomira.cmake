@@ -43,17 +43,15 @@ set(LOMIRA_TEST_SHARDS 0 CACHE STRING "Processes each test executable runs as (0
 # alone, as the ci build compiles them); see lomira_batches.
 set(LOMIRA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled to a translation unit")
 set(LOMIRA_LIBRARY_BATCH_SIZE 1 CACHE STRING "Library sources compiled to a translation unit (1: each alone)")
-# Outside the sanitizer builds, test files are compiled without optimisation:
+# Test files are compiled without optimisation, in the sanitizer builds too:
 # a test's own code is mostly glue around the libraries (which keep their
 # preset's level), and optimising it took about half of the test files'
-# compile time, itself most of the build's. The few property tests that loop
-# in header templates run a few seconds slower. The sanitizer builds keep -O1,
-# under which their slowest tests stay far from the timeout. The precompiled
-# header the tests share takes the same level, as GCC requires.
-set(LOMIRA_TEST_OPTIMIZATION "")
-if(NOT LOMIRA_SANITIZE)
-  set(LOMIRA_TEST_OPTIMIZATION -O0)
-endif()
+# compile time, itself most of the build's; under the sanitizers, whose
+# checks the optimiser works through too, -O1 made a unit of eight test
+# files cost minutes of compiler time. The few property tests that loop in
+# header templates are compiled optimised (lomira_optimised_test). The
+# precompiled header the tests share takes the same level, as GCC requires.
+set(LOMIRA_TEST_OPTIMIZATION -O0)
 
 function(lomira_crate NAME)
   cmake_parse_arguments(ARG "PROCESS_PER_TEST" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS;TEST_PART_RUNNERS" ${ARGN})
@@ -175,9 +173,6 @@ endfunction()
 # precompiled header only at the level it was made with); mark it before its
 # crate is defined.
 function(lomira_optimised_test SOURCE)
-  if(NOT LOMIRA_TEST_OPTIMIZATION)
-    return()  # the sanitizer builds compile every test file at their level
-  endif()
   set_property(SOURCE ${SOURCE} APPEND PROPERTY COMPILE_OPTIONS -O2)
   set_property(SOURCE ${SOURCE} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
   set_property(SOURCE ${SOURCE} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
