@@ -1,7 +1,7 @@
 // The model picker's list computed again for one keystroke, as its search
-// field reports it: the 500 listed models read and copied, searched for a
-// six-character text, and the rows that stay made anew (icons, names,
-// badges and choosing handlers), replacing every earlier entry.
+// field reports it: the 500 listed models read in place, searched for a
+// six-character text, the kept ones handed to the list as its rows (made
+// only when drawn), replacing every earlier entry.
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ void BM_RecomputeOnKeystroke(benchmark::State& state) {
     for (auto _ : state) {
       ai_ui::provider_model_select::compute_provider_model_select_content(provider_id, model_id, content, listed,
                                                                           field, app, on_select);
-      rows = content.read(app).state()->borrow()->entries.size();
+      rows = content.read(app).state()->borrow()->entry_count();
       benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = static_cast<double>(rows);

@@ -1,6 +1,6 @@
 // The model picker recomputes its list at every keystroke in its search
 // field: each model's "<provider> <model>" scored against the search text,
-// the kept ones copied and sorted. 500 models (a large fetched OpenRouter
+// the kept ones sorted. 500 models (a large fetched OpenRouter
 // list beside the built-in ones), six characters typed.
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
   const std::vector<ProviderModel> listed = ai_ui_bench::picker_models(500);
   std::size_t kept = 0;
   for (auto _ : state) {
-    auto shown = ai_ui::provider_model_select::provider_models_from_search_text(listed, "sonnet");
+    auto shown = ai_ui::provider_model_select::search_provider_models(
+        listed.size(), [&](std::size_t ix) -> const ProviderModel& { return listed[ix]; }, "sonnet");
     kept = shown.size();
     benchmark::DoNotOptimize(shown);
   }

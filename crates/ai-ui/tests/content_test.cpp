@@ -129,7 +129,7 @@ struct Picker {
   Shown shown() {
     return scenario.update([&](Window&, App& app) {
       auto state = list->read(app).state()->borrow();
-      Shown out{.focused_ix = state->focused_ix};
+      Shown out{.rows = state->rows ? state->rows->count() : 0, .focused_ix = state->focused_ix};
       for (auto& e : state->entries) (e.as_item() ? out.rows : out.free_elements) += 1;
       return out;
     });
@@ -233,9 +233,9 @@ TEST(ProviderModelSelectContent, ADisabledRowExplainsItselfAndTheKeysPassItOver)
   picker.open();
   picker.scenario.update([&](Window&, App& app) {
     auto state = picker.list->read(app).state()->borrow();
-    ASSERT_EQ(state->entries.size(), 4u);
+    ASSERT_EQ(state->entry_count(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
-      const lomira_ui::components::SelectItem& row = *state->entries[i].as_item();
+      const lomira_ui::components::SelectItem row = state->rows->make(i, app);
       EXPECT_EQ(row.state().disabled, i == 1) << i;
       EXPECT_EQ(row.state().interactivity.tooltip_builder.has_value(), i == 1) << "only a described model, " << i;
     }

@@ -30,9 +30,17 @@ const std::vector<ProviderModel>& models() {
   return listed;
 }
 
-std::vector<std::string> names(const std::vector<ProviderModel>& shown) {
+ModelAt model_at(const std::vector<ProviderModel>& listed) {
+  return [&listed](std::size_t ix) -> const ProviderModel& { return listed[ix]; };
+}
+
+std::vector<SearchHit> search(std::string_view text) {
+  return search_provider_models(models().size(), model_at(models()), text);
+}
+
+std::vector<std::string> names(const std::vector<SearchHit>& shown) {
   std::vector<std::string> out;
-  for (const ProviderModel& model : shown) out.emplace_back(model.model().name().view());
+  for (const SearchHit& hit : shown) out.emplace_back(models()[hit.ix].model().name().view());
   return out;
 }
 
@@ -60,16 +68,16 @@ TEST(ProviderModelSearch, KeepsAndOrdersByTheProviderAndModelName) {
       {"zzz", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(names(provider_models_from_search_text(models(), c.search)), c.shown) << "\"" << c.search << "\"";
+    EXPECT_EQ(names(search(c.search)), c.shown) << "\"" << c.search << "\"";
   }
 }
 
-TEST(ProviderModelSearch, ScoresBecomePrioritiesAndAnEmptySearchKeepsThem) {
-  const auto all = provider_models_from_search_text(models(), "");
-  for (const ProviderModel& model : all) EXPECT_EQ(model.priority(), 0);
-  const auto found = provider_models_from_search_text(models(), "grok");
+TEST(ProviderModelSearch, AMatchHasAScoreAndAnEmptySearchScoresNothing) {
+  const auto all = search("");
+  for (const SearchHit& hit : all) EXPECT_EQ(hit.score, 0);
+  const auto found = search("grok");
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_GT(found[0].priority(), 0);
+  EXPECT_GT(found[0].score, 0);
 }
 
 TEST(ProviderModelSearch, TheCurrentModelIsFoundByBothIdsOnly) {
@@ -89,7 +97,8 @@ TEST(ProviderModelSearch, TheCurrentModelIsFoundByBothIdsOnly) {
   };
   for (std::size_t ix = 0; ix < std::size(cases); ++ix) {
     const Case& c = cases[ix];
-    EXPECT_EQ(provider_model_position(models(), c.provider_id, c.model_id), c.position) << "case " << ix;
+    EXPECT_EQ(provider_model_position(models().size(), model_at(models()), c.provider_id, c.model_id), c.position)
+        << "case " << ix;
   }
 }
 

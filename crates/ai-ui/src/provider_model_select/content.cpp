@@ -1,6 +1,7 @@
 #include "ai_ui/provider_model_select/content.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -70,6 +71,27 @@ struct RowLabel {
   }
 };
 
+// The rows a search keeps, best first, each made only when the list draws
+// or chooses it. The kept models' handles hold them as they were at the
+// keystroke, whatever becomes of the application's list meanwhile.
+class ModelRows final : public headless::select::SelectRows<SelectItem> {
+ public:
+  ModelRows(std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> shown, std::vector<bool> enabled,
+            OnSelect on_select)
+      : shown_(std::move(shown)), enabled_(std::move(enabled)), on_select_(std::move(on_select)) {}
+
+  std::size_t count() const override { return shown_.size(); }
+  bool is_enabled(std::size_t ix) const override { return enabled_[ix]; }
+  SelectItem make(std::size_t ix, const App& app) const override {
+    return provider_model_select_item(shown_[ix].read(app), on_select_);
+  }
+
+ private:
+  std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> shown_;
+  std::vector<bool> enabled_;
+  OnSelect on_select_;
+};
+
 // The faded inbox a search that keeps nothing shows, in a menu item's text.
 AnyElement render_empty_state(const headless::select::SelectContentState<SelectItem>&, Window&, App& app) {
   const headless::menu::MenuItemState item{};
@@ -111,15 +133,18 @@ void compute_provider_model_select_content(const std::optional<xstd::SharedStrin
                                            App& app, const OnSelect& on_select) {
   content.update(app, [&](Content& list, auto&) {
     const xstd::SharedString search_text = search_field.read(app).state_ref()->text;
-    const auto entities = provider_models.entities(app);
-    std::vector<ai::provider::ProviderModel> listed;
-    listed.reserve(entities.size());
-    for (const zuda::entity::Entity<ai::provider::ProviderModel>& entry : entities) {
-      listed.push_back(entry.read(app));
-    }
-    const std::vector<ai::provider::ProviderModel> shown =
-        provider_models_from_search_text(listed, search_text.view());
-    const std::optional<std::size_t> focused_ix = provider_model_position(shown, provider_id, model_id);
+    const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& listed =
+        provider_models.entity().read(app).entities;
+    // Each model read once, in place, for the whole computation.
+    std::vector<const ai::provider::ProviderModel*> models;
+    models.reserve(listed.size());
+    for (const zuda::entity::Entity<ai::provider::ProviderModel>& entry : listed) models.push_back(&entry.read(app));
+    const std::vector<SearchHit> hits = search_provider_models(
+        models.size(), [&](std::size_t ix) -> const ai::provider::ProviderModel& { return *models[ix]; },
+        search_text.view());
+    const std::optional<std::size_t> focused_ix = provider_model_position(
+        hits.size(), [&](std::size_t ix) -> const ai::provider::ProviderModel& { return *models[hits[ix].ix]; },
+        provider_id, model_id);
 
     list.reset_entries_();
     {
@@ -132,15 +157,20 @@ void compute_provider_model_select_content(const std::optional<xstd::SharedStrin
     list.on_top_section_([search_field](Window&, App& app) {
       return lomira_ui::components::render_top_section(app).child(search_field);
     });
-    if (shown.empty()) {
+    if (hits.empty()) {
       list.state()->borrow_mut()->entries.push_back(
           headless::select::SelectEntry<SelectItem>::element(render_empty_state));
       return;
     }
-    list.state()->borrow_mut()->entries.reserve(shown.size());
-    for (const ai::provider::ProviderModel& provider_model : shown) {
-      list.add_select_item_(provider_model_select_item(provider_model, on_select));
+    std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> shown;
+    std::vector<bool> enabled;
+    shown.reserve(hits.size());
+    enabled.reserve(hits.size());
+    for (const SearchHit& hit : hits) {
+      shown.push_back(listed[hit.ix]);
+      enabled.push_back(models[hit.ix]->model().is_enabled());
     }
+    list.set_rows_(std::make_shared<const ModelRows>(std::move(shown), std::move(enabled), on_select));
   });
 }
 

@@ -1,7 +1,7 @@
 #include "ai_ui/provider_model_select/search.h"
 
+#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "xstd/fuzzy.h"
 
@@ -9,31 +9,33 @@ namespace ai_ui::provider_model_select {
 
 using ai::provider::ProviderModel;
 
-std::vector<ProviderModel> provider_models_from_search_text(std::span<const ProviderModel> provider_models,
-                                                            std::string_view search_text) {
-  if (search_text.empty()) return {provider_models.begin(), provider_models.end()};
+std::vector<SearchHit> search_provider_models(std::size_t count, const ModelAt& model_at,
+                                              std::string_view search_text) {
+  std::vector<SearchHit> hits;
+  hits.reserve(count);
+  if (search_text.empty()) {
+    for (std::size_t ix = 0; ix < count; ++ix) hits.push_back(SearchHit{.ix = ix, .score = 0});
+    return hits;
+  }
   xstd::fuzzy::Matcher matcher;
-  std::vector<ProviderModel> kept;
-  kept.reserve(provider_models.size());
   std::string candidate;
-  for (const ProviderModel& entry : provider_models) {
+  for (std::size_t ix = 0; ix < count; ++ix) {
+    const ProviderModel& entry = model_at(ix);
     candidate.assign(entry.provider().name().view());
     candidate += ' ';
     candidate += entry.model().name().view();
-    if (const auto score = matcher.score(candidate, search_text)) {
-      kept.push_back(ProviderModel(entry).set_priority(*score));
-    }
+    if (const auto score = matcher.score(candidate, search_text)) hits.push_back(SearchHit{.ix = ix, .score = *score});
   }
-  ai::provider::sort_by_priority(kept);
-  return kept;
+  std::ranges::stable_sort(hits, std::ranges::greater{}, &SearchHit::score);
+  return hits;
 }
 
-std::optional<std::size_t> provider_model_position(std::span<const ProviderModel> provider_models,
+std::optional<std::size_t> provider_model_position(std::size_t count, const ModelAt& model_at,
                                                    const std::optional<xstd::SharedString>& provider_id,
                                                    const std::optional<xstd::SharedString>& model_id) {
   if (!provider_id || !model_id) return std::nullopt;
-  for (std::size_t ix = 0; ix < provider_models.size(); ++ix) {
-    const ProviderModel& entry = provider_models[ix];
+  for (std::size_t ix = 0; ix < count; ++ix) {
+    const ProviderModel& entry = model_at(ix);
     if (entry.provider().id().view() == provider_id->view() && entry.model().id().view() == model_id->view()) {
       return ix;
     }

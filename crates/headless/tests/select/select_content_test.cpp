@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../popper/popper_test_support.h"
@@ -51,9 +53,12 @@ StyleRefinement with_height(StyleRefinement style, float height) {
 // entries are spelled by letters (i an item, d a disabled item, s a
 // separator, e a free element), each row 200 × 20 px; "1" is chosen when it
 // opens. Each item's perform and own click callbacks, and the list's two
-// dismissal events, are written to `log` as they happen.
+// dismissal events, are written to `log` as they happen. `as_rows`: items
+// alone, handed to the list as rows made on demand, each making counted.
 struct SelectSetup {
   std::string entries = "iisid";
+  bool as_rows = false;
+  std::size_t rows_made = 0;
   std::size_t initially_selected = 1;
   std::function<void(Content&)> configure;  // after the entries
   std::function<SelectItem(SelectItem)> decorate_item;
@@ -82,30 +87,19 @@ struct SelectSetup {
         *list, [this](const zuda::event::DismissCompletedEvent&, App&) { log.push_back("completed"); }));
     list->update(app, [&](Content& content, Context<Content>&) {
       content.set_style_(background(kPanelHue)).set_separator_style_(with_height(background(0.95f), 4));
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        const char letter = entries[i];
-        if (letter == 'i' || letter == 'd') {
-          SelectItem item = SelectItem()
-                                .set_style([] {
-                                  StyleRefinement row = with_height(background(kRowHue), 20);
-                                  row.size.width = geometry::Length(px(200));
-                                  return row;
-                                }())
-                                .set_focused_style(background(kFocusedHue))
-                                .set_disabled_style(background(kDisabledHue))
-                                .on_perform([this, i](Window&, App&) { log.push_back("perform " + std::to_string(i)); })
-                                .on_click([this](Window&, App&) { log.push_back("own click"); });
-          item.state_mut().selected_style = background(kSelectedHue);
-          item.state_mut().disabled = letter == 'd';
-          if (decorate_item) item = decorate_item(std::move(item));
-          content.add_select_item_(std::move(item));
-        }
-        auto state = content.state()->borrow_mut();
-        if (letter == 's') state->entries.push_back(select::SelectEntry<SelectItem>::separator());
-        if (letter == 'e') {
-          state->entries.push_back(select::SelectEntry<SelectItem>::element([](const auto&, Window&, App&) {
-            return zuda::element::into_any_element(zuda::testing::sized_box(200, 20).bg(shade(0.4f)));
-          }));
+      if (as_rows) {
+        content.set_rows_(std::make_shared<const LetterRows>(this));
+      } else {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          const char letter = entries[i];
+          if (letter == 'i' || letter == 'd') content.add_select_item_(make_item(i));
+          auto state = content.state()->borrow_mut();
+          if (letter == 's') state->entries.push_back(select::SelectEntry<SelectItem>::separator());
+          if (letter == 'e') {
+            state->entries.push_back(select::SelectEntry<SelectItem>::element([](const auto&, Window&, App&) {
+              return zuda::element::into_any_element(zuda::testing::sized_box(200, 20).bg(shade(0.4f)));
+            }));
+          }
         }
       }
       content.state()->borrow_mut()->selected_ix = initially_selected;
@@ -113,6 +107,38 @@ struct SelectSetup {
     });
     return *list;
   }
+
+  // Entry `i`, an item.
+  SelectItem make_item(std::size_t i) {
+    SelectItem item = SelectItem()
+                          .set_style([] {
+                            StyleRefinement row = with_height(background(kRowHue), 20);
+                            row.size.width = geometry::Length(px(200));
+                            return row;
+                          }())
+                          .set_focused_style(background(kFocusedHue))
+                          .set_disabled_style(background(kDisabledHue))
+                          .on_perform([this, i](Window&, App&) { log.push_back("perform " + std::to_string(i)); })
+                          .on_click([this](Window&, App&) { log.push_back("own click"); });
+    item.state_mut().selected_style = background(kSelectedHue);
+    item.state_mut().disabled = entries[i] == 'd';
+    if (decorate_item) item = decorate_item(std::move(item));
+    return item;
+  }
+
+  class LetterRows final : public select::SelectRows<SelectItem> {
+   public:
+    explicit LetterRows(SelectSetup* setup) : setup_(setup) {}
+    std::size_t count() const override { return setup_->entries.size(); }
+    bool is_enabled(std::size_t ix) const override { return setup_->entries[ix] == 'i'; }
+    SelectItem make(std::size_t ix, const App&) const override {
+      ++setup_->rows_made;
+      return setup_->make_item(ix);
+    }
+
+   private:
+    SelectSetup* setup_;
+  };
 
   select::SharedSelectContentState<SelectItem> state() {
     return scenario.update([&](Window&, App& app) { return list->read(app).state(); });
@@ -327,6 +353,107 @@ TEST(SelectRows, OnlyTheRowsInViewAreBuilt) {
   EXPECT_EQ(long_list.open, short_list.open);
   EXPECT_EQ(long_list.hover, short_list.hover);
   EXPECT_EQ(long_list.at_end, short_list.at_end);
+}
+
+// Rows made on demand behave as the same items stored in the list: the
+// pointer, the keys, "enter" and a click give the same highlight, choice
+// and commands.
+TEST(SelectRows, BehaveAsTheSameItemsStored) {
+  struct Case {
+    const char* name;
+    std::function<void(SelectSetup&)> act;
+    std::optional<std::size_t> focused;
+    std::size_t selected;
+    std::vector<std::string> log;
+  };
+  const auto keys = [](std::vector<std::string_view> names) {
+    return [names](SelectSetup& s) {
+      for (std::string_view name : names) s.scenario.pointer().key_down(name);
+      s.scenario.settle();
+    };
+  };
+  const std::vector<std::string> chose_1 = {"perform 1", "dismiss", "completed"};
+  const Case cases[] = {
+      {"up from nothing: the last enabled row", keys({"up"}), 2, 1, {}},
+      {"down from nothing passes the disabled row", keys({"down"}), 1, 1, {}},
+      {"no wrap at either end", keys({"down", "up", "up", "down", "down", "down"}), 2, 1, {}},
+      {"enter runs the highlighted row's command and chooses it", keys({"down", "down", "enter"}), 2, 2,
+       {"perform 2", "dismiss", "completed"}},
+      {"a click runs the row's command and chooses it",
+       [](SelectSetup& s) {
+         const auto [x, y] = s.row_centre(1);
+         s.scenario.pointer().click(x, y);
+         s.scenario.settle();
+       },
+       std::nullopt, 1, chose_1},
+      {"enter on a hovered disabled row does nothing",
+       [&](SelectSetup& s) {
+         const auto [x, y] = s.row_centre(0);
+         s.scenario.pointer().move_to(x, y);
+         keys({"enter"})(s);
+       },
+       0, 1, {}},
+  };
+  for (const bool as_rows : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (as_rows ? ", rows" : ", stored items"));
+      SelectSetup setup;
+      setup.entries = "diid";
+      setup.as_rows = as_rows;
+      setup.scenario.open(20, 20);
+      ASSERT_EQ(setup.rows().size(), 4u);
+      c.act(setup);
+      EXPECT_EQ(setup.focused_ix(), c.focused);
+      EXPECT_EQ(setup.selected_ix(), c.selected);
+      EXPECT_EQ(setup.log, c.log);
+    }
+  }
+}
+
+// A long list of rows makes an item only for a row a frame draws (and one
+// it measures) or one that is chosen: 50 and 5,000 rows make as many when
+// opened, stepped through, given anew (as a search does) and confirmed.
+TEST(SelectRows, AreMadeOnlyForTheRowsDrawnOrChosen) {
+  struct Made {
+    std::size_t open;
+    std::size_t steps;
+    std::size_t replaced;
+    std::size_t confirmed;
+  };
+  const auto made = [](std::size_t count) {
+    SelectSetup setup;
+    setup.entries = "d" + std::string(count - 1, 'i');
+    setup.as_rows = true;
+    setup.scenario.open(20, 20);
+    Made frames{.open = std::exchange(setup.rows_made, 0), .steps = 0, .replaced = 0, .confirmed = 0};
+    setup.scenario.pointer().key_down("down");
+    setup.scenario.pointer().key_down("down");
+    setup.scenario.settle();
+    frames.steps = std::exchange(setup.rows_made, 0);
+    EXPECT_EQ(setup.focused_ix(), 2u);
+    setup.scenario.update([&](Window&, App& app) {
+      setup.list->update(app, [&](Content& content, Context<Content>& cx) {
+        content.set_rows_(std::make_shared<const SelectSetup::LetterRows>(&setup));
+        cx.notify();
+      });
+    });
+    setup.scenario.settle();
+    frames.replaced = std::exchange(setup.rows_made, 0);
+    setup.scenario.pointer().key_down("enter");
+    setup.scenario.settle();
+    frames.confirmed = std::exchange(setup.rows_made, 0);
+    EXPECT_EQ(setup.log, (std::vector<std::string>{"perform 2", "dismiss", "completed"}));
+    return frames;
+  };
+  const Made short_list = made(50);
+  const Made long_list = made(5000);
+  EXPECT_GT(short_list.replaced, 0u);
+  EXPECT_LT(short_list.replaced, 50u) << "one frame: the rows 450 px show, and one measured";
+  EXPECT_EQ(short_list.confirmed, 1u) << "the chosen row, for its command";
+  EXPECT_EQ(long_list.open, short_list.open);
+  EXPECT_EQ(long_list.steps, short_list.steps);
+  EXPECT_EQ(long_list.replaced, short_list.replaced);
+  EXPECT_EQ(long_list.confirmed, short_list.confirmed);
 }
 
 TEST_F(SelectFixture, AStyleCallbackThatAddsAppliesOncePerFrame) {

@@ -14,7 +14,9 @@
 // "up"/"down" move the highlight. Every text the field reports computes
 // the rows again from the model list as it is then, nothing of the old rows
 // kept; the highlight starts on the owner's current model while the search
-// keeps it. A row shows the provider's icon, the model's name, its modality
+// keeps it. The list holds the kept models, not their rows: a row is made
+// only when the list draws or chooses it (SelectRows), so a keystroke over
+// thousands of models costs their search and the rows in view. A row shows the provider's icon, the model's name, its modality
 // badges and its reasoning badge; a disabled model (a provider without a key)
 // is drawn disabled, passed over by the keys and explains itself in a
 // tooltip. Choosing a row hands its provider id and model id to `on_select`;

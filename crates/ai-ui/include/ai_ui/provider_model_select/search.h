@@ -3,19 +3,22 @@
 // The model picker's list: which provider models a search keeps, in which
 // order, and which of them is the owner's current one.
 //
-//   auto shown = provider_models_from_search_text(models, "gpt");
-//   auto focused = provider_model_position(shown, provider_id, model_id);
+//   auto hits = search_provider_models(models.size(), model_at, "gpt");
+//   auto focused = provider_model_position(hits.size(), shown_at, provider_id, model_id);
 //
 // A search keeps the models whose "<provider name> <model name>" holds the
 // search text as a fuzzy subsequence (xstd/fuzzy.h, default settings: case
 // ignored unless the text holds a capital), best score first; equal scores
 // keep the list's order. The text is used as it is: no trimming, so a
 // single space keeps every model. An empty text keeps every model in the
-// list's order. The models are copies; the given list is not changed.
+// list's order, each with score 0. The models are read in place through
+// `model_at(ix)`, never copied: a keystroke over thousands of models costs
+// their scores alone.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,12 +27,22 @@
 
 namespace ai_ui::provider_model_select {
 
-std::vector<ai::provider::ProviderModel> provider_models_from_search_text(
-    std::span<const ai::provider::ProviderModel> provider_models, std::string_view search_text);
+// `model_at(ix)`: model `ix` of a list, 0 <= ix < its count.
+using ModelAt = std::function<const ai::provider::ProviderModel&(std::size_t)>;
 
-// The position of the first model whose provider id and model id are byte
-// for byte the given ones; none when either is absent or nothing matches.
-std::optional<std::size_t> provider_model_position(std::span<const ai::provider::ProviderModel> provider_models,
+// A model a search keeps: its position in the searched list and its score.
+struct SearchHit {
+  std::size_t ix = 0;
+  std::int64_t score = 0;
+  friend bool operator==(const SearchHit&, const SearchHit&) = default;
+};
+
+std::vector<SearchHit> search_provider_models(std::size_t count, const ModelAt& model_at, std::string_view search_text);
+
+// The position of the first of `count` models whose provider id and model
+// id are byte for byte the given ones; none when either is absent or
+// nothing matches.
+std::optional<std::size_t> provider_model_position(std::size_t count, const ModelAt& model_at,
                                                    const std::optional<xstd::SharedString>& provider_id,
                                                    const std::optional<xstd::SharedString>& model_id);
 

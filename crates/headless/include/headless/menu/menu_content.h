@@ -100,6 +100,14 @@ struct MenuContentState {
   std::uint8_t color_variant = 2;  // the skins' colour role: 2 is the theme's gray
   std::uint8_t color = 26;         // a palette colour 0..25; 26: none
 
+  // The entries as the keyboard steps and "enter" see them.
+  std::size_t entry_count() const { return entries.size(); }
+  bool is_entry_enabled(std::size_t ix) const { return entries[ix].is_enabled(); }
+  // Entry `ix`'s command, `ix` an enabled item.
+  MenuItemCallback entry_command(std::size_t ix, const zuda::app::App&) const {
+    return entries[ix].as_item()->state().on_perform;
+  }
+
   static SharedMenuContentState<T> new_(zuda::app::App& app) {
     return zuda::util::make_shared_cell<MenuContentState>(MenuContentState{
         .focused_ix = std::nullopt,

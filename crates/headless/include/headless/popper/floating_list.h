@@ -19,8 +19,9 @@
 // Nothing wraps around at either end.
 //
 // run_list_step and focus_list_entry apply a step or a pointer move to a
-// shared state (fields `focused_ix` and `entries`) and notify the list's
-// entity: a step when it moved, a pointer move always. The scan holds a shared borrow, the write an
+// shared state (its field `focused_ix`, and `entry_count()` and
+// `is_entry_enabled(ix)` over its entries) and notify the list's entity: a
+// step when it moved, a pointer move always. The scan holds a shared borrow, the write an
 // exclusive one, never both; the notification comes after both end.
 //
 // list_panel builds the panel both lists draw, and list_top_section their
@@ -148,8 +149,8 @@ void run_list_step(const zuda::util::SharedCell<State>& state, ListStep step, Li
   ListMove move;
   {
     auto list = state->borrow();
-    move = plan_list_step(step, list->focused_ix, list->entries.size(),
-                          [&](std::size_t i) { return list->entries[i].is_enabled(); });
+    move = plan_list_step(step, list->focused_ix, list->entry_count(),
+                          [&](std::size_t i) { return list->is_entry_enabled(i); });
   }
   if (log.target) {
     if (step == ListStep::Next || step == ListStep::Previous)
@@ -221,9 +222,9 @@ void on_list_confirm(zuda::components::Div& panel, zuda::entity::WeakEntity<Cont
         {
           const auto entries = state->borrow();
           const std::optional<std::size_t> focused = entries->focused_ix;
-          if (!focused || *focused >= entries->entries.size() || !entries->entries[*focused].is_enabled()) return;
+          if (!focused || *focused >= entries->entry_count() || !entries->is_entry_enabled(*focused)) return;
           ix = focused;
-          perform = entries->entries[*focused].as_item()->state().on_perform;
+          perform = entries->entry_command(*focused, app);
         }
         if (perform) (*perform)(window, app);
         list->update(app, [&](Content& updated, zuda::entity::Context<Content>& cx) { chosen(updated, *ix, cx); });

@@ -9,6 +9,11 @@
 // index (`focused_ix`), the chosen one (`selected_ix`), the styles the
 // skins store, the focus handle, the anchor and the dismissed flag.
 //
+// Rows (SelectRows<T>, set with set_rows_) stand in place of the entries
+// for a long list of items alone: the list asks for the count and which
+// rows are enabled, and makes an item only for a row it draws or chooses,
+// so thousands of rows cost a frame, a keystroke or a step what a few do.
+//
 // Navigation: "up" and "down" ("select::SelectPrevious", "select::SelectNext"
 // in "SelectContent") move the highlight over the enabled items
 // (popper/floating_list.h); "select::SelectFirst" and "select::SelectLast"
@@ -85,6 +90,18 @@ using SharedSelectContentState = zuda::util::SharedCell<SelectContentState<T>>;
 template <typename T>
 using SelectEntry = popper::ListEntry<T, SelectContentState<T>>;
 
+// The items of a list made on demand, row `ix` for 0 <= ix < count().
+template <typename T>
+class SelectRows {
+ public:
+  virtual ~SelectRows() = default;
+  virtual std::size_t count() const = 0;
+  virtual bool is_enabled(std::size_t ix) const = 0;
+  // Row `ix` as it stands in the list, before the list numbers it and writes
+  // its look and choice into it.
+  virtual T make(std::size_t ix, const zuda::app::App& app) const = 0;
+};
+
 template <typename T>
 struct SelectContentState {
   std::optional<std::size_t> focused_ix;   // the highlight, an index into `entries`
@@ -93,6 +110,7 @@ struct SelectContentState {
   zuda::style::StyleRefinement separator_style;
   std::optional<zuda::style::StyleRefinement> top_section_style;
   std::vector<SelectEntry<T>> entries;
+  std::shared_ptr<const SelectRows<T>> rows;  // set: the list's items, and `entries` is empty
   zuda::focus::FocusHandle focus_handle;
   popper::SharedPopperAnchor popper_anchor;
   std::shared_ptr<const popper::TopSection> on_top_section;
@@ -103,6 +121,16 @@ struct SelectContentState {
   std::uint8_t color_variant = 2;  // the skins' colour role: 2 is the theme's gray
   std::uint8_t color = 26;         // a palette colour 0..25; 26: none
 
+  // The entries, or the rows in their place, as the keyboard steps and
+  // "enter" see them.
+  std::size_t entry_count() const { return rows ? rows->count() : entries.size(); }
+  bool is_entry_enabled(std::size_t ix) const { return rows ? rows->is_enabled(ix) : entries[ix].is_enabled(); }
+  // Entry `ix`'s command, `ix` an enabled item.
+  SelectItemCallback entry_command(std::size_t ix, const zuda::app::App& app) const {
+    if (rows) return rows->make(ix, app).state().on_perform;
+    return entries[ix].as_item()->state().on_perform;
+  }
+
   static SharedSelectContentState<T> new_(zuda::app::App& app) {
     return zuda::util::make_shared_cell<SelectContentState>(SelectContentState{
         .focused_ix = std::nullopt,
@@ -111,6 +139,7 @@ struct SelectContentState {
         .separator_style = {},
         .top_section_style = std::nullopt,
         .entries = {},
+        .rows = nullptr,
         .focus_handle = app.new_focus_handle(),
         .popper_anchor = zuda::util::make_shared_cell<popper::PopperAnchor>(),
         .on_top_section = nullptr,
@@ -138,6 +167,18 @@ class SelectContentLike : public popper::ListContentLike<Self, T, SelectContentS
  public:
   // Appends `item`, its element id its position among all the entries.
   Self& add_select_item_(T item) { return this->add_item_(std::move(item)); }
+  // `rows` in place of every entry; the highlight stays.
+  Self& set_rows_(std::shared_ptr<const SelectRows<T>> rows) {
+    auto list = this->state()->borrow_mut();
+    list->entries.clear();
+    list->rows = std::move(rows);
+    return this->self();
+  }
+  // Drops every entry or the rows, and the highlight; anything else stays.
+  Self& reset_entries_() {
+    this->state()->borrow_mut()->rows = nullptr;
+    return popper::ListContentLike<Self, T, SelectContentState<T>, SelectListLog>::reset_entries_();
+  }
 
   // The pointer over entry `ix`, whatever it is.
   void set_focused_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {
@@ -148,8 +189,8 @@ class SelectContentLike : public popper::ListContentLike<Self, T, SelectContentS
   void opened_from_keyboard_() const {
     auto list = this->state()->borrow_mut();
     const std::optional<std::size_t> chosen = list->selected_ix;
-    if (list->focused_ix || !chosen || *chosen >= list->entries.size()) return;
-    if (list->entries[*chosen].is_enabled()) list->focused_ix = chosen;
+    if (list->focused_ix || !chosen || *chosen >= list->entry_count()) return;
+    if (list->is_entry_enabled(*chosen)) list->focused_ix = chosen;
   }
   // Chooses entry `ix` and asks the list to close.
   void set_selected_ix(std::size_t ix, zuda::entity::Context<Self>& cx) const {
@@ -165,9 +206,9 @@ class SelectContent;
 
 // The panel: its settings, its id and key context "SelectContent", the
 // five action handlers, the top section, and the "SelectEntries" list: with
-// items alone, a uniform list that builds only the rows in view, each a copy
-// configured for this frame; with separators or free elements too, a
-// column of every entry.
+// rows or items alone, a uniform list that builds only the rows in view,
+// each made (or copied) and configured for this frame; with separators or
+// free elements too, a column of every entry.
 template <typename T>
 zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::window::Window& window,
                                             zuda::entity::Context<SelectContent<T>>& cx);
@@ -247,11 +288,10 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
   }
 
   // Entry `i`, an item, as this frame shows it: the list's look and choice
-  // written into a copy, its clicks and the pointer reaching the list.
+  // written into it, its clicks and the pointer reaching the list.
   const auto configured_item = [weak, size = state.size, selected_ix = state.selected_ix,
                                 color_variant = state.color_variant, variant = state.variant,
-                                focused_ix = state.focused_ix](const T& original, std::size_t i) {
-    T item = original;
+                                focused_ix = state.focused_ix](T item, std::size_t i) {
     SelectItemState& item_state = item.state_mut();
     item_state.ix = i;
     item_state.size = size;
@@ -268,20 +308,30 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
     return item;
   };
 
-  // Items alone share one height: only the rows in view are built, so a
-  // long list costs a frame what a short one does.
-  if (std::ranges::all_of(state.entries, [](const SelectEntry<T>& entry) { return entry.as_item() != nullptr; })) {
+  // Rows, or items alone, share one height: only the rows in view are
+  // built, so a long list costs a frame what a short one does.
+  if (state.rows || std::ranges::all_of(state.entries, [](const SelectEntry<T>& entry) {
+        return entry.as_item() != nullptr;
+      })) {
     zuda::components::UniformList rows =
         zuda::components::uniform_list(
-            "SelectEntries", state.entries.size(),
+            "SelectEntries", state.entry_count(),
             [weak, configured_item](xstd::Range range, zuda::window::Window&, zuda::app::App& app) {
               std::vector<T> built;
               const std::optional<zuda::entity::Entity<Content>> content = weak.upgrade();
               if (!content) return built;
               const SharedSelectContentState<T> shared = content->read(app).state();
-              const auto now = shared->borrow();
-              for (std::size_t i = range.start; i < std::min(range.end, now->entries.size()); ++i) {
-                built.push_back(configured_item(*now->entries[i].as_item(), i));
+              const std::shared_ptr<const SelectRows<T>> made = shared->borrow()->rows;
+              if (!made) {
+                const auto now = shared->borrow();
+                for (std::size_t i = range.start; i < std::min(range.end, now->entries.size()); ++i) {
+                  built.push_back(configured_item(*now->entries[i].as_item(), i));
+                }
+                return built;
+              }
+              // Made outside the list's borrow: the application's rows may read anything.
+              for (std::size_t i = range.start; i < std::min(range.end, made->count()); ++i) {
+                built.push_back(configured_item(made->make(i, app).set_element_id(i), i));
               }
               return built;
             })
