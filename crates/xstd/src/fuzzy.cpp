@@ -16,22 +16,30 @@ constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min() / 4;
 constexpr char32_t kInvalidBase = 0x110000;
 
 void decode(std::string_view text, std::vector<char32_t>& out) {
-  out.clear();
+  out.resize(text.size());  // at most one character a byte
+  std::size_t count = 0;
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   auto left = static_cast<utf8proc_ssize_t>(text.size());
   while (left > 0) {
-    utf8proc_int32_t code_point = 0;
-    const auto used = utf8proc_iterate(bytes, left, &code_point);
-    if (used <= 0) {
-      out.push_back(kInvalidBase + *bytes);
+    if (*bytes < 0x80) {  // ASCII, most names: no decoder call
+      out[count++] = *bytes;
       ++bytes;
       --left;
       continue;
     }
-    out.push_back(static_cast<char32_t>(code_point));
+    utf8proc_int32_t code_point = 0;
+    const auto used = utf8proc_iterate(bytes, left, &code_point);
+    if (used <= 0) {
+      out[count++] = kInvalidBase + *bytes;
+      ++bytes;
+      --left;
+      continue;
+    }
+    out[count++] = static_cast<char32_t>(code_point);
     bytes += used;
     left -= used;
   }
+  out.resize(count);
 }
 
 enum class Class : std::uint8_t { White, Delimiter, Lower, Upper, Number, Letter };
@@ -105,12 +113,35 @@ bool has_ascii_capital(std::string_view pattern) {
   return std::any_of(pattern.begin(), pattern.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+// Whether an ASCII `pattern` may occur in `text`, judged on the bytes before
+// anything is decoded, so that most texts a search rejects cost one pass.
+// A character outside ASCII may fold into any pattern character (the Kelvin
+// sign into "k"), so its first byte meets whatever the pattern needs next;
+// the bytes after it, and bytes that begin nothing, meet nothing. A pattern
+// outside ASCII is not judged here.
+bool may_occur(std::string_view text, std::string_view pattern, bool ignore_case) {
+  if (std::any_of(pattern.begin(), pattern.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return true;
+  }
+  const auto folded = [ignore_case](unsigned char c) -> unsigned char {
+    return ignore_case && c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+  };
+  std::size_t i = 0;
+  for (const char c : text) {
+    if (i == pattern.size()) break;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0xC0 || (byte < 0x80 && folded(byte) == folded(static_cast<unsigned char>(pattern[i])))) ++i;
+  }
+  return i == pattern.size();
+}
+
 }  // namespace
 
 std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) return 0;
   const bool ignore_case = config_.case_matching == CaseMatching::Ignore ||
                            (config_.case_matching == CaseMatching::Smart && !has_ascii_capital(pattern));
+  if (!may_occur(text, pattern, ignore_case)) return std::nullopt;
   decode(text, text_);
   decode(pattern, pattern_);
   const std::size_t n = text_.size();
@@ -130,14 +161,23 @@ std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_vi
   };
 
   // A quick subsequence check spares the table for texts that cannot match.
+  // No alignment starts before the first place the pattern's first
+  // character matches or ends after the last place its last one does: the
+  // table spans the text between, [lo, hi), and is none outside.
+  std::size_t lo = n;
   for (std::size_t i = 0, j = 0; i < m; ++j) {
     if (j == n) return std::nullopt;
-    if (mismatch(i, j)) ++i;
+    if (mismatch(i, j)) {
+      if (i == 0) lo = j;
+      ++i;
+    }
   }
+  std::size_t hi = n;
+  while (!mismatch(m - 1, hi - 1)) --hi;
 
   bonus_.resize(n);
-  Class previous = Class::White;
-  for (std::size_t j = 0; j < n; ++j) {
+  Class previous = lo == 0 ? Class::White : class_of(text_[lo - 1]);
+  for (std::size_t j = lo; j < hi; ++j) {
     const Class current = class_of(text_[j]);
     bonus_[j] = bonus_of(previous, current, config_);
     previous = current;
@@ -146,17 +186,22 @@ std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_vi
   // Per pattern row, over the text: the best score with this pattern
   // character matched at j (matched), the bonus its run began with (run),
   // and the best score with it matched before j and a gap open through j
-  // (gapped). Two rows of each, the previous and the current.
-  rows_.assign(6 * n, kNone);
+  // (gapped). Two rows of each, the previous and the current. Each row
+  // writes [lo, hi) before the next reads it; only the column before lo is
+  // read unwritten, and holds none.
+  rows_.resize(6 * n);
   std::int64_t* matched = rows_.data();
   std::int64_t* run = matched + n;
   std::int64_t* gapped = run + n;
   std::int64_t* next_matched = gapped + n;
   std::int64_t* next_run = next_matched + n;
   std::int64_t* next_gapped = next_run + n;
+  if (lo > 0) {
+    for (std::int64_t* row : {matched, run, gapped, next_matched, next_run, next_gapped}) row[lo - 1] = kNone;
+  }
 
   for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t j = lo; j < hi; ++j) {
       next_matched[j] = kNone;
       next_run[j] = 0;
       const auto penalty = mismatch(i, j);
@@ -193,7 +238,7 @@ std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_vi
     std::swap(gapped, next_gapped);
   }
 
-  const std::int64_t best = *std::max_element(matched, matched + n);
+  const std::int64_t best = *std::max_element(matched + lo, matched + hi);
   if (best <= kNone) return std::nullopt;
   return best;
 }

@@ -28,6 +28,8 @@ TEST(Fuzzy, WhatMatches) {
       {"an accented capital ignores case", "élan", "Élan", true},
       {"accented lower finds accented capital", "ÉLAN", "élan", true},
       {"accents are letters of their own", "elan", "élan", false},
+      {"an accented letter is not its base letter", "élan", "elan", false},
+      {"a character outside ASCII folds into ASCII", "\u212A" "elvin", "kelvin", true},
       {"blank pattern needs a blank", "Act", " ", false},
       {"blank pattern finds a blank", "Act as", " ", true},
       {"invalid bytes match themselves", "a\xff" "b", "\xff", true},
@@ -82,6 +84,25 @@ TEST(Fuzzy, ScoresFollowTheSettings) {
   EXPECT_EQ(matcher.score("A", "a"), 16 - 2 + 8 * 2);
   Matcher respecting({.case_matching = CaseMatching::Respect});
   EXPECT_FALSE(respecting.score("A", "a"));
+}
+
+TEST(Fuzzy, TextBeforeTheFirstMatchAndAfterTheLastCostsNothing) {
+  struct Case {
+    std::string_view label;
+    std::string_view text;
+    std::string_view pattern;
+    std::int64_t score;
+  };
+  const Case cases[] = {
+      {"mid-word, a gap of two between", "xxaxxbxx", "ab", 16 + (-3 - 1) + 16},
+      {"the consecutive pair after a lone first character", "xaxab", "ab", 16 + 16 + 4},
+      {"a last character before the first", "bxab", "ab", 16 + 16 + 4},
+      {"a first character after the last", "abxa", "ab", (16 + 8 * 2) + (16 + 8)},
+  };
+  for (const Case& c : cases) {
+    Matcher matcher;
+    EXPECT_EQ(matcher.score(c.text, c.pattern), c.score) << c.label;
+  }
 }
 
 TEST(Fuzzy, AMatcherIsReusable) {
