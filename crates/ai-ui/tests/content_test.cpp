@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -198,6 +199,54 @@ TEST(ProviderModelSelectContent, OnlyTheRowsInViewAreDrawn) {
   EXPECT_EQ(many.opened, few.opened);
   EXPECT_EQ(many.hovered, few.hovered);
   EXPECT_EQ(many.searched, few.searched);
+}
+
+// The rows a frame makes, counted, over the rows the list holds.
+class CountedRows final : public headless::select::SelectRows<lomira_ui::components::SelectItem> {
+ public:
+  CountedRows(std::shared_ptr<const SelectRows> rows, std::size_t* made) : rows_(std::move(rows)), made_(made) {}
+  std::size_t count() const override { return rows_->count(); }
+  bool is_enabled(std::size_t ix) const override { return rows_->is_enabled(ix); }
+  lomira_ui::components::SelectItem make(std::size_t ix, const App& app) const override {
+    ++*made_;
+    return rows_->make(ix, app);
+  }
+
+ private:
+  std::shared_ptr<const SelectRows> rows_;
+  std::size_t* made_;
+};
+
+// A keystroke with 5,000 models builds no row: the list holds the kept
+// models, and a frame makes only the rows it shows.
+TEST(ProviderModelSelectContent, AKeystrokeBuildsOnlyTheRowsInView) {
+  constexpr std::size_t kListed = 5000;
+  std::vector<ProviderModel> listed;
+  for (std::size_t ix = 0; ix < kListed; ++ix) listed.push_back(listed_model(Member::OpenAI, "Model " + std::to_string(ix)));
+  Picker picker(std::nullopt, std::nullopt, std::move(listed));
+  picker.open();
+  headless::testing::InputMethod input(picker.scenario.pointer().native());
+  ASSERT_TRUE(input.replace_text_in_range(xstd::Range{0, 0}, "model"));
+  picker.scenario.update([&](Window&, App& app) {
+    auto state = picker.list->read(app).state()->borrow();
+    EXPECT_TRUE(state->entries.empty()) << "no item built for a kept model";
+    ASSERT_TRUE(state->rows);
+    EXPECT_EQ(state->rows->count(), kListed) << "\"model\" keeps every one";
+  });
+
+  std::size_t made = 0;
+  picker.scenario.update([&](Window&, App& app) {
+    picker.list->update(app, [&](Content& list, auto&) {
+      std::shared_ptr<const headless::select::SelectRows<lomira_ui::components::SelectItem>> rows =
+          list.state()->borrow()->rows;
+      list.set_rows_(std::make_shared<const CountedRows>(std::move(rows), &made));
+    });
+  });
+  picker.scenario.pointer().redraw();
+  const std::size_t drawn = picker.drawn_rows(kListed);
+  EXPECT_GT(drawn, 0u);
+  EXPECT_GE(made, drawn);
+  EXPECT_LT(made, 50u) << "the rows in view and one measured, not " << kListed;
 }
 
 TEST(ProviderModelSelectContent, TheEmptyStateIsAFadedBoxAtLeastTwelveRemWide) {
