@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "ai_ui/provider_model_select/search.h"
@@ -16,11 +17,13 @@ namespace {
 using ai::provider::ProviderModel;
 
 void BM_SearchKeystroke(benchmark::State& state) {
-  const std::vector<ProviderModel> listed = ai_ui_bench::picker_models(500);
+  std::vector<std::string> listed;
+  for (const ProviderModel& model : ai_ui_bench::picker_models(500)) {
+    listed.push_back(ai_ui::provider_model_select::provider_model_search_text(model));
+  }
   std::size_t kept = 0;
   for (auto _ : state) {
-    auto shown = ai_ui::provider_model_select::search_provider_models(
-        listed.size(), [&](std::size_t ix) -> const ProviderModel& { return listed[ix]; }, "sonnet");
+    auto shown = ai_ui::provider_model_select::search_provider_models(listed, "sonnet");
     kept = shown.size();
     benchmark::DoNotOptimize(shown);
   }

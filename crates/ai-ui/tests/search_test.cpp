@@ -35,7 +35,9 @@ ModelAt model_at(const std::vector<ProviderModel>& listed) {
 }
 
 std::vector<SearchHit> search(std::string_view text) {
-  return search_provider_models(models().size(), model_at(models()), text);
+  std::vector<std::string> texts;
+  for (const ProviderModel& model : models()) texts.push_back(provider_model_search_text(model));
+  return search_provider_models(texts, text);
 }
 
 std::vector<std::string> names(const std::vector<SearchHit>& shown) {

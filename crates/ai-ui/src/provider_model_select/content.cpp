@@ -1,5 +1,6 @@
 #include "ai_ui/provider_model_select/content.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -72,23 +73,20 @@ struct RowLabel {
 };
 
 // The rows a search keeps, best first, each made only when the list draws
-// or chooses it. The kept models' handles hold them as they were at the
-// keystroke, whatever becomes of the application's list meanwhile.
+// or chooses it. The models' handles hold them as they were read, whatever
+// becomes of the application's list meanwhile.
 class ModelRows final : public headless::select::SelectRows<SelectItem> {
  public:
-  ModelRows(std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> shown, std::vector<bool> enabled,
-            OnSelect on_select)
-      : shown_(std::move(shown)), enabled_(std::move(enabled)), on_select_(std::move(on_select)) {}
+  ModelRows(ListedModelsCache listed, std::vector<std::size_t> order, OnSelect on_select)
+      : listed_(std::move(listed)), order_(std::move(order)), on_select_(std::move(on_select)) {}
 
-  std::size_t count() const override { return shown_.size(); }
-  bool is_enabled(std::size_t ix) const override { return enabled_[ix]; }
-  SelectItem make(std::size_t ix, const App& app) const override {
-    return provider_model_select_item(shown_[ix].read(app), on_select_);
-  }
+  std::size_t count() const override { return order_.size(); }
+  bool is_enabled(std::size_t ix) const override;
+  SelectItem make(std::size_t ix, const App& app) const override;
 
  private:
-  std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> shown_;
-  std::vector<bool> enabled_;
+  ListedModelsCache listed_;
+  std::vector<std::size_t> order_;  // positions in `listed_`
   OnSelect on_select_;
 };
 
@@ -97,6 +95,46 @@ AnyElement render_empty_state(const headless::select::SelectContentState<SelectI
   const headless::menu::MenuItemState item{};
   return into_any_element(lomira_ui::components::render_empty_popper_content(
       radix_themes::components::menu::menu_item_typography_style(item, app)));
+}
+
+}  // namespace
+
+struct ListedModels {
+  std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> models;
+  std::vector<std::string> texts;  // what a search matches each by
+  std::vector<bool> enabled;
+  std::optional<std::size_t> current;
+
+  // Whether `children` are the very models read (a new list replaces every child).
+  bool read_from(const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& children) const {
+    return std::ranges::equal(models, children, {}, &zuda::entity::AnyEntity::entity_id,
+                              &zuda::entity::AnyEntity::entity_id);
+  }
+
+  static ListedModels read(const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& children,
+                           const std::optional<xstd::SharedString>& provider_id,
+                           const std::optional<xstd::SharedString>& model_id, const App& app) {
+    ListedModels listed{.models = children, .texts = {}, .enabled = {}, .current = std::nullopt};
+    listed.texts.reserve(children.size());
+    listed.enabled.reserve(children.size());
+    for (const zuda::entity::Entity<ai::provider::ProviderModel>& child : children) {
+      const ai::provider::ProviderModel& model = child.read(app);
+      listed.texts.push_back(provider_model_search_text(model));
+      listed.enabled.push_back(model.model().is_enabled());
+    }
+    listed.current = provider_model_position(
+        children.size(), [&](std::size_t ix) -> const ai::provider::ProviderModel& { return children[ix].read(app); },
+        provider_id, model_id);
+    return listed;
+  }
+};
+
+namespace {
+
+bool ModelRows::is_enabled(std::size_t ix) const { return listed_->enabled[order_[ix]]; }
+
+SelectItem ModelRows::make(std::size_t ix, const App& app) const {
+  return provider_model_select_item(listed_->models[order_[ix]].read(app), on_select_);
 }
 
 }  // namespace
@@ -128,23 +166,24 @@ SelectItem provider_model_select_item(const ai::provider::ProviderModel& provide
 void compute_provider_model_select_content(const std::optional<xstd::SharedString>& provider_id,
                                            const std::optional<xstd::SharedString>& model_id,
                                            const zuda::entity::Entity<Content>& content,
-                                           const ProviderModels& provider_models,
+                                           const ProviderModels& provider_models, ListedModelsCache& listed,
                                            const zuda::entity::Entity<headless::text_field::TextField>& search_field,
                                            App& app, const OnSelect& on_select) {
   content.update(app, [&](Content& list, auto&) {
     const xstd::SharedString search_text = search_field.read(app).state_ref()->text;
-    const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& listed =
+    const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& children =
         provider_models.entity().read(app).entities;
-    // Each model read once, in place, for the whole computation.
-    std::vector<const ai::provider::ProviderModel*> models;
-    models.reserve(listed.size());
-    for (const zuda::entity::Entity<ai::provider::ProviderModel>& entry : listed) models.push_back(&entry.read(app));
-    const std::vector<SearchHit> hits = search_provider_models(
-        models.size(), [&](std::size_t ix) -> const ai::provider::ProviderModel& { return *models[ix]; },
-        search_text.view());
-    const std::optional<std::size_t> focused_ix = provider_model_position(
-        hits.size(), [&](std::size_t ix) -> const ai::provider::ProviderModel& { return *models[hits[ix].ix]; },
-        provider_id, model_id);
+    if (!listed || !listed->read_from(children)) {
+      listed = std::make_shared<const ListedModels>(ListedModels::read(children, provider_id, model_id, app));
+    }
+    const std::vector<SearchHit> hits = search_provider_models(listed->texts, search_text.view());
+    std::vector<std::size_t> order;
+    order.reserve(hits.size());
+    std::optional<std::size_t> focused_ix;
+    for (const SearchHit& hit : hits) {
+      if (hit.ix == listed->current) focused_ix = order.size();
+      order.push_back(hit.ix);
+    }
 
     list.reset_entries_();
     {
@@ -162,15 +201,7 @@ void compute_provider_model_select_content(const std::optional<xstd::SharedStrin
           headless::select::SelectEntry<SelectItem>::element(render_empty_state));
       return;
     }
-    std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> shown;
-    std::vector<bool> enabled;
-    shown.reserve(hits.size());
-    enabled.reserve(hits.size());
-    for (const SearchHit& hit : hits) {
-      shown.push_back(listed[hit.ix]);
-      enabled.push_back(models[hit.ix]->model().is_enabled());
-    }
-    list.set_rows_(std::make_shared<const ModelRows>(std::move(shown), std::move(enabled), on_select));
+    list.set_rows_(std::make_shared<const ModelRows>(listed, std::move(order), on_select));
   });
 }
 
@@ -190,19 +221,21 @@ zuda::entity::Entity<Content> provider_model_select_content_entity(std::optional
 
   // The field outlives no list: the list's top strip holds it, and it holds
   // the list only weakly.
+  const auto listed = std::make_shared<ListedModelsCache>();
   app.subscribe<headless::text_input::TextInputEvent>(
          search_field,
-         [weak = content.downgrade(), provider_id, model_id, provider_models, on_select](
+         [weak = content.downgrade(), provider_id, model_id, provider_models, listed, on_select](
              const zuda::entity::Entity<headless::text_field::TextField>& field,
              const headless::text_input::TextInputEvent& event, App& app) {
            if (!std::holds_alternative<headless::text_input::TextInputEvent::Changed>(event.value)) return;
            if (std::optional<zuda::entity::Entity<Content>> content = weak.upgrade()) {
-             compute_provider_model_select_content(provider_id, model_id, *content, provider_models, field, app,
-                                                   on_select);
+             compute_provider_model_select_content(provider_id, model_id, *content, provider_models, *listed, field,
+                                                   app, on_select);
            }
          })
       .detach();
-  compute_provider_model_select_content(provider_id, model_id, content, provider_models, search_field, app, on_select);
+  compute_provider_model_select_content(provider_id, model_id, content, provider_models, *listed, search_field, app,
+                                        on_select);
   return content;
 }
 

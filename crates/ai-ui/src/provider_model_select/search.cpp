@@ -9,22 +9,23 @@ namespace ai_ui::provider_model_select {
 
 using ai::provider::ProviderModel;
 
-std::vector<SearchHit> search_provider_models(std::size_t count, const ModelAt& model_at,
-                                              std::string_view search_text) {
+std::string provider_model_search_text(const ProviderModel& provider_model) {
+  std::string text(provider_model.provider().name().view());
+  text += ' ';
+  text += provider_model.model().name().view();
+  return text;
+}
+
+std::vector<SearchHit> search_provider_models(std::span<const std::string> texts, std::string_view search_text) {
   std::vector<SearchHit> hits;
-  hits.reserve(count);
+  hits.reserve(texts.size());
   if (search_text.empty()) {
-    for (std::size_t ix = 0; ix < count; ++ix) hits.push_back(SearchHit{.ix = ix, .score = 0});
+    for (std::size_t ix = 0; ix < texts.size(); ++ix) hits.push_back(SearchHit{.ix = ix, .score = 0});
     return hits;
   }
   xstd::fuzzy::Matcher matcher;
-  std::string candidate;
-  for (std::size_t ix = 0; ix < count; ++ix) {
-    const ProviderModel& entry = model_at(ix);
-    candidate.assign(entry.provider().name().view());
-    candidate += ' ';
-    candidate += entry.model().name().view();
-    if (const auto score = matcher.score(candidate, search_text)) hits.push_back(SearchHit{.ix = ix, .score = *score});
+  for (std::size_t ix = 0; ix < texts.size(); ++ix) {
+    if (const auto score = matcher.score(texts[ix], search_text)) hits.push_back(SearchHit{.ix = ix, .score = *score});
   }
   std::ranges::stable_sort(hits, std::ranges::greater{}, &SearchHit::score);
   return hits;

@@ -14,15 +14,18 @@
 // "up"/"down" move the highlight. Every text the field reports computes
 // the rows again from the model list as it is then, nothing of the old rows
 // kept; the highlight starts on the owner's current model while the search
-// keeps it. The list holds the kept models, not their rows: a row is made
-// only when the list draws or chooses it (SelectRows), so a keystroke over
-// thousands of models costs their search and the rows in view. A row shows the provider's icon, the model's name, its modality
+// keeps it. The models are read once and again only when the application
+// replaces its list (ListedModels); the list holds the kept models, not
+// their rows: a row is made only when the list draws or chooses it
+// (SelectRows), so a keystroke over thousands of models costs their search
+// and the rows in view. A row shows the provider's icon, the model's name, its modality
 // badges and its reasoning badge; a disabled model (a provider without a key)
 // is drawn disabled, passed over by the keys and explains itself in a
 // tooltip. Choosing a row hands its provider id and model id to `on_select`;
 // the list then closes. A search that keeps nothing shows a faded inbox.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "ai/provider/provider.h"
@@ -39,6 +42,12 @@ using Content = lomira_ui::components::SelectContent<lomira_ui::components::Sele
 using ProviderModels = zuda::model::VecEntity<ai::provider::ProviderModel>;
 // `on_select(provider_id, model_id, window, app)`: the owner records the choice.
 using OnSelect = std::function<void(xstd::SharedString, xstd::SharedString, zuda::window::Window&, zuda::app::App&)>;
+// What a list's computation read of the model list (each model's handle,
+// search text and whether it can be chosen, and where the owner's current
+// model stands), handed from one computation to the next and read again
+// only when the list holds other models. Null before the first.
+struct ListedModels;
+using ListedModelsCache = std::shared_ptr<const ListedModels>;
 
 // A new list over a new search field ("Search models…", size 1), computed
 // once and again at every text the field reports.
@@ -51,11 +60,12 @@ zuda::entity::Entity<Content> provider_model_select_content_entity(std::optional
 // Fills `content` in one update of it: the search field's text as it
 // stands, the rows (or the empty state) in place of every earlier entry,
 // the highlight on the current model, accent variant-2 items, at least
-// 12 rem wide, the field in the top strip.
+// 12 rem wide, the field in the top strip. `listed` is what the last
+// computation for these ids read, and becomes what this one did.
 void compute_provider_model_select_content(const std::optional<xstd::SharedString>& provider_id,
                                            const std::optional<xstd::SharedString>& model_id,
                                            const zuda::entity::Entity<Content>& content,
-                                           const ProviderModels& provider_models,
+                                           const ProviderModels& provider_models, ListedModelsCache& listed,
                                            const zuda::entity::Entity<headless::text_field::TextField>& search_field,
                                            zuda::app::App& app, const OnSelect& on_select);
 

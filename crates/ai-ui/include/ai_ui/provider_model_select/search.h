@@ -3,22 +3,25 @@
 // The model picker's list: which provider models a search keeps, in which
 // order, and which of them is the owner's current one.
 //
-//   auto hits = search_provider_models(models.size(), model_at, "gpt");
-//   auto focused = provider_model_position(hits.size(), shown_at, provider_id, model_id);
+//   texts.push_back(provider_model_search_text(model));  // once per listed model
+//   auto hits = search_provider_models(texts, "gpt");     // at every keystroke
+//   auto current = provider_model_position(models.size(), model_at, provider_id, model_id);
 //
 // A search keeps the models whose "<provider name> <model name>" holds the
 // search text as a fuzzy subsequence (xstd/fuzzy.h, default settings: case
 // ignored unless the text holds a capital), best score first; equal scores
 // keep the list's order. The text is used as it is: no trimming, so a
 // single space keeps every model. An empty text keeps every model in the
-// list's order, each with score 0. The models are read in place through
-// `model_at(ix)`, never copied: a keystroke over thousands of models costs
-// their scores alone.
+// list's order, each with score 0. The search reads the models' texts,
+// made once for a list, so a keystroke over thousands of models costs their
+// scores alone.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +40,11 @@ struct SearchHit {
   friend bool operator==(const SearchHit&, const SearchHit&) = default;
 };
 
-std::vector<SearchHit> search_provider_models(std::size_t count, const ModelAt& model_at, std::string_view search_text);
+// "<provider name> <model name>", the text a search matches a model by.
+std::string provider_model_search_text(const ai::provider::ProviderModel& provider_model);
+
+// The positions in `texts` of the models the search keeps, best first.
+std::vector<SearchHit> search_provider_models(std::span<const std::string> texts, std::string_view search_text);
 
 // The position of the first of `count` models whose provider id and model
 // id are byte for byte the given ones; none when either is absent or
