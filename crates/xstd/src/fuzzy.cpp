@@ -15,14 +15,28 @@ constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min() / 4;
 // An invalid byte becomes a value no code point has, so it matches only itself.
 constexpr char32_t kInvalidBase = 0x110000;
 
-void decode(std::string_view text, std::vector<char32_t>& out) {
+char32_t fold(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  if (c >= kInvalidBase) return c;
+  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+// The characters of `text` into `out` and, when `folded` is given, each
+// folded into it: once per call rather than once per comparison.
+void decode(std::string_view text, std::vector<char32_t>& out, std::vector<char32_t>* folded) {
   out.resize(text.size());  // at most one character a byte
+  if (folded) folded->resize(text.size());
   std::size_t count = 0;
+  const auto put = [&](char32_t c) {
+    out[count] = c;
+    if (folded) (*folded)[count] = fold(c);
+    ++count;
+  };
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   auto left = static_cast<utf8proc_ssize_t>(text.size());
   while (left > 0) {
     if (*bytes < 0x80) {  // ASCII, most names: no decoder call
-      out[count++] = *bytes;
+      put(*bytes);
       ++bytes;
       --left;
       continue;
@@ -30,16 +44,17 @@ void decode(std::string_view text, std::vector<char32_t>& out) {
     utf8proc_int32_t code_point = 0;
     const auto used = utf8proc_iterate(bytes, left, &code_point);
     if (used <= 0) {
-      out[count++] = kInvalidBase + *bytes;
+      put(kInvalidBase + *bytes);
       ++bytes;
       --left;
       continue;
     }
-    out[count++] = static_cast<char32_t>(code_point);
+    put(static_cast<char32_t>(code_point));
     bytes += used;
     left -= used;
   }
   out.resize(count);
+  if (folded) folded->resize(count);
 }
 
 enum class Class : std::uint8_t { White, Delimiter, Lower, Upper, Number, Letter };
@@ -97,18 +112,6 @@ std::int64_t bonus_of(Class previous, Class current, const Config& config) {
   return 0;
 }
 
-char32_t fold(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-  if (c >= kInvalidBase) return c;
-  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
-}
-
-// Each character folded, once per call rather than once per comparison.
-void fold_all(const std::vector<char32_t>& characters, std::vector<char32_t>& out) {
-  out.resize(characters.size());
-  std::transform(characters.begin(), characters.end(), out.begin(), fold);
-}
-
 bool has_ascii_capital(std::string_view pattern) {
   return std::any_of(pattern.begin(), pattern.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -142,15 +145,11 @@ std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_vi
   const bool ignore_case = config_.case_matching == CaseMatching::Ignore ||
                            (config_.case_matching == CaseMatching::Smart && !has_ascii_capital(pattern));
   if (!may_occur(text, pattern, ignore_case)) return std::nullopt;
-  decode(text, text_);
-  decode(pattern, pattern_);
+  decode(text, text_, ignore_case ? &folded_text_ : nullptr);
+  decode(pattern, pattern_, ignore_case ? &folded_pattern_ : nullptr);
   const std::size_t n = text_.size();
   const std::size_t m = pattern_.size();
   if (m > n) return std::nullopt;
-  if (ignore_case) {
-    fold_all(text_, folded_text_);
-    fold_all(pattern_, folded_pattern_);
-  }
 
   // Unless pattern character i matches text character j, none; else the
   // case penalty it costs (0 or less).
@@ -181,6 +180,17 @@ std::optional<std::int64_t> Matcher::score(std::string_view text, std::string_vi
     const Class current = class_of(text_[j]);
     bonus_[j] = bonus_of(previous, current, config_);
     previous = current;
+  }
+
+  // One character: its best place, with no table.
+  if (m == 1) {
+    std::int64_t best = kNone;
+    for (std::size_t j = lo; j < hi; ++j) {
+      if (const auto penalty = mismatch(0, j)) {
+        best = std::max(best, config_.match + *penalty + bonus_[j] * config_.first_char_multiplier);
+      }
+    }
+    return best;
   }
 
   // Per pattern row, over the text: the best score with this pattern
