@@ -103,9 +103,10 @@ struct ListedModels {
   std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> models;
   std::vector<std::string> texts;  // what a search matches each by
   std::vector<bool> enabled;
-  std::optional<std::size_t> current;
+  std::optional<std::size_t> current;  // the owner's model, for the ids of the picker that read them
 
-  // Whether `children` are the very models read (a new list replaces every child).
+  // Whether `children` are the very models read: the application replaces
+  // its list whole, every child a new entity, and changes none in place.
   bool read_from(const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& children) const {
     return std::ranges::equal(models, children, {}, &zuda::entity::AnyEntity::entity_id,
                               &zuda::entity::AnyEntity::entity_id);
