@@ -340,6 +340,29 @@ TEST(TestServer, ObservesAClientThatLeavesDuringTheReply) {
   }
 }
 
+TEST(TestServer, BreaksTheConnectionOffInTheMiddleOfABody) {
+  TestServer server;
+  server.route("GET", "/drop", Reply::event_stream({"data: 1\n\n"}).break_off().chunk("data: never sent\n\n"));
+
+  RawClient raw(server.port());
+  ASSERT_TRUE(raw.connected());
+  raw.send(get_request("/drop"));
+  EXPECT_TRUE(raw.read_to_end()) << "the server closes the connection";
+  EXPECT_THAT(raw.received(), ::testing::EndsWith("data: 1\n\n\r\n")) << "the chunk before the break went out whole";
+  EXPECT_EQ(chunks_of(raw.received()), std::nullopt) << "no chunk ends the body";
+
+  httplib::Client client(server.host(), server.port());
+  std::string arrived;
+  const auto reply = client.Get("/drop", [&](const char* data, std::size_t length) {
+    arrived.append(data, length);
+    return true;
+  });
+  EXPECT_FALSE(reply) << "a transfer error, not a clean end";
+  EXPECT_EQ(reply.error(), httplib::Error::Read);
+  EXPECT_EQ(arrived, "data: 1\n\n");
+  EXPECT_EQ(server.disconnect_count(), 0u) << "the server left, not the client";
+}
+
 TEST(TestServer, RecordsTheChunksOfAChunkedUploadAsTheyArrive) {
   const std::string body(10'000, 'x');
   TestServer server;

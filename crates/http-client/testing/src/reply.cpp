@@ -116,6 +116,12 @@ Reply Reply::mark(Gate gate) && {
   return std::move(*this);
 }
 
+Reply Reply::break_off() && {
+  require_streamed();
+  add_step(BreakOff{});
+  return std::move(*this);
+}
+
 void Reply::require_streamed() const {
   if (!streamed_) xlog::fatal("body steps need a streamed reply: start it with Reply::stream or Reply::event_stream");
 }

@@ -19,7 +19,7 @@ using std::chrono::steady_clock;
 // How often a pause or hold looks at the client and the stop flag.
 constexpr milliseconds kWatchInterval{10};
 
-enum class Outcome { Done, ClientGone, Stopping };
+enum class Outcome { Done, ClientGone, Stopping, BrokenOff };
 
 // Waits until `over(slice)` reports the wait is over, looking after every
 // slice whether the server is stopping or the client has left.
@@ -103,10 +103,13 @@ void play_reply(const Reply& reply, Connection& connection, ServerState& state, 
                   return pause(action.duration, connection, state);
                 } else if constexpr (std::is_same_v<Action, Reply::Hold>) {
                   return hold(action.gate, connection, state);
-                } else {
+                } else if constexpr (std::is_same_v<Action, Reply::Mark>) {
                   Gate reached = action.gate;
                   reached.open();
                   return Outcome::Done;
+                } else {
+                  static_assert(std::is_same_v<Action, Reply::BreakOff>);
+                  return Outcome::BrokenOff;
                 }
               },
               step);

@@ -24,6 +24,9 @@
 //   server.route("POST", "/v1/chat", Reply::event_stream(events).mark(sent).chunk("data: last\n\n"));
 //   ... sent.wait_for(bound): every event before the mark has been written ...
 //
+//   server.route("POST", "/v1/chat", Reply::event_stream({"data: first\n\n"}).break_off());
+//   ... the client reads the first event, then the connection drops ...
+//
 // Pauses and holds end early when the client goes away (the server records a
 // disconnect) or the server stops; the reply is then abandoned and its
 // connection closed. A reply is a value: the server plays a copy of it for
@@ -73,7 +76,8 @@ class Reply {
   struct Mark {
     Gate gate;
   };
-  using Step = std::variant<Send, Pause, Hold, Mark>;
+  struct BreakOff {};
+  using Step = std::variant<Send, Pause, Hold, Mark, BreakOff>;
 
   // Whole bodies, sent with a Content-Length.
   static Reply text(int status, std::string body, std::string content_type = "text/plain; charset=utf-8");
@@ -107,6 +111,9 @@ class Reply {
   // Opens `gate` once the steps before it are done (their bytes written to
   // the socket): a test learns how far the reply has gone.
   Reply mark(Gate gate) &&;
+  // Closes the connection after the steps so far, without the chunk that
+  // ends the body: a connection dropped in the middle of a reply.
+  Reply break_off() &&;
 
   int status() const { return status_; }
   const std::string& content_type() const { return content_type_; }
