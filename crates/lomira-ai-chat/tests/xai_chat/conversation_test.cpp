@@ -315,11 +315,12 @@ TEST_F(Replying, EachFamilysEndingLeavesTheReplyAsTheThreadShowedIt) {
   }
 }
 
-// A server that falls silent after the first text, in every provider
-// family: once five minutes have passed on the runtime's clock without a
-// byte, the reply ends with the text that came, shown and stored, and the
-// toast says how long the provider said nothing.
-TEST_F(Replying, EachFamilysStallEndsTheReplyAfterFiveMinutesWithItsText) {
+// A server that falls silent after the first text, or drops the connection
+// there, in every provider family: the reply ends with the text that came,
+// shown and stored, and the toast says in the user's words why it ended. A
+// stall ends once five minutes have passed on the runtime's clock without a
+// byte.
+TEST_F(Replying, EachFamilysStallOrDroppedConnectionEndsTheReplyWithItsText) {
   // A provider on the server whose model list is fetched, not catalogued.
   const auto listed = [&](Member member, std::string_view model_id) {
     Provider provider(member, client);
@@ -349,29 +350,37 @@ TEST_F(Replying, EachFamilysStallEndsTheReplyAfterFiveMinutesWithItsText) {
       {"Ollama", listed(Member::Ollama, "llama3"), "/api/chat",
        "{\"message\":{\"role\":\"assistant\",\"content\":\"Hi\"},\"done\":false}\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.provider);
-    const auto threads = open({c.offered});
-    server.route("POST", c.path, Reply::event_stream({c.hi}).hold_open());
-    const std::size_t shown_before = toasts().size();
-    type("Are you there?");
-    send();
-    ASSERT_TRUE(serve_until_shown(threads[0], 2));
-    const std::int64_t reply_id = messages(threads[0])[1].id;
-    // The text has come and is stored; the server says nothing more. (The
-    // database is quiet too: no wait for a connection sees the clock jump.)
-    const auto stored_hi = [&] {
-      return f.serve_until_stored(
-          reads(fmt::format("SELECT coalesce(content, 'NULL') FROM messages WHERE id = {}", reply_id), {R"("Hi")"}));
-    };
-    ASSERT_TRUE(stored_hi());
-    f.clock->advance(std::chrono::minutes(5));
-    ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
-    EXPECT_EQ(stored_json(message(threads[0], reply_id)->content), R"("Hi")") << "shown";
-    EXPECT_TRUE(stored_hi()) << "stored";
-    ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return toasts(app).size() > shown_before; }));
-    EXPECT_EQ(toasts().back(), fmt::format("No data from {} for 5 minutes", c.provider));
-    EXPECT_TRUE(f.serve_until_stored(reads("SELECT count(*) FROM reply_marks", {"0"})));
+  enum class Ending { Stall, Drop };
+  for (const Ending ending : {Ending::Stall, Ending::Drop}) {
+    for (const Case& c : cases) {
+      const bool stalls = ending == Ending::Stall;
+      SCOPED_TRACE(fmt::format("{}: {}", c.provider, stalls ? "a stall" : "a dropped connection"));
+      const auto threads = open({c.offered});
+      Reply hi = Reply::event_stream({c.hi});
+      server.route("POST", c.path, stalls ? std::move(hi).hold_open() : std::move(hi).break_off());
+      const std::size_t shown_before = toasts().size();
+      type("Are you there?");
+      send();
+      ASSERT_TRUE(serve_until_shown(threads[0], 2));
+      const std::int64_t reply_id = messages(threads[0])[1].id;
+      const auto stored_hi = [&] {
+        return f.serve_until_stored(
+            reads(fmt::format("SELECT coalesce(content, 'NULL') FROM messages WHERE id = {}", reply_id), {R"("Hi")"}));
+      };
+      if (stalls) {
+        // The text has come and is stored; the server says nothing more. (The
+        // database is quiet too: no wait for a connection sees the clock jump.)
+        ASSERT_TRUE(stored_hi());
+        f.clock->advance(std::chrono::minutes(5));
+      }
+      ASSERT_TRUE(serve_until_completed(threads[0], reply_id));
+      EXPECT_EQ(stored_json(message(threads[0], reply_id)->content), R"("Hi")") << "shown";
+      EXPECT_TRUE(stored_hi()) << "stored";
+      ASSERT_TRUE(f.serve_until([&](zuda::App& app) { return toasts(app).size() > shown_before; }));
+      EXPECT_EQ(toasts().back(), stalls ? fmt::format("No data from {} for 5 minutes", c.provider)
+                                        : fmt::format("The connection to {} closed before the reply ended", c.provider));
+      EXPECT_TRUE(f.serve_until_stored(reads("SELECT count(*) FROM reply_marks", {"0"})));
+    }
   }
 }
 
