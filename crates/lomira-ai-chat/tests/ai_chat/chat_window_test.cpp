@@ -90,6 +90,35 @@ void open_sidebar(ChatWindowScene& w) {
   }));
 }
 
+// Once LM Studio's models are fetched from the local server, starts a
+// conversation with its "local-model" and sends "Hello" from the input.
+void send_hello_to_the_local_model(ChatWindowScene& w) {
+  ASSERT_TRUE(w.serve_until([&] {
+    return w.f.update([&](App& app) {
+      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
+        if (offered.read(app).model().id() == "local-model") return true;
+      }
+      return false;
+    });
+  })) << "LM Studio's models fetched from the local server";
+  w.f.update([&](App& app) {
+    w.state->read(app).transient_thread_entity.update(app, [](xmodels::TransientThread& thread, auto&) {
+      thread.provider_id = xstd::SharedString("lm-studio");
+      thread.model_id = xstd::SharedString("local-model");
+    });
+  });
+
+  w.click({"Start Conversation"});
+  ASSERT_TRUE(w.shown({"NewConversationSection"}));
+  w.in_window([&](zuda::window::Window& window, App& app) {
+    window.focus(w.state->read(app).conversation_input_text_area.read(app).focus_handle());
+    return 0;
+  });
+  w.settle();
+  ASSERT_TRUE(headless::testing::InputMethod(w.native()).replace_text_in_range(std::nullopt, "Hello"));
+  w.key("enter");
+}
+
 std::uint8_t tab(ChatWindowScene& w) {
   return w.f.update([&](App& app) { return w.state->read(app).content_tab.read(app).value; });
 }
@@ -293,30 +322,7 @@ TEST(ChatWindow, AMessageTypedOnTheNewConversationPageIsSentAndTheReplyShows) {
           {R"(data: {"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{"index":0,"delta":{"content":"Hi there"},"finish_reason":null}]})"
            "\n\n",
            "data: [DONE]\n\n"}));
-  ASSERT_TRUE(w.serve_until([&] {
-    return w.f.update([&](App& app) {
-      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
-        if (offered.read(app).model().id() == "local-model") return true;
-      }
-      return false;
-    });
-  })) << "LM Studio's models fetched from the local server";
-  w.f.update([&](App& app) {
-    w.state->read(app).transient_thread_entity.update(app, [](xmodels::TransientThread& thread, auto&) {
-      thread.provider_id = xstd::SharedString("lm-studio");
-      thread.model_id = xstd::SharedString("local-model");
-    });
-  });
-
-  w.click({"Start Conversation"});
-  ASSERT_TRUE(w.shown({"NewConversationSection"}));
-  w.in_window([&](zuda::window::Window& window, App& app) {
-    window.focus(w.state->read(app).conversation_input_text_area.read(app).focus_handle());
-    return 0;
-  });
-  w.settle();
-  ASSERT_TRUE(headless::testing::InputMethod(w.native()).replace_text_in_range(std::nullopt, "Hello"));
-  w.key("enter");
+  ASSERT_NO_FATAL_FAILURE(send_hello_to_the_local_model(w));
 
   ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
   ASSERT_TRUE(w.f.serve_until_stored(
@@ -702,28 +708,7 @@ TEST(ChatWindow, AStreamedPieceRendersItsMessageAndNotTheInput) {
       end.open();
     }
   } open_at_the_end{second_piece, end};
-  ASSERT_TRUE(w.serve_until([&] {
-    return w.f.update([&](App& app) {
-      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
-        if (offered.read(app).model().id() == "local-model") return true;
-      }
-      return false;
-    });
-  }));
-  w.f.update([&](App& app) {
-    w.state->read(app).transient_thread_entity.update(app, [](xmodels::TransientThread& thread, auto&) {
-      thread.provider_id = xstd::SharedString("lm-studio");
-      thread.model_id = xstd::SharedString("local-model");
-    });
-  });
-  w.click({"Start Conversation"});
-  w.in_window([&](zuda::window::Window& window, App& app) {
-    window.focus(w.state->read(app).conversation_input_text_area.read(app).focus_handle());
-    return 0;
-  });
-  w.settle();
-  ASSERT_TRUE(headless::testing::InputMethod(w.native()).replace_text_in_range(std::nullopt, "Hello"));
-  w.key("enter");
+  ASSERT_NO_FATAL_FAILURE(send_hello_to_the_local_model(w));
   const auto reply_is = [&](std::string_view text) {
     return w.f.update([&](App& app) {
       const auto reply = w.state->read(app).message_entity(1, 2, app);
