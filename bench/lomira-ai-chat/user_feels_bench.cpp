@@ -16,6 +16,18 @@
 // Each benchmark runs its scenario once (the time column is the scenario's
 // length, not a figure); the figures are its counters:
 //
+// - BM_FeltStart/conversations:<n>: the program exec'd five times, each
+//   right after the floor (bench/floor's EGL program in a window of the same
+//   900 × 576), each watched from before its window is first mapped
+//   (felt/programs.h's exec_to_first_content). first_content_ms: from the
+//   exec to the first frame that draws the page (the first DAMAGE report
+//   after which the window is not all of one colour, so neither the map's
+//   background nor a blank clear: felt/watched_window.h), median, and
+//   first_content_max_ms; map_ms, from the exec to the map request, median;
+//   floor_first_content_ms, the floor's, median; content_over_floor. With 0
+//   conversations each start has a fresh Home (the database is made,
+//   migrated and seeded while the program starts); with 1,000 one Home holds
+//   them for every start.
 // - BM_FeltKeyToScreen/<conversation>: 100 keys into the input of an open
 //   conversation, a letter and BackSpace by turns, each sent 60 ms after the
 //   one before showed. p50_ms, p99_ms, max_ms: the keys' latencies;
@@ -288,6 +300,62 @@ std::optional<QuietFigures> over_quiet_span(WatchedWindow& window, Clock::durati
                       .wakeups_per_s = static_cast<double>(wakeups_between(*before, *after)) / elapsed,
                       .threads = threads_of(window.pid())};
 }
+
+// ---- The start ------------------------------------------------------------------
+
+constexpr int kStarts = 5;
+constexpr const char* kWindowSize[] = {"900", "576"};
+
+// `count` conversations in the Home's database: one stored through the
+// program's own code (which makes and migrates the database), the others
+// added beside it.
+bool store_conversations(int count) {
+  if (!store_conversation({})) return false;
+  lomira_ai_chat::testing::execute_sql(
+      lomira_ai_chat::testing::app_database_file(),
+      fmt::format("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
+                  "INSERT INTO conversations (name, provider_id, is_pinned, is_temporary) "
+                  "SELECT 'Conversation ' || i, 'lm-studio', i % 10 = 0, 0 FROM n",
+                  count));
+  return true;
+}
+
+void BM_FeltStart(benchmark::State& state) {
+  const int conversations = static_cast<int>(state.range(0));
+  if (!set_up_run(state)) return;
+  for (auto _ : state) {
+    RecordingWindowManager wm;
+    std::optional<Home> stored;
+    if (conversations > 0) {
+      stored.emplace();
+      if (!store_conversations(conversations)) return fail(state, "the conversations could not be stored");
+    }
+    std::vector<double> floor_ms, map_ms, content_ms;
+    for (int start = 0; start < kStarts; ++start) {
+      std::optional<Home> fresh;
+      if (!stored) fresh.emplace();
+      {
+        auto floor = exec_to_first_content(wm, [] {
+          return lomira_ai_chat::testing::ProgramRun::start_other(
+              {LOMIRA_FLOOR_PROGRAM, "--window", kWindowSize[0], kWindowSize[1]}, {});
+        });
+        if (!floor) return fail(state, std::move(floor).error().context("starting the floor"));
+        floor_ms.push_back(ms(floor->to_content));
+      }
+      auto program = exec_to_first_content(wm, [] { return lomira_ai_chat::testing::ProgramRun::start({}); });
+      if (!program) return fail(state, std::move(program).error().context("starting the program"));
+      content_ms.push_back(ms(program->to_content));
+      map_ms.push_back(ms(program->to_map));
+      if (start == 0) program->started.window->save_shown(fmt::format("start-{}_conversations", conversations));
+    }
+    state.counters["first_content_ms"] = percentile(content_ms, 0.5);
+    state.counters["first_content_max_ms"] = percentile(content_ms, 1.0);
+    state.counters["map_ms"] = percentile(map_ms, 0.5);
+    state.counters["floor_first_content_ms"] = percentile(floor_ms, 0.5);
+    state.counters["content_over_floor"] = percentile(content_ms, 0.5) / percentile(floor_ms, 0.5);
+  }
+}
+BENCHMARK(BM_FeltStart)->ArgName("conversations")->Arg(0)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
 
 // ---- Keys -------------------------------------------------------------------
 

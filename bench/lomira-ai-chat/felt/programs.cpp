@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +132,60 @@ xstd::Result<void> ChatProgram::focus_input() {
 std::optional<Clock::time_point> ChatProgram::settle(std::vector<Frame>* frames, Clock::duration bound) {
   return window().settle(
       {.bound = bound, .blinking = focused_ ? std::optional<Area>(kInputBox) : std::nullopt, .frames = frames});
+}
+
+xstd::Result<FirstShown> exec_to_first_content(zuda_x11::testing::RecordingWindowManager& wm,
+                                               const std::function<ProgramRun()>& exec) {
+  // Shared with the manager's thread, which may still hold the hook when this
+  // returns.
+  struct Watching {
+    std::mutex lock;
+    std::unique_ptr<WatchedWindow> window;
+    Clock::time_point mapped;
+  };
+  const auto watching = std::make_shared<Watching>();
+  wm.before_mapping([watching](std::uint32_t id) {
+    for (const MainWindow& window : lomira_ai_chat::testing::titled_windows()) {
+      if (window.id != id || !window.pid) continue;
+      auto watched = std::make_unique<WatchedWindow>(id, window.x, window.y, window.width, window.height,
+                                                     static_cast<pid_t>(*window.pid));
+      const std::lock_guard guard(watching->lock);
+      if (!watching->window) {
+        watching->window = std::move(watched);
+        watching->mapped = Clock::now();
+      }
+    }
+  });
+  const struct Unhook {
+    zuda_x11::testing::RecordingWindowManager& wm;
+    ~Unhook() { wm.before_mapping({}); }
+  } unhook{wm};
+
+  const auto exec_at = Clock::now();
+  ProgramRun run = exec();
+  const auto failed = [&](std::string what) {
+    return std::unexpected(xstd::Error(std::move(what) + "; the program's output ends: " + output_of(run)));
+  };
+  const auto watched = [&] {
+    const std::lock_guard guard(watching->lock);
+    return watching->window != nullptr && watching->window->pid() == run.pid();
+  };
+  if (!wm.wait_for_map_requests([&](const std::vector<std::uint32_t>&) { return watched(); },
+                                std::chrono::duration_cast<std::chrono::milliseconds>(kWaitBound))) {
+    return failed("no window of the process was mapped in time");
+  }
+  std::unique_ptr<WatchedWindow> window;
+  Clock::time_point mapped;
+  {
+    const std::lock_guard guard(watching->lock);
+    window = std::move(watching->window);
+    mapped = watching->mapped;
+  }
+  const auto content = window->wait_for_first_content(exec_at + kWaitBound);
+  if (!content) return failed("the window showed no content in time");
+  return FirstShown{.started = {std::move(run), std::move(window)},
+                    .to_map = mapped - exec_at,
+                    .to_content = *content - exec_at};
 }
 
 xstd::Result<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm) {

@@ -14,6 +14,7 @@
 // behind.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,20 @@ class ChatProgram {
   Started started_;
   bool focused_ = false;
 };
+
+// A program exec'd with its window watched from before the window manager
+// first maps it (RecordingWindowManager::before_mapping), so that none of its
+// frames is missed: the times from just before the exec to the map request
+// and to the window's first content (watched_window.h). The watch is made
+// when the map is asked, so its setting up (a connection to the server)
+// delays every program's map alike.
+struct FirstShown {
+  Started started;
+  Clock::duration to_map{};
+  Clock::duration to_content{};
+};
+xstd::Result<FirstShown> exec_to_first_content(zuda_x11::testing::RecordingWindowManager& wm,
+                                               const std::function<lomira_ai_chat::testing::ProgramRun()>& exec);
 
 // zenity's entry dialog, drawn, its entry focused.
 xstd::Result<Started> start_gtk3_entry(const zuda_x11::testing::RecordingWindowManager& wm);

@@ -112,22 +112,43 @@ std::optional<Clock::time_point> WatchedWindow::settle(const Settling& settling)
   return std::nullopt;
 }
 
+namespace {
+
+bool one_colour(const zuda_gl::RgbaImage& image) {
+  const auto& pixels = image.pixels;
+  for (std::size_t at = 4; at < pixels.size(); at += 4) {
+    if (!std::equal(pixels.begin(), pixels.begin() + 4, pixels.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 xstd::Result<void> WatchedWindow::wait_until_drawn(Clock::duration bound) {
   const auto deadline = Clock::now() + bound;
   while (Clock::now() < deadline) {
     if (!settle({.bound = deadline - Clock::now()})) break;
     const auto image = read();
     if (!image) return std::unexpected(xstd::Error("the window went away"));
-    const auto& pixels = image->pixels;
-    for (std::size_t at = 4; at < pixels.size(); at += 4) {
-      if (!std::equal(pixels.begin(), pixels.begin() + 4, pixels.begin() + static_cast<std::ptrdiff_t>(at))) {
-        return {};
-      }
-    }
+    if (!one_colour(*image)) return {};
     // Not drawn yet: wait for its first frame.
     if (!watch_.next(deadline)) break;
   }
   return std::unexpected(xstd::Error("the window did not draw and settle in time"));
+}
+
+std::optional<Clock::time_point> WatchedWindow::wait_for_first_content(Clock::time_point deadline) {
+  std::optional<std::uint32_t> looked_until;
+  while (const auto report = watch_.next(deadline)) {
+    if (looked_until && static_cast<std::int32_t>(report->sequence - *looked_until) < 0) continue;
+    const auto shown = watch_.read();
+    if (!shown) return std::nullopt;
+    looked_until = shown->sequence;
+    if (!one_colour(shown->image)) return report->at;
+  }
+  return std::nullopt;
 }
 
 std::vector<Frame> WatchedWindow::frames_until(Clock::time_point until) {

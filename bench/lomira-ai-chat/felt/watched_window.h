@@ -24,6 +24,14 @@
 //   on its way when the key came does not count. The timing is as fine as one
 //   read of the area, well under a millisecond.
 //
+// - the first content: the first report after which the window's pixels are
+//   not all of one colour. The background the server paints at the map and
+//   a program's blank clear are one colour; a frame that draws the page is
+//   not. It is dated by the report that prompted the read showing it (reports
+//   already covered by a read that showed one colour are passed over), so a
+//   frame drawn during a read right after a blank one is dated a read early:
+//   a few milliseconds at most.
+//
 // Every wait has a bound and reports a failure (an error that says what did
 // not happen) when it passes; nothing sleeps in place of awaiting an event.
 
@@ -100,6 +108,10 @@ class WatchedWindow {
   // Settled, and the window has shown something: its pixels are not all of
   // one colour.
   xstd::Result<void> wait_until_drawn(Clock::duration bound = kWaitBound);
+
+  // The arrival of the window's first content (see above); none when
+  // `deadline` passes first or the window goes.
+  std::optional<Clock::time_point> wait_for_first_content(Clock::time_point deadline);
 
   // The frames that arrive until `until`, in order.
   std::vector<Frame> frames_until(Clock::time_point until);

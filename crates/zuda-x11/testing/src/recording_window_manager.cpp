@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "serving_thread.h"
 #include "xlog/fatal.h"
@@ -87,6 +88,17 @@ class RecordingWindowManager::Impl {
     return changed_.wait_for(lock, bound, [&] { return done(map_requests_); });
   }
 
+  void set_before_mapping(std::function<void(std::uint32_t)> watch) {
+    std::lock_guard lock(mutex_);
+    before_mapping_ = std::move(watch);
+  }
+
+  // A copy, called outside the lock.
+  std::function<void(std::uint32_t)> before_mapping() const {
+    std::lock_guard lock(mutex_);
+    return before_mapping_;
+  }
+
   std::string atom_name(xcb_atom_t atom) const {
     Freed<xcb_get_atom_name_reply_t> reply{
         xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr)};
@@ -152,6 +164,7 @@ class RecordingWindowManager::Impl {
     switch (event.response_type & 0x7f) {
       case XCB_MAP_REQUEST: {
         const auto& request = reinterpret_cast<const xcb_map_request_event_t&>(event);
+        if (const auto watch = before_mapping()) watch(request.window);
         xcb_map_window(connection_, request.window);
         if (std::ranges::find(stacking_, request.window) == stacking_.end()) stacking_.push_back(request.window);
         set_windows(root_, "_NET_CLIENT_LIST_STACKING", stacking_);
@@ -311,6 +324,7 @@ class RecordingWindowManager::Impl {
   mutable std::condition_variable changed_;
   Messages messages_;
   std::vector<std::uint32_t> map_requests_;
+  std::function<void(std::uint32_t)> before_mapping_;
 };
 
 RecordingWindowManager::RecordingWindowManager() : impl_(std::make_unique<Impl>()) {}
@@ -328,6 +342,10 @@ std::vector<std::uint32_t> RecordingWindowManager::map_requests() const { return
 bool RecordingWindowManager::wait_for_map_requests(
     const std::function<bool(const std::vector<std::uint32_t>&)>& done, std::chrono::milliseconds bound) const {
   return impl_->wait_for_map_requests(done, bound);
+}
+
+void RecordingWindowManager::before_mapping(std::function<void(std::uint32_t window)> watch) {
+  impl_->set_before_mapping(std::move(watch));
 }
 
 std::string RecordingWindowManager::atom_name(std::uint32_t atom) const { return impl_->atom_name(atom); }

@@ -56,6 +56,11 @@ class RecordingWindowManager {
   bool wait_for_map_requests(const std::function<bool(const std::vector<std::uint32_t>&)>& done,
                              std::chrono::milliseconds bound) const;
 
+  // Runs `watch` on the manager's thread with each window asked to map, just
+  // before mapping it, so that what it sets up on the window (a DamageWatch)
+  // sees the window's every frame, its first included. None stops.
+  void before_mapping(std::function<void(std::uint32_t window)> watch);
+
   // The name of an atom, for reading message data.
   std::string atom_name(std::uint32_t atom) const;
 
