@@ -24,7 +24,8 @@
 //   after which the window is not all of one colour, so neither the map's
 //   background nor a blank clear: felt/watched_window.h), median, and
 //   first_content_max_ms; map_ms, from the exec to the map request, median;
-//   floor_first_content_ms, the floor's, median; content_over_floor. With 0
+//   floor_first_content_ms and floor_map_ms, the floor's, median;
+//   content_over_floor. With 0
 //   conversations each start has a fresh Home (the database is made,
 //   migrated and seeded while the program starts); with 1,000 one Home holds
 //   them for every start.
@@ -330,7 +331,7 @@ void BM_FeltStart(benchmark::State& state) {
       stored.emplace();
       if (!store_conversations(conversations)) return fail(state, "the conversations could not be stored");
     }
-    std::vector<double> floor_ms, map_ms, content_ms;
+    std::vector<double> floor_ms, floor_map_ms, map_ms, content_ms;
     for (int start = 0; start < kStarts; ++start) {
       std::optional<Home> fresh;
       if (!stored) fresh.emplace();
@@ -341,6 +342,7 @@ void BM_FeltStart(benchmark::State& state) {
         });
         if (!floor) return fail(state, std::move(floor).error().context("starting the floor"));
         floor_ms.push_back(ms(floor->to_content));
+        floor_map_ms.push_back(ms(floor->to_map));
       }
       auto program = exec_to_first_content(wm, [] { return lomira_ai_chat::testing::ProgramRun::start({}); });
       if (!program) return fail(state, std::move(program).error().context("starting the program"));
@@ -352,6 +354,7 @@ void BM_FeltStart(benchmark::State& state) {
     state.counters["first_content_max_ms"] = percentile(content_ms, 1.0);
     state.counters["map_ms"] = percentile(map_ms, 0.5);
     state.counters["floor_first_content_ms"] = percentile(floor_ms, 0.5);
+    state.counters["floor_map_ms"] = percentile(floor_map_ms, 0.5);
     state.counters["content_over_floor"] = percentile(content_ms, 0.5) / percentile(floor_ms, 0.5);
   }
 }

@@ -193,7 +193,7 @@ TEST(StartUp, DISABLED_MakesTheDatabase) {
   app.wait(chat_db::close_main_db());
 }
 
-// What the window showed, and when.
+// What the test saw of the start.
 struct StartSeen {
   bool welcome_while_held = false;
   bool conversations_shown = false;
