@@ -13,8 +13,9 @@
  * With "--window WIDTH HEIGHT" it is the floor of a start timed from outside
  * (bench/lomira-ai-chat's BM_FeltStart, through the X server's DAMAGE
  * reports): the same context and triangle in a titled X11 window of that
- * size, black until drawn, the triangle over its left half, mapped once the context and shader are ready,
- * drawn and presented when first exposed; then it waits until it is ended. */
+ * size, black until drawn, the triangle over its left half; the window is
+ * mapped once the context and shader are ready, drawn and presented when
+ * first exposed, and then waits until it is ended. */
 
 #define _GNU_SOURCE
 #include <EGL/egl.h>

@@ -103,7 +103,7 @@ class ChatProgram {
 // first maps it (RecordingWindowManager::before_mapping), so that none of its
 // frames is missed: the times from just before the exec to the map request
 // and to the window's first content (watched_window.h). The watch is made
-// when the map is asked, so its setting up (a connection to the server)
+// when the map is asked, so its setting up (two connections to the server)
 // delays every program's map alike.
 struct FirstShown {
   Started started;
