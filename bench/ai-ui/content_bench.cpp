@@ -36,8 +36,8 @@ void BM_RecomputeOnKeystroke(benchmark::State& state) {
                                                    radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme()));
                                              });
   scenario.update([&](Window& window, App& app) {
-    ai_ui::provider_model_select::ProviderModels listed(app);
-    listed.replace(ai_ui_bench::picker_models(500), app);
+    const ai_ui::provider_model_select::ProviderModels listed = ai_ui::provider_model_select::provider_models_entity(app);
+    ai_ui::provider_model_select::replace_provider_models(listed, ai_ui_bench::picker_models(500), app);
     auto field = headless::text_field::text_field_entity(window, app);
     field.update(app, [](headless::text_field::TextField& search, auto&) { search.state_ref_mut()->text = "sonnet"; });
     auto content = lomira_ui::components::select_content_entity<lomira_ui::components::SelectItem>(app);

@@ -71,8 +71,8 @@ struct OpenPicker {
               app.set_global(quillet_ui::xtheme::Theme());
               app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix,
                                                       radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme()));
-              models.emplace(app);
-              models->replace(ai_ui_bench::picker_models(count), app);
+              models.emplace(ai_ui::provider_model_select::provider_models_entity(app));
+              ai_ui::provider_model_select::replace_provider_models(*models, ai_ui_bench::picker_models(count), app);
             }) {
     scenario.pointer().redraw();
     const auto trigger = scenario.pointer().element_bounds({"ProviderModelSelectTrigger"});

@@ -7,17 +7,22 @@
 // BM_ProviderNotification5000OpenRouter follows one notification through the
 // application on a real main loop with the runtime: "main_ms" is what the
 // notification's flush holds the main thread (where a frame would wait),
-// "shown_ms" the time until the new list is in place (the list's Clear).
+// "main_cpu_ms" the main thread's processor time in it (the wall time also
+// counts the main thread waiting for a core while the workers compute),
+// "arrival_main_ms" the main thread's processor time from then until the new
+// list is in place (the computed list taken in; the main thread otherwise
+// sleeps while a worker computes), "shown_ms" the time until the new list is
+// in place.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "ai/provider/provider.h"
@@ -33,6 +38,7 @@
 #include "xdirs/testing/temp_dir.h"
 #include "xfile/whole_file.h"
 #include "xruntime/testing/loop_app.h"
+#include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/entity/context.h"
 
@@ -79,6 +85,12 @@ void BM_ComputeProviderModels5000OpenRouter(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeProviderModels5000OpenRouter)->Unit(benchmark::kMicrosecond);
 
+double thread_cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> samples, double fraction) {
   std::ranges::sort(samples);
   const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
@@ -87,7 +99,6 @@ double percentile(std::vector<double> samples, double fraction) {
 
 void BM_ProviderNotification5000OpenRouter(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  using ProviderModel = ai::provider::ProviderModel;
   const xdirs::testing::TempDir home;  // no configuration read or written but this one
   ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
   xruntime::testing::LoopApp f;
@@ -100,13 +111,11 @@ void BM_ProviderNotification5000OpenRouter(benchmark::State& state) {
     return lomira_ai_chat::chat_app::app_state_entity(nullptr, app);
   });
   f.update([&](zuda::App& app) {
-    app.subscribe<zuda::model::VecEntityEvent<ProviderModel>>(
-           app_state.read(app).provider_model_vec_entity.entity(),
-           [&](const auto&, const zuda::model::VecEntityEvent<ProviderModel>& event, zuda::App&) {
-             if (!std::holds_alternative<zuda::model::VecEntityEvent<ProviderModel>::Clear>(event.change)) return;
-             shown_at = Clock::now();
-             f.loop.stop();
-           })
+    app.on_notify_entity(app_state.read(app).provider_model_vec_entity, [&](zuda::AppManager&) {
+         shown_at = Clock::now();
+         f.loop.stop();
+         return true;
+       })
         .detach();
     const auto models = providers_with_open_router_models(5000)[3].models();
     app_state.read(app).open_router_provider_entity.update(app, [&](Provider& provider, auto&) {
@@ -115,6 +124,8 @@ void BM_ProviderNotification5000OpenRouter(benchmark::State& state) {
   });
 
   std::vector<double> main_ms;
+  std::vector<double> arrival_main_ms;
+  std::vector<double> main_cpu_ms;
   std::vector<double> shown_ms;
   std::size_t n = 0;
   for (auto _ : state) {
@@ -122,6 +133,7 @@ void BM_ProviderNotification5000OpenRouter(benchmark::State& state) {
     const xstd::SharedString key(std::string(n++ % 2 == 0 ? "key-a" : "key-b"));
     shown_at.reset();
     const auto start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
     f.update([&](zuda::App& app) {
       app_state.read(app).open_router_provider_entity.update(app, [&](Provider& provider, auto& cx) {
         provider.set_api_key_(key);
@@ -129,13 +141,20 @@ void BM_ProviderNotification5000OpenRouter(benchmark::State& state) {
       });
     });
     const auto flushed = Clock::now();
+    const double cpu_before_arrival = thread_cpu_ms();
+    main_cpu_ms.push_back(cpu_before_arrival - cpu_start);
     if (!shown_at) f.loop.run();
+    arrival_main_ms.push_back(thread_cpu_ms() - cpu_before_arrival);
     main_ms.push_back(std::chrono::duration<double, std::milli>(flushed - start).count());
     shown_ms.push_back(std::chrono::duration<double, std::milli>(*shown_at - start).count());
     state.SetIterationTime(std::chrono::duration<double>(flushed - start).count());
   }
   state.counters["main_p50_ms"] = percentile(main_ms, 0.50);
   state.counters["main_p99_ms"] = percentile(main_ms, 0.99);
+  state.counters["main_cpu_p50_ms"] = percentile(main_cpu_ms, 0.50);
+  state.counters["main_cpu_p99_ms"] = percentile(main_cpu_ms, 0.99);
+  state.counters["arrival_main_p50_ms"] = percentile(arrival_main_ms, 0.50);
+  state.counters["arrival_main_p99_ms"] = percentile(arrival_main_ms, 0.99);
   state.counters["shown_p50_ms"] = percentile(shown_ms, 0.50);
   state.counters["shown_p99_ms"] = percentile(shown_ms, 0.99);
 }

@@ -82,8 +82,8 @@ struct Picker {
                    app.set_global(quillet_ui::xtheme::Theme());
                    app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix,
                                                            radix_themes::xtheme::Theme(), quillet_ui::xtheme::Theme()));
-                   models.emplace(app);
-                   models->replace(std::move(listed), app);
+                   models.emplace(provider_models_entity(app));
+                   replace_provider_models(*models, std::move(listed), app);
                  }) {}
 
   zuda::components::Div window_box() {
@@ -247,6 +247,40 @@ TEST(ProviderModelSelectContent, AKeystrokeBuildsOnlyTheRowsInView) {
   EXPECT_GT(drawn, 0u);
   EXPECT_GE(made, drawn);
   EXPECT_LT(made, 50u) << "the rows in view and one measured, not " << kListed;
+}
+
+// The application replaces its list while the picker is open: the rows
+// shown keep the models they were made from, and the next keystroke searches
+// the new list.
+TEST(ProviderModelSelectContent, AListReplacedWhileOpenKeepsItsRowsUntilTheNextKeystroke) {
+  Picker picker(std::nullopt, std::nullopt);
+  picker.open();
+  picker.search("claude");
+  const auto rows = [&](App& app) { return picker.list->read(app).state()->borrow()->rows; };
+  picker.scenario.update([&](Window&, App& app) {
+    // As many models as before: only the list's identity tells them apart.
+    replace_provider_models(*picker.models,
+                            {listed_model(Member::OpenAI, "GPT-4o"), listed_model(Member::Anthropic, "Claude Opus"),
+                             listed_model(Member::XAI, "Grok 3"), listed_model(Member::OpenAI, "o3")},
+                            app);
+  });
+  picker.scenario.update([&](Window&, App& app) {
+    const auto kept = rows(app);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->count(), 2u) << "Sonnet and Haiku, as searched";
+    EXPECT_FALSE(kept->is_enabled(0)) << "Sonnet, without its provider's key";
+    EXPECT_TRUE(kept->make(0, app).state().disabled) << "a row made now is still Sonnet's";
+    EXPECT_TRUE(kept->is_enabled(1));
+  });
+  picker.scenario.pointer().redraw();
+
+  picker.search("claud");
+  picker.scenario.update([&](Window&, App& app) {
+    const auto searched = rows(app);
+    ASSERT_TRUE(searched);
+    ASSERT_EQ(searched->count(), 1u) << "Claude Opus, from the new list";
+    EXPECT_TRUE(searched->is_enabled(0));
+  });
 }
 
 TEST(ProviderModelSelectContent, TheEmptyStateIsAFadedBoxAtLeastTwelveRemWide) {

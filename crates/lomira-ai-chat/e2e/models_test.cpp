@@ -24,8 +24,7 @@ using ::testing::IsSupersetOf;
 // "<provider> <model>" for each model on offer.
 std::vector<std::string> offered_models(const AppInProcess& program, const zuda::App& app) {
   std::vector<std::string> lines;
-  for (const auto& model : program.app_state().read(app).provider_model_vec_entity.entities(app)) {
-    const ai::provider::ProviderModel& offered = model.read(app);
+  for (const ai::provider::ProviderModel& offered : *program.app_state().read(app).provider_model_vec_entity.read(app)) {
     lines.push_back(std::string(offered.provider().name()) + " " + std::string(offered.model().id()));
   }
   return lines;

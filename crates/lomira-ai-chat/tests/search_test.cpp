@@ -92,10 +92,12 @@ TEST(ProviderModelLookup, ExactIdsAndTheFirstOfTwins) {
       return ai::api::Model(ai::api::ImageModel{.id = xstd::SharedString(id), .name = xstd::SharedString(name)});
     };
     const auto state = chat_app::app_state_entity(nullptr, app);
-    auto models = state.read(app).provider_model_vec_entity;
-    models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "first")), app);
-    models.add_entity_object(ProviderModel(Provider(Member::Anthropic, nullptr), model("m1", "other")), app);
-    models.add_entity_object(ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "twin")), app);
+    ai_ui::provider_model_select::replace_provider_models(
+        state.read(app).provider_model_vec_entity,
+        {ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "first")),
+         ProviderModel(Provider(Member::Anthropic, nullptr), model("m1", "other")),
+         ProviderModel(Provider(Member::OpenAI, nullptr), model("m1", "twin"))},
+        app);
     const xstd::SharedString openai(Provider(Member::OpenAI, nullptr).id());
 
     const auto* found = xai_chat::provider_model_from_app_state_entity(openai, xstd::SharedString("m1"), state, app);

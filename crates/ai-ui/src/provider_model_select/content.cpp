@@ -1,6 +1,5 @@
 #include "ai_ui/provider_model_select/content.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -73,7 +72,7 @@ struct RowLabel {
 };
 
 // The rows a search keeps, best first, each made only when the list draws
-// or chooses it. The models' handles hold them as they were read, whatever
+// or chooses it. The list read holds the models as they were, whatever
 // becomes of the application's list meanwhile.
 class ModelRows final : public headless::select::SelectRows<SelectItem> {
  public:
@@ -100,32 +99,24 @@ AnyElement render_empty_state(const headless::select::SelectContentState<SelectI
 }  // namespace
 
 struct ListedModels {
-  std::vector<zuda::entity::Entity<ai::provider::ProviderModel>> models;
+  ProviderModelList models;
   std::vector<std::string> texts;  // what a search matches each by
   std::vector<bool> enabled;
   std::optional<std::size_t> current;  // the owner's model, for the ids of the picker that read them
 
-  // Whether `children` are the very models read: the application replaces
-  // its list whole, every child a new entity, and changes none in place.
-  bool read_from(const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& children) const {
-    return std::ranges::equal(models, children, {}, &zuda::entity::AnyEntity::entity_id,
-                              &zuda::entity::AnyEntity::entity_id);
-  }
-
-  static ListedModels read(const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& children,
-                           const std::optional<xstd::SharedString>& provider_id,
-                           const std::optional<xstd::SharedString>& model_id, const App& app) {
-    ListedModels listed{.models = children, .texts = {}, .enabled = {}, .current = std::nullopt};
-    listed.texts.reserve(children.size());
-    listed.enabled.reserve(children.size());
-    for (const zuda::entity::Entity<ai::provider::ProviderModel>& child : children) {
-      const ai::provider::ProviderModel& model = child.read(app);
+  static ListedModels read(ProviderModelList models, const std::optional<xstd::SharedString>& provider_id,
+                           const std::optional<xstd::SharedString>& model_id) {
+    ListedModels listed{.models = std::move(models), .texts = {}, .enabled = {}, .current = std::nullopt};
+    const std::vector<ai::provider::ProviderModel>& all = *listed.models;
+    listed.texts.reserve(all.size());
+    listed.enabled.reserve(all.size());
+    for (const ai::provider::ProviderModel& model : all) {
       listed.texts.push_back(provider_model_search_text(model));
       listed.enabled.push_back(model.model().is_enabled());
     }
     listed.current = provider_model_position(
-        children.size(), [&](std::size_t ix) -> const ai::provider::ProviderModel& { return children[ix].read(app); },
-        provider_id, model_id);
+        all.size(), [&](std::size_t ix) -> const ai::provider::ProviderModel& { return all[ix]; }, provider_id,
+        model_id);
     return listed;
   }
 };
@@ -134,8 +125,8 @@ namespace {
 
 bool ModelRows::is_enabled(std::size_t ix) const { return listed_->enabled[order_[ix]]; }
 
-SelectItem ModelRows::make(std::size_t ix, const App& app) const {
-  return provider_model_select_item(listed_->models[order_[ix]].read(app), on_select_);
+SelectItem ModelRows::make(std::size_t ix, const App&) const {
+  return provider_model_select_item((*listed_->models)[order_[ix]], on_select_);
 }
 
 }  // namespace
@@ -172,10 +163,9 @@ void compute_provider_model_select_content(const std::optional<xstd::SharedStrin
                                            App& app, const OnSelect& on_select) {
   content.update(app, [&](Content& list, auto&) {
     const xstd::SharedString search_text = search_field.read(app).state_ref()->text;
-    const std::vector<zuda::entity::Entity<ai::provider::ProviderModel>>& children =
-        provider_models.entity().read(app).entities;
-    if (!listed || !listed->read_from(children)) {
-      listed = std::make_shared<const ListedModels>(ListedModels::read(children, provider_id, model_id, app));
+    const ProviderModelList& models = provider_models.read(app);
+    if (!listed || listed->models != models) {
+      listed = std::make_shared<const ListedModels>(ListedModels::read(models, provider_id, model_id));
     }
     const std::vector<SearchHit> hits = search_provider_models(listed->texts, search_text.view());
     std::vector<std::size_t> order;

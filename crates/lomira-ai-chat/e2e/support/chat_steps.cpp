@@ -66,8 +66,8 @@ bool input_at_rest(const AppInProcess& program, const zuda::App& app) {
 ::testing::AssertionResult model_on_offer(AppInProcess& program, std::string_view model_id) {
   return program.serve_until("the model on offer", [&](zuda::AppManager& manager) {
     const zuda::App& app = manager.app();
-    for (const auto& model : program.app_state().read(app).provider_model_vec_entity.entities(app)) {
-      if (model.read(app).model().id() == model_id) return true;
+    for (const auto& model : *program.app_state().read(app).provider_model_vec_entity.read(app)) {
+      if (model.model().id() == model_id) return true;
     }
     return false;
   });

@@ -185,7 +185,7 @@ AppState new_app_state(std::shared_ptr<http_client::HttpClient> http_client, Con
 
   auto config_entity = app.new_entity<AppConfigState>([&](Context<AppConfigState>&) { return std::move(config); });
   AppState state{
-      .provider_model_vec_entity = zuda::model::VecEntity<ai::provider::ProviderModel>(app),
+      .provider_model_vec_entity = ai_ui::provider_model_select::provider_models_entity(app),
       .app_config_state_entity = config_entity,
       .theme_state_entity = std::move(theme_state),
       .syntax_theme_state_entity = std::move(syntax_theme_state),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ai_ui/provider_model_select/provider_models.h"
 #include "lomira_ai_chat/chat_app/compute_provider_models.h"
 #include "xruntime/spawn_runtime.h"
 #include "zuda/app/app.h"
@@ -37,6 +38,14 @@ Future<std::vector<ProviderModel>> compute(std::vector<Provider> providers) {
   co_return compute_provider_models(providers);
 }
 
+// After 3, on a runtime worker: the list a new one replaced is freed there,
+// where its thousands of models cost the main thread nothing (unless a
+// reader still holds it, as an open picker does).
+Future<void> release(ai_ui::provider_model_select::ProviderModelList replaced) {
+  replaced.reset();
+  co_return;
+}
+
 // 3. Back on the main thread.
 Future<void> show(Task<xstd::Result<std::vector<ProviderModel>>> computing,
                   std::shared_ptr<ProviderModelsRefresh::Shared> shared, std::uint64_t ticket, zuda::WeakApp app) {
@@ -46,8 +55,9 @@ Future<void> show(Task<xstd::Result<std::vector<ProviderModel>>> computing,
     const auto app_state = shared->app_state.upgrade();
     if (!app_state || !shared->tickets.take(ticket)) return;
     zuda::App& a = manager.app();
-    auto list = app_state->read(a).provider_model_vec_entity;
-    list.replace(std::move(*models), a);
+    ai_ui::provider_model_select::ProviderModelList replaced = ai_ui::provider_model_select::replace_provider_models(
+        app_state->read(a).provider_model_vec_entity, std::move(*models), a);
+    xruntime::spawn_runtime(a, release(std::move(replaced))).detach();
   });
 }
 

@@ -95,8 +95,8 @@ void open_sidebar(ChatWindowScene& w) {
 void send_hello_to_the_local_model(ChatWindowScene& w) {
   ASSERT_TRUE(w.serve_until([&] {
     return w.f.update([&](App& app) {
-      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
-        if (offered.read(app).model().id() == "local-model") return true;
+      for (const auto& offered : *w.app_state->read(app).provider_model_vec_entity.read(app)) {
+        if (offered.model().id() == "local-model") return true;
       }
       return false;
     });
@@ -809,8 +809,8 @@ TEST(ChatWindow, QuickReasoningClicksLeaveTheStoredThreadWithTheLastEffort) {
   ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
   ASSERT_TRUE(w.serve_until([&] {
     return w.f.update([&](App& app) {
-      for (const auto& offered : w.app_state->read(app).provider_model_vec_entity.entities(app)) {
-        if (offered.read(app).model().id() == "openai/gpt-oss-20b") return true;
+      for (const auto& offered : *w.app_state->read(app).provider_model_vec_entity.read(app)) {
+        if (offered.model().id() == "openai/gpt-oss-20b") return true;
       }
       return false;
     });

@@ -70,8 +70,10 @@ void offer(InputPage& page, const char* model_id, bool reasoning) {
                                                   .name = xstd::SharedString(std::string(model_id)),
                                                   .is_reasoning_supported = reasoning,
                                                   .is_enabled = true};
-    auto models = page.app_state().read(app).provider_model_vec_entity;
-    models.add_entity_object(ai::provider::ProviderModel(provider, model), app);
+    const auto& list = page.app_state().read(app).provider_model_vec_entity;
+    std::vector<ai::provider::ProviderModel> models = *list.read(app);
+    models.emplace_back(provider, model);
+    ai_ui::provider_model_select::replace_provider_models(list, std::move(models), app);
   });
 }
 

@@ -57,8 +57,10 @@ ai::provider::ProviderModel reasoning_model() { return local_model("thinker", tr
 // Offers `models` in the application state.
 void offer(ThreadDrawer& t, const std::vector<ai::provider::ProviderModel>& models) {
   t.f.update([&](App& app) {
-    auto list = t.app_state->read(app).provider_model_vec_entity;
-    for (const auto& model : models) list.add_entity_object(model, app);
+    const auto& list = t.app_state->read(app).provider_model_vec_entity;
+    std::vector<ai::provider::ProviderModel> offered = *list.read(app);
+    offered.insert(offered.end(), models.begin(), models.end());
+    ai_ui::provider_model_select::replace_provider_models(list, std::move(offered), app);
   });
 }
 

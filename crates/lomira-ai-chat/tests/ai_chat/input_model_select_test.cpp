@@ -71,8 +71,9 @@ class ModelSelectWindow {
             }) {
     scenario_.update([&](Window& window, App& app) {
       app_state_ = chat_app::app_state_entity(nullptr, app);
-      zuda::model::VecEntity<ProviderModel> offered = app_state_->read(app).provider_model_vec_entity;
-      offered.replace({offered_model(Member::OpenAI, "gpt-4o"), offered_model(Member::Anthropic, kLongModel)}, app);
+      ai_ui::provider_model_select::replace_provider_models(
+          app_state_->read(app).provider_model_vec_entity,
+          {offered_model(Member::OpenAI, "gpt-4o"), offered_model(Member::Anthropic, kLongModel)}, app);
       state_ = xai_chat::new_window_state(app_state_->read(app).app_config_state_entity, window, app);
       zuda::Entity<xmodels::Conversation> conversation = state_->read(app).conversation_entity;
       conversation.update(app, [](xmodels::Conversation& open, auto&) { open.id = 1; });

@@ -51,7 +51,7 @@ struct Started : ::testing::Test {
     return fs::exists(f.home.config_file()) ? *xfile::read_whole_file(f.home.config_file()) : "(none)";
   }
 
-  std::size_t offered(App& app) const { return state->read(app).provider_model_vec_entity.entities(app).size(); }
+  std::size_t offered(App& app) const { return state->read(app).provider_model_vec_entity.read(app)->size(); }
 
   testing::ChatApp f;
   std::optional<zuda::Entity<AppState>> state;
@@ -66,7 +66,7 @@ TEST_F(Started, AnEmptyConfigurationStartsWithTheDefaults) {
     EXPECT_EQ(themes.syntax_theme_from_theme_mode(ThemeMode::Dark).name, "Github Dark");
     EXPECT_EQ(themes.syntax_themes().size(), syntax::syntax_themes().size());
     EXPECT_EQ(s.theme_state_entity.read(app).app_theme_mode(), AppThemeMode::System);
-    EXPECT_EQ(s.provider_model_vec_entity.entities(app).size(), 0u);
+    EXPECT_EQ(s.provider_model_vec_entity.read(app)->size(), 0u);
     EXPECT_EQ(s.prompt_vec_entity.entities(app).size(), 0u);
     const auto providers = s.provider_vec_entity.entities(app);
     ASSERT_EQ(providers.size(), 11u);
@@ -125,7 +125,7 @@ TEST_F(Started, ANotifiedLmStudioSavesItsBaseAndRebuildsTheModels) {
   });
   ASSERT_TRUE(f.serve_until([&](App& app) { return offered(app) > 0; })) << "rebuilt after the notification";
   f.update([&](App& app) {
-    EXPECT_EQ(state->read(app).provider_model_vec_entity.entities(app).back().read(app).model().id(), "ollama");
+    EXPECT_EQ(state->read(app).provider_model_vec_entity.read(app)->back().model().id(), "ollama");
   });
   EXPECT_THAT(written(), HasSubstr(R"("ollama_api_base":null,"lm_studio_api_base":"http://127.0.0.1:9"})"));
 }
@@ -145,9 +145,10 @@ TEST_F(Started, TheModelListComesFromTheRuntimeAndOnlyAfterAChange) {
     });
   };
   const auto open_ai_enabled = [&](App& app) {
-    const auto entry = state->read(app).provider_model_vec_entity.entity_object(
-        app, [](const ai::provider::ProviderModel& m) { return m.provider().member() == ai::provider::Member::OpenAI; });
-    return entry != nullptr && entry->model().is_enabled();
+    const auto& offered = *state->read(app).provider_model_vec_entity.read(app);
+    const auto entry = std::ranges::find_if(
+        offered, [](const ai::provider::ProviderModel& m) { return m.provider().member() == ai::provider::Member::OpenAI; });
+    return entry != offered.end() && entry->model().is_enabled();
   };
   const auto computations = [&] { return std::ranges::count(capture.messages(), "compute_provider_models"); };
 

@@ -62,8 +62,7 @@ TEST(ScheduleUpdateModels, AFailedFetchIsRetriedUntilTheServerAnswers) {
   server.route("GET", "/api/v0/models", Reply::json(200, std::string(kLmStudioModels)));
 
   ASSERT_TRUE(f.serve_until([&](App& app) {
-    for (const auto& entry : state.read(app).provider_model_vec_entity.entities(app)) {
-      const auto& offered = entry.read(app);
+    for (const auto& offered : *state.read(app).provider_model_vec_entity.read(app)) {
       if (offered.provider().member() == ai::provider::Member::LMStudio && offered.model().id() == "qwen") {
         return offered.model().is_enabled();
       }

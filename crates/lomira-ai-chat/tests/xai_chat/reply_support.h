@@ -162,9 +162,10 @@ class Replies : public ::testing::Test {
   // Offers the models in the application state, in this order.
   void offer(const std::vector<Offered>& offered) {
     f.update([&](zuda::App& app) {
-      auto list = app_state.read(app).provider_model_vec_entity;
-      list.clear(app);
-      for (const auto& entry : offered) list.add_entity_object(ai::provider::ProviderModel(entry.provider, entry.model), app);
+      std::vector<ai::provider::ProviderModel> models;
+      for (const auto& entry : offered) models.emplace_back(entry.provider, entry.model);
+      ai_ui::provider_model_select::replace_provider_models(app_state.read(app).provider_model_vec_entity,
+                                                            std::move(models), app);
     });
   }
 

@@ -15,8 +15,8 @@
 // the rows again from the model list as it is then, nothing of the old rows
 // kept; the highlight starts on the owner's current model while the search
 // keeps it. The models are read once and again only when the application
-// replaces its list (ListedModels); the list holds the kept models, not
-// their rows: a row is made only when the list draws or chooses it
+// replaces its list (ListedModels); the rows are positions into the list
+// read, not built items: a row is made only when the list draws or chooses it
 // (SelectRows), so a keystroke over thousands of models costs their search
 // and the rows in view. A row shows the provider's icon, the model's name, its modality
 // badges and its reasoning badge; a disabled model (a provider without a key)
@@ -29,23 +29,23 @@
 #include <optional>
 
 #include "ai/provider/provider.h"
+#include "ai_ui/provider_model_select/provider_models.h"
 #include "headless/text_field/text_field.h"
 #include "lomira_ui/components/select.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/entity/entity.h"
-#include "zuda/model/vec_entity.h"
 
 namespace ai_ui::provider_model_select {
 
 using Content = lomira_ui::components::SelectContent<lomira_ui::components::SelectItem>;
-using ProviderModels = zuda::model::VecEntity<ai::provider::ProviderModel>;
 // `on_select(provider_id, model_id, window, app)`: the owner records the choice.
 using OnSelect = std::function<void(xstd::SharedString, xstd::SharedString, zuda::window::Window&, zuda::app::App&)>;
-// What a list's computation read of the model list (each model's handle,
-// search text and whether it can be chosen, and where the owner's current
-// model stands), handed from one computation to the next and read again
-// only when the list holds other models. Null before the first.
+// What a list's computation read of the model list (the list itself, each
+// model's search text and whether it can be chosen, and where the owner's
+// current model stands), handed from one computation to the next and read
+// again only when the application has replaced its list. Null before the
+// first.
 struct ListedModels;
 using ListedModelsCache = std::shared_ptr<const ListedModels>;
 

@@ -4,7 +4,7 @@
 // never replaced. It owns, through entity handles, what the windows share:
 // the configuration, the appearance and code-theme states, the updater's
 // state, one entity per provider, the provider list, the models on offer (one
-// entity per model of every provider, in the order the pickers list them)
+// shared list of every provider's models, in the order the pickers list them)
 // and the prompts; and the handles of the two windows while they are open.
 //
 // Creation (app_state_entity), in order:
@@ -43,6 +43,7 @@
 
 #include "ai/provider/provider.h"
 #include "ai/provider/provider_entity.h"
+#include "ai_ui/provider_model_select/provider_models.h"
 #include "http_client/http_client.h"
 #include "lomira_ai_chat/chat_app/app_config_state.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
@@ -64,7 +65,7 @@ struct AppState {
 
   // The models on offer; empty until the computation after a provider's
   // first notification arrives.
-  zuda::model::VecEntity<ai::provider::ProviderModel> provider_model_vec_entity;
+  ai_ui::provider_model_select::ProviderModels provider_model_vec_entity;
 
   zuda::Entity<AppConfigState> app_config_state_entity;
   zuda::Entity<lomira_ui::xtheme::ThemeState> theme_state_entity;

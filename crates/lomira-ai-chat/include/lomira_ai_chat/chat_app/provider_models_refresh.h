@@ -9,10 +9,10 @@
 //      the same state as in the last computation started
 //      (Provider::is_same_state), nothing the list shows changed: done.
 //   2. a runtime worker: compute_provider_models over the copies.
-//   3. main thread: the result replaces provider_model_vec_entity, unless
-//      the result of a computation started later is in place already
-//      (LatestTickets): however late each finishes, a result never replaces
-//      a newer one.
+//   3. main thread: the result replaces the list provider_model_vec_entity
+//      holds (a pointer swapped, whatever its length), unless the result of
+//      a computation started later is in place already (LatestTickets):
+//      however late each finishes, a result never replaces a newer one.
 // Until its result arrives the list shows the last one (or stays empty
 // before the first); an application gone or quitting drops the result.
 //

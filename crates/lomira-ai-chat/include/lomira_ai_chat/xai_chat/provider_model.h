@@ -14,9 +14,9 @@ namespace lomira_ai_chat::xai_chat {
 
 // The first entry of the application state's model list whose provider id
 // and model id are byte for byte `provider_id` and `model_id`; none when
-// either is absent or nothing matches. The entry lives in the entity store:
-// use it only while holding the application, not across an update of the
-// list.
+// either is absent or nothing matches. The entry lives in the list the
+// application state holds: use it only while holding the application, not
+// across a replacement of the list.
 const ai::provider::ProviderModel* provider_model_from_app_state_entity(
     const std::optional<xstd::SharedString>& provider_id, const std::optional<xstd::SharedString>& model_id,
     const zuda::Entity<chat_app::AppState>& app_state, const zuda::App& app);

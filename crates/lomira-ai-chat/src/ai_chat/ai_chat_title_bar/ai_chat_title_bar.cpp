@@ -74,8 +74,7 @@ struct ProviderModelIds {
 };
 
 ProviderModelIds first_enabled_model(const chat_app::AppState& app_state, const App& app) {
-  for (const auto& entry : app_state.provider_model_vec_entity.entities(app)) {
-    const ai::provider::ProviderModel& provider_model = entry.read(app);
+  for (const ai::provider::ProviderModel& provider_model : *app_state.provider_model_vec_entity.read(app)) {
     if (provider_model.model().is_enabled()) {
       return {provider_model.provider().id(), provider_model.model().id()};
     }

@@ -20,7 +20,7 @@ constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::conversation_inpu
 }  // namespace
 
 ProviderModelSelect::ProviderModelSelect(std::optional<std::int64_t> thread_id,
-                                         zuda::model::VecEntity<ai::provider::ProviderModel> provider_models,
+                                         ai_ui::provider_model_select::ProviderModels provider_models,
                                          zuda::Entity<xmodels::Conversation> conversation,
                                          zuda::Entity<xai_chat::AIChatWindowState> window_state,
                                          zuda::Entity<chat_app::AppState> app_state)
@@ -34,7 +34,7 @@ ProviderModelSelect ProviderModelSelect::new_(std::optional<std::int64_t> thread
                                               zuda::Entity<xai_chat::AIChatWindowState> window_state,
                                               zuda::Entity<chat_app::AppState> app_state,
                                               zuda::Context<ProviderModelSelect>& cx) {
-  zuda::model::VecEntity<ai::provider::ProviderModel> provider_models =
+  ai_ui::provider_model_select::ProviderModels provider_models =
       app_state.read(cx.app()).provider_model_vec_entity;
   zuda::Entity<xmodels::Conversation> conversation = window_state.read(cx.app()).conversation_entity;
   return ProviderModelSelect(thread_id, std::move(provider_models), std::move(conversation), std::move(window_state),

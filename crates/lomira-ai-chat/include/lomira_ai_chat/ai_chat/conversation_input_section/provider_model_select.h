@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "ai/provider/provider.h"
+#include "ai_ui/provider_model_select/provider_models.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/conversation.h"
@@ -35,7 +36,6 @@
 #include "zuda/Forward.h"
 #include "zuda/element/any_element.h"
 #include "zuda/entity/entity.h"
-#include "zuda/model/vec_entity.h"
 
 namespace lomira_ai_chat::ai_chat::conversation_input_section {
 
@@ -58,12 +58,12 @@ class ProviderModelSelect {
 
  private:
   ProviderModelSelect(std::optional<std::int64_t> thread_id,
-                      zuda::model::VecEntity<ai::provider::ProviderModel> provider_models,
+                      ai_ui::provider_model_select::ProviderModels provider_models,
                       zuda::Entity<xmodels::Conversation> conversation,
                       zuda::Entity<xai_chat::AIChatWindowState> window_state,
                       zuda::Entity<chat_app::AppState> app_state);
 
-  zuda::model::VecEntity<ai::provider::ProviderModel> provider_models_;
+  ai_ui::provider_model_select::ProviderModels provider_models_;
   zuda::Entity<xmodels::Conversation> conversation_;
   zuda::Entity<xai_chat::AIChatWindowState> window_state_;
   zuda::Entity<chat_app::AppState> app_state_;
