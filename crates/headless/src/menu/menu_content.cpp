@@ -38,12 +38,7 @@ zuda::style::StyleRefinement refine_menu_content_top_section_geometry(
 }
 
 std::vector<zuda::keymap::KeyBinding> key_bindings() {
-  std::vector<zuda::keymap::KeyBinding> bindings;
-  bindings.emplace_back("up", xaction::SelectPrevious{}, kMenuContentKeyContext);
-  bindings.emplace_back("down", xaction::SelectNext{}, kMenuContentKeyContext);
-  bindings.emplace_back("escape", xaction::Cancel{}, kMenuContentKeyContext);
-  bindings.emplace_back("enter", xaction::Confirm{}, kMenuContentKeyContext);
-  return bindings;
+  return popper::list_key_bindings<MenuActions>(kMenuContentKeyContext);
 }
 
 void init(zuda::app::App& app) { app.add_key_bindings(key_bindings()); }

@@ -31,6 +31,7 @@
 
 #include "geometry/definite_length.h"
 #include "geometry/pixels.h"
+#include "headless/popper/dismissable_content.h"
 #include "headless/popper/modal_panel.h"
 #include "headless/popper/popper_anchor.h"
 #include "zuda/action/action.h"
@@ -54,74 +55,42 @@ ZUDA_ACTIONS(dialog_content, Cancel)
 
 inline constexpr std::string_view kDialogContentKeyContext = "DialogContent";
 
-struct DialogContentState {
-  zuda::style::StyleRefinement style;
-  std::optional<geometry::Pixels> center_margin;        // the centre anchor's center_px
+// The panel's fields (modal_panel.h), the centre anchor's and the size row.
+struct DialogContentState : popper::ModalPanelState {
+  using ModalPanelState::ModalPanelState;
+
+  std::optional<geometry::Pixels> center_margin;  // the centre anchor's center_px
   geometry::DefiniteLength center_width = geometry::px(0);
-  zuda::focus::FocusHandle focus_handle;
-  popper::SharedPopperAnchor popper_anchor;
-  std::shared_ptr<const popper::PanelChild> on_child;
-  zuda::style::StyleCallback on_style;                  // refines a copy of `style` each frame
-  bool dismissed = false;
-  std::uint8_t size = 2;                                // 0..3: the geometry row
-  bool dismiss_completed = false;                       // DismissCompletedEvent went out
+  std::uint8_t size = 2;  // 0..3: the geometry row
 
   static DialogContentState new_(zuda::app::App& app);
 };
 using SharedDialogContentState = zuda::util::SharedCell<DialogContentState>;
 
-// The dialog's builders over Self::state() and Self::state_ref_mut().
-template <typename Self>
-class DialogContentLike {
- public:
-  static constexpr std::string_view kLogTarget = "headless::components::dialog::dialog_content_like";
-
-  // `build(Window&, App&)` -> anything that is an element.
-  template <typename F>
-  Self& on_child_(F build) {
-    self().state_ref_mut()->on_child = std::make_shared<const popper::PanelChild>(
-        [build = std::move(build)](zuda::window::Window& window, zuda::app::App& app) mutable {
-          return zuda::element::into_any_element(build(window, app));
-        });
-    return self();
-  }
-  Self& set_style_(zuda::style::StyleRefinement style) {
-    self().state_ref_mut()->style = std::move(style);
-    return self();
-  }
-  // Asks the dialog to close.
-  void cancel(zuda::entity::Context<Self>& cx) const {
-    XLOG_DEBUG_T(kLogTarget, "cancel");
-    cx.emit(zuda::event::DismissEvent{});
-    cx.notify();
-  }
-
- private:
-  Self& self() { return static_cast<Self&>(*this); }
+// The dialog's target for its "cancel" line.
+struct DialogContentLikeLog {
+  static constexpr std::string_view target = "headless::components::dialog::dialog_content_like";
 };
 
-class DialogContent : public DialogContentLike<DialogContent> {
+// The dialog's builders over Self::state_ref_mut().
+template <typename Self>
+class DialogContentLike : public popper::ModalContentLike<Self, DialogContentLikeLog> {
+ public:
+  Self& set_style_(zuda::style::StyleRefinement style) {
+    this->self().state_ref_mut()->style = std::move(style);
+    return this->self();
+  }
+};
+
+class DialogContent : public DialogContentLike<DialogContent>, public popper::DismissableContent<DialogContentState> {
  public:
   static constexpr std::string_view type_name = "headless::components::dialog::dialog_content::DialogContent";
   static constexpr std::string_view kLogTarget = "headless::components::dialog::dialog_content";
-  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
 
-  DialogContent(SharedDialogContentState state, zuda::subscription::Subscription on_dismiss)
-      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
-
-  SharedDialogContentState state() const { return state_; }
-  auto state_ref_mut() { return state_->borrow_mut(); }
-
-  // Floating content.
-  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
-  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+  using DismissableContent::DismissableContent;
 
   // The backdrop, then the centred panel.
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<DialogContent>& cx);
-
- private:
-  SharedDialogContentState state_;
-  zuda::subscription::Subscription on_dismiss_;  // its own DismissEvent
 };
 
 // A new dialog subscribed to its own DismissEvent.

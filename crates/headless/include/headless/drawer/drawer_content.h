@@ -23,6 +23,7 @@
 #include "geometry/pixels.h"
 #include "geometry/size.h"
 #include "headless/drawer/drawer_placement.h"
+#include "headless/popper/dismissable_content.h"
 #include "headless/popper/modal_panel.h"
 #include "headless/popper/popper_anchor.h"
 #include "zuda/action/action.h"
@@ -46,83 +47,55 @@ ZUDA_ACTIONS(drawer_content, Cancel)
 
 inline constexpr std::string_view kDrawerContentKeyContext = "DrawerContent";
 
-struct DrawerContentState {
-  zuda::style::StyleRefinement style;
-  zuda::focus::FocusHandle focus_handle;
-  popper::SharedPopperAnchor popper_anchor;
+// The panel's fields (modal_panel.h), its edge, the viewport and the size step.
+struct DrawerContentState : popper::ModalPanelState {
+  using ModalPanelState::ModalPanelState;
+
   geometry::Size<geometry::Pixels> viewport_size{};  // written by the skin before the geometry
-  std::shared_ptr<const popper::PanelChild> on_child;
-  zuda::style::StyleCallback on_style;               // refines a copy of `style` each frame
-  bool dismissed = false;
   DrawerPlacement placement = DrawerPlacement::Right;
-  std::uint8_t size = 1;                             // 0..4: the extent step
-  bool dismiss_completed = false;                    // DismissCompletedEvent went out
+  std::uint8_t size = 1;  // 0..4: the extent step
 
   static DrawerContentState new_(zuda::app::App& app);
 };
 using SharedDrawerContentState = zuda::util::SharedCell<DrawerContentState>;
 
-template <typename Self>
-class DrawerContentLike {
- public:
-  static constexpr std::string_view kLogTarget = "headless::components::drawer::drawer_content_like";
+// The drawer's target for its "cancel" line.
+struct DrawerContentLikeLog {
+  static constexpr std::string_view target = "headless::components::drawer::drawer_content_like";
+};
 
-  // `build(Window&, App&)` -> anything that is an element.
-  template <typename F>
-  Self& on_child_(F build) {
-    self().state_ref_mut()->on_child = std::make_shared<const popper::PanelChild>(
-        [build = std::move(build)](zuda::window::Window& window, zuda::app::App& app) mutable {
-          return zuda::element::into_any_element(build(window, app));
-        });
-    return self();
-  }
+// The drawer's builders over Self::state_ref_mut().
+template <typename Self>
+class DrawerContentLike : public popper::ModalContentLike<Self, DrawerContentLikeLog> {
+ public:
   // `refine(StyleRefinement&)`, run on a copy of the style at every render.
   template <typename F>
   Self& on_style_(F refine) {
-    self().state_ref_mut()->on_style = std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(
-        std::move(refine));
-    return self();
+    this->self().state_ref_mut()->on_style =
+        std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(std::move(refine));
+    return this->self();
   }
   Self& set_style(zuda::style::StyleRefinement style) {
-    self().state_ref_mut()->style = std::move(style);
-    return self();
+    this->self().state_ref_mut()->style = std::move(style);
+    return this->self();
   }
-  // Asks the drawer to close.
-  void cancel(zuda::entity::Context<Self>& cx) const {
-    XLOG_DEBUG_T(kLogTarget, "cancel");
-    cx.emit(zuda::event::DismissEvent{});
-    cx.notify();
-  }
-
- private:
-  Self& self() { return static_cast<Self&>(*this); }
 };
 
-class DrawerContent : public DrawerContentLike<DrawerContent> {
+class DrawerContent : public DrawerContentLike<DrawerContent>, public popper::DismissableContent<DrawerContentState> {
  public:
   static constexpr std::string_view type_name = "headless::components::drawer::drawer_content::DrawerContent";
   static constexpr std::string_view kLogTarget = "headless::components::drawer::drawer_content";
-  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
 
-  DrawerContent(SharedDrawerContentState state, zuda::subscription::Subscription on_dismiss)
-      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
-
-  SharedDrawerContentState state() const { return state_; }
-  auto state_ref_mut() { return state_->borrow_mut(); }
-
-  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
-  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+  using DismissableContent::DismissableContent;
 
   // The backdrop, then the panel at its edge.
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<DrawerContent>& cx);
-
- private:
-  SharedDrawerContentState state_;
-  zuda::subscription::Subscription on_dismiss_;
 };
 
+// A new drawer subscribed to its own DismissEvent.
 zuda::entity::Entity<DrawerContent> drawer_content_entity(zuda::app::App& app);
 
+// The panel: the animated box, sliding from its edge.
 zuda::element::AnyElement render_drawer_content(const SharedDrawerContentState& state, zuda::window::Window& window,
                                                 zuda::entity::Context<DrawerContent>& cx);
 

@@ -39,6 +39,7 @@
 
 #include "geometry/absolute_length.h"
 #include "headless/menu/menu_item.h"
+#include "headless/popper/dismissable_content.h"
 #include "headless/popper/floating_list.h"
 #include "headless/popper/list_content_like.h"
 #include "headless/popper/popper_anchor.h"
@@ -82,52 +83,29 @@ using SharedMenuContentState = zuda::util::SharedCell<MenuContentState<T>>;
 template <typename T>
 using MenuEntry = popper::ListEntry<T, MenuContentState<T>>;
 
+// The fields every floating list has (popper/floating_list.h), and a scroll
+// handle.
 template <typename T>
-struct MenuContentState {
-  std::optional<std::size_t> focused_ix;  // the highlight, an index into `entries`
-  zuda::style::StyleRefinement style;
-  zuda::style::StyleRefinement separator_style;
-  std::optional<zuda::style::StyleRefinement> top_section_style;
-  std::vector<MenuEntry<T>> entries;
-  zuda::focus::FocusHandle focus_handle;
+struct MenuContentState : popper::ListContentState<T, MenuContentState<T>, MenuSize, MenuVariant> {
+  using popper::ListContentState<T, MenuContentState<T>, MenuSize, MenuVariant>::ListContentState;
+
   zuda::components::ScrollHandle scroll_handle;  // not attached to the entries by the menu itself
-  popper::SharedPopperAnchor popper_anchor;
-  std::shared_ptr<const popper::TopSection> on_top_section;
-  zuda::style::StyleCallback on_style;  // refines a copy of `style` each frame
-  MenuVariant variant;
-  bool dismissed = false;
-  MenuSize size;
-  std::uint8_t color_variant = 2;  // the skins' colour role: 2 is the theme's gray
-  std::uint8_t color = 26;         // a palette colour 0..25; 26: none
 
   // The entries as the keyboard steps and "enter" see them.
-  std::size_t entry_count() const { return entries.size(); }
-  bool is_entry_enabled(std::size_t ix) const { return entries[ix].is_enabled(); }
+  std::size_t entry_count() const { return this->entries.size(); }
+  bool is_entry_enabled(std::size_t ix) const { return this->entries[ix].is_enabled(); }
   // Entry `ix`'s command, `ix` an enabled item.
   MenuItemCallback entry_command(std::size_t ix, const zuda::app::App&) const {
-    return entries[ix].as_item()->state().on_perform;
+    return this->entries[ix].as_item()->state().on_perform;
   }
 
   static SharedMenuContentState<T> new_(zuda::app::App& app) {
-    return zuda::util::make_shared_cell<MenuContentState>(MenuContentState{
-        .focused_ix = std::nullopt,
-        .style = {},
-        .separator_style = {},
-        .top_section_style = std::nullopt,
-        .entries = {},
-        .focus_handle = app.new_focus_handle(),
-        .scroll_handle = zuda::components::ScrollHandle(),
-        .popper_anchor = zuda::util::make_shared_cell<popper::PopperAnchor>(),
-        .on_top_section = nullptr,
-        .on_style = nullptr,
-        .variant = MenuVariant{},
-        .dismissed = false,
-        .size = MenuSize{},
-        .color_variant = 2,
-        .color = 26,
-    });
+    return zuda::util::make_shared_cell<MenuContentState>(app);
   }
 };
+
+using MenuActions = popper::ListActions<xaction::SelectFirst, xaction::SelectLast, xaction::SelectNext,
+                                        xaction::SelectPrevious, xaction::Cancel, xaction::Confirm>;
 
 // The menu's debug lines: its own under one target; its keyboard steps
 // write none.
@@ -156,54 +134,28 @@ zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::wind
                                           zuda::entity::Context<MenuContent<T>>& cx);
 
 template <typename T>
-class MenuContent : public MenuContentLike<MenuContent<T>, T> {
+class MenuContent : public MenuContentLike<MenuContent<T>, T>,
+                    public popper::DismissableContent<MenuContentState<T>> {
  public:
   static constexpr std::string_view type_name = "headless::components::menu::menu_content::MenuContent";
   static constexpr std::string_view kLogTarget = "headless::components::menu::menu_content::menu_content";
-  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
 
-  MenuContent(SharedMenuContentState<T> state, zuda::subscription::Subscription on_dismiss)
-      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
-
-  SharedMenuContentState<T> state() const { return state_; }
-
-  // Floating content.
-  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
-  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+  using popper::DismissableContent<MenuContentState<T>>::DismissableContent;
+  using popper::DismissableContent<MenuContentState<T>>::state;
 
   // Dismissed: DismissCompletedEvent and nothing drawn. Else the backdrop
   // and the panel, placed by the anchor.
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<MenuContent>& cx) {
-    auto state = state_->borrow_mut();
-    if (state->dismissed) {
-      XLOG_DEBUG_T(kLogTarget, "notify dismiss completed event");
-      cx.emit(zuda::event::DismissCompletedEvent{});
-      return zuda::element::into_any_element(zuda::element::Empty());
-    }
-    popper::PopperBackdrop backdrop = popper::popper_backdrop(cx.entity_id());
-    zuda::components::Div panel = render_menu_content(*state, window, cx);
-    const popper::PopperAnchor placed = *state->popper_anchor->borrow();
-    return placed.render(zuda::element::into_any_element(std::move(backdrop)),
-                         zuda::element::into_any_element(std::move(panel)), window);
+    return popper::render_floating_list(state(), kLogTarget, window, cx, [&](MenuContentState<T>& current) {
+      return render_menu_content(current, window, cx);
+    });
   }
-
- private:
-  SharedMenuContentState<T> state_;
-  zuda::subscription::Subscription on_dismiss_;  // its own DismissEvent
 };
 
 // A menu over `state`, subscribed to its own DismissEvent.
 template <typename T>
 zuda::entity::Entity<MenuContent<T>> menu_content_entity(zuda::app::App& app, SharedMenuContentState<T> state) {
-  return app.new_entity<MenuContent<T>>([&](zuda::entity::Context<MenuContent<T>>& cx) {
-    zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
-        [](MenuContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<MenuContent<T>>& cx) {
-          XLOG_DEBUG_T(MenuContent<T>::kLogTarget, "on dismiss event");
-          content.state()->borrow_mut()->dismissed = true;
-          cx.notify();  // a request from a wrapper redraws nothing else: the next frame completes the close
-        });
-    return MenuContent<T>(std::move(state), std::move(on_dismiss));
-  });
+  return popper::dismissable_content_entity<MenuContent<T>>(app, std::move(state));
 }
 
 template <typename T>
@@ -211,56 +163,40 @@ zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::wind
                                           zuda::entity::Context<MenuContent<T>>& cx) {
   using Content = MenuContent<T>;
   using Cx = zuda::entity::Context<Content>;
-  zuda::components::Div panel = popper::list_panel(state.style, state.on_style, state.focus_handle,
-                                                   kMenuContentKeyContext, "MenuContent", window);
+  zuda::components::Div panel = popper::floating_list_panel<MenuActions>(
+      state, kMenuContentKeyContext, window, cx, [](Content&, std::size_t, Cx& cx) {
+        cx.emit(zuda::event::DismissEvent{});
+        cx.notify();
+      });
   const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
-  popper::on_list_action<xaction::SelectFirst>(panel, weak, &Content::select_first);
-  popper::on_list_action<xaction::SelectLast>(panel, weak, &Content::select_last);
-  popper::on_list_action<xaction::SelectNext>(panel, weak, &Content::select_next);
-  popper::on_list_action<xaction::SelectPrevious>(panel, weak, &Content::select_previous);
-  popper::on_list_action<xaction::Cancel>(panel, weak, &Content::cancel);
-  popper::on_list_confirm<xaction::Confirm>(panel, weak, [](Content&, std::size_t, Cx& cx) {
-    cx.emit(zuda::event::DismissEvent{});
-    cx.notify();
-  });
-
-  if (std::optional<zuda::components::Div> top =
-          popper::list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
-    panel.child_(std::move(*top));
-  }
 
   zuda::components::Div column = zuda::components::div();
   column.interactivity().element_id = zuda::element::ElementId("MenuEntries");
   column.style().flex_grow = 1.0f;
   column.style().overflow.y = zuda::style::Overflow::Scroll;
-  for (std::size_t i = 0; i < state.entries.size(); ++i) {
-    MenuEntry<T>& entry = state.entries[i];
-    if (const T* original = entry.as_item()) {
-      T item = *original;
-      item = std::move(item).on_click(util::weak_handler(weak, [](Content&, zuda::window::Window&, Cx& cx) {
-        cx.emit(zuda::event::DismissEvent{});
-        cx.notify();
-      }));
-      zuda::components::Interactivity& interactivity = item.interactivity();
-      interactivity.focusable = true;
-      interactivity.tab_index = 0;
-      MenuItemState& item_state = item.state_mut();
-      item_state.ix = i;
-      item_state.focused_ix = state.focused_ix;
-      item_state.variant = state.variant;
-      item_state.color_variant = state.color_variant;
-      item_state.size = state.size;
-      item.interactivity().on_mouse_move(util::weak_handler(
-          weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
-            popper::focus_list_entry(content.state(), i, MenuListLog::steps, cx);
-          }));
-      column.child_(std::move(item));
-    } else if (auto* build = entry.as_element()) {
-      column.child_((*build)(state, window, cx.app()));
-    } else {
-      column.child_(popper::list_separator(state.separator_style));
-    }
-  }
+  popper::append_list_entries(
+      column, state,
+      [&state, weak](T item, std::size_t i) {
+        item = std::move(item).on_click(util::weak_handler(weak, [](Content&, zuda::window::Window&, Cx& cx) {
+          cx.emit(zuda::event::DismissEvent{});
+          cx.notify();
+        }));
+        zuda::components::Interactivity& interactivity = item.interactivity();
+        interactivity.focusable = true;
+        interactivity.tab_index = 0;
+        MenuItemState& item_state = item.state_mut();
+        item_state.ix = i;
+        item_state.focused_ix = state.focused_ix;
+        item_state.variant = state.variant;
+        item_state.color_variant = state.color_variant;
+        item_state.size = state.size;
+        item.interactivity().on_mouse_move(util::weak_handler(
+            weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
+              popper::focus_list_entry(content.state(), i, MenuListLog::steps, cx);
+            }));
+        return item;
+      },
+      window, cx.app());
   panel.child_(std::move(column));
   return panel;
 }

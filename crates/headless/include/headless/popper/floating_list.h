@@ -24,12 +24,19 @@
 // step when it moved, a pointer move always. The scan holds a shared borrow, the write an
 // exclusive one, never both; the notification comes after both end.
 //
+// ListContentState holds the fields both lists' states have; each list's
+// state extends it.
+//
 // list_panel builds the panel both lists draw, and list_top_section their
-// optional header; the list decides its ids, key context and entry column.
+// optional header; floating_list_panel puts them together with the six
+// actions (ListActions) and the top section, and render_floating_list draws
+// the whole list, backdrop and anchor included. The list decides its ids,
+// key context, entry column and what a choice does.
 
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,13 +45,20 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "headless/popper/popper_anchor.h"
+#include "headless/popper/popper_backdrop.h"
 #include "headless/util/handlers.h"
 #include "xlog/xlog.h"
 #include "zuda/components/div.h"
+#include "zuda/app/app.h"
 #include "zuda/element/any_element.h"
+#include "zuda/element/empty.h"
 #include "zuda/entity/context.h"
+#include "zuda/event/dismiss.h"
 #include "zuda/focus/focus_handle.h"
+#include "zuda/keymap/key_binding.h"
 #include "zuda/style/style.h"
 #include "zuda/util/shared_cell.h"
 #include "zuda/window/window.h"
@@ -81,6 +95,35 @@ class ListEntry {
   explicit ListEntry(V value) : value_(std::move(value)) {}
 
   std::variant<T, Element, Separator> value_;
+};
+
+// ---- The state -----------------------------------------------------------------
+
+// `build(Window&, App&)` -> the list's header.
+using TopSection = std::function<zuda::components::Div(zuda::window::Window&, zuda::app::App&)>;
+
+// The fields both lists' states have, over entries of items of type T;
+// State is the list's own state (which derives from this one), Size and
+// Variant its look's.
+template <typename T, typename State, typename Size, typename Variant>
+struct ListContentState {
+  explicit ListContentState(zuda::app::App& app)
+      : focus_handle(app.new_focus_handle()), popper_anchor(zuda::util::make_shared_cell<PopperAnchor>()) {}
+
+  std::optional<std::size_t> focused_ix;  // the highlight, an index into the entries
+  zuda::style::StyleRefinement style;
+  zuda::style::StyleRefinement separator_style;
+  std::optional<zuda::style::StyleRefinement> top_section_style;
+  std::vector<ListEntry<T, State>> entries;
+  zuda::focus::FocusHandle focus_handle;
+  SharedPopperAnchor popper_anchor;
+  std::shared_ptr<const TopSection> on_top_section;
+  zuda::style::StyleCallback on_style;  // refines a copy of `style` each frame
+  bool dismissed = false;
+  Size size{};
+  Variant variant{};
+  std::uint8_t color_variant = 2;  // the skins' colour role: 2 is the theme's gray
+  std::uint8_t color = 26;         // a palette colour 0..25; 26: none
 };
 
 // ---- Keyboard steps -----------------------------------------------------------
@@ -184,9 +227,6 @@ zuda::components::Div list_panel(const zuda::style::StyleRefinement& style, cons
                                  const zuda::focus::FocusHandle& focus_handle, std::string_view key_context,
                                  std::string_view element_id, zuda::window::Window& window);
 
-// `build(Window&, App&)` -> the list's header.
-using TopSection = std::function<zuda::components::Div(zuda::window::Window&, zuda::app::App&)>;
-
 // The header the builder makes, refined by `style` when there is one; none
 // without a builder.
 std::optional<zuda::components::Div> list_top_section(const std::shared_ptr<const TopSection>& build,
@@ -233,5 +273,89 @@ void on_list_confirm(zuda::components::Div& panel, zuda::entity::WeakEntity<Cont
 
 // A separator row: an empty box of `style`.
 zuda::components::Div list_separator(const zuda::style::StyleRefinement& style);
+
+// Appends each of `state`'s entries to `column`: an item as `row(item, ix)`
+// makes it (a configured copy), a free element as it builds itself, a
+// separator as list_separator draws it.
+template <typename State, typename Row>
+void append_list_entries(zuda::components::Div& column, State& state, Row row, zuda::window::Window& window,
+                         zuda::app::App& app) {
+  for (std::size_t i = 0; i < state.entries.size(); ++i) {
+    auto& entry = state.entries[i];
+    if (const auto* item = entry.as_item()) {
+      column.child_(row(*item, i));
+    } else if (auto* build = entry.as_element()) {
+      column.child_((*build)(state, window, app));
+    } else {
+      column.child_(list_separator(state.separator_style));
+    }
+  }
+}
+
+// ---- The list as a whole ------------------------------------------------------------
+
+// A list's six actions, each its own type.
+template <typename First, typename Last, typename Next, typename Previous, typename Cancel, typename Confirm>
+struct ListActions {
+  using SelectFirst = First;
+  using SelectLast = Last;
+  using SelectNext = Next;
+  using SelectPrevious = Previous;
+  using CancelAction = Cancel;
+  using ConfirmAction = Confirm;
+};
+
+// "up", "down", "escape" and "enter" in `key_context`.
+template <typename Actions>
+std::vector<zuda::keymap::KeyBinding> list_key_bindings(std::string_view key_context) {
+  std::vector<zuda::keymap::KeyBinding> bindings;
+  bindings.emplace_back("up", typename Actions::SelectPrevious{}, key_context);
+  bindings.emplace_back("down", typename Actions::SelectNext{}, key_context);
+  bindings.emplace_back("escape", typename Actions::CancelAction{}, key_context);
+  bindings.emplace_back("enter", typename Actions::ConfirmAction{}, key_context);
+  return bindings;
+}
+
+// The panel (list_panel, its id its key context) with the six actions of a
+// Content (its keyboard steps, its cancel, and on "enter" `chosen`, see
+// on_list_confirm) and the top section; the entries are the caller's.
+template <typename Actions, typename Content, typename State, typename Chosen>
+zuda::components::Div floating_list_panel(State& state, std::string_view key_context, zuda::window::Window& window,
+                                          zuda::entity::Context<Content>& cx, Chosen chosen) {
+  zuda::components::Div panel =
+      list_panel(state.style, state.on_style, state.focus_handle, key_context, key_context, window);
+  const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
+  on_list_action<typename Actions::SelectFirst>(panel, weak, &Content::select_first);
+  on_list_action<typename Actions::SelectLast>(panel, weak, &Content::select_last);
+  on_list_action<typename Actions::SelectNext>(panel, weak, &Content::select_next);
+  on_list_action<typename Actions::SelectPrevious>(panel, weak, &Content::select_previous);
+  on_list_action<typename Actions::CancelAction>(panel, weak, &Content::cancel);
+  on_list_confirm<typename Actions::ConfirmAction>(panel, weak, std::move(chosen));
+  if (std::optional<zuda::components::Div> top =
+          list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
+    panel.child_(std::move(*top));
+  }
+  return panel;
+}
+
+// Dismissed: DismissCompletedEvent (logged under `log_target`) and nothing
+// drawn. Else the backdrop and the panel `render_panel(State&)` makes,
+// placed by the anchor. The state stays borrowed exclusively throughout.
+template <typename State, typename Content, typename RenderPanel>
+zuda::element::AnyElement render_floating_list(const zuda::util::SharedCell<State>& shared,
+                                               std::string_view log_target, zuda::window::Window& window,
+                                               zuda::entity::Context<Content>& cx, RenderPanel render_panel) {
+  auto state = shared->borrow_mut();
+  if (state->dismissed) {
+    XLOG_DEBUG_T(log_target, "notify dismiss completed event");
+    cx.emit(zuda::event::DismissCompletedEvent{});
+    return zuda::element::into_any_element(zuda::element::Empty());
+  }
+  PopperBackdrop backdrop = popper_backdrop(cx.entity_id());
+  zuda::components::Div panel = render_panel(*state);
+  const PopperAnchor placed = *state->popper_anchor->borrow();
+  return placed.render(zuda::element::into_any_element(std::move(backdrop)),
+                       zuda::element::into_any_element(std::move(panel)), window);
+}
 
 }  // namespace headless::popper

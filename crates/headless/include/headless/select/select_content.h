@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "geometry/definite_length.h"
+#include "headless/popper/dismissable_content.h"
 #include "headless/popper/floating_list.h"
 #include "headless/popper/list_content_like.h"
 #include "headless/popper/popper_anchor.h"
@@ -102,56 +103,32 @@ class SelectRows {
   virtual T make(std::size_t ix, const zuda::app::App& app) const = 0;
 };
 
+// The fields every floating list has (popper/floating_list.h), the choice
+// and the rows.
 template <typename T>
-struct SelectContentState {
-  std::optional<std::size_t> focused_ix;   // the highlight, an index into `entries`
-  std::optional<std::size_t> selected_ix;  // the choice: the application writes the current one
-  zuda::style::StyleRefinement style;
-  zuda::style::StyleRefinement separator_style;
-  std::optional<zuda::style::StyleRefinement> top_section_style;
-  std::vector<SelectEntry<T>> entries;
+struct SelectContentState : popper::ListContentState<T, SelectContentState<T>, SelectSize, SelectVariant> {
+  using popper::ListContentState<T, SelectContentState<T>, SelectSize, SelectVariant>::ListContentState;
+
+  std::optional<std::size_t> selected_ix;     // the choice: the application writes the current one
   std::shared_ptr<const SelectRows<T>> rows;  // set: the list's items, and `entries` is empty
-  zuda::focus::FocusHandle focus_handle;
-  popper::SharedPopperAnchor popper_anchor;
-  std::shared_ptr<const popper::TopSection> on_top_section;
-  zuda::style::StyleCallback on_style;  // refines a copy of `style` each frame
-  bool dismissed = false;
-  SelectSize size;
-  SelectVariant variant;
-  std::uint8_t color_variant = 2;  // the skins' colour role: 2 is the theme's gray
-  std::uint8_t color = 26;         // a palette colour 0..25; 26: none
 
   // The entries, or the rows in their place, as the keyboard steps and
   // "enter" see them.
-  std::size_t entry_count() const { return rows ? rows->count() : entries.size(); }
-  bool is_entry_enabled(std::size_t ix) const { return rows ? rows->is_enabled(ix) : entries[ix].is_enabled(); }
+  std::size_t entry_count() const { return rows ? rows->count() : this->entries.size(); }
+  bool is_entry_enabled(std::size_t ix) const { return rows ? rows->is_enabled(ix) : this->entries[ix].is_enabled(); }
   // Entry `ix`'s command, `ix` an enabled item.
   SelectItemCallback entry_command(std::size_t ix, const zuda::app::App& app) const {
     if (rows) return rows->make(ix, app).state().on_perform;
-    return entries[ix].as_item()->state().on_perform;
+    return this->entries[ix].as_item()->state().on_perform;
   }
 
   static SharedSelectContentState<T> new_(zuda::app::App& app) {
-    return zuda::util::make_shared_cell<SelectContentState>(SelectContentState{
-        .focused_ix = std::nullopt,
-        .selected_ix = std::nullopt,
-        .style = {},
-        .separator_style = {},
-        .top_section_style = std::nullopt,
-        .entries = {},
-        .rows = nullptr,
-        .focus_handle = app.new_focus_handle(),
-        .popper_anchor = zuda::util::make_shared_cell<popper::PopperAnchor>(),
-        .on_top_section = nullptr,
-        .on_style = nullptr,
-        .dismissed = false,
-        .size = SelectSize{},
-        .variant = SelectVariant{},
-        .color_variant = 2,
-        .color = 26,
-    });
+    return zuda::util::make_shared_cell<SelectContentState>(app);
   }
 };
+
+using SelectActions = popper::ListActions<xaction::SelectFirst, xaction::SelectLast, xaction::SelectNext,
+                                          xaction::SelectPrevious, xaction::Cancel, xaction::Confirm>;
 
 // The select list's debug lines, every one under one target.
 struct SelectListLog {
@@ -214,54 +191,28 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
                                             zuda::entity::Context<SelectContent<T>>& cx);
 
 template <typename T>
-class SelectContent : public SelectContentLike<SelectContent<T>, T> {
+class SelectContent : public SelectContentLike<SelectContent<T>, T>,
+                      public popper::DismissableContent<SelectContentState<T>> {
  public:
   static constexpr std::string_view type_name = "headless::components::select::select_content::SelectContent";
   static constexpr std::string_view kLogTarget = "headless::components::select::select_content::select_content";
-  using Events = zuda::event::Emits<zuda::event::DismissEvent, zuda::event::DismissCompletedEvent>;
 
-  SelectContent(SharedSelectContentState<T> state, zuda::subscription::Subscription on_dismiss)
-      : state_(std::move(state)), on_dismiss_(std::move(on_dismiss)) {}
-
-  SharedSelectContentState<T> state() const { return state_; }
-
-  // Floating content.
-  void set_popper_anchor_(popper::SharedPopperAnchor anchor) { state_->borrow_mut()->popper_anchor = std::move(anchor); }
-  zuda::focus::FocusHandle focus_handle() const { return state_->borrow()->focus_handle; }
+  using popper::DismissableContent<SelectContentState<T>>::DismissableContent;
+  using popper::DismissableContent<SelectContentState<T>>::state;
 
   // Dismissed: DismissCompletedEvent and nothing drawn. Else the backdrop
   // and the panel, placed by the anchor.
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<SelectContent>& cx) {
-    auto state = state_->borrow_mut();
-    if (state->dismissed) {
-      XLOG_DEBUG_T(kLogTarget, "notify dismiss completed event");
-      cx.emit(zuda::event::DismissCompletedEvent{});
-      return zuda::element::into_any_element(zuda::element::Empty());
-    }
-    popper::PopperBackdrop backdrop = popper::popper_backdrop(cx.entity_id());
-    zuda::components::Div panel = render_select_content(*state, window, cx);
-    const popper::PopperAnchor placed = *state->popper_anchor->borrow();
-    return placed.render(zuda::element::into_any_element(std::move(backdrop)),
-                         zuda::element::into_any_element(std::move(panel)), window);
+    return popper::render_floating_list(state(), kLogTarget, window, cx, [&](SelectContentState<T>& current) {
+      return render_select_content(current, window, cx);
+    });
   }
-
- private:
-  SharedSelectContentState<T> state_;
-  zuda::subscription::Subscription on_dismiss_;  // its own DismissEvent
 };
 
 // A list over `state`, subscribed to its own DismissEvent.
 template <typename T>
 zuda::entity::Entity<SelectContent<T>> select_content_entity(zuda::app::App& app, SharedSelectContentState<T> state) {
-  return app.new_entity<SelectContent<T>>([&](zuda::entity::Context<SelectContent<T>>& cx) {
-    zuda::subscription::Subscription on_dismiss = cx.template on_event<zuda::event::DismissEvent>(
-        [](SelectContent<T>& content, const zuda::event::DismissEvent&, zuda::entity::Context<SelectContent<T>>& cx) {
-          XLOG_DEBUG_T(SelectContent<T>::kLogTarget, "on dismiss event");
-          content.state()->borrow_mut()->dismissed = true;
-          cx.notify();  // a request from a wrapper redraws nothing else: the next frame completes the close
-        });
-    return SelectContent<T>(std::move(state), std::move(on_dismiss));
-  });
+  return popper::dismissable_content_entity<SelectContent<T>>(app, std::move(state));
 }
 
 template <typename T>
@@ -269,23 +220,10 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
                                             zuda::entity::Context<SelectContent<T>>& cx) {
   using Content = SelectContent<T>;
   using Cx = zuda::entity::Context<Content>;
-  const zuda::style::StyleRefinement separator_style = state.separator_style;
-  zuda::components::Div panel = popper::list_panel(state.style, state.on_style, state.focus_handle,
-                                                   kSelectContentKeyContext, "SelectContent", window);
-
+  zuda::components::Div panel = popper::floating_list_panel<SelectActions>(
+      state, kSelectContentKeyContext, window, cx,
+      [](Content& content, std::size_t ix, Cx& cx) { content.set_selected_ix(ix, cx); });
   const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
-  popper::on_list_action<xaction::SelectFirst>(panel, weak, &Content::select_first);
-  popper::on_list_action<xaction::SelectLast>(panel, weak, &Content::select_last);
-  popper::on_list_action<xaction::SelectNext>(panel, weak, &Content::select_next);
-  popper::on_list_action<xaction::SelectPrevious>(panel, weak, &Content::select_previous);
-  popper::on_list_action<xaction::Cancel>(panel, weak, &Content::cancel);
-  popper::on_list_confirm<xaction::Confirm>(
-      panel, weak, [](Content& content, std::size_t ix, Cx& cx) { content.set_selected_ix(ix, cx); });
-
-  if (std::optional<zuda::components::Div> top =
-          popper::list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
-    panel.child_(std::move(*top));
-  }
 
   // Entry `i`, an item, as this frame shows it: the list's look and choice
   // written into it, its clicks and the pointer reaching the list.
@@ -346,16 +284,7 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
   column.style().size.width = geometry::Length(geometry::relative(1.0f));
   column.style().size.height = geometry::Length(geometry::relative(1.0f));
   column.style().overflow.y = zuda::style::Overflow::Scroll;
-  for (std::size_t i = 0; i < state.entries.size(); ++i) {
-    SelectEntry<T>& entry = state.entries[i];
-    if (const T* original = entry.as_item()) {
-      column.child_(configured_item(*original, i));
-    } else if (auto* build = entry.as_element()) {
-      column.child_((*build)(state, window, cx.app()));
-    } else {
-      column.child_(popper::list_separator(separator_style));
-    }
-  }
+  popper::append_list_entries(column, state, configured_item, window, cx.app());
   panel.child_(std::move(column));
   return panel;
 }
