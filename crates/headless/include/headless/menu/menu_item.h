@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "geometry/absolute_length.h"
+#include "headless/popper/list_item_like.h"
 #include "xstd/default_option.h"
 #include "zuda/components/interactive.h"
 #include "zuda/components/interactivity.h"
@@ -95,49 +96,27 @@ struct MenuItemState {
   bool is_focused() const { return focused_ix == ix; }
 };
 
-// The builders of everything that holds a menu item's state; Self gives
+// The builders of everything that holds a menu item's state: a list row's
+// (popper/list_item_like.h) and its children and render; Self gives
 // `state()` and `state_mut()`.
 template <typename Self>
-class MenuItemLike {
+class MenuItemLike : public popper::ListItemLike<Self> {
  public:
-  template <typename F>  // `perform(Window&, App&)`
-  Self on_perform(F perform) && {
-    self().state_mut().on_perform = std::make_shared<const std::function<void(zuda::window::Window&, zuda::app::App&)>>(
-        std::move(perform));
-    return std::move(self());
-  }
-  template <typename F>  // `click(Window&, App&)`
-  Self on_click(F click) && {
-    self().state_mut().on_click =
-        std::make_shared<const std::function<void(zuda::window::Window&, zuda::app::App&)>>(std::move(click));
-    return std::move(self());
-  }
   template <typename F>  // `children(const MenuItemState&, Window&, App&)` -> std::vector<AnyElement>
   Self on_children(F children) && {
-    self().state_mut().on_children = std::make_shared<const std::function<std::vector<zuda::element::AnyElement>(
+    this->self().state_mut().on_children = std::make_shared<const std::function<std::vector<zuda::element::AnyElement>(
         const MenuItemState&, zuda::window::Window&, zuda::app::App&)>>(std::move(children));
-    return std::move(self());
+    return std::move(this->self());
   }
   template <typename F>  // `render(const MenuItemState&, Window&, App&)` -> anything that is an element
   Self on_render(F render) && {
-    self().state_mut().on_render = std::make_shared<const std::function<zuda::element::AnyElement(
+    this->self().state_mut().on_render = std::make_shared<const std::function<zuda::element::AnyElement(
         const MenuItemState&, zuda::window::Window&, zuda::app::App&)>>(
         [render = std::move(render)](const MenuItemState& state, zuda::window::Window& window, zuda::app::App& app) {
           return zuda::element::into_any_element(render(state, window, app));
         });
-    return std::move(self());
+    return std::move(this->self());
   }
-  Self set_style(zuda::style::StyleRefinement style) && {
-    self().state_mut().style = std::move(style);
-    return std::move(self());
-  }
-  Self set_focused_style(zuda::style::StyleRefinement style) && {
-    self().state_mut().focused_style = std::move(style);
-    return std::move(self());
-  }
-
- private:
-  Self& self() { return static_cast<Self&>(*this); }
 };
 
 class MenuItem : public zuda::element::StateComponent<MenuItem>,

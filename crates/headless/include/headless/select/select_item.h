@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "geometry/absolute_length.h"
+#include "headless/popper/list_item_like.h"
 #include "headless/menu/menu_item.h"
 #include "xstd/default_option.h"
 #include "zuda/components/div.h"
@@ -86,47 +87,23 @@ struct SelectItemState {
   bool is_selected() const { return selected_ix == ix; }
 };
 
-// The builders of everything that holds a select item's state; Self gives
+// The builders of everything that holds a select item's state: a list row's
+// (popper/list_item_like.h), its children and its disabled look; Self gives
 // `state()` and `state_mut()`.
 template <typename Self>
-class SelectItemLike {
+class SelectItemLike : public popper::ListItemLike<Self> {
  public:
-  template <typename F>  // `perform(Window&, App&)`
-  Self on_perform(F perform) && {
-    self().state_mut().on_perform = callback(std::move(perform));
-    return std::move(self());
-  }
-  template <typename F>  // `click(Window&, App&)`
-  Self on_click(F click) && {
-    self().state_mut().on_click = callback(std::move(click));
-    return std::move(self());
-  }
   template <typename F>  // `children(Window&, App&)` -> std::vector<AnyElement>
   Self on_children(F children) && {
-    self().state_mut().on_children = std::make_shared<
+    this->self().state_mut().on_children = std::make_shared<
         const std::function<std::vector<zuda::element::AnyElement>(zuda::window::Window&, zuda::app::App&)>>(
         std::move(children));
-    return std::move(self());
-  }
-  Self set_style(zuda::style::StyleRefinement style) && {
-    self().state_mut().style = std::move(style);
-    return std::move(self());
-  }
-  Self set_focused_style(zuda::style::StyleRefinement style) && {
-    self().state_mut().focused_style = std::move(style);
-    return std::move(self());
+    return std::move(this->self());
   }
   Self set_disabled_style(zuda::style::StyleRefinement style) && {
-    self().state_mut().disabled_style = std::move(style);
-    return std::move(self());
+    this->self().state_mut().disabled_style = std::move(style);
+    return std::move(this->self());
   }
-
- private:
-  template <typename F>
-  static SelectItemCallback callback(F f) {
-    return std::make_shared<const std::function<void(zuda::window::Window&, zuda::app::App&)>>(std::move(f));
-  }
-  Self& self() { return static_cast<Self&>(*this); }
 };
 
 class SelectItem : public zuda::element::StateComponent<SelectItem>,
