@@ -15,6 +15,21 @@ constexpr popper::ModalPanelKind kPanel{.key_context = kDrawerContentKeyContext,
                                         .animation_id = "Animation",
                                         .log_target = "headless::components::drawer::xrender",
                                         .exit_message = "notify dismiss completed event"};
+
+// The inset of the window edge the drawer sits on.
+auto& placement_inset(zuda::style::StyleRefinement& style, DrawerPlacement placement) {
+  switch (placement) {
+    case DrawerPlacement::Top:
+      return style.inset.top;
+    case DrawerPlacement::Bottom:
+      return style.inset.bottom;
+    case DrawerPlacement::Left:
+      return style.inset.left;
+    case DrawerPlacement::Right:
+      break;
+  }
+  return style.inset.right;
+}
 }  // namespace
 
 DrawerContentState DrawerContentState::new_(zuda::app::App& app) { return DrawerContentState(app); }
@@ -37,21 +52,7 @@ zuda::element::AnyElement render_drawer_content(const SharedDrawerContentState& 
       [placement](zuda::style::StyleRefinement& style, bool dismissed, float p) {
         const DrawerPanelFrame frame = drawer_panel_frame(dismissed, p);
         style.opacity = frame.opacity;
-        const geometry::Length edge(geometry::Rems(frame.edge_rems));
-        switch (placement) {
-          case DrawerPlacement::Top:
-            style.inset.top = edge;
-            break;
-          case DrawerPlacement::Bottom:
-            style.inset.bottom = edge;
-            break;
-          case DrawerPlacement::Left:
-            style.inset.left = edge;
-            break;
-          case DrawerPlacement::Right:
-            style.inset.right = edge;
-            break;
-        }
+        placement_inset(style, placement) = geometry::Length(geometry::Rems(frame.edge_rems));
       },
       window, cx);
 }

@@ -38,7 +38,7 @@ zuda::style::StyleRefinement refine_menu_content_top_section_geometry(
 }
 
 std::vector<zuda::keymap::KeyBinding> key_bindings() {
-  return popper::list_key_bindings<MenuActions>(kMenuContentKeyContext);
+  return popper::list_key_bindings(MenuActions{}, kMenuContentKeyContext);
 }
 
 void init(zuda::app::App& app) { app.add_key_bindings(key_bindings()); }

@@ -3,7 +3,7 @@
 namespace headless::select {
 
 std::vector<zuda::keymap::KeyBinding> key_bindings() {
-  return popper::list_key_bindings<SelectActions>(kSelectContentKeyContext);
+  return popper::list_key_bindings(SelectActions{}, kSelectContentKeyContext);
 }
 
 void init(zuda::app::App& app) { app.add_key_bindings(key_bindings()); }

@@ -163,8 +163,8 @@ zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::wind
                                           zuda::entity::Context<MenuContent<T>>& cx) {
   using Content = MenuContent<T>;
   using Cx = zuda::entity::Context<Content>;
-  zuda::components::Div panel = popper::floating_list_panel<MenuActions>(
-      state, kMenuContentKeyContext, window, cx, [](Content&, std::size_t, Cx& cx) {
+  zuda::components::Div panel = popper::floating_list_panel(
+      MenuActions{}, state, kMenuContentKeyContext, window, cx, [](Content&, std::size_t, Cx& cx) {
         cx.emit(zuda::event::DismissEvent{});
         cx.notify();
       });

@@ -294,43 +294,40 @@ void append_list_entries(zuda::components::Div& column, State& state, Row row, z
 
 // ---- The list as a whole ------------------------------------------------------------
 
-// A list's six actions, each its own type.
+// A list's six actions, each its own type: a tag that the two functions
+// below take.
 template <typename First, typename Last, typename Next, typename Previous, typename Cancel, typename Confirm>
-struct ListActions {
-  using SelectFirst = First;
-  using SelectLast = Last;
-  using SelectNext = Next;
-  using SelectPrevious = Previous;
-  using CancelAction = Cancel;
-  using ConfirmAction = Confirm;
-};
+struct ListActions {};
 
 // "up", "down", "escape" and "enter" in `key_context`.
-template <typename Actions>
-std::vector<zuda::keymap::KeyBinding> list_key_bindings(std::string_view key_context) {
+template <typename First, typename Last, typename Next, typename Previous, typename Cancel, typename Confirm>
+std::vector<zuda::keymap::KeyBinding> list_key_bindings(ListActions<First, Last, Next, Previous, Cancel, Confirm>,
+                                                        std::string_view key_context) {
   std::vector<zuda::keymap::KeyBinding> bindings;
-  bindings.emplace_back("up", typename Actions::SelectPrevious{}, key_context);
-  bindings.emplace_back("down", typename Actions::SelectNext{}, key_context);
-  bindings.emplace_back("escape", typename Actions::CancelAction{}, key_context);
-  bindings.emplace_back("enter", typename Actions::ConfirmAction{}, key_context);
+  bindings.emplace_back("up", Previous{}, key_context);
+  bindings.emplace_back("down", Next{}, key_context);
+  bindings.emplace_back("escape", Cancel{}, key_context);
+  bindings.emplace_back("enter", Confirm{}, key_context);
   return bindings;
 }
 
 // The panel (list_panel, its id its key context) with the six actions of a
 // Content (its keyboard steps, its cancel, and on "enter" `chosen`, see
 // on_list_confirm) and the top section; the entries are the caller's.
-template <typename Actions, typename Content, typename State, typename Chosen>
-zuda::components::Div floating_list_panel(State& state, std::string_view key_context, zuda::window::Window& window,
+template <typename First, typename Last, typename Next, typename Previous, typename Cancel, typename Confirm,
+          typename Content, typename State, typename Chosen>
+zuda::components::Div floating_list_panel(ListActions<First, Last, Next, Previous, Cancel, Confirm>, State& state,
+                                          std::string_view key_context, zuda::window::Window& window,
                                           zuda::entity::Context<Content>& cx, Chosen chosen) {
   zuda::components::Div panel =
       list_panel(state.style, state.on_style, state.focus_handle, key_context, key_context, window);
   const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
-  on_list_action<typename Actions::SelectFirst>(panel, weak, &Content::select_first);
-  on_list_action<typename Actions::SelectLast>(panel, weak, &Content::select_last);
-  on_list_action<typename Actions::SelectNext>(panel, weak, &Content::select_next);
-  on_list_action<typename Actions::SelectPrevious>(panel, weak, &Content::select_previous);
-  on_list_action<typename Actions::CancelAction>(panel, weak, &Content::cancel);
-  on_list_confirm<typename Actions::ConfirmAction>(panel, weak, std::move(chosen));
+  on_list_confirm<Confirm>(panel, weak, std::move(chosen));
+  on_list_action<First>(panel, weak, &Content::select_first);
+  on_list_action<Last>(panel, weak, &Content::select_last);
+  on_list_action<Next>(panel, weak, &Content::select_next);
+  on_list_action<Previous>(panel, weak, &Content::select_previous);
+  on_list_action<Cancel>(panel, weak, &Content::cancel);
   if (std::optional<zuda::components::Div> top =
           list_top_section(state.on_top_section, state.top_section_style, window, cx.app())) {
     panel.child_(std::move(*top));

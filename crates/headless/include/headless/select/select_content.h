@@ -220,8 +220,8 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
                                             zuda::entity::Context<SelectContent<T>>& cx) {
   using Content = SelectContent<T>;
   using Cx = zuda::entity::Context<Content>;
-  zuda::components::Div panel = popper::floating_list_panel<SelectActions>(
-      state, kSelectContentKeyContext, window, cx,
+  zuda::components::Div panel = popper::floating_list_panel(
+      SelectActions{}, state, kSelectContentKeyContext, window, cx,
       [](Content& content, std::size_t ix, Cx& cx) { content.set_selected_ix(ix, cx); });
   const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
 
