@@ -195,7 +195,7 @@ CaptureStyles Syntax::new_syntax_highlight_styles(const TSQuery& query, const Sy
     if (chosen == nullptr) continue;
     const Style& style = chosen->second;
     styles.emplace(index, SyntaxHighlightStyle{
-                              .name = std::string(capture),
+                              .name = xstd::SharedString(capture),
                               .text_color = style.fg ? to_rgba(*style.fg) : std::nullopt,
                               .text_bg = style.bg ? to_rgba(*style.bg) : std::nullopt,
                               .font_weight = std::nullopt,

@@ -1,5 +1,7 @@
 #include "headless/code_block/code_block.h"
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <fmt/core.h>
@@ -8,6 +10,7 @@
 #include "ropex/ropex.h"
 #include "syntax/syntax_highlight.h"
 #include "syntax/syntax_manager.h"
+#include "syntax/syntax_theme.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
 #include "zuda/window/window.h"
@@ -22,6 +25,31 @@ template <typename T>
 std::string optional_text(const std::optional<T>& value) {
   return value ? fmt::format("Some({})", *value) : std::string("None");
 }
+
+// A block's look and what it was worked out from, kept from frame to frame
+// as the block's element state: drawn again with the same text, language,
+// syntax theme and text style, the block hands its span the very runs it
+// had, without asking the highlighter, styling the highlights or the span
+// resolving their fonts again.
+struct SharedLook {
+  xstd::SharedString label;
+  std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>> span_style_runs;  // none: inherited
+  std::optional<color::Hsla> body_background;
+};
+
+struct RememberedLook {
+  xstd::SharedString text;
+  std::optional<xstd::SharedString> language;
+  syntax::SyntaxTheme syntax_theme;
+  zuda::style::TextStyle window_text_style;
+  SharedLook look;
+
+  bool shows(const CodeBlockState& state, const syntax::SyntaxManager& manager,
+             const zuda::style::TextStyle& text_style) const {
+    return text == state.text && language == state.language && window_text_style == text_style &&
+           syntax_theme == manager.syntax_theme();
+  }
+};
 
 }  // namespace
 
@@ -52,11 +80,36 @@ CodeBlockLook code_block_look(const CodeBlockState& state, const syntax::SyntaxM
 
 zuda::components::Div CodeBlock::render(zuda::window::Window& window, zuda::app::App& app) && {
   zuda::element::Span code = zuda::element::span(state_.text).set_span_layout(state_.span_layout);
-  CodeBlockLook look = code_block_look(state_, app.global<syntax::SyntaxManager>(), window.text_style());
-  if (look.span_style_runs) code.set_span_style_runs_(std::move(*look.span_style_runs));
+  const zuda::element::ElementId id = state_.element_id.value_or(zuda::element::ElementId(std::size_t{0}));
+  SharedLook look = window.with_unique_element_id(id, [&](const zuda::element::UniqueElementId& unique_id,
+                                                              zuda::window::Window& window) {
+    return window.with_element_state<RememberedLook>(unique_id, [&](std::optional<RememberedLook> last,
+                                                                    zuda::window::Window& window) {
+      const syntax::SyntaxManager& manager = app.global<syntax::SyntaxManager>();
+      const zuda::style::TextStyle text_style = window.text_style();
+      if (!last || !last->shows(state_, manager, text_style)) {
+        CodeBlockLook fresh = code_block_look(state_, manager, text_style);
+        last = RememberedLook{
+            .text = state_.text,
+            .language = state_.language,
+            .syntax_theme = manager.syntax_theme(),
+            .window_text_style = text_style,
+            .look = {.label = std::move(fresh.label),
+                     .span_style_runs = fresh.span_style_runs
+                                            ? std::make_shared<const std::vector<zuda::style::SpanStyleRun>>(
+                                                  std::move(*fresh.span_style_runs))
+                                            : nullptr,
+                     .body_background = fresh.body_background},
+        };
+      }
+      SharedLook shown = last->look;
+      return std::pair(std::move(shown), std::move(*last));
+    });
+  });
+  if (look.span_style_runs) code.set_span_style_runs_(std::move(look.span_style_runs));
 
   zuda::components::Div block = zuda::components::div();
-  block.interactivity().element_id = state_.element_id.value_or(zuda::element::ElementId(std::size_t{0}));
+  block.interactivity().element_id = id;
   block.refine_style_(state_.style);
 
   zuda::components::Div header = zuda::components::div().stack_h();

@@ -17,6 +17,7 @@
 
 #include "color/rgba.h"
 #include "xstd/range.h"
+#include "xstd/shared_string.h"
 #include "zuda/font/font.h"
 #include "zuda/style/span_style.h"
 #include "zuda/style/text_style.h"
@@ -24,7 +25,9 @@
 namespace syntax {
 
 struct SyntaxHighlightStyle {
-  std::string name;  // the capture name it was resolved for, e.g. "keyword.function"
+  // The capture name it was resolved for, e.g. "keyword.function"; shared,
+  // since every highlight holds a copy.
+  xstd::SharedString name;
   std::optional<color::Rgba> text_color;
   std::optional<color::Rgba> text_bg;
   std::optional<zuda::font::FontWeight> font_weight;  // no theme sets it

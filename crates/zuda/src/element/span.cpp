@@ -67,6 +67,12 @@ struct SpanInputs {
   style::WhiteSpace white_space;
   style::TextAlign text_align;
   std::optional<style::OverflowWrap> overflow_wrap;
+  // What `line_runs` were resolved from: a later frame whose span is handed
+  // the very same runs over the same text style takes the line runs without
+  // resolving a font again. Not an input.
+  std::shared_ptr<const std::vector<style::SpanStyleRun>> span_style_runs;
+  style::TextStyle text_style;
+  Pixels rem_size;
 
   bool wraps() const { return line_clamp.has_value() || white_space == style::WhiteSpace::Normal; }
 
@@ -80,17 +86,79 @@ struct SpanInputs {
   }
 };
 
+namespace {
+
+// The style of a run apart from its length.
+bool same_style(text_system::LineRun a, text_system::LineRun b) {
+  a.len = b.len = 0;
+  return a == b;
+}
+
+// Whether the runs of `a` and `b` style their first `bytes` bytes alike.
+bool same_runs_over(std::span<const text_system::LineRun> a, std::span<const text_system::LineRun> b,
+                    std::size_t bytes) {
+  std::size_t ia = 0, ib = 0, left_a = 0, left_b = 0;
+  for (std::size_t at = 0; at < bytes;) {
+    while (left_a == 0 && ia < a.size()) left_a = a[ia++].len;
+    while (left_b == 0 && ib < b.size()) left_b = b[ib++].len;
+    if (left_a == 0 || left_b == 0 || !same_style(a[ia - 1], b[ib - 1])) return false;
+    const std::size_t step = std::min({left_a, left_b, bytes - at});
+    left_a -= step;
+    left_b -= step;
+    at += step;
+  }
+  return true;
+}
+
+// The runs of `runs` from byte `from` on.
+std::vector<text_system::LineRun> runs_from(std::span<const text_system::LineRun> runs, std::size_t from) {
+  std::vector<text_system::LineRun> rest;
+  for (const text_system::LineRun& run : runs) {
+    if (from >= run.len) {
+      from -= run.len;
+      continue;
+    }
+    rest.push_back(run);
+    rest.back().len -= from;
+    from = 0;
+  }
+  return rest;
+}
+
+}  // namespace
+
 // What shaping a span's text needs: its inputs and the window's text system.
 struct SpanShaping {
   std::shared_ptr<const SpanInputs> inputs;
   std::shared_ptr<text_system::WindowTextSystem> text_system;
 
-  // The lines for `wrap_width` (none: unbroken but for hard breaks).
-  SpanLayoutState shape(std::optional<Pixels> wrap_width) const {
+  // The lines for `wrap_width` (none: unbroken but for hard breaks). The
+  // hard lines of `previous` that read and are styled as before are kept,
+  // so a text that grows at its end, as a streamed reply does, shapes only
+  // its last line and the lines it adds. The kept lines move out of
+  // `previous`, which the caller replaces with the result.
+  SpanLayoutState shape(std::optional<Pixels> wrap_width, SpanLayoutState& previous) const {
     SpanLayoutState shaped;
-    shaped.line_boxes = text_system->text_shaper()->shape(inputs->text, inputs->line_runs, std::nullopt,
-                                                          inputs->line_height, wrap_width, inputs->line_clamp,
-                                                          inputs->overflow_wrap);
+    const std::size_t kept_bytes = kept_line_bytes(wrap_width, previous);
+    std::size_t kept_lines = 0;
+    if (kept_bytes > 0) {
+      for (line::LineBox& line_box : previous.line_boxes) {
+        if (line_box.utf8_ix >= kept_bytes) break;
+        shaped.line_boxes.push_back(std::move(line_box));
+        ++kept_lines;
+      }
+    }
+    const std::vector<text_system::LineRun> rest_runs =
+        kept_bytes > 0 ? runs_from(inputs->line_runs, kept_bytes) : std::vector<text_system::LineRun>{};
+    const std::string_view text = inputs->text.view();
+    text_system::TextShaper::LineBoxes rest = text_system->text_shaper()->shape(
+        text.substr(kept_bytes), kept_bytes > 0 ? rest_runs : inputs->line_runs, std::nullopt, inputs->line_height,
+        wrap_width, inputs->line_clamp, inputs->overflow_wrap);
+    for (line::LineBox& line_box : rest) {
+      line_box.utf8_ix += kept_bytes;
+      shaped.line_boxes.push_back(std::move(line_box));
+    }
+    XLOG_TRACE_T(kLayoutTarget, "kept {} lines, shaped {}", kept_lines, shaped.line_boxes.size() - kept_lines);
     Size<Pixels> size{};
     for (const line::LineBox& line_box : shaped.line_boxes) {
       size.width = std::max(size.width, line_box.size().width);
@@ -105,6 +173,34 @@ struct SpanShaping {
     shaped.line_height = inputs->line_height;
     shaped.text_align = inputs->text_align;
     return shaped;
+  }
+
+ private:
+  // The bytes of whole hard lines (their line breaks included) at the start
+  // of the text that `previous` shaped for the same width and rules and
+  // that read and are styled the same now: their line boxes serve as they
+  // are. None when a line clamp counts lines across the whole text.
+  std::size_t kept_line_bytes(std::optional<Pixels> wrap_width, const SpanLayoutState& previous) const {
+    if (!previous.shaped || !previous.inputs || previous.line_boxes.size() < 2) return 0;
+    const SpanInputs& before = *previous.inputs;
+    if (inputs->line_clamp || before.line_clamp || !same_wrap_width(previous.wrap_width, wrap_width) ||
+        before.line_height != inputs->line_height || before.overflow_wrap != inputs->overflow_wrap) {
+      return 0;
+    }
+    const std::string_view old_text = before.text.view();
+    const std::string_view new_text = inputs->text.view();
+    const std::size_t common = static_cast<std::size_t>(
+        std::ranges::mismatch(old_text, new_text).in1 - old_text.begin());
+    // The start of the last line that ends, its line break included, within
+    // the common bytes.
+    std::size_t kept = 0;
+    for (const line::LineBox& line_box : previous.line_boxes) {
+      const std::size_t end = line_box.utf8_ix + line_box.len() + 1;
+      if (end > common) break;
+      kept = end;
+    }
+    if (kept == 0 || !same_runs_over(before.line_runs, inputs->line_runs, kept)) return 0;
+    return kept;
   }
 };
 
@@ -150,7 +246,7 @@ struct SpanMeasure {
       return *last->size;
     }
 
-    SpanLayoutState measured = shaping->shape(wrap_width);
+    SpanLayoutState measured = shaping->shape(wrap_width, *last);
     measured.shaping = shaping;
     const Size<Pixels> size = *measured.size;
     *last = std::move(measured);
@@ -169,7 +265,7 @@ void fit_lines_to_width(SpanLayoutState& state, Pixels width) {
   const std::optional<Pixels> wrap_width = shaping->inputs->wraps() ? std::optional(width) : std::nullopt;
   if (shaped_from(state, shaping->inputs) && close_wrap_width(state.wrap_width, wrap_width)) return;
   XLOG_DEBUG_T(kLayoutTarget, "shaped again for the laid out width {:?}", width);
-  state = shaping->shape(wrap_width);
+  state = shaping->shape(wrap_width, state);
 }
 
 }  // namespace
@@ -240,14 +336,20 @@ Span span(xstd::SharedString text) {
 }
 
 LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Window& window, app::App&) {
-  const std::vector<style::SpanStyleRun> runs = std::exchange(span_style_runs_, std::nullopt).value_or(std::vector<style::SpanStyleRun>{});
-  const style::TextStyle text_style = window.text_style();
+  static const auto no_runs = std::make_shared<const std::vector<style::SpanStyleRun>>();
+  std::shared_ptr<const std::vector<style::SpanStyleRun>> runs = std::exchange(span_style_runs_, nullptr);
+  if (!runs) runs = no_runs;
+  style::TextStyle text_style = window.text_style();
   const Pixels rem_size = window.rem_size();
   const Pixels line_height = text_style.line_height_in_pixels(rem_size);
   std::shared_ptr<text_system::WindowTextSystem> text_system = window.text_system();
+  const std::shared_ptr<const SpanInputs> last = span_layout_.state()->borrow()->inputs;
   std::vector<text_system::LineRun> line_runs =
-      text_system->text_system().line_runs_from_span_style_runs(runs, text_style, text_.size(), rem_size);
-  XLOG_DEBUG_T(kSpanTarget, "text_style={}, span_style_runs=[{}], line_runs={}", text_style, fmt::join(runs, ", "),
+      last && !runs->empty() && last->span_style_runs == runs && last->text.size() == text_.size() &&
+              last->rem_size == rem_size && last->text_style == text_style
+          ? last->line_runs
+          : text_system->text_system().line_runs_from_span_style_runs(*runs, text_style, text_.size(), rem_size);
+  XLOG_DEBUG_T(kSpanTarget, "text_style={}, span_style_runs=[{}], line_runs={}", text_style, fmt::join(*runs, ", "),
                debug_line_runs(line_runs));
 
   auto inputs = std::make_shared<const SpanInputs>(SpanInputs{.text = text_,
@@ -257,7 +359,10 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
                                                               .text_overflow = text_style.text_overflow,
                                                               .white_space = text_style.white_space,
                                                               .text_align = text_style.text_align,
-                                                              .overflow_wrap = text_style.overflow_wrap});
+                                                              .overflow_wrap = text_style.overflow_wrap,
+                                                              .span_style_runs = std::move(runs),
+                                                              .text_style = std::move(text_style),
+                                                              .rem_size = rem_size});
   auto shaping = std::make_shared<const SpanShaping>(SpanShaping{std::move(inputs), std::move(text_system)});
   const layout::LayoutId layout_id = window.request_measured_layout(
       style::Style{}, SpanMeasure{.shaping = std::move(shaping), .span_layout = span_layout_});

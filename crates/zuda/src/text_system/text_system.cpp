@@ -127,17 +127,40 @@ LineRun TextSystem::line_run_from_text_style(const style::TextStyle& style, std:
 std::vector<LineRun> TextSystem::line_runs_from_span_style_runs(std::span<const style::SpanStyleRun> runs,
                                                                 const style::TextStyle& base, std::size_t text_len,
                                                                 geometry::Pixels rem_size) {
+  // A highlighted code block has many thousand runs in a few dozen styles:
+  // each style is resolved once, the one used last looked at first.
+  struct Resolved {
+    const style::SpanStyle* span_style;  // none: the base
+    LineRun run;
+  };
+  std::vector<Resolved> resolved;
+  const auto run_in = [&](const std::optional<style::SpanStyle>& span_style, std::size_t len) {
+    const style::SpanStyle* wanted = span_style ? &*span_style : nullptr;
+    const auto same = [&](const Resolved& known) {
+      return known.span_style == wanted || (known.span_style && wanted && *known.span_style == *wanted);
+    };
+    auto found = std::ranges::find_if(resolved, same);
+    if (found == resolved.end()) {
+      style::TextStyle style = base;
+      if (wanted) style.refine_span_style_(*wanted);
+      resolved.push_back({wanted, resolved_run(style, 0, rem_size)});
+      found = resolved.end() - 1;
+    }
+    std::rotate(resolved.begin(), found, found + 1);
+    LineRun run = resolved.front().run;
+    run.len = len;
+    return run;
+  };
+
   std::vector<LineRun> line_runs;
-  line_runs.reserve(runs.size());
+  line_runs.reserve(runs.size() + 1);
   std::size_t remaining = text_len;
   for (const style::SpanStyleRun& run : runs) {
     if (remaining == 0) break;
-    style::TextStyle style = base;
-    if (run.span_style) style.refine_span_style_(*run.span_style);
-    line_runs.push_back(resolved_run(style, std::min(run.len, remaining), rem_size));
+    line_runs.push_back(run_in(run.span_style, std::min(run.len, remaining)));
     remaining -= std::min(run.len, remaining);
   }
-  if (remaining > 0) line_runs.push_back(line_run_from_text_style(base, remaining, rem_size));
+  if (remaining > 0) line_runs.push_back(run_in(std::nullopt, remaining));
   return line_runs;
 }
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "geometry/pixels.h"
 #include "xlog/testing/log_capture.h"
+#include "components/box_fixture.h"
+#include "zuda/components/canvas.h"
 #include "zuda/element/span.h"
 #include "zuda/element/span_builder.h"
 #include "zuda/element/span_layout_state.h"
@@ -60,7 +65,8 @@ TEST(SpanBuilder, NestedStylesRefineAndPoppingRestoresTheEnclosingOne) {
 
   const element::Span built = std::move(builder).build_span();
   EXPECT_EQ(built.text(), "P1P2P3P4");
-  EXPECT_EQ(built.span_style_runs(), expected);
+  ASSERT_TRUE(built.span_style_runs());
+  EXPECT_EQ(*built.span_style_runs(), expected);
 }
 
 // Over a text the caller holds, the pieces make their runs and the span
@@ -77,7 +83,8 @@ TEST(SpanBuilder, OverAGivenTextThePiecesMakeRunsAndTheSpanSharesIt) {
   std::optional<element::SpanAndLinks> built = std::move(builder).build_span_and_span_links();
   ASSERT_TRUE(built.has_value());
   EXPECT_EQ(built->span.text().data(), kept.data()) << "the very bytes";
-  EXPECT_EQ(built->span.span_style_runs(), expected);
+  ASSERT_TRUE(built->span.span_style_runs());
+  EXPECT_EQ(*built->span.span_style_runs(), expected);
 
   const struct {
     const char* name;
@@ -126,7 +133,8 @@ TEST(SpanBuilder, EmptyTextBuildsNoSpanWithLinksButAnEmptySpan) {
   EXPECT_FALSE(SpanBuilder().build_span_and_span_links().has_value());
   const element::Span span = std::move(empty).build_span();
   EXPECT_EQ(span.text(), "");
-  EXPECT_EQ(span.span_style_runs(), (std::vector<SpanStyleRun>{{std::nullopt, 0}, {std::nullopt, 0}}));
+  ASSERT_TRUE(span.span_style_runs());
+  EXPECT_EQ(*span.span_style_runs(), (std::vector<SpanStyleRun>{{std::nullopt, 0}, {std::nullopt, 0}}));
 
   SpanBuilder linked;
   linked.add_text_("see ").add_span_link_({"https://b", {4, 9}}).add_text_("there").add_span_link_({"https://a", {0, 3}});
@@ -215,6 +223,90 @@ TEST(SpanLayoutWithoutLines, AnswersZeroBelowItsTop) {
   EXPECT_EQ(layout.utf8_ix_from_position({px(0), px(0)}), 0u);
   EXPECT_EQ(layout.utf8_ix_from_position({px(5), px(100)}), 0u);
   EXPECT_EQ(layout.position_height_from_utf8_ix(4), line::PositionHeight{});
+}
+
+//-----------------------------------------------------------------------------
+// A span that grows
+//-----------------------------------------------------------------------------
+
+// A span over lines "line 0" … in a window, each line's number in a colour
+// of its own, with the number of lines the frame's layout looked up (shaped
+// or found in the line cache), read once the span is laid out.
+struct GrowingSpan : BoxFixture {
+  SpanLayout layout;
+  std::size_t lines_looked_up = 0;
+
+  static std::vector<SpanStyleRun> runs_of(std::string_view text, std::size_t recoloured_line) {
+    std::vector<SpanStyleRun> runs;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      const std::size_t word = std::min(end - at, std::size_t{5});
+      SpanStyle number;
+      number.color = color::Hsla{line == recoloured_line ? 0.5f : 0.1f, 1, 0.5f, 1};
+      runs.push_back({std::nullopt, word});
+      runs.push_back({number, end - at - word + (end < text.size() ? 1 : 0)});
+      at = end + 1;
+      ++line;
+    }
+    return runs;
+  }
+
+  void show(std::string_view text, SpanLayout& into, std::size_t recoloured_line = SIZE_MAX) {
+    const xstd::SharedString shown(text);
+    draw([&, shown](window::Window&, App&) {
+      element::Span span = element::span(shown).set_span_layout(into);
+      span.set_span_style_runs_(runs_of(shown.view(), recoloured_line));
+      components::Canvas<int> after([](const geometry::Bounds<Pixels>&, window::Window&, App&) { return 0; },
+                                    [this](const geometry::Bounds<Pixels>&, int, window::Window& window, App&) {
+                                      lines_looked_up =
+                                          window.text_system()->text_shaper()->line_box_state_cache().line_layout_index();
+                                    });
+      return components::div().child(std::move(span)).child(std::move(after));
+    });
+  }
+
+  // Where each of `of`'s lines starts and how wide and tall it is.
+  static std::vector<std::tuple<std::size_t, std::size_t, float, float>> lines(const SpanLayout& of) {
+    std::vector<std::tuple<std::size_t, std::size_t, float, float>> found;
+    for (const line::LineBox& line_box : of.state()->borrow()->line_boxes) {
+      found.emplace_back(line_box.utf8_ix, line_box.len(), line_box.size().width.value, line_box.size().height.value);
+    }
+    return found;
+  }
+};
+
+// A piece appended to a long span lays out the line it lengthens and the
+// lines it adds, not the span's; a piece that changes an earlier line's
+// style lays out the lines from there on. Either way the lines are those of
+// the whole text shaped at once.
+TEST_F(GrowingSpan, APieceLaysOutOnlyTheLinesItChangesOrAdds) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  text += "last";
+  show(text, layout);
+  ASSERT_GE(lines_looked_up, 201u);
+
+  const struct {
+    const char* name;
+    std::string_view piece;
+    std::size_t recoloured_line;
+    std::size_t at_most;  // lines looked up
+  } pieces[] = {
+      {"a word on the last line", " word", SIZE_MAX, 1},
+      {"a line break", "\n", SIZE_MAX, 2},
+      {"three lines", "one\ntwo\nthree", SIZE_MAX, 3},
+      {"an earlier line restyled", " more", 150, 55},
+  };
+  for (const auto& c : pieces) {
+    SCOPED_TRACE(c.name);
+    text += c.piece;
+    show(text, layout, c.recoloured_line);
+    EXPECT_LE(lines_looked_up, c.at_most);
+    SpanLayout whole;
+    show(text, whole, c.recoloured_line);
+    EXPECT_EQ(lines(layout), lines(whole));
+  }
 }
 
 }  // namespace

@@ -88,8 +88,16 @@ class Span {
     span_layout_ = std::move(layout);
     return std::move(*this);
   }
-  void set_span_style_runs_(std::vector<style::SpanStyleRun> runs) { span_style_runs_ = std::move(runs); }
-  const std::optional<std::vector<style::SpanStyleRun>>& span_style_runs() const { return span_style_runs_; }
+  void set_span_style_runs_(std::vector<style::SpanStyleRun> runs) {
+    span_style_runs_ = std::make_shared<const std::vector<style::SpanStyleRun>>(std::move(runs));
+  }
+  // Runs a caller keeps from frame to frame: the same ones handed again are
+  // neither copied nor compared, and their fonts are not resolved again.
+  void set_span_style_runs_(std::shared_ptr<const std::vector<style::SpanStyleRun>> runs) {
+    span_style_runs_ = std::move(runs);
+  }
+  // None: the span is in the window's text style.
+  const std::vector<style::SpanStyleRun>* span_style_runs() const { return span_style_runs_.get(); }
 
   std::optional<ElementId> element_id() const { return std::nullopt; }
   LayoutRequest<NoState> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
@@ -100,7 +108,7 @@ class Span {
 
  private:
   xstd::SharedString text_;
-  std::optional<std::vector<style::SpanStyleRun>> span_style_runs_;
+  std::shared_ptr<const std::vector<style::SpanStyleRun>> span_style_runs_;
   SpanLayout span_layout_;
 };
 
