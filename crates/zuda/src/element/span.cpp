@@ -94,20 +94,22 @@ bool same_style(text_system::LineRun a, text_system::LineRun b) {
   return a == b;
 }
 
-// Whether the runs of `a` and `b` style their first `bytes` bytes alike.
-bool same_runs_over(std::span<const text_system::LineRun> a, std::span<const text_system::LineRun> b,
-                    std::size_t bytes) {
+// How many bytes from the start the runs of `a` and `b` style alike, up
+// to `bytes`.
+std::size_t alike_runs_bytes(std::span<const text_system::LineRun> a, std::span<const text_system::LineRun> b,
+                             std::size_t bytes) {
   std::size_t ia = 0, ib = 0, left_a = 0, left_b = 0;
-  for (std::size_t at = 0; at < bytes;) {
+  std::size_t at = 0;
+  while (at < bytes) {
     while (left_a == 0 && ia < a.size()) left_a = a[ia++].len;
     while (left_b == 0 && ib < b.size()) left_b = b[ib++].len;
-    if (left_a == 0 || left_b == 0 || !same_style(a[ia - 1], b[ib - 1])) return false;
+    if (left_a == 0 || left_b == 0 || !same_style(a[ia - 1], b[ib - 1])) break;
     const std::size_t step = std::min({left_a, left_b, bytes - at});
     left_a -= step;
     left_b -= step;
     at += step;
   }
-  return true;
+  return at;
 }
 
 // The runs of `runs` from byte `from` on.
@@ -189,9 +191,10 @@ struct SpanShaping {
     }
     const std::string_view old_text = before.text.view();
     const std::string_view new_text = inputs->text.view();
-    const std::size_t common = static_cast<std::size_t>(
+    const std::size_t same_text = static_cast<std::size_t>(
         std::ranges::mismatch(old_text, new_text).in1 - old_text.begin());
-    // The start of the last line that ends, its line break included, within
+    const std::size_t common = alike_runs_bytes(before.line_runs, inputs->line_runs, same_text);
+    // The end of the last line that ends, its line break included, within
     // the common bytes.
     std::size_t kept = 0;
     for (const line::LineBox& line_box : previous.line_boxes) {
@@ -199,7 +202,6 @@ struct SpanShaping {
       if (end > common) break;
       kept = end;
     }
-    if (kept == 0 || !same_runs_over(before.line_runs, inputs->line_runs, kept)) return 0;
     return kept;
   }
 };

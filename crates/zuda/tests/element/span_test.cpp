@@ -280,12 +280,13 @@ struct GrowingSpan : BoxFixture {
 // lines it adds, not the span's; a piece that changes an earlier line's
 // style lays out the lines from there on. Either way the lines are those of
 // the whole text shaped at once.
-TEST_F(GrowingSpan, APieceLaysOutOnlyTheLinesItChangesOrAdds) {
+TEST(GrowingSpan, APieceLaysOutOnlyTheLinesItChangesOrAdds) {
+  GrowingSpan f;
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
   text += "last";
-  show(text, layout);
-  ASSERT_GE(lines_looked_up, 201u);
+  f.show(text, f.layout);
+  ASSERT_GE(f.lines_looked_up, 201u);
 
   const struct {
     const char* name;
@@ -301,11 +302,11 @@ TEST_F(GrowingSpan, APieceLaysOutOnlyTheLinesItChangesOrAdds) {
   for (const auto& c : pieces) {
     SCOPED_TRACE(c.name);
     text += c.piece;
-    show(text, layout, c.recoloured_line);
-    EXPECT_LE(lines_looked_up, c.at_most);
+    f.show(text, f.layout, c.recoloured_line);
+    EXPECT_LE(f.lines_looked_up, c.at_most);
     SpanLayout whole;
-    show(text, whole, c.recoloured_line);
-    EXPECT_EQ(lines(layout), lines(whole));
+    f.show(text, whole, c.recoloured_line);
+    EXPECT_EQ(GrowingSpan::lines(f.layout), GrowingSpan::lines(whole));
   }
 }
 
