@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@
 #include "xupdate/update_state.h"
 #include "zuda/future/task.h"
 #include "zuda/platform/credentials.h"
+#include "zuda/scene/scene.h"
+#include "zuda/window/window.h"
 
 namespace lomira_ai_chat::ai_chat {
 namespace {
@@ -594,8 +597,57 @@ int renders_of(const xlog::testing::LogCapture& capture, std::string_view view) 
   }));
 }
 
-// A stored conversation of one thread whose reply is many paragraphs long,
-// opened from the sidebar with its input focused. A phase of the caret's
+// A stored conversation of one thread whose reply is many paragraphs long.
+void store_a_long_conversation(testing::ChatApp& f) {
+  std::string reply;
+  for (int paragraph = 1; paragraph <= 40; ++paragraph) {
+    reply += fmt::format("Paragraph {} of the reply, with enough words in it to wrap over a few lines of the lane.\\n\\n",
+                         paragraph);
+  }
+  run(f, execute({"INSERT INTO conversations (name) VALUES ('Long')",
+                  "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')",
+                  "INSERT INTO messages (thread_id, role, content) VALUES (1, 'User', '\"Tell me\"')",
+                  "INSERT INTO messages (thread_id, role, content) VALUES (1, 'Assistant', '\"" + reply + "\"')"}));
+}
+
+// Opens that conversation from the sidebar and focuses its input; returns
+// the input's caret.
+std::optional<zuda::Entity<xsystem::xtext::TextCursor>> open_with_the_input_focused(ChatWindowScene& w) {
+  w.click({"Sidebar"});
+  if (!w.serve_until([&] { return w.shown(ENTRY(1)) && w.bounds(ENTRY(1))->size.width.value >= 260.0f; })) {
+    return std::nullopt;
+  }
+  w.click(ENTRY(1));
+  if (!w.serve_until([&] {
+        return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"}) &&
+               w.shown({"CreateThread"});
+      })) {
+    return std::nullopt;
+  }
+  const auto cursor = w.in_window([&](zuda::window::Window& window, App& app) {
+    const auto input = w.state->read(app).conversation_input_text_area;
+    window.focus(input.read(app).focus_handle());
+    return input.read(app).text_cursor_entity();
+  });
+  w.settle();
+  return cursor;
+}
+
+// The types of the views the window rendered while `capture` listened, each once.
+std::set<std::string> rendered_views(const xlog::testing::LogCapture& capture) {
+  constexpr std::string_view kLine = "render view=";
+  std::set<std::string> views;
+  for (const xlog::testing::CapturedRecord& record : capture.records()) {
+    if (record.target != "zuda::element::any_view" || !record.message.starts_with(kLine)) continue;
+    const std::string_view rest = std::string_view(record.message).substr(kLine.size());
+    views.emplace(rest.substr(0, rest.find(' ')));
+  }
+  return views;
+}
+
+constexpr std::string_view kInputText = "headless::components::text_input::text_input::TextInput";
+
+// The conversation opened with its input focused. A phase of the caret's
 // blink (its entity notified) renders the input alone: the title bar, the
 // sidebar and the messages replay. What the title bar reads of the window
 // itself changes only with the window, and each such change renders it
@@ -604,31 +656,10 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
   constexpr std::string_view kTitleBar = "lomira_ai_chat::ai_chat::ai_chat_title_bar::ai_chat_title_bar::AIChatTitleBar";
   constexpr std::string_view kSidebar = "lomira_ai_chat::ai_chat::ai_chat_sidebar::ai_chat_sidebar::AIChatSidebar";
   constexpr std::string_view kMessage = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
-  constexpr std::string_view kTextArea = "headless::components::text_area::text_area::TextArea";
-  std::string reply;
-  for (int paragraph = 1; paragraph <= 40; ++paragraph) {
-    reply += fmt::format("Paragraph {} of the reply, with enough words in it to wrap over a few lines of the lane.\\n\\n",
-                         paragraph);
-  }
-  ChatWindowScene w([&](testing::ChatApp& f) {
-    run(f, execute({"INSERT INTO conversations (name) VALUES ('Long')",
-                    "INSERT INTO threads (conversation_id, provider_id, model_id) VALUES (1, 'lm-studio', 'm')",
-                    "INSERT INTO messages (thread_id, role, content) VALUES (1, 'User', '\"Tell me\"')",
-                    "INSERT INTO messages (thread_id, role, content) VALUES (1, 'Assistant', '\"" + reply + "\"')"}));
-  });
-  w.click({"Sidebar"});
-  ASSERT_TRUE(w.serve_until([&] { return w.shown(ENTRY(1)) && w.bounds(ENTRY(1))->size.width.value >= 260.0f; }));
-  w.click(ENTRY(1));
-  ASSERT_TRUE(w.serve_until([&] {
-    return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"}) &&
-           w.shown({"CreateThread"});
-  }));
-  const auto cursor = w.in_window([&](zuda::window::Window& window, App& app) {
-    const auto input = w.state->read(app).conversation_input_text_area;
-    window.focus(input.read(app).focus_handle());
-    return input.read(app).text_cursor_entity();
-  });
-  w.settle();
+  ChatWindowScene w(store_a_long_conversation);
+  const std::optional<zuda::Entity<xsystem::xtext::TextCursor>> opened = open_with_the_input_focused(w);
+  ASSERT_TRUE(opened);
+  const zuda::Entity<xsystem::xtext::TextCursor> cursor = *opened;
 
   xlog::testing::LogCapture capture;
   for (int phase = 0; phase < 2; ++phase) {
@@ -637,7 +668,7 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
     });
     w.draw();
   }
-  EXPECT_GE(renders_of(capture, kTextArea), 2) << "the caret's input drew each phase";
+  EXPECT_GE(renders_of(capture, kInputText), 2) << "the caret's input drew each phase";
   EXPECT_EQ(renders_of(capture, kTitleBar), 0);
   EXPECT_EQ(renders_of(capture, kSidebar), 0);
   EXPECT_EQ(renders_of(capture, kMessage), 0);

@@ -128,18 +128,23 @@ void DispatchTree::on_modifiers_change(ModifiersChangedListener listener) {
 
 ReusedSubtree DispatchTree::reuse_subtree(NodeRange range, DispatchTree& source,
                                           std::optional<focus::FocusId> focus) {
+  std::vector<NodeIndex> open;
+  const ReusedSubtree reused = reuse_nodes(range, source, focus, open);
+  for (std::size_t count = open.size(); count > 0; --count) pop_node();
+  return reused;
+}
+
+ReusedSubtree DispatchTree::reuse_nodes(NodeRange range, DispatchTree& source, std::optional<focus::FocusId> focus,
+                                        std::vector<NodeIndex>& open) {
   const NodeIndex start = nodes_.size();
   bool contains_focus = false;
-  // The source indices being copied, innermost last; their copies are the
-  // active nodes of this tree.
-  std::vector<NodeIndex> copying;
   for (NodeIndex index = range.start; index < range.end; ++index) {
     DispatchNode& from = source.nodes_[index];
-    while (!copying.empty() && from.parent != copying.back()) {
-      copying.pop_back();
+    while (!open.empty() && from.parent != open.back()) {
+      open.pop_back();
       pop_node();
     }
-    copying.push_back(index);
+    open.push_back(index);
     push_node();
     if (from.key_context) set_key_context(*from.key_context);
     if (from.focus_id) {
@@ -152,7 +157,6 @@ ReusedSubtree DispatchTree::reuse_subtree(NodeRange range, DispatchTree& source,
     copy.action_listeners = std::exchange(from.action_listeners, {});
     copy.modifiers_changed_listeners = std::exchange(from.modifiers_changed_listeners, {});
   }
-  for (std::size_t open = copying.size(); open > 0; --open) pop_node();
   return ReusedSubtree{range, NodeRange{start, start + range.size()}, contains_focus};
 }
 

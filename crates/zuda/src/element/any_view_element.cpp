@@ -18,6 +18,16 @@ using geometry::Size;
 
 constexpr std::string_view kTarget = "zuda::element::any_view";
 
+// The view and the stacks a cached leaf was prepainted under, besides its
+// bounds and content mask: its id is the element-id stack.
+struct Placement {
+  AnyView view;
+  UniqueElementId id;
+  std::vector<style::TextStyleRefinement> text_styles;
+  Pixels rem_size;
+  float opacity = 1.0f;
+};
+
 // Where a cached view's last prepaint and paint output lies, and what it
 // was drawn under. Each range has the stamp of the frame it lies in.
 struct Output {
@@ -28,6 +38,10 @@ struct Output {
   window::FrameStamp stamp;
   window::PaintRange paint_range;
   window::FrameStamp paint_stamp;
+  // Drawn as a leaf of its parent's layout: what draws it again alone, in
+  // its place. None when laid out as a root (its content sizes it) or drawn
+  // under an image cache (which is not kept).
+  std::optional<Placement> placement;
 };
 
 // How a cached view last laid itself out as a root: for which space, style
@@ -48,6 +62,13 @@ struct CachedViewState {
   // the cached views inside it read: reported again when it replays.
   entity::EntityIdSet accessed_entities;
 };
+
+// Reports what a replayed view read as read by a nested recording, as its
+// render did: so a view around it that renders now does not count it among
+// its own reads, and the window knows it was read inside a cached view.
+void report_replayed_reads(const entity::EntityIdSet& reads, app::App& app) {
+  (void)app.entities_read_by([&](app::App& app) { app.entity_manager().extend_accessed(reads); });
+}
 
 // Coordinate by coordinate as floats: a fraction of a pixel differs, NaN never matches.
 bool same_bounds(const Bounds<Pixels>& a, const Bounds<Pixels>& b) {
@@ -138,6 +159,75 @@ AnyElement& rendered_now(std::optional<AnyViewElement::Rendered>& rendered) {
   return rendered->element;
 }
 
+
+// What painting read beyond what rendering read (`rendered`) counts as read
+// around the view, by whatever draws it: the view's records are kept at
+// prepaint, so these alone would not draw it again.
+void report_paint_reads(const entity::EntityIdSet& painted, const entity::EntityIdSet& rendered, app::App& app) {
+  entity::EntityIdSet beyond;
+  for (const entity::EntityId id : painted) {
+    if (!rendered.contains(id)) beyond.insert(id);
+  }
+  if (!beyond.empty()) app.entity_manager().extend_accessed(beyond);
+}
+
+// Renders `shown` afresh at `bounds` and prepaints what it rendered there,
+// keeping in `kept` what it read and where its output lies. Laid out as a
+// root this frame, it is the box of its style around its content, at the
+// size that layout found; else a root of exactly its bounds.
+AnyViewElement::Rendered render_at(const AnyView& shown, const Bounds<Pixels>& bounds,
+                                   const Bounds<Pixels>& content_mask, bool laid_out_as_root, bool refreshing,
+                                   CachedViewState& kept, window::Window& window, app::App& app) {
+  const entity::EntityId view = shown.entity_id();
+  const window::PrepaintMark start = window.prepaint_index();
+  auto [element, read] = app.entities_read_by([&](app::App& app) {
+    return with_refreshing(window, refreshing, [&] {
+      AnyElement element = render(shown, window, app);
+      const auto space = AvailableSpace::definite_size(bounds.size);
+      if (laid_out_as_root) {
+        window::compute_layout(window, request_box(*shown.cached_style(), element, window, app), space, app);
+      } else {
+        (void)element.layout_as_root(space, window, app);
+      }
+      window.with_absolute_element_offset(bounds.origin, [&] { (void)element.prepaint(window, app); });
+      return element;
+    });
+  });
+  window.record_view_reads(view, read.own);
+  kept.accessed_entities = std::move(read.all);
+  kept.output = Output{bounds,          content_mask, window.text_style(), {start, window.prepaint_index()},
+                       window.frame_stamp(), {},           {},                  std::nullopt};
+  return AnyViewElement::Rendered{std::move(element), refreshing};
+}
+
+
+// The element-id stack whose whole path is `id`.
+ElementIdStack stack_of(const UniqueElementId& id) {
+  ElementIdStack stack;
+  for (const ElementId& each : id.ids()) stack.push(each);
+  return stack;
+}
+
+// Runs `f()` under the stacks `placement` was drawn under, with the
+// content mask `mask`, from empty stacks; empties them after.
+template <typename F>
+void under_placement(window::Window& window, const Placement& placement, const Bounds<Pixels>& mask, F&& f) {
+  window::PaintContext& paint = window.paint_context();
+  paint.restore_element_id_stack(stack_of(placement.id));
+  paint.restore_text_styles(placement.text_styles);
+  struct Clear {
+    window::PaintContext& paint;
+    ~Clear() { paint.clear_stacks(); }
+  } clear{paint};
+  const std::optional<Pixels> rem_size =
+      placement.rem_size == paint.root_rem_size() ? std::nullopt : std::optional<Pixels>(placement.rem_size);
+  paint.with_rem_size(rem_size, [&] {
+    paint.with_element_opacity(placement.opacity, [&] {
+      paint.with_content_mask(hitbox::ContentMask{mask}, [&] { std::invoke(std::forward<F>(f)); });
+    });
+  });
+}
+
 }  // namespace
 
 void detail::log_view_render(std::string_view view_type, entity::EntityId view) {
@@ -189,7 +279,7 @@ LayoutRequest<AnyViewElement::RequestLayoutState> AnyViewElement::layout_as_root
           rebase_prepaint_inside(window, last->recorded, last->stamp, start);
           last->recorded = {start, window.prepaint_index()};
           last->stamp = window.frame_stamp();
-          app.entity_manager().extend_accessed(kept.accessed_entities);
+          report_replayed_reads(kept.accessed_entities, app);
         }
         const layout::LayoutId leaf = window.request_layout(sized(last->size), std::nullopt, app);
         window::compute_layout(window, leaf, space, app);
@@ -240,7 +330,7 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
       const Bounds<Pixels> content_mask = window.content_mask().bounds;
       const auto record_output = [&](const window::PrepaintMark& start) {
         kept.output =
-            Output{bounds, content_mask, text_style, {start, window.prepaint_index()}, window.frame_stamp(), {}, {}};
+            Output{bounds, content_mask, text_style, {start, window.prepaint_index()}, window.frame_stamp(), {}, {}, {}};
       };
 
       if (rendered) {
@@ -263,41 +353,35 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
         const window::PrepaintMark start = window.prepaint_index();
         window.reuse_prepaint(last->prepaint_range);
         rebase_prepaint_inside(window, last->prepaint_range, last->stamp, start);
-        app.entity_manager().extend_accessed(kept.accessed_entities);
+        report_replayed_reads(kept.accessed_entities, app);
         const window::PaintRange paint_range = last->paint_range;
         const window::FrameStamp paint_stamp = last->paint_stamp;
+        std::optional<Placement> placement = std::move(kept.output->placement);
         record_output(start);
         // Replayed at paint, from what is then the rendered frame.
         kept.output->paint_range = paint_range;
         kept.output->paint_stamp = paint_stamp;
+        kept.output->placement = std::move(placement);
         return std::pair(PrepaintState{}, std::move(kept));
       }
 
       // Its layout stood in for it as a root this frame: the box of its
       // style around its content, at the size that layout found.
       const bool laid_out_as_root = kept.root_layout && kept.root_layout->stamp.draw == window.frame_stamp().draw;
-      const bool refreshing = refreshes_inside(same_key, view, window);
-      const window::PrepaintMark start = window.prepaint_index();
-      auto [element, read] = app.entities_read_by([&](app::App& app) {
-        return with_refreshing(window, refreshing, [&] {
-          AnyElement element = render(view_, window, app);
-          const auto space = AvailableSpace::definite_size(bounds.size);
-          if (laid_out_as_root) {
-            window::compute_layout(window, request_box(*cached_style, element, window, app), space, app);
-          } else {
-            (void)element.layout_as_root(space, window, app);
-          }
-          window.with_absolute_element_offset(bounds.origin, [&] { (void)element.prepaint(window, app); });
-          return element;
-        });
-      });
-      window.record_view_reads(view, read.own);
-      kept.accessed_entities = std::move(read.all);
-      record_output(start);
-      return std::pair(PrepaintState{Rendered{std::move(element), refreshing}}, std::move(kept));
+      std::optional<Placement> placement;
+      if (!laid_out_as_root && window.paint_context().image_cache() == nullptr) {
+        const std::span<const style::TextStyleRefinement> styles = window.paint_context().text_style_stack();
+        placement = Placement{view_, *id, {styles.begin(), styles.end()}, window.rem_size(),
+                              window.paint_context().element_opacity()};
+      }
+      Rendered fresh = render_at(view_, bounds, content_mask, laid_out_as_root, refreshes_inside(same_key, view, window),
+                                 kept, window, app);
+      kept.output->placement = std::move(placement);
+      return std::pair(PrepaintState{std::move(fresh)}, std::move(kept));
     });
   });
 }
+
 
 void AnyViewElement::paint(const UniqueElementId* id, const Bounds<Pixels>&, RequestLayoutState& rendered,
                            PrepaintState& rendered_at_prepaint, window::Window& window, app::App& app) {
@@ -311,7 +395,10 @@ void AnyViewElement::paint(const UniqueElementId* id, const Bounds<Pixels>&, Req
       const window::PaintMark start = window.paint_index();
       Rendered* fresh = rendered_at_prepaint ? &*rendered_at_prepaint : rendered ? &*rendered : nullptr;
       if (fresh) {
-        with_refreshing(window, fresh->refreshing, [&] { fresh->element.paint(window, app); });
+        const entity::EntityManager::Recorded read = app.entities_read_by([&](app::App& app) {
+          with_refreshing(window, fresh->refreshing, [&] { fresh->element.paint(window, app); });
+        });
+        report_paint_reads(read.own, state->accessed_entities, app);
       } else {
         window.reuse_paint(state->output->paint_range);
         rebase_paint_inside(window, state->output->paint_range, state->output->paint_stamp, start);
@@ -320,6 +407,98 @@ void AnyViewElement::paint(const UniqueElementId* id, const Bounds<Pixels>&, Req
       state->output->paint_stamp = window.frame_stamp();
       return std::pair<NoState, CachedViewState>({}, std::move(*state));
     });
+  });
+}
+
+std::vector<CachedLeaf> cached_leaves(window::Window& window, std::size_t start, std::size_t end) {
+  std::vector<CachedLeaf> leaves;
+  window.for_each_state_used<CachedViewState>(start, end, [&](const CachedViewState& state) {
+    if (!state.output || !state.output->placement) return;
+    const Output& output = *state.output;
+    if (!replayable(output.stamp, window) || !replayable(output.paint_stamp, window)) return;
+    leaves.push_back(
+        {output.placement->view.entity_id(), output.placement->id, output.prepaint_range, output.paint_range});
+  });
+  return leaves;
+}
+
+RedrawnLeaf prepaint_leaf_again(const CachedLeaf& leaf, window::Window& window, app::App& app) {
+  const std::optional<dispatch::NodeIndex> node = window.next_frame().dispatch_tree.active_node();
+  if (!node) xlog::fatal("a cached leaf drawn again without its dispatch node");
+  const window::PrepaintMark start = window.prepaint_index();
+  std::optional<AnyViewElement::Rendered> rendered;
+  window.with_rendered_view(leaf.view, [&](window::Window& window) {
+    window.with_element_state<CachedViewState>(leaf.id, [&](std::optional<CachedViewState> state,
+                                                           window::Window& window) {
+      if (!state || !state->output || !state->output->placement) {
+        xlog::fatal("a cached leaf drawn again without its placement");
+      }
+      CachedViewState kept = std::move(*state);
+      Placement placement = std::move(*kept.output->placement);
+      const Bounds<Pixels> bounds = kept.output->bounds;
+      const Bounds<Pixels> mask = kept.output->content_mask;
+      under_placement(window, placement, mask, [&] {
+        const bool refreshing = window.refreshing() || window.is_view_notified(leaf.view);
+        rendered = render_at(placement.view, bounds, mask, false, refreshing, kept, window, app);
+      });
+      kept.output->placement = std::move(placement);
+      return std::pair(NoState{}, std::move(kept));
+    });
+  });
+  return RedrawnLeaf{leaf, std::move(*rendered), *node, {start, window.prepaint_index()}, {}};
+}
+
+void paint_leaf_again(RedrawnLeaf& redrawn, window::Window& window, app::App& app) {
+  const window::PaintMark painted_from = window.paint_index();
+  window.with_rendered_view(redrawn.leaf.view, [&](window::Window& window) {
+    window.with_element_state<CachedViewState>(redrawn.leaf.id, [&](std::optional<CachedViewState> state,
+                                                                   window::Window& window) {
+      if (!state || !state->output || !state->output->placement) {
+        xlog::fatal("a cached leaf painted again without its prepaint state");
+      }
+      CachedViewState kept = std::move(*state);
+      Output& output = *kept.output;
+      under_placement(window, *output.placement, output.content_mask, [&] {
+        window::set_active_dispatch_node(window, redrawn.node);
+        const window::PaintMark start = window.paint_index();
+        const entity::EntityManager::Recorded read = app.entities_read_by([&](app::App& app) {
+          with_refreshing(window, redrawn.rendered.refreshing, [&] { redrawn.rendered.element.paint(window, app); });
+        });
+        report_paint_reads(read.own, kept.accessed_entities, app);
+        output.paint_range = {start, window.paint_index()};
+        output.paint_stamp = window.frame_stamp();
+      });
+      return std::pair(NoState{}, std::move(kept));
+    });
+  });
+  redrawn.painted = {painted_from, window.paint_index()};
+}
+
+void move_replayed_cached_views(window::Window& window, std::size_t start, std::size_t end,
+                                const MovedRecords& moved) {
+  const window::FrameStamp rendered = window.rendered_frame_stamp();
+  const window::FrameStamp now = window.frame_stamp();
+  window.for_each_state_used<CachedViewState>(start, end, [&](CachedViewState& state) {
+    if (state.root_layout && state.root_layout->stamp == rendered) {
+      if (const std::optional<window::PrepaintRange> recorded = moved.prepaint(state.root_layout->recorded)) {
+        state.root_layout->recorded = *recorded;
+        state.root_layout->stamp = now;
+      } else {
+        state.root_layout.reset();
+      }
+    }
+    if (state.output && state.output->stamp == rendered && state.output->paint_stamp == rendered) {
+      Output& output = *state.output;
+      const std::optional<window::PrepaintRange> prepainted = moved.prepaint(output.prepaint_range);
+      const std::optional<window::PaintRange> painted = moved.paint(output.paint_range, output.prepaint_range);
+      if (prepainted && painted) {
+        output.prepaint_range = *prepainted;
+        output.paint_range = *painted;
+        output.stamp = output.paint_stamp = now;
+      } else {
+        state.output.reset();
+      }
+    }
   });
 }
 

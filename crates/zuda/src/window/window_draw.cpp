@@ -41,12 +41,63 @@ Pixels tooltip_axis(Pixels mouse, Pixels extent, Pixels viewport) {
   return std::max(mouse - extent - geometry::px_1(), geometry::px_0());
 }
 
+// Where the records of the rendered frame went in a frame drawn around
+// `redrawn`, whose root records start at `prepaint_to` and `paint_to`
+// against `prepaint_from` and `paint_from` before. A mark moves with the
+// last redrawn leaf whose old records end before it (by dispatch nodes:
+// every view pushes one), else with the root; a range that holds a leaf
+// only in part has no place.
+element::MovedRecords moved_records(const PrepaintMark& prepaint_from, const PrepaintMark& prepaint_to,
+                                    const PaintMark& paint_from, const PaintMark& paint_to,
+                                    const std::vector<element::RedrawnLeaf>& redrawn) {
+  const auto cut = [](const PrepaintRange& range, const PrepaintRange& leaf) {
+    const bool overlaps = range.start.dispatch_nodes < leaf.end.dispatch_nodes &&
+                          range.end.dispatch_nodes > leaf.start.dispatch_nodes;
+    const bool holds = range.start.dispatch_nodes <= leaf.start.dispatch_nodes &&
+                       range.end.dispatch_nodes >= leaf.end.dispatch_nodes;
+    return overlaps && !holds;
+  };
+  return element::MovedRecords{
+      .prepaint = [&, prepaint_from, prepaint_to](const PrepaintRange& range) -> std::optional<PrepaintRange> {
+        PrepaintRange moved = rebased(range, prepaint_from, prepaint_to);
+        for (const element::RedrawnLeaf& leaf : redrawn) {
+          const PrepaintRange& old = leaf.leaf.prepaint_range;
+          if (cut(range, old)) return std::nullopt;
+          if (range.start.dispatch_nodes >= old.end.dispatch_nodes) {
+            moved.start = rebased(range.start, old.end, leaf.prepainted.end);
+          }
+          if (range.end.dispatch_nodes >= old.end.dispatch_nodes) {
+            moved.end = rebased(range.end, old.end, leaf.prepainted.end);
+          }
+        }
+        return moved;
+      },
+      .paint = [&, paint_from, paint_to](const PaintRange& range,
+                                         const PrepaintRange& prepainted) -> std::optional<PaintRange> {
+        PaintRange moved = rebased(range, paint_from, paint_to);
+        for (const element::RedrawnLeaf& leaf : redrawn) {
+          const PrepaintRange& old = leaf.leaf.prepaint_range;
+          if (cut(prepainted, old)) return std::nullopt;
+          if (prepainted.start.dispatch_nodes >= old.end.dispatch_nodes) {
+            moved.start = rebased(range.start, leaf.leaf.paint_range.end, leaf.painted.end);
+          }
+          if (prepainted.end.dispatch_nodes >= old.end.dispatch_nodes) {
+            moved.end = rebased(range.end, leaf.leaf.paint_range.end, leaf.painted.end);
+          }
+        }
+        return moved;
+      },
+  };
+}
+
 }  // namespace
 
 void Window::draw(app::App& app) {
   ++draws_;
-  invalidate_notified_views();
+  const std::optional<std::vector<element::CachedLeaf>> alone = invalidate_notified_views();
   app.entity_manager().clear_accessed();
+  // What is replayed reads what it read when it was drawn.
+  if (alone) app.entity_manager().extend_accessed(rendered_root_->read);
   invalidator_.set_dirty(false);
   paint_.begin_draw();
   // Back in the rendered frame, a reused view can move it into the next one.
@@ -57,18 +108,45 @@ void Window::draw(app::App& app) {
   invalidator_.set_phase(app::DrawPhase::Prepaint);
   shown_tooltip_bounds_.reset();
   if (!root_view_) xlog::fatal("root view should not be empty");
-  element::AnyElement root = element::into_any_element(*root_view_);
-  (void)root.layout_as_root(AvailableSpace::definite_size(viewport_size()), *this, app);
-  (void)root.prepaint_at({}, *this, app);
-  const DeferredDrawOrder order = deferred_draw_order();
-  prepaint_deferred_draws(order, app);
-  std::optional<element::AnyElement> overlay = prepaint_overlay(app);
-  input_.hit_test_pointer(next_frame_);
+  RootOutput root_output;
+  std::optional<element::AnyElement> root;
+  std::vector<element::RedrawnLeaf> redrawn;
+  entity::EntityManager::Recorded drawn = app.entities_read_by([&](app::App& app) {
+    const PrepaintMark prepaint_start = prepaint_index();
+    if (alone) {
+      redrawn = prepaint_around(*alone, app);
+    } else {
+      root.emplace(element::into_any_element(*root_view_));
+      (void)root->layout_as_root(AvailableSpace::definite_size(viewport_size()), *this, app);
+      (void)root->prepaint_at({}, *this, app);
+    }
+    root_output.prepaint = {prepaint_start, prepaint_index()};
+    const DeferredDrawOrder order = deferred_draw_order();
+    prepaint_deferred_draws(order, app);
+    std::optional<element::AnyElement> overlay = prepaint_overlay(app);
+    input_.hit_test_pointer(next_frame_);
 
-  invalidator_.set_phase(app::DrawPhase::Paint);
-  root.paint(*this, app);
-  paint_deferred_draws(order, app);
-  if (overlay) overlay->paint(*this, app);
+    invalidator_.set_phase(app::DrawPhase::Paint);
+    const PaintMark paint_start = paint_index();
+    if (alone) {
+      paint_around(redrawn, app);
+    } else {
+      root->paint(*this, app);
+    }
+    root_output.paint = {paint_start, paint_index()};
+    paint_deferred_draws(order, app);
+    if (overlay) overlay->paint(*this, app);
+  });
+  root_output.read_outside_cached_views = std::move(drawn.own);
+  if (alone) {
+    // What the root read when it last drew, it still stands on.
+    const entity::EntityIdSet& before = rendered_root_->read_outside_cached_views;
+    root_output.read_outside_cached_views.insert(before.begin(), before.end());
+    element::move_replayed_cached_views(*this, rendered_root_->prepaint.start.accessed_element_states,
+                                        rendered_root_->prepaint.end.accessed_element_states,
+                                        moved_records(rendered_root_->prepaint.start, root_output.prepaint.start,
+                                                      rendered_root_->paint.start, root_output.paint.start, redrawn));
+  }
   dirty_views_.clear();
   notified_views_.clear();
   next_frame_.window_active = active();
@@ -89,8 +167,9 @@ void Window::draw(app::App& app) {
   // What is recorded from now until the next draw belongs to that draw.
   next_frame_.clear();
   report_focus_change(previous_path, previous_active, app);
-  const entity::EntityIdSet read = app.entity_manager().accessed_ids();
-  app.record_entities_accessed(window_id(), invalidator_, read);
+  root_output.read = app.entity_manager().accessed_ids();
+  app.record_entities_accessed(window_id(), invalidator_, root_output.read);
+  rendered_root_ = std::move(root_output);
   if (active()) input_.set_cursor(app);
 
   refreshing_ = false;
@@ -102,7 +181,7 @@ void Window::draw(app::App& app) {
   paint_.release_gone_images(rendered_frame_.scene);
 }
 
-void Window::invalidate_notified_views() {
+std::optional<std::vector<element::CachedLeaf>> Window::invalidate_notified_views() {
   entity::EntityIdSet notified = invalidator_.take_views();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   // The view and the views that draw it, up to one already marked: its
@@ -146,7 +225,104 @@ void Window::invalidate_notified_views() {
       }
     }
   }
+  std::optional<std::vector<element::CachedLeaf>> alone = leaves_to_draw_alone(notified);
   invalidator_.return_views(std::move(notified));
+  return alone;
+}
+
+std::optional<std::vector<element::CachedLeaf>> Window::leaves_to_draw_alone(const entity::EntityIdSet& notified) {
+  if (refreshing_ || !rendered_root_ || notified.empty()) return std::nullopt;
+  const RootOutput& root = *rendered_root_;
+  const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
+  // What a cached view read draws that view again (it is among the notified views).
+  entity::EntityIdSet read_inside;
+  for (const CachedViewRead& read : rendered_frame_.cached_view_reads) {
+    if (notified.contains(read.read)) read_inside.insert(read.read);
+  }
+  for (const entity::EntityId id : notified) {
+    if (root.read_outside_cached_views.contains(id)) return std::nullopt;
+    if (!tree.view_node(id) && !read_inside.contains(id)) return std::nullopt;
+  }
+
+  std::unordered_map<entity::EntityId, element::CachedLeaf, entity::EntityIdHash> leaves;
+  for (element::CachedLeaf& leaf : element::cached_leaves(*this, root.prepaint.start.accessed_element_states,
+                                                          root.prepaint.end.accessed_element_states)) {
+    const entity::EntityId view = leaf.view;
+    leaves.insert_or_assign(view, std::move(leaf));
+  }
+  // The leaf whose node is `node` or the nearest above it.
+  const auto leaf_at_or_above = [&](std::optional<dispatch::NodeIndex> node) -> const element::CachedLeaf* {
+    for (std::optional<dispatch::NodeIndex> at = node; at; at = tree.node(*at)->parent) {
+      const std::optional<entity::EntityId> view = tree.node(*at)->view_id;
+      if (!view) continue;
+      if (const auto found = leaves.find(*view); found != leaves.end()) return &found->second;
+    }
+    return nullptr;
+  };
+  entity::EntityIdSet chosen;
+  for (const entity::EntityId id : notified_views_) {
+    const std::optional<dispatch::NodeIndex> node = tree.view_node(id);
+    if (!node) continue;
+    const element::CachedLeaf* leaf = leaf_at_or_above(node);
+    if (!leaf) return std::nullopt;
+    chosen.insert(leaf->view);
+  }
+  std::vector<element::CachedLeaf> alone;
+  for (const entity::EntityId view : chosen) {
+    const element::CachedLeaf& leaf = leaves.at(view);
+    const std::optional<dispatch::NodeIndex> node = tree.view_node(view);
+    // Its own node stands just before its records, else the frame is not as it was drawn.
+    if (!node || *node + 1 != leaf.prepaint_range.start.dispatch_nodes) return std::nullopt;
+    // One inside another draws with it.
+    const dispatch::DispatchNode* own = tree.node(*node);
+    if (const element::CachedLeaf* outer = leaf_at_or_above(own->parent); outer && chosen.contains(outer->view)) {
+      continue;
+    }
+    alone.push_back(leaf);
+  }
+  if (alone.empty()) return std::nullopt;
+  std::ranges::sort(alone, {}, [](const element::CachedLeaf& leaf) { return leaf.prepaint_range.start.dispatch_nodes; });
+  // In the root's part of the frame, one after another in both phases.
+  PrepaintMark prepainted = root.prepaint.start;
+  PaintMark painted = root.paint.start;
+  for (const element::CachedLeaf& leaf : alone) {
+    if (leaf.prepaint_range.start.dispatch_nodes < prepainted.dispatch_nodes ||
+        leaf.paint_range.start.paint_operations < painted.paint_operations) {
+      return std::nullopt;
+    }
+    prepainted = leaf.prepaint_range.end;
+    painted = leaf.paint_range.end;
+  }
+  if (prepainted.dispatch_nodes > root.prepaint.end.dispatch_nodes ||
+      painted.paint_operations > root.paint.end.paint_operations) {
+    return std::nullopt;
+  }
+  return alone;
+}
+
+std::vector<element::RedrawnLeaf> Window::prepaint_around(const std::vector<element::CachedLeaf>& leaves,
+                                                          app::App& app) {
+  std::vector<element::RedrawnLeaf> redrawn;
+  std::vector<dispatch::NodeIndex> open;
+  PrepaintMark from = rendered_root_->prepaint.start;
+  for (const element::CachedLeaf& leaf : leaves) {
+    reuse_prepaint({from, leaf.prepaint_range.start}, &open);
+    redrawn.push_back(element::prepaint_leaf_again(leaf, *this, app));
+    from = leaf.prepaint_range.end;
+  }
+  reuse_prepaint({from, rendered_root_->prepaint.end}, &open);
+  for (std::size_t count = open.size(); count > 0; --count) next_frame_.dispatch_tree.pop_node();
+  return redrawn;
+}
+
+void Window::paint_around(std::vector<element::RedrawnLeaf>& redrawn, app::App& app) {
+  PaintMark from = rendered_root_->paint.start;
+  for (element::RedrawnLeaf& leaf : redrawn) {
+    reuse_paint({from, leaf.leaf.paint_range.start});
+    element::paint_leaf_again(leaf, *this, app);
+    from = leaf.leaf.paint_range.end;
+  }
+  reuse_paint({from, rendered_root_->paint.end});
 }
 
 Window::DeferredDrawOrder Window::deferred_draw_order() const {

@@ -61,7 +61,9 @@ PaintMark Window::paint_index() const {
   };
 }
 
-void Window::reuse_prepaint(const PrepaintRange& range) {
+void Window::reuse_prepaint(const PrepaintRange& range) { reuse_prepaint(range, nullptr); }
+
+void Window::reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::NodeIndex>* open) {
   const PrepaintMark& start = range.start;
   const PrepaintMark& end = range.end;
   Frame& rendered = rendered_frame_;
@@ -92,8 +94,10 @@ void Window::reuse_prepaint(const PrepaintRange& range) {
                                 rendered.cached_view_reads.begin() + static_cast<std::ptrdiff_t>(start.cached_view_reads),
                                 rendered.cached_view_reads.begin() + static_cast<std::ptrdiff_t>(end.cached_view_reads));
 
-  const dispatch::ReusedSubtree nodes = next.dispatch_tree.reuse_subtree(
-      dispatch::NodeRange{start.dispatch_nodes, end.dispatch_nodes}, rendered.dispatch_tree, focused_);
+  const dispatch::NodeRange node_range{start.dispatch_nodes, end.dispatch_nodes};
+  const dispatch::ReusedSubtree nodes =
+      open ? next.dispatch_tree.reuse_nodes(node_range, rendered.dispatch_tree, focused_, *open)
+           : next.dispatch_tree.reuse_subtree(node_range, rendered.dispatch_tree, focused_);
   if (nodes.contains_focus) next.focus = focused_;
 
   // The elements belonged to the old frame; the draw replays these from

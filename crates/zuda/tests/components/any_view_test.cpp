@@ -12,6 +12,7 @@
 #include "geometry/length.h"
 #include "zuda/components/div.h"
 #include "zuda/components/list.h"
+#include "zuda/mouse/mouse_event.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/empty.h"
 #include "zuda/element/any_view.h"
@@ -107,12 +108,88 @@ TEST_F(CachedViewFixture, AMoveANotificationOrARefreshRendersAgain) {
   notify(inner);
   draw_frame();
   EXPECT_EQ(*inner_renders, 3) << "the notified view";
-  EXPECT_EQ(*outer_renders, 3) << "the view that draws it";
+  EXPECT_EQ(*outer_renders, 2) << "the view that draws it replays around it";
 
   redraw();
-  EXPECT_EQ(*outer_renders, 4) << "a refreshed window";
+  EXPECT_EQ(*outer_renders, 3) << "a refreshed window";
   EXPECT_EQ(*inner_renders, 4);
   EXPECT_EQ(blue_quads(), 2u);
+}
+
+// A cached leaf of the window's root, a box with a listener painted after
+// it, and a cached leaf inside it: the root's render is counted too.
+struct AroundALeafFixture : CachedViewFixture {
+  int root_renders = 0;
+  int presses = 0;
+
+  AroundALeafFixture() {
+    build = [this](Window&, App&) {
+      ++root_renders;
+      Div after = box_at(0, 100, 30, 30).bg(color::Hsla{0.1f, 1.0f, 0.5f, 1.0f});
+      after.interactivity().on_mouse_down(mouse::MouseButton::Left,
+                                          [this](const mouse::MouseDownEvent&, Window&, App&) { ++presses; });
+      return components::div().size_full().child(element::AnyView(outer).cached(leaf_style(left))).child(
+          std::move(after));
+    };
+    redraw();
+  }
+  void press(float x, float y) {
+    send(handle, mouse::MouseDownEvent{.button = mouse::MouseButton::Left, .position = {px(x), px(y)},
+                                       .modifiers = {}, .click_count = 1, .first_mouse = false});
+  }
+  // The frame as drawn, beside the same frame drawn whole.
+  void expect_as_drawn_whole() {
+    std::vector<scene::Quad> drawn = quads();
+    redraw();
+    std::vector<scene::Quad> whole = quads();
+    for (auto* list : {&drawn, &whole}) {
+      for (scene::Quad& quad : *list) quad.order = 0;
+    }
+    EXPECT_EQ(drawn, whole);
+  }
+};
+
+// A notified cached leaf draws alone: the root and the cached view around it
+// replay their last frame around it, again and again, and what they replay
+// still answers input; a later frame that renders the root replays the
+// leaves from where the frames drawn around them left their records.
+TEST_F(AroundALeafFixture, ANotifiedLeafDrawsAloneWhileEverythingAroundItReplays) {
+  const int roots = root_renders;
+  const int outers = *outer_renders;
+  const int inners = *inner_renders;
+  for (int blink = 1; blink <= 3; ++blink) {
+    SCOPED_TRACE(blink);
+    notify(inner);
+    draw_frame();
+    EXPECT_EQ(*inner_renders, inners + blink);
+    EXPECT_EQ(*outer_renders, outers);
+    EXPECT_EQ(root_renders, roots);
+    EXPECT_EQ(blue_quads(), 2u);
+  }
+  press(10, 110);
+  EXPECT_EQ(presses, 1) << "the listener of a box replayed after the leaf";
+
+  notify(outer);
+  draw_frame();
+  EXPECT_EQ(*outer_renders, outers + 1) << "the notified leaf around the other";
+  EXPECT_EQ(*inner_renders, inners + 4) << "inside a view notified itself";
+  EXPECT_EQ(root_renders, roots);
+
+  // Something outside every cached view: the root renders, the leaves replay.
+  in_window([](Window& window, App& app) {
+    window.invalidator().invalidate_view(window.root_view()->entity_id());
+    window.draw(app);
+  });
+  EXPECT_EQ(root_renders, roots + 1);
+  EXPECT_EQ(*outer_renders, outers + 1);
+  EXPECT_EQ(*inner_renders, inners + 4);
+  EXPECT_EQ(blue_quads(), 2u);
+  notify(inner);
+  draw_frame();
+  EXPECT_EQ(*inner_renders, inners + 5);
+  expect_as_drawn_whole();
+  press(10, 110);
+  EXPECT_EQ(presses, 2);
 }
 
 TEST_F(CachedViewFixture, ACachedViewInsideOneThatRendersRendersToo) {

@@ -118,8 +118,13 @@ auto App::entities_read_by(F&& f) {
       if (!ended) (void)manager.end_recording();
     }
   } recording{entity_manager_};
-  auto result = std::invoke(std::forward<F>(f), *this);
-  return std::pair{std::move(result), recording.end()};
+  if constexpr (std::is_void_v<std::invoke_result_t<F, App&>>) {
+    std::invoke(std::forward<F>(f), *this);
+    return recording.end();
+  } else {
+    auto result = std::invoke(std::forward<F>(f), *this);
+    return std::pair{std::move(result), recording.end()};
+  }
 }
 
 template <asset::AssetType A>

@@ -144,6 +144,14 @@ class DispatchTree {
   // Copies the nodes of `range` of `source` (the previous frame's tree)
   // under the active node, moving their listeners out of `source`.
   ReusedSubtree reuse_subtree(NodeRange range, DispatchTree& source, std::optional<focus::FocusId> focus);
+  // The same for a range that need not be a whole subtree (a frame copied
+  // around views drawn again in place): `open` holds the source nodes whose
+  // copies are still open, innermost last. The copies stay open on return,
+  // so what is prepainted next hangs under the last node copied, and a
+  // later call with the same `open` goes on from there; the caller pops
+  // them in the end.
+  ReusedSubtree reuse_nodes(NodeRange range, DispatchTree& source, std::optional<focus::FocusId> focus,
+                            std::vector<NodeIndex>& open);
   // Removes every node from `count` on (a rolled-back layout).
   void truncate(std::size_t count);
 

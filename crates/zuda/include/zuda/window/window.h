@@ -86,6 +86,11 @@
 #include "zuda/window/weak_window.h"
 #include "zuda/windowing/prompt_button.h"
 
+namespace zuda::element {
+struct CachedLeaf;   // any_view_element.h
+struct RedrawnLeaf;  // any_view_element.h
+}  // namespace zuda::element
+
 namespace zuda::prompt {
 class PromptBuilder;  // prompt_builder.h
 }
@@ -561,7 +566,19 @@ class Window {
 
   // The steps of draw (window_draw.cpp).
   using DeferredDrawOrder = util::SmallVec<std::size_t, 8>;
-  void invalidate_notified_views();
+  // Marks the notified views and what draws them dirty; returns the cached
+  // leaves to draw alone (leaves_to_draw_alone).
+  std::optional<std::vector<element::CachedLeaf>> invalidate_notified_views();
+  // The cached leaves to draw again alone, in prepaint order, when what was
+  // notified is read inside them alone; none when the root must draw.
+  std::optional<std::vector<element::CachedLeaf>> leaves_to_draw_alone(const entity::EntityIdSet& notified);
+  // The root's part of a frame drawn around `leaves`: the rendered frame's
+  // records replayed around theirs, drawn again.
+  std::vector<element::RedrawnLeaf> prepaint_around(const std::vector<element::CachedLeaf>& leaves, app::App& app);
+  void paint_around(std::vector<element::RedrawnLeaf>& redrawn, app::App& app);
+  // Replays `range` as reuse_prepaint does, its dispatch nodes through `open`
+  // (DispatchTree::reuse_nodes).
+  void reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::NodeIndex>* open);
   DeferredDrawOrder deferred_draw_order() const;
   void prepaint_deferred_draws(const DeferredDrawOrder& order, app::App& app);
   void paint_deferred_draws(const DeferredDrawOrder& order, app::App& app);
@@ -592,6 +609,17 @@ class Window {
   // Counts the prepaints transact undid; with draws_ it stamps ranges.
   std::uint64_t undone_prepaints_ = 0;
   FrameStamp rendered_frame_stamp_;
+  // Where the root's records of the rendered frame lie, and what its draw
+  // read outside every cached view: a notification of one of these draws
+  // the root again.
+  struct RootOutput {
+    PrepaintRange prepaint;
+    PaintRange paint;
+    entity::EntityIdSet read_outside_cached_views;
+    // Everything the draw read: a frame drawn around leaves reads it again.
+    entity::EntityIdSet read;
+  };
+  std::optional<RootOutput> rendered_root_;
   std::optional<prompt::RenderablePromptHandle> prompt_;
   entity::EntityIdSet dirty_views_;
   // The views among the notified entities, each of which is dirty.
