@@ -10,6 +10,7 @@
 #include "headless/text_input/text_input_element.h"
 #include "headless/text_input/text_input_viewport.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/element/any_view_element.h"
 #include "zuda/element/parental.h"
 #include "zuda/event/propagate.h"
 #include "zuda/window/window.h"

@@ -79,7 +79,7 @@ class TextArea : public text_input::TextInputLike<TextArea>, public TextAreaLike
   TextAreaStateCell area_state_;
   zuda::entity::Entity<text_input::TextInput> text_input_;
   zuda::subscription::Subscription subscription_;
-  zuda::subscription::Subscription text_subscription_;
+  std::optional<zuda::subscription::Subscription> text_subscription_;
   std::optional<DrawnText> drawn_;
   zuda::entity::Entity<xsystem::xtext::TextCursor> text_cursor_;
   xsystem::xtext::SharedTextSelection text_selection_;
