@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -41,8 +40,6 @@
 #include "xupdate/update_state.h"
 #include "zuda/future/task.h"
 #include "zuda/platform/credentials.h"
-#include "zuda/scene/scene.h"
-#include "zuda/window/window.h"
 
 namespace lomira_ai_chat::ai_chat {
 namespace {
@@ -633,20 +630,6 @@ std::optional<zuda::Entity<xsystem::xtext::TextCursor>> open_with_the_input_focu
   return cursor;
 }
 
-// The types of the views the window rendered while `capture` listened, each once.
-std::set<std::string> rendered_views(const xlog::testing::LogCapture& capture) {
-  constexpr std::string_view kLine = "render view=";
-  std::set<std::string> views;
-  for (const xlog::testing::CapturedRecord& record : capture.records()) {
-    if (record.target != "zuda::element::any_view" || !record.message.starts_with(kLine)) continue;
-    const std::string_view rest = std::string_view(record.message).substr(kLine.size());
-    views.emplace(rest.substr(0, rest.find(' ')));
-  }
-  return views;
-}
-
-constexpr std::string_view kInputText = "headless::components::text_input::text_input::TextInput";
-
 // The conversation opened with its input focused. A phase of the caret's
 // blink (its entity notified) renders the input alone: the title bar, the
 // sidebar and the messages replay. What the title bar reads of the window
@@ -656,6 +639,7 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
   constexpr std::string_view kTitleBar = "lomira_ai_chat::ai_chat::ai_chat_title_bar::ai_chat_title_bar::AIChatTitleBar";
   constexpr std::string_view kSidebar = "lomira_ai_chat::ai_chat::ai_chat_sidebar::ai_chat_sidebar::AIChatSidebar";
   constexpr std::string_view kMessage = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
+  constexpr std::string_view kTextArea = "headless::components::text_area::text_area::TextArea";
   ChatWindowScene w(store_a_long_conversation);
   const std::optional<zuda::Entity<xsystem::xtext::TextCursor>> opened = open_with_the_input_focused(w);
   ASSERT_TRUE(opened);
@@ -668,7 +652,7 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
     });
     w.draw();
   }
-  EXPECT_GE(renders_of(capture, kInputText), 2) << "the caret's input drew each phase";
+  EXPECT_GE(renders_of(capture, kTextArea), 2) << "the caret's input drew each phase";
   EXPECT_EQ(renders_of(capture, kTitleBar), 0);
   EXPECT_EQ(renders_of(capture, kSidebar), 0);
   EXPECT_EQ(renders_of(capture, kMessage), 0);
