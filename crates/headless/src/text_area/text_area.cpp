@@ -8,9 +8,7 @@
 #include "headless/text_input/text_input_actions.h"
 #include "headless/text_input/text_input_box.h"
 #include "headless/text_input/text_input_element.h"
-#include "headless/text_input/text_input_viewport.h"
 #include "zuda/app/app_templates.h"
-#include "zuda/element/any_view_element.h"
 #include "zuda/element/parental.h"
 #include "zuda/event/propagate.h"
 #include "zuda/window/window.h"
@@ -36,18 +34,7 @@ TextArea TextArea::new_from_text_input_entity(zuda::entity::Entity<text_input::T
   state->borrow_mut()->multi_line = true;
   zuda::subscription::Subscription subscription =
       zuda::event::propagate_notify_entity_event<text_input::TextInputEvent>(cx, text_input, cx.entity());
-  TextArea area(std::move(state), std::move(text_input), std::move(subscription));
-  area.text_subscription_ = cx.on_notify_entity(
-      area.text_input_, [](TextArea& area, const zuda::entity::Entity<text_input::TextInput>&,
-                           zuda::entity::Context<TextArea>& cx) {
-        if (area.drawn_ && *area.drawn_ != area.drawn_text()) cx.notify();
-      });
-  return area;
-}
-
-TextArea::DrawnText TextArea::drawn_text() const {
-  const auto state = state_ref();
-  return DrawnText{text_input::compute_row_count(*state), state->content_size};
+  return TextArea(std::move(state), std::move(text_input), std::move(subscription));
 }
 
 zuda::components::Div TextArea::render(zuda::window::Window& window, zuda::entity::Context<TextArea>& cx) {
@@ -69,10 +56,7 @@ zuda::components::Div TextArea::render(zuda::window::Window& window, zuda::entit
     on_view_action<ShiftEnter>(box, view, &TextArea::shift_enter);
     on_view_action<SecondaryEnter>(box, view, &TextArea::secondary_enter);
   }
-  drawn_ = drawn_text();
-  auto input_box =
-      std::make_shared<const zuda::style::StyleRefinement>(text_input::text_input_element_style(*state_ref(), window));
-  return std::move(box).child(zuda::element::AnyView(text_input_).cached(std::move(input_box)));
+  return std::move(box).child(text_input::TextInputElement(text_input_));
 }
 
 zuda::entity::Entity<TextArea> text_area_entity(zuda::window::Window& window, zuda::app::App& app) {

@@ -3,9 +3,7 @@
 #include <tuple>
 #include <utility>
 
-#include "headless/text_input/text_input_element.h"
 #include "zuda/app/app_templates.h"
-#include "zuda/element/into_element.h"
 #include "zuda/focus/window_focus_event.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_subscriptions.h"
@@ -33,10 +31,6 @@ TextInput TextInput::new_from_state(SharedTextInputState state, zuda::window::Wi
     input.on_blur(window, cx);
   }));
   return input;
-}
-
-zuda::element::AnyElement TextInput::render(zuda::window::Window&, zuda::entity::Context<TextInput>& cx) {
-  return zuda::element::into_any_element(TextInputElement(cx.entity()));
 }
 
 zuda::entity::Entity<TextInput> text_input_entity(zuda::window::Window& window, zuda::app::App& app) {

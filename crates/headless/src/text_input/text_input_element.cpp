@@ -57,24 +57,21 @@ xstd::Range boxes_to_paint(const TextInputState& state, const geometry::Bounds<P
 
 }  // namespace
 
-zuda::style::StyleRefinement text_input_element_style(const TextInputState& state, const zuda::window::Window& window) {
-  zuda::style::StyleRefinement style;
+zuda::element::LayoutRequest<zuda::element::NoState> TextInputElement::request_layout(
+    const zuda::element::UniqueElementId*, zuda::window::Window& window, zuda::app::App& app) {
+  const auto [line_height, rows, multi_line] = [&] {
+    const auto state = text_input_.read(app).state_ref();
+    return std::tuple(compute_line_height(*state, window), compute_row_count(*state), state->multi_line);
+  }();
+  zuda::style::Style style;
   style.size.width = geometry::Length(geometry::relative(1.0f));
-  const Pixels line_height = compute_line_height(state, window);
-  if (state.multi_line) {
+  if (multi_line) {
     style.flex_grow = 1.0f;
     style.size.height = geometry::Length(geometry::relative(1.0f));
-    style.min_size.height = geometry::Length(Pixels(line_height.value * static_cast<float>(compute_row_count(state))));
+    style.min_size.height = geometry::Length(Pixels(line_height.value * static_cast<float>(rows)));
   } else {
     style.size.height = geometry::Length(line_height);
   }
-  return style;
-}
-
-zuda::element::LayoutRequest<zuda::element::NoState> TextInputElement::request_layout(
-    const zuda::element::UniqueElementId*, zuda::window::Window& window, zuda::app::App& app) {
-  zuda::style::Style style;
-  style.refine(text_input_element_style(*text_input_.read(app).state_ref(), window));
   return {window.request_layout(style, std::span<const zuda::layout::LayoutId>(), app), {}};
 }
 

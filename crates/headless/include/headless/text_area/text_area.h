@@ -8,21 +8,13 @@
 //
 // Each frame it renders the input's box (text_input_box.h); while enabled
 // the handlers of Up, Down, PageUp, PageDown, SelectUp, SelectDown, Paste,
-// Enter, ShiftEnter and SecondaryEnter, in that order; then the input, a
-// cached view standing as the element's box (text_input_element_style): a
-// caret blink or a key typed draws the text alone. What the area draws from
-// the text itself (the rows the element stands on, the scrolled content's
-// size) it notes as it renders; a notification of the input that finds
-// them changed notifies the area, which draws again with them.
+// Enter, ShiftEnter and SecondaryEnter, in that order; then the element.
 
 #include <concepts>
-#include <cstddef>
-#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "geometry/pixels.h"
-#include "geometry/size.h"
 #include "headless/text_area/text_area_like.h"
 #include "headless/text_field/text_field.h"
 #include "headless/text_input/text_input.h"
@@ -63,15 +55,6 @@ class TextArea : public text_input::TextInputLike<TextArea>, public TextAreaLike
   zuda::components::Div render(zuda::window::Window& window, zuda::entity::Context<TextArea>& cx);
 
  private:
-  // What the area draws from its text: the row count and the scrolled
-  // content's size.
-  struct DrawnText {
-    std::size_t rows = 0;
-    geometry::Size<geometry::Pixels> content_size;
-    friend bool operator==(const DrawnText&, const DrawnText&) = default;
-  };
-  DrawnText drawn_text() const;
-
   TextArea(text_input::SharedTextInputState state, zuda::entity::Entity<text_input::TextInput> text_input,
            zuda::subscription::Subscription subscription);
 
@@ -79,8 +62,6 @@ class TextArea : public text_input::TextInputLike<TextArea>, public TextAreaLike
   TextAreaStateCell area_state_;
   zuda::entity::Entity<text_input::TextInput> text_input_;
   zuda::subscription::Subscription subscription_;
-  std::optional<zuda::subscription::Subscription> text_subscription_;
-  std::optional<DrawnText> drawn_;
   zuda::entity::Entity<xsystem::xtext::TextCursor> text_cursor_;
   xsystem::xtext::SharedTextSelection text_selection_;
 };

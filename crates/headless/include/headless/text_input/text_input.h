@@ -21,7 +21,6 @@
 #include "headless/text_input/text_input_state.h"
 #include "xsystem/xtext/text_cursor.h"
 #include "xsystem/xtext/text_selection.h"
-#include "zuda/element/any_element.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/event/event_emitter.h"
@@ -42,10 +41,6 @@ class TextInput : public TextInputLike<TextInput> {
   const SharedTextInputState& state() const { return state_; }
   const zuda::entity::Entity<xsystem::xtext::TextCursor>& text_cursor_entity() const { return text_cursor_; }
   xsystem::xtext::SharedTextSelection text_selection() const { return text_selection_; }
-
-  // Drawn as a view of its own: its text element alone (an area draws it
-  // cached, so a caret blink or a key draws the text alone).
-  zuda::element::AnyElement render(zuda::window::Window& window, zuda::entity::Context<TextInput>& cx);
 
  private:
   TextInput(SharedTextInputState state, zuda::entity::Entity<xsystem::xtext::TextCursor> text_cursor,

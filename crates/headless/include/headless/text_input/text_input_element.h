@@ -37,19 +37,13 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "headless/text_input/text_input.h"
-#include "headless/text_input/text_input_state.h"
 #include "zuda/Forward.h"
 #include "zuda/element/element.h"
 #include "zuda/element/element_id.h"
 #include "zuda/element/unique_element_id.h"
 #include "zuda/entity/entity.h"
-#include "zuda/style/style.h"
 
 namespace headless::text_input {
-
-// The element's box (Layout above), from the state as it stands: what an
-// input drawn as a cached view of its own stands in its parent's layout as.
-zuda::style::StyleRefinement text_input_element_style(const TextInputState& state, const zuda::window::Window& window);
 
 class TextInputElement {
  public:
