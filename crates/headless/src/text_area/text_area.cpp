@@ -56,7 +56,7 @@ zuda::components::Div TextArea::render(zuda::window::Window& window, zuda::entit
     on_view_action<ShiftEnter>(box, view, &TextArea::shift_enter);
     on_view_action<SecondaryEnter>(box, view, &TextArea::secondary_enter);
   }
-  return std::move(box).child(text_input::TextInputElement(text_input_));
+  return std::move(box).child(text_input::TextInputElement(text_input_).notify_on_rows(cx.entity().entity_id()));
 }
 
 zuda::entity::Entity<TextArea> text_area_entity(zuda::window::Window& window, zuda::app::App& app) {

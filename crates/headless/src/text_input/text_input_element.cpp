@@ -90,8 +90,10 @@ zuda::element::NoState TextInputElement::prepaint(const zuda::element::UniqueEle
   // width): the next frame shows the new one, without waiting for another
   // event.
   if (rows_changed) {
-    window.on_next_frame([input = text_input_.downgrade()](zuda::window::Window&, zuda::app::App& app) {
+    window.on_next_frame([input = text_input_.downgrade(), reader = rows_reader_](zuda::window::Window&,
+                                                                                  zuda::app::App& app) {
       (void)input.update(app, [](TextInput&, Cx& cx) { cx.notify(); });
+      if (reader) app.notify_entity(*reader);
     });
   }
   text_input_.update(app, [&](TextInput& input, Cx& cx) {

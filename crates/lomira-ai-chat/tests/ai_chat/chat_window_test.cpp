@@ -631,21 +631,35 @@ std::optional<zuda::Entity<xsystem::xtext::TextCursor>> open_with_the_input_focu
 }
 
 // The conversation opened with its input focused. A phase of the caret's
-// blink (its entity notified) renders the input alone: the title bar, the
-// sidebar and the messages replay. What the title bar reads of the window
-// itself changes only with the window, and each such change renders it
-// again.
+// blink (its entity notified) renders the input alone: neither the window's
+// root nor any view between it and the input renders, and the title bar,
+// the sidebar, the threads and the messages replay. What the title bar reads
+// of the window itself changes only with the window, and each such change
+// renders it again.
 TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) {
+  constexpr std::string_view kRoot = "lomira_ai_chat::ai_chat::ai_chat_window::AIChatWindow";
   constexpr std::string_view kTitleBar = "lomira_ai_chat::ai_chat::ai_chat_title_bar::ai_chat_title_bar::AIChatTitleBar";
   constexpr std::string_view kSidebar = "lomira_ai_chat::ai_chat::ai_chat_sidebar::ai_chat_sidebar::AIChatSidebar";
+  constexpr std::string_view kThreads = "lomira_ai_chat::ai_chat::threads_section::threads_section::ThreadsSection";
+  constexpr std::string_view kThread = "lomira_ai_chat::ai_chat::thread_section::thread_section::ThreadSection";
   constexpr std::string_view kMessage = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
+  constexpr std::string_view kInput = "lomira_ai_chat::ai_chat::conversation_input_section::ConversationInputSection";
   constexpr std::string_view kTextArea = "headless::components::text_area::text_area::TextArea";
   ChatWindowScene w(store_a_long_conversation);
   const std::optional<zuda::Entity<xsystem::xtext::TextCursor>> opened = open_with_the_input_focused(w);
   ASSERT_TRUE(opened);
   const zuda::Entity<xsystem::xtext::TextCursor> cursor = *opened;
-
+  // The input's slide to the bottom has ended once a frame draws without
+  // the root.
   xlog::testing::LogCapture capture;
+  bool drawn = false;
+  ASSERT_TRUE(w.serve_until([&] {
+    const bool settled = std::exchange(drawn, true) && renders_of(capture, kRoot) == 0;
+    capture.clear();
+    return settled;
+  }));
+
+  capture.clear();
   for (int phase = 0; phase < 2; ++phase) {
     w.f.update([&](App& app) {
       cursor.update(app, [](xsystem::xtext::TextCursor&, zuda::Context<xsystem::xtext::TextCursor>& cx) { cx.notify(); });
@@ -653,9 +667,10 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
     w.draw();
   }
   EXPECT_GE(renders_of(capture, kTextArea), 2) << "the caret's input drew each phase";
-  EXPECT_EQ(renders_of(capture, kTitleBar), 0);
-  EXPECT_EQ(renders_of(capture, kSidebar), 0);
-  EXPECT_EQ(renders_of(capture, kMessage), 0);
+  EXPECT_EQ(renders_of(capture, kInput), renders_of(capture, kTextArea)) << "its cached leaf, once a phase";
+  for (const std::string_view replayed : {kRoot, kTitleBar, kSidebar, kThreads, kThread, kMessage}) {
+    EXPECT_EQ(renders_of(capture, replayed), 0) << replayed;
+  }
 
   const geometry::Size<geometry::Pixels> size = w.native().content_size();
   const struct {

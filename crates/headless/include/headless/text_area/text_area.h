@@ -8,7 +8,10 @@
 //
 // Each frame it renders the input's box (text_input_box.h); while enabled
 // the handlers of Up, Down, PageUp, PageDown, SelectUp, SelectDown, Paste,
-// Enter, ShiftEnter and SecondaryEnter, in that order; then the element.
+// Enter, ShiftEnter and SecondaryEnter, in that order; then the element,
+// which notifies the area's entity when the row count changes: what sizes
+// itself by the rows reads the area, so a caret blink or a key that keeps
+// the rows notifies only the input.
 
 #include <concepts>
 #include <string_view>

@@ -12,9 +12,11 @@
 // Prepaint, with the element's bounds B:
 //   1. wrap_width = B's width for a multi-line input, else none; the line
 //      boxes are laid out unless still fresh; when that changes the row
-//      count, the input is notified at the next frame, so that frame lays
-//      out and renders again from the new count (an edit lays its text out
-//      at once, so only a text set whole or a new width gets here);
+//      count, the input (and the entity given to notify_on_rows, which
+//      what sizes itself by the rows reads) is notified at the next frame,
+//      so that frame lays out and renders again from the new count (an edit
+//      lays its text out at once, so only a text set whole or a new width
+//      gets here);
 //   2. view_size = (B's width − 1.5 px, rows × line height), content_size
 //      = (the same width, line_count × line height): a caret kept on the
 //      right edge is painted wholly inside the element;
@@ -42,6 +44,7 @@
 #include "zuda/element/element_id.h"
 #include "zuda/element/unique_element_id.h"
 #include "zuda/entity/entity.h"
+#include "zuda/entity/entity_id.h"
 
 namespace headless::text_input {
 
@@ -51,6 +54,11 @@ class TextInputElement {
   using PrepaintState = zuda::element::NoState;
 
   explicit TextInputElement(zuda::entity::Entity<TextInput> text_input) : text_input_(std::move(text_input)) {}
+  // `reader` is notified with the input when the row count changes.
+  TextInputElement notify_on_rows(zuda::entity::EntityId reader) && {
+    rows_reader_ = reader;
+    return std::move(*this);
+  }
 
   std::optional<zuda::element::ElementId> element_id() const { return std::nullopt; }
   zuda::element::LayoutRequest<zuda::element::NoState> request_layout(const zuda::element::UniqueElementId* id,
@@ -65,6 +73,7 @@ class TextInputElement {
 
  private:
   zuda::entity::Entity<TextInput> text_input_;
+  std::optional<zuda::entity::EntityId> rows_reader_;
 };
 
 }  // namespace headless::text_input

@@ -56,6 +56,11 @@ ConversationSection ConversationSection::new_(zuda::Entity<xai_chat::AIChatWindo
     return threads_section::ThreadsSection(window_state, app_state, cx);
   });
   auto input = conversation_input_section::conversation_input_section_entity(window_state, std::move(app_state), app);
+  // Set once: the page's render reads nothing of the cached input, so that
+  // what notifies the input alone draws the input alone.
+  input.update(app, [](InputSection& section, zuda::Context<InputSection>&) {
+    section.style = xconversation_input::page_input_style();
+  });
   std::vector<zuda::Subscription> subscriptions;
   subscriptions.push_back(cx.on_notify_entity(conversation, zuda::entity::propagate_notify_entity));
   subscriptions.push_back(cx.on_notify_entity(syntax_themes, zuda::entity::propagate_notify_entity));
@@ -70,13 +75,6 @@ ConversationSection ConversationSection::new_(zuda::Entity<xai_chat::AIChatWindo
 
 zuda::element::AnyElement ConversationSection::render(zuda::window::Window&, zuda::Context<ConversationSection>& cx) {
   zuda::App& app = cx.app();
-  // Set before its first draw, and the same ever after: the cached input
-  // has nothing else from the page.
-  conversation_input_section.update(app, [](InputSection& input, zuda::Context<InputSection>&) {
-    if (zuda::style::StyleRefinement page = xconversation_input::page_input_style(); input.style != page) {
-      input.style = std::move(page);
-    }
-  });
   const xai_chat::AIChatWindowState& window_state = ai_chat_window_state.read(app);
   const geometry::Pixels input_height = xconversation_input::input_height(window_state.conversation_input_text_area, app);
   const bool is_temporary = window_state.conversation_entity.read(app).is_temporary;
