@@ -1,5 +1,6 @@
 #include "zuda/element/any_view_element.h"
 
+#include "element/cached_leaf.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app_templates.h"

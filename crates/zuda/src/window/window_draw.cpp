@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "element/cached_leaf.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"

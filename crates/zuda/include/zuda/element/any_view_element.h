@@ -37,11 +37,8 @@
 // Every render of a view is logged at trace level (target
 // "zuda::element::any_view", "render view=<type name> id=<entity id>").
 
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "geometry/available_space.h"
 #include "geometry/bounds.h"
@@ -51,9 +48,6 @@
 #include "zuda/element/element.h"
 #include "zuda/element/into_element.h"
 #include "zuda/element/any_view.h"
-#include "zuda/element/unique_element_id.h"
-#include "zuda/entity/entity_id.h"
-#include "zuda/window/frame.h"
 
 namespace zuda::element {
 
@@ -89,51 +83,6 @@ class AnyViewElement {
  private:
   element::AnyView view_;
 };
-
-// ---- A cached view drawn again alone (Window::draw) ------------------------
-// When what was notified is read only inside cached views drawn as leaves of
-// their parents' layouts (so their bounds do not depend on what they
-// render), the window draws those views again in their places and replays
-// everything around them from the rendered frame.
-
-// A cached view the rendered frame drew as a leaf, and where its records lie
-// there (its own dispatch node is the one before its prepaint range).
-struct CachedLeaf {
-  entity::EntityId view;
-  UniqueElementId id;
-  window::PrepaintRange prepaint_range;
-  window::PaintRange paint_range;
-};
-// The cached leaves whose element-state keys lie at start..end of the
-// rendered frame's keys and whose output lies in the rendered frame.
-std::vector<CachedLeaf> cached_leaves(window::Window& window, std::size_t start, std::size_t end);
-
-// A leaf drawn again: what it rendered, the copy of its own dispatch node,
-// which its paint hangs listeners on, and where its new records lie.
-struct RedrawnLeaf {
-  CachedLeaf leaf;
-  AnyViewElement::Rendered rendered;
-  std::size_t node = 0;
-  window::PrepaintRange prepainted;
-  window::PaintRange painted;
-};
-// Renders and prepaints `leaf` again at its bounds, under the stacks it was
-// drawn under; the active dispatch node is the copy of its own node.
-RedrawnLeaf prepaint_leaf_again(const CachedLeaf& leaf, window::Window& window, app::App& app);
-void paint_leaf_again(RedrawnLeaf& redrawn, window::Window& window, app::App& app);
-
-// Where the records of the rendered frame went in a frame drawn around
-// leaves drawn again: a prepaint range, and a paint range by the prepaint
-// range of the same view; none for a range a redrawn leaf cuts through.
-struct MovedRecords {
-  std::function<std::optional<window::PrepaintRange>(const window::PrepaintRange&)> prepaint;
-  std::function<std::optional<window::PaintRange>(const window::PaintRange&, const window::PrepaintRange&)> paint;
-};
-// The cached views whose keys lie at start..end of the rendered frame's keys
-// and whose records were replayed (still stamped with the rendered frame)
-// now lie in the frame being built; one whose records were cut forgets them.
-void move_replayed_cached_views(window::Window& window, std::size_t start, std::size_t end,
-                                const MovedRecords& moved);
 
 template <>
 struct IntoElementFor<element::AnyView> {

@@ -87,8 +87,8 @@
 #include "zuda/windowing/prompt_button.h"
 
 namespace zuda::element {
-struct CachedLeaf;   // any_view_element.h
-struct RedrawnLeaf;  // any_view_element.h
+struct CachedLeaf;   // element/cached_leaf.h, inside the framework
+struct RedrawnLeaf;  // element/cached_leaf.h, inside the framework
 }  // namespace zuda::element
 
 namespace zuda::prompt {
