@@ -956,30 +956,45 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
     levels = bidi_levels(chars, run_ends);
   }
 
-  // A shaped piece as a run from `pen` on, which it moves past the piece; a
-  // right-to-left run's glyphs are placed from its last character. The
-  // run's bytes are set by the caller. The pen runs in double: a float one
-  // stops moving on a row of some 10^8 pixels (a line of tens of megabytes),
-  // where its step outgrows a letter's advance.
+  // A shaped piece as runs from `pen` on, which it moves past the piece; a
+  // right-to-left piece's glyphs are placed from its last character. The
+  // pen runs in double: a float one stops moving on a row of some 10^8
+  // pixels (a line of tens of megabytes), where its step outgrows a
+  // letter's advance. Each glyph stands from its run's start, and a run
+  // whose pen went kRunReach past its start ends before the next cluster,
+  // the piece going on in a run of its own, so that offset stays exact.
+  // Returns where the piece's runs begin in `runs`; their bytes are set by
+  // the caller.
   double pen = 0;
-  const auto at_pen = [&] { return Pixels(static_cast<float>(pen)); };
   std::vector<zuda::line::GlyphRun> runs;
   const auto place = [&](Piece& piece, const zuda::line::FontRange& range) {
     const Face& face = *state_->face(piece.font_id);
     const float scale = range.font_size.value / static_cast<float>(face.metrics().units_per_em);
-    zuda::line::GlyphRun run;
-    run.ix = runs.size();
-    run.font_id = piece.font_id;
-    run.font_size = range.font_size;
-    run.ascent = Pixels(face.metrics().ascent * scale);
-    run.descent = Pixels(-face.metrics().descent * scale);
-    run.line_height = range.line_height;
-    run.bidi_level = piece.bidi_level;
-    run.x = at_pen();
-    if (run.right_to_left()) std::ranges::reverse(piece.glyphs);
-    run.glyphs.reserve(piece.glyphs.size());
-    for (const ShapedGlyph& glyph : piece.glyphs) {
-      run.glyphs.push_back({{Pixels(static_cast<float>(pen + static_cast<float>(glyph.x_offset) * scale)),
+    const std::size_t first_run = runs.size();
+    const auto begin_run = [&](std::size_t glyphs_left) {
+      zuda::line::GlyphRun& run = runs.emplace_back();
+      run.ix = runs.size() - 1;
+      run.font_id = piece.font_id;
+      run.font_size = range.font_size;
+      run.ascent = Pixels(face.metrics().ascent * scale);
+      run.descent = Pixels(-face.metrics().descent * scale);
+      run.line_height = range.line_height;
+      run.bidi_level = piece.bidi_level;
+      run.x = pen;
+      run.glyphs.reserve(glyphs_left);
+    };
+    const auto end_run = [&] { runs.back().width = Pixels::from_f64(pen - runs.back().x); };
+    if (piece.bidi_level % 2 == 1) std::ranges::reverse(piece.glyphs);
+    begin_run(piece.glyphs.size());
+    for (std::size_t i = 0; i < piece.glyphs.size(); ++i) {
+      const ShapedGlyph& glyph = piece.glyphs[i];
+      if (i > 0 && pen - runs.back().x >= zuda::line::kRunReach && glyph.cluster != piece.glyphs[i - 1].cluster) {
+        end_run();
+        runs.back().glyphs.shrink_to_fit();
+        begin_run(piece.glyphs.size() - i);
+      }
+      zuda::line::GlyphRun& run = runs.back();
+      run.glyphs.push_back({{Pixels::from_f64(pen - run.x + static_cast<double>(glyph.x_offset) * scale),
                              Pixels(-static_cast<float>(glyph.y_offset) * scale)},
                             glyph.cluster,
                             GlyphId{glyph.id},
@@ -990,8 +1005,8 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
         pen += static_cast<float>(glyph.x_advance) * scale;
       }
     }
-    run.width = at_pen() - run.x;
-    return run;
+    end_run();
+    return first_run;
   };
 
   // The text is shaped in text order, in stretches of one font range and
@@ -1037,8 +1052,7 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
             if (bidi) {
               shaped.push_back({std::move(piece), &range});
             } else {
-              runs.push_back(place(piece, range));
-              runs.back().utf8_ix = runs.back().glyphs.front().index;
+              for (std::size_t r = place(piece, range); r < runs.size(); ++r) runs[r].utf8_ix = runs[r].glyphs.front().index;
             }
           }
           piece_start = piece_stop;
@@ -1065,9 +1079,19 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
     run_starts.push_back(start);
     runs.reserve(shaped.size());
     for (const std::size_t i : zuda::line::visual_order(run_levels)) {
-      runs.push_back(place(shaped[i].piece, *shaped[i].range));
-      runs.back().utf8_ix = run_starts[i];
-      runs.back().len = run_starts[i + 1] - run_starts[i];
+      const std::size_t first = place(shaped[i].piece, *shaped[i].range);
+      // A piece placed as several runs: each covers its bytes from its
+      // first character in text order up to the next one's, the piece's
+      // runs standing right to left in text order when it reads so.
+      const auto piece_runs = std::span(runs).subspan(first);
+      const bool reversed = shaped[i].piece.bidi_level % 2 == 1;
+      std::size_t end = run_starts[i + 1];
+      for (std::size_t k = piece_runs.size(); k-- > 0;) {
+        zuda::line::GlyphRun& run = piece_runs[reversed ? piece_runs.size() - 1 - k : k];
+        run.utf8_ix = k == 0 ? run_starts[i] : reversed ? run.glyphs.back().index : run.glyphs.front().index;
+        run.len = end - run.utf8_ix;
+        end = run.utf8_ix;
+      }
     }
   } else {
     // In text order, each run up to the next one's first character.
@@ -1075,7 +1099,7 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
       runs[i].len = (i + 1 < runs.size() ? runs[i + 1].utf8_ix : start) - runs[i].utf8_ix;
     }
   }
-  return zuda::line::Line(std::move(runs), text, at_pen());
+  return zuda::line::Line(std::move(runs), text, pen);
 }
 
 }  // namespace zuda_text

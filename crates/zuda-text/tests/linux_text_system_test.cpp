@@ -21,6 +21,7 @@
 #include "xdirs/testing/temp_dir.h"
 #include "xlog/testing/log_capture.h"
 #include "xlog/testing/scoped_env.h"
+#include "zuda/line/line_box.h"
 #include "zuda_text/testing/test_fonts.h"
 
 namespace zuda_text {
@@ -262,8 +263,8 @@ TEST(LinuxTextSystemLine, MixedTextKeepsRunsWhole) {
     }
   }
   EXPECT_EQ(total, text.size());
-  EXPECT_NEAR(widths.value, shaped.line.width.value - shaped.runs.front().x.value, 1e-3);
-  EXPECT_GT(shaped.line.width.value, 0.0f);
+  EXPECT_NEAR(widths.value, shaped.line.width - shaped.runs.front().x, 1e-3);
+  EXPECT_GT(shaped.line.width, 0.0);
 
   const std::size_t emoji = text.find("🙂");
   const GlyphRun& emoji_run = shaped.run_at(emoji);
@@ -332,7 +333,7 @@ TEST(LinuxTextSystemLine, ALongLineIsShapedAtItsEndsAndSetByAdvancesBetween) {
     widths += run.width;
   }
   EXPECT_EQ(covered, text.size());
-  EXPECT_NEAR(widths.value, shaped.line.width.value, 1.0);
+  EXPECT_NEAR(widths.value, shaped.line.width, 1.0);
 
   const auto glyph_starts_at = [&](std::size_t byte) {
     return std::ranges::any_of(shaped.run_at(byte).glyphs, [&](const auto& g) { return g.index == byte; });
@@ -358,26 +359,62 @@ TEST(LinuxTextSystemLine, ALongLineIsShapedAtItsEndsAndSetByAdvancesBetween) {
   ASSERT_NE(at_w, glyphs.end());
   ASSERT_NE(at_w + 1, glyphs.end());
   EXPECT_EQ(at_w->id, alone.runs[0].glyphs[0].id);
-  EXPECT_NEAR((at_w + 1)->position.x.value - at_w->position.x.value, alone.line.width.value, 0.05);
+  EXPECT_NEAR((at_w + 1)->position.x.value - at_w->position.x.value, alone.line.width, 0.05);
 }
 
 // Glyphs keep their advances however far along the row they stand: at
 // a size of 2,000 px, half a million letters make a row of some
-// 5 × 10^8 pixels, past where a float pen's step outgrows a letter.
+// 5 × 10^8 pixels, where a float's step is 32 px. Every glyph stands
+// within a small fraction of a pixel of its place, a caret there too, and
+// a point beside a letter's edge finds that letter, on the row and on a
+// wrapped line's last visual lines.
 TEST(LinuxTextSystemLine, ARowOfHundredsOfMillionsOfPixelsKeepsEveryAdvance) {
   auto system = system_with_bundled_fonts();
   const FontId sans = *system->font_id(font("IBM Plex Sans"));
   const zuda::line::FontRange letter{.len = 1, .font_id = sans, .font_size = Pixels(2000), .line_height = Pixels(2400)};
-  const float advance = shape(*system, "a", {letter}).line.width.value;
+  const double advance = shape(*system, "a", {letter}).line.width;
   const std::size_t letters = 512 * 1024;
-  const ShapedLine shaped = shape(*system, std::string(letters, 'a'), {{.len = letters, .font_id = sans,
-                                                                          .font_size = Pixels(2000),
-                                                                          .line_height = Pixels(2400)}});
-  const double row = static_cast<double>(advance) * static_cast<double>(letters);
+  ShapedLine shaped = shape(*system, std::string(letters, 'a'), {{.len = letters, .font_id = sans,
+                                                                    .font_size = Pixels(2000),
+                                                                    .line_height = Pixels(2400)}});
+  const double row = advance * static_cast<double>(letters);
   ASSERT_GT(row, 4e8);
-  EXPECT_NEAR(shaped.line.width.value / row, 1.0, 1e-3);
+  EXPECT_NEAR(shaped.line.width, row, 1.0 / 64);
+
+  constexpr double kClose = 1.0 / 64;  // of a pixel
   const GlyphRun& last_run = shaped.runs.back();
-  EXPECT_NEAR(last_run.glyphs.back().position.x.value / (row - advance), 1.0, 1e-3);
+  EXPECT_NEAR(last_run.glyph_x(last_run.glyphs.size() - 1), row - advance, kClose);
+  for (const std::size_t byte : {letters / 2 + 1, letters - 1000 + 7, letters - 1}) {
+    const double x = advance * static_cast<double>(byte);
+    const GlyphRun& run = shaped.run_at(byte);
+    const std::size_t g = byte - run.utf8_ix;
+    ASSERT_EQ(run.glyphs[g].index, byte);
+    EXPECT_NEAR(run.glyph_x(g), x, kClose) << byte;
+    EXPECT_NEAR(run.glyph_end_x(g) - run.glyph_x(g), advance, kClose) << byte;
+    EXPECT_NEAR(shaped.line.position_x_from_utf8_ix(byte), x, kClose) << byte;
+    EXPECT_EQ(shaped.line.utf8_ix_from_position_x(x + 0.25), byte);
+    EXPECT_EQ(shaped.line.utf8_ix_from_position_x(x - 0.25), byte - 1);
+  }
+
+  // Wrapped anywhere, ten letters a visual line: the last lines stand
+  // where the row put them, and each letter of them answers for itself.
+  auto state = std::make_shared<zuda::line::LineBoxState>(zuda::line::LineBoxState::unwrapped(std::move(shaped.line)));
+  state->wrap(std::nullopt, zuda::style::OverflowWrap::WrapAnywhere, Pixels::from_f64(advance * 10.5));
+  ASSERT_EQ(state->segments.size(), (letters + 9) / 10);
+  const zuda::line::LineBox box{{}, state, 0};
+  const Pixels last_top = state->height - state->segments.back().height;
+  const std::size_t last_start = state->segments.back().utf8_ix;
+  EXPECT_NEAR(state->segments.back().x, advance * static_cast<double>(last_start), kClose);
+  for (std::size_t byte = last_start; byte < letters; ++byte) {
+    const double x = advance * static_cast<double>(byte - last_start);
+    const zuda::line::PositionHeight caret = box.position_height_from_utf8_ix(byte);
+    EXPECT_NEAR(caret.position.x.value, x, kClose) << byte;
+    EXPECT_EQ(caret.position.y, last_top) << byte;
+    EXPECT_EQ(box.utf8_ix_from_position({Pixels::from_f64(x + 0.25), last_top}), byte);
+    if (byte > last_start) {
+      EXPECT_EQ(box.utf8_ix_from_position({Pixels::from_f64(x - 0.25), last_top}), byte - 1);
+    }
+  }
 }
 
 TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
@@ -387,7 +424,7 @@ TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
                              std::vector<zuda::line::FontRange>{{.len = 0, .font_id = sans, .font_size = Pixels(16)}}}) {
     const ShapedLine shaped = shape(*system, "", ranges);
     EXPECT_TRUE(shaped.runs.empty());
-    EXPECT_EQ(shaped.line.width, Pixels(0));
+    EXPECT_EQ(shaped.line.width, 0.0);
   }
 }
 
@@ -400,7 +437,9 @@ struct PlacedIndex {
 std::vector<PlacedIndex> left_to_right(const ShapedLine& shaped) {
   std::vector<PlacedIndex> placed;
   for (const GlyphRun& run : shaped.runs) {
-    for (const auto& glyph : run.glyphs) placed.push_back({glyph.index, glyph.position.x.value});
+    for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
+      placed.push_back({run.glyphs[g].index, static_cast<float>(run.glyph_x(g))});
+    }
   }
   return placed;
 }
@@ -448,7 +487,7 @@ TEST(LinuxTextSystemLine, RightToLeftTextIsPlacedInItsVisualOrder) {
       for (const auto& glyph : run.glyphs) EXPECT_NE(glyph.id.value, 0u) << text;
     }
     EXPECT_THAT(covered, Each(Eq(1))) << text;
-    EXPECT_NEAR(widths.value, shaped.line.width.value, 1e-3) << text;
+    EXPECT_NEAR(widths.value, shaped.line.width, 1e-3) << text;
   }
 
   // Joined Arabic letters take their joining forms, not the letter alone.

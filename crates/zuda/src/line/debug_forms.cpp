@@ -52,7 +52,7 @@ FormatIterator fmt::formatter<zuda::line::Segment>::format(const zuda::line::Seg
       .field("glyph_ix", segment.glyph_ix)
       .field("utf8_ix", segment.utf8_ix)
       .field("len", segment.len)
-      .field("x", segment.x)
+      .field("x", geometry::Pixels::from_f64(segment.x))
       .field("height", segment.height)
       .field("width", segment.width)
       .finish();

@@ -13,10 +13,12 @@ std::pair<GlyphRun, GlyphRun> GlyphRun::split(std::size_t at) && {
   }
   std::erase_if(glyphs, [at](const PlacedGlyph& glyph) { return glyph.index >= at; });
 
-  // Where the right part starts. With no glyph on the right (the cut lies
-  // inside the last glyph's characters) that is the run's end, so the right
-  // part is empty rather than reaching back to the line's start.
-  const geometry::Pixels split_x = right.glyphs.empty() ? x + width : right.glyphs.front().position.x;
+  // Where the right part starts, from the run's start. With no glyph on the
+  // right (the cut lies inside the last glyph's characters) that is the
+  // run's end, so the right part is empty rather than reaching back to the
+  // line's start.
+  const geometry::Pixels split_at = right.glyphs.empty() ? width : right.glyphs.front().position.x;
+  for (PlacedGlyph& glyph : right.glyphs) glyph.position.x -= split_at;
   right.ix = ix + 1;
   right.font_id = font_id;
   right.len = utf8_ix + len - at;
@@ -25,13 +27,13 @@ std::pair<GlyphRun, GlyphRun> GlyphRun::split(std::size_t at) && {
   right.ascent = ascent;
   right.descent = descent;
   right.line_height = line_height;
-  right.x = split_x;
+  right.x = x + static_cast<double>(split_at.value);
 
   GlyphRun left = std::move(*this);
   left.len = at - left.utf8_ix;
   const geometry::Pixels old_width = left.width;
-  left.width = split_x - left.x;
-  right.width = old_width - left.width;
+  left.width = split_at;
+  right.width = old_width - split_at;
   return {std::move(left), std::move(right)};
 }
 

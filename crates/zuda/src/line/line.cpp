@@ -38,14 +38,12 @@ std::size_t first_item_to_walk(const LineItems& items, Value value, Key key) {
   return reached == begin ? 0 : static_cast<std::size_t>(reached - begin) - 1;
 }
 
-void move_right(GlyphRun& run, geometry::Pixels by) {
-  run.x += by;
-  for (PlacedGlyph& glyph : run.glyphs) glyph.position.x += by;
-}
+// The glyphs stand relative to the run: moving it moves them.
+void move_right(GlyphRun& run, double by) { run.x += by; }
 
 }  // namespace
 
-Line::Line(std::vector<GlyphRun> runs, xstd::SharedString text, geometry::Pixels width)
+Line::Line(std::vector<GlyphRun> runs, xstd::SharedString text, double width)
     : text(std::move(text)), width(width) {
   for (GlyphRun& run : runs) {
     line_height = std::max(line_height, run.line_height);
@@ -61,20 +59,20 @@ void Line::set_span_element_layouts(std::optional<std::span<const line::SpanElem
   std::vector<line::SpanElementLayout> spans(layouts->begin(), layouts->end());
   std::ranges::stable_sort(spans, {}, &line::SpanElementLayout::utf8_ix);
 
-  const geometry::Pixels unwrapped_width = width;
-  geometry::Pixels offset;
+  const double unwrapped_width = width;
+  double offset = 0;
   std::size_t next_span = 0;
   LineItems placed;
-  const auto place_span = [&](line::SpanElementLayout span, geometry::Pixels x) {
-    span.bounds.origin.x = x;
-    offset += span.bounds.size.width;
+  const auto place_span = [&](line::SpanElementLayout span, double x) {
+    span.bounds.origin.x = geometry::Pixels::from_f64(x);
+    offset += static_cast<double>(span.bounds.size.width.value);
     line_height = std::max(line_height, span.bounds.size.height);
     placed.emplace_back(span);
   };
 
   for (LineItem& item : items) {
     if (auto* span = std::get_if<line::SpanElementLayout>(&item)) {
-      span->bounds.origin.x += offset;
+      span->bounds.origin.x = geometry::Pixels::from_f64(static_cast<double>(span->bounds.origin.x.value) + offset);
       placed.emplace_back(*span);
       continue;
     }
@@ -109,9 +107,9 @@ bool Line::reads_left_to_right() const {
   });
 }
 
-geometry::Pixels Line::position_x_from_utf8_ix(std::size_t ix) const {
+double Line::position_x_from_utf8_ix(std::size_t ix) const {
   XLOG_DEBUG_T(kLogTarget, "utf8_ix={}", ix);
-  std::optional<geometry::Pixels> inside_ligature;
+  std::optional<double> inside_ligature;
   // The glyph drawing the text's last character, for the line's end.
   const GlyphRun* last_run = nullptr;
   std::size_t last_glyph = 0;
@@ -143,38 +141,37 @@ geometry::Pixels Line::position_x_from_utf8_ix(std::size_t ix) const {
       const std::string_view drawn = text.view().substr(glyph.index, glyph_end - glyph.index);
       const std::size_t drawn_chars = char_count(drawn);
       if (drawn_chars == 0) continue;
-      const float share =
-          static_cast<float>(char_count(drawn.substr(0, ix - glyph.index))) / static_cast<float>(drawn_chars);
-      const geometry::Pixels advance = run->glyph_end_x(i) - glyph.position.x;
-      inside_ligature = run->right_to_left() ? run->glyph_end_x(i) - advance * share : glyph.position.x + advance * share;
+      const double share =
+          static_cast<double>(char_count(drawn.substr(0, ix - glyph.index))) / static_cast<double>(drawn_chars);
+      const double advance = static_cast<double>(run->glyph_advance(i).value);
+      inside_ligature = run->right_to_left() ? run->glyph_end_x(i) - advance * share : run->glyph_x(i) + advance * share;
     }
   }
   if (inside_ligature) return *inside_ligature;
   // After text that ends reading right to left, the caret stands left of
   // its last character.
-  if (ix == len() && last_run != nullptr && last_run->right_to_left()) return last_run->glyphs[last_glyph].position.x;
-  XLOG_DEBUG_T(kLogTarget, "size.width={:?}", width);
+  if (ix == len() && last_run != nullptr && last_run->right_to_left()) return last_run->glyph_x(last_glyph);
+  XLOG_DEBUG_T(kLogTarget, "size.width={}", width);
   return width;
 }
 
-std::optional<std::size_t> Line::utf8_ix_from_position_x(geometry::Pixels x) const {
-  if (x.value < 0.0f) return std::nullopt;
-  if (x.value > width.value) return len();
+std::optional<std::size_t> Line::utf8_ix_from_position_x(double x) const {
+  if (x < 0.0) return std::nullopt;
+  if (x > width) return len();
   // Left to right, items stand along the row in their order: the walk
   // starts at the one reaching past `x`.
   const bool left_to_right = items.size() > kItemsWalked && reads_left_to_right();
-  const std::size_t from = !left_to_right ? 0 : first_item_to_walk(items, x.value, [](const LineItem& item) {
+  const std::size_t from = !left_to_right ? 0 : first_item_to_walk(items, x, [](const LineItem& item) {
     if (const auto* span = std::get_if<line::SpanElementLayout>(&item)) {
-      return (span->bounds.origin.x + span->bounds.size.width).value;
+      return static_cast<double>((span->bounds.origin.x + span->bounds.size.width).value);
     }
-    const auto& run = *std::get_if<GlyphRun>(&item);
-    return (run.x + run.width).value;
+    return std::get_if<GlyphRun>(&item)->end_x();
   });
   for (std::size_t item_ix = from; item_ix < items.size(); ++item_ix) {
     const auto* run = std::get_if<GlyphRun>(&items[item_ix]);
     if (run == nullptr) continue;
     for (std::size_t i = 0; i < run->glyphs.size(); ++i) {
-      if (run->glyph_end_x(i).value > x.value) return run->glyphs[i].index;
+      if (run->glyph_end_x(i) > x) return run->glyphs[i].index;
     }
   }
   return len();

@@ -31,7 +31,7 @@ std::optional<std::size_t> LineBox::utf8_ix_from_position(Point<Pixels> point) c
     }
   }
   const Pixels x = point.x.value > segment->width.value ? segment->width : point.x;
-  return state->line.utf8_ix_from_position_x(segment->x + x);
+  return state->line.utf8_ix_from_position_x(segment->x + static_cast<double>(x.value));
 }
 
 std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_position_x(std::size_t segment_ix,
@@ -40,7 +40,9 @@ std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_positi
   if (segment_ix >= all.size()) return std::nullopt;
   const Segment& segment = all[segment_ix];
   if (x.value < segment.width.value) {
-    if (const auto ix = state->line.utf8_ix_from_position_x(segment.x + x)) return *ix + utf8_ix;
+    if (const auto ix = state->line.utf8_ix_from_position_x(segment.x + static_cast<double>(x.value))) {
+      return *ix + utf8_ix;
+    }
   }
   return utf8_ix + segment.utf8_ix + segment.len;
 }
@@ -52,7 +54,7 @@ std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) cons
   Pixels top;
   for (std::size_t k = 0; k < all.size(); ++k) {
     if (segment_end(all, k, len()) >= ix) {
-      const Point<Pixels> position{state->line.position_x_from_utf8_ix(ix) - all[k].x, top};
+      const Point<Pixels> position{Pixels::from_f64(state->line.position_x_from_utf8_ix(ix) - all[k].x), top};
       XLOG_DEBUG_T(kLogTarget, "segment, position={:?}", position);
       return position;
     }
@@ -72,6 +74,11 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
   const auto start_x = [&](const Segment& segment) {
     return left_to_right ? line.position_x_from_utf8_ix(segment.utf8_ix) : segment.x;
   };
+  // Measured from a segment's start in double, then narrowed: both lie far
+  // along the row on a long line, the caret near the segment's start.
+  const auto from = [&](std::size_t ix, const Segment& segment) {
+    return Pixels::from_f64(line.position_x_from_utf8_ix(ix) - start_x(segment));
+  };
   Pixels top;
   for (std::size_t k = 0; k < all.size(); ++k) {
     const Segment& segment = all[k];
@@ -82,14 +89,13 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
     }
     if (segment.len == 0) return {{Pixels(), top}, segment.height};
     if (ix < end || k + 1 == all.size()) {
-      const Pixels segment_position_x = start_x(segment);
-      const Pixels x = line.position_x_from_utf8_ix(ix) - segment_position_x;
-      XLOG_DEBUG_T(kLogTarget, "segment, utf8_ix={}, x={:?}, segment_position_x={:?}", ix, x, segment_position_x);
+      const Pixels x = from(ix, segment);
+      XLOG_DEBUG_T(kLogTarget, "segment, utf8_ix={}, x={:?}", ix, x);
       return {{x, top}, segment.height};
     }
     // A wrap boundary: the caret starts the lower visual line.
     const Segment& next = all[k + 1];
-    const Pixels x = line.position_x_from_utf8_ix(ix) - start_x(next);
+    const Pixels x = from(ix, next);
     XLOG_DEBUG_T(kLogTarget, "next segment, x={:?}", x);
     return {{x, top + segment.height}, next.height};
   }

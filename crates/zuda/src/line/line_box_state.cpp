@@ -29,7 +29,7 @@ struct SegmentGlyph {
   std::size_t utf8_ix = 0;
   Pixels line_height{};
   Pixels advance{};  // up to the next glyph of the run, or the run's end
-  Pixels x{};        // on the unwrapped row
+  double x = 0;      // on the unwrapped row
   char32_t c = 0;
   const SpanElementLayout* span = nullptr;  // set on a marker
 
@@ -44,7 +44,7 @@ struct SegmentGlyph {
 // made once or twice for every glyph of every line wrapped: kept small
 // enough to inline, its error path out of line.
 inline SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std::size_t item_ix, std::size_t glyph_ix,
-                                Pixels x) {
+                                double x) {
   const PlacedGlyph& glyph = run.glyphs[glyph_ix];
   if (glyph.index >= text.size() || (static_cast<unsigned char>(text[glyph.index]) & 0xC0) == 0x80) {
     stop_at_glyph_index(glyph.index, text.size());
@@ -55,7 +55,7 @@ inline SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std:
           .glyph_ix = glyph_ix,
           .utf8_ix = glyph.index,
           .line_height = run.line_height,
-          .advance = run.glyph_end_x(glyph_ix) - glyph.position.x,
+          .advance = run.glyph_advance(glyph_ix),
           .x = x,
           .c = first < 0x80 ? char32_t{first} : zuda::detail::next_char(text, at)};
 }
@@ -87,18 +87,18 @@ class LineEntries {
       if (const auto* span = std::get_if<SpanElementLayout>(&item)) return std::pair(span->utf8_ix, 0);
       return std::pair(std::get<GlyphRun>(item).utf8_ix, 1);
     });
-    Pixels pen;
+    double pen = 0;
     for (const std::size_t item_ix : order) {
       const LineItem& item = line.items[item_ix];
       if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
         made_.push_back({.line_item_ix = item_ix, .utf8_ix = span->utf8_ix, .x = pen, .span = span});
-        pen += span->bounds.size.width;
+        pen += static_cast<double>(span->bounds.size.width.value);
         continue;
       }
       const GlyphRun& run = std::get<GlyphRun>(item);
       for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
         made_.push_back(glyph_entry(text_, run, item_ix, run.right_to_left() ? run.glyphs.size() - 1 - k : k, pen));
-        pen += made_.back().advance;
+        pen += static_cast<double>(made_.back().advance.value);
       }
     }
   }
@@ -113,11 +113,14 @@ class LineEntries {
     }
     const LineItem& item = line_.items[item_];
     if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
-      return {.line_item_ix = item_, .utf8_ix = span->utf8_ix, .x = span->bounds.origin.x, .span = span};
+      return {.line_item_ix = item_,
+              .utf8_ix = span->utf8_ix,
+              .x = static_cast<double>(span->bounds.origin.x.value),
+              .span = span};
     }
     const GlyphRun& run = *std::get_if<GlyphRun>(&item);
     const std::size_t glyph_ix = k - item_starts_[item_];
-    return glyph_entry(text_, run, item_, glyph_ix, run.glyphs[glyph_ix].position.x);
+    return glyph_entry(text_, run, item_, glyph_ix, run.glyph_x(glyph_ix));
   }
 
   // The tallest line height of the glyphs among entries [begin, end); 0
@@ -169,10 +172,10 @@ struct SegmentPiece {
 // elements their x, by the item they were.
 void lay_out_in_visual_order(Line& line, std::span<const SegmentGlyph> entries,
                              std::span<const std::size_t> first_entries, std::span<Segment> segments,
-                             std::vector<Pixels>& span_x_by_item) {
+                             std::vector<double>& span_x_by_item) {
   LineItems placed;
-  span_x_by_item.assign(line.items.size(), Pixels());
-  Pixels x;
+  span_x_by_item.assign(line.items.size(), 0.0);
+  double x = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const std::size_t end = i + 1 < segments.size() ? first_entries[i + 1] : entries.size();
     std::vector<SegmentPiece> pieces;
@@ -200,20 +203,22 @@ void lay_out_in_visual_order(Line& line, std::span<const SegmentGlyph> entries,
       const LineItem& item = line.items[piece.line_item_ix];
       if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
         SpanElementLayout moved = *span;
-        moved.bounds.origin.x = x;
+        moved.bounds.origin.x = Pixels::from_f64(x);
         span_x_by_item[piece.line_item_ix] = x;
-        x += moved.bounds.size.width;
+        x += static_cast<double>(moved.bounds.size.width.value);
         placed.emplace_back(moved);
         continue;
       }
       const GlyphRun& run = std::get<GlyphRun>(item);
-      const Pixels left = piece.first == 0 ? run.x : run.glyphs[piece.first].position.x;
-      const Pixels right = run.glyph_end_x(piece.last);
+      // From the run's start: the cut starts at its first glyph (at the
+      // run's start for the run's first), its glyphs measured from there.
+      const Pixels left = piece.first == 0 ? Pixels() : run.glyphs[piece.first].position.x;
+      const Pixels right = piece.last + 1 < run.glyphs.size() ? run.glyphs[piece.last + 1].position.x : run.width;
       GlyphRun cut = run;
       cut.ix = placed.size();
       cut.glyphs.assign(run.glyphs.begin() + static_cast<std::ptrdiff_t>(piece.first),
                         run.glyphs.begin() + static_cast<std::ptrdiff_t>(piece.last + 1));
-      for (PlacedGlyph& glyph : cut.glyphs) glyph.position.x += x - left;
+      for (PlacedGlyph& glyph : cut.glyphs) glyph.position.x -= left;
       // The bytes from its first character in text order to past its last.
       const std::size_t text_first = run.right_to_left() ? piece.last : piece.first;
       const std::size_t text_last = run.right_to_left() ? piece.first : piece.last;
@@ -221,10 +226,10 @@ void lay_out_in_visual_order(Line& line, std::span<const SegmentGlyph> entries,
       cut.len = run.glyph_end_index(text_last) - cut.utf8_ix;
       cut.x = x;
       cut.width = right - left;
-      x += cut.width;
+      x += static_cast<double>(cut.width.value);
       placed.emplace_back(std::move(cut));
     }
-    segment.width = x - segment.x;
+    segment.width = Pixels::from_f64(x - segment.x);
   }
   line.items = std::move(placed);
 }
@@ -256,8 +261,8 @@ LineBoxState LineBoxState::empty(std::optional<std::span<const SpanElementLayout
 
 LineBoxState LineBoxState::unwrapped(Line line) {
   LineBoxState state;
-  state.segments.push_back({.len = line.len(), .height = line.line_height, .width = line.width});
-  state.width = line.width;
+  state.segments.push_back({.len = line.len(), .height = line.line_height, .width = Pixels::from_f64(line.width)});
+  state.width = Pixels::from_f64(line.width);
   state.height = line.line_height;
   state.line = std::move(line);
   return state;
@@ -281,7 +286,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   // The entry a break would start the next segment at; kNone without one.
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t candidate = kNone;
-  Pixels segment_x;
+  double segment_x = 0;
   char32_t previous = U'\0';
   std::size_t visited_end = 0;  // one past the last entry visited
   std::vector<std::size_t> span_items;  // the item of each inline element collected
@@ -306,7 +311,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     const bool word = is_word_char(entry.c);
     if (word ? previous == U' ' || mode == OverflowWrap::WrapAnywhere : entry.c != U' ') candidate = k;
 
-    const Pixels end = entry.x + entry.advance - segment_x;
+    const Pixels end = Pixels::from_f64(entry.x - segment_x) + entry.advance;
     const bool overflow = end.value > wrap_width.value;
     bool breaks = overflow;
     if (overflow && mode == OverflowWrap::WrapNormal && word) {
@@ -345,25 +350,25 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     segment.height = std::max(segment.height, entries.max_line_height(first_entries[i], entries_end));
     if (i + 1 < wrapped.size()) {
       segment.len = wrapped[i + 1].utf8_ix - segment.utf8_ix;
-      segment.width = wrapped[i + 1].x - segment.x;
+      segment.width = Pixels::from_f64(wrapped[i + 1].x - segment.x);
     } else {
       segment.len = text.size() - segment.utf8_ix;
-      segment.width = line.width - segment.x;
+      segment.width = Pixels::from_f64(line.width - segment.x);
     }
   }
 
   if (!line.reads_left_to_right()) {
-    std::vector<Pixels> span_x_by_item;
+    std::vector<double> span_x_by_item;
     lay_out_in_visual_order(line, entries.made(), first_entries, {wrapped.data(), wrapped.size()}, span_x_by_item);
     if (span_element_layouts) {
       for (std::size_t j = 0; j < span_items.size(); ++j) {
-        (*span_element_layouts)[j].bounds.origin.x = span_x_by_item[span_items[j]];
+        (*span_element_layouts)[j].bounds.origin.x = Pixels::from_f64(span_x_by_item[span_items[j]]);
       }
     }
   }
 
   segments = std::move(wrapped);
-  width = line.width.value < wrap_width.value ? line.width : wrap_width;
+  width = line.width < static_cast<double>(wrap_width.value) ? Pixels::from_f64(line.width) : wrap_width;
   this->wrap_width = wrap_width;
 
   // Inline elements onto their segments, relative to the line box.
@@ -380,7 +385,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
             layout.utf8_ix >= segment.utf8_ix && (layout.utf8_ix < end || (last && layout.utf8_ix == end));
         if (!belongs) break;
         segment.height = std::max(segment.height, layout.bounds.size.height);
-        layout.bounds.origin.x -= segment.x;
+        layout.bounds.origin.x = Pixels::from_f64(static_cast<double>(layout.bounds.origin.x.value) - segment.x);
         layout.bounds.origin.y += top;
       }
       top += segment.height;

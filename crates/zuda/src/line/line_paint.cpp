@@ -50,8 +50,9 @@ std::string debug_truncate_ixes(std::span<const std::optional<std::size_t>> ixes
   return text + "]";
 }
 
-Pixels aligned_x(Pixels x, const Segment& segment, style::TextAlign align, Pixels available_width) {
-  const Pixels dx = x - segment.x;
+// `x` on the unwrapped row, from the segment's start and aligned.
+Pixels aligned_x(double x, const Segment& segment, style::TextAlign align, Pixels available_width) {
+  const Pixels dx = Pixels::from_f64(x - segment.x);
   switch (align) {
     case style::TextAlign::Left:
       return dx;
@@ -110,7 +111,7 @@ std::optional<Pixels> compute_ellipsis_width(const std::optional<xstd::SharedStr
 }
 
 void for_each_glyph(const Segment& segment, const Segment* next, std::span<const LineItem> line_items,
-                    xstd::FunctionRef<void(const GlyphRun&, std::size_t, Pixels)> visit) {
+                    xstd::FunctionRef<void(const GlyphRun&, std::size_t, double)> visit) {
   if (line_items.empty()) return;
   for (std::size_t item_ix = segment.line_item_ix; item_ix <= last_item(next, line_items) && item_ix < line_items.size();
        ++item_ix) {
@@ -139,7 +140,7 @@ std::optional<std::size_t> truncate_ix(const Segment& segment, const Segment* ne
     if (run == nullptr) continue;
     const xstd::Range glyphs = visited_glyphs(*run, item_ix, segment, next);
     for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
-      const Pixels right = run->glyph_end_x(g) - segment.x;
+      const Pixels right = Pixels::from_f64(run->glyph_end_x(g) - segment.x);
       if (right <= room) ++fitting;
       if (left_to_right && right.value > (room + available_width).value) {
         done = true;
@@ -178,10 +179,11 @@ xstd::Result<void> paint_ellipsis(const xstd::SharedString& ellipsis, color::Hsl
   for (const LineItem& item : state->line.items) {
     const auto* run = std::get_if<GlyphRun>(&item);
     if (run == nullptr) continue;
-    for (const PlacedGlyph& glyph : run->glyphs) {
+    for (std::size_t g = 0; g < run->glyphs.size(); ++g) {
+      const PlacedGlyph& glyph = run->glyphs[g];
       if (glyph.is_emoji) continue;
-      XTRY(paint.paint_glyph({glyph.position.x + x + extra_x, line_top + baseline_offset}, run->font_id, glyph.id,
-                              run->font_size, color));
+      XTRY(paint.paint_glyph({Pixels::from_f64(run->glyph_x(g)) + x + extra_x, line_top + baseline_offset},
+                             run->font_id, glyph.id, run->font_size, color));
     }
   }
   return {};
@@ -214,7 +216,7 @@ LinePaintRun resumed_run(const LineStyleRun& style, std::size_t remaining_len, P
                       .strikethrough = style.strikethrough,
                       .underline = style.underline,
                       .background_color = style.background_color,
-                      .start_x = Pixels{},
+                      .start_x = 0,
                       .aligned_start_x = Pixels{},
                       .origin_x = origin_x,
                       .line_top = Pixels{},
@@ -389,7 +391,8 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
 
         for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
           const PlacedGlyph& glyph = glyph_run->glyphs[g];
-          const Pixels x = aligned_x(glyph.position.x, segment, align, available_width);
+          const double glyph_x = glyph_run->glyph_x(g);
+          const Pixels x = aligned_x(glyph_x, segment, align, available_width);
           const Pixels absolute_x = x + origin.x;
 
           if (!run && cursor.next_style_run < line_style_runs.size()) {
@@ -399,14 +402,14 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
                                .strikethrough = style.strikethrough,
                                .underline = style.underline,
                                .background_color = style.background_color,
-                               .start_x = glyph.position.x,
+                               .start_x = glyph_x,
                                .aligned_start_x = x,
                                .origin_x = origin.x,
                                .line_top = line_top,
                                .underline_y = metrics.underline_y,
                                .strikethrough_y = metrics.strikethrough_y};
           } else if (run && g == glyphs.start) {
-            run->start_x = glyph.position.x;
+            run->start_x = glyph_x;
             run->aligned_start_x = x;
           }
           // A glyph drawing several bytes (a ligature, a character of several bytes) uses them all up.
@@ -443,7 +446,8 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
           if (run) {
             ++run->consumed;
             if (g + 1 == glyphs.end || run->consumed >= run->remaining_len || past_mask) {
-              const Pixels width = glyph_run->glyph_end_x(past_mask ? glyphs.end - 1 : g) - run->start_x;
+              const Pixels width =
+                  Pixels::from_f64(glyph_run->glyph_end_x(past_mask ? glyphs.end - 1 : g) - run->start_x);
               if (!paint_line_paint_run(*run, paint, width, glyph_run->line_height)) run.reset();
             }
           }

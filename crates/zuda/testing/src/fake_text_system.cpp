@@ -129,29 +129,38 @@ line::Line FakeTextSystem::compute_line(const xstd::SharedString& text, std::spa
   ++compute_line_calls_;
   const std::string_view bytes = text.view();
   std::vector<line::GlyphRun> runs;
-  Pixels x;
+  // Along the row in double, each run reaching kRunReach at most, as the
+  // real line layout places glyphs.
+  double x = 0;
   std::size_t at = 0;
   for (const line::FontRange& range : font_runs) {
     if (at >= bytes.size()) break;
     const std::size_t end = std::min(at + range.len, bytes.size());
-    line::GlyphRun run;
-    run.ix = runs.size();
-    run.font_id = range.font_id;
-    run.utf8_ix = at;
-    run.len = end - at;
-    run.font_size = range.font_size;
-    run.ascent = range.font_size * kAscent;
-    run.descent = range.font_size * kDescent;
-    run.line_height = range.line_height;
-    run.x = x;
-    while (at < end) {
-      const std::size_t index = at;
-      const char32_t c = next_char(bytes, at);
-      run.glyphs.push_back({{x, Pixels()}, index, gplyph::GlyphId{static_cast<std::uint32_t>(c)}, is_emoji(c)});
-      x += range.font_size * kAdvance;
-    }
-    run.width = x - run.x;
-    runs.push_back(std::move(run));
+    const double advance = static_cast<double>((range.font_size * kAdvance).value);
+    // A range of no bytes still makes its (empty) run.
+    do {
+      line::GlyphRun run;
+      run.ix = runs.size();
+      run.font_id = range.font_id;
+      run.utf8_ix = at;
+      run.font_size = range.font_size;
+      run.ascent = range.font_size * kAscent;
+      run.descent = range.font_size * kDescent;
+      run.line_height = range.line_height;
+      run.x = x;
+      while (at < end && x - run.x < line::kRunReach) {
+        const std::size_t index = at;
+        const char32_t c = next_char(bytes, at);
+        run.glyphs.push_back({{Pixels::from_f64(x - run.x), Pixels()},
+                              index,
+                              gplyph::GlyphId{static_cast<std::uint32_t>(c)},
+                              is_emoji(c)});
+        x += advance;
+      }
+      run.len = at - run.utf8_ix;
+      run.width = Pixels::from_f64(x - run.x);
+      runs.push_back(std::move(run));
+    } while (at < end);
   }
   return line::Line(std::move(runs), text, x);
 }

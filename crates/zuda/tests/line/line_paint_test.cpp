@@ -80,6 +80,33 @@ TEST(LinePaint, OnlyVisibleSegmentsPaintEachAtItsOwnHeight) {
   });
 }
 
+// Far along a row of 10^8 px (a line of megabytes, where a float's step is
+// 8 px) the letters of a visual line stand where they would at its start.
+TEST(LinePaint, LettersFarAlongAVeryLongRowKeepTheirPlaces) {
+  LineFixture f;
+  f.in_window([](Window& window, App& app) {
+    // 100 px glyphs advance 50 px: a word of seven letters and a space
+    // fills a visual line 400 px wide.
+    std::string text;
+    for (std::size_t i = 0; i < 256 * 1024; ++i) text += "aaaaaaa ";
+    const LineBox line = LineFixture::shape(window, text, {LineFixture::run(app, text.size(), kRed, 100)}, 400.0f);
+    const std::size_t last = line.segments().size() - 1;
+    ASSERT_EQ(last + 1, 256u * 1024);
+    ASSERT_GT(line.segments()[last].x, 1e8);
+    const Pixels top = line.size().height - line.segments()[last].height;
+    ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, xstd::Range{last, last + 1}, window.paint_context(),
+                           {px(0), px(0) - top}, px(400)));
+    const std::vector<float> xs = sprite_xs(window);
+    ASSERT_EQ(xs.size(), 7u);
+
+    window.next_frame().scene.clear();
+    ASSERT_TRUE(window.paint_glyph({px(0), px(0)}, LineFixture::run(app, 1, kRed).font_id, gplyph::GlyphId{'a'},
+                                   px(100), kRed));
+    const float at_start = sprite_xs(window)[0];
+    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_FLOAT_EQ(xs[i], at_start + 50.0f * static_cast<float>(i)) << i;
+  });
+}
+
 TEST(LinePaint, AlignmentMovesGlyphsWithinTheAvailableWidth) {
   const struct {
     style::TextAlign align;

@@ -37,7 +37,7 @@ std::vector<std::string> items(const Line& line) {
     if (const auto* run = std::get_if<GlyphRun>(&item)) {
       std::string glyphs;
       for (const PlacedGlyph& glyph : run->glyphs) glyphs += line.text.view()[glyph.index];
-      described.push_back(fmt::format("{}@{}", glyphs, run->x.value));
+      described.push_back(fmt::format("{}@{}", glyphs, run->x));
     } else {
       const auto& span = std::get<SpanElementLayout>(item);
       described.push_back(fmt::format("[{}+{}]", span.bounds.origin.x.value, span.bounds.size.width.value));
@@ -48,19 +48,20 @@ std::vector<std::string> items(const Line& line) {
 
 TEST(GlyphRun, SplitCutsBeforeTheByte) {
   GlyphRun run = std::get<GlyphRun>(abcdef().items[0]);
-  run.x = px(5);
-  for (PlacedGlyph& glyph : run.glyphs) glyph.position.x += px(5);
+  run.x = 5;  // its glyphs stand from its start and move with it
   auto [left, right] = std::move(run).split(3);
   EXPECT_EQ(left.glyphs.size(), 3u);
   EXPECT_EQ(left.len, 3u);
-  EXPECT_EQ(left.x, px(5));
+  EXPECT_EQ(left.x, 5.0);
   EXPECT_EQ(left.width, px(30));
   EXPECT_EQ(right.ix, 1u);
   EXPECT_EQ(right.utf8_ix, 3u);
   EXPECT_EQ(right.len, 3u);
-  EXPECT_EQ(right.x, px(35));
+  EXPECT_EQ(right.x, 35.0);
   EXPECT_EQ(right.width, px(30));
   EXPECT_EQ(right.glyphs.front().index, 3u);
+  EXPECT_EQ(right.glyphs.front().position.x, px(0)) << "measured from the right part's start";
+  EXPECT_EQ(right.glyph_x(1), 45.0);
 
   // Inside the last glyph's characters the right part is empty, at the run's end.
   GlyphRun ligature = std::get<GlyphRun>(abcdef().items[0]);
@@ -68,7 +69,7 @@ TEST(GlyphRun, SplitCutsBeforeTheByte) {
   auto [whole, nothing] = std::move(ligature).split(5);
   EXPECT_EQ(whole.width, px(60));
   EXPECT_TRUE(nothing.glyphs.empty());
-  EXPECT_EQ(nothing.x, px(60));
+  EXPECT_EQ(nothing.x, 60.0);
   EXPECT_EQ(nothing.width, px(0));
 }
 
@@ -93,14 +94,14 @@ TEST(Line, InlineElementsMakeRoomAtTheirIndex) {
     Line line = abcdef();
     line.set_span_element_layouts(std::span<const SpanElementLayout>(c.spans));
     EXPECT_EQ(items(line), c.items) << c.name;
-    EXPECT_EQ(line.width, px(c.width)) << c.name;
+    EXPECT_EQ(line.width, c.width) << c.name;
   }
 
   // A glyph moves with its run: "d" after a 5 px element at 3.
   Line line = abcdef();
   const SpanElementLayout tall[] = {{{{px(0), px(0)}, {px(5), px(40)}}, 3}};
   line.set_span_element_layouts(tall);
-  EXPECT_EQ(std::get<GlyphRun>(line.items[2]).glyphs[0].position.x, px(35));
+  EXPECT_EQ(std::get<GlyphRun>(line.items[2]).glyph_x(0), 35.0);
   EXPECT_EQ(line.line_height, px(40));
 }
 
@@ -121,22 +122,22 @@ TEST(Line, PositionsInsideALigatureAreSharedOut) {
                     {{px(30), px(0)}, 3, {}, false},
                     {{px(40), px(0)}, 4, {}, false}};
   runs[0].width = px(50);
-  const Line line(std::move(runs), "a->bé", px(50));
-  EXPECT_EQ(line.position_x_from_utf8_ix(1), px(10));
-  EXPECT_EQ(line.position_x_from_utf8_ix(2), px(20));  // between "-" and ">"
-  EXPECT_EQ(line.position_x_from_utf8_ix(3), px(30));
-  EXPECT_EQ(line.position_x_from_utf8_ix(5), px(50));  // inside "é": the line's width
-  EXPECT_EQ(line.position_x_from_utf8_ix(6), px(50));  // the end
+  const Line line(std::move(runs), "a->bé", 50);
+  EXPECT_EQ(line.position_x_from_utf8_ix(1), 10.0);
+  EXPECT_EQ(line.position_x_from_utf8_ix(2), 20.0);  // between "-" and ">"
+  EXPECT_EQ(line.position_x_from_utf8_ix(3), 30.0);
+  EXPECT_EQ(line.position_x_from_utf8_ix(5), 50.0);  // inside "é": the line's width
+  EXPECT_EQ(line.position_x_from_utf8_ix(6), 50.0);  // the end
 }
 
 TEST(Line, IndexAtX) {
   const Line line = abcdef();
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(-1)), std::nullopt);
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(-0.0f)), 0u);
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(0)), 0u);
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(17)), 1u);  // the right half of "b"
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(60)), 6u);
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(61)), 6u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(-1.0), std::nullopt);
+  EXPECT_EQ(line.utf8_ix_from_position_x(-0.0), 0u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(0.0), 0u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(17.0), 1u);  // the right half of "b"
+  EXPECT_EQ(line.utf8_ix_from_position_x(60.0), 6u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(61.0), 6u);
 }
 
 // A line of twenty runs of three bytes, 10 px a byte, as a long line is
@@ -150,14 +151,14 @@ TEST(Line, QueriesOverManyRunsAnswerAsAWalkDoes) {
     run.ix = r;
     run.utf8_ix = 3 * r;
     run.len = 3;
-    run.x = px(30.0f * static_cast<float>(r));
+    run.x = 30.0 * static_cast<double>(r);
     run.width = px(30);
     const std::size_t glyphs = r == 9 ? 2 : 3;  // bytes 28 and 29 are one glyph
     for (std::size_t g = 0; g < glyphs; ++g) {
-      run.glyphs.push_back({{px(30.0f * static_cast<float>(r) + 10.0f * static_cast<float>(g)), px(0)}, 3 * r + g, {}, false});
+      run.glyphs.push_back({{px(10.0f * static_cast<float>(g)), px(0)}, 3 * r + g, {}, false});
     }
   }
-  Line line(std::move(runs), std::string(60, 'a'), px(600));
+  Line line(std::move(runs), std::string(60, 'a'), 600);
   const SpanElementLayout element = span_at(45, 5);
   line.set_span_element_layouts(std::span(&element, 1));
 
@@ -166,14 +167,14 @@ TEST(Line, QueriesOverManyRunsAnswerAsAWalkDoes) {
     float x;
   } positions[] = {{0, 0},    {3, 30},   {27, 270}, {28, 280}, {29, 290} /* inside the two-byte glyph */,
                    {30, 300}, {44, 440}, {45, 455}, {59, 595}, {60, 605} /* the end */};
-  for (const auto& c : positions) EXPECT_EQ(line.position_x_from_utf8_ix(c.ix), px(c.x)) << "byte " << c.ix;
+  for (const auto& c : positions) EXPECT_EQ(line.position_x_from_utf8_ix(c.ix), c.x) << "byte " << c.ix;
 
   const struct {
     float x;
     std::optional<std::size_t> ix;
   } indices[] = {{-1, std::nullopt}, {0, 0},   {285, 28},  {299, 28}, {300, 30},
                  {452, 45} /* on the element */, {455, 45}, {604, 59}, {606, 60}};
-  for (const auto& c : indices) EXPECT_EQ(line.utf8_ix_from_position_x(px(c.x)), c.ix) << "x " << c.x;
+  for (const auto& c : indices) EXPECT_EQ(line.utf8_ix_from_position_x(c.x), c.ix) << "x " << c.x;
 }
 
 TEST(LineRecords, DebugForms) {

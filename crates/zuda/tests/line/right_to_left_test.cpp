@@ -38,15 +38,16 @@ Line line_of(std::string_view text, const std::vector<LaidOutRun>& runs_left_to_
     run.len = laid_out.len;
     run.bidi_level = laid_out.bidi_level;
     run.line_height = testing::kLineHeight;
-    run.x = x;
+    const Pixels start = x;
+    run.x = static_cast<double>(start.value);
     for (const std::size_t index : laid_out.left_to_right) {
-      run.glyphs.push_back({{x, px(0)}, index, {}, false});
+      run.glyphs.push_back({{x - start, px(0)}, index, {}, false});
       x += testing::kCharWidth;
     }
-    run.width = x - run.x;
+    run.width = x - start;
     runs.push_back(std::move(run));
   }
-  return Line(std::move(runs), xstd::SharedString(text), x);
+  return Line(std::move(runs), xstd::SharedString(text), static_cast<double>(x.value));
 }
 
 TEST(RightToLeft, VisualOrderReversesEachLevelFromTheHighest) {
@@ -68,14 +69,14 @@ TEST(RightToLeft, CaretsStandAtTheLeadingEdgeOfTheirCharacter) {
     std::size_t ix;
     float x;
   } carets[] = {{0, 0}, {2, 20}, {3, 60}, {5, 50}, {7, 40}, {9, 60}, {12, 90}};
-  for (const auto& caret : carets) EXPECT_EQ(line.position_x_from_utf8_ix(caret.ix), px(caret.x)) << caret.ix;
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(35)), 7u);
-  EXPECT_EQ(line.utf8_ix_from_position_x(px(55)), 3u);
+  for (const auto& caret : carets) EXPECT_EQ(line.position_x_from_utf8_ix(caret.ix), caret.x) << caret.ix;
+  EXPECT_EQ(line.utf8_ix_from_position_x(35), 7u);
+  EXPECT_EQ(line.utf8_ix_from_position_x(55), 3u);
 
   // Text ending right to left: its end is left of its last letter.
   const std::string ending = "ab \u05D0\u05D1";
   const Line ends_right_to_left = line_of(ending, {{0, {0, 1, 2}, 0, 3}, {1, {5, 3}, 3, 4}});
-  EXPECT_EQ(ends_right_to_left.position_x_from_utf8_ix(ending.size()), px(30));
+  EXPECT_EQ(ends_right_to_left.position_x_from_utf8_ix(ending.size()), 30.0);
 }
 
 TEST(RightToLeft, AWrappedLineBreaksInTextOrderAndEachSegmentReadsFromTheRight) {
@@ -90,8 +91,8 @@ TEST(RightToLeft, AWrappedLineBreaksInTextOrderAndEachSegmentReadsFromTheRight) 
   const auto drawn = [&](std::size_t segment) {
     std::vector<std::pair<std::size_t, float>> glyphs;
     const Segment* next = segment + 1 < state.segments.size() ? &state.segments[segment + 1] : nullptr;
-    for_each_glyph(state.segments[segment], next, items, [&](const GlyphRun& run, std::size_t g, Pixels) {
-      glyphs.emplace_back(run.glyphs[g].index, (run.glyphs[g].position.x - state.segments[segment].x).value);
+    for_each_glyph(state.segments[segment], next, items, [&](const GlyphRun& run, std::size_t g, double) {
+      glyphs.emplace_back(run.glyphs[g].index, static_cast<float>(run.glyph_x(g) - state.segments[segment].x));
     });
     return glyphs;
   };

@@ -5,8 +5,9 @@
 // elements of the text placed between them.
 //
 // A line is made once per cache miss, then shared read-only. Its x positions
-// are those of the unwrapped row; wrapping (LineBoxState) cuts the row into
-// segments without moving anything.
+// are those of the unwrapped row, in double (glyph_run.h tells why);
+// wrapping (LineBoxState) cuts the row into segments without moving
+// anything.
 
 #include <cstddef>
 #include <optional>
@@ -23,7 +24,8 @@
 namespace zuda::line {
 
 // A glyph run, or an inline element whose origin x is its place on the
-// unwrapped row.
+// unwrapped row (a float: elements stand among a line's first pixels in
+// practice, and their bounds are the window's).
 using LineItem = std::variant<GlyphRun, line::SpanElementLayout>;
 
 // Most lines are one run in one font: one item is kept inline and more go to
@@ -36,7 +38,7 @@ struct Line {
   LineItems items{};
   xstd::SharedString text{};  // the hard line's text
   // The typographic width of the row, inline elements included.
-  geometry::Pixels width{};
+  double width = 0;
   // The tallest of the runs' and inline elements' line heights; 0 without any.
   geometry::Pixels line_height{};
 
@@ -44,7 +46,7 @@ struct Line {
   Line() = default;
   // The platform's line layout: `runs` as laid out over `text`, `width` the
   // typographic width of the row.
-  Line(std::vector<GlyphRun> runs, xstd::SharedString text, geometry::Pixels width);
+  Line(std::vector<GlyphRun> runs, xstd::SharedString text, double width);
 
   // Bytes of the hard line's text.
   std::size_t len() const { return text.size(); }
@@ -65,12 +67,12 @@ struct Line {
   // ligature), the glyph's advance shared out by characters; at the end of
   // text ending right to left, left of its last character; else (the line's
   // end, inside a character) the line's width.
-  geometry::Pixels position_x_from_utf8_ix(std::size_t ix) const;
+  double position_x_from_utf8_ix(std::size_t ix) const;
 
   // The byte index of the glyph under `x` of the unwrapped row: none for
   // x < 0, the line's length beyond its width. A glyph's area runs to the
   // next glyph, so its right half still answers the glyph itself.
-  std::optional<std::size_t> utf8_ix_from_position_x(geometry::Pixels x) const;
+  std::optional<std::size_t> utf8_ix_from_position_x(double x) const;
 };
 
 }  // namespace zuda::line

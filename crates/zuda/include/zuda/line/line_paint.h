@@ -46,7 +46,7 @@ struct LinePaintRun {
   std::optional<style::StrikethroughStyle> strikethrough;
   std::optional<style::UnderlineStyle> underline;
   std::optional<color::Hsla> background_color;
-  geometry::Pixels start_x;          // the stretch's start on the unwrapped row
+  double start_x = 0;                // the stretch's start on the unwrapped row
   geometry::Pixels aligned_start_x;  // the same, aligned within its segment
   geometry::Pixels origin_x;         // the line box's
   geometry::Pixels line_top;
@@ -74,7 +74,7 @@ util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(
 // Calls `visit(run, glyph_ix, right_edge_x)` for each glyph of `segment`
 // (which `next`, when given, follows), in order; inline elements are skipped.
 void for_each_glyph(const Segment& segment, const Segment* next, std::span<const LineItem> line_items,
-                    xstd::FunctionRef<void(const GlyphRun&, std::size_t, geometry::Pixels)> visit);
+                    xstd::FunctionRef<void(const GlyphRun&, std::size_t, double)> visit);
 
 // Paints `ellipsis` from `x` on the line at `line_top` in the font and size
 // of `cut_run` (emoji in it are left out).
