@@ -1052,7 +1052,9 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
             if (bidi) {
               shaped.push_back({std::move(piece), &range});
             } else {
-              for (std::size_t r = place(piece, range); r < runs.size(); ++r) runs[r].utf8_ix = runs[r].glyphs.front().index;
+              for (std::size_t r = place(piece, range); r < runs.size(); ++r) {
+                runs[r].utf8_ix = runs[r].glyphs.front().index;
+              }
             }
           }
           piece_start = piece_stop;

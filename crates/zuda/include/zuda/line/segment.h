@@ -18,7 +18,7 @@ struct Segment {
   std::size_t glyph_ix = 0;
   std::size_t utf8_ix = 0;  // its first byte
   std::size_t len = 0;      // bytes
-  double x = 0;             // its start on the unwrapped row (glyph_run.h: why double)
+  double x = 0;             // its start on the unwrapped row (in double: glyph_run.h)
   geometry::Pixels height{};
   geometry::Pixels width{};
 

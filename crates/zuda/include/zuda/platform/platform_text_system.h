@@ -77,7 +77,9 @@ class PlatformTextSystem {
   // 10. Lays `text` out on one unwrapped row, each stretch of it in the font
   //     and size of its FontRange (ranges cover the text from its start, in
   //     order). Glyph indices are byte indices into `text` at character
-  //     starts. The Line keeps `text`.
+  //     starts; each glyph's x is measured from its run's start, and no
+  //     run reaches past line::kRunReach (glyph_run.h). The Line keeps
+  //     `text`.
   virtual line::Line compute_line(const xstd::SharedString& text, std::span<const line::FontRange> font_runs) = 0;
 };
 
