@@ -15,25 +15,26 @@ namespace ai::google_ai {
 namespace detail {
 namespace {
 
-constexpr std::string_view kTarget = "ai::provider::google_ai::language_model::response::response_stream";
+constexpr std::string_view kGoogleAiResponseStreamLogTarget =
+    "ai::provider::google_ai::language_model::response::response_stream";
 constexpr std::string_view kDataPrefix = "data: ";
 
 }  // namespace
 
 std::optional<std::string_view> event_data(std::string_view line) {
-  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(line));
+  XLOG_TRACE_T(kGoogleAiResponseStreamLogTarget, "text={}", xstd::log_preview(line));
   if (!line.starts_with(kDataPrefix)) return std::nullopt;
   return line.substr(kDataPrefix.size());
 }
 
 xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
-  XLOG_ERROR_T(kTarget, "Invalid response format, error={}, text={}", provider::debug_error(failure),
-               xstd::log_preview(data));
+  XLOG_ERROR_T(kGoogleAiResponseStreamLogTarget, "Invalid response format, error={}, text={}",
+               provider::debug_error(failure), xstd::log_preview(data));
   return xstd::Error(std::string(provider::kInvalidResponseFormat));
 }
 
 xstd::Error unreadable_event(const xstd::Error& failure) {
-  XLOG_ERROR_T(kTarget, "Error from server, error={}", provider::debug_error(failure));
+  XLOG_ERROR_T(kGoogleAiResponseStreamLogTarget, "Error from server, error={}", provider::debug_error(failure));
   // The failure stays under the text, for the exchange to word a broken connection.
   return xstd::Error(failure).context(std::string(kUnexpectedErrorFromServer));
 }
@@ -73,7 +74,7 @@ provider::Decoded<Response> ReplyDecoder::operator()(provider::Line line) {
     document_.clear();
     return response_from_text<Response>(std::move(line));
   }
-  XLOG_TRACE_T(detail::kTarget, "text={}", xstd::log_preview(*line));
+  XLOG_TRACE_T(detail::kGoogleAiResponseStreamLogTarget, "text={}", xstd::log_preview(*line));
   auto error = read_document_line(*line);
   if (!error) return std::nullopt;
   return provider::Decoded<Response>(std::in_place, std::move(*error));

@@ -19,7 +19,7 @@
 namespace ai::ollama {
 namespace {
 
-constexpr std::string_view kTarget = "ai::provider::ollama::client";
+constexpr std::string_view kClientLogTarget = "ai::provider::ollama::client";
 
 // One line of the chat reply; a record carries a text, an error, or neither
 // (the closing record's statistics).
@@ -85,7 +85,8 @@ class ChatSource final : public provider::ResponseSource {
     if (line->find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
     auto record = xstd::json::from_str<ChatRecord>(*line);
     if (!record) {
-      XLOG_ERROR_T(kTarget, "chat record error={}, line={}", record.error().message(), xstd::log_preview(*line));
+      XLOG_ERROR_T(kClientLogTarget, "chat record error={}, line={}", record.error().message(),
+                   xstd::log_preview(*line));
       owed_.hold(std::move(record).error());
       return std::nullopt;
     }

@@ -7,7 +7,7 @@
 
 namespace ai::provider {
 namespace {
-constexpr std::string_view kTarget = "ai::provider::xresponse::response";
+constexpr std::string_view kHttpResponseLogTarget = "ai::provider::xresponse::response";
 }  // namespace
 
 zuda::future::Future<xstd::Result<api::BytesResponse>> bytes_response_from_http_response(
@@ -25,12 +25,12 @@ zuda::future::Future<xstd::Result<std::string>> read_record_body(http_client::As
   auto bytes = co_await std::move(reading);
   XCO_TRY(bytes);
   XCO_TRY(xstd::utf8::validate(*bytes));
-  XLOG_DEBUG_T(kTarget, "http_response body={}", xstd::truncate_text(*bytes, xstd::kLogPreviewLimit));
+  XLOG_DEBUG_T(kHttpResponseLogTarget, "http_response body={}", xstd::truncate_text(*bytes, xstd::kLogPreviewLimit));
   co_return std::move(*bytes);
 }
 
 void log_record_mismatch(std::string_view body) {
-  XLOG_ERROR_T(kTarget, "response format error={}", xstd::truncate_text(body, xstd::kLogPreviewLimit));
+  XLOG_ERROR_T(kHttpResponseLogTarget, "response format error={}", xstd::truncate_text(body, xstd::kLogPreviewLimit));
 }
 
 }  // namespace detail

@@ -12,7 +12,7 @@
 namespace ai::provider {
 namespace {
 
-constexpr std::string_view kTarget = "ai::provider::xresponse::response_stream";
+constexpr std::string_view kLineStreamLogTarget = "ai::provider::xresponse::response_stream";
 constexpr std::string_view kDataPrefix = "data: ";
 // How far down a failure's causes the error item looks.
 constexpr std::size_t kCauseDepth = 11;
@@ -42,18 +42,19 @@ namespace detail {
 std::optional<std::string_view> event_data(std::string_view line) {
   if (!line.starts_with(kDataPrefix)) return std::nullopt;
   const std::string_view data = line.substr(kDataPrefix.size());
-  XLOG_TRACE_T(kTarget, "{}", xstd::log_preview(data));
+  XLOG_TRACE_T(kLineStreamLogTarget, "{}", xstd::log_preview(data));
   if (data == "[DONE]") return std::nullopt;
   return data;
 }
 
 xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
-  XLOG_ERROR_T(kTarget, "Invalid response format, error={}, string={}", debug_error(failure), xstd::log_preview(data));
+  XLOG_ERROR_T(kLineStreamLogTarget, "Invalid response format, error={}, string={}", debug_error(failure),
+               xstd::log_preview(data));
   return xstd::Error(std::string(kInvalidResponseFormat));
 }
 
 xstd::Error unreadable_event(const xstd::Error& failure) {
-  XLOG_ERROR_T(kTarget, "Error from server, error={}", debug_error(failure));
+  XLOG_ERROR_T(kLineStreamLogTarget, "Error from server, error={}", debug_error(failure));
   const std::string* cause = innermost_cause(failure, kCauseDepth);
   // The failure stays under the text, for the exchange to word a broken connection.
   return xstd::Error(failure).context(cause != nullptr ? "Unexpected error: " + *cause : std::string("Unexpected error"));

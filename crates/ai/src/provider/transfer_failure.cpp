@@ -16,7 +16,7 @@
 namespace ai::provider {
 namespace {
 
-constexpr std::string_view kTarget = "ai::provider::transfer_failure";
+constexpr std::string_view kTransferFailureLogTarget = "ai::provider::transfer_failure";
 
 std::string counted(std::uint64_t count, std::string_view unit) {
   return fmt::format("{} {}{}", count, unit, count == 1 ? "" : "s");
@@ -65,7 +65,7 @@ std::optional<xstd::Error> transfer_failure(std::string_view provider, const xst
   const bool broke_off = std::ranges::find(failure.chain(), kReplyBrokeOff) != failure.chain().end();
   const bool silent = failure.root_cause().ends_with(http_client::kIdleTimeoutEnd);
   if (!broke_off && !silent) return std::nullopt;
-  XLOG_ERROR_T(kTarget, "{}: {}", provider, failure.report());
+  XLOG_ERROR_T(kTransferFailureLogTarget, "{}: {}", provider, failure.report());
   if (silent) {
     if (const auto limit = idle_limit_of(failure.root_cause())) {
       return xstd::Error::format("No data from {} for {}", provider, duration_text(*limit));

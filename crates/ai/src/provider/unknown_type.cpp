@@ -11,7 +11,7 @@
 namespace ai::provider {
 namespace {
 
-constexpr std::string_view kTarget = "ai::provider::xresponse::response_stream";
+constexpr std::string_view kUnknownTypeLogTarget = "ai::provider::xresponse::response_stream";
 // A service that invents types without end must not grow the memory of them
 // without end: past this many, new types go unlogged.
 constexpr std::size_t kRememberedTypes = 256;
@@ -19,7 +19,7 @@ constexpr std::size_t kRememberedTypes = 256;
 }  // namespace
 
 void note_unknown_type(std::string_view type) {
-  if (!xlog::enabled(xlog::Level::Debug, kTarget)) return;
+  if (!xlog::enabled(xlog::Level::Debug, kUnknownTypeLogTarget)) return;
   static std::mutex mutex;
   static std::set<std::string, std::less<>> met;
   {
@@ -27,7 +27,7 @@ void note_unknown_type(std::string_view type) {
     if (met.size() >= kRememberedTypes || met.contains(type)) return;
     met.emplace(type);
   }
-  XLOG_DEBUG_T(kTarget, "skip_unknown_type, type={}", xstd::log_preview(type));
+  XLOG_DEBUG_T(kUnknownTypeLogTarget, "skip_unknown_type, type={}", xstd::log_preview(type));
 }
 
 void debug_form(std::string& out, std::type_identity<UnknownType>, const UnknownType& unknown) {

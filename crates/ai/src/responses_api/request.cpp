@@ -20,7 +20,7 @@
 namespace ai::responses_api {
 namespace {
 
-constexpr std::string_view kTarget = "ai::provider::open_ai::language_model::responses_api::request::request";
+constexpr std::string_view kRequestLogTarget = "ai::provider::open_ai::language_model::responses_api::request::request";
 
 // The models that draw with the image generation tool, by catalogue index:
 // GPT-5, its mini and nano, the GPT-4.1 family, GPT-4, GPT-4o and its mini.
@@ -66,7 +66,7 @@ xstd::Result<Request> request_from_api_request(api::Request request) {
   if (offers_image_generation(*model)) tools.emplace_back(ImageGeneration{});
   if (request.is_web_search_enabled.value_or(false)) tools.emplace_back(WebSearch{});
 
-  XLOG_DEBUG_T(kTarget, "previous_response_id={}", debug_text(previous_id));
+  XLOG_DEBUG_T(kRequestLogTarget, "previous_response_id={}", debug_text(previous_id));
 
   // The reasoning models refuse temperature and top_p: a request that
   // carries either always fails.

@@ -12,7 +12,8 @@
 namespace ai::responses_api {
 namespace {
 
-constexpr std::string_view kTarget = "ai::provider::open_ai::language_model::responses_api::response::response_stream";
+constexpr std::string_view kResponsesApiResponseStreamLogTarget =
+    "ai::provider::open_ai::language_model::responses_api::response::response_stream";
 // The end of a failed reply whose service gave no message.
 constexpr std::string_view kReplyFailed = "The reply failed";
 
@@ -20,10 +21,10 @@ constexpr std::string_view kReplyFailed = "The reply failed";
 
 provider::Mapped api_response_from_response_stream(ResponseStream event) {
   if (auto* error = std::get_if<Error>(&event)) return provider::ending(xstd::Error(std::move(error->message)));
-  XLOG_TRACE_T(kTarget, "response_stream={}", debug_text(event));
+  XLOG_TRACE_T(kResponsesApiResponseStreamLogTarget, "response_stream={}", debug_text(event));
 
   if (auto* created = std::get_if<ResponseCreated>(&event)) {
-    XLOG_DEBUG_T(kTarget, "response.id={}", xstd::log_preview(created->response.id));
+    XLOG_DEBUG_T(kResponsesApiResponseStreamLogTarget, "response.id={}", xstd::log_preview(created->response.id));
     return provider::Mapped{
         .item = api::Response{.provider_message_id = std::move(created->response.id), .content = std::nullopt},
         .ending = std::nullopt};
@@ -40,11 +41,13 @@ provider::Mapped api_response_from_response_stream(ResponseStream event) {
   if (auto* added = std::get_if<ResponseContentPartAdded>(&event)) {
     auto* text = std::get_if<OutputText>(&added->part);
     if (text == nullptr) return {};
-    XLOG_TRACE_T(kTarget, "item_id={}, text={}", xstd::log_preview(added->item_id), xstd::log_preview(text->text));
+    XLOG_TRACE_T(kResponsesApiResponseStreamLogTarget, "item_id={}, text={}", xstd::log_preview(added->item_id),
+                 xstd::log_preview(text->text));
     return provider::text_item(std::move(text->text));
   }
   if (auto* delta = std::get_if<ResponseOutputTextDelta>(&event)) {
-    XLOG_TRACE_T(kTarget, "item_id={}, delta={}", xstd::log_preview(delta->item_id), xstd::log_preview(delta->delta));
+    XLOG_TRACE_T(kResponsesApiResponseStreamLogTarget, "item_id={}, delta={}", xstd::log_preview(delta->item_id),
+                 xstd::log_preview(delta->delta));
     return provider::text_item(std::move(delta->delta));
   }
   // A refusal is the model's answer: the user reads it where the text would be.

@@ -20,7 +20,7 @@ namespace ai::xmessage_content {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "ai::xmessage_content::fetch_link";
+constexpr std::string_view kFetchLinkLogTarget = "ai::xmessage_content::fetch_link";
 
 bool starts_with_ascii_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -163,7 +163,9 @@ zuda::future::Future<xstd::Result<api::Link>> fetch_link(std::shared_ptr<http_cl
   auto reply = co_await client->send(std::move(*request));
   XCO_TRY_CONTEXT(reply, fetching);
   BodyText page = co_await read_body_text(std::move(reply->body), kMaxLinkBody);
-  if (page.cut) XLOG_WARN_T(kLogTarget, "{}: the page is longer than {} bytes and was cut there", fetching, kMaxLinkBody);
+  if (page.cut) {
+    XLOG_WARN_T(kFetchLinkLogTarget, "{}: the page is longer than {} bytes and was cut there", fetching, kMaxLinkBody);
+  }
   co_return api::Link{.url = std::move(url), .content = xstd::SharedString(std::move(page.text))};
 }
 

@@ -14,7 +14,7 @@ namespace ai::xmessage_content {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "ai::xmessage_content::compute_content_web_search_urls";
+constexpr std::string_view kWebSearchLogTarget = "ai::xmessage_content::compute_content_web_search_urls";
 
 bool is_white_space(std::int32_t c) {
   if ((c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x85) return true;
@@ -78,7 +78,7 @@ std::string clean_url(std::string_view href, const SearchEngine& engine) {
 zuda::future::Future<std::vector<xstd::SharedString>> compute_content_web_search_urls(
     xstd::SharedString text, std::shared_ptr<http_client::HttpClient> client, SearchEngine engine) {
   const std::string url = engine.results_url(text);
-  XLOG_TRACE_T(kLogTarget, "web search, url={}", xstd::log_preview(url));
+  XLOG_TRACE_T(kWebSearchLogTarget, "web search, url={}", xstd::log_preview(url));
   auto sent = co_await client->get(url, {}, true);
   auto reply = xlog::log_on_error(std::move(sent));
   if (!reply) co_return {};
@@ -92,7 +92,7 @@ zuda::future::Future<std::vector<xstd::SharedString>> compute_content_web_search
     if (!href) continue;
     std::string link = clean_url(*href, engine);
     if (link.find(engine.domain) != std::string::npos) continue;
-    XLOG_DEBUG_T(kLogTarget, "web search, link={}", xstd::log_preview(link));
+    XLOG_DEBUG_T(kWebSearchLogTarget, "web search, link={}", xstd::log_preview(link));
     urls.emplace_back(std::move(link));
     if (urls.size() == kMaxSearchResults) break;
   }
