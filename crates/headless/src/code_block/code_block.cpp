@@ -19,7 +19,7 @@ namespace headless::code_block {
 
 namespace {
 
-constexpr std::string_view kTarget = "headless::components::code_block";
+constexpr std::string_view kCodeBlockLogTarget = "headless::components::code_block";
 
 template <typename T>
 std::string optional_text(const std::optional<T>& value) {
@@ -58,7 +58,7 @@ CodeBlockLook code_block_look(const CodeBlockState& state, const syntax::SyntaxM
   const syntax::SyntaxTheme& theme = manager.syntax_theme();
   const std::optional<color::Rgba> bg = theme.bg();
   const std::optional<color::Rgba> text_color = theme.text_color();
-  XLOG_DEBUG_T(kTarget, "syntax_theme.name={}, bg={}, text_color={}", theme.name, optional_text(bg),
+  XLOG_DEBUG_T(kCodeBlockLogTarget, "syntax_theme.name={}, bg={}, text_color={}", theme.name, optional_text(bg),
                optional_text(text_color));
 
   CodeBlockLook look{state.language.value_or(xstd::SharedString()), std::nullopt, std::nullopt};

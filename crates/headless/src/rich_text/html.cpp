@@ -15,7 +15,7 @@ namespace headless::rich_text {
 
 namespace {
 
-constexpr std::string_view kTarget = "headless::rich_text::html";
+constexpr std::string_view kHtmlLogTarget = "headless::rich_text::html";
 
 using xhtml::Node;
 
@@ -95,7 +95,7 @@ class HtmlConversion {
   }
 
   void text(std::string_view contents) {
-    XLOG_TRACE_T(kTarget, "contents={}", xstd::log_preview(contents));
+    XLOG_TRACE_T(kHtmlLogTarget, "contents={}", xstd::log_preview(contents));
     if (contents == "\n") {
       ++rich_offset_;
       return;
@@ -153,7 +153,7 @@ class HtmlConversion {
 
 void compute_html(std::size_t start, std::size_t end, std::size_t& rich_offset, std::string_view html,
                   std::vector<RichTextMarkup>& markups) {
-  XLOG_TRACE_T(kTarget, "html={}, utf8_range={}..{}", xstd::log_preview(html), start, end);
+  XLOG_TRACE_T(kHtmlLogTarget, "html={}, utf8_range={}..{}", xstd::log_preview(html), start, end);
   const auto document =
       xhtml::Document::parse(xhtml::bounded_page(html, xhtml::kMaxPageBytes, xhtml::kMaxPageNesting));
   HtmlConversion(start, end, rich_offset, markups).convert(document.root());

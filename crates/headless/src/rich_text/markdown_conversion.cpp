@@ -15,12 +15,13 @@
 namespace headless::rich_text {
 
 namespace {
-constexpr std::string_view kTarget = "headless::rich_text::xmarkdown";
+constexpr std::string_view kMarkdownConversionLogTarget = "headless::rich_text::xmarkdown";
 }  // namespace
 
 void MarkdownConversion::convert(const xmarkdown::Event& event, std::string_view source,
                                  std::vector<RichTextMarkup>& markups) {
-  XLOG_TRACE_T(kTarget, "event={}", xstd::truncate_text(xmarkdown::debug_form(event), xstd::kLogPreviewLimit));
+  XLOG_TRACE_T(kMarkdownConversionLogTarget, "event={}",
+               xstd::truncate_text(xmarkdown::debug_form(event), xstd::kLogPreviewLimit));
   const xstd::Range range = event.range;
   const auto here = [&] { return RichTextIx{range.start, state_.rich_offset}; };
   std::visit(
@@ -94,7 +95,7 @@ std::optional<MarkdownConversion::TextCut> MarkdownConversion::convert_text(cons
   const std::string_view shown = std::get<xmarkdown::Text>(event.body).text.view();
   const std::size_t start = event.range.start;
   const std::size_t end = event.range.end;
-  XLOG_TRACE_T(kTarget, "event text={}, text length={}", xstd::log_preview(shown), shown.size());
+  XLOG_TRACE_T(kMarkdownConversionLogTarget, "event text={}, text length={}", xstd::log_preview(shown), shown.size());
 
   auto* tag = from || markups.empty() ? nullptr : markups.back().get_if<RichTextTag>();
   if (tag) {
@@ -137,16 +138,18 @@ MarkdownConversion::TextCut MarkdownConversion::plain_text(xstd::Range range, st
   for (const xmarkdown::FoundLink& found : found_links) {
     const std::size_t link_start = scan_from + found.range.start;
     const std::size_t link_end = scan_from + found.range.end;
-    XLOG_DEBUG_T(kTarget, "link_utf8_range={}..{}", link_start, link_end);
+    XLOG_DEBUG_T(kMarkdownConversionLogTarget, "link_utf8_range={}..{}", link_start, link_end);
     if (link_start > at) {
-      XLOG_DEBUG_T(kTarget, "previous text, rich_text_range={:?}", RichTextIx::new_range(rich(at), rich(link_start)));
+      XLOG_DEBUG_T(kMarkdownConversionLogTarget, "previous text, rich_text_range={:?}",
+                   RichTextIx::new_range(rich(at), rich(link_start)));
       markups.emplace_back(RichTextMarkup::Text{{rich(at), rich(link_start)}});
     }
-    XLOG_DEBUG_T(kTarget, "link, rich_text_ix={:?}", rich(link_start));
+    XLOG_DEBUG_T(kMarkdownConversionLogTarget, "link, rich_text_ix={:?}", rich(link_start));
     markups.emplace_back(RichTextSpan(
         LinkTag{zuda::element::ElementId(link_start), xstd::SharedString(source.substr(link_start, link_end - link_start)),
                 std::nullopt, {link_start, link_end}, rich(link_start)}));
-    XLOG_DEBUG_T(kTarget, "text, rich_text_range={:?}", RichTextIx::new_range(rich(link_start), rich(link_end)));
+    XLOG_DEBUG_T(kMarkdownConversionLogTarget, "text, rich_text_range={:?}",
+                 RichTextIx::new_range(rich(link_start), rich(link_end)));
     markups.emplace_back(RichTextMarkup::Text{{rich(link_start), rich(link_end)}});
     markups.emplace_back(RichTextSpanEnd(RichTextSpanEnd::Link{rich(link_end)}));
     at = link_end;
@@ -156,7 +159,7 @@ MarkdownConversion::TextCut MarkdownConversion::plain_text(xstd::Range range, st
     }
   }
   if (at < end) {
-    XLOG_DEBUG_T(kTarget, "next rich_text_range={:?}", RichTextIx::new_range(rich(at), rich(end)));
+    XLOG_DEBUG_T(kMarkdownConversionLogTarget, "next rich_text_range={:?}", RichTextIx::new_range(rich(at), rich(end)));
     markups.emplace_back(RichTextMarkup::Text{{rich(at), rich(end)}});
   }
   state_.rich_offset += end - start;
@@ -180,7 +183,7 @@ void MarkdownConversion::math(xstd::Range range, bool display, std::vector<RichT
 
 void MarkdownConversion::link_piece(xstd::Range utf8_range, std::vector<RichTextMarkup>& markups) {
   if (!link_) return;
-  XLOG_DEBUG_T(kTarget, "link link_markup_ix={}", *link_);
+  XLOG_DEBUG_T(kMarkdownConversionLogTarget, "link link_markup_ix={}", *link_);
   if (*link_ >= markups.size()) return;
   auto* span = markups[*link_].get_if<RichTextSpan>();
   auto* link = span ? span->get_if<LinkTag>() : nullptr;

@@ -13,7 +13,7 @@ namespace headless::rich_text {
 
 namespace {
 
-constexpr std::string_view kTarget = "headless::components::rich_text::rich_text_blocks";
+constexpr std::string_view kRichTextBlocksLogTarget = "headless::components::rich_text::rich_text_blocks";
 
 using geometry::Bounds;
 using geometry::Pixels;
@@ -244,7 +244,9 @@ void RichTextBlocks::take_walk(Frame& frame, const xstd::SharedString& text, con
   if (!plan.boxed || frame.mismatch_) {
     // A short document keeps nothing; a walk that did not close a kept
     // block where it was recorded (which equal markups rule out) starts over.
-    if (frame.mismatch_) XLOG_WARN_T(kTarget, "block {} did not end where it was recorded", *frame.mismatch_);
+    if (frame.mismatch_) {
+      XLOG_WARN_T(kRichTextBlocksLogTarget, "block {} did not end where it was recorded", *frame.mismatch_);
+    }
     *this = RichTextBlocks();
     return;
   }
@@ -297,7 +299,7 @@ bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& boun
       if (report.spacer && report.bounds.origin.y < bottom && top < spacer_bottom) again = true;
     }
   }
-  if (again) XLOG_DEBUG_T(kTarget, "another frame: a spacer in view or a new width");
+  if (again) XLOG_DEBUG_T(kRichTextBlocksLogTarget, "another frame: a spacer in view or a new width");
   return again;
 }
 

@@ -14,7 +14,8 @@
 namespace headless::rich_text {
 
 namespace {
-constexpr std::string_view kTarget = "headless::components::rich_text::rich_text_component_builder";
+constexpr std::string_view kRichTextComponentBuilderLogTarget =
+    "headless::components::rich_text::rich_text_component_builder";
 }
 
 RichTextSpanCollector::RichTextSpanCollector(RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges,
@@ -23,7 +24,7 @@ RichTextSpanCollector::RichTextSpanCollector(RichTextLayout::SharedList<RichText
       text_rich_text_ranges_(std::move(text_rich_text_ranges)) {}
 
 void RichTextSpanCollector::add_span_text_(std::string_view text, RichTextRange range) {
-  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(text));
+  XLOG_TRACE_T(kRichTextComponentBuilderLogTarget, "text={}", xstd::log_preview(text));
   if (!pending_rich_text_range_) {
     pending_rich_text_range_ = RichTextRange{range.start, range.start};
     if (frame_ != nullptr) {
@@ -86,7 +87,7 @@ std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
   }
   const RichTextSpanLayout& recorded =
       rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range, std::move(stretches));
-  XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", recorded);
+  XLOG_DEBUG_T(kRichTextComponentBuilderLogTarget, "rich_text_span_layout={:?}", recorded);
   for (zuda::element::SpanLink& link : built->span_links) span_links_.push_back(std::move(link));
   return std::move(built->span);
 }
@@ -101,7 +102,7 @@ RichTextLayout RichTextSpanCollector::rich_text_layout() && {
 namespace detail {
 
 void log_rich_text_markups(std::span<const RichTextMarkup> markups) {
-  XLOG_TRACE_T(kTarget, "rich_text_markups=[{}]",
+  XLOG_TRACE_T(kRichTextComponentBuilderLogTarget, "rich_text_markups=[{}]",
                xstd::truncate_text(fmt::format("{}", fmt::join(markups, ", ")), xstd::kLogPreviewLimit));
 }
 
@@ -125,7 +126,8 @@ std::optional<std::string> shown_reference(std::string_view source) {
 }
 
 void warn_unbalanced_components(std::size_t count) {
-  XLOG_WARN_T(kTarget, "RichTextComponentBuilder should have exactly one component, found {}", count);
+  XLOG_WARN_T(kRichTextComponentBuilderLogTarget,
+              "RichTextComponentBuilder should have exactly one component, found {}", count);
 }
 
 void stop_without_components() { xlog::fatal("rich text components should not be empty"); }

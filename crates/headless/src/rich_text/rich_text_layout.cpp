@@ -13,7 +13,7 @@ namespace headless::rich_text {
 
 namespace {
 
-constexpr std::string_view kTarget = "headless::rich_text::rich_text_layout";
+constexpr std::string_view kRichTextLayoutLogTarget = "headless::rich_text::rich_text_layout";
 
 using zuda::element::SpanLink;
 
@@ -122,7 +122,7 @@ xstd::SharedString RichTextLayout::text_from_rich_text_utf8_range(std::string_vi
   const std::size_t hi = std::max(range.start, range.end);
   const std::size_t start = tag_text_utf8_ix_from_rich_text_utf8_ix(lo, RichTextRangeBound::End);
   const std::size_t end = tag_text_utf8_ix_from_rich_text_utf8_ix(hi, RichTextRangeBound::Start);
-  XLOG_DEBUG_T(kTarget, "rich_text_utf8_range={}..{}, utf8_range={}..{}", lo, hi, start, end);
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_utf8_range={}..{}, utf8_range={}..{}", lo, hi, start, end);
   if (end < start) return {};
   return xstd::SharedString(slice(tag_text, start, end));
 }
@@ -132,20 +132,20 @@ xstd::SharedString RichTextLayout::rich_text_from_rich_text_utf8_range(std::stri
   const std::vector<RichTextRange>& ranges = *text_rich_text_ranges_;
   const std::size_t lo = std::min(range.start, range.end);
   const std::size_t hi = std::max(range.start, range.end);
-  XLOG_DEBUG_T(kTarget, "rich_text_utf8_range={}..{}", lo, hi);
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_utf8_range={}..{}", lo, hi);
   if (ranges.empty()) return {};
   const std::size_t start = displayed_tag_text_utf8_ix(lo, false);
   const std::size_t end = displayed_tag_text_utf8_ix(hi, true);
   const auto found = std::ranges::partition_point(
       ranges, [start](const RichTextRange& piece) { return piece.start.tag_text_utf8_ix <= start; });
   const auto first = found == ranges.begin() ? ranges.begin() : found - 1;
-  XLOG_DEBUG_T(kTarget, "start_ix={}", first - ranges.begin());
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "start_ix={}", first - ranges.begin());
   std::string text;
   for (auto piece = first; piece != ranges.end(); ++piece) {
     const std::size_t from = std::max(piece->start.tag_text_utf8_ix, start);
     const std::size_t to = std::min(piece->end.tag_text_utf8_ix, end);
     if (to < from) break;
-    XLOG_DEBUG_T(kTarget, "rich_text_ranges={:?}", *piece);
+    XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_ranges={:?}", *piece);
     if (piece != first && to > from && !text.empty()) {
       const RichTextRange& before = *(piece - 1);
       const std::string_view between =
@@ -156,14 +156,14 @@ xstd::SharedString RichTextLayout::rich_text_from_rich_text_utf8_range(std::stri
     }
     text += slice(tag_text, from, to);
   }
-  XLOG_DEBUG_T(kTarget, "utf8_range={}..{}", start, end);
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "utf8_range={}..{}", start, end);
   return xstd::SharedString(std::move(text));
 }
 
 std::size_t RichTextLayout::rich_text_utf8_ix_from_position(geometry::Point<geometry::Pixels> position) const {
   const std::vector<RichTextSpanLayout>& spans = *rich_text_span_layouts_;
   if (spans.empty()) {
-    XLOG_DEBUG_T(kTarget, "no spans");
+    XLOG_DEBUG_T(kRichTextLayoutLogTarget, "no spans");
     return 0;
   }
   const float y = position.y.value;
@@ -171,7 +171,7 @@ std::size_t RichTextLayout::rich_text_utf8_ix_from_position(geometry::Point<geom
     const RichTextSpanLayout& span = spans[beside(span_ix, position.x)];
     const std::size_t ix = span.rich_from_shown(span.span_layout.utf8_ix_from_position(position).value_or(0)) +
                            span.rich_text_range.start.rich_text_utf8_ix;
-    XLOG_DEBUG_T(kTarget, "{}, rich_text_utf8_ix={}", rule, ix);
+    XLOG_DEBUG_T(kRichTextLayoutLogTarget, "{}, rich_text_utf8_ix={}", rule, ix);
     return ix;
   };
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -219,10 +219,10 @@ std::optional<SpanLink> RichTextLayout::span_link_from_position(geometry::Point<
     const RichTextRange& range = ranges[last_starting_at_or_before(ranges, x)];
     t = std::min(range.start.tag_text_utf8_ix + past(x, range.start.rich_text_utf8_ix), range.end.tag_text_utf8_ix);
   }
-  XLOG_DEBUG_T(kTarget, "rich_text_utf8_ix={}, utf8_ix={},span_links={}", x, t, span_links_->size());
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_utf8_ix={}, utf8_ix={},span_links={}", x, t, span_links_->size());
   for (const SpanLink& link : *span_links_) {
     if (link.utf8_range.start <= t && t < link.utf8_range.end) {
-      XLOG_DEBUG_T(kTarget, "span_link={}", xstd::log_preview(link.url.view()));
+      XLOG_DEBUG_T(kRichTextLayoutLogTarget, "span_link={}", xstd::log_preview(link.url.view()));
       return link;
     }
   }
@@ -232,24 +232,25 @@ std::optional<SpanLink> RichTextLayout::span_link_from_position(geometry::Point<
 xstd::Range RichTextLayout::range_between(std::string_view tag_text, std::size_t x, std::string_view separators,
                                           std::string_view log_name) const {
   const std::size_t t = std::min(displayed_tag_text_utf8_ix(x, false), tag_text.size());
-  XLOG_DEBUG_T(kTarget, "rich_text_utf8_ix={}, utf8_ix={}", x, t);
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_utf8_ix={}, utf8_ix={}", x, t);
   std::size_t start = 0;
   if (t > 0) {
     const std::size_t previous = tag_text.find_last_of(separators, t - 1);
     if (previous != std::string_view::npos) {
       start = text_rich_text_utf8_ix_from_utf8_ix(previous + 1, false);
-      XLOG_TRACE_T(kTarget, "previous text={}, previous_utf8_ix={}", xstd::log_preview(slice(tag_text, previous + 1, t)),
-                   previous);
+      XLOG_TRACE_T(kRichTextLayoutLogTarget, "previous text={}, previous_utf8_ix={}",
+                   xstd::log_preview(slice(tag_text, previous + 1, t)), previous);
     }
   }
   const std::size_t next = tag_text.find_first_of(separators, t);
   const std::size_t end =
       text_rich_text_utf8_ix_from_utf8_ix(next == std::string_view::npos ? tag_text.size() : next, true);
   if (next != std::string_view::npos) {
-    XLOG_TRACE_T(kTarget, "next text={}, next_utf8_ix={}", xstd::log_preview(slice(tag_text, t, next)), next);
+    XLOG_TRACE_T(kRichTextLayoutLogTarget, "next text={}, next_utf8_ix={}", xstd::log_preview(slice(tag_text, t, next)),
+                 next);
   }
   const xstd::Range found{start, end};
-  XLOG_DEBUG_T(kTarget, "{}={}..{}", log_name, found.start, found.end);
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "{}={}..{}", log_name, found.start, found.end);
   return found;
 }
 
@@ -265,18 +266,18 @@ xstd::Range RichTextLayout::line_range_from_rich_text_utf8_ix(std::string_view t
 std::optional<zuda::line::PositionHeight> RichTextLayout::position_height_from_rich_text_utf8_ix(
     std::size_t x) const {
   const std::vector<RichTextSpanLayout>& spans = *rich_text_span_layouts_;
-  XLOG_DEBUG_T(kTarget, "rich_text_utf8_ix={}", x);
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_utf8_ix={}", x);
   if (spans.empty()) return std::nullopt;
   const auto found = std::ranges::partition_point(
       spans, [x](const RichTextSpanLayout& span) { return span.rich_text_range.end.rich_text_utf8_ix < x; });
   if (found != spans.end() && found->rich_text_range.start.rich_text_utf8_ix <= x) {
-    XLOG_DEBUG_T(kTarget, "rich_text_span_layout_ix={}, rich_text_range={:?}", found - spans.begin(),
+    XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_span_layout_ix={}, rich_text_range={:?}", found - spans.begin(),
                  found->rich_text_range);
     return found->span_layout.position_height_from_utf8_ix(
         found->shown_from_rich(x - found->rich_text_range.start.rich_text_utf8_ix));
   }
   const RichTextSpanLayout& last = spans.back();
-  XLOG_DEBUG_T(kTarget, "rich_text_span_layout={:?}", last);
+  XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_span_layout={:?}", last);
   return last.span_layout.position_height_from_utf8_ix(
       last.shown_from_rich(past(x, last.rich_text_range.start.rich_text_utf8_ix)));
 }

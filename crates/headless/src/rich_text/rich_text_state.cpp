@@ -18,7 +18,7 @@ namespace headless::rich_text {
 
 namespace {
 
-constexpr std::string_view kTarget = "headless::components::rich_text";
+constexpr std::string_view kRichTextStateLogTarget = "headless::components::rich_text";
 
 using xsystem::xtext::TextSelectionIx;
 using zuda::dispatch::is_bubble;
@@ -62,7 +62,7 @@ void RichTextState::place_text_selection_(geometry::Bounds<geometry::Pixels> bou
 }
 
 void RichTextState::autoscroll(const RichTextLayout& layout, zuda::window::Window& window) {
-  XLOG_DEBUG_T(kTarget, "autoscroll, autoscroll_utf8_ix={}",
+  XLOG_DEBUG_T(kRichTextStateLogTarget, "autoscroll, autoscroll_utf8_ix={}",
                autoscroll_utf8_ix ? fmt::format("Some({})", *autoscroll_utf8_ix) : std::string("None"));
   const std::optional<std::size_t> ix = std::exchange(autoscroll_utf8_ix, std::nullopt);
   if (!ix) return;
@@ -73,7 +73,7 @@ void RichTextState::autoscroll(const RichTextLayout& layout, zuda::window::Windo
       .origin = {at.position.x - geometry::px(1.0f), at.position.y - line * 3.0f},
       .size = {geometry::px(2.0f), line * 6.0f},
   };
-  XLOG_DEBUG_T(kTarget, "bounds={:?}", bounds);
+  XLOG_DEBUG_T(kRichTextStateLogTarget, "bounds={:?}", bounds);
   window.request_autoscroll(bounds);
 }
 
@@ -81,7 +81,7 @@ bool RichTextState::is_link_hovered(const zuda::hitbox::Hitbox& hitbox, const Ri
                                     const zuda::window::Window& window) const {
   const bool hovered = hitbox.is_hovered(window.mouse_hit_test()) && !text_selection.is_pending() &&
                        layout.span_link_from_position(window.mouse_position()).has_value();
-  XLOG_DEBUG_T(kTarget, "is_link_hovered={}", hovered);
+  XLOG_DEBUG_T(kRichTextStateLogTarget, "is_link_hovered={}", hovered);
   return hovered;
 }
 
@@ -89,7 +89,7 @@ bool RichTextState::on_mouse_down(const zuda::mouse::MouseDownEvent& event, zuda
                                   const zuda::hitbox::Hitbox& hitbox, const RichTextLayout& layout,
                                   zuda::window::Window& window) {
   const bool hovered = hitbox.is_hovered(window.mouse_hit_test());
-  XLOG_DEBUG_T(kTarget, "on_mouse_down, hitbox.is_hovered={}", hovered);
+  XLOG_DEBUG_T(kRichTextStateLogTarget, "on_mouse_down, hitbox.is_hovered={}", hovered);
   if (!hovered) {
     // A press elsewhere in the window, in another rich text too, clears ours.
     if (!is_capture(phase)) return false;
@@ -121,7 +121,7 @@ bool RichTextState::on_mouse_move(const zuda::mouse::MouseMoveEvent& event, zuda
                                   const zuda::hitbox::Hitbox& hitbox, bool is_link_hovered,
                                   const RichTextLayout& layout, const zuda::window::Window& window) {
   const bool pending = text_selection.is_pending();
-  XLOG_DEBUG_T(kTarget, "on_mouse_move, is_link_hovered={}, is_pending={}", is_link_hovered, pending);
+  XLOG_DEBUG_T(kRichTextStateLogTarget, "on_mouse_move, is_link_hovered={}, is_pending={}", is_link_hovered, pending);
   if (!is_bubble(phase)) return false;
   if (pending) {
     if (!is_selectable) return false;
@@ -129,7 +129,7 @@ bool RichTextState::on_mouse_move(const zuda::mouse::MouseMoveEvent& event, zuda
     // view scrolls after the moving end.
     const std::size_t x = layout.rich_text_utf8_ix_from_position(event.position);
     const TextSelectionIx head = selection_ix(x, layout);
-    XLOG_DEBUG_T(kTarget, "utf8_ix={}, text_selection_ix={:?}", x, head);
+    XLOG_DEBUG_T(kRichTextStateLogTarget, "utf8_ix={}, text_selection_ix={:?}", x, head);
     text_selection.set_head_text_selection_ix(head);
     autoscroll_utf8_ix = x;
     return true;
@@ -166,7 +166,7 @@ void RichTextState::copy(const RichTextLayout& layout, zuda::app::App& app) cons
   const std::optional<xstd::SharedString> copied = selected_source(*this, layout);
   // A caret selects nothing: the clipboard keeps what it holds.
   if (!copied) return;
-  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(*copied));
+  XLOG_TRACE_T(kRichTextStateLogTarget, "text={}", xstd::log_preview(*copied));
   app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(*copied))));
 }
 
@@ -175,7 +175,7 @@ void RichTextState::copy_rich_text(const RichTextLayout& layout, zuda::app::App&
   // A caret selects nothing: the clipboard keeps what it holds.
   if (!range || range->empty()) return;
   const xstd::SharedString copied = layout.rich_text_from_rich_text_utf8_range(std::string_view(text), *range);
-  XLOG_TRACE_T(kTarget, "rich_text={}", xstd::log_preview(copied));
+  XLOG_TRACE_T(kRichTextStateLogTarget, "rich_text={}", xstd::log_preview(copied));
   app.write_to_clipboard(zuda::clipboard::ClipboardItem::new_string(std::string(std::string_view(copied))));
 }
 

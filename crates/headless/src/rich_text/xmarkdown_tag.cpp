@@ -9,7 +9,7 @@
 namespace headless::rich_text {
 
 namespace {
-constexpr std::string_view kTarget = "headless::rich_text::xmarkdown_tag";
+constexpr std::string_view kXmarkdownTagLogTarget = "headless::rich_text::xmarkdown_tag";
 
 std::optional<xstd::SharedString> shared_unless_empty(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -108,7 +108,10 @@ std::optional<RichTextMarkup> rich_text_markup_from_markdown_tag(const xmarkdown
           },
       },
       tag);
-  if (made) XLOG_TRACE_T(kTarget, "rich_text_markup={}", xstd::truncate_text(fmt::format("{:?}", *made), xstd::kLogPreviewLimit));
+  if (made) {
+    XLOG_TRACE_T(kXmarkdownTagLogTarget, "rich_text_markup={}",
+                 xstd::truncate_text(fmt::format("{:?}", *made), xstd::kLogPreviewLimit));
+  }
   return made;
 }
 

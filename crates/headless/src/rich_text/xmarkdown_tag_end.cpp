@@ -9,7 +9,7 @@ namespace headless::rich_text {
 
 namespace {
 
-constexpr std::string_view kTarget = "headless::rich_text::xmarkdown_tag_end";
+constexpr std::string_view kXmarkdownTagEndLogTarget = "headless::rich_text::xmarkdown_tag_end";
 
 template <typename End>
 const End* last_tag_end(const std::vector<RichTextMarkup>& markups) {
@@ -38,12 +38,12 @@ std::optional<RichTextMarkup> list_item_end(RichTextIx at_end, MarkdownState& st
   if (!markups.empty()) {
     if (const auto* text = markups.back().get_if<RichTextMarkup::Text>()) {
       const RichTextIx text_end = text->rich_text_range.end;
-      XLOG_DEBUG_T(kTarget, "text_end_rich_text_ix={:?}", text_end);
+      XLOG_DEBUG_T(kXmarkdownTagEndLogTarget, "text_end_rich_text_ix={:?}", text_end);
       state.rich_offset = text_end.rich_text_utf8_ix + 1;
       return RichTextTagEnd(RichTextTagEnd::ListItem{text_end});
     }
   }
-  XLOG_DEBUG_T(kTarget, "utf8_ix={}, rich_text_ix={:?}", at_end.tag_text_utf8_ix, at_end);
+  XLOG_DEBUG_T(kXmarkdownTagEndLogTarget, "utf8_ix={}, rich_text_ix={:?}", at_end.tag_text_utf8_ix, at_end);
   ++state.rich_offset;
   return RichTextTagEnd(RichTextTagEnd::ListItem{at_end});
 }
@@ -98,7 +98,10 @@ std::optional<RichTextMarkup> rich_text_markup_from_markdown_tag_end(xmarkdown::
     case TagKind::Image: made = RichTextTagEnd(RichTextTagEnd::Image{at_end}); break;
     case TagKind::MetadataBlock: made = RichTextTagEnd(RichTextTagEnd::MetadataBlock{state.metadata_style}); break;
   }
-  if (made) XLOG_TRACE_T(kTarget, "rich_text_markup={}", xstd::truncate_text(fmt::format("{:?}", *made), xstd::kLogPreviewLimit));
+  if (made) {
+    XLOG_TRACE_T(kXmarkdownTagEndLogTarget, "rich_text_markup={}",
+                 xstd::truncate_text(fmt::format("{:?}", *made), xstd::kLogPreviewLimit));
+  }
   return made;
 }
 

@@ -30,7 +30,7 @@ namespace headless::text_input {
 
 namespace {
 
-constexpr std::string_view kTarget = "headless::components::text_input::text_input_element";
+constexpr std::string_view kTextInputElementLogTarget = "headless::components::text_input::text_input_element";
 
 using geometry::Pixels;
 using Cx = zuda::entity::Context<TextInput>;
@@ -102,7 +102,7 @@ zuda::element::NoState TextInputElement::prepaint(const zuda::element::UniqueEle
       const Pixels line_height = compute_line_height(*state, window);
       const Pixels width = bounds.size.width - xsystem::xtext::TextCursor::kWidth;
       const geometry::Size<Pixels> view{width, Pixels(line_height.value * static_cast<float>(compute_row_count(*state)))};
-      XLOG_DEBUG_T(kTarget, "size={:?}, bounds={:?}", view, bounds);
+      XLOG_DEBUG_T(kTextInputElementLogTarget, "size={:?}, bounds={:?}", view, bounds);
       state->view_size = view;
       state->content_size = {width, Pixels(line_height.value * static_cast<float>(state->line_count))};
       return view.height;
@@ -120,7 +120,8 @@ zuda::element::NoState TextInputElement::prepaint(const zuda::element::UniqueEle
     auto state = input.state_ref_mut();
     state->scroll_handle.set_offset(offset);
     state->visible_range = compute_visible_range(*state, view_height);
-    XLOG_DEBUG_T(kTarget, "visible_range={}..{}", state->visible_range.start, state->visible_range.end);
+    XLOG_DEBUG_T(kTextInputElementLogTarget, "visible_range={}..{}", state->visible_range.start,
+                 state->visible_range.end);
   });
   return {};
 }
@@ -143,7 +144,7 @@ void TextInputElement::paint(const zuda::element::UniqueElementId*, const geomet
 
   window.handle_input(focus_handle, std::make_unique<zuda::input::ElementInputHandler<TextInput>>(bounds, text_input_),
                       app);
-  XLOG_DEBUG_T(kTarget, "position={:?}, scroll_offset={:?}", origin, scroll_offset);
+  XLOG_DEBUG_T(kTextInputElementLogTarget, "position={:?}, scroll_offset={:?}", origin, scroll_offset);
 
   {
     const auto state = shared_state->borrow();
@@ -167,8 +168,8 @@ void TextInputElement::paint(const zuda::element::UniqueElementId*, const geomet
       const std::size_t segments_before = index.first_segment(i);
       const xstd::Range segments{saturating_sub(visible.start, segments_before),
                                  saturating_sub(visible.end, segments_before)};
-      XLOG_DEBUG_T(kTarget, "visible_range={}..{}, line_box_segment_ix={}, segment_range={}..{}", visible.start,
-                   visible.end, segments_before, segments.start, segments.end);
+      XLOG_DEBUG_T(kTextInputElementLogTarget, "visible_range={}..{}, line_box_segment_ix={}, segment_range={}..{}",
+                   visible.start, visible.end, segments_before, segments.start, segments.end);
       xlog::log_on_error(line_box.paint(state->text_align, std::nullopt, segments, window.paint_context(),
                                         {origin.x, origin.y + index.top(i)}, bounds.size.width));
     }

@@ -24,7 +24,7 @@
 namespace headless::text_input {
 
 namespace {
-constexpr std::string_view kTarget = "headless::components::text_input::text_input_like";
+constexpr std::string_view kTextInputLayoutLogTarget = "headless::components::text_input::text_input_like";
 // What a fade to 0.4 of the alpha moves it by.
 constexpr float kFade = -0.6f;
 }  // namespace
@@ -38,14 +38,14 @@ zuda::style::StyleRefinement compute_style(const TextInputState& state) {
     if (state.on_placeholder_style) (*state.on_placeholder_style)(placeholder);
     style.refine(placeholder);
   }
-  XLOG_DEBUG_T(kTarget, "style={:?}", style);
+  XLOG_DEBUG_T(kTextInputLayoutLogTarget, "style={:?}", style);
   return style;
 }
 
 xstd::SharedString compute_text(const TextInputState& state) {
   if (state.masked && !state.is_placeholder_showing()) return state.mask(state.text);
   const xstd::SharedString& shown = state.is_placeholder_showing() ? state.placeholder : state.text;
-  XLOG_TRACE_T(kTarget, "text={}", xstd::log_preview(shown));
+  XLOG_TRACE_T(kTextInputLayoutLogTarget, "text={}", xstd::log_preview(shown));
   return shown;
 }
 
@@ -54,14 +54,14 @@ zuda::style::TextStyle compute_text_style(const TextInputState& state, zuda::sty
                      : state.is_placeholder_showing() ? !state.placeholder_style
                                                       : state.masked && !state.masked_style;
   if (faded) text_style.color = text_style.color.fade(kFade);
-  XLOG_DEBUG_T(kTarget, "text_style={:?}", text_style);
+  XLOG_DEBUG_T(kTextInputLayoutLogTarget, "text_style={:?}", text_style);
   return text_style;
 }
 
 std::vector<zuda::text_system::LineRun> compute_line_runs(std::string_view display_text,
                                                          const zuda::style::TextStyle& text_style,
                                                          zuda::window::Window& window, geometry::Pixels rem_size) {
-  XLOG_TRACE_T(kTarget, "text={}, text_style={:?}", xstd::log_preview(display_text), text_style);
+  XLOG_TRACE_T(kTextInputLayoutLogTarget, "text={}, text_style={:?}", xstd::log_preview(display_text), text_style);
   return {window.text_system()->text_system().line_run_from_text_style(text_style, display_text.size(), rem_size)};
 }
 
@@ -179,7 +179,7 @@ void lay_out_edited_line_boxes(TextInputState& state, zuda::window::Window& wind
   const std::size_t inserted = shaped.size();
   splice_line_boxes(state.line_boxes, *first, removed, std::move(shaped), edit.inserted_len, edit.replaced.size());
   state.line_box_index.splice(state.line_boxes, *first, removed, inserted);
-  XLOG_DEBUG_T(kTarget, "line boxes {}..{} laid out again as {}", *first, *first + removed, inserted);
+  XLOG_DEBUG_T(kTextInputLayoutLogTarget, "line boxes {}..{} laid out again as {}", *first, *first + removed, inserted);
   keep_line_boxes_from(state, std::move(source));
 }
 
