@@ -15,7 +15,7 @@
 namespace lomira_ai_chat {
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ai_chat::data_folder_lock";
+constexpr std::string_view kDataFolderLockLogTarget = "lomira_ai_chat::data_folder_lock";
 
 // The process id the holder wrote; 0 when the file holds none.
 pid_t written_pid(int fd) {
@@ -40,7 +40,8 @@ xstd::Result<DataFolderLock> DataFolderLock::take(const xstd::Result<std::filesy
   // A lock file left in a folder that is read-only now still locks.
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    XLOG_WARN_T(kTarget, "no lock on the data folder: {} cannot be made ({})", path.string(), std::strerror(errno));
+    XLOG_WARN_T(kDataFolderLockLogTarget, "no lock on the data folder: {} cannot be made ({})", path.string(),
+                std::strerror(errno));
     return DataFolderLock(-1, std::nullopt);
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -51,7 +52,7 @@ xstd::Result<DataFolderLock> DataFolderLock::take(const xstd::Result<std::filesy
   const std::string pid = std::to_string(::getpid()) + "\n";
   // Only a hint for whoever looks: the lock is the flock, not the text.
   if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-    XLOG_DEBUG_T(kTarget, "the lock file {} does not name this process", path.string());
+    XLOG_DEBUG_T(kDataFolderLockLogTarget, "the lock file {} does not name this process", path.string());
   }
   return DataFolderLock(fd, std::nullopt);
 }

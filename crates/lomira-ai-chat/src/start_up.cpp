@@ -51,7 +51,7 @@ using zuda::App;
 using zuda::menu::Menu;
 using zuda::menu::MenuItem;
 
-constexpr std::string_view kTarget = "lomira_ai_chat";
+constexpr std::string_view kStartUpLogTarget = "lomira_ai_chat";
 constexpr std::string_view kAppName = "Lomira AI Chat";
 constexpr geometry::Size<geometry::Pixels> kDefaultWindowSize{geometry::px(900.0f), geometry::px(576.0f)};
 constexpr geometry::Size<geometry::Pixels> kMinWindowSize{geometry::px(800.0f), geometry::px(200.0f)};
@@ -131,8 +131,8 @@ xstd::Result<zuda::AnyWindowHandle> start_up(zuda::AppManager& manager) {
   const chat_app::AppConfigState& config = state.app_config_state_entity.read(app);
   const std::optional<zuda::windowing::WindowBounds> saved_bounds = config.ai_chat_window_bounds;
   const std::optional<zuda::display::DisplayId> saved_display = config.ai_chat_window_display_id;
-  if (xlog::enabled(xlog::Level::Debug, kTarget)) {
-    XLOG_DEBUG_T(kTarget, "app_config_state={}", lomira_ui::xapp::app_config_bytes(config));
+  if (xlog::enabled(xlog::Level::Debug, kStartUpLogTarget)) {
+    XLOG_DEBUG_T(kStartUpLogTarget, "app_config_state={}", lomira_ui::xapp::app_config_bytes(config));
   }
 
   syntax::SyntaxManager syntax_manager = syntax::SyntaxManager::make(syntax::light_syntax_theme());

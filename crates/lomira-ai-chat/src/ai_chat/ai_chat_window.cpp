@@ -52,7 +52,7 @@ using zuda::App;
 using zuda::Context;
 using zuda::future::Future;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window";
+constexpr std::string_view kAiChatWindowLogTarget = "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window";
 
 // Ends once the database opening has, with its error if it failed.
 // Fails with what keeps the database from working - a failed opening, a
@@ -66,7 +66,7 @@ Future<xstd::Result<void>> database_opened() {
 
 // A toast that stays until the user closes it.
 void show_lasting_toast(const zuda::Entity<xai_chat::Toaster>& toaster, std::string message, App& app) {
-  XLOG_DEBUG_T(kTarget, "toast: {}", xstd::log_preview(message));
+  XLOG_DEBUG_T(kAiChatWindowLogTarget, "toast: {}", xstd::log_preview(message));
   zuda::Entity<lomira_ui::components::Toast> toast = xai_chat::lasting_toast_entity(std::move(message), app);
   toaster.update(app, [&](xai_chat::Toaster& shown, Context<xai_chat::Toaster>& cx) {
     shown.add_toast_entity(std::move(toast), cx);
@@ -123,7 +123,7 @@ Future<void> report_unread_api_keys(std::vector<zuda::future::Task<xstd::Result<
 bool save_bounds(const zuda::Entity<chat_app::AppState>& app_state, zuda::window::Window& window, App& app) {
   const zuda::windowing::WindowBounds bounds = window.window_bounds();
   const std::optional<zuda::display::DisplayId> display_id = window.display_id();
-  XLOG_DEBUG_T(kTarget, "window_bounds={}, window_display_id={}", bounds.debug_text(),
+  XLOG_DEBUG_T(kAiChatWindowLogTarget, "window_bounds={}, window_display_id={}", bounds.debug_text(),
                display_id ? fmt::format("Some({})", display_id->value) : std::string("None"));
   const chat_app::AppState& state = app_state.read(app);
   std::string bytes = state.app_config_state_entity.update(
@@ -344,7 +344,7 @@ zuda::element::AnyElement AIChatWindow::render(zuda::window::Window& window, Con
                                 zuda::window::Window&, App& app) {
         if (!zuda::dispatch::is_bubble(phase)) return;
         (void)weak.update(app, [](AIChatWindow& view, Context<AIChatWindow>& cx) {
-          XLOG_INFO_T(kTarget, "new conversation");
+          XLOG_INFO_T(kAiChatWindowLogTarget, "new conversation");
           ai_chat_title_bar::start_new_conversation(view.state, cx.app());
         });
       });

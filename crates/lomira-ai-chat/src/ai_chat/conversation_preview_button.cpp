@@ -37,7 +37,7 @@ using zuda::window::Window;
 using ContextMenu = lomira_ui::components::MenuContent<headless::menu::MenuItem>;
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::conversation_preview_button";
+constexpr std::string_view kConversationPreviewButtonLogTarget = "lomira_ai_chat::ai_chat::conversation_preview_button";
 // The kit's codes: a list button with no face until hovered, the ruby role.
 constexpr std::uint8_t kDanger = 4;
 
@@ -91,7 +91,7 @@ headless::menu::MenuItem delete_item(const zuda::WeakEntity<ContextMenu>& menu, 
     return lomira_ui::components::dialog_root("DeleteConversationDialogRoot")
         .set_popper_trigger(kit_item(item))
         .on_popper_content([menu, id, state](Window&, App& app) {
-          XLOG_DEBUG_T(kTarget, "conversation_id={}", id);
+          XLOG_DEBUG_T(kConversationPreviewButtonLogTarget, "conversation_id={}", id);
           close_menu(menu, app);
           return std::optional(xconversation::delete_conversation_dialog_content_entity(id, state, app));
         });
@@ -129,7 +129,7 @@ zuda::element::AnyElement conversation_preview_button(const ConversationPreview&
   const bool is_pinned = live && live->is_pinned.value_or(false);
   const bool is_temporary = live && live->is_temporary.value_or(false);
   const xmodels::Conversation& open = window.conversation_entity.read(app);
-  XLOG_DEBUG_T(kTarget, "conversation_id={}, conversation={:?}", preview.id, open);
+  XLOG_DEBUG_T(kConversationPreviewButtonLogTarget, "conversation_id={}, conversation={:?}", preview.id, open);
 
   Button button = lomira_ui::components::button_stateful(zuda::element::ElementId(static_cast<std::size_t>(preview.id)))
                       .set_button_variant(headless::button::ButtonVariant::Bare)

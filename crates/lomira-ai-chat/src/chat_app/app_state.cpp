@@ -30,7 +30,7 @@ using zuda::App;
 using zuda::AppManager;
 using zuda::Context;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::app_state::app_state";
+constexpr std::string_view kAppStateLogTarget = "lomira_ai_chat::app_state::app_state";
 
 // The release identity the updater reports.
 constexpr std::string_view kReleaseAppId = "5b0c4f7e-2d1a-4c39-9e7b-8a6f3d2c1e90";
@@ -98,7 +98,7 @@ std::vector<zuda::Subscription> observe(const AppState& state, zuda::WeakEntity<
         const ThemeState& current = theme_state->read(app);
         const ThemeMode mode = current.theme_mode();
         const auto choice = current.app_theme_mode();
-        XLOG_DEBUG_T(kTarget, "theme_mode={}", mode);
+        XLOG_DEBUG_T(kAppStateLogTarget, "theme_mode={}", mode);
         syntax_state->update(app, [&](SyntaxThemeState& themes, Context<SyntaxThemeState>& cx) {
           themes.set_theme_mode_(mode);
           cx.notify();
@@ -116,7 +116,7 @@ std::vector<zuda::Subscription> observe(const AppState& state, zuda::WeakEntity<
         if (!syntax_state) return false;
         const SyntaxThemeState& themes = syntax_state->read(app);
         const syntax::SyntaxTheme in_use = themes.syntax_theme();
-        XLOG_DEBUG_T(kTarget, "syntax_theme.name={}", in_use.name);
+        XLOG_DEBUG_T(kAppStateLogTarget, "syntax_theme.name={}", in_use.name);
         app.global_mut<syntax::SyntaxManager>().set_syntax_theme_(in_use);
         const auto& light = themes.syntax_theme_from_theme_mode(ThemeMode::Light).name;
         const auto& dark = themes.syntax_theme_from_theme_mode(ThemeMode::Dark).name;
@@ -163,7 +163,7 @@ AppState new_app_state(std::shared_ptr<http_client::HttpClient> http_client, Con
   theme_state.update(app, [&](ThemeState& theme, Context<ThemeState>&) {
     if (config.app_theme_mode) theme.set_app_theme_mode_(*config.app_theme_mode);
     const ThemeMode mode = theme.theme_mode();
-    XLOG_DEBUG_T(kTarget, "theme_mode={}", mode);
+    XLOG_DEBUG_T(kAppStateLogTarget, "theme_mode={}", mode);
     syntax_theme_state.update(app, [&](SyntaxThemeState& themes, Context<SyntaxThemeState>&) {
       themes.set_theme_mode_(mode);
     });

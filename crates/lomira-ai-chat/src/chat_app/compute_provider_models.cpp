@@ -13,7 +13,7 @@ using ai::provider::Member;
 using ai::provider::Provider;
 using ai::provider::ProviderModel;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::app_state::xcompute_provider_models";
+constexpr std::string_view kComputeProviderModelsLogTarget = "lomira_ai_chat::app_state::xcompute_provider_models";
 
 bool has_api_key(const Provider& provider) {
   const auto& key = provider.api_key();
@@ -33,7 +33,7 @@ bool is_placeholder_model(Member member, std::string_view id) {
 }
 
 std::vector<ProviderModel> compute_provider_models(const std::vector<Provider>& providers) {
-  XLOG_DEBUG_T(kTarget, "compute_provider_models");
+  XLOG_DEBUG_T(kComputeProviderModelsLogTarget, "compute_provider_models");
   std::vector<std::vector<ai::api::Model>> lists;
   lists.reserve(providers.size());
   std::size_t count = 0;
@@ -43,7 +43,7 @@ std::vector<ProviderModel> compute_provider_models(const std::vector<Provider>& 
   for (std::size_t ix = 0; ix < providers.size(); ++ix) {
     const Provider& provider = providers[ix];
     std::vector<ai::api::Model>& models = lists[ix];
-    XLOG_DEBUG_T(kTarget, "provider.name={}, models.len={}", provider.name(), models.size());
+    XLOG_DEBUG_T(kComputeProviderModelsLogTarget, "provider.name={}, models.len={}", provider.name(), models.size());
     const bool usable = has_api_key(provider) || !provider.is_api_key_configurable();
     const xstd::SharedString missing_key =
         usable ? xstd::SharedString() : ai::provider::format_provide_api_key(provider.name().view());

@@ -20,7 +20,7 @@ using ai::provider::Provider;
 using ai::provider::ProviderEntity;
 using zuda::future::Future;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xapp::app_state::schedule_update_models";
+constexpr std::string_view kScheduleUpdateModelsLogTarget = "lomira_ai_chat::xapp::app_state::schedule_update_models";
 
 Future<xstd::Result<std::vector<ai::api::Model>>> request_models(Provider provider) {
   auto requesting = provider.request_models();
@@ -46,7 +46,7 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
     if (!models) {
       ++failures;
       // The error may hold what the server sent.
-      XLOG_WARN_T(kTarget, "{}",
+      XLOG_WARN_T(kScheduleUpdateModelsLogTarget, "{}",
                   xstd::truncate_text(std::move(models)
                                           .error()
                                           .context(fmt::format("Failed to request models, provider_name={}", *name))
@@ -55,7 +55,7 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
     } else {
       failures = 0;
       auto stored = app.update_entity(provider, [&](Provider& state, zuda::Context<Provider>& cx) {
-        XLOG_DEBUG_T(kTarget, "provider.name={}, models.len={}", *name, models->size());
+        XLOG_DEBUG_T(kScheduleUpdateModelsLogTarget, "provider.name={}, models.len={}", *name, models->size());
         state.set_models_(std::move(*models));
         cx.notify();
       });

@@ -27,11 +27,11 @@ constinit MainDb MAIN_DB;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "lomira_ai_chat::xdb::init";
+constexpr std::string_view kMainDbLogTarget = "lomira_ai_chat::xdb::init";
 
 Future<void> log_failed_check(Future<xstd::Result<xdb::Damage>> checking) {
   auto checked = co_await std::move(checking);
-  if (!checked) XLOG_ERROR_T(kLogTarget, "the database could not be checked for damage: {}", checked.error());
+  if (!checked) XLOG_ERROR_T(kMainDbLogTarget, "the database could not be checked for damage: {}", checked.error());
 }
 
 // Opens the file at MAIN_DB_PATH, starts its damage check and migrates it.
@@ -58,7 +58,7 @@ Future<xstd::Result<xdb::Pool>> open_and_migrate() {
     co_await pool->close();
     co_return std::unexpected(std::move(migrated).error());
   }
-  XLOG_DEBUG_T(kLogTarget, "main db migrated");
+  XLOG_DEBUG_T(kMainDbLogTarget, "main db migrated");
   co_return std::move(*pool);
 }
 
@@ -91,7 +91,7 @@ std::string explained(const xstd::Error& error) {
 
 // The runtime task of init(): the one opening.
 Future<xstd::Result<void>> open_main_db() {
-  XLOG_DEBUG_T(kLogTarget, "init main db");
+  XLOG_DEBUG_T(kMainDbLogTarget, "init main db");
   auto opened = co_await open_and_migrate();
   if (!opened) {
     MAIN_DB.finish_opening(std::unexpected(xstd::Error(opened.error()).context(explained(opened.error()))));

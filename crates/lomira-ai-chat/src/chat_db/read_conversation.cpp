@@ -32,7 +32,8 @@ using zuda::future::Task;
 
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xdb::thread::read_conversation_threads_messages";
+constexpr std::string_view kReadConversationLogTarget =
+    "lomira_ai_chat::xdb::thread::read_conversation_threads_messages";
 
 // What the runtime stage hands the main thread, in this order: the thread
 // rows, then each thread's messages, in the order of the rows.
@@ -51,7 +52,7 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
   XCO_TRY(connection);
   auto rows = co_await read_thread_rows_by_conversation_id(*connection, conversation_id);
   XCO_TRY(rows);
-  XLOG_DEBUG_T(kTarget, "conversation_id={}, rows.len={}", conversation_id, rows->size());
+  XLOG_DEBUG_T(kReadConversationLogTarget, "conversation_id={}, rows.len={}", conversation_id, rows->size());
   std::vector<std::int64_t> ids;
   ids.reserve(rows->size());
   for (const xdb::Row& row : *rows) {
@@ -59,7 +60,7 @@ Future<xstd::Result<void>> read_rows(std::int64_t conversation_id, ToMain to_mai
     XCO_TRY(id);
     ids.push_back(*id);
   }
-  XLOG_DEBUG_T(kTarget, "thread_ids={}", ids);
+  XLOG_DEBUG_T(kReadConversationLogTarget, "thread_ids={}", ids);
   to_main.send(ThreadRows{std::move(*rows)});
 
   // Every statement goes to the connection now, each in a task of its own:

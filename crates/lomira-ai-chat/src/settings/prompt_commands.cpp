@@ -44,7 +44,7 @@ using zuda::App;
 using zuda::components::Div;
 using zuda::window::Window;
 
-constexpr std::string_view kLogTarget = "lomira_ai_chat::settings::prompt_commands";
+constexpr std::string_view kPromptCommandsLogTarget = "lomira_ai_chat::settings::prompt_commands";
 // The colour roles of the buttons: the accent, and the theme's ruby.
 constexpr std::uint8_t kAccent = 0;
 constexpr std::uint8_t kDanger = 4;
@@ -66,7 +66,7 @@ zuda::future::Future<void> report_failure(zuda::future::Task<xstd::Result<void>>
                                           zuda::WeakEntity<Toaster> toaster, zuda::WeakApp app) {
   xstd::Result<void> done = co_await std::move(operation);
   if (done) co_return;
-  XLOG_ERROR_T(kLogTarget, "{}", done.error().report());
+  XLOG_ERROR_T(kPromptCommandsLogTarget, "{}", done.error().report());
   std::string message = first_line(done.error().message());
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     if (const auto shown = toaster.upgrade()) show_toast(*shown, std::move(message), manager.app());

@@ -25,7 +25,7 @@ namespace lomira_ai_chat::xai {
 
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xai::content";
+constexpr std::string_view kContentLogTarget = "lomira_ai_chat::xai::content";
 
 // Whether `path` names a place inside `dir`; both are canonical.
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
@@ -72,7 +72,7 @@ std::string file_text_part(const ai::api::File& file, std::string_view text) {
 std::optional<ai::api::Part> convert_file(const ai::api::File& file, const std::filesystem::path& files_dir) {
   const auto bytes = read_attachment(file.path, files_dir);
   if (!bytes) {
-    XLOG_WARN_T(kTarget, "Check file name={} in files data, it should be available",
+    XLOG_WARN_T(kContentLogTarget, "Check file name={} in files data, it should be available",
                 file.name ? std::string_view(*file.name) : "");
     return std::nullopt;
   }
@@ -81,14 +81,14 @@ std::optional<ai::api::Part> convert_file(const ai::api::File& file, const std::
   }
   if (xfile::is_pdf_file(*bytes)) {
     auto text = pdf_text(*bytes);
-    XLOG_TRACE_T(kTarget, "File, pdf content={}",
+    XLOG_TRACE_T(kContentLogTarget, "File, pdf content={}",
                  text ? fmt::format("Ok({:?})", xstd::SharedString(xstd::debug_text(*text)))
                       : fmt::format("Err({})", text.error().message()));
     if (!text) return std::nullopt;
     return ai::api::Text{xstd::SharedString(file_text_part(file, *text))};
   }
   if (xfile::is_text_file(*bytes)) {
-    XLOG_TRACE_T(kTarget, "File, plain text content={:?}", xstd::SharedString(xstd::debug_text(*bytes)));
+    XLOG_TRACE_T(kContentLogTarget, "File, plain text content={:?}", xstd::SharedString(xstd::debug_text(*bytes)));
     return ai::api::Text{xstd::SharedString(file_text_part(file, *bytes))};
   }
   return std::nullopt;
@@ -122,7 +122,7 @@ ai::api::Content content_from_conversation_content(const ai::api::Content& conte
     if (auto converted = convert_part(part, files_dir)) parts.push_back(std::move(*converted));
   }
   auto converted = ai::api::content_from_parts(std::move(parts));
-  XLOG_TRACE_T(kTarget, "new_parts={:?}", converted);
+  XLOG_TRACE_T(kContentLogTarget, "new_parts={:?}", converted);
   return converted;
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xmodels::content::delete_content_files";
+constexpr std::string_view kContentFilesLogTarget = "lomira_ai_chat::xmodels::content::delete_content_files";
 
 // Why `path` may not be removed, or none when it may (or is gone already).
 std::optional<std::string_view> refusal(const fs::path& path, const fs::path& files_dir) {
@@ -46,17 +46,17 @@ zuda::future::Future<void> delete_files(std::vector<xstd::SharedString> paths) {
   std::error_code error;
   const fs::path canonical_files_dir = files_dir ? fs::canonical(*files_dir, error) : fs::path();
   if (!files_dir || error) {
-    XLOG_WARN_T(kTarget, "not deleting {} files: the files folder is not available", paths.size());
+    XLOG_WARN_T(kContentFilesLogTarget, "not deleting {} files: the files folder is not available", paths.size());
     co_return;
   }
   const auto runtime = xruntime::Handle::try_current();
   for (const auto& text : paths) {
     const fs::path path(text.view());
     if (const auto reason = refusal(path, canonical_files_dir)) {
-      XLOG_WARN_T(kTarget, "not deleting {:?}: {}", text, *reason);
+      XLOG_WARN_T(kContentFilesLogTarget, "not deleting {:?}: {}", text, *reason);
       continue;
     }
-    XLOG_DEBUG_T(kTarget, "delete_file={}", text);
+    XLOG_DEBUG_T(kContentFilesLogTarget, "delete_file={}", text);
     if (runtime) {
       // Bound before it is awaited (see zuda/future/future.h); the outcome
       // is ignored like the removal's error.

@@ -29,7 +29,8 @@ using zuda::WeakApp;
 using zuda::future::Future;
 using zuda::future::Task;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xai_chat::conversation::send_conversation_threads_message";
+constexpr std::string_view kConversationLogTarget =
+    "lomira_ai_chat::xai_chat::conversation::send_conversation_threads_message";
 constexpr std::string_view kLanguageTarget = "lomira_ai_chat::xai_chat::conversation::send_language_model_message";
 constexpr std::string_view kImageTarget = "lomira_ai_chat::xai_chat::conversation::send_image_model_message";
 constexpr std::string_view kStartTarget = "lomira_ai_chat::xai_chat::conversation::start_conversation";
@@ -223,7 +224,7 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
                                        bool is_web_search_enabled, bool is_new_conversation,
                                        const zuda::Entity<AIChatWindowState>& window_state,
                                        const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app) {
-  XLOG_TRACE_T(kTarget, "message_content={}, is_web_search_enabled={}", xstd::log_preview(text),
+  XLOG_TRACE_T(kConversationLogTarget, "message_content={}, is_web_search_enabled={}", xstd::log_preview(text),
                is_web_search_enabled);
   const AIChatWindowState& window = window_state.read(app);
   const auto toaster = window.toaster;
@@ -246,7 +247,7 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
     }
     const ai::provider::Provider provider = offered->provider();
     const ai::api::Model model = offered->model();
-    XLOG_DEBUG_T(kTarget, "thread_id={}", thread_id);
+    XLOG_DEBUG_T(kConversationLogTarget, "thread_id={}", thread_id);
 
     const MessageTaskId key = registry.read(app).message_task_id();
     const ReplyTargets targets = reply_targets(window_state.read(app), thread_entity, model.name());

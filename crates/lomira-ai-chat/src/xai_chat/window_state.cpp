@@ -21,7 +21,7 @@ namespace {
 using headless::text_input::TextInputEvent;
 using TextArea = headless::text_area::TextArea;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window_state";
+constexpr std::string_view kWindowStateLogTarget = "lomira_ai_chat::ai_chat::ai_chat_window::ai_chat_window_state";
 constexpr float kDefaultSidebarWidth = 300.0f;
 
 template <typename T>
@@ -53,7 +53,7 @@ zuda::Subscription keep_message_content(zuda::App& app, const zuda::Entity<TextA
       text_area, [conversation = conversation.downgrade()](const auto&, const TextInputEvent& event, zuda::App& a) {
         const auto* changed = std::get_if<TextInputEvent::Changed>(&event.value);
         if (changed == nullptr) return;
-        XLOG_TRACE_T(kTarget, "text={}", xstd::truncate_text(changed->text, xstd::kLogPreviewLimit));
+        XLOG_TRACE_T(kWindowStateLogTarget, "text={}", xstd::truncate_text(changed->text, xstd::kLogPreviewLimit));
         conversation.update(a, [&](TransientConversation& transient, zuda::Context<TransientConversation>&) {
           transient.message_content = changed->text;
         });

@@ -14,18 +14,18 @@
 namespace lomira_ai_chat::xapp {
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xapp::init";
+constexpr std::string_view kInitLogTarget = "lomira_ai_chat::xapp::init";
 
 // The writes already handed to the lanes - the last write of a reply that
 // just ended among them - get the time they need on a loaded machine, not
 // the framework's 100 ms. A disk that does not answer at all does not keep
 // the program: past the bound the quit goes on without them.
 void finish_writes(zuda::AppManager& manager) {
-  XLOG_DEBUG_T(kTarget, "quit waits for the writes under way");
+  XLOG_DEBUG_T(kInitLogTarget, "quit waits for the writes under way");
   auto emptied = manager.app().background_executor().block_with_timeout(
       kQuitWritesBound, chat_db::WriteLanes::every_lane_emptied());
   if (!emptied) {
-    XLOG_WARN_T(kTarget, "quit: writes were still running after {}; the program ends without them",
+    XLOG_WARN_T(kInitLogTarget, "quit: writes were still running after {}; the program ends without them",
                 xstd::time::format_duration(kQuitWritesBound));
   }
 }

@@ -17,7 +17,8 @@ namespace {
 
 using xmodels::ConversationPreview;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::ai_chat_sidebar::xcompute_conversation_previews";
+constexpr std::string_view kComputeConversationPreviewsLogTarget =
+    "lomira_ai_chat::ai_chat::ai_chat_sidebar::xcompute_conversation_previews";
 
 // Temporary first, then starred; `by_score` adds the better score.
 void sort_for_display(std::vector<ConversationPreview>& previews, bool by_score) {
@@ -65,7 +66,7 @@ std::vector<ConversationPreview> compute_conversation_previews(
   }
   std::vector<ConversationPreview> shown = conversation_previews_from_search_text(stored, search_text.view());
   if (!xstd::trim_white_space(search_text.view()).empty()) {
-    XLOG_DEBUG_T(kTarget, "conversation_previews=[{}]",
+    XLOG_DEBUG_T(kComputeConversationPreviewsLogTarget, "conversation_previews=[{}]",
                  xstd::truncate_text(fmt::format("{}", fmt::join(shown, ", ")), xstd::kLogPreviewLimit));
   }
   return shown;

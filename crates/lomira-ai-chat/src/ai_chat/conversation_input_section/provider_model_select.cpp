@@ -16,7 +16,8 @@
 namespace lomira_ai_chat::ai_chat::conversation_input_section {
 
 namespace {
-constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::conversation_input_section::provider_model_select";
+constexpr std::string_view kProviderModelSelectLogTarget =
+    "lomira_ai_chat::ai_chat::conversation_input_section::provider_model_select";
 }  // namespace
 
 ProviderModelSelect::ProviderModelSelect(std::optional<std::int64_t> thread_id,
@@ -51,7 +52,7 @@ zuda::AnyElement ProviderModelSelect::render(zuda::Window&, zuda::Context<Provid
       model_id = thread->model_id;
     }
   }
-  XLOG_DEBUG_T(kTarget, "provider_id={}, model_id={}", xmodels::detail::shown(provider_id),
+  XLOG_DEBUG_T(kProviderModelSelectLogTarget, "provider_id={}, model_id={}", xmodels::detail::shown(provider_id),
                xmodels::detail::shown(model_id));
   const ai::provider::ProviderModel* current =
       xai_chat::provider_model_from_app_state_entity(provider_id, model_id, app_state_, app);
@@ -94,7 +95,8 @@ void choose_provider_model(xstd::SharedString provider_id, xstd::SharedString mo
   const auto thread = conversation.read(app).thread_vec_entity.entity(
       app, [&](const xmodels::Thread& candidate) { return candidate.id == thread_id; });
   if (!thread) return;
-  XLOG_DEBUG_T(kTarget, "thread_id={}, model_id={}, provider_id={}", thread_id, model_id, provider_id);
+  XLOG_DEBUG_T(kProviderModelSelectLogTarget, "thread_id={}, model_id={}, provider_id={}", thread_id, model_id,
+               provider_id);
   thread->update(app, [&](xmodels::Thread& chosen, auto&) {
     chosen.provider_id = provider_id;
     chosen.model_id = model_id;

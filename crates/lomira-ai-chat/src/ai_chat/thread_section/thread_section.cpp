@@ -23,7 +23,7 @@ using zuda::components::ListGravity;
 using zuda::components::ListState;
 using MessageEvent = zuda::model::VecEntityEvent<Message>;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::thread_section::thread_section";
+constexpr std::string_view kThreadSectionLogTarget = "lomira_ai_chat::ai_chat::thread_section::thread_section";
 constexpr geometry::Pixels kOverdraw{1024.0f};
 constexpr float kEndRoomRems = 3.0f;
 
@@ -133,7 +133,7 @@ zuda::element::AnyElement ThreadSection::render(zuda::window::Window&, zuda::Con
         const std::vector<zuda::Entity<Message>>& entities = messages.entity().read(app).entities;
         if (ix >= entities.size()) return zuda::element::into_any_element(div());
         const std::size_t count = entities.size();
-        XLOG_DEBUG_T(kTarget, "ix={}, message_id={}", ix, entities[ix].read(app).id);
+        XLOG_DEBUG_T(kThreadSectionLogTarget, "ix={}, message_id={}", ix, entities[ix].read(app).id);
         const EndRoom room = ix + 1 == count ? EndRoom::Bottom : ix == 0 ? EndRoom::Top : EndRoom::None;
         return render_message(entities[ix], room, views, chat_window_state, app_state, window, app);
       });

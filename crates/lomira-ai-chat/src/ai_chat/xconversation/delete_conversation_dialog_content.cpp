@@ -26,13 +26,14 @@ using zuda::window::Window;
 
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
-constexpr std::string_view kTarget = "lomira_ai_chat::ai_chat::xconversation::delete_conversation_dialog_content";
+constexpr std::string_view kDeleteConversationDialogContentLogTarget =
+    "lomira_ai_chat::ai_chat::xconversation::delete_conversation_dialog_content";
 // The kit button's ruby role.
 constexpr std::uint8_t kDanger = 4;
 
 void delete_confirmed(const zuda::WeakEntity<DialogContent>& dialog, std::int64_t conversation_id,
                       const WindowState& state, App& app) {
-  XLOG_DEBUG_T(kTarget, "conversation_id={}", conversation_id);
+  XLOG_DEBUG_T(kDeleteConversationDialogContentLogTarget, "conversation_id={}", conversation_id);
   (void)dialog.update(app, [](DialogContent&, zuda::Context<DialogContent>& cx) { cx.emit(zuda::event::DismissEvent{}); });
   const xai_chat::AIChatWindowState& window = state.read(app);
   const auto content_tab = window.content_tab;

@@ -35,7 +35,7 @@ using zuda::future::Future;
 
 namespace {
 
-constexpr std::string_view kTarget =
+constexpr std::string_view kAttachmentSectionLogTarget =
     "lomira_ai_chat::ai_chat::xconversation_input::attachment_section::xcompute_file_paths";
 constexpr std::string_view kTooMany = "Please select 3 files only";
 constexpr std::string_view kUnsupported = "Please select supported files (jpg, png, pdf, plain text)";
@@ -75,7 +75,8 @@ ChosenFileKind kind_of(std::string_view bytes, bool cut) {
   const bool is_image = xfile::is_image_file(bytes);
   const bool is_pdf = xfile::is_pdf_file(bytes);
   const bool is_text = xfile::is_text_file(cut ? without_cut_character(bytes) : bytes);
-  XLOG_DEBUG_T(kTarget, "is_image_file={}, is_pdf_file={}, is_plain_text_file={}", is_image, is_pdf, is_text);
+  XLOG_DEBUG_T(kAttachmentSectionLogTarget, "is_image_file={}, is_pdf_file={}, is_plain_text_file={}", is_image, is_pdf,
+               is_text);
   if (is_image) return ChosenFileKind::Image;
   if (is_pdf) return ChosenFileKind::Pdf;
   if (is_text) return ChosenFileKind::Text;

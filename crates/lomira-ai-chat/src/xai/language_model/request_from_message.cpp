@@ -16,7 +16,7 @@ namespace lomira_ai_chat::xai::language_model {
 
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xai::language_model::request_from_message";
+constexpr std::string_view kRequestFromMessageLogTarget = "lomira_ai_chat::xai::language_model::request_from_message";
 
 std::string debug_list(const std::vector<ai::api::Message>& messages) {
   std::string list = "[";
@@ -45,7 +45,8 @@ ai::api::Request request_from_messages(std::span<const xmodels::Message> history
       messages.emplace_back(ai::api::UserMessage{*stored.content});
     }
   }
-  XLOG_TRACE_T(kTarget, "messages={}", xstd::truncate_text(debug_list(messages), xstd::kLogPreviewLimit));
+  XLOG_TRACE_T(kRequestFromMessageLogTarget, "messages={}",
+               xstd::truncate_text(debug_list(messages), xstd::kLogPreviewLimit));
 
   return ai::api::Request{
       .model_id = model.id(),

@@ -15,7 +15,7 @@ namespace lomira_ai_chat::xai_chat::content {
 
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ai_chat::xai_chat::content::content_md";
+constexpr std::string_view kContentMdLogTarget = "lomira_ai_chat::xai_chat::content::content_md";
 
 // `value` for a double-quoted attribute.
 std::string attribute_value(std::string_view value) {
@@ -42,7 +42,7 @@ std::string link_md(const ai::api::Link& link) {
 }  // namespace
 
 std::string render_file(ai::api::Role role, const ai::api::File& file) {
-  XLOG_DEBUG_T(kTarget, "file={:?}", file);
+  XLOG_DEBUG_T(kContentMdLogTarget, "file={:?}", file);
   const std::string name = attribute_value(file.name ? std::string_view(*file.name) : "");
   const std::string url = attribute_value(file.file_url());
   const std::string_view css_class = ai::api::is_user(role) ? "user-content" : "assistant-content";

@@ -13,7 +13,7 @@
 namespace lomira_ai_chat::ai_chat::new_conversation_input_section::actions_section {
 
 namespace {
-constexpr std::string_view kTarget =
+constexpr std::string_view kXproviderModelSelectLogTarget =
     "lomira_ai_chat::ai_chat::new_conversation_input_section::actions_section::xprovider_model_select";
 }  // namespace
 
@@ -22,11 +22,10 @@ headless::popper::PopperRoot<ai_ui::provider_model_select::Content> provider_mod
     zuda::App& app) {
   const xai_chat::AIChatWindowState& state = window_state.read(app);
   const xai_chat::TransientConversation& composed = state.transient_conversation_entity.read(app);
-  XLOG_DEBUG_T(kTarget,
+  XLOG_DEBUG_T(kXproviderModelSelectLogTarget,
                "transient_conversation=TransientConversation {{ message_content: {}, is_web_search_enabled: {}, "
                "is_temporary: {} }}",
-               xmodels::detail::shown(composed.message_content), composed.is_web_search_enabled,
-               composed.is_temporary);
+               xmodels::detail::shown(composed.message_content), composed.is_web_search_enabled, composed.is_temporary);
   const xmodels::TransientThread& thread = state.transient_thread_entity.read(app);
   const ai::provider::ProviderModel* current =
       xai_chat::provider_model_from_app_state_entity(thread.provider_id, thread.model_id, app_state, app);
