@@ -27,7 +27,7 @@ using zuda::image::ImageCacheError;
 using zuda::image::ImageLoadResult;
 
 constexpr std::string_view kFileScheme = "file://";
-constexpr std::string_view kTarget = "lomira_ui::components::rich_text::files_folder";
+constexpr std::string_view kFilesFolderLogTarget = "lomira_ui::components::rich_text::files_folder";
 
 // One image of the files folder: read and decoded on the background executor.
 struct FileImage {
@@ -128,7 +128,8 @@ void open_card_url(std::string_view url, zuda::app::App& app) {
     app.platform().open_with_system(*inside);
     return;
   }
-  XLOG_WARN_T(kTarget, "not opening a file outside the files folder: {}", xstd::debug_quoted(path->native()));
+  XLOG_WARN_T(kFilesFolderLogTarget, "not opening a file outside the files folder: {}",
+              xstd::debug_quoted(path->native()));
 }
 
 }  // namespace lomira_ui::rich_text

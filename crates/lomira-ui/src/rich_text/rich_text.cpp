@@ -30,7 +30,7 @@ using zuda::app::App;
 using zuda::components::Div;
 using zuda::components::div;
 
-constexpr std::string_view kTarget = "lomira_ui::components::rich_text::rich_text";
+constexpr std::string_view kRichTextLogTarget = "lomira_ui::components::rich_text::rich_text";
 
 geometry::Length px_length(float pixels) { return geometry::Length(geometry::AbsoluteLength(geometry::px(pixels))); }
 
@@ -73,7 +73,7 @@ Div clickable(Div box, const xstd::SharedString& url) {
 RichTextComponent render_image(const headless::rich_text::ImageTag& tag, App& app) {
   const xtheme::Theme& theme = app.global<xtheme::Theme>();
   zuda::components::Img picture = image_of(tag.url, app);
-  XLOG_DEBUG_T(kTarget, "image_tag={:?}", tag);
+  XLOG_DEBUG_T(kRichTextLogTarget, "image_tag={:?}", tag);
 
   const bool is_attachment =
       tag.class_attribute && tag.class_attribute->view().find("user-content") != std::string_view::npos;

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTarget = "lomira_ui::xapp::app_config";
+constexpr std::string_view kAppConfigLogTarget = "lomira_ui::xapp::app_config";
 
 }  // namespace
 
@@ -43,7 +43,8 @@ xstd::Result<std::optional<std::string>> read_app_config_bytes(const fs::path& p
 }
 
 void warn_unreadable_app_config(const fs::path& path, const xstd::Error& error) {
-  XLOG_WARN_T(kTarget, "read_app_config_state, path={}: {}; using the defaults", path.string(), error.report());
+  XLOG_WARN_T(kAppConfigLogTarget, "read_app_config_state, path={}: {}; using the defaults", path.string(),
+              error.report());
 }
 
 void set_invalid_app_config_aside(const fs::path& path, const xstd::Error& error) {
@@ -52,15 +53,16 @@ void set_invalid_app_config_aside(const fs::path& path, const xstd::Error& error
   fs::path aside = stamped;
   for (int n = 1; ::link(path.c_str(), aside.c_str()) != 0; ++n) {
     if (errno != EEXIST || n > 100) {
-      XLOG_WARN_T(kTarget, "read_app_config_state, path={}: {}; using the defaults; keeping it aside failed: {}",
-                  path.string(), error.report(), std::system_category().message(errno));
+      XLOG_WARN_T(kAppConfigLogTarget,
+                  "read_app_config_state, path={}: {}; using the defaults; keeping it aside failed: {}", path.string(),
+                  error.report(), std::system_category().message(errno));
       return;
     }
     aside = stamped;
     aside += fmt::format("-{}", n);
   }
   ::unlink(path.c_str());
-  XLOG_WARN_T(kTarget, "read_app_config_state, path={}: {}; using the defaults; the file is kept as {}",
+  XLOG_WARN_T(kAppConfigLogTarget, "read_app_config_state, path={}: {}; using the defaults; the file is kept as {}",
               path.string(), error.report(), aside.string());
 }
 

@@ -43,7 +43,7 @@ using zuda::components::Div;
 using zuda::entity::Entity;
 using zuda::future::Future;
 
-constexpr std::string_view kTarget = "lomira_ui::xsettings::ai_providers_section::xsubsection";
+constexpr std::string_view kProviderFormLogTarget = "lomira_ui::xsettings::ai_providers_section::xsubsection";
 constexpr std::chrono::seconds kDoneShownFor(3);
 // The toast of a key the provider took but the keychain refused.
 constexpr fmt::format_string<std::string> kKeyNotStored =
@@ -92,7 +92,7 @@ void show_toast(const Entity<Toaster>& toaster, std::string message, App& app) {
 // no check mark for what did not happen.
 void report_failure(const xstd::Error& error, const Entity<AsyncStatus>& status, const Entity<Toaster>& toaster,
                     const zuda::WeakApp& app) {
-  XLOG_ERROR_T(kTarget, "{}", error.report());
+  XLOG_ERROR_T(kProviderFormLogTarget, "{}", error.report());
   const std::string& message = error.message();
   xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
     set_status(status, AsyncStatus::Idle, manager.app());
@@ -103,12 +103,12 @@ void report_failure(const xstd::Error& error, const Entity<AsyncStatus>& status,
 // ---- The checks, on the runtime, each on its own copy of the provider ----
 
 Future<xstd::Result<void>> check_api_base(Provider provider, xstd::SharedString api_base) {
-  XLOG_DEBUG_T(kTarget, "validate_api_base");
+  XLOG_DEBUG_T(kProviderFormLogTarget, "validate_api_base");
   co_return provider.validate_api_base(std::move(api_base));
 }
 
 Future<xstd::Result<void>> check_api_key(Provider provider, xstd::SharedString api_key) {
-  XLOG_DEBUG_T(kTarget, "validate_api_key");
+  XLOG_DEBUG_T(kProviderFormLogTarget, "validate_api_key");
   co_return provider.validate_api_key(api_key);
 }
 
@@ -132,7 +132,7 @@ Future<ModelList> request_models(Provider provider, zuda::WeakApp app) {
   });
   XCO_TRY(requesting);
   ModelList models = co_await std::move(*requesting);
-  XLOG_DEBUG_T(kTarget, "request_models={}", describe(models));
+  XLOG_DEBUG_T(kProviderFormLogTarget, "request_models={}", describe(models));
   co_return models;
 }
 
@@ -160,7 +160,7 @@ Future<void> save_api_base(ProviderForm form, xstd::SharedString api_base, Entit
   });
   if (!checking) co_return xlog::log_error_with_caller(xlog::Location::current(), checking.error().report());
   xstd::Result<void> checked = co_await std::move(*checking);
-  XLOG_DEBUG_T(kTarget, "set_api_base, api_base={}", loggable(api_base));
+  XLOG_DEBUG_T(kProviderFormLogTarget, "set_api_base, api_base={}", loggable(api_base));
   if (!checked) co_return report_failure(checked.error(), form.status, toaster, app);
 
   // The new address is tried before it is kept: one where nothing answers
@@ -200,7 +200,7 @@ Future<void> save_api_key(ProviderForm form, xstd::SharedString api_key, Entity<
   auto writing = app.update([&](zuda::AppManager& manager) {
     App& main = manager.app();
     const xstd::SharedString url = form.provider.read(main).api_base();
-    XLOG_DEBUG_T(kTarget, "set_api_key, api_base={}", loggable(url));
+    XLOG_DEBUG_T(kProviderFormLogTarget, "set_api_key, api_base={}", loggable(url));
     ai::provider::save_api_key(main, form.provider, api_key);
     forget_typing(form, main);
     return xkeychain::create_api_key(url, api_key, main);
@@ -208,13 +208,13 @@ Future<void> save_api_key(ProviderForm form, xstd::SharedString api_key, Entity<
   if (!writing) co_return xlog::log_error_with_caller(xlog::Location::current(), writing.error().report());
   xstd::Result<void> written = co_await std::move(*writing);
   if (!written) {
-    XLOG_ERROR_T(kTarget, "{}", written.error().report());
+    XLOG_ERROR_T(kProviderFormLogTarget, "{}", written.error().report());
     const std::string& reason = written.error().message();
     xlog::log_on_error(app.update([&](zuda::AppManager& manager) {
       show_toast(toaster, fmt::format(kKeyNotStored, reason.substr(0, reason.find('\n'))), manager.app());
     }));
   }
-  XLOG_DEBUG_T(kTarget, "save");
+  XLOG_DEBUG_T(kProviderFormLogTarget, "save");
   // A provider whose list needs the key fills its picker now.
   auto refreshing = refresh_stored_models(form, toaster, app);
   co_await std::move(refreshing);
@@ -311,7 +311,7 @@ void save_provider_form(const ProviderForm& form, Entity<Toaster> toaster, App& 
 }
 
 void reset_provider_form(const ProviderForm& form, Entity<Toaster> toaster, App& app) {
-  XLOG_DEBUG_T(kTarget, "reset");
+  XLOG_DEBUG_T(kProviderFormLogTarget, "reset");
   set_status(form.status, AsyncStatus::Pending, app);
   if (form.api_base_field) {
     const xstd::SharedString api_base = ai::provider::reset_api_base(app, form.provider);
@@ -327,7 +327,7 @@ void reset_provider_form(const ProviderForm& form, Entity<Toaster> toaster, App&
     const xstd::SharedString url = ai::provider::delete_api_key(app, form.provider);
     form.api_key_field->update(app, [&](TextField& field, auto&) { field.set_text_(xstd::SharedString(), app); });
     forget_typing(form, app);
-    XLOG_DEBUG_T(kTarget, "delete_api_key, api_base={}", loggable(url));
+    XLOG_DEBUG_T(kProviderFormLogTarget, "delete_api_key, api_base={}", loggable(url));
     app.spawn([form, deleting = xkeychain::delete_api_key(url, app), toaster](zuda::WeakApp weak) mutable {
          return delete_stored_key(std::move(form), std::move(deleting), std::move(toaster), std::move(weak));
        })

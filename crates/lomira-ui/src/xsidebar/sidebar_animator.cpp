@@ -13,7 +13,7 @@ namespace {
 using geometry::Pixels;
 using zuda::animation::AnimatorScene;
 
-constexpr std::string_view kTarget = "lomira_ui::xsidebar::sidebar_animator";
+constexpr std::string_view kSidebarAnimatorLogTarget = "lomira_ui::xsidebar::sidebar_animator";
 
 // A 250 ms scene moving the sidebar from one width to another; each end is
 // 0 or the width entity's value at that frame.
@@ -28,7 +28,8 @@ AnimatorScene<SidebarResizable> width_scene(zuda::entity::Entity<Pixels> width, 
         const Pixels current = started.interpolate(completed, eased);
         sidebar.set_sidebar_width(current);
         sidebar.set_animating(true);
-        XLOG_DEBUG_T(kTarget, "started={:?}, completed={:?}, sidebar_width={:?}", started, completed, current);
+        XLOG_DEBUG_T(kSidebarAnimatorLogTarget, "started={:?}, completed={:?}, sidebar_width={:?}", started, completed,
+                     current);
       })
       .on_complete([](SidebarResizable& sidebar, zuda::window::Window&, zuda::app::App&) {
         sidebar.set_animating(false);

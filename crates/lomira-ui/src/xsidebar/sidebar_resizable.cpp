@@ -13,7 +13,7 @@ namespace {
 using headless::resizable::ResizableGroup;
 using zuda::element::AnyElement;
 
-constexpr std::string_view kTarget = "lomira_ui::xsidebar::sidebar_resizable";
+constexpr std::string_view kSidebarResizableLogTarget = "lomira_ui::xsidebar::sidebar_resizable";
 
 // Whether the group, outside a drag, remembers the sidebar at a width the
 // animator no longer asks for. The frame a scene completes in is no longer
@@ -36,7 +36,7 @@ SidebarResizable SidebarResizable::add_content_resizable(headless::resizable::Re
 }
 
 AnyElement SidebarResizable::render(zuda::window::Window&, zuda::app::App& app) && {
-  XLOG_DEBUG_T(kTarget, "is_animating={}, sizebar_width={:?}", is_animating_, sidebar_width_);
+  XLOG_DEBUG_T(kSidebarResizableLogTarget, "is_animating={}, sizebar_width={:?}", is_animating_, sidebar_width_);
   group_.update(app, [&](ResizableGroup& group, zuda::entity::Context<ResizableGroup>&) {
     zuda::style::StyleRefinement& style = group.size_full_().style();
     style.display = xlayout::Display::Flex;

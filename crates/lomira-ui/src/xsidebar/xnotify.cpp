@@ -9,7 +9,7 @@
 namespace lomira_ui::xsidebar {
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ui::xsidebar::xnotify";
+constexpr std::string_view kXnotifyLogTarget = "lomira_ui::xsidebar::xnotify";
 constexpr std::size_t kSidebarPanel = 0;
 
 }  // namespace
@@ -19,7 +19,7 @@ zuda::subscription::Subscription on_notify_sidebar_resizable_event(
     zuda::app::App& app) {
   return app.on_notify_entity_event<headless::resizable::ResizableEvent>(
       group, [width = std::move(width)](const headless::resizable::ResizableEvent& event, zuda::app::App& app) {
-        XLOG_DEBUG_T(kTarget, "resizable_event={:?}", event);
+        XLOG_DEBUG_T(kXnotifyLogTarget, "resizable_event={:?}", event);
         if (event.ix != kSidebarPanel) return;
         width.update(app, [&](geometry::Pixels& stored, zuda::entity::Context<geometry::Pixels>& cx) {
           stored = event.size;

@@ -11,13 +11,13 @@
 namespace lomira_ui::xtheme {
 namespace {
 
-constexpr std::string_view kTarget = "lomira_ui::xtheme::theme_state";
+constexpr std::string_view kThemeStateLogTarget = "lomira_ui::xtheme::theme_state";
 
 }  // namespace
 
 void ThemeState::change_theme_mode(zuda::App& app) {
   theme_mode_ = resolve(app_theme_mode_, system_theme_mode_);
-  XLOG_DEBUG_T(kTarget, "change_theme_mode, theme_mode={}", theme_mode_);
+  XLOG_DEBUG_T(kThemeStateLogTarget, "change_theme_mode, theme_mode={}", theme_mode_);
   app.global_mut<Theme>().set_theme_mode_(theme_mode_);
   // The radix skins read their own global: it follows the kit theme's copy.
   radix_themes::xtheme::Theme radix = app.global<Theme>().radix_theme();
@@ -28,7 +28,7 @@ void ThemeState::change_theme_mode(zuda::App& app) {
 
 void ThemeState::change_binary_app_theme_mode(zuda::Context<ThemeState>& cx) {
   app_theme_mode_ = binary_toggle(app_theme_mode_, system_theme_mode_);
-  XLOG_DEBUG_T(kTarget, "change_binary_app_theme_mode, app_theme_mode={}", app_theme_mode_);
+  XLOG_DEBUG_T(kThemeStateLogTarget, "change_binary_app_theme_mode, app_theme_mode={}", app_theme_mode_);
   change_theme_mode(cx.app());
   cx.notify();
 }
