@@ -12,7 +12,7 @@ namespace syntax::detail {
 
 namespace {
 
-constexpr std::string_view kTarget = "syntax::syntax_manager";
+constexpr std::string_view kHighlighterLogTarget = "syntax::syntax_manager";
 
 std::atomic<std::uint64_t> parses{0};
 
@@ -55,7 +55,7 @@ CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, cons
   CapturedText captured;
   std::uint32_t offset = 0;
   while (const auto chunk = chunks.next()) {
-    XLOG_DEBUG_T(kTarget, "syntax_chunk={:?}", *chunk);
+    XLOG_DEBUG_T(kHighlighterLogTarget, "syntax_chunk={:?}", *chunk);
     const auto end = offset + static_cast<std::uint32_t>(chunk->text.size());
     if (chunk->opened) captured.pieces.push_back({offset, end, *chunk->opened});
     offset = end;

@@ -119,7 +119,7 @@ std::string_view query_error_kind(TSQueryError error) {
   }
 }
 
-constexpr std::string_view kTarget = "syntax::language_table";
+constexpr std::string_view kLanguageTableLogTarget = "syntax::language_table";
 
 // A language's query compiled, unstyled: once per process, on first use.
 struct CompiledLanguage {
@@ -134,7 +134,7 @@ const xstd::Result<Syntax>& compiled(std::size_t index) {
     const Registered& registered = kRegistered[index];
     language.syntax = Syntax::make(syntax::name(registered.name), query_text(registered), registered.language(),
                                    SyntaxTheme{});
-    if (!*language.syntax) XLOG_ERROR_T(kTarget, "{}", language.syntax->error().report());
+    if (!*language.syntax) XLOG_ERROR_T(kLanguageTableLogTarget, "{}", language.syntax->error().report());
   });
   return *language.syntax;
 }

@@ -8,7 +8,7 @@
 namespace syntax {
 
 namespace {
-constexpr std::string_view kTarget = "syntax::syntax_manager";
+constexpr std::string_view kSyntaxManagerLogTarget = "syntax::syntax_manager";
 }
 
 SyntaxManager::SyntaxManager(SyntaxTheme theme)
@@ -19,7 +19,7 @@ SyntaxManager& SyntaxManager::operator=(SyntaxManager&&) noexcept = default;
 SyntaxManager::~SyntaxManager() = default;
 
 SyntaxManager SyntaxManager::make(const SyntaxTheme& theme) {
-  XLOG_DEBUG_T(kTarget, "syntax theme={:?}, styles={}", theme.name, theme.styles.size());
+  XLOG_DEBUG_T(kSyntaxManagerLogTarget, "syntax theme={:?}, styles={}", theme.name, theme.styles.size());
   return SyntaxManager(theme);
 }
 
@@ -38,7 +38,7 @@ const Syntax* SyntaxManager::styled_syntax(std::string_view name) const {
 
 std::vector<SyntaxHighlight> SyntaxManager::syntax_highlights(std::string_view name, const ropex::Ropex& text,
                                                               xstd::Range range) const {
-  XLOG_DEBUG_T(kTarget, "syntax_highlights, name={}", name);
+  XLOG_DEBUG_T(kSyntaxManagerLogTarget, "syntax_highlights, name={}", name);
   const Syntax* syntax = styled_syntax(name);
   if (syntax == nullptr) return {};
   return cache_->highlights(*syntax, text, range);
