@@ -20,7 +20,7 @@ using zuda::future::Future;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "xdb::init";
+constexpr std::string_view kInitLogTarget = "xdb::init";
 
 // Creates the file in write-ahead-log mode with one connection of its own.
 Future<xstd::Result<void>> create(std::filesystem::path db_path) {
@@ -55,23 +55,23 @@ std::optional<std::string> why_read_only(const std::filesystem::path& db_path) {
 }  // namespace
 
 Future<xstd::Result<Pool>> init(std::filesystem::path db_path) {
-  XLOG_DEBUG_T(kLogTarget, "xdb::init");
+  XLOG_DEBUG_T(kInitLogTarget, "xdb::init");
   if (!xstd::utf8::is_valid(db_path.native())) co_return xstd::fail("db path should be converted to str");
   const std::string shown = db_path.native();
 
   std::error_code unknown;  // an existence test that fails counts as "missing"
   if (std::filesystem::exists(db_path, unknown)) {
-    XLOG_DEBUG_T(kLogTarget, "db is already present: db_path={}", shown);
+    XLOG_DEBUG_T(kInitLogTarget, "db is already present: db_path={}", shown);
   } else {
-    XLOG_DEBUG_T(kLogTarget, "db is being created: db_path={}", shown);
+    XLOG_DEBUG_T(kInitLogTarget, "db is being created: db_path={}", shown);
     auto created = co_await create(db_path);
     XCO_TRY(created);
-    XLOG_DEBUG_T(kLogTarget, "db is created successfully");
+    XLOG_DEBUG_T(kInitLogTarget, "db is created successfully");
   }
 
   ConnectOptions connect_options{.path = db_path, .read_only_because = why_read_only(db_path)};
   if (connect_options.read_only_because) {
-    XLOG_DEBUG_T(kLogTarget, "db is opened for reading only: {}", *connect_options.read_only_because);
+    XLOG_DEBUG_T(kInitLogTarget, "db is opened for reading only: {}", *connect_options.read_only_because);
   }
   auto pool = co_await Pool::connect(std::move(connect_options), PoolOptions());
   XCO_TRY_CONTEXT(pool, "db should be connected before the app can start");

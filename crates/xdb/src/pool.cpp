@@ -199,7 +199,7 @@ namespace {
 using detail::Member;
 using detail::PoolCore;
 
-constexpr std::string_view kLogTarget = "xdb::pool";
+constexpr std::string_view kPoolLogTarget = "xdb::pool";
 
 // A waiter's place in the queue, until it is granted something or its
 // deadline passes.
@@ -261,7 +261,7 @@ Future<xstd::Result<void>> ping(std::shared_ptr<detail::Worker> worker) {
 void log_if_slow(const PoolCore& pool, Instant started) {
   const auto elapsed = pool.clock().now() - started;
   if (elapsed > pool.options().slow_acquire) {
-    XLOG_WARN_T(kLogTarget, "slow acquire, elapsed={}",
+    XLOG_WARN_T(kPoolLogTarget, "slow acquire, elapsed={}",
                 xstd::time::format_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)));
   }
 }

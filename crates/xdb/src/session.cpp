@@ -21,7 +21,7 @@
 namespace xdb::detail {
 namespace {
 
-constexpr std::string_view kLogTarget = "xdb::statement";
+constexpr std::string_view kSessionLogTarget = "xdb::statement";
 
 bool is_blank(const char* text) {
   for (; *text != '\0'; ++text) {
@@ -211,7 +211,7 @@ xstd::Result<std::vector<Row>> Session::fetch(const Statement& statement, std::s
 
 void Session::roll_back_open_transaction() {
   if (sqlite3_get_autocommit(db_) != 0) return;
-  XLOG_DEBUG_T(kLogTarget, "rolling back a transaction left open");
+  XLOG_DEBUG_T(kSessionLogTarget, "rolling back a transaction left open");
   // A failed ROLLBACK is logged by the statement log; there is no one to tell.
   (void)execute(Statement("ROLLBACK"));
 }
@@ -291,14 +291,14 @@ xstd::Result<ExecResult> Session::run(const Statement& statement, std::size_t ma
 
   const auto elapsed = std::chrono::steady_clock::now() - started;
   const auto level = elapsed > slow_statement_ ? xlog::Level::Warn : xlog::Level::Debug;
-  if (xlog::enabled(level, kLogTarget)) {
+  if (xlog::enabled(level, kSessionLogTarget)) {
     const std::string sql = xstd::debug_quoted(statement.sql());
     const std::string took = xstd::time::format_duration(elapsed);
     if (outcome) {
-      XLOG_LOG_T(level, kLogTarget, "statement, sql={}, rows_affected={}, rows_returned={}, elapsed={}", sql,
+      XLOG_LOG_T(level, kSessionLogTarget, "statement, sql={}, rows_affected={}, rows_returned={}, elapsed={}", sql,
                  outcome->rows_affected, rows != nullptr ? rows->size() : 0, took);
     } else {
-      XLOG_LOG_T(level, kLogTarget, "statement, sql={}, error={}, elapsed={}", sql,
+      XLOG_LOG_T(level, kSessionLogTarget, "statement, sql={}, error={}, elapsed={}", sql,
                  xstd::debug_quoted(outcome.error().message()), took);
     }
   }
@@ -321,7 +321,7 @@ std::unexpected<xstd::Error> Session::error() {
                                                         : Damage::None;
   if (found == Damage::None) return std::unexpected(std::move(failure));
   mark_->mark_damaged(found);
-  XLOG_ERROR_T(kLogTarget, "{}: {}", damaged_file_error(path_), failure);
+  XLOG_ERROR_T(kSessionLogTarget, "{}: {}", damaged_file_error(path_), failure);
   return std::unexpected(std::move(failure).context(damaged_file_error(path_).message()));
 }
 
