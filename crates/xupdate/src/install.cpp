@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLogTarget = "xupdate::install";
+constexpr std::string_view kInstallLogTarget = "xupdate::install";
 
 std::unexpected<xstd::Error> os_error(std::string_view doing, const fs::path& path, int error = errno) {
   return xstd::fail("{} {}: {}", doing, xstd::debug_quoted(path.string()),
@@ -313,7 +313,7 @@ xstd::Result<void> swap_into_place(const fs::path& staged, const fs::path& app_p
   if (::rename(staged.c_str(), app_path.c_str()) != 0) {
     const int error = errno;
     if (::rename(previous.c_str(), app_path.c_str()) != 0) {
-      XLOG_ERROR_T(kLogTarget, "restoring the installation from {}: {}", xstd::debug_quoted(previous.string()),
+      XLOG_ERROR_T(kInstallLogTarget, "restoring the installation from {}: {}", xstd::debug_quoted(previous.string()),
                    std::error_code(errno, std::generic_category()).message());
     }
     return os_error("moving the update to", app_path, error);
@@ -365,7 +365,7 @@ xstd::Result<void> install(const fs::path& app_path, const fs::path& archive,
   std::string pattern = (installation.parent_path() / ("." + name + ".staging-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return os_error("creating a staging folder beside", installation);
   const fs::path staging = pattern;
-  XLOG_DEBUG_T(kLogTarget, "app_path={}, archive={}, staging={}", xstd::debug_quoted(installation.string()),
+  XLOG_DEBUG_T(kInstallLogTarget, "app_path={}, archive={}, staging={}", xstd::debug_quoted(installation.string()),
                xstd::debug_quoted(archive.string()), xstd::debug_quoted(staging.string()));
 
   auto installed = [&]() -> xstd::Result<void> {
@@ -375,7 +375,7 @@ xstd::Result<void> install(const fs::path& app_path, const fs::path& archive,
   }();
   // Before the swap this is what was staged; after it, the old copy.
   if (auto removed = remove_tree(staging); !removed) {
-    XLOG_ERROR_T(kLogTarget, "removing the staging folder: {}", removed.error().message());
+    XLOG_ERROR_T(kInstallLogTarget, "removing the staging folder: {}", removed.error().message());
   }
   return installed;
 }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using zuda::future::Future;
 using SemanticVersion = xsemantic_version::SemanticVersion;
 
-constexpr std::string_view kLogTarget = "xupdate::update_manager";
+constexpr std::string_view kUpdateManagerLogTarget = "xupdate::update_manager";
 constexpr std::string_view kOs = "linux";
 constexpr std::string_view kArch = "x86_64";
 
@@ -123,7 +123,7 @@ Future<xstd::Result<void>> download_and_install(zuda::WeakApp app, UpdateManager
   auto archive_record = signed_archive(release, manager.options.archive_limits);
   XCO_TRY(archive_record);
 
-  XLOG_DEBUG_T(kLogTarget, "downloading, release_app_version={}", version);
+  XLOG_DEBUG_T(kUpdateManagerLogTarget, "downloading, release_app_version={}", version);
   if (auto set = set_status(app, manager.update_state, Downloading{}); !set) co_return set;
 
   auto update_dir = UpdateDir::create();
@@ -137,14 +137,14 @@ Future<xstd::Result<void>> download_and_install(zuda::WeakApp app, UpdateManager
     co_return xstd::fail("update {} is not signed by the release key", version);
   }
 
-  XLOG_DEBUG_T(kLogTarget, "installing, release_app_version={}", version);
+  XLOG_DEBUG_T(kUpdateManagerLogTarget, "installing, release_app_version={}", version);
   if (auto set = set_status(app, manager.update_state, Installing{}); !set) co_return set;
   auto installing = install_on_blocking_thread(std::move(app_path), archive, release.app_version,
                                                manager.options.archive_limits);
   auto installed = co_await on_runtime(app, std::move(installing));
   if (!installed) co_return installed;
 
-  XLOG_DEBUG_T(kLogTarget, "updated, release_app_version={}", version);
+  XLOG_DEBUG_T(kUpdateManagerLogTarget, "updated, release_app_version={}", version);
   manager.session->installed = release.app_version;
   co_return set_status(app, manager.update_state, Updated{release.app_version});
 }
@@ -174,7 +174,7 @@ Future<void> run_check(zuda::WeakApp app, UpdateManager manager, UpdateCheck kin
   if (result) co_return;
   (void)app.update_entity(manager.update_state, [&](UpdateState& state, zuda::Context<UpdateState>& cx) {
     const std::string& message = result.error().message();
-    XLOG_ERROR_T(kLogTarget, "update, error={}", message);
+    XLOG_ERROR_T(kUpdateManagerLogTarget, "update, error={}", message);
     if (kind == UpdateCheck::Manual) {
       state.update_status = Failed{message};
     } else {
@@ -201,7 +201,7 @@ namespace detail {
 
 void tick(zuda::App& app, const UpdateManager& manager, UpdateCheck kind) {
   if (manager.session->update_task) return;
-  XLOG_DEBUG_T(kLogTarget, "update_check={}", debug_name(kind));
+  XLOG_DEBUG_T(kUpdateManagerLogTarget, "update_check={}", debug_name(kind));
   manager.session->update_task =
       app.spawn([manager, kind](zuda::WeakApp weak) { return run_check(std::move(weak), manager, kind); });
 }
@@ -224,14 +224,16 @@ Future<xstd::Result<void>> update(zuda::WeakApp app, UpdateManager manager) {
   XCO_TRY(release);
 
   if (!(baseline < release->app_version)) {
-    XLOG_DEBUG_T(kLogTarget, "app latest, app_version={}, release_app_version={}", baseline, release->app_version);
+    XLOG_DEBUG_T(kUpdateManagerLogTarget, "app latest, app_version={}, release_app_version={}", baseline,
+                 release->app_version);
     settle(app, manager);
     co_return xstd::Result<void>();
   }
   const zuda::executor::Instant now = app.background_executor().dispatcher()->now();
   if (const auto& failed = manager.session->failed;
       failed && failed->version == release->app_version && now - failed->at < kRetryFailedRelease) {
-    XLOG_DEBUG_T(kLogTarget, "release failed to install lately, release_app_version={}", release->app_version);
+    XLOG_DEBUG_T(kUpdateManagerLogTarget, "release failed to install lately, release_app_version={}",
+                 release->app_version);
     settle(app, manager);
     co_return xstd::Result<void>();
   }
