@@ -20,7 +20,7 @@
 namespace zuda::app {
 namespace {
 
-constexpr std::string_view kTarget = "zuda::app::app_manager";
+constexpr std::string_view kAppManagerLogTarget = "zuda::app::app_manager";
 constexpr std::chrono::nanoseconds kShutdownTimeout{100'000'000};
 // A flush that handles this many effects is most likely fed by observers
 // that notify each other forever.
@@ -121,7 +121,7 @@ std::vector<const window::Window*> AppManager::windows() const {
 }
 
 xstd::Result<windowing::AnyWindowHandle> AppManager::new_window(window::WindowBuilder builder) {
-  XLOG_DEBUG_T(kTarget, "window_builder={}", builder.debug_text());
+  XLOG_DEBUG_T(kAppManagerLogTarget, "window_builder={}", builder.debug_text());
   const windowing::WindowId id = window_manager_.new_window_id();
   const windowing::AnyWindowHandle handle{id, builder.root_view_type};
 
@@ -229,7 +229,7 @@ void AppManager::wait_for_quit_observers(AppCell& cell, std::vector<future::Futu
   cell.borrow_mut()->app().begin_quitting();
   auto joined = background.block_with_timeout(kShutdownTimeout, join_all(std::move(futures)));
   // On a timeout the unfinished futures go with `joined`.
-  if (!joined) XLOG_ERROR_T(kTarget, "timed out waiting on app shutdown");
+  if (!joined) XLOG_ERROR_T(kAppManagerLogTarget, "timed out waiting on app shutdown");
   cell.borrow_mut()->app().end_quitting();
 }
 

@@ -9,7 +9,7 @@
 namespace zuda::components::focus_tab {
 namespace {
 
-constexpr std::string_view kTarget = "zuda::components::focus_tab::focus_tab";
+constexpr std::string_view kFocusTabLogTarget = "zuda::components::focus_tab::focus_tab";
 
 }  // namespace
 
@@ -23,12 +23,12 @@ std::vector<keymap::KeyBinding> key_bindings() {
 void init_focus_tab(app::App& app) { app.add_key_bindings(key_bindings()); }
 
 void tab(window::Window& window) {
-  XLOG_DEBUG_T(kTarget, "tab");
+  XLOG_DEBUG_T(kFocusTabLogTarget, "tab");
   window.focus_next();
 }
 
 void shift_tab(window::Window& window) {
-  XLOG_DEBUG_T(kTarget, "shift_tab");
+  XLOG_DEBUG_T(kFocusTabLogTarget, "shift_tab");
   window.focus_prev();
 }
 

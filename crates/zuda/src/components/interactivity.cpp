@@ -19,7 +19,7 @@ namespace zuda::components {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::components::interactive::interactivity";
+constexpr std::string_view kInteractivityLogTarget = "zuda::components::interactive::interactivity";
 
 // Whether the innermost hitbox of `group` is hovered now.
 bool group_hovered(const xstd::SharedString& group, const window::Window& window, app::App& app) {
@@ -269,7 +269,7 @@ style::Style Interactivity::compute_style_internal(const hitbox::Hitbox* hitbox,
 
   if (state) {
     const bool hovered = *util::ensure_shared_cell(state->hover_state, false)->borrow();
-    XLOG_DEBUG_T(kLogTarget, "is_hovered={}", hovered);
+    XLOG_DEBUG_T(kInteractivityLogTarget, "is_hovered={}", hovered);
     if (hovered && hover_style) style.refine_style_(*hover_style);
     const ClickedState clicked = *util::ensure_shared_cell(state->clicked_state)->borrow();
     if (clicked.group && group_active_style) style.refine(*group_active_style->style);

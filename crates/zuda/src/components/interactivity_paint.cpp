@@ -24,7 +24,7 @@ namespace zuda::components {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::components::interactive::interactivity";
+constexpr std::string_view kInteractivityPaintLogTarget = "zuda::components::interactive::interactivity";
 
 using detail::debug_id;
 using dispatch::DispatchPhase;
@@ -302,7 +302,7 @@ struct ScrollAxes {
 void Interactivity::paint(const element::UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds,
                           const std::optional<hitbox::Hitbox>& hitbox, window::Window& window, app::App& app,
                           ContentCallback content) {
-  XLOG_DEBUG_T(kLogTarget, "paint, unique_element_id={}", debug_id(id));
+  XLOG_DEBUG_T(kInteractivityPaintLogTarget, "paint, unique_element_id={}", debug_id(id));
   hovered.reset();
   if (hitbox) hovered = hitbox->is_hovered(window.mouse_hit_test());
 
@@ -313,7 +313,7 @@ void Interactivity::paint(const element::UniqueElementId* id, const geometry::Bo
 
     const std::optional<std::int64_t> tab_group_index = tab_group ? tab_index : std::nullopt;
     if (focus_handle) window.next_frame().tab_stops.insert(*focus_handle);
-    XLOG_DEBUG_T(kLogTarget, "style.text={:?}", style.text);
+    XLOG_DEBUG_T(kInteractivityPaintLogTarget, "style.text={:?}", style.text);
 
     window.with_element_opacity(style.opacity, [&] {
       style.paint(bounds, window.paint_context(), [&] {

@@ -14,7 +14,7 @@ namespace zuda::components {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::components::interactive::interactivity";
+constexpr std::string_view kInteractivityPhasesLogTarget = "zuda::components::interactive::interactivity";
 
 using geometry::Pixels;
 
@@ -40,7 +40,7 @@ Pixels clamp_offset(Pixels offset, Pixels max) {
 
 layout::LayoutId Interactivity::request_layout(const element::UniqueElementId* id, window::Window& window,
                                                app::App& app, LayoutCallback layout) {
-  XLOG_DEBUG_T(kLogTarget, "request_layout - unique_element_id: {}", debug_id(id));
+  XLOG_DEBUG_T(kInteractivityPhasesLogTarget, "request_layout - unique_element_id: {}", debug_id(id));
   return detail::with_interactive_state(id, window, [&](ElementState* state, window::Window& window) {
     if (state && app.active_drag() != nullptr) {
       // A drag cancels the pending click and the pressed look.
@@ -65,7 +65,7 @@ layout::LayoutId Interactivity::request_layout(const element::UniqueElementId* i
     }
 
     const style::Style style = compute_style_internal(nullptr, state, window, app);
-    XLOG_DEBUG_T(kLogTarget, "style.text={:?}", style.text);
+    XLOG_DEBUG_T(kInteractivityPhasesLogTarget, "style.text={:?}", style.text);
     return layout(style, window, app);
   });
 }
@@ -73,7 +73,7 @@ layout::LayoutId Interactivity::request_layout(const element::UniqueElementId* i
 void Interactivity::prepaint_with(const element::UniqueElementId* id, const geometry::Bounds<Pixels>& bounds,
                                   geometry::Size<Pixels> size, window::Window& window, app::App& app,
                                   PrepaintCallback prepaint) {
-  XLOG_DEBUG_T(kLogTarget, "prepaint, unique_element_id={}", debug_id(id));
+  XLOG_DEBUG_T(kInteractivityPhasesLogTarget, "prepaint, unique_element_id={}", debug_id(id));
   content_size = size;
   if (focus_handle) window.set_focus_handle(*focus_handle);
 

@@ -8,7 +8,7 @@ namespace zuda::components {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::components::scroll::scroll_handle";
+constexpr std::string_view kScrollHandleLogTarget = "zuda::components::scroll::scroll_handle";
 
 using geometry::Pixels;
 
@@ -44,7 +44,7 @@ ScrollHandle::ScrollHandle() : state_(std::make_shared<util::BorrowCell<ScrollHa
 geometry::Size<Pixels> ScrollHandle::max_offset() const { return state_->borrow()->max_offset; }
 
 void ScrollHandle::set_offset(geometry::Point<Pixels> offset) {
-  XLOG_DEBUG_T(kLogTarget, "set_offset, position={:?}", offset);
+  XLOG_DEBUG_T(kScrollHandleLogTarget, "set_offset, position={:?}", offset);
   *offset_cell()->borrow_mut() = offset;
 }
 

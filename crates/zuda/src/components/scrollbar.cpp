@@ -25,7 +25,7 @@ using geometry::Point;
 using geometry::px;
 
 constexpr std::string_view kStateLogTarget = "zuda::components::scrollbar::scrollbar_state";
-constexpr std::string_view kLogTarget = "zuda::components::scrollbar::scrollbar";
+constexpr std::string_view kScrollbarLogTarget = "zuda::components::scrollbar::scrollbar";
 
 constexpr std::chrono::seconds kHideDelay{1};
 constexpr float kBarThickness = 12.0f;
@@ -220,7 +220,7 @@ void Scrollbar::paint(const element::UniqueElementId*, const Bounds<Pixels>& bou
     const ThumbState thumb = state_.thumb_state();
     const detail::ThumbGeometry geometry = detail::ThumbGeometry::of(bounds, *prepainted.thumb_range, axis_);
     const bool hidden = state_.is_hidden();
-    XLOG_DEBUG_T(kLogTarget, "is_invisible={}", hidden);
+    XLOG_DEBUG_T(kScrollbarLogTarget, "is_invisible={}", hidden);
     if (!hidden || thumb.is_dragging()) {
       const Pixels radius = px(geometry.thumb_cross_size() / 2.0f);
       window.paint_quad(window::QuadParams{
@@ -260,8 +260,8 @@ void Scrollbar::paint(const element::UniqueElementId*, const Bounds<Pixels>& bou
                                                                dispatch::DispatchPhase phase, window::Window& window,
                                                                app::App& app) {
       if (phase != dispatch::DispatchPhase::Bubble) return;
-      XLOG_DEBUG_T(kLogTarget, "scroll_wheel_event=ScrollWheelEvent {{ position: {:?}, delta: {} }}", event.position,
-                   event.delta.debug_text());
+      XLOG_DEBUG_T(kScrollbarLogTarget, "scroll_wheel_event=ScrollWheelEvent {{ position: {:?}, delta: {} }}",
+                   event.position, event.delta.debug_text());
       listeners.state.set_visible_from_position(event.position, app);
       // Over the scrolled viewport, the scrolled element's own wheel
       // listener moves the content: a bar drawn over it must not move it

@@ -17,7 +17,7 @@ using geometry::Bounds;
 using geometry::Pixels;
 using geometry::Size;
 
-constexpr std::string_view kTarget = "zuda::element::any_view";
+constexpr std::string_view kAnyViewElementLogTarget = "zuda::element::any_view";
 
 // The view and the stacks a cached leaf was prepainted under, besides its
 // bounds and content mask: its id is the element-id stack.
@@ -232,7 +232,7 @@ void under_placement(window::Window& window, const Placement& placement, const B
 }  // namespace
 
 void detail::log_view_render(std::string_view view_type, entity::EntityId view) {
-  XLOG_TRACE_T(kTarget, "render view={} id={}", view_type, view.as_u64());
+  XLOG_TRACE_T(kAnyViewElementLogTarget, "render view={} id={}", view_type, view.as_u64());
 }
 
 LayoutRequest<AnyViewElement::RequestLayoutState> AnyViewElement::request_layout(const UniqueElementId*,

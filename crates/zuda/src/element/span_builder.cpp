@@ -8,7 +8,7 @@
 namespace zuda::element {
 namespace {
 
-constexpr std::string_view kTarget = "zuda::components::span::span_builder";
+constexpr std::string_view kSpanBuilderLogTarget = "zuda::components::span::span_builder";
 
 }  // namespace
 
@@ -26,7 +26,7 @@ style::SpanStyle span_style_from_refinement(const style::TextStyleRefinement& re
 }
 
 SpanBuilder& SpanBuilder::add_text_style_(const style::TextStyleRefinement& style) {
-  XLOG_DEBUG_T(kTarget, "text_style={}", style);
+  XLOG_DEBUG_T(kSpanBuilderLogTarget, "text_style={}", style);
   if (text_styles_.empty()) {
     text_styles_.push_back(style);
   } else {
@@ -47,7 +47,7 @@ SpanBuilder& SpanBuilder::add_text_(std::string_view text) {
   appended_ += text.size();
   style::SpanStyleRun run{.span_style = std::nullopt, .len = text.size()};
   if (!text_styles_.empty()) run.span_style = span_style_from_refinement(text_styles_.back());
-  XLOG_TRACE_T(kTarget, "text={}, span_style_run={}", xstd::log_preview(text), run);
+  XLOG_TRACE_T(kSpanBuilderLogTarget, "text={}, span_style_run={}", xstd::log_preview(text), run);
   span_style_runs_.push_back(std::move(run));
   return *this;
 }
@@ -77,7 +77,7 @@ Span SpanBuilder::build_span() && {
 
 std::optional<SpanAndLinks> SpanBuilder::build_span_and_span_links() && {
   if (appended_ == 0) {
-    XLOG_TRACE_T(kTarget, "no text");
+    XLOG_TRACE_T(kSpanBuilderLogTarget, "no text");
     return std::nullopt;
   }
   std::vector<SpanLink> links = std::move(span_links_);

@@ -8,7 +8,7 @@
 namespace zuda::line {
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::line::line";
+constexpr std::string_view kLineLogTarget = "zuda::line::line";
 
 bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -108,7 +108,7 @@ bool Line::reads_left_to_right() const {
 }
 
 double Line::position_x_from_utf8_ix(std::size_t ix) const {
-  XLOG_DEBUG_T(kLogTarget, "utf8_ix={}", ix);
+  XLOG_DEBUG_T(kLineLogTarget, "utf8_ix={}", ix);
   std::optional<double> inside_ligature;
   // The glyph drawing the text's last character, for the line's end.
   const GlyphRun* last_run = nullptr;
@@ -151,7 +151,7 @@ double Line::position_x_from_utf8_ix(std::size_t ix) const {
   // After text that ends reading right to left, the caret stands left of
   // its last character.
   if (ix == len() && last_run != nullptr && last_run->right_to_left()) return last_run->glyph_x(last_glyph);
-  XLOG_DEBUG_T(kLogTarget, "size.width={}", width);
+  XLOG_DEBUG_T(kLineLogTarget, "size.width={}", width);
   return width;
 }
 

@@ -5,7 +5,7 @@
 namespace zuda::line {
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::line::line_box::line_box";
+constexpr std::string_view kLineBoxLogTarget = "zuda::line::line_box::line_box";
 
 using geometry::Pixels;
 using geometry::Point;
@@ -48,20 +48,20 @@ std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_positi
 }
 
 std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) const {
-  XLOG_DEBUG_T(kLogTarget, "position_from_utf8_ix, len={}, utf8_ix={}", len(), ix);
+  XLOG_DEBUG_T(kLineBoxLogTarget, "position_from_utf8_ix, len={}, utf8_ix={}", len(), ix);
   if (ix > len()) return std::nullopt;
   const std::span<const Segment> all = segments();
   Pixels top;
   for (std::size_t k = 0; k < all.size(); ++k) {
     if (segment_end(all, k, len()) >= ix) {
       const Point<Pixels> position{Pixels::from_f64(state->line.position_x_from_utf8_ix(ix) - all[k].x), top};
-      XLOG_DEBUG_T(kLogTarget, "segment, position={:?}", position);
+      XLOG_DEBUG_T(kLineBoxLogTarget, "segment, position={:?}", position);
       return position;
     }
     top += all[k].height;
   }
   const Point<Pixels> origin{};
-  XLOG_DEBUG_T(kLogTarget, "position={:?}", origin);
+  XLOG_DEBUG_T(kLineBoxLogTarget, "position={:?}", origin);
   return origin;
 }
 
@@ -90,13 +90,13 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
     if (segment.len == 0) return {{Pixels(), top}, segment.height};
     if (ix < end || k + 1 == all.size()) {
       const Pixels x = from(ix, segment);
-      XLOG_DEBUG_T(kLogTarget, "segment, utf8_ix={}, x={:?}", ix, x);
+      XLOG_DEBUG_T(kLineBoxLogTarget, "segment, utf8_ix={}, x={:?}", ix, x);
       return {{x, top}, segment.height};
     }
     // A wrap boundary: the caret starts the lower visual line.
     const Segment& next = all[k + 1];
     const Pixels x = from(ix, next);
-    XLOG_DEBUG_T(kLogTarget, "next segment, x={:?}", x);
+    XLOG_DEBUG_T(kLineBoxLogTarget, "next segment, x={:?}", x);
     return {{x, top + segment.height}, next.height};
   }
   return {{Pixels(), top}, all.empty() ? state->height : all.back().height};

@@ -14,7 +14,7 @@
 namespace zuda::line {
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::line::line_box_state";
+constexpr std::string_view kLineBoxStateLogTarget = "zuda::line::line_box_state";
 
 using line::SpanElementLayout;
 using geometry::Pixels;
@@ -270,9 +270,9 @@ LineBoxState LineBoxState::unwrapped(Line line) {
 
 void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> overflow_wrap,
                         Pixels wrap_width) {
-  const bool debug = xlog::enabled(xlog::Level::Debug, kLogTarget);
+  const bool debug = xlog::enabled(xlog::Level::Debug, kLineBoxStateLogTarget);
   if (debug) {
-    XLOG_DEBUG_T(kLogTarget, "wrap_width={:?}, line_clamp={}, overflow_wrap={}", wrap_width,
+    XLOG_DEBUG_T(kLineBoxStateLogTarget, "wrap_width={:?}, line_clamp={}, overflow_wrap={}", wrap_width,
                  debug_optional_count(line_clamp),
                  overflow_wrap ? fmt::format("Some({:?})", *overflow_wrap) : std::string("None"));
   }
@@ -325,7 +325,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
 
     if (breaks) {
       if (debug) {
-        XLOG_DEBUG_T(kLogTarget, "width={:?}, segment_glyph.char={}, segment_glyph.utf8_ix={}", end,
+        XLOG_DEBUG_T(kLineBoxStateLogTarget, "width={:?}, segment_glyph.char={}, segment_glyph.utf8_ix={}", end,
                      zuda::detail::debug_char(entry.c), entry.utf8_ix);
       }
       // A clamped line stops here: its last segment holds the rest.

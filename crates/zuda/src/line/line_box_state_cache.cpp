@@ -9,7 +9,7 @@
 namespace zuda::line {
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::line::line_box_state_cache";
+constexpr std::string_view kLineBoxStateCacheLogTarget = "zuda::line::line_box_state_cache";
 
 }  // namespace
 
@@ -39,7 +39,7 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     }
   }
 
-  XLOG_DEBUG_T(kLogTarget, "compute line box state, line_cacke_key={:?}", key);
+  XLOG_DEBUG_T(kLineBoxStateCacheLogTarget, "compute line box state, line_cacke_key={:?}", key);
   xstd::SharedString owned_text(text);
   SharedState state = compute(owned_text, key);
   auto owned_key = std::make_shared<const OwnedLineCacheKey>(std::move(owned_text), key);

@@ -10,7 +10,7 @@
 namespace zuda::text_system {
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::text_system::text_shaper";
+constexpr std::string_view kTextShaperLogTarget = "zuda::text_system::text_shaper";
 
 // The runs of a text, consumed byte by byte across its hard lines.
 class RunCursor {
@@ -86,7 +86,7 @@ TextShaper::LineBoxes TextShaper::shape(std::string_view text, std::span<const L
       state = line_box_state_cache_.line_box_state(line_text, {font_runs.data(), font_runs.size()},
                                                    span_element_layouts, wrap_width, lines_left, overflow_wrap);
     }
-    XLOG_DEBUG_T(kLogTarget, "line_style_runs={:?}", line::detail::debug_list(style_runs));
+    XLOG_DEBUG_T(kTextShaperLogTarget, "line_style_runs={:?}", line::detail::debug_list(style_runs));
     visual_lines += state->segments.size();
     boxes.push_back({std::move(style_runs), std::move(state), line_start});
 

@@ -13,7 +13,7 @@
 namespace zuda::text_system {
 namespace {
 
-constexpr std::string_view kLogTarget = "zuda::text_system::text_system";
+constexpr std::string_view kTextSystemLogTarget = "zuda::text_system::text_system";
 
 font::Font font_of(const style::TextStyle& style) {
   return font::Font{style.font_family, style.font_features, style.font_fallbacks, style.font_weight,
@@ -34,7 +34,7 @@ TextSystem::TextSystem(std::shared_ptr<platform::PlatformTextSystem> platform_te
   std::vector<platform::FontFile> embedded;
   for (const xstd::EmbeddedFile& file : embedded_fonts()) embedded.emplace_back(file.bytes());
   if (auto added = platform_->add_fonts(std::move(embedded)); !added) {
-    XLOG_ERROR_T(kLogTarget, "the built-in monospaced font was not registered: {}", added.error());
+    XLOG_ERROR_T(kTextSystemLogTarget, "the built-in monospaced font was not registered: {}", added.error());
   }
 }
 
@@ -108,7 +108,7 @@ xstd::Result<geometry::Bounds<geometry::DevicePixels>> TextSystem::raster_bounds
 
 LineRun TextSystem::resolved_run(const style::TextStyle& style, std::size_t len, geometry::Pixels rem_size) {
   const font::Font font = font_of(style);
-  XLOG_DEBUG_T(kLogTarget, "font={:?}", font);
+  XLOG_DEBUG_T(kTextSystemLogTarget, "font={:?}", font);
   return LineRun{.color = style.color,
                  .len = len,
                  .font_id = resolve_font(font),
