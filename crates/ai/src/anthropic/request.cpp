@@ -120,7 +120,7 @@ namespace {
 
 using ai::api::detail::debug_option;
 
-std::string shown(std::string_view text) { return xstd::debug_quoted(xstd::debug_text(text)); }
+std::string shown_text(std::string_view text) { return xstd::debug_quoted(xstd::debug_text(text)); }
 
 std::string shown_cache(const std::optional<ai::anthropic::CacheControl>& cache_control) {
   return cache_control ? "Some(CacheControl { type: Ephemeral })" : "None";
@@ -128,13 +128,13 @@ std::string shown_cache(const std::optional<ai::anthropic::CacheControl>& cache_
 
 std::string shown_source(const ai::anthropic::ImageSource& source) {
   return fmt::format("ImageSource {{ source_type: {:?}, media_type: {:?}, data: {} }}", source.source_type,
-                     source.media_type, shown(source.data));
+                     source.media_type, shown_text(source.data));
 }
 
 std::string shown_result(const ai::anthropic::ToolResultContent& content) {
   namespace anthropic = ai::anthropic;
   return std::visit(xstd::Overloaded{
-                        [](const xstd::SharedString& text) { return fmt::format("Plain({})", shown(text)); },
+                        [](const xstd::SharedString& text) { return fmt::format("Plain({})", shown_text(text)); },
                         [](const std::vector<anthropic::ToolResultPart>& parts) {
                           std::string shown_parts;
                           for (const auto& part : parts) {
@@ -142,7 +142,7 @@ std::string shown_result(const ai::anthropic::ToolResultContent& content) {
                             shown_parts += std::visit(
                                 xstd::Overloaded{
                                     [](const anthropic::tool_result_part::Text& text) {
-                                      return fmt::format("Text {{ text: {} }}", shown(text.text));
+                                      return fmt::format("Text {{ text: {} }}", shown_text(text.text));
                                     },
                                     [](const anthropic::tool_result_part::Image& image) {
                                       return fmt::format("Image {{ source: {} }}", shown_source(image.source));
@@ -164,15 +164,15 @@ fmt::format_context::iterator fmt::formatter<ai::anthropic::Part>::format(const 
   return std::visit(
       xstd::Overloaded{
           [&](const p::Text& text) {
-            return fmt::format_to(ctx.out(), "Text {{ text: {}, cache_control: {} }}", shown(text.text),
+            return fmt::format_to(ctx.out(), "Text {{ text: {}, cache_control: {} }}", shown_text(text.text),
                                   shown_cache(text.cache_control));
           },
           [&](const p::Thinking& thinking) {
             return fmt::format_to(ctx.out(), "Thinking {{ thinking: {}, signature: {}, cache_control: {} }}",
-                                  shown(thinking.thinking), shown(thinking.signature), shown_cache(thinking.cache_control));
+                                  shown_text(thinking.thinking), shown_text(thinking.signature), shown_cache(thinking.cache_control));
           },
           [&](const p::RedactedThinking& redacted) {
-            return fmt::format_to(ctx.out(), "RedactedThinking {{ data: {} }}", shown(redacted.data));
+            return fmt::format_to(ctx.out(), "RedactedThinking {{ data: {} }}", shown_text(redacted.data));
           },
           [&](const p::Image& image) {
             return fmt::format_to(ctx.out(), "Image {{ source: {}, cache_control: {} }}", shown_source(image.source),
@@ -180,7 +180,7 @@ fmt::format_context::iterator fmt::formatter<ai::anthropic::Part>::format(const 
           },
           [&](const p::ToolUse& tool_use) {
             return fmt::format_to(ctx.out(), "ToolUse {{ id: {:?}, name: {:?}, input: {}, cache_control: {} }}",
-                                  tool_use.id, tool_use.name, shown(xstd::json::to_string(tool_use.input)),
+                                  tool_use.id, tool_use.name, shown_text(xstd::json::to_string(tool_use.input)),
                                   shown_cache(tool_use.cache_control));
           },
           [&](const p::ToolResult& result) {
@@ -196,7 +196,7 @@ fmt::format_context::iterator fmt::formatter<ai::anthropic::Part>::format(const 
 fmt::format_context::iterator fmt::formatter<ai::anthropic::Content>::format(const ai::anthropic::Content& content,
                                                                              fmt::format_context& ctx) const {
   return std::visit(xstd::Overloaded{
-                        [&](const xstd::SharedString& text) { return fmt::format_to(ctx.out(), "Text({})", shown(text)); },
+                        [&](const xstd::SharedString& text) { return fmt::format_to(ctx.out(), "Text({})", shown_text(text)); },
                         [&](const std::vector<ai::anthropic::Part>& parts) {
                           auto out = fmt::format_to(ctx.out(), "List([");
                           for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -228,6 +228,6 @@ fmt::format_context::iterator fmt::formatter<ai::anthropic::Request>::format(con
                         "Request {{ model: {:?}, messages: [{}], max_tokens: {}, stream: {}, thinking: {}, system: {}, "
                         "temperature: {}, top_p: {}, top_k: {} }}",
                         request.model, messages, request.max_tokens, request.stream, thinking,
-                        request.system ? fmt::format("Some({})", shown(*request.system)) : std::string("None"),
+                        request.system ? fmt::format("Some({})", shown_text(*request.system)) : std::string("None"),
                         debug_option(request.temperature), debug_option(request.top_p), debug_option(request.top_k));
 }

@@ -79,7 +79,7 @@ api::Content api_content_from_content(Content content) {
 
 namespace {
 
-std::string shown(std::string_view text) { return xstd::debug_quoted(xstd::debug_text(text)); }
+std::string shown_part_text(std::string_view text) { return xstd::debug_quoted(xstd::debug_text(text)); }
 
 }  // namespace
 
@@ -89,27 +89,27 @@ fmt::format_context::iterator fmt::formatter<ai::google_ai::Part>::format(const 
   return std::visit(
       xstd::Overloaded{
           [&](const google_ai::TextPart& text) {
-            if (!text.thought) return fmt::format_to(ctx.out(), "TextPart {{ text: {} }}", shown(text.text));
-            return fmt::format_to(ctx.out(), "TextPart {{ text: {}, thought: {} }}", shown(text.text), *text.thought);
+            if (!text.thought) return fmt::format_to(ctx.out(), "TextPart {{ text: {} }}", shown_part_text(text.text));
+            return fmt::format_to(ctx.out(), "TextPart {{ text: {}, thought: {} }}", shown_part_text(text.text), *text.thought);
           },
           [&](const google_ai::InlineDataPart& part) {
             return fmt::format_to(ctx.out(), "InlineDataPart {{ inline_data: InlineData {{ mime_type: {:?}, data: {} }} }}",
-                                  part.inline_data.mime_type, shown(part.inline_data.data));
+                                  part.inline_data.mime_type, shown_part_text(part.inline_data.data));
           },
           [&](const google_ai::FunctionCallPart& part) {
             return fmt::format_to(ctx.out(), "FunctionCallPart {{ function_call: FunctionCall {{ name: {:?}, args: {} }} }}",
-                                  part.function_call.name, shown(xstd::json::to_string(part.function_call.args)));
+                                  part.function_call.name, shown_part_text(xstd::json::to_string(part.function_call.args)));
           },
           [&](const google_ai::FunctionResponsePart& part) {
             return fmt::format_to(ctx.out(),
                                   "FunctionResponsePart {{ function_response: FunctionResponse {{ name: {:?}, "
                                   "response: {} }} }}",
                                   part.function_response.name,
-                                  shown(xstd::json::to_string(part.function_response.response)));
+                                  shown_part_text(xstd::json::to_string(part.function_response.response)));
           },
           [&](const google_ai::ThoughtPart& part) {
             return fmt::format_to(ctx.out(), "ThoughtPart {{ thought: {}, thought_signature: {} }}", part.thought,
-                                  shown(part.thought_signature));
+                                  shown_part_text(part.thought_signature));
           },
           [&](const google_ai::UnknownPart& part) {
             return fmt::format_to(ctx.out(), "UnknownPart {{ kind: {:?} }}", part.kind);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::string_view kFetchLinkLogTarget = "ai::xmessage_content::fetch_link";
 
-bool starts_with_ascii_case(std::string_view text, std::string_view prefix) {
+bool has_prefix_in_any_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::ranges::equal(text.substr(0, prefix.size()), prefix,
                             [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
@@ -117,7 +117,7 @@ xstd::Result<void> check_link_address(const http_client::IpAddress& address, Lin
 xstd::Result<std::string> link_request_url(std::string_view link) {
   std::string scheme = "https";
   std::string_view rest = link;
-  if (starts_with_ascii_case(link, "http://") || starts_with_ascii_case(link, "https://")) {
+  if (has_prefix_in_any_case(link, "http://") || has_prefix_in_any_case(link, "https://")) {
     const std::size_t separator = link.find("://");
     scheme = std::string(link.substr(0, separator));
     std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -25,7 +25,7 @@ bool is_white_space(std::int32_t c) {
 
 // The code point that starts at `at` and its length; invalid bytes are no
 // white space.
-std::pair<std::int32_t, std::size_t> char_at(std::string_view text, std::size_t at) {
+std::pair<std::int32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
   utf8proc_int32_t c = -1;
   const auto size = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
                                      static_cast<utf8proc_ssize_t>(text.size() - at), &c);
@@ -35,14 +35,14 @@ std::pair<std::int32_t, std::size_t> char_at(std::string_view text, std::size_t 
 std::string_view trim_white_space(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
-    const auto [c, size] = char_at(text, start);
+    const auto [c, size] = code_point_at(text, start);
     if (!is_white_space(c)) break;
     start += size;
   }
   // The end of the last character that is not white space.
   std::size_t end = start;
   for (std::size_t at = start; at < text.size();) {
-    const auto [c, size] = char_at(text, at);
+    const auto [c, size] = code_point_at(text, at);
     at += size;
     if (!is_white_space(c)) end = at;
   }
