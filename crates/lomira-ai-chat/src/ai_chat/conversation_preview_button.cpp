@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "button_roles.h"
 #include "geometry/rems.h"
 #include "headless/menu/menu_item.h"
 #include "headless/tooltip/tooltip.h"
@@ -38,8 +39,6 @@ using ContextMenu = lomira_ui::components::MenuContent<headless::menu::MenuItem>
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 constexpr std::string_view kConversationPreviewButtonLogTarget = "lomira_ai_chat::ai_chat::conversation_preview_button";
-// The kit's codes: a list button with no face until hovered, the ruby role.
-constexpr std::uint8_t kDanger = 4;
 
 void close_menu(const zuda::WeakEntity<ContextMenu>& menu, App& app) {
   (void)menu.update(app, [](ContextMenu&, zuda::Context<ContextMenu>& cx) { cx.emit(zuda::event::DismissEvent{}); });

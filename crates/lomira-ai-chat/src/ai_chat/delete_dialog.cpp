@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "button_roles.h"
 #include "lomira_ui/components/button.h"
 #include "lomira_ui/components/close_buttons.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -18,7 +19,6 @@ namespace {
 
 using lomira_ui::components::DialogContent;
 
-constexpr std::uint8_t kDanger = 4;
 constexpr geometry::Pixels kDialogWidth{400.0f};
 
 lomira_ui::components::Button confirm_button(zuda::entity::EntityId dialog, std::function<void(zuda::App&)> delete_) {

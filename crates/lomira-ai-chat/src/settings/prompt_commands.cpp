@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "button_roles.h"
 #include "geometry/length.h"
 #include "geometry/pixels.h"
 #include "geometry/rems.h"
@@ -45,9 +46,6 @@ using zuda::components::Div;
 using zuda::window::Window;
 
 constexpr std::string_view kPromptCommandsLogTarget = "lomira_ai_chat::settings::prompt_commands";
-// The colour roles of the buttons: the accent, and the theme's ruby.
-constexpr std::uint8_t kAccent = 0;
-constexpr std::uint8_t kDanger = 4;
 
 // ---- Reporting what the database refused ----
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "button_roles.h"
 #include "geometry/rems.h"
 #include "headless/tooltip/tooltip.h"
 #include "lomira_ai_chat/ai_chat/xconversation/delete_conversation_dialog_content.h"
@@ -39,8 +40,6 @@ using zuda::window::Window;
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 constexpr std::size_t kMaxThreads = 3;
-// The kit button's ruby role.
-constexpr std::uint8_t kDanger = 4;
 
 geometry::DefiniteLength rems(float value) { return geometry::DefiniteLength(geometry::AbsoluteLength(geometry::Rems(value))); }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ai_chat/styled_box.h"
+#include "button_roles.h"
 #include "lomira_ai_chat/xai_chat/conversation_operations.h"
 #include "lomira_ui/components/button.h"
 #include "lomira_ui/components/close_buttons.h"
@@ -28,8 +29,6 @@ using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 constexpr std::string_view kDeleteConversationDialogContentLogTarget =
     "lomira_ai_chat::ai_chat::xconversation::delete_conversation_dialog_content";
-// The kit button's ruby role.
-constexpr std::uint8_t kDanger = 4;
 
 void delete_confirmed(const zuda::WeakEntity<DialogContent>& dialog, std::int64_t conversation_id,
                       const WindowState& state, App& app) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ai_chat/styled_box.h"
+#include "button_roles.h"
 #include "geometry/rems.h"
 #include "lomira_ai_chat/chat_db/conversation.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
@@ -37,9 +38,6 @@ using zuda::components::div;
 using zuda::window::Window;
 
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
-
-// The kit button's accent role.
-constexpr std::uint8_t kAccent = 0;
 
 zuda::future::Future<xstd::Result<void>> store_name(std::int64_t conversation_id, std::string name) {
   auto connection = co_await chat_db::MAIN_DB.acquire();

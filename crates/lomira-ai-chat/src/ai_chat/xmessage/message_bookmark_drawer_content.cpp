@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ai_chat/styled_box.h"
+#include "button_roles.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/actions_section.h"
 #include "lomira_ai_chat/xai_chat/content/content_md.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
@@ -27,9 +28,6 @@ using zuda::App;
 using zuda::components::Div;
 using zuda::window::Window;
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
-
-// The colour role of destructive actions (the theme's ruby).
-constexpr std::uint8_t kDanger = 4;
 
 void set_gap(zuda::style::StyleRefinement& style, geometry::DefiniteLength gap) { style.gap.width = style.gap.height = gap; }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ai/tokenizer/tokenizer.h"
+#include "button_roles.h"
 #include "headless/tooltip/tooltip.h"
 #include "lomira_ai_chat/ai_chat/delete_dialog.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/edit_message.h"
@@ -34,8 +35,6 @@ using zuda::App;
 using zuda::window::Window;
 using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
-// The colour role of destructive actions (the theme's ruby).
-constexpr std::uint8_t kDanger = 4;
 constexpr std::string_view kDeleteTarget =
     "lomira_ai_chat::ai_chat::messages_section::actions_section::xdelete_message_button";
 

@@ -9,6 +9,7 @@
 
 #include "ai_chat/styled_box.h"
 #include "ai/api/content.h"
+#include "button_roles.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "lomira_ui/components/close_buttons.h"
 #include "lomira_ui/components/link.h"
@@ -36,7 +37,6 @@ using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 constexpr std::size_t kAreaRows = 15;
 constexpr std::uint8_t kLargestDrawer = 4;
-constexpr std::uint8_t kAccent = 0;
 
 // One text part being edited: its position in the content and its area.
 struct EditedPart {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "button_roles.h"
 #include "headless/button/button_state.h"
 #include "lomira_ai_chat/ai_chat/delete_dialog.h"
 #include "lomira_ai_chat/ai_chat/xthread/edit_thread/edit_thread_drawer_content.h"
@@ -31,8 +32,6 @@ using WindowState = zuda::Entity<xai_chat::AIChatWindowState>;
 
 constexpr std::string_view kDeleteTarget =
     "lomira_ai_chat::ai_chat::threads_section::actions_section::xdelete_thread_button";
-constexpr std::uint8_t kAccent = 0;
-constexpr std::uint8_t kDanger = 4;
 
 Button pill(Button button) {
   button.state_mut().style.rounded_full_();
