@@ -33,7 +33,7 @@ namespace {
 using ::testing::HasSubstr;
 
 TEST(NewConversation, WithoutAModelEnterShowsAToastAndKeepsTheText) {
-  AppInProcess program("lomira_ai_chat::xtoaster=debug");
+  AppInProcess program("lomira_ai_chat::xtoaster=debug,lomira_ai_chat::xdb::init=debug");
   // Nothing in the window has the focus yet.
   ASSERT_TRUE(new_conversation_by_keys(program));
   ASSERT_TRUE(write_in_input(program, "Hello there"));
@@ -61,6 +61,11 @@ TEST(NewConversation, WithoutAModelEnterShowsAToastAndKeepsTheText) {
     EXPECT_EQ(program.window_state().read(app).transient_conversation_entity.read(app).message_content,
               std::optional<xstd::SharedString>(xstd::SharedString("Hello there")));
   });
+  // The database opens after the first frame; on a loaded machine the toast
+  // can come before it is made.
+  ASSERT_TRUE(program.serve_until("the database", [&](zuda::AppManager&) {
+    return program.log().find("main db migrated") != std::string::npos;
+  }));
   EXPECT_EQ(query_text(app_database_file(), "SELECT count(*) FROM conversations"), "0");
 }
 
