@@ -594,6 +594,19 @@ int renders_of(const xlog::testing::LogCapture& capture, std::string_view view) 
   }));
 }
 
+// Serves the window until a frame is drawn without `view` rendering (an
+// animation of it has ended), leaving `capture` empty.
+bool serve_until_a_frame_without(ChatWindowScene& w, xlog::testing::LogCapture& capture, std::string_view view) {
+  bool drawn = false;
+  const bool done = w.serve_until([&] {
+    const bool without = std::exchange(drawn, true) && renders_of(capture, view) == 0;
+    capture.clear();
+    return without;
+  });
+  capture.clear();
+  return done;
+}
+
 // A stored conversation of one thread whose reply is many paragraphs long.
 void store_a_long_conversation(testing::ChatApp& f) {
   std::string reply;
@@ -652,14 +665,8 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
   // The input's slide to the bottom has ended once a frame draws without
   // the root.
   xlog::testing::LogCapture capture;
-  bool drawn = false;
-  ASSERT_TRUE(w.serve_until([&] {
-    const bool settled = std::exchange(drawn, true) && renders_of(capture, kRoot) == 0;
-    capture.clear();
-    return settled;
-  }));
+  ASSERT_TRUE(serve_until_a_frame_without(w, capture, kRoot));
 
-  capture.clear();
   for (int phase = 0; phase < 2; ++phase) {
     w.f.update([&](App& app) {
       cursor.update(app, [](xsystem::xtext::TextCursor&, zuda::Context<xsystem::xtext::TextCursor>& cx) { cx.notify(); });
@@ -756,14 +763,8 @@ TEST(ChatWindow, AStreamedPieceRendersItsMessageAndNotTheInput) {
   // The input has moved to the bottom of the page once a frame draws
   // without it.
   xlog::testing::LogCapture capture;
-  bool drawn = false;
-  ASSERT_TRUE(w.serve_until([&] {
-    const bool moved = std::exchange(drawn, true) && renders_of(capture, kInput) == 0;
-    capture.clear();
-    return moved;
-  }));
+  ASSERT_TRUE(serve_until_a_frame_without(w, capture, kInput));
 
-  capture.clear();
   second_piece.open();
   ASSERT_TRUE(w.serve_until([&] { return reply_is("Hi there"); }));
   w.draw();
