@@ -7,18 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <EGL/eglext.h>
-
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "x11_test_support.h"
+#include "gl_window_support.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda_gl/gl_renderer.h"
-#include "zuda_gl/testing/gl_test_device.h"
 #include "zuda_gl/testing/scene_builders.h"
 
 namespace zuda_x11 {
@@ -113,22 +110,12 @@ std::vector<std::uint8_t> whole_frame_rgb(zuda_gl::GlRenderer& offscreen, const 
   return rgb;
 }
 
-xcb_window_t mapped_window(XConnection& connection, const WindowVisual& visual, FrameSize size) {
-  xcb_connection_t* xcb = connection.xcb();
-  const xcb_colormap_t colormap = xcb_generate_id(xcb);
-  xcb_create_colormap(xcb, XCB_COLORMAP_ALLOC_NONE, colormap, connection.root(), visual.id);
-  const xcb_window_t window = xcb_generate_id(xcb);
-  const std::uint32_t values[] = {0, colormap};
-  xcb_create_window(xcb, visual.depth, window, connection.root(), 0, 0, static_cast<std::uint16_t>(size.width.value),
-                    static_cast<std::uint16_t>(size.height.value), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual.id,
-                    XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
-  xcb_map_window(xcb, window);
-  // Mapped and viewable once the server answers a request made after it.
-  std::free(xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window), nullptr));
-  return window;
-}
-
 FrameSize frame_size(int width, int height) { return {geometry::DevicePixels(width), geometry::DevicePixels(height)}; }
+
+xcb_window_t mapped_window(XConnection& connection, const WindowVisual& visual, FrameSize size) {
+  return mapped_window(connection, visual, static_cast<std::uint16_t>(size.width.value),
+                       static_cast<std::uint16_t>(size.height.value));
+}
 
 struct Transport {
   const char* label;
@@ -147,28 +134,24 @@ const Transport kTransports[] = {
 };
 
 TEST(WindowPixels, PartialFramesLeaveTheWindowShowingWhatWholeFramesWould) {
-  auto connection = open_test_connection();
-  ASSERT_TRUE(connection);
-  zuda_gl::testing::set_up_test_rendering();
-  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
-  ASSERT_TRUE(device) << device.error().report();
-  EXPECT_TRUE((*device)->software()) << "llvmpipe is taken for a hardware device: windows would not use this path";
-  const auto visual = visual_of((*device)->display(), (*device)->config(), *connection->screen());
-  ASSERT_TRUE(visual) << visual.error().report();
-  auto store = zuda_gl::create_instance_buffer_store(*device);
+  auto gl = gl_on_server();
+  ASSERT_TRUE(gl) << gl.error().report();
+  auto& [connection, device, visual] = *gl;
+  EXPECT_TRUE(device->software()) << "llvmpipe is taken for a hardware device: windows would not use this path";
+  auto store = zuda_gl::create_instance_buffer_store(device);
 
   for (const Transport& transport : kTransports) {
     SCOPED_TRACE(transport.label);
     FrameSize size = frame_size(320, 240);
-    const xcb_window_t window = mapped_window(*connection, *visual, size);
-    auto pixels = transport.open({connection->xcb(), window, *visual});
+    const xcb_window_t window = mapped_window(*connection, visual, size);
+    auto pixels = transport.open({connection->xcb(), window, visual});
     ASSERT_TRUE(pixels) << pixels.error().report();
     std::vector<std::vector<WindowArea>> shown;
     const zuda_gl::RendererOptions options{.drawable_size = size, .opaque = true};
     auto renderer = zuda_gl::GlRenderer::for_window_pixels(
-        *device, store, std::make_unique<RecordedPixels>(*std::move(pixels), shown), options);
+        device, store, std::make_unique<RecordedPixels>(*std::move(pixels), shown), options);
     ASSERT_TRUE(renderer) << renderer.error().report();
-    auto offscreen = zuda_gl::GlRenderer::offscreen(*device, store, options);
+    auto offscreen = zuda_gl::GlRenderer::offscreen(device, store, options);
     ASSERT_TRUE(offscreen) << offscreen.error().report();
 
     struct Step {
@@ -223,20 +206,16 @@ TEST(WindowPixels, PartialFramesLeaveTheWindowShowingWhatWholeFramesWould) {
 // The server's error comes back as show()'s result, not to the main loop's
 // handler, and the connection goes on.
 TEST(WindowPixels, PuttingIntoAWindowThatIsGoneFailsAndTheConnectionGoesOn) {
-  auto connection = open_test_connection();
-  ASSERT_TRUE(connection);
-  zuda_gl::testing::set_up_test_rendering();
-  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
-  ASSERT_TRUE(device) << device.error().report();
-  const auto visual = visual_of((*device)->display(), (*device)->config(), *connection->screen());
-  ASSERT_TRUE(visual) << visual.error().report();
+  auto gl = gl_on_server();
+  ASSERT_TRUE(gl) << gl.error().report();
+  auto& [connection, device, visual] = *gl;
   xlog::testing::LogCapture logs;
 
   for (const Transport& transport : kTransports) {
     SCOPED_TRACE(transport.label);
     const FrameSize size = frame_size(64, 48);
-    const xcb_window_t window = mapped_window(*connection, *visual, size);
-    auto pixels = transport.open({connection->xcb(), window, *visual});
+    const xcb_window_t window = mapped_window(*connection, visual, size);
+    auto pixels = transport.open({connection->xcb(), window, visual});
     ASSERT_TRUE(pixels) << pixels.error().report();
     xcb_destroy_window(connection->xcb(), window);
     ASSERT_TRUE((*pixels)->frame_memory(size));

@@ -3,17 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <EGL/eglext.h>
-
 #include <cstdlib>
 #include <thread>
 
-#include "x11_test_support.h"
-#include "zuda_gl/testing/gl_test_device.h"
+#include "gl_window_support.h"
 #include "zuda_gl/testing/scene_builders.h"
-
-// Last: Xlib's macros must not meet the headers above.
-#include <X11/Xlib.h>
 
 namespace zuda_x11 {
 namespace {
@@ -49,22 +43,9 @@ Pixel pixel_of(XConnection& connection, xcb_window_t window, int x, int y) {
   return pixel;
 }
 
-// A 64x48 window of `visual` at (10, 10), mapped.
+// A 64x48 window of `visual`, mapped.
 xcb_window_t mapped_window(XConnection& connection, const WindowVisual& visual) {
-  xcb_connection_t* xcb = connection.xcb();
-  const xcb_colormap_t colormap = xcb_generate_id(xcb);
-  xcb_create_colormap(xcb, XCB_COLORMAP_ALLOC_NONE, colormap, connection.root(), visual.id);
-  const xcb_window_t window = xcb_generate_id(xcb);
-  const std::uint32_t values[] = {0, XCB_EVENT_MASK_STRUCTURE_NOTIFY, colormap};
-  xcb_create_window(xcb, visual.depth, window, connection.root(), 10, 10, 64, 48, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    visual.id, XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
-  xcb_map_window(xcb, window);
-  connection.flush();
-  bool mapped = false;
-  connection.set_event_handler([&](XEvent& event) { mapped = mapped || event.type == MapNotify; });
-  EXPECT_TRUE(drain_until(connection, [&] { return mapped; }));
-  connection.set_event_handler({});
-  return window;
+  return mapped_window(connection, visual, 64, 48);
 }
 
 // A quad of `color` at (x, 8) 32x24 on a transparent background.
@@ -81,16 +62,12 @@ constexpr zuda_gl::RendererOptions kWindowRendering{
     .drawable_size = {geometry::DevicePixels(64), geometry::DevicePixels(48)}, .opaque = true};
 
 TEST(WindowSurface, AFrameDrawnThroughTheWindowSurfaceReachesTheWindow) {
-  auto connection = open_test_connection();
-  ASSERT_TRUE(connection);
-  zuda_gl::testing::set_up_test_rendering();
-  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
-  ASSERT_TRUE(device) << device.error().report();
-  const auto visual = visual_of((*device)->display(), (*device)->config(), *connection->screen());
-  ASSERT_TRUE(visual) << visual.error().report();
-  const xcb_window_t window = mapped_window(*connection, *visual);
+  auto gl = gl_on_server();
+  ASSERT_TRUE(gl) << gl.error().report();
+  auto& [connection, device, visual] = *gl;
+  const xcb_window_t window = mapped_window(*connection, visual);
 
-  auto renderer = zuda_gl::GlRenderer::for_window(*device, zuda_gl::create_instance_buffer_store(*device),
+  auto renderer = zuda_gl::GlRenderer::for_window(device, zuda_gl::create_instance_buffer_store(device),
                                                   window_surface(window), kWindowRendering);
   ASSERT_TRUE(renderer) << renderer.error().report();
   (*renderer)->draw(red_quad_scene());
@@ -103,18 +80,14 @@ TEST(WindowSurface, AFrameDrawnThroughTheWindowSurfaceReachesTheWindow) {
 // and returns, the next draw waits for it, and the window ends up showing the
 // last frame drawn, whole.
 TEST(WindowSurface, FramesPresentedOffTheMainThreadReachTheWindowInTheirOrder) {
-  auto connection = open_test_connection();
-  ASSERT_TRUE(connection);
-  zuda_gl::testing::set_up_test_rendering();
-  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
-  ASSERT_TRUE(device) << device.error().report();
-  const auto visual = visual_of((*device)->display(), (*device)->config(), *connection->screen());
-  ASSERT_TRUE(visual) << visual.error().report();
-  const xcb_window_t window = mapped_window(*connection, *visual);
+  auto gl = gl_on_server();
+  ASSERT_TRUE(gl) << gl.error().report();
+  auto& [connection, device, visual] = *gl;
+  const xcb_window_t window = mapped_window(*connection, visual);
 
   zuda_gl::RendererOptions options = kWindowRendering;
   options.present_later = true;
-  auto renderer = zuda_gl::GlRenderer::for_window(*device, zuda_gl::create_instance_buffer_store(*device),
+  auto renderer = zuda_gl::GlRenderer::for_window(device, zuda_gl::create_instance_buffer_store(device),
                                                   window_surface(window), options);
   ASSERT_TRUE(renderer) << renderer.error().report();
   const auto shown_when_presented = [&](int x, int y) {
@@ -140,19 +113,17 @@ TEST(WindowSurface, FramesPresentedOffTheMainThreadReachTheWindowInTheirOrder) {
 }
 
 TEST(WindowSurface, ASeeThroughWindowKeepsItsAlphaOnTheArgbVisual) {
-  auto connection = open_test_connection();
-  ASSERT_TRUE(connection);
-  zuda_gl::testing::set_up_test_rendering();
-  auto device = zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, connection->display());
-  ASSERT_TRUE(device) << device.error().report();
-  const auto target = see_through_target(offered_window_configs((*device)->display(), *connection->screen()));
+  auto gl = gl_on_server();
+  ASSERT_TRUE(gl) << gl.error().report();
+  auto& [connection, device, visual] = *gl;
+  const auto target = see_through_target(offered_window_configs(device->display(), *connection->screen()));
   if (!target) GTEST_SKIP() << "this server offers no ARGB visual for OpenGL";
   const xcb_window_t window = mapped_window(*connection, target->visual);
 
   zuda_gl::RendererOptions options = kWindowRendering;
   options.opaque = false;
   options.window_config = target->config;
-  auto renderer = zuda_gl::GlRenderer::for_window(*device, zuda_gl::create_instance_buffer_store(*device),
+  auto renderer = zuda_gl::GlRenderer::for_window(device, zuda_gl::create_instance_buffer_store(device),
                                                   window_surface(window), options);
   ASSERT_TRUE(renderer) << renderer.error().report() << " (its context shares the device's group, of another configuration)";
   (*renderer)->draw(red_quad_scene());
