@@ -356,11 +356,24 @@ bool window_exists(const XConnection& probe, xcb_window_t window) {
 struct CloseRun {
   LinuxPlatform* platform;
   const XConnection* probe;
-  std::unique_ptr<zuda::platform::PlatformWindow> window;
+  std::unique_ptr<zuda::platform::PlatformWindow> window{};
   xcb_window_t id = 0;
-  std::vector<std::string> events;
-  std::optional<zuda::future::OneshotReceiver<bool>> closed;
+  std::vector<std::string> events{};
+  std::optional<zuda::future::OneshotReceiver<bool>> closed{};
   bool existed_after_drop = false;
+
+  // Opens the window the run watches; false, with the failure added, when it
+  // cannot.
+  bool open_window() {
+    auto opened = platform->open_window(window_handle(1), window_at(0, 0, 200, 100));
+    if (!opened) {
+      ADD_FAILURE() << opened.error().report();
+      return false;
+    }
+    window = *std::move(opened);
+    id = x11(window).id();
+    return true;
+  }
 };
 
 Future<void> close_twice(CloseRun* run) {
@@ -375,12 +388,9 @@ TEST(LinuxPlatform, TheCloseButtonAsksShouldCloseAndClosesOnce) {
   PlatformFixture f;
   auto probe = open_test_connection();
   ASSERT_TRUE(probe);
-  CloseRun run{f.platform.get(), probe.get(), nullptr, 0, {}, std::nullopt, false};
+  CloseRun run{.platform = f.platform.get(), .probe = probe.get()};
   f.platform->run([&] {
-    auto opened = f.platform->open_window(window_handle(1), window_at(0, 0, 200, 100));
-    ASSERT_TRUE(opened) << opened.error().report();
-    run.window = *std::move(opened);
-    run.id = x11(run.window).id();
+    ASSERT_TRUE(run.open_window());
     auto [sender, receiver] = zuda::future::oneshot<bool>();
     run.closed.emplace(std::move(receiver));
     run.window->on_should_close([&run, answers = 0]() mutable {
@@ -409,12 +419,9 @@ TEST(LinuxPlatform, ADroppedWindowGoesOnALaterTurnAndCallsNothingAfter) {
   PlatformFixture f;
   auto probe = open_test_connection();
   ASSERT_TRUE(probe);
-  CloseRun run{f.platform.get(), probe.get(), nullptr, 0, {}, std::nullopt, false};
+  CloseRun run{.platform = f.platform.get(), .probe = probe.get()};
   f.platform->run([&] {
-    auto opened = f.platform->open_window(window_handle(1), window_at(0, 0, 200, 100));
-    ASSERT_TRUE(opened) << opened.error().report();
-    run.window = *std::move(opened);
-    run.id = x11(run.window).id();
+    ASSERT_TRUE(run.open_window());
     run.window->on_should_close([&run] {
       run.events.push_back("should close?");
       return true;
