@@ -5,6 +5,8 @@
 
 #include <utf8proc.h>
 
+#include "xstd/punctuation.h"
+
 namespace xmarkdown::detail {
 
 namespace {
@@ -22,22 +24,7 @@ bool is_unicode_whitespace(char32_t c) {
 
 bool is_unicode_punctuation(char32_t c) {
   if (c < 0x80) return is_ascii_punctuation(static_cast<char>(c));
-  switch (category(c)) {
-    case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE:
-    case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
-  }
+  return xstd::is_punctuation_or_symbol(c);
 }
 
 bool is_unicode_alphanumeric(char32_t c) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "xstd/punctuation.h"
+
 namespace xstd::fuzzy {
 
 namespace {
@@ -82,20 +84,8 @@ Class class_of(char32_t c) {
     case UTF8PROC_CATEGORY_NL:
     case UTF8PROC_CATEGORY_NO:
       return Class::Number;
-    case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE:
-    case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return Class::Delimiter;
     default:
-      return Class::Letter;
+      return is_punctuation_or_symbol(c) ? Class::Delimiter : Class::Letter;
   }
 }
 
