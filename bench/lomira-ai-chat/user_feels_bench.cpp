@@ -72,8 +72,11 @@
 //   interval_p99_ms (between frames while the wheel turns), cpu_percent;
 //   gtk4_* the same for the GTK4 editor showing the same text, 900 × 576.
 // - BM_FeltOpenConversation: that conversation opened from the sidebar, three
-//   times, each in a fresh program: open_ms from the click to the window's
-//   last frame before it settled (median), open_max_ms.
+//   times, each in a fresh program: messages_shown_ms from the click to the
+//   first frame that draws the whole lane (median); open_ms from the click to
+//   the window's last frame before it settled (median), open_max_ms. The
+//   difference is mostly the input's arrival from the middle of the page,
+//   about a second of animation.
 // - BM_FeltNextMessage: a message sent (Return) after a short conversation and
 //   after a 200 KB reply, three times each: stored_ms_after_short and
 //   stored_ms_after_200KB (medians), from the key to the reply's being in
@@ -785,14 +788,17 @@ void BM_FeltOpenConversation(benchmark::State& state) {
     offer_local_model(providers);
     lomira_ai_chat::testing::write_app_config(providers.config());
     std::vector<double> opens;
+    std::vector<double> messages_shown;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
       auto program = ChatProgram::start(wm);
       if (!program) return fail(state, program.error());
       const auto opening = program->open_stored_conversation();
       if (!opening) return fail(state, opening.error());
       opens.push_back(ms(opening->shown - opening->clicked));
+      messages_shown.push_back(ms(opening->messages_shown - opening->clicked));
       program->window().save_shown("open_conversation");
     }
+    state.counters["messages_shown_ms"] = percentile(messages_shown, 0.5);
     state.counters["open_ms"] = percentile(opens, 0.5);
     state.counters["open_max_ms"] = percentile(opens, 1.0);
   }

@@ -114,12 +114,16 @@ xstd::Result<ChatProgram::Opening> ChatProgram::open_stored_conversation() {
   const auto clicked = shown.click_at(kFirstConversation[0], kFirstConversation[1]);
   shown.move_pointer_to(kRest[0], kRest[1]);
   if (!started_.run.wait_for_output(kMessagesRead)) return failed("the conversation's messages were not read");
-  const auto settled = shown.settle();
+  std::vector<Frame> frames;
+  const auto settled = shown.settle({.frames = &frames});
   if (!settled) return failed("the window did not settle once the conversation was clicked");
+  const auto lane_drawn =
+      std::ranges::find_if(frames, [](const Frame& frame) { return contains(frame.bounds, kLaneBesideSidebar); });
+  if (lane_drawn == frames.end()) return failed("no frame drew the conversation's lane");
   shown.click_at(kSidebarButton[0], kSidebarButton[1]);
   shown.move_pointer_to(kRest[0], kRest[1]);
   if (!shown.settle()) return failed("the window did not settle once the sidebar was closed");
-  return Opening{clicked, *settled};
+  return Opening{clicked, lane_drawn->at, *settled};
 }
 
 xstd::Result<void> ChatProgram::focus_input() {

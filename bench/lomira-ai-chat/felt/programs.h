@@ -68,6 +68,8 @@ class ChatProgram {
   static constexpr int kRest[2] = {12, 564};
   // The input's box, where its caret blinks.
   static constexpr Area kInputBox{0, 424, 900, 152};
+  // The thread lane above the input while the sidebar is open.
+  static constexpr Area kLaneBesideSidebar{288, 48, 612, 376};
 
   // Starts the program (its configuration and database already in the Home)
   // and waits until its window has drawn and settled.
@@ -79,6 +81,10 @@ class ChatProgram {
   // its last frame before the window settled.
   struct Opening {
     Clock::time_point clicked;
+    // The first frame that draws the whole lane: the messages are shown.
+    Clock::time_point messages_shown;
+    // The window's last frame before it settled: the input's arrival (its
+    // slide to the bottom and the fade of its top line) has played.
     Clock::time_point shown;
   };
   xstd::Result<Opening> open_stored_conversation();
