@@ -6,14 +6,14 @@
 namespace zuda_secret::detail {
 
 Watchdog::Watchdog(std::chrono::milliseconds reply, std::chrono::milliseconds prompt)
-    : reply_(reply), prompt_(prompt), thread_([this](std::stop_token stop) { watch(std::move(stop)); }) {}
+    : reply_(reply), prompt_(prompt) {}
 
-Watchdog::~Watchdog() {
-  thread_.request_stop();
-  thread_.join();
-}
+// thread_, the last member, is stopped and joined first.
+Watchdog::~Watchdog() = default;
 
 Watchdog::Wait Watchdog::start(Kind kind) {
+  // A thread that ended before this wait, joined once mutex_ is released.
+  std::jthread ended_thread;
   GObjectPtr<GCancellable> cancellable(g_cancellable_new());
   {
     const std::scoped_lock lock(mutex_);
@@ -23,6 +23,11 @@ Watchdog::Wait Watchdog::start(Kind kind) {
     ended_ = false;
     ++started_;
     if (kind == Kind::Prompt && prompts_stopped_) end_current();
+    if (!ended_ && !watching_) {
+      ended_thread = std::move(thread_);
+      thread_ = std::jthread([this](std::stop_token stop) { watch(std::move(stop)); });
+      watching_ = true;
+    }
   }
   changed_.notify_all();
   return Wait(*this, std::move(cancellable));
@@ -45,8 +50,12 @@ void Watchdog::end_current() {
 }
 
 Watchdog::Wait::~Wait() {
-  const std::scoped_lock lock(watchdog_.mutex_);
-  if (watchdog_.current_ == cancellable_.get()) watchdog_.current_ = nullptr;
+  {
+    const std::scoped_lock lock(watchdog_.mutex_);
+    if (watchdog_.current_ == cancellable_.get()) watchdog_.current_ = nullptr;
+  }
+  // The thread ends now rather than at this wait's bound.
+  watchdog_.changed_.notify_all();
 }
 
 bool Watchdog::Wait::ended_by_watchdog() const {
@@ -56,23 +65,19 @@ bool Watchdog::Wait::ended_by_watchdog() const {
 
 void Watchdog::watch(std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  std::uint64_t seen = started_;
-  while (!stop.stop_requested()) {
-    const auto another_started = [&] { return started_ != seen; };
-    if (current_ && !ended_) {
-      if (Clock::now() >= deadline_) {
-        end_current();
-        continue;
-      }
-      // A copy: the wait reads its deadline with mutex_ released, while
-      // start() may move deadline_ for the next wait.
-      const Clock::time_point until = deadline_;
-      changed_.wait_until(lock, stop, until, another_started);
-    } else {
-      changed_.wait(lock, stop, another_started);
+  while (!stop.stop_requested() && current_ && !ended_) {
+    if (Clock::now() >= deadline_) {
+      end_current();
+      break;
     }
-    seen = started_;
+    const std::uint64_t watched = started_;
+    // A copy: the wait reads its deadline with mutex_ released, while
+    // start() may move deadline_ for the next wait.
+    const Clock::time_point until = deadline_;
+    changed_.wait_until(lock, stop, until, [&] { return started_ != watched || !current_; });
   }
+  // Nothing left to watch; the next wait starts a thread again.
+  watching_ = false;
 }
 
 }  // namespace zuda_secret::detail

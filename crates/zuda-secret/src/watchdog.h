@@ -22,6 +22,10 @@ namespace zuda_secret::detail {
 //
 // One wait at a time: the call thread runs one call after another. After
 // stop_prompts() the program is closing: a prompt is not waited for at all.
+//
+// The watchdog's thread runs only while a wait does: the first wait starts
+// it, and it ends once no wait is left to watch, so a program that is not
+// talking to the service keeps no thread for it.
 class Watchdog {
  public:
   enum class Kind {
@@ -75,6 +79,8 @@ class Watchdog {
   bool ended_ = false;
   std::uint64_t started_ = 0;  // waits started, so the thread sees each
   bool prompts_stopped_ = false;
+  // Whether thread_ is watching; it clears this, under mutex_, as it ends.
+  bool watching_ = false;
   std::jthread thread_;
 };
 

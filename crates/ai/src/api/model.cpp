@@ -14,6 +14,12 @@ decltype(auto) either(const Model& model, F&& f) {
 
 }  // namespace
 
+Model::Model(const Model& other) = default;
+Model::Model(Model&& other) noexcept = default;
+Model& Model::operator=(const Model& other) = default;
+Model& Model::operator=(Model&& other) noexcept = default;
+Model::~Model() = default;
+
 const xstd::SharedString& Model::id() const {
   return either(*this, [](const auto& model) -> const xstd::SharedString& { return model.id; });
 }

@@ -1,5 +1,6 @@
 #include "lomira_ai_chat/chat_app/compute_provider_models.h"
 
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -41,7 +42,9 @@ std::vector<ProviderModel> compute_provider_models(const std::vector<Provider>& 
   std::vector<ProviderModel> result;
   result.reserve(count);
   for (std::size_t ix = 0; ix < providers.size(); ++ix) {
-    const Provider& provider = providers[ix];
+    // One record for all of this provider's models: a row holds a pointer to it.
+    const auto shared_provider = std::make_shared<const Provider>(providers[ix]);
+    const Provider& provider = *shared_provider;
     std::vector<ai::api::Model>& models = lists[ix];
     XLOG_DEBUG_T(kComputeProviderModelsLogTarget, "provider.name={}, models.len={}", provider.name(), models.size());
     const bool usable = has_api_key(provider) || !provider.is_api_key_configurable();
@@ -54,7 +57,7 @@ std::vector<ProviderModel> compute_provider_models(const std::vector<Provider>& 
         model.set_enabled_(false);
         std::visit([&](auto& record) { record.description = missing_key; }, model);
       }
-      result.emplace_back(provider, std::move(model));
+      result.emplace_back(shared_provider, std::move(model));
     }
   }
   return result;

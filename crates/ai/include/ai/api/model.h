@@ -83,6 +83,15 @@ struct ImageModel {
 class Model : public std::variant<LanguageModel, ImageModel> {
  public:
   using variant::variant;
+  // Out of line, defined once in the library rather than in every includer:
+  // copying and freeing a list of thousands of models runs the library's
+  // optimised code whatever the caller was compiled with.
+  Model() = default;
+  Model(const Model& other);
+  Model(Model&& other) noexcept;
+  Model& operator=(const Model& other);
+  Model& operator=(Model&& other) noexcept;
+  ~Model();
 
   const xstd::SharedString& id() const;
   const xstd::SharedString& name() const;

@@ -207,23 +207,27 @@ class Provider {
   xstd::SharedString api_base_;
   std::optional<xstd::SharedString> api_key_;
   // Absent until LM Studio or Ollama store a fetched list. Shared and never
-  // changed in place, so copying a provider (each picker row holds one) does
-  // not copy its list.
+  // changed in place, so copying a provider does not copy its list.
   std::shared_ptr<const std::vector<api::Model>> models_;
   std::shared_ptr<http_client::HttpClient> http_client_;
   std::optional<http_client::Uri> ollama_address_;
 };
 
 // A model offered by a provider: one row of the flat list the model pickers
-// show, with the score the picker sorts by.
+// show, with the score the picker sorts by. The provider is one immutable
+// record shared by every model of it, so a list of thousands of models holds
+// each provider once and copying a row copies no provider.
 class ProviderModel {
  public:
-  ProviderModel(Provider provider, api::Model model)
+  // `provider` is never null.
+  ProviderModel(std::shared_ptr<const Provider> provider, api::Model model)
       : model_(std::move(model)), provider_(std::move(provider)) {}
+  ProviderModel(Provider provider, api::Model model)
+      : ProviderModel(std::make_shared<const Provider>(std::move(provider)), std::move(model)) {}
 
   const api::Model& model() const { return model_; }
   api::Model& model_mut() { return model_; }
-  const Provider& provider() const { return provider_; }
+  const Provider& provider() const { return *provider_; }
 
   std::int64_t priority() const { return priority_; }
   [[nodiscard]] ProviderModel set_priority(std::int64_t priority) && {
@@ -233,7 +237,7 @@ class ProviderModel {
 
  private:
   api::Model model_;
-  Provider provider_;
+  std::shared_ptr<const Provider> provider_;
   std::int64_t priority_ = 0;
 };
 
