@@ -1,7 +1,8 @@
 #pragma once
 
-// The SQLite connection itself, used only on its connection's thread: opens
-// the file, prepares (and caches) statements, binds, steps and logs them.
+// The SQLite connection itself, used only by the thread serving its
+// connection (worker.h), one thread at a time: opens the file, prepares (and
+// caches) statements, binds, steps and logs them.
 
 #include <atomic>
 #include <chrono>

@@ -9,15 +9,23 @@
 // detached: nobody waits for it, so a worker can be dropped from any thread,
 // its own included.
 //
+// A connection with nothing to do keeps no thread: once the queue has been
+// empty for kIdleEnd the thread ends and leaves the connection open in the
+// queue, and the next job (or stop()) starts a thread for it again. One
+// thread at most serves the connection at a time, so its statements still
+// run one after another, in order.
+//
 // run_on() is how the rest of the library talks to a worker: it posts a job
 // and awaits its result through a one-shot, so the awaiting task is woken on
 // its own executor and never resumed on the worker thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +43,8 @@ class Worker {
   using Callback = std::move_only_function<void()>;
   using OpenedSender = xruntime::Oneshot<xstd::Result<void>>::Sender;
 
+  static constexpr std::chrono::seconds kIdleEnd{5};
+
   // What the worker and its thread share.
   struct Queue {
     std::mutex lock;
@@ -43,6 +53,9 @@ class Worker {
     std::deque<Job> jobs;
     bool stopping = false;
     bool ended = false;
+    // Whether a thread serves the queue; only that thread uses `session`.
+    bool serving = true;
+    std::optional<Session> session;
     std::vector<Callback> on_closed;
   };
 
@@ -65,7 +78,11 @@ class Worker {
 
  private:
   static void run(std::shared_ptr<Queue> queue, ConnectOptions options, OpenedSender opened);
-  static void serve(Queue& queue, Session& session);
+  // Runs the jobs until the queue has stopped, or stayed empty for kIdleEnd.
+  static void serve(const std::shared_ptr<Queue>& queue);
+  // Starts a thread to serve `queue`, which has none (queue.lock held);
+  // false when no thread could be started.
+  static bool serve_again(const std::shared_ptr<Queue>& queue);
   static void end(Queue& queue);
 
   std::shared_ptr<Queue> queue_;

@@ -106,6 +106,32 @@ TEST(ComputeProviderModels, PlaceholdersAreKnownByProviderAndId) {
       << "an empty list leaves no entries";
 }
 
+TEST(ComputeProviderModels, TheModelsOfAProviderShareOneRecordOfItAsItWas) {
+  auto providers = fresh_providers();
+  provider(providers, Member::OpenAI).set_api_key_(xstd::SharedString("sk-first"));
+  provider(providers, Member::LMStudio).set_api_base_(xstd::SharedString("http://studio.local:1234"));
+  const Provider open_ai_then = provider(providers, Member::OpenAI);
+  const Provider lm_studio_then = provider(providers, Member::LMStudio);
+  const auto models = compute_provider_models(providers);
+  // The list outlives what it was computed from, and later changes.
+  provider(providers, Member::OpenAI).set_api_key_(xstd::SharedString("sk-second"));
+  providers.clear();
+
+  const auto open_ai = of(models, Member::OpenAI);
+  ASSERT_THAT(open_ai, ::testing::SizeIs(::testing::Gt(1u)));
+  for (const auto* entry : open_ai) {
+    EXPECT_EQ(&entry->provider(), &open_ai[0]->provider()) << entry->model().id().view();
+  }
+  EXPECT_TRUE(open_ai[0]->provider().is_same_state(open_ai_then)) << "key, base, list and client as they were";
+  EXPECT_EQ(open_ai[0]->provider().api_key(), xstd::SharedString("sk-first"));
+
+  const auto lm_studio = of(models, Member::LMStudio);
+  ASSERT_THAT(lm_studio, ::testing::SizeIs(1));
+  EXPECT_NE(&lm_studio[0]->provider(), &open_ai[0]->provider());
+  EXPECT_TRUE(lm_studio[0]->provider().is_same_state(lm_studio_then));
+  EXPECT_EQ(lm_studio[0]->provider().api_base(), "http://studio.local:1234");
+}
+
 TEST(ComputeProviderModels, ThePlaceholderTable) {
   EXPECT_TRUE(is_placeholder_model(Member::Ollama, "ollama"));
   EXPECT_TRUE(is_placeholder_model(Member::OpenRouter, "open-router"));
