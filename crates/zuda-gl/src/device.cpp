@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "gl.h"
+#include "program_library.h"
 #include "xlog/xlog.h"
 
 namespace zuda_gl {
@@ -175,6 +176,7 @@ Device::~Device() {
   if (display_ == EGL_NO_DISPLAY) return;
   if (root_ != EGL_NO_CONTEXT) {
     ensure_current();
+    programs_linked_ahead_.reset();
     if (unit_vertices_ != 0) glDeleteBuffers(1, &unit_vertices_);
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, root_);
@@ -199,6 +201,22 @@ void Device::destroy_context(EGLContext context) {
   std::erase(contexts_, context);
   eglDestroyContext(display_, context);
 }
+
+xstd::Result<EGLContext> Device::create_thread_context() const {
+  // The API contexts are made for is the calling thread's.
+  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return std::unexpected(egl_failure("eglBindAPI"));
+  const EGLContext context = eglCreateContext(display_, config_, root_, kContextAttributes.data());
+  if (context == EGL_NO_CONTEXT) {
+    return std::unexpected(egl_failure("eglCreateContext").context("creating an OpenGL 3.3 core context"));
+  }
+  return context;
+}
+
+void Device::link_programs_ahead() {
+  if (!programs_linked_ahead_) programs_linked_ahead_ = ProgramLibrary::linking_ahead(*this);
+}
+
+std::unique_ptr<ProgramLibrary> Device::take_programs_linked_ahead() { return std::move(programs_linked_ahead_); }
 
 void Device::ensure_current() {
   if (std::ranges::find(contexts_, eglGetCurrentContext()) != contexts_.end()) return;

@@ -371,7 +371,8 @@ class GlRenderer::Impl {
 
   // With the context current, once: the state every frame relies on.
   void set_up() {
-    programs_ = std::make_unique<ProgramLibrary>();
+    programs_ = device_->take_programs_linked_ahead();
+    if (!programs_) programs_ = std::make_unique<ProgramLibrary>();
     unit_vertex_array_ = GlVertexArray::generate();
     glBindVertexArray(unit_vertex_array_.get());
     glBindBuffer(GL_ARRAY_BUFFER, device_->unit_vertices());

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "shader_sources.h"
 #include "xlog/fatal.h"
+#include "xlog/xlog.h"
 
 namespace zuda_gl {
 namespace {
@@ -123,15 +126,80 @@ Program link(const ProgramSpec& spec) {
 
 }  // namespace
 
+std::unique_ptr<ProgramLibrary> ProgramLibrary::linking_ahead(const Device& device,
+                                                              std::span<const ProgramKind> ahead) {
+  auto library = std::make_unique<ProgramLibrary>();
+  library->linking_thread_ =
+      std::thread([raw = library.get(), &device, kinds = std::vector(ahead.begin(), ahead.end())]() mutable {
+        raw->link_ahead(device, std::move(kinds));
+      });
+  return library;
+}
+
+void ProgramLibrary::link_ahead(const Device& device, std::vector<ProgramKind> ahead) {
+  auto context = device.create_thread_context();
+  if (!context) {
+    XLOG_WARN("{}", std::move(context).error().context("linking the first frame's programs ahead").report());
+    return;
+  }
+  const EGLDisplay display = device.display();
+  if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, *context) == EGL_TRUE) {
+    for (const ProgramKind kind : ahead) {
+      {
+        std::lock_guard guard(lock_);
+        if (stopping_) break;
+        if (!claim(kind)) continue;
+      }
+      const Program program = link(program_spec(kind));
+      // Complete in the group before another context binds it.
+      glFinish();
+      publish(kind, program);
+    }
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  } else {
+    XLOG_WARN("unable to make the linking context current: {}", egl_error_name(eglGetError()));
+  }
+  eglDestroyContext(display, *context);
+  eglReleaseThread();
+}
+
+bool ProgramLibrary::claim(ProgramKind kind) {
+  Slot& slot = slots_[static_cast<std::size_t>(kind)];
+  if (slot.state != State::NotLinked) return false;
+  slot.state = State::Linking;
+  return true;
+}
+
+void ProgramLibrary::publish(ProgramKind kind, Program program) {
+  {
+    std::lock_guard guard(lock_);
+    Slot& slot = slots_[static_cast<std::size_t>(kind)];
+    slot.program = program;
+    slot.state = State::Linked;
+  }
+  linked_.notify_all();
+}
+
 const Program& ProgramLibrary::operator[](ProgramKind kind) {
-  const auto index = static_cast<std::size_t>(kind);
-  if (!programs_[index]) programs_[index] = link(kPrograms[index]);
-  return *programs_[index];
+  Slot& slot = slots_[static_cast<std::size_t>(kind)];
+  std::unique_lock guard(lock_);
+  if (claim(kind)) {
+    guard.unlock();
+    publish(kind, link(program_spec(kind)));
+    return slot.program;
+  }
+  linked_.wait(guard, [&] { return slot.state == State::Linked; });
+  return slot.program;
 }
 
 ProgramLibrary::~ProgramLibrary() {
-  for (const std::optional<Program>& program : programs_) {
-    if (program) glDeleteProgram(program->name);
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  if (linking_thread_.joinable()) linking_thread_.join();
+  for (const Slot& slot : slots_) {
+    if (slot.state == State::Linked) glDeleteProgram(slot.program.name);
   }
 }
 

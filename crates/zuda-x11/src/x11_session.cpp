@@ -33,6 +33,9 @@ xstd::Result<std::shared_ptr<X11Session>> X11Session::open(
     std::shared_ptr<zuda::executor::PlatformDispatcher> dispatcher) {
   auto session = std::make_shared<X11Session>(std::move(connection), std::move(foreground), std::move(dispatcher));
   session->device_ = XTRY(zuda_gl::Device::on_native_display(EGL_PLATFORM_X11_KHR, session->connection_->display()));
+  // The driver compiles the first window's programs while the rest of the
+  // platform and the application start.
+  session->device_->link_programs_ahead();
   session->store_ = zuda_gl::create_instance_buffer_store(session->device_);
   session->visual_ = XTRY(visual_of(session->device_->display(), session->device_->config(), *session->connection_->screen()));
   session->see_through_ =

@@ -22,8 +22,10 @@
 // so the display is terminated when the last of them goes. While a device is
 // alive, asking for one on another display fails.
 //
-// Threads: GL and EGL calls happen on the main thread only; a context is
-// current on the thread that made it current.
+// Threads: GL and EGL calls happen on the main thread only, but for the
+// thread that links a first renderer's programs ahead (link_programs_ahead)
+// in a context of its own; a context is current on the thread that made it
+// current.
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +40,7 @@
 
 namespace zuda_gl {
 
+class ProgramLibrary;
 
 class Device {
  public:
@@ -62,6 +65,19 @@ class Device {
   xstd::Result<EGLContext> create_context() { return create_context(config_); }
   xstd::Result<EGLContext> create_context(EGLConfig config);
   void destroy_context(EGLContext context);
+  // A context of the group for a thread of its own, from any thread; not one
+  // ensure_current accepts. The thread releases it, then destroys it with
+  // eglDestroyContext.
+  xstd::Result<EGLContext> create_thread_context() const;
+
+  // Starts linking the programs a first frame draws with on a thread of
+  // their own, for the next renderer made to take: a platform calls it as
+  // soon as the device is open, so that the first window's first frame does
+  // not wait for the driver's compiler. Later renderers link their programs
+  // when first used.
+  void link_programs_ahead();
+  // The programs link_programs_ahead started, once (else null).
+  std::unique_ptr<ProgramLibrary> take_programs_linked_ahead();
 
   // Makes the root context current, unless a context of the group already is:
   // for work on shared objects outside a renderer's draw.
@@ -100,6 +116,7 @@ class Device {
   std::uint32_t unit_vertices_ = 0;
   std::int32_t max_texture_size_ = 0;
   bool software_ = false;
+  std::unique_ptr<ProgramLibrary> programs_linked_ahead_;
 };
 
 // The name of an EGL error code: "EGL_BAD_ALLOC", or its number in hex.
