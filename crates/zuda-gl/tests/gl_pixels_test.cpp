@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "gl_support.h"
+#include "program_library.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda_gl/testing/gl_windows.h"
 #include "zuda_gl/testing/golden.h"
@@ -38,10 +39,10 @@ TEST(GlPixels, SurfacesShowTheirFrameInRgb) {
   EXPECT_EQ(image.pixel(2, 1), (Pixel{0, 0, 0, 0}));
 }
 
-// Every kind of primitive, overlapping, some clipped.
-TEST(GlPixels, AllKindsOfPrimitiveInOneFrame) {
-  auto renderer = offscreen_renderer(64, 48, true);
-  const auto atlas = renderer->sprite_atlas();
+// Every kind of primitive, overlapping, some clipped, drawn by `renderer`
+// (64 × 48, opaque).
+void draw_all_kinds(GlRenderer& renderer) {
+  const auto atlas = renderer.sprite_atlas();
 
   // An 8×8 ring of coverage, and an 8×8 colour ramp.
   std::vector<std::uint8_t> ring(64);
@@ -91,7 +92,7 @@ TEST(GlPixels, AllKindsOfPrimitiveInOneFrame) {
   };
   path.vertices = {point(36, 40), point(48, 20), point(60, 40)};
 
-  renderer->draw(finished({
+  renderer.draw(finished({
       solid_quad(rect(0, 0, 64, 48), rgba(0.95f, 0.95f, 0.92f)),
       shadow,
       solid_quad(rect(4, 4, 20, 14), rgba(0.2f, 0.4f, 0.9f)),
@@ -103,7 +104,24 @@ TEST(GlPixels, AllKindsOfPrimitiveInOneFrame) {
       path,
       PaintSurface(rect(50, 14, 8, 4), testing::kNoClip, uniform_frame(8, 4, 150, 60, 200)),
   }));
+}
+
+TEST(GlPixels, AllKindsOfPrimitiveInOneFrame) {
+  auto renderer = offscreen_renderer(64, 48, true);
+  draw_all_kinds(*renderer);
   EXPECT_TRUE(testing::matches_golden(shown(*renderer), kGoldens / "all_primitives.png"));
+}
+
+// The first frame's programs linked on the device's linking thread, the
+// others here when first drawn with: the same frame.
+TEST(GlPixels, ProgramsLinkedAheadDrawTheSameFrame) {
+  const auto device = testing::test_device();
+  device->link_programs_ahead();
+  auto renderer = GlRenderer::offscreen(device, create_instance_buffer_store(device), {device_size(64, 48), true});
+  ASSERT_TRUE(renderer) << renderer.error().report();
+  EXPECT_EQ(device->take_programs_linked_ahead(), nullptr) << "the renderer did not take the programs linked ahead";
+  draw_all_kinds(**renderer);
+  EXPECT_TRUE(testing::matches_golden(shown(**renderer), kGoldens / "all_primitives.png"));
 }
 
 struct GlPixels {
