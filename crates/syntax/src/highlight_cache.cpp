@@ -85,10 +85,23 @@ std::uint32_t restart_byte(const TSTree& old_tree, const TSTree& new_tree, std::
 
 std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, const ropex::Ropex& rope,
                                                         xstd::Range range) {
+  return style_pieces(captured(syntax, rope, range, nullptr), syntax.capture_styles());
+}
+
+SyntaxHighlightsTail HighlightCache::highlights_after(const Syntax& syntax, const ropex::Ropex& rope,
+                                                      std::size_t known_len) {
+  std::optional<Extension> extension;
+  const CapturedText& found = captured(syntax, rope, {0, rope.len()}, &extension);
+  const std::size_t first = extension && extension->old_len == known_len ? extension->kept_pieces : 0;
+  return style_pieces_from(found, syntax.capture_styles(), first);
+}
+
+const CapturedText& HighlightCache::captured(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range,
+                                             std::optional<Extension>* extension) {
   std::string text = text_of(rope);
   if (Entry* hit = find(syntax, text, range)) {
     hit->last_use = ++clock_;
-    return style_pieces(hit->captured, syntax.capture_styles());
+    return hit->captured;
   }
 
   const bool whole = range.start == 0 && range.end == text.size();
@@ -108,6 +121,10 @@ std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, co
     entry.captured = std::move(extended->captured);
     std::vector<CapturedPiece>& pieces = entry.captured.pieces;
     std::erase_if(pieces, [&](const CapturedPiece& piece) { return piece.start >= restart; });
+    // Only the last piece kept can reach past the restart.
+    if (extension) {
+      *extension = Extension{old_len, pieces.size() - (!pieces.empty() && pieces.back().end > restart ? 1 : 0)};
+    }
     for (CapturedPiece& kept : pieces) kept.end = std::min(kept.end, restart);
     std::vector<OpenedCapture>& opened = entry.captured.opened;
     const std::uint32_t kept_opened =
@@ -129,9 +146,9 @@ std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, co
     if (whole) entry.tree = std::move(tree);
   }
 
-  std::vector<SyntaxHighlight> answer = style_pieces(entry.captured, syntax.capture_styles());
   insert(std::move(entry));
-  return answer;
+  // The newest entry stays last, whatever the budget let go.
+  return entries_.back().captured;
 }
 
 HighlightCache::Entry* HighlightCache::find(const Syntax& syntax, std::string_view text, xstd::Range range) {

@@ -15,10 +15,12 @@
 // and parsed again incrementally; the pieces before the first top-level node
 // that the parse changed (or that reaches the old end) are kept, and the
 // query runs again only from that node's start. The entry extended is
-// replaced by the new one.
+// replaced by the new one. Asked for what changed since the text extended
+// (`highlights_after`), the answer styles only the pieces from there on.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ class HighlightCache {
 
   std::vector<SyntaxHighlight> highlights(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range);
 
+  // The highlights of the whole of `rope`, whose first `known_len` bytes are
+  // a text the caller holds the highlights of under the same styles: only
+  // those that differ from the caller's, when the entry extended was that
+  // text; else all of them, from 0.
+  SyntaxHighlightsTail highlights_after(const Syntax& syntax, const ropex::Ropex& rope, std::size_t known_len);
+
   // What the entries take now, as counted against the budget.
   std::size_t bytes() const { return bytes_; }
 
@@ -52,6 +60,17 @@ class HighlightCache {
     std::uint64_t last_use;
   };
 
+  // How the answer for a text that extended an entry relates to that
+  // entry's: the first `kept_pieces` pieces are the same.
+  struct Extension {
+    std::size_t old_len = 0;
+    std::size_t kept_pieces = 0;
+  };
+
+  // The entry that answers for `range` of `rope`, found, extended or made;
+  // `extension`, when given, is set when an entry was extended.
+  const CapturedText& captured(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range,
+                               std::optional<Extension>* extension);
   Entry* find(const Syntax& syntax, std::string_view text, xstd::Range range);
   // The longest recent whole-text entry whose text `text` extends.
   Entry* find_extended(const Syntax& syntax, std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 
 #include "query_predicates.h"
 #include "tree_sitter_pool.h"
@@ -38,8 +39,6 @@ Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tre
   return tree;
 }
 
-std::uint64_t parse_count() { return parses.load(std::memory_order_relaxed); }
-
 CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree, xstd::Range range) {
   const ropex::RopexProvider text(rope);
   const QueryCursor cursor;
@@ -65,6 +64,11 @@ CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, cons
 }
 
 std::vector<SyntaxHighlight> style_pieces(const CapturedText& captured, const CaptureStyles& styles) {
+  return style_pieces_from(captured, styles, 0).highlights;
+}
+
+SyntaxHighlightsTail style_pieces_from(const CapturedText& captured, const CaptureStyles& styles,
+                                       std::size_t first) {
   // A query has a few dozen captures and a long block many thousand pieces:
   // look each capture up once, and each opened capture's style once (the
   // one it sits in comes before it).
@@ -79,14 +83,22 @@ std::vector<SyntaxHighlight> style_pieces(const CapturedText& captured, const Ca
     const SyntaxHighlightStyle* own = opened.capture < by_capture.size() ? by_capture[opened.capture] : nullptr;
     by_opened[i] = own != nullptr || opened.parent == OpenedCapture::kNone ? own : by_opened[opened.parent];
   }
-  std::vector<SyntaxHighlight> highlights;
-  highlights.reserve(captured.pieces.size());
-  for (const CapturedPiece& piece : captured.pieces) {
-    if (const SyntaxHighlightStyle* style = by_opened[piece.opened]) {
-      highlights.push_back({*style, {piece.start, piece.end}});
+  const std::span<const CapturedPiece> pieces = captured.pieces;
+  first = std::min(first, pieces.size());
+  SyntaxHighlightsTail tail;
+  for (std::size_t i = first; i-- > 0;) {
+    if (by_opened[pieces[i].opened] != nullptr) {
+      tail.from = pieces[i].end;
+      break;
     }
   }
-  return highlights;
+  tail.highlights.reserve(pieces.size() - first);
+  for (const CapturedPiece& piece : pieces.subspan(first)) {
+    if (const SyntaxHighlightStyle* style = by_opened[piece.opened]) {
+      tail.highlights.push_back({*style, {piece.start, piece.end}});
+    }
+  }
+  return tail;
 }
 
 std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree,
@@ -192,6 +204,10 @@ std::optional<SyntaxChunk> SyntaxChunkIter::next() {
 }
 
 }  // namespace syntax::detail
+
+namespace syntax {
+std::uint64_t parse_count() { return detail::parses.load(std::memory_order_relaxed); }
+}  // namespace syntax
 
 fmt::format_context::iterator fmt::formatter<syntax::detail::SyntaxChunk>::format(
     const syntax::detail::SyntaxChunk& chunk, fmt::format_context& ctx) const {

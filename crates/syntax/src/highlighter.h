@@ -16,7 +16,8 @@
 //   style_pieces     captured pieces -> highlights
 //                      a piece takes the style of its innermost capture, or
 //                      of the nearest one it sits in that the theme styles;
-//                      a piece with none is left unstyled
+//                      a piece with none is left unstyled; a text that grew
+//                      styles only the pieces from where it changed on
 //   highlight_tree   both in turn
 //
 // The pieces depend on the grammar and the query only, not on the theme, so
@@ -58,9 +59,6 @@ using Tree = std::unique_ptr<TSTree, TreeDelete>;
 // parse_with should succeed" stop the program.
 Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tree = nullptr);
 
-// How many parses the process has run (for the cache's tests).
-std::uint64_t parse_count();
-
 // A capture opened over some text, and the one it sits in when it ends
 // inside that one: a capture the theme gives no style takes the style of the
 // one it sits in.
@@ -87,6 +85,11 @@ struct CapturedText {
 CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree, xstd::Range range);
 
 std::vector<SyntaxHighlight> style_pieces(const CapturedText& captured, const CaptureStyles& styles);
+
+// The highlights of the pieces from piece `first` on, and as `from` where
+// the last highlight of the pieces before it ends (0: none).
+SyntaxHighlightsTail style_pieces_from(const CapturedText& captured, const CaptureStyles& styles,
+                                       std::size_t first);
 
 std::vector<SyntaxHighlight> highlight_tree(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree,
                                             xstd::Range range);

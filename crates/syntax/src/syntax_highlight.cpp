@@ -15,6 +15,15 @@ zuda::style::TextStyleRefinement SyntaxHighlightStyle::to_text_style_refinement(
 
 std::vector<zuda::style::SpanStyleRun> span_style_runs_from_syntax_highlights(
     std::span<const SyntaxHighlight> highlights, const zuda::style::TextStyle& base, std::size_t text_len) {
+  std::vector<zuda::style::SpanStyleRun> runs;
+  append_span_style_runs_from_syntax_highlights(runs, highlights, base, 0, text_len);
+  return runs;
+}
+
+void append_span_style_runs_from_syntax_highlights(std::vector<zuda::style::SpanStyleRun>& runs,
+                                                   std::span<const SyntaxHighlight> highlights,
+                                                   const zuda::style::TextStyle& base, std::size_t from,
+                                                   std::size_t text_len) {
   // A theme has a few dozen looks and a long block many thousand
   // highlights: each look refines the base once.
   struct Look {
@@ -34,17 +43,15 @@ std::vector<zuda::style::SpanStyleRun> span_style_runs_from_syntax_highlights(
     return looks.emplace_back(&style, styled.to_span_style()).span_style;
   };
 
-  std::vector<zuda::style::SpanStyleRun> runs;
-  runs.reserve(2 * highlights.size() + 1);
+  runs.reserve(runs.size() + 2 * highlights.size() + 1);
   const zuda::style::SpanStyle base_span_style = base.to_span_style();
-  std::size_t cursor = 0;
+  std::size_t cursor = from;
   for (const SyntaxHighlight& highlight : highlights) {
     if (highlight.range.start > cursor) runs.push_back({base_span_style, highlight.range.start - cursor});
     runs.push_back({span_style_of(highlight.syntax_highlight_style), highlight.range.size()});
     cursor = highlight.range.end;
   }
   if (text_len > cursor) runs.push_back({base_span_style, text_len - cursor});
-  return runs;
 }
 
 }  // namespace syntax

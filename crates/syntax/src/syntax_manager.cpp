@@ -1,5 +1,8 @@
 #include "syntax/syntax_manager.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include <fmt/core.h>
 
 #include "highlight_cache.h"
@@ -9,10 +12,20 @@ namespace syntax {
 
 namespace {
 constexpr std::string_view kSyntaxManagerLogTarget = "syntax::syntax_manager";
+
+// Generations are counted across managers, so that a look remembered under
+// one manager's theme is never taken for another's.
+std::uint64_t next_syntax_theme_generation() {
+  static std::atomic<std::uint64_t> generations{0};
+  return generations.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+}  // namespace
+
 SyntaxManager::SyntaxManager(SyntaxTheme theme)
-    : syntax_theme_(std::move(theme)), cache_(std::make_unique<detail::HighlightCache>()) {}
+    : syntax_theme_(std::move(theme)),
+      syntax_theme_generation_(next_syntax_theme_generation()),
+      cache_(std::make_unique<detail::HighlightCache>()) {}
 
 SyntaxManager::SyntaxManager(SyntaxManager&&) noexcept = default;
 SyntaxManager& SyntaxManager::operator=(SyntaxManager&&) noexcept = default;
@@ -25,6 +38,7 @@ SyntaxManager SyntaxManager::make(const SyntaxTheme& theme) {
 
 void SyntaxManager::set_syntax_theme_(const SyntaxTheme& theme) {
   syntax_theme_ = theme;
+  syntax_theme_generation_ = next_syntax_theme_generation();
   syntax_map_.clear();  // the remembered texts are restyled as they are asked for
 }
 
@@ -42,6 +56,14 @@ std::vector<SyntaxHighlight> SyntaxManager::syntax_highlights(std::string_view n
   const Syntax* syntax = styled_syntax(name);
   if (syntax == nullptr) return {};
   return cache_->highlights(*syntax, text, range);
+}
+
+SyntaxHighlightsTail SyntaxManager::syntax_highlights_after(std::string_view name, const ropex::Ropex& text,
+                                                            std::size_t known_len) const {
+  XLOG_DEBUG_T(kSyntaxManagerLogTarget, "syntax_highlights_after, name={}, known_len={}", name, known_len);
+  const Syntax* syntax = styled_syntax(name);
+  if (syntax == nullptr) return {};
+  return cache_->highlights_after(*syntax, text, known_len);
 }
 
 }  // namespace syntax

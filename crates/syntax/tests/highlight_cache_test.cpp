@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <latch>
 #include <optional>
 #include <random>
@@ -149,19 +150,63 @@ TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
   }
 }
 
+// A block grown a piece at a time and asked for what changed: the earlier
+// highlights that end by `from` and the new ones after it style every byte
+// as a full highlight does, and once the block is long a piece restyles only
+// the highlights of its end. A block the manager cannot relate to the
+// caller's (another earlier length) is answered whole.
+TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
+  const auto map = new_syntax_map(light_syntax_theme());
+  const Syntax& rust = map->at("rust");
+  std::string source;
+  for (int i = 0; i < 8; ++i) source += kRustSource;
+  SyntaxManager manager = SyntaxManager::make(light_syntax_theme());
+  std::size_t len = 200;
+  std::vector<SyntaxHighlight> held =
+      manager.syntax_highlights("rust", ropex::Ropex::from(source.substr(0, len)), {0, len});
+  std::mt19937 random(7);
+  while (len < source.size()) {
+    const std::size_t known = len;
+    len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 40)(random));
+    SCOPED_TRACE(fmt::format("grown from {} to {}", known, len));
+    const std::string_view text = std::string_view(source).substr(0, len);
+    const SyntaxHighlightsTail tail = manager.syntax_highlights_after("rust", ropex::Ropex::from(text), known);
+
+    ASSERT_TRUE(tail.from == 0 || std::ranges::any_of(held, [&](const SyntaxHighlight& h) {
+                  return h.range.end == tail.from;
+                }));
+    ASSERT_TRUE(std::ranges::all_of(tail.highlights, [&](const SyntaxHighlight& h) {
+      return h.range.start >= tail.from;
+    }));
+    std::erase_if(held, [&](const SyntaxHighlight& h) { return h.range.end > tail.from; });
+    held.insert(held.end(), tail.highlights.begin(), tail.highlights.end());
+    const std::vector<SyntaxHighlight> full = full_highlight(rust, text);
+    ASSERT_EQ(styles_by_byte(held, len), styles_by_byte(full, len));
+    if (len > source.size() / 2) {
+      EXPECT_LT(tail.highlights.size(), full.size() / 4);
+    }
+  }
+
+  const std::string_view grown = std::string_view(source).substr(0, 300);
+  manager.syntax_highlights("rust", ropex::Ropex::from(grown.substr(0, 250)), {0, 250});
+  const SyntaxHighlightsTail unrelated = manager.syntax_highlights_after("rust", ropex::Ropex::from(grown), 240);
+  EXPECT_EQ(unrelated.from, 0u);
+  EXPECT_EQ(styles_by_byte(unrelated.highlights, grown.size()), styles_by_byte(full_highlight(rust, grown), grown.size()));
+}
+
 TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {
   SyntaxManager manager = SyntaxManager::make(light_syntax_theme());
   const ropex::Ropex rope = ropex::Ropex::from(kRustSource);
   const xstd::Range whole{0, kRustSource.size()};
   const auto first = manager.syntax_highlights("rust", rope, whole);
-  const std::uint64_t parses = detail::parse_count();
+  const std::uint64_t parses = parse_count();
   EXPECT_EQ(manager.syntax_highlights("rust", ropex::Ropex::from(kRustSource), whole), first);
-  EXPECT_EQ(detail::parse_count(), parses);
+  EXPECT_EQ(parse_count(), parses);
 
   // Another language or range is another question.
   manager.syntax_highlights("c", rope, whole);
   manager.syntax_highlights("rust", rope, {10, kRustSource.size()});
-  EXPECT_EQ(detail::parse_count(), parses + 2);
+  EXPECT_EQ(parse_count(), parses + 2);
 }
 
 // A theme switch restyles what is remembered: no parse, and every byte gets
@@ -183,12 +228,12 @@ TEST(HighlightCache, AThemeSwitchRestylesWithoutParsing) {
     manager.syntax_highlights(language, ropex::Ropex::from(half.substr(0, 40)), {0, 40});
     manager.syntax_highlights(language, grown, {0, half.size()});
 
-    const std::uint64_t parses = detail::parse_count();
+    const std::uint64_t parses = parse_count();
     manager.set_syntax_theme_(dark_syntax_theme());
     const auto dark_whole = manager.syntax_highlights(language, whole, {0, source.size()});
     const auto dark_tail = manager.syntax_highlights(language, whole, tail);
     const auto dark_half = manager.syntax_highlights(language, grown, {0, half.size()});
-    EXPECT_EQ(detail::parse_count(), parses);
+    EXPECT_EQ(parse_count(), parses);
 
     const Syntax& syntax = dark->at(language);
     EXPECT_NE(dark_whole, light_whole);
@@ -214,9 +259,9 @@ TEST(HighlightCache, TheLeastRecentlyUsedGoesFirstWhenOverBudget) {
   probe.highlights(rust, ropex::Ropex::from(a), {0, a.size()});
   detail::HighlightCache cache(probe.bytes() * 5 / 2);  // room for two such entries
   const auto ask = [&](const std::string& text) {
-    const std::uint64_t before = detail::parse_count();
+    const std::uint64_t before = parse_count();
     cache.highlights(rust, ropex::Ropex::from(text), {0, text.size()});
-    return detail::parse_count() - before;  // 1: parsed, 0: remembered
+    return parse_count() - before;  // 1: parsed, 0: remembered
   };
   EXPECT_EQ(ask(a), 1u);
   EXPECT_EQ(ask(b), 1u);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -193,8 +194,13 @@ TEST(SyntaxHighlights, ANewThemeColoursTheNextHighlights) {
   SyntaxManager manager = light_manager();
   const std::string_view text = "fn f() {}";
   const auto light = manager.syntax_highlights("rust", ropex::Ropex::from(text), {0, text.size()});
+  const std::uint64_t light_generation = manager.syntax_theme_generation();
   manager.set_syntax_theme_(dark_syntax_theme());
   EXPECT_EQ(manager.syntax_theme(), dark_syntax_theme());
+  // Every theme taken is a new generation, the same theme again included,
+  // and no other manager's theme shares it.
+  EXPECT_NE(manager.syntax_theme_generation(), light_generation);
+  EXPECT_NE(light_manager().syntax_theme_generation(), manager.syntax_theme_generation());
   const auto dark = manager.syntax_highlights("rust", ropex::Ropex::from(text), {0, text.size()});
   ASSERT_EQ(light.size(), dark.size());
   EXPECT_EQ(dark.front().syntax_highlight_style.name, "keyword");
@@ -218,6 +224,15 @@ TEST(SpanStyleRuns, HighlightsRefineTheBaseAndGapsKeepIt) {
   EXPECT_EQ(runs[2].span_style->color, base.color);
   EXPECT_EQ(runs[2].span_style->background_color, color::Hsla::from(color::rgb(0, 0, 0xff)));
   EXPECT_EQ(runs[3].span_style, base.to_span_style());
+
+  // Made in two steps, the second from where a highlight ends: the same runs.
+  for (const std::size_t split : {std::size_t{1}, std::size_t{2}}) {
+    std::vector<zuda::style::SpanStyleRun> two_steps =
+        span_style_runs_from_syntax_highlights(std::span(highlights).first(split), base, highlights[split - 1].range.end);
+    append_span_style_runs_from_syntax_highlights(two_steps, std::span(highlights).subspan(split), base,
+                                                  highlights[split - 1].range.end, 12);
+    EXPECT_EQ(two_steps, runs) << "split after highlight " << split;
+  }
 
   EXPECT_THAT(span_style_runs_from_syntax_highlights({}, base, 0), IsEmpty());
   EXPECT_THAT(span_style_runs_from_syntax_highlights({}, base, 7),

@@ -1,7 +1,10 @@
 #include "headless/code_block/code_block.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
@@ -30,26 +33,72 @@ std::string optional_text(const std::optional<T>& value) {
 // as the block's element state: drawn again with the same text, language,
 // syntax theme and text style, the block hands its span the very runs it
 // had, without asking the highlighter, styling the highlights or the span
-// resolving their fonts again.
+// resolving their fonts again; drawn with a text that grew at its end, it
+// keeps the runs before the first highlight that changed and makes the rest.
 struct SharedLook {
   xstd::SharedString label;
   std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>> span_style_runs;  // none: inherited
   std::optional<color::Hsla> body_background;
 };
 
+// The runs of a look made from another by keeping its first `kept` runs.
+struct GrownRuns {
+  std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>> earlier;
+  std::size_t kept = 0;
+};
+
 struct RememberedLook {
   xstd::SharedString text;
   std::optional<xstd::SharedString> language;
-  syntax::SyntaxTheme syntax_theme;
+  std::uint64_t syntax_theme_generation;
   zuda::style::TextStyle window_text_style;
   SharedLook look;
 
-  bool shows(const CodeBlockState& state, const syntax::SyntaxManager& manager,
-             const zuda::style::TextStyle& text_style) const {
-    return text == state.text && language == state.language && window_text_style == text_style &&
-           syntax_theme == manager.syntax_theme();
+  // Whether the look was worked out under the same language, theme and text
+  // style as `state` is drawn with now, whatever its text.
+  bool styles_as(const CodeBlockState& state, const syntax::SyntaxManager& manager,
+                 const zuda::style::TextStyle& text_style) const {
+    return language == state.language && syntax_theme_generation == manager.syntax_theme_generation() &&
+           window_text_style == text_style;
   }
 };
+
+// The base style of a block's code: the window's text style at 0.75 rem in
+// the code family, in the theme's text colour when it has one.
+zuda::style::TextStyle code_text_style(const zuda::style::TextStyle& window_text_style,
+                                       const std::optional<color::Rgba>& text_color) {
+  zuda::style::TextStyle base = window_text_style;
+  base.font_size = geometry::rems(0.75f);
+  if (text_color) base.color = color::Hsla::from(*text_color);
+  base.font_family = xstd::SharedString::from_static("Lilex");
+  return base;
+}
+
+// The runs of `text`, which extends the text `last` was worked out for: the
+// highlighter answers for what changed, and the runs of `last` before it
+// stay. None when no run of `last` ends where the answer starts (it was
+// then given by another way of cutting the same highlights).
+std::optional<std::pair<std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>>, GrownRuns>>
+grown_span_style_runs(const RememberedLook& last, const xstd::SharedString& text,
+                      const syntax::SyntaxManager& manager) {
+  const ropex::Ropex rope = ropex::Ropex::from(text.view());
+  const syntax::SyntaxHighlightsTail tail =
+      manager.syntax_highlights_after(std::string_view(*last.language), rope, last.text.size());
+  const std::vector<zuda::style::SpanStyleRun>& earlier = *last.look.span_style_runs;
+  // `from` ends a highlight, so a run ends there; it lies near the end.
+  std::size_t kept = earlier.size();
+  std::size_t end = last.text.size();
+  for (; kept > 0 && end > tail.from; --kept) end -= earlier[kept - 1].len;
+  if (end != tail.from) return std::nullopt;
+  std::vector<zuda::style::SpanStyleRun> runs;
+  runs.reserve(kept + 2 * tail.highlights.size() + 1);
+  runs.assign(earlier.begin(), earlier.begin() + static_cast<std::ptrdiff_t>(kept));
+  const zuda::style::TextStyle base =
+      code_text_style(last.window_text_style, manager.syntax_theme().text_color());
+  syntax::append_span_style_runs_from_syntax_highlights(runs, tail.highlights, base, tail.from, text.size());
+  return std::pair(std::make_shared<const std::vector<zuda::style::SpanStyleRun>>(std::move(runs)),
+                   GrownRuns{last.look.span_style_runs, kept});
+}
 
 }  // namespace
 
@@ -70,29 +119,40 @@ CodeBlockLook code_block_look(const CodeBlockState& state, const syntax::SyntaxM
     const ropex::Ropex rope = ropex::Ropex::from(std::string_view(state.text));
     highlights = manager.syntax_highlights(std::string_view(*state.language), rope, {0, rope.len()});
   }
-  zuda::style::TextStyle base = window_text_style;
-  base.font_size = geometry::rems(0.75f);
-  if (text_color) base.color = color::Hsla::from(*text_color);
-  base.font_family = xstd::SharedString::from_static("Lilex");
-  look.span_style_runs = syntax::span_style_runs_from_syntax_highlights(highlights, base, state.text.size());
+  look.span_style_runs = syntax::span_style_runs_from_syntax_highlights(
+      highlights, code_text_style(window_text_style, text_color), state.text.size());
   return look;
 }
 
 zuda::components::Div CodeBlock::render(zuda::window::Window& window, zuda::app::App& app) && {
   zuda::element::Span code = zuda::element::span(state_.text).set_span_layout(state_.span_layout);
   const zuda::element::ElementId id = state_.element_id.value_or(zuda::element::ElementId(std::size_t{0}));
+  GrownRuns grown;
   SharedLook look = window.with_unique_element_id(id, [&](const zuda::element::UniqueElementId& unique_id,
                                                               zuda::window::Window& window) {
     return window.with_element_state<RememberedLook>(unique_id, [&](std::optional<RememberedLook> last,
                                                                     zuda::window::Window& window) {
       const syntax::SyntaxManager& manager = app.global<syntax::SyntaxManager>();
       const zuda::style::TextStyle text_style = window.text_style();
-      if (!last || !last->shows(state_, manager, text_style)) {
+      const bool styled_alike = last && last->styles_as(state_, manager, text_style);
+      if (styled_alike && last->text == state_.text) {
+        SharedLook shown = last->look;
+        return std::pair(std::move(shown), std::move(*last));
+      }
+      auto grown_runs = styled_alike && state_.language && last->look.span_style_runs &&
+                                state_.text.view().starts_with(last->text.view())
+                            ? grown_span_style_runs(*last, state_.text, manager)
+                            : std::nullopt;
+      if (grown_runs) {
+        grown = std::move(grown_runs->second);
+        last->text = state_.text;
+        last->look.span_style_runs = std::move(grown_runs->first);
+      } else {
         CodeBlockLook fresh = code_block_look(state_, manager, text_style);
         last = RememberedLook{
             .text = state_.text,
             .language = state_.language,
-            .syntax_theme = manager.syntax_theme(),
+            .syntax_theme_generation = manager.syntax_theme_generation(),
             .window_text_style = text_style,
             .look = {.label = std::move(fresh.label),
                      .span_style_runs = fresh.span_style_runs
@@ -106,7 +166,11 @@ zuda::components::Div CodeBlock::render(zuda::window::Window& window, zuda::app:
       return std::pair(std::move(shown), std::move(*last));
     });
   });
-  if (look.span_style_runs) code.set_span_style_runs_(std::move(look.span_style_runs));
+  if (grown.earlier) {
+    code.set_span_style_runs_(std::move(look.span_style_runs), std::move(grown.earlier), grown.kept);
+  } else if (look.span_style_runs) {
+    code.set_span_style_runs_(std::move(look.span_style_runs));
+  }
 
   zuda::components::Div block = zuda::components::div();
   block.interactivity().element_id = id;

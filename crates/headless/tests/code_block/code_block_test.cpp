@@ -6,23 +6,32 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <fmt/core.h>
 
 #include "color/hsla.h"
 #include "geometry/rems.h"
 #include "headless/code_block/code_block.h"
+#include "headless/testing/rich_text.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/asset/asset_manager.h"
+#include "zuda/components/canvas.h"
 #include "zuda/components/div.h"
 #include "zuda/element/span.h"
+#include "zuda/element/span_layout_state.h"
+#include "zuda/line/line_box.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
@@ -162,6 +171,111 @@ TEST(CodeBlockRender, TheSpanAndTheActionsAreLaidOutAndChildrenAreNot) {
   EXPECT_TRUE(code.bounds().has_value());
   EXPECT_TRUE(action.bounds().has_value());
   EXPECT_FALSE(appended.bounds().has_value());
+}
+
+// A window showing one Rust code block over `text` under the light theme,
+// drawn on demand, with the number of lines the frame's layout looked up
+// (shaped or found in the line cache), read by a canvas drawn after it.
+struct ShownCodeBlock {
+  struct Root {
+    static constexpr std::string_view type_name = "headless::tests::ShownCodeBlock::Root";
+    ShownCodeBlock* shown;
+    zuda::components::Div render(zuda::window::Window&, zuda::Context<Root>&) {
+      CodeBlockState state = state_of("rust", "");
+      state.text = shown->text;
+      state.span_layout = shown->code;
+      zuda::components::Canvas<int> after(
+          [](const geometry::Bounds<geometry::Pixels>&, zuda::window::Window&, zuda::App&) { return 0; },
+          [shown = shown](const geometry::Bounds<geometry::Pixels>&, int, zuda::window::Window& window, zuda::App&) {
+            shown->lines_looked_up = window.text_system()->text_shaper()->line_box_state_cache().line_layout_index();
+          });
+      return zuda::components::div().child(code_block_from_state(std::move(state))).child(std::move(after));
+    }
+  };
+
+  explicit ShownCodeBlock(std::string_view first) : text(std::string(first)) { draw(); }
+
+  zuda::windowing::AnyWindowHandle open_window() {
+    return cell->borrow_mut()->update_app([&](zuda::AppManager& manager) {
+      manager.app().set_global(manager_for(syntax::light_syntax_theme()));
+      return *manager.new_window(
+          zuda::window::window_builder([this](zuda::window::Window&, zuda::App&) { return Root{this}; }));
+    });
+  }
+
+  void draw() {
+    (void)cell->borrow_mut()->update_window(handle, [](zuda::window::Window& window, zuda::App& app) {
+      window.refresh();
+      window.draw(app);
+    });
+  }
+  void show(std::string_view grown) {
+    text = xstd::SharedString(std::string(grown));
+    draw();
+  }
+  void set_theme(const syntax::SyntaxTheme& theme) {
+    cell->borrow_mut()->update_app([&](zuda::AppManager& manager) {
+      manager.app().global_mut<syntax::SyntaxManager>().set_syntax_theme_(theme);
+    });
+    draw();
+  }
+
+  // The colour of each byte of the code as its lines draw it, line breaks
+  // left out.
+  std::vector<color::Hsla> colours() const {
+    std::vector<color::Hsla> found;
+    for (const zuda::line::LineBox& line_box : code.state()->borrow()->line_boxes) {
+      for (const zuda::line::LineStyleRun& run : line_box.line_style_runs) found.insert(found.end(), run.len, run.color);
+    }
+    return found;
+  }
+
+  std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>();
+  std::shared_ptr<zuda::app::AppCell> cell =
+      zuda::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
+  xstd::SharedString text;
+  zuda::element::SpanLayout code;
+  zuda::windowing::AnyWindowHandle handle = open_window();
+  std::size_t lines_looked_up = 0;
+};
+
+// A block that grows a piece at a time, as a streamed reply's last block
+// does, looks after every piece as a block shown whole with that text, and
+// a piece lays out only the lines at the block's end.
+TEST(CodeBlockRender, AGrowingBlockLooksAsIfShownWhole) {
+  const std::string source = headless::testing::rust_source(5, 6000);
+  std::size_t len = 3000;
+  ShownCodeBlock growing(std::string_view(source).substr(0, len));
+  std::mt19937 random(11);
+  for (int piece = 0; piece < 40; ++piece) {
+    len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 60)(random));
+    const std::string_view text = std::string_view(source).substr(0, len);
+    SCOPED_TRACE(fmt::format("grown to {} bytes", len));
+    growing.show(text);
+    // What the piece restyled (the item it finishes) and added, not the block.
+    EXPECT_LT(growing.lines_looked_up, static_cast<std::size_t>(std::ranges::count(text, '\n')) / 4);
+    if (piece % 8 == 0) {
+      ASSERT_EQ(growing.colours(), ShownCodeBlock(text).colours());
+    }
+  }
+}
+
+// A theme switch restyles a block whose text stays as it was, from what the
+// highlighter remembers: no parse, and the block looks as one first shown
+// under the new theme.
+TEST(CodeBlockRender, AThemeSwitchRestylesAnUnchangedBlockWithoutParsing) {
+  const std::string source = headless::testing::rust_source(6, 3000);
+  ShownCodeBlock block(source);
+  const std::vector<color::Hsla> light = block.colours();
+  const std::uint64_t parses = syntax::parse_count();
+  block.set_theme(syntax::dark_syntax_theme());
+  EXPECT_EQ(syntax::parse_count(), parses);
+  const std::vector<color::Hsla> dark = block.colours();
+  EXPECT_NE(dark, light);
+
+  ShownCodeBlock fresh(source);
+  fresh.set_theme(syntax::dark_syntax_theme());
+  EXPECT_EQ(dark, fresh.colours());
 }
 
 TEST(CodeBlockRenderDeathTest, StopsWithoutTheHighlighter) {

@@ -46,10 +46,31 @@ struct SyntaxHighlight {
   friend bool operator==(const SyntaxHighlight&, const SyntaxHighlight&) = default;
 };
 
+// The highlights of a text that extends one whose highlights the caller
+// holds (syntax/syntax_manager.h): the earlier highlights that end at or
+// before `from` stand as they are, the others give way to `highlights`,
+// which start at `from` or later, in text order, counted from the start of
+// the text. `from` is where one of the earlier highlights ends, or 0.
+struct SyntaxHighlightsTail {
+  std::size_t from = 0;
+  std::vector<SyntaxHighlight> highlights;
+
+  friend bool operator==(const SyntaxHighlightsTail&, const SyntaxHighlightsTail&) = default;
+};
+
 // Style runs covering `text_len` bytes: each highlight refines `base`, the
 // bytes between and after them keep it. The highlights are in text order and
 // do not overlap.
 std::vector<zuda::style::SpanStyleRun> span_style_runs_from_syntax_highlights(
     std::span<const SyntaxHighlight> highlights, const zuda::style::TextStyle& base, std::size_t text_len);
+
+// The same for the bytes from `from` on, appended to `runs`, which cover the
+// bytes before it; the highlights start at `from` or later. Runs made whole
+// and runs made in two steps this way are the same when `from` is where a
+// highlight ends (or 0).
+void append_span_style_runs_from_syntax_highlights(std::vector<zuda::style::SpanStyleRun>& runs,
+                                                   std::span<const SyntaxHighlight> highlights,
+                                                   const zuda::style::TextStyle& base, std::size_t from,
+                                                   std::size_t text_len);
 
 }  // namespace syntax

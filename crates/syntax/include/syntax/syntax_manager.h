@@ -26,9 +26,17 @@
 // is remembered is which capture covers each byte, not its colours, so a new
 // theme restyles the remembered texts without parsing them again.
 //
+// A caller that keeps what it was answered (a code block, from frame to
+// frame) tells a theme by its generation, a number no other theme taken by
+// any manager shares, and asks a text that grew for the highlights from
+// where it changed on (`syntax_highlights_after`): a piece costs what it
+// changed.
+//
 // The manager itself lives on the main thread; parsers and query cursors
 // come from process-wide pools that any thread may use.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -59,12 +67,23 @@ class SyntaxManager {
   void set_syntax_theme_(const SyntaxTheme& theme);
 
   const SyntaxTheme& syntax_theme() const { return syntax_theme_; }
+  // A new number with every theme taken, unique in the process: answers
+  // got under one generation are styled by the theme of that generation.
+  std::uint64_t syntax_theme_generation() const { return syntax_theme_generation_; }
 
   // The highlights of bytes `range` of `text` in the language named `name`,
   // counted from the range's start; none for a name the table lacks or a
   // language whose query failed to compile (logged when it was compiled).
   std::vector<SyntaxHighlight> syntax_highlights(std::string_view name, const ropex::Ropex& text,
                                                  xstd::Range range) const;
+
+  // The highlights of the whole of `text`, whose first `known_len` bytes are
+  // a text the caller was answered for under this theme generation: those
+  // that differ from that answer (syntax/syntax_highlight.h). Every
+  // highlight, from 0, when the manager no longer knows how the two
+  // compare; none for a name the table lacks.
+  SyntaxHighlightsTail syntax_highlights_after(std::string_view name, const ropex::Ropex& text,
+                                               std::size_t known_len) const;
 
  private:
   explicit SyntaxManager(SyntaxTheme theme);
@@ -73,11 +92,16 @@ class SyntaxManager {
   const Syntax* styled_syntax(std::string_view name) const;
 
   SyntaxTheme syntax_theme_;
+  std::uint64_t syntax_theme_generation_;
   // The languages asked for under the current theme. Filling it changes
   // nothing a caller sees, so the const lookups may; main thread only.
   mutable SyntaxMap syntax_map_;
   // What was answered lately; remembering changes nothing a caller sees.
   std::unique_ptr<detail::HighlightCache> cache_;
 };
+
+// How many texts the highlighters of the process have parsed, whole or
+// incrementally: what tells a text answered from memory from one parsed.
+std::uint64_t parse_count();
 
 }  // namespace syntax

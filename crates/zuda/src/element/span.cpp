@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -125,6 +127,22 @@ std::vector<text_system::LineRun> runs_from(std::span<const text_system::LineRun
     from = 0;
   }
   return rest;
+}
+
+// How many of `last`'s line runs serve runs whose first `kept` runs are
+// those `last`'s were resolved from, over a text of `text_len` bytes: all
+// `kept` when they lie within both texts and none is empty (each then made
+// one line run, resolved as it would be now); none otherwise.
+std::optional<std::size_t> kept_line_runs(std::span<const style::SpanStyleRun> runs, std::size_t kept,
+                                          const SpanInputs& last, std::size_t text_len) {
+  if (kept > runs.size() || kept > last.span_style_runs->size() || kept > last.line_runs.size()) return std::nullopt;
+  std::size_t bytes = 0;
+  for (const style::SpanStyleRun& run : runs.first(kept)) {
+    if (run.len == 0) return std::nullopt;
+    bytes += run.len;
+  }
+  if (bytes > text_len || bytes > last.text.size()) return std::nullopt;
+  return kept;
 }
 
 }  // namespace
@@ -346,11 +364,25 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
   const Pixels line_height = text_style.line_height_in_pixels(rem_size);
   std::shared_ptr<text_system::WindowTextSystem> text_system = window.text_system();
   const std::shared_ptr<const SpanInputs> last = span_layout_.state()->borrow()->inputs;
-  std::vector<text_system::LineRun> line_runs =
-      last && !runs->empty() && last->span_style_runs == runs && last->text.size() == text_.size() &&
-              last->rem_size == rem_size && last->text_style == text_style
-          ? last->line_runs
-          : text_system->text_system().line_runs_from_span_style_runs(*runs, text_style, text_.size(), rem_size);
+  const bool same_look = last && last->rem_size == rem_size && last->text_style == text_style;
+  std::vector<text_system::LineRun> line_runs;
+  if (same_look && !runs->empty() && last->span_style_runs == runs && last->text.size() == text_.size()) {
+    line_runs = last->line_runs;
+  } else if (const std::optional<std::size_t> kept = same_look && grown_from_ && last->span_style_runs == grown_from_
+                                                         ? kept_line_runs(*runs, kept_runs_, *last, text_.size())
+                                                         : std::nullopt) {
+    const std::span<const style::SpanStyleRun> rest = std::span(*runs).subspan(*kept);
+    std::size_t kept_bytes = 0;
+    for (const text_system::LineRun& run : std::span(last->line_runs).first(*kept)) kept_bytes += run.len;
+    line_runs.reserve(runs->size() + 1);
+    line_runs.assign(last->line_runs.begin(), last->line_runs.begin() + static_cast<std::ptrdiff_t>(*kept));
+    std::ranges::move(text_system->text_system().line_runs_from_span_style_runs(rest, text_style,
+                                                                                text_.size() - kept_bytes, rem_size),
+                      std::back_inserter(line_runs));
+  } else {
+    line_runs = text_system->text_system().line_runs_from_span_style_runs(*runs, text_style, text_.size(), rem_size);
+  }
+  grown_from_ = nullptr;
   XLOG_DEBUG_T(kSpanTarget, "text_style={}, span_style_runs=[{}], line_runs={}", text_style, fmt::join(*runs, ", "),
                debug_line_runs(line_runs));
 

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "color/hsla.h"
 #include "geometry/pixels.h"
 #include "xlog/testing/log_capture.h"
 #include "components/box_fixture.h"
@@ -16,6 +17,8 @@
 #include "zuda/element/span.h"
 #include "zuda/element/span_builder.h"
 #include "zuda/element/span_layout_state.h"
+#include "zuda/line/line_box.h"
+#include "zuda/line/line_style_run.h"
 #include "zuda/testing/fake_text_system.h"
 #include "zuda/text_system/line_run.h"
 #include "zuda/text_system/text_shaper.h"
@@ -306,6 +309,54 @@ TEST(GrowingSpan, APieceLaysOutOnlyTheLinesItChangesOrAdds) {
     EXPECT_LE(f.lines_looked_up, c.at_most);
     SpanLayout whole;
     f.show(text, whole, c.recoloured_line);
+    EXPECT_EQ(GrowingSpan::lines(f.layout), GrowingSpan::lines(whole));
+  }
+}
+
+// The colour of each byte of `of`'s lines, line breaks left out.
+std::vector<color::Hsla> colours(const SpanLayout& of) {
+  std::vector<color::Hsla> found;
+  for (const line::LineBox& line_box : of.state()->borrow()->line_boxes) {
+    for (const line::LineStyleRun& run : line_box.line_style_runs) found.insert(found.end(), run.len, run.color);
+  }
+  return found;
+}
+
+// Runs handed as grown from earlier ones, keeping all but the last line's,
+// draw as the same runs handed afresh: from the runs the span was last laid
+// out with, whose line runs it keeps, and from runs it never had.
+TEST(GrowingSpan, RunsGrownFromEarlierOnesDrawAsIfHandedAfresh) {
+  using Runs = std::shared_ptr<const std::vector<SpanStyleRun>>;
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "line " + std::to_string(i) + "\n";
+  const std::string grown_text = text + "grown\nlast";
+  text += "last";
+  const auto runs_of = [](std::string_view of) {
+    return std::make_shared<const std::vector<SpanStyleRun>>(GrowingSpan::runs_of(of, 7));
+  };
+  for (const bool laid_out_with_earlier : {true, false}) {
+    SCOPED_TRACE(laid_out_with_earlier ? "grown from the runs laid out" : "grown from other runs");
+    GrowingSpan f;
+    const Runs earlier = runs_of(text);
+    const Runs laid_out = laid_out_with_earlier ? earlier : runs_of(text);
+    const auto show = [&](const std::string& shown, SpanLayout& into, const Runs& runs, const Runs& from) {
+      f.draw([&, shown = xstd::SharedString(shown)](window::Window&, App&) {
+        element::Span span = element::span(shown).set_span_layout(into);
+        if (from) {
+          span.set_span_style_runs_(runs, from, from->size() - 2);
+        } else {
+          span.set_span_style_runs_(runs);
+        }
+        return components::div().child(std::move(span));
+      });
+    };
+    show(text, f.layout, laid_out, nullptr);
+    const Runs grown = runs_of(grown_text);
+    ASSERT_TRUE(std::equal(earlier->begin(), earlier->end() - 2, grown->begin()));
+    show(grown_text, f.layout, grown, earlier);
+    SpanLayout whole;
+    show(grown_text, whole, grown, nullptr);
+    EXPECT_EQ(colours(f.layout), colours(whole));
     EXPECT_EQ(GrowingSpan::lines(f.layout), GrowingSpan::lines(whole));
   }
 }

@@ -95,6 +95,16 @@ class Span {
   // neither copied nor compared, and their fonts are not resolved again.
   void set_span_style_runs_(std::shared_ptr<const std::vector<style::SpanStyleRun>> runs) {
     span_style_runs_ = std::move(runs);
+    grown_from_ = nullptr;
+  }
+  // Runs made from `earlier` by keeping its first `kept` runs as they are
+  // and making the rest anew, as a text that grew at its end is restyled: a
+  // span last laid out with `earlier` resolves the fonts of the rest only.
+  void set_span_style_runs_(std::shared_ptr<const std::vector<style::SpanStyleRun>> runs,
+                            std::shared_ptr<const std::vector<style::SpanStyleRun>> earlier, std::size_t kept) {
+    span_style_runs_ = std::move(runs);
+    grown_from_ = std::move(earlier);
+    kept_runs_ = kept;
   }
   // None: the span is in the window's text style.
   const std::vector<style::SpanStyleRun>* span_style_runs() const { return span_style_runs_.get(); }
@@ -109,6 +119,8 @@ class Span {
  private:
   xstd::SharedString text_;
   std::shared_ptr<const std::vector<style::SpanStyleRun>> span_style_runs_;
+  std::shared_ptr<const std::vector<style::SpanStyleRun>> grown_from_;  // none: made afresh
+  std::size_t kept_runs_ = 0;
   SpanLayout span_layout_;
 };
 
