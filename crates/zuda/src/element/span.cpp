@@ -56,6 +56,14 @@ bool close_wrap_width(const std::optional<Pixels>& a, const std::optional<Pixels
 
 }  // namespace
 
+// The inputs whose first `runs` line runs, over `bytes` bytes, a span's
+// inputs took over rather than resolved again.
+struct LineRunsKept {
+  std::weak_ptr<const SpanInputs> from;
+  std::size_t runs = 0;
+  std::size_t bytes = 0;
+};
+
 // What a span's lines are made from besides the width, fixed at its
 // request_layout: the text, its runs resolved against the window's style,
 // and the wrap rules. Equal inputs shaped for one width give equal lines, so
@@ -73,6 +81,9 @@ struct SpanInputs {
   // the very same runs over the same text style takes the line runs without
   // resolving a font again. Not an input.
   std::shared_ptr<const std::vector<style::SpanStyleRun>> span_style_runs;
+  // Shaped against the inputs these took line runs over from, the runs
+  // taken over are not compared again. Not an input.
+  LineRunsKept line_runs_kept;
   style::TextStyle text_style;
   Pixels rem_size;
 
@@ -129,20 +140,25 @@ std::vector<text_system::LineRun> runs_from(std::span<const text_system::LineRun
   return rest;
 }
 
-// How many of `last`'s line runs serve runs whose first `kept` runs are
-// those `last`'s were resolved from, over a text of `text_len` bytes: all
-// `kept` when they lie within both texts and none is empty (each then made
-// one line run, resolved as it would be now); none otherwise.
-std::optional<std::size_t> kept_line_runs(std::span<const style::SpanStyleRun> runs, std::size_t kept,
-                                          const SpanInputs& last, std::size_t text_len) {
+// The line runs of `last` that serve runs whose first `kept` runs are those
+// `last`'s were resolved from, over a text of `text_len` bytes, and the
+// bytes they cover: all `kept` when each of those runs made one line run of
+// its own length (only the last one made can have been cut short by the end
+// of the text, or an empty one left out after it) and they lie within the
+// text; none otherwise.
+struct KeptLineRuns {
+  std::size_t runs = 0;
+  std::size_t bytes = 0;
+};
+std::optional<KeptLineRuns> kept_line_runs(std::span<const style::SpanStyleRun> runs, std::size_t kept,
+                                           const SpanInputs& last, std::size_t text_len) {
+  if (kept == 0) return KeptLineRuns{};
   if (kept > runs.size() || kept > last.span_style_runs->size() || kept > last.line_runs.size()) return std::nullopt;
   std::size_t bytes = 0;
-  for (const style::SpanStyleRun& run : runs.first(kept)) {
-    if (run.len == 0) return std::nullopt;
-    bytes += run.len;
-  }
-  if (bytes > text_len || bytes > last.text.size()) return std::nullopt;
-  return kept;
+  for (const text_system::LineRun& run : std::span(last.line_runs).first(kept)) bytes += run.len;
+  const bool whole = bytes < last.text.size() || (runs[kept - 1].len > 0 && last.line_runs[kept - 1].len == runs[kept - 1].len);
+  if (!whole || bytes > text_len) return std::nullopt;
+  return KeptLineRuns{kept, bytes};
 }
 
 }  // namespace
@@ -211,7 +227,13 @@ struct SpanShaping {
     const std::string_view new_text = inputs->text.view();
     const std::size_t same_text = static_cast<std::size_t>(
         std::ranges::mismatch(old_text, new_text).in1 - old_text.begin());
-    const std::size_t common = alike_runs_bytes(before.line_runs, inputs->line_runs, same_text);
+    const LineRunsKept& taken = inputs->line_runs_kept;
+    const bool taken_from_before = taken.bytes <= same_text && taken.from.lock() == previous.inputs;
+    const std::size_t skipped_runs = taken_from_before ? taken.runs : 0;
+    const std::size_t skipped_bytes = taken_from_before ? taken.bytes : 0;
+    const std::size_t common =
+        skipped_bytes + alike_runs_bytes(std::span(before.line_runs).subspan(skipped_runs),
+                                         std::span(inputs->line_runs).subspan(skipped_runs), same_text - skipped_bytes);
     // The end of the last line that ends, its line break included, within
     // the common bytes.
     std::size_t kept = 0;
@@ -366,19 +388,19 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
   const std::shared_ptr<const SpanInputs> last = span_layout_.state()->borrow()->inputs;
   const bool same_look = last && last->rem_size == rem_size && last->text_style == text_style;
   std::vector<text_system::LineRun> line_runs;
+  LineRunsKept line_runs_kept;
   if (same_look && !runs->empty() && last->span_style_runs == runs && last->text.size() == text_.size()) {
     line_runs = last->line_runs;
-  } else if (const std::optional<std::size_t> kept = same_look && grown_from_ && last->span_style_runs == grown_from_
-                                                         ? kept_line_runs(*runs, kept_runs_, *last, text_.size())
-                                                         : std::nullopt) {
-    const std::span<const style::SpanStyleRun> rest = std::span(*runs).subspan(*kept);
-    std::size_t kept_bytes = 0;
-    for (const text_system::LineRun& run : std::span(last->line_runs).first(*kept)) kept_bytes += run.len;
+  } else if (const std::optional<KeptLineRuns> kept = same_look && grown_from_ && last->span_style_runs == grown_from_
+                                                          ? kept_line_runs(*runs, kept_runs_, *last, text_.size())
+                                                          : std::nullopt) {
+    const std::span<const style::SpanStyleRun> rest = std::span(*runs).subspan(kept->runs);
     line_runs.reserve(runs->size() + 1);
-    line_runs.assign(last->line_runs.begin(), last->line_runs.begin() + static_cast<std::ptrdiff_t>(*kept));
+    line_runs.assign(last->line_runs.begin(), last->line_runs.begin() + static_cast<std::ptrdiff_t>(kept->runs));
     std::ranges::move(text_system->text_system().line_runs_from_span_style_runs(rest, text_style,
-                                                                                text_.size() - kept_bytes, rem_size),
+                                                                                text_.size() - kept->bytes, rem_size),
                       std::back_inserter(line_runs));
+    line_runs_kept = {.from = last, .runs = kept->runs, .bytes = kept->bytes};
   } else {
     line_runs = text_system->text_system().line_runs_from_span_style_runs(*runs, text_style, text_.size(), rem_size);
   }
@@ -395,6 +417,7 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
                                                               .text_align = text_style.text_align,
                                                               .overflow_wrap = text_style.overflow_wrap,
                                                               .span_style_runs = std::move(runs),
+                                                              .line_runs_kept = std::move(line_runs_kept),
                                                               .text_style = std::move(text_style),
                                                               .rem_size = rem_size});
   auto shaping = std::make_shared<const SpanShaping>(SpanShaping{std::move(inputs), std::move(text_system)});
