@@ -19,12 +19,12 @@ std::string text_of(const ropex::Ropex& rope) {
   return text;
 }
 
-TSPoint end_point(std::string_view text) {
+// Where `text` ends when it starts at `start`.
+TSPoint end_point(std::string_view text, TSPoint start = {0, 0}) {
   const std::size_t last_line = text.rfind('\n');
-  const auto row = static_cast<std::uint32_t>(std::ranges::count(text, '\n'));
-  const auto column = static_cast<std::uint32_t>(last_line == std::string_view::npos ? text.size()
-                                                                                     : text.size() - last_line - 1);
-  return {row, column};
+  if (last_line == std::string_view::npos) return {start.row, start.column + static_cast<std::uint32_t>(text.size())};
+  const auto rows = static_cast<std::uint32_t>(std::ranges::count(text, '\n'));
+  return {start.row + rows, static_cast<std::uint32_t>(text.size() - last_line - 1)};
 }
 
 // Whether the nodes under two cursors hold the same tree: the same subtree
@@ -109,9 +109,10 @@ const CapturedText& HighlightCache::captured(const Syntax& syntax, const ropex::
   if (Entry* extended = whole ? find_extended(syntax, entry.text) : nullptr) {
     const auto old_len = static_cast<std::uint32_t>(extended->text.size());
     Tree old_tree = std::move(extended->tree);
-    const TSPoint old_end = end_point(extended->text);
+    const TSPoint old_end = extended->end;
+    entry.end = end_point(std::string_view(entry.text).substr(old_len), old_end);
     const TSInputEdit edit{old_len, old_len, static_cast<std::uint32_t>(entry.text.size()),
-                           old_end, old_end, end_point(entry.text)};
+                           old_end, old_end, entry.end};
     ts_tree_edit(old_tree.get(), &edit);
     entry.tree = parse(syntax, rope, old_tree.get());
     const std::uint32_t restart = restart_byte(*old_tree, *entry.tree, old_len);
@@ -143,7 +144,10 @@ const CapturedText& HighlightCache::captured(const Syntax& syntax, const ropex::
   } else {
     Tree tree = parse(syntax, rope);
     entry.captured = capture_pieces(syntax, rope, *tree, range);
-    if (whole) entry.tree = std::move(tree);
+    if (whole) {
+      entry.tree = std::move(tree);
+      entry.end = end_point(entry.text);
+    }
   }
 
   insert(std::move(entry));

@@ -58,6 +58,7 @@ class HighlightCache {
     Tree tree;  // only over a whole text
     std::size_t bytes;
     std::uint64_t last_use;
+    TSPoint end{};  // where the text ends, with a tree
   };
 
   // How the answer for a text that extended an entry relates to that
