@@ -44,17 +44,17 @@
 #include "zuda/testing/test_platform.h"
 #include "zuda_text/testing/test_fonts.h"
 
+#include "frame_timing.h"
+
 namespace {
 
 using headless::rich_text::IncrementalConverter;
 using headless::rich_text::RichTextMarkup;
 using headless::rich_text::RichTextState;
 using headless::testing::SkinRichText;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using headless_bench::Clock;
+using headless_bench::markups_of;
+using headless_bench::ms_since;
 
 // The bytes the heap hands out now.
 std::size_t heap_in_use() {
@@ -68,10 +68,6 @@ const std::string& reply(std::size_t bytes) {
     if (size == bytes) return text;
   }
   return made.emplace_back(bytes, headless::testing::rich_text_corpus(7, bytes)).second;
-}
-
-std::shared_ptr<const std::vector<RichTextMarkup>> markups_of(std::span<const RichTextMarkup> markups) {
-  return std::make_shared<const std::vector<RichTextMarkup>>(markups.begin(), markups.end());
 }
 
 // The window's root: a box of 800 × 600 that scrolls the reply vertically.

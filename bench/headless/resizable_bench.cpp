@@ -16,7 +16,7 @@ using geometry::px;
 using headless::resizable::ResizableGroup;
 
 constexpr std::size_t kPanels = 5;
-constexpr std::size_t kMoves = 1000;
+constexpr std::size_t kDragMoves = 1000;
 
 // Five panels across 1,000 px; each iteration drags the boundary after the
 // second panel 300 px right in 1,000 moves, each followed by its frame, and
@@ -38,10 +38,10 @@ void BM_ResizeDragAcrossFivePanels(benchmark::State& state) {
   for (auto _ : state) {
     const float from = rightwards ? 400 : 700;
     const float to = rightwards ? 700 : 400;
-    scenario.drag({px(from), px(50)}, {px(to), px(50)}, kMoves);
+    scenario.drag({px(from), px(50)}, {px(to), px(50)}, kDragMoves);
     rightwards = !rightwards;
   }
-  state.counters["moves_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kMoves),
+  state.counters["moves_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kDragMoves),
                                                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ResizeDragAcrossFivePanels)->Unit(benchmark::kMillisecond);

@@ -25,14 +25,19 @@
 #include "zuda/testing/test_platform.h"
 #include "zuda_text/testing/test_fonts.h"
 
+#include "frame_timing.h"
+
 namespace {
 
 using headless::rich_text::RichTextMarkup;
 using headless::rich_text::RichTextState;
 using headless::testing::SkinRichText;
+using headless_bench::Clock;
+using headless_bench::markups_of;
+using headless_bench::ms_since;
 
 constexpr std::size_t kCodeBlocks = 20;
-constexpr std::size_t kReplyBytes = 50 * 1024;
+constexpr std::size_t kMixedReplyBytes = 50 * 1024;
 
 std::string code_block(std::size_t i) {
   return fmt::format("```rust\nfn block_{0}(x: u32) -> u32 {{\n    // step {0}\n    let y = x * {0};\n"
@@ -43,9 +48,9 @@ std::string code_block(std::size_t i) {
 // About 50 KB of mixed blocks: the chat corpus with the rich text fixtures,
 // and a code block of its own after each twentieth of it (at a blank line
 // outside the corpus's own fences).
-const std::string& reply() {
+const std::string& mixed_reply() {
   static const std::string text = [] {
-    const std::string corpus = headless::testing::rich_text_corpus(3, kReplyBytes - kCodeBlocks * 160);
+    const std::string corpus = headless::testing::rich_text_corpus(3, kMixedReplyBytes - kCodeBlocks * 160);
     const std::size_t stretch = corpus.size() / kCodeBlocks;
     std::string out;
     std::size_t added = 0;
@@ -66,10 +71,6 @@ const std::string& reply() {
     return out;
   }();
   return text;
-}
-
-std::shared_ptr<const std::vector<RichTextMarkup>> markups_of(std::span<const RichTextMarkup> markups) {
-  return std::make_shared<const std::vector<RichTextMarkup>>(markups.begin(), markups.end());
 }
 
 // A window 800 px wide showing one rich text with the test skin.
@@ -107,35 +108,31 @@ struct FrameBench {
   }
 };
 
-void report(benchmark::State& state, std::vector<double>& frame_ms) {
+void report_against_budget(benchmark::State& state, std::vector<double>& frame_ms) {
   std::sort(frame_ms.begin(), frame_ms.end());
   state.counters["p50_frame_ms"] = frame_ms[frame_ms.size() / 2];
   state.counters["p99_frame_ms"] = frame_ms[frame_ms.size() * 99 / 100];
   state.counters["budget_ms"] = 8;
 }
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 void BM_ReplyFrame(benchmark::State& state) {
-  FrameBench bench(reply());
+  FrameBench bench(mixed_reply());
   std::vector<double> frame_ms;
   for (auto _ : state) {
     const auto start = Clock::now();
     bench.scenario.redraw();
     frame_ms.push_back(ms_since(start));
   }
-  report(state, frame_ms);
-  state.counters["reply_bytes"] = static_cast<double>(reply().size());
+  report_against_budget(state, frame_ms);
+  state.counters["reply_bytes"] = static_cast<double>(mixed_reply().size());
 }
 BENCHMARK(BM_ReplyFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The reply's last 4 KB streamed in 20-byte appends, one frame each: the
 // append, the markups handed over, the frame.
 void BM_GrowingReplyFrame(benchmark::State& state) {
-  const std::string& text = reply();
+  const std::string& text = mixed_reply();
   const std::size_t streamed_from = text.size() - 4096;
   std::vector<double> frame_ms;
   for (auto _ : state) {
@@ -152,7 +149,7 @@ void BM_GrowingReplyFrame(benchmark::State& state) {
       frame_ms.push_back(ms_since(start));
     }
   }
-  report(state, frame_ms);
+  report_against_budget(state, frame_ms);
 }
 BENCHMARK(BM_GrowingReplyFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -184,7 +181,7 @@ void nested_frames(benchmark::State& state, std::string_view marker, bool flat) 
   }
   std::sort(open_ms.begin(), open_ms.end());
   state.counters["open_ms"] = open_ms[open_ms.size() / 2];
-  report(state, frame_ms);
+  report_against_budget(state, frame_ms);
   state.counters["reply_bytes"] = static_cast<double>(text.size());
 }
 

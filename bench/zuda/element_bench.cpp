@@ -40,7 +40,7 @@ struct Column : NoPhases<Column>, Parental<Column> {
   ChildList items;
 };
 
-constexpr std::int64_t kFrame = 100'000;
+constexpr std::int64_t kFrameElements = 100'000;
 
 void clear_frame() {
   ELEMENT_ARENA.with_borrow_mut([](zuda::arena::Arena& arena) { arena.clear(); });
@@ -58,7 +58,7 @@ void BM_BuildAndClearFrameOfSmallElements(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BuildAndClearFrameOfSmallElements)->Arg(kFrame);
+BENCHMARK(BM_BuildAndClearFrameOfSmallElements)->Arg(kFrameElements);
 
 // The same frame with each leaf added through `child`, one builder call each.
 void BM_BuildAndClearFrameChildByChild(benchmark::State& state) {
@@ -71,6 +71,6 @@ void BM_BuildAndClearFrameChildByChild(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BuildAndClearFrameChildByChild)->Arg(kFrame);
+BENCHMARK(BM_BuildAndClearFrameChildByChild)->Arg(kFrameElements);
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace {
 using zuda::element::ElementId;
 using zuda::element::NoState;
 using zuda::element::UniqueElementId;
-using Bounds = geometry::Bounds<geometry::Pixels>;
+using PixelBounds = geometry::Bounds<geometry::Pixels>;
 
 constexpr std::size_t kLeaves = 100'000;
 
@@ -52,10 +52,10 @@ struct Dot {
     }();
     return {window.request_layout(style, std::nullopt, app), {}};
   }
-  NoState prepaint(const UniqueElementId*, const Bounds&, NoState&, zuda::window::Window&, zuda::app::App&) {
+  NoState prepaint(const UniqueElementId*, const PixelBounds&, NoState&, zuda::window::Window&, zuda::app::App&) {
     return {};
   }
-  void paint(const UniqueElementId*, const Bounds&, NoState&, NoState&, zuda::window::Window&, zuda::app::App&) {}
+  void paint(const UniqueElementId*, const PixelBounds&, NoState&, NoState&, zuda::window::Window&, zuda::app::App&) {}
 };
 
 struct LeavesView {
