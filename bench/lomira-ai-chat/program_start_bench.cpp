@@ -219,7 +219,7 @@ bool store_conversations(const std::filesystem::path& home, int count) {
   return stored;
 }
 
-double median(std::vector<double> values) {
+double median_or_zero(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
 }
@@ -256,12 +256,12 @@ void BM_ProgramStartToFirstFrame(benchmark::State& state) {
     series[kRoutineMs].push_back(program->figures[kRoutine] - program->figures[kPlatform]);
     series[kFirstFrameMs].push_back(program->figures[kFirstFrame] - program->figures[kRoutine]);
   }
-  state.counters["start_ms"] = median(series[kStart]);
-  state.counters["floor_start_ms"] = median(series[kFloorStart]);
-  state.counters["start_over_floor"] = median(series[kStart]) / median(series[kFloorStart]);
-  state.counters["platform_ms"] = median(series[kPlatformMs]);
-  state.counters["routine_ms"] = median(series[kRoutineMs]);
-  state.counters["to_first_frame_ms"] = median(series[kFirstFrameMs]);
+  state.counters["start_ms"] = median_or_zero(series[kStart]);
+  state.counters["floor_start_ms"] = median_or_zero(series[kFloorStart]);
+  state.counters["start_over_floor"] = median_or_zero(series[kStart]) / median_or_zero(series[kFloorStart]);
+  state.counters["platform_ms"] = median_or_zero(series[kPlatformMs]);
+  state.counters["routine_ms"] = median_or_zero(series[kRoutineMs]);
+  state.counters["to_first_frame_ms"] = median_or_zero(series[kFirstFrameMs]);
 }
 BENCHMARK(BM_ProgramStartToFirstFrame)
     ->ArgName("conversations")

@@ -54,12 +54,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kChildPipe = "ZUDA_GL_WINDOW_CHILD_FD";
+constexpr const char* kWindowChildPipe = "ZUDA_GL_WINDOW_CHILD_FD";
 constexpr const char* kFloorPipe = "ZUDA_GL_FLOOR_FD";
 constexpr std::size_t kFigures = 6;
 using Figures = std::array<double, kFigures>;
 
-double milliseconds_since(Clock::time_point& start) {
+double lap_milliseconds(Clock::time_point& start) {
   const auto now = Clock::now();
   const double elapsed = std::chrono::duration<double, std::milli>(now - start).count();
   start = now;
@@ -102,12 +102,12 @@ Figures first_frame() {
   auto start = Clock::now();
   const auto began = start;
   GlApp app;
-  figures[0] = milliseconds_since(start);
+  figures[0] = lap_milliseconds(start);
   const zuda_bench::DocumentWindow document = zuda_bench::open_document(*app.cell);
-  figures[1] = milliseconds_since(start);
+  figures[1] = lap_milliseconds(start);
   app.platform->window(document.handle)->simulate_request_frame();
   eglWaitClient();
-  figures[2] = milliseconds_since(start);
+  figures[2] = lap_milliseconds(start);
   figures[3] = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
   return figures;
 }
@@ -129,9 +129,9 @@ Figures idle_memory() {
 }
 
 void window_child(benchmark::State& state) {
-  bench_child::report(kChildPipe, state.range(0) == 0 ? first_frame() : idle_memory());
+  bench_child::report(kWindowChildPipe, state.range(0) == 0 ? first_frame() : idle_memory());
 }
-const bool kChildRegistered = std::getenv(kChildPipe) != nullptr &&
+const bool kWindowChildRegistered = std::getenv(kWindowChildPipe) != nullptr &&
                               benchmark::RegisterBenchmark("window_child", window_child)
                                       ->Arg(0)
                                       ->Arg(1)
@@ -148,7 +148,7 @@ struct Timed {
 std::optional<Timed<Figures>> run_child(int which) {
   Timed<Figures> timed{};
   // Iterations(1) puts "/iterations:1" after the argument.
-  if (!bench_child::run_and_read(kChildPipe, "^window_child/" + std::to_string(which) + "/", {},
+  if (!bench_child::run_and_read(kWindowChildPipe, "^window_child/" + std::to_string(which) + "/", {},
                                  std::as_writable_bytes(std::span(timed.figures)), &timed.spawn_to_figures_ms) ||
       timed.figures[0] == 0) {
     return std::nullopt;
