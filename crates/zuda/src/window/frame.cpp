@@ -62,10 +62,13 @@ void Frame::clear() {
 }
 
 void Frame::finish(Frame& previous) {
+  // The node itself moves across: a frame that replays most of the last one
+  // allocates nothing for the states it keeps.
   for (const ElementStateKey& key : accessed_element_states) {
     auto node = previous.element_states.extract(key);
     if (node.empty()) continue;
-    element_states.insert_or_assign(key, std::move(node.mapped()));
+    auto placed = element_states.insert(std::move(node));
+    if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
   }
   scene.finish();
 }
