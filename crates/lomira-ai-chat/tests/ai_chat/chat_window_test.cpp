@@ -707,6 +707,40 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
   }
 }
 
+// A key typed into the input of the long conversation: the input's views
+// render (its text changed), nothing else does; the threads, the messages,
+// the title bar and the sidebar replay.
+TEST(ChatWindow, AKeyTypedRendersTheInputAlone) {
+  constexpr std::string_view kRoot = "lomira_ai_chat::ai_chat::ai_chat_window::AIChatWindow";
+  constexpr std::string_view kTitleBar = "lomira_ai_chat::ai_chat::ai_chat_title_bar::ai_chat_title_bar::AIChatTitleBar";
+  constexpr std::string_view kSidebar = "lomira_ai_chat::ai_chat::ai_chat_sidebar::ai_chat_sidebar::AIChatSidebar";
+  constexpr std::string_view kPage =
+      "lomira_ai_chat::ai_chat::conversation_section::conversation_section::ConversationSection";
+  constexpr std::string_view kThreads = "lomira_ai_chat::ai_chat::threads_section::threads_section::ThreadsSection";
+  constexpr std::string_view kThread = "lomira_ai_chat::ai_chat::thread_section::thread_section::ThreadSection";
+  constexpr std::string_view kMessage = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
+  constexpr std::string_view kTextArea = "headless::components::text_area::text_area::TextArea";
+  ChatWindowScene w(store_a_long_conversation);
+  ASSERT_TRUE(open_with_the_input_focused(w));
+  xlog::testing::LogCapture capture;
+  ASSERT_TRUE(serve_until_a_frame_without(w, capture, kRoot));
+
+  // As the platform hands a key that types: its text with its press.
+  const auto a = zuda::keyboard::Keystroke::parse("a");
+  ASSERT_TRUE(a);
+  (void)w.native().simulate_input(zuda::keyboard::KeyDownEvent{.keystroke = *a, .text = "a"});
+  (void)w.native().simulate_input(zuda::keyboard::KeyUpEvent{.keystroke = *a});
+  w.settle();
+  const std::string typed = w.f.update([&](App& app) {
+    return w.state->read(app).conversation_input_text_area.read(app).state()->borrow()->text.to_string();
+  });
+  ASSERT_EQ(typed, "a");
+  EXPECT_GE(renders_of(capture, kTextArea), 1) << "the input drew the key";
+  for (const std::string_view replayed : {kRoot, kTitleBar, kSidebar, kPage, kThreads, kThread, kMessage}) {
+    EXPECT_EQ(renders_of(capture, replayed), 0) << replayed;
+  }
+}
+
 // A reply streaming into a new conversation, held between its pieces. A
 // piece changes its message alone: the message's view draws again, and the
 // input below it, which reads the thread's settings, replays; so do the
