@@ -16,6 +16,7 @@
 
 #include "reactor.h"
 #include "xruntime/join_handle.h"
+#include "xruntime/runtime.h"
 #include "xstd/error.h"
 #include "zuda/future/runnable.h"
 #include "zuda/platform/linux/thread_pool.h"
@@ -24,14 +25,17 @@ namespace xruntime::detail {
 
 class Core : public std::enable_shared_from_this<Core> {
  public:
-  static xstd::Result<std::shared_ptr<Core>> start(std::size_t worker_threads, std::shared_ptr<Clock> clock);
+  static xstd::Result<std::shared_ptr<Core>> start(std::size_t worker_threads, std::shared_ptr<Clock> clock,
+                                                   TaskWatch watch);
 
-  explicit Core(std::shared_ptr<Reactor> reactor);
+  Core(std::shared_ptr<Reactor> reactor, TaskWatch watch);
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
   ~Core();
 
   const std::shared_ptr<Reactor>& reactor() const { return reactor_; }
+  // The watch's token for a task being spawned; none without a watch.
+  std::shared_ptr<void> watch_spawn() const { return watch_ ? watch_() : nullptr; }
 
   std::uint64_t next_task_id() { return next_task_id_.fetch_add(1, std::memory_order_relaxed); }
   // Adds a task to the live list; false once shutdown has begun.
@@ -63,6 +67,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::unordered_map<std::uint64_t, AbortHandle> live_;
 
   std::shared_ptr<Reactor> reactor_;
+  const TaskWatch watch_;
   std::optional<zuda::platform::ThreadPool> workers_;  // started by start(), once the core is shared
 
   std::mutex blocking_lock_;

@@ -27,12 +27,13 @@ thread_local std::weak_ptr<Core> current_core;
 thread_local bool blocking_thread = false;
 }  // namespace
 
-xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads, std::shared_ptr<Clock> clock) {
+xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads, std::shared_ptr<Clock> clock,
+                                                TaskWatch watch) {
   if (worker_threads == 0) return xstd::fail("the runtime needs at least one worker thread");
   auto reactor = Reactor::start(std::move(clock));
   if (!reactor) return std::unexpected(std::move(reactor).error());
   try {
-    auto core = std::make_shared<Core>(std::move(*reactor));
+    auto core = std::make_shared<Core>(std::move(*reactor), std::move(watch));
     core->workers_.emplace(worker_threads, "runtime-worker",
                            [weak = std::weak_ptr<Core>(core)] { current_core = weak; });
     return core;
@@ -41,7 +42,7 @@ xstd::Result<std::shared_ptr<Core>> Core::start(std::size_t worker_threads, std:
   }
 }
 
-Core::Core(std::shared_ptr<Reactor> reactor) : reactor_(std::move(reactor)) {}
+Core::Core(std::shared_ptr<Reactor> reactor, TaskWatch watch) : reactor_(std::move(reactor)), watch_(std::move(watch)) {}
 
 std::shared_ptr<Core> Core::current() { return current_core.lock(); }
 
@@ -134,16 +135,18 @@ std::uint64_t Handle::next_task_id() const { return core_->next_task_id(); }
 
 bool Handle::enlist(std::uint64_t id, AbortHandle abort) const { return core_->enlist(id, std::move(abort)); }
 
+// Each is made for one spawn, and the job keeps it for its life: the
+// watch's token rides in it.
 // Without a core the runnable is dropped where it is scheduled; no task of a
 // runtime outlives its shutdown, so that does not happen.
 zuda::future::ScheduleFn Handle::schedule() const {
-  return [core = std::weak_ptr<detail::Core>(core_)](zuda::future::Runnable runnable) {
+  return [core = std::weak_ptr<detail::Core>(core_), watched = core_->watch_spawn()](zuda::future::Runnable runnable) {
     if (const auto alive = core.lock()) alive->schedule(std::move(runnable));
   };
 }
 
 zuda::future::ScheduleFn Handle::schedule_blocking() const {
-  return [core = std::weak_ptr<detail::Core>(core_)](zuda::future::Runnable runnable) {
+  return [core = std::weak_ptr<detail::Core>(core_), watched = core_->watch_spawn()](zuda::future::Runnable runnable) {
     if (const auto alive = core.lock()) alive->schedule_blocking(std::move(runnable));
   };
 }
@@ -168,8 +171,8 @@ xstd::Result<IoWatch> Handle::watch(int fd, IoWatch::Interest interest) const {
 
 Runtime::Runtime(std::size_t worker_threads) : Runtime(worker_threads, std::make_shared<SteadyClock>()) {}
 
-Runtime::Runtime(std::size_t worker_threads, std::shared_ptr<Clock> clock) {
-  auto core = detail::Core::start(worker_threads, std::move(clock));
+Runtime::Runtime(std::size_t worker_threads, std::shared_ptr<Clock> clock, TaskWatch watch) {
+  auto core = detail::Core::start(worker_threads, std::move(clock), std::move(watch));
   if (!core) xlog::fatal(fmt::format("runtime should be initialized: {}", core.error().report()));
   core_ = std::move(*core);
 }
@@ -190,8 +193,8 @@ void Runtime::shut_down() {
 
 void init(zuda::App& app) { init(app, std::make_shared<SteadyClock>()); }
 
-void init(zuda::App& app, std::shared_ptr<Clock> clock) {
-  app.set_global(Runtime(kApplicationWorkerThreads, std::move(clock)));
+void init(zuda::App& app, std::shared_ptr<Clock> clock, TaskWatch watch) {
+  app.set_global(Runtime(kApplicationWorkerThreads, std::move(clock), std::move(watch)));
 }
 
 }  // namespace xruntime

@@ -10,7 +10,8 @@
 //     timerfd for the runtime's timers (Sleep) and the descriptors its tasks
 //     watch (IoWatch). It only wakes the tasks concerned; they run on workers;
 //   - a clock (clock.h) its timers run on, and the work on it reads for its
-//     deadlines: the steady clock, unless a test gives it one of its own.
+//     deadlines: the steady clock, unless a test gives it one of its own;
+//   - a TaskWatch (below), given only by a test.
 // Tasks are jobs of the framework's task core: a wake-up re-queues a task on
 // the workers and never runs it inline; aborting a task destroys its frame on
 // a worker.
@@ -42,6 +43,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -66,6 +68,14 @@ inline constexpr std::size_t kBlockingThreads = 4;
 // Whether the calling thread is a blocking thread of some runtime: where
 // work that must never hold up the main thread checks that it runs.
 bool on_blocking_thread();
+
+// Called on the spawning thread as each task of a runtime is spawned (a
+// blocking call too); what it returns stays with the task's job until the
+// job is freed: the task has ended and whoever awaits it has taken its
+// output, so the work the output wakes is queued by then. The program's
+// runtimes have none; a test's main loop counts the tokens alive to know
+// when the work the program handed its runtime has settled.
+using TaskWatch = std::function<std::shared_ptr<void>()>;
 
 namespace detail {
 
@@ -179,10 +189,11 @@ class Runtime {
   static constexpr std::string_view type_name = "xruntime::runtime::Runtime";
 
   // Starts the worker threads and the reactor, on the steady clock or on
-  // `clock`. Stops the program with "runtime should be initialized: " and
-  // the reason when that fails (no threads, no epoll, or zero workers).
+  // `clock`, with `watch` told of every spawn when given. Stops the program
+  // with "runtime should be initialized: " and the reason when that fails (no
+  // threads, no epoll, or zero workers).
   explicit Runtime(std::size_t worker_threads);
-  Runtime(std::size_t worker_threads, std::shared_ptr<Clock> clock);
+  Runtime(std::size_t worker_threads, std::shared_ptr<Clock> clock, TaskWatch watch = {});
   Runtime(Runtime&&) noexcept = default;
   Runtime& operator=(Runtime&& other) noexcept;
   Runtime(const Runtime&) = delete;
@@ -203,10 +214,10 @@ class Runtime {
   std::shared_ptr<detail::Core> core_;
 };
 
-// Creates a Runtime of 5 worker threads, on the steady clock or on `clock`,
-// and stores it as the application's global, replacing - and so shutting
-// down - any earlier one.
+// Creates a Runtime of 5 worker threads, on the steady clock or on `clock`
+// (with `watch`, for a test), and stores it as the application's global,
+// replacing - and so shutting down - any earlier one.
 void init(zuda::App& app);
-void init(zuda::App& app, std::shared_ptr<Clock> clock);
+void init(zuda::App& app, std::shared_ptr<Clock> clock, TaskWatch watch = {});
 
 }  // namespace xruntime
