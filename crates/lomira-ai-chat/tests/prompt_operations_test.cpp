@@ -9,6 +9,7 @@
 
 #include "operations_support.h"
 #include "xlog/testing/log_capture.h"
+#include "zuda/executor/foreground_executor.h"
 
 namespace lomira_ai_chat::tests {
 namespace {
@@ -174,14 +175,13 @@ TEST(PromptOperations, TheApplicationReleasedDuringAnInsertLeavesTheRowAndOneErr
 
   // As the settings window's detached tasks: awaited, a failure logged.
   bool ended = false;
-  f.foreground
-      .spawn([](Task<xstd::Result<void>> task, bool* ended, zuda::platform::LinuxDispatcher* loop) -> Future<void> {
+  zuda::executor::ForegroundExecutor(f.loop.dispatcher())
+      .spawn([](Task<xstd::Result<void>> task, bool* ended) -> Future<void> {
         xlog::log_on_error(co_await std::move(task));
         *ended = true;
-        loop->stop();
-      }(std::move(task), &ended, &f.loop))
+      }(std::move(task), &ended))
       .detach();
-  f.loop.run();
+  (void)f.loop.run_until([&] { return ended; }, ChatApp::kBound);
   ASSERT_TRUE(ended);
   EXPECT_EQ(capture.messages(xlog::Level::Error).size(), 1u) << ::testing::PrintToString(capture.messages(xlog::Level::Error));
 }

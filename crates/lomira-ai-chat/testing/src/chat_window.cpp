@@ -22,11 +22,11 @@ struct StateHolder {
 
 }  // namespace
 
-ChatWindow open_chat_window(xruntime::testing::LoopApp& f, std::optional<zuda::Entity<chat_app::AppConfigState>> config) {
+ChatWindow open_chat_window(zuda::app::AppCell& cell, std::optional<zuda::Entity<chat_app::AppConfigState>> config) {
   std::optional<zuda::Entity<xai_chat::AIChatWindowState>> made;
   // Opened inside an update, so the state's observers are in place once
   // its flush is over.
-  auto opened = f.cell->borrow_mut()->update_app([&](zuda::AppManager& manager) {
+  auto opened = cell.borrow_mut()->update_app([&](zuda::AppManager& manager) {
     return manager.new_window(zuda::window::window_builder([&](zuda::Window& window, zuda::App& app) {
       if (!config) config = app.new_entity<chat_app::AppConfigState>([](auto&) { return chat_app::AppConfigState{}; });
       made = xai_chat::new_window_state(*config, window, app);

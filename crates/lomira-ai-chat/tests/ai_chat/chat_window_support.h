@@ -5,7 +5,10 @@
 // the window root, and a local server standing in for the release service
 // and the providers that publish their models. The test drives it as a
 // user would: it finds controls by their id path, clicks them and presses
-// keys, then serves the main loop until what it waits for holds.
+// keys, each followed by settle(): the program runs until it is idle (the
+// runtime's work under way included), then a frame. serve_until runs it
+// until what the test expects holds, the virtual clock moving to the next
+// timer whenever the program is idle (chat_app.h).
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,7 @@ class ChatWindowScene {
   // `seed` runs once the database is open, before the window opens (rows an
   // earlier run left).
   explicit ChatWindowScene(const Seed& seed = {}) {
+    f.start_http_client(*client);
     if (seed) seed(f);
     auto opened = f.cell->borrow_mut()->update_app([&](zuda::AppManager& manager) {
       install_globals(manager.app());
@@ -89,8 +93,11 @@ class ChatWindowScene {
     draw();
   }
 
-  testing::ChatApp f;
+  testing::ChatApp f{testing::ChatApp::kVirtualTime};
   http_client::testing::TestServer server;
+  std::shared_ptr<stream_http_client::StreamHttpClient> client =
+      std::make_shared<stream_http_client::StreamHttpClient>(
+          stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)));
   std::optional<zuda::Entity<chat_app::AppState>> app_state;
   std::optional<zuda::Entity<AIChatWindow>> view;
   std::optional<zuda::Entity<xai_chat::AIChatWindowState>> state;
@@ -105,9 +112,9 @@ class ChatWindowScene {
 
   // Draws a frame now, whether or not something changed.
   void draw() { native().simulate_request_frame(true); }
-  // The work queued on the main thread runs (one round), then a frame.
+  // The program runs until it is idle, then a frame.
   void settle() {
-    (void)f.serve_until([asked = false](App&) mutable { return std::exchange(asked, true); });
+    EXPECT_TRUE(f.settle()) << "the program did not settle";
     draw();
   }
 
@@ -169,16 +176,27 @@ class ChatWindowScene {
     settle();
   }
 
-  // Serves the loop a round at a time, drawing between rounds, until
-  // `holds` (asked between rounds, outside any update); false after the
-  // bound that only stops a hanging test.
+  // Runs the program until `holds` (asked between rounds of work, outside
+  // any update, each time after a frame); false after the bound that only
+  // stops a hanging test.
   [[nodiscard]] bool serve_until(const std::function<bool()>& holds) {
-    const auto give_up = std::chrono::steady_clock::now() + testing::ChatApp::kBound;
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (holds()) return true;
-      settle();
+    draw();
+    if (holds()) return true;
+    return f.loop.run_until(
+        [&] {
+          draw();
+          return holds();
+        },
+        testing::ChatApp::kBound);
+  }
+  // Frames every 16 ms of the virtual clock for `duration`, the program
+  // settled before each.
+  void play(std::chrono::milliseconds duration) {
+    settle();
+    for (std::chrono::milliseconds elapsed{0}; elapsed < duration; elapsed += std::chrono::milliseconds(16)) {
+      EXPECT_TRUE(f.loop.advance_clock(std::chrono::milliseconds(16))) << "the program did not settle";
+      draw();
     }
-    return false;
   }
 
  private:
@@ -199,15 +217,13 @@ class ChatWindowScene {
                                             quillet_ui::xtheme::Theme().set_density(0)));
     app.set_global(syntax::SyntaxManager::make(syntax::light_syntax_theme()));
     lomira_ui::rich_text::init_files_folder(f.home.app_dir() / "files", app);
-    auto http_client = std::make_shared<stream_http_client::StreamHttpClient>(
-        stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)));
-    http_client::init(app, http_client);
-    app_state = chat_app::app_state_entity(http_client, app);
+    http_client::init(app, client);
+    app_state = chat_app::app_state_entity(client, app);
     const chat_app::AppState& shared = app_state->read(app);
     xupdate::UpdateOptions options;
     options.release_service = server.url("");
     options.tests_only_http_origin = server.url("");
-    xupdate::init(shared.update_state_entity, http_client, app, std::move(options));
+    xupdate::init(shared.update_state_entity, client, app, std::move(options));
     for (const auto& provider : {shared.open_router_provider_entity, shared.lm_studio_provider_entity,
                                  shared.ollama_provider_entity}) {
       ai::provider::save_api_base(app, provider, xstd::SharedString(server.url("")));

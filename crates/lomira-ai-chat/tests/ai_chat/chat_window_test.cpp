@@ -779,6 +779,9 @@ TEST(ChatWindow, AStreamedPieceRendersItsMessageAndNotTheInput) {
       end.open();
     }
   } open_at_the_end{second_piece, end};
+  // The reply stays under way, held at the gates: the program settles
+  // without it.
+  const auto held = w.f.loop.hold_runtime();
   ASSERT_NO_FATAL_FAILURE(send_hello_to_the_local_model(w));
   const auto reply_is = [&](std::string_view text) {
     return w.f.update([&](App& app) {

@@ -4,7 +4,8 @@
 // the test platform (800 × 600, inside a window root for the floating
 // menus), with the application's themes, key bindings and a window state
 // made as the chat window makes it. No database: what the inputs store is
-// tested against a ChatApp.
+// tested against a ChatApp. The main loop runs to idle before each frame;
+// its clock is virtual, moved only by play().
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
 #include "radix_themes/xtheme/theme.h"
-#include "xruntime/runtime.h"
+#include "xruntime/testing/settling_app.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
@@ -55,32 +56,33 @@ class InputPage {
   // `make_page(state, app_state, app)` gives the view the page shows.
   using MakePage = std::function<zuda::element::AnyView(const WindowState&, const AppStateEntity&, App&)>;
 
-  explicit InputPage(MakePage make_page)
-      : scenario_(
-            std::make_shared<zuda::testing::TestPlatform>(),
-            [this](Window&, App&) {
-              zuda::components::Div root = zuda::testing::sized_box(kPageWidth, kPageHeight);
-              root.style().position = xlayout::Position::Relative;
-              if (page_) root = std::move(root).child(*page_);
-              return root;
-            },
-            zuda::testing::ScenarioRoot::WindowRoot, install_globals) {
-    scenario_.update([&](Window& window, App& app) {
+  explicit InputPage(MakePage make_page) {
+    f_.update(install_globals);
+    scenario_.emplace(
+        f_.platform, f_.cell,
+        [this](Window&, App&) {
+          zuda::components::Div root = zuda::testing::sized_box(kPageWidth, kPageHeight);
+          root.style().position = xlayout::Position::Relative;
+          if (page_) root = std::move(root).child(*page_);
+          return root;
+        },
+        zuda::testing::ScenarioRoot::WindowRoot);
+    scenario_->update([&](Window& window, App& app) {
       app_state_ = chat_app::app_state_entity(nullptr, app);
       state_ = xai_chat::new_window_state(app_state_->read(app).app_config_state_entity, window, app);
       page_ = make_page(*state_, *app_state_, app);
       shown_toasts_.emplace(state_->read(app).toaster, app);
     });
-    scenario_.redraw();
+    scenario_->redraw();
   }
 
-  zuda::testing::PointerScenario& scenario() { return scenario_; }
+  zuda::testing::PointerScenario& scenario() { return *scenario_; }
   const WindowState& state() const { return *state_; }
   const AppStateEntity& app_state() const { return *app_state_; }
 
   template <typename F>
   auto in_app(F&& f) {
-    return scenario_.update([&](Window&, App& app) { return f(app); });
+    return scenario_->update([&](Window&, App& app) { return f(app); });
   }
 
   zuda::Entity<headless::text_area::TextArea> text_area() {
@@ -100,19 +102,19 @@ class InputPage {
         area.set_text_notify_(xstd::SharedString(std::move(text)), cx);
       });
     });
-    scenario_.frame();
+    scenario_->frame();
   }
   void focus_input() {
-    scenario_.update([&](Window& window, App& app) { window.focus(text_area(app).read(app).focus_handle()); });
-    scenario_.frame();
+    scenario_->update([&](Window& window, App& app) { window.focus(text_area(app).read(app).focus_handle()); });
+    scenario_->frame();
   }
   // Frames every 16 ms of the virtual clock for `duration` (past a drawer's
   // opening by default), the queued work run first.
   void play(std::chrono::milliseconds duration = std::chrono::milliseconds(200)) {
     settle();
     for (std::chrono::milliseconds elapsed{0}; elapsed < duration; elapsed += std::chrono::milliseconds(16)) {
-      scenario_.platform().dispatcher().advance_clock(std::chrono::milliseconds(16));
-      settle();
+      EXPECT_TRUE(f_.loop.advance_clock(std::chrono::milliseconds(16))) << "the program did not settle";
+      scenario_->frame();
     }
   }
   // Every toast the window has shown, oldest first, also those that have
@@ -120,13 +122,13 @@ class InputPage {
   std::vector<std::string> toasts() const { return shown_toasts_->texts(); }
 
  private:
+  // The program runs until it is idle, then a frame.
   void settle() {
-    scenario_.platform().dispatcher().run_until_parked();
-    scenario_.frame();
+    EXPECT_TRUE(f_.loop.run_until_idle()) << "the program did not settle";
+    scenario_->frame();
   }
 
   static void install_globals(App& app) {
-    xruntime::init(app);
     headless::xinit::init(app);
     lomira_ui::components::tooltip::xinit::init(app);
     new_conversation_input_section::xaction::init(app);
@@ -145,10 +147,14 @@ class InputPage {
   }
 
   lomira_ai_chat::testing::DataHome home_;
+  xruntime::testing::SettlingApp f_;
+  // No database opens here: the writes a click hands over wait for it for
+  // ever, so the runtime's work never keeps the program from idle.
+  xruntime::testing::SettlingLoop::HeldRuntime no_database_ = f_.loop.hold_runtime();
   std::optional<WindowState> state_;
   std::optional<AppStateEntity> app_state_;
   std::optional<zuda::element::AnyView> page_;
-  zuda::testing::PointerScenario scenario_;
+  std::optional<zuda::testing::PointerScenario> scenario_;
   std::optional<lomira_ai_chat::testing::ShownToasts> shown_toasts_;
 };
 

@@ -3,8 +3,8 @@
 // An open conversation (id 1) in a window of the test platform, with the
 // application's themes, showing either one thread's lane (Lane) or every
 // thread's (ThreadsWindow): for the lanes' tests and their pixel tests. The
-// window's root is a WindowRoot, so dialogs and drawers open; the clock is
-// the platform's virtual one, moved only by play().
+// window's root is a WindowRoot, so dialogs and drawers open. The main loop
+// runs to idle before each frame; its clock is virtual, moved only by play().
 
 #include <chrono>
 #include <filesystem>
@@ -29,7 +29,7 @@
 #include "radix_themes/xtheme/theme.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
-#include "xruntime/runtime.h"
+#include "xruntime/testing/settling_app.h"
 #include "xsystem/xtheme/theme_mode.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -68,25 +68,29 @@ enum class Shown { FirstLane, AllLanes, FirstLaneAndBookmarks };
 
 // An open conversation (id 1) whose threads 1, 2, ... hold `threads`, the
 // whole window.
+using PreparePlatform = xruntime::testing::SettlingApp::PreparePlatform;
+
 class ConversationWindow {
  public:
-  ConversationWindow(std::vector<std::vector<Message>> threads, Shown shown,
-                     std::shared_ptr<zuda::testing::TestPlatform> platform, ThemeMode mode)
-      : scenario_(
-            std::move(platform),
-            [this, shown, width = shown == Shown::AllLanes ? kThreadsWidth : kLaneWidth](Window&, App& app) {
-              const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
-              zuda::components::Div root = zuda::testing::sized_box(width, kLaneHeight).bg(theme.content_bg());
-              root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
-              if (view_) root = std::move(root).child(zuda::element::AnyView(*view_));
-              if (shown == Shown::FirstLaneAndBookmarks && state_) root = std::move(root).child(bookmarks_button());
-              return root;
-            },
-            zuda::testing::ScenarioRoot::WindowRoot, [mode](App& app) { install_globals(app, mode); }) {
+  ConversationWindow(std::vector<std::vector<Message>> threads, Shown shown, const PreparePlatform& prepare_platform,
+                     ThemeMode mode)
+      : f_(xruntime::testing::SettlingLoop::Time::Virtual, prepare_platform) {
+    f_.update([&](App& app) { install_globals(app, mode); });
+    scenario_.emplace(
+        f_.platform, f_.cell,
+        [this, shown, width = shown == Shown::AllLanes ? kThreadsWidth : kLaneWidth](Window&, App& app) {
+          const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
+          zuda::components::Div root = zuda::testing::sized_box(width, kLaneHeight).bg(theme.content_bg());
+          root.style().text.emplace().color = theme.muted_color_scale().scale.step(12);
+          if (view_) root = std::move(root).child(zuda::element::AnyView(*view_));
+          if (shown == Shown::FirstLaneAndBookmarks && state_) root = std::move(root).child(bookmarks_button());
+          return root;
+        },
+        zuda::testing::ScenarioRoot::WindowRoot);
     if (shown == Shown::AllLanes) {
-      scenario_.native().simulate_resize({geometry::px(kThreadsWidth), geometry::px(kLaneHeight)}, 1.0f);
+      scenario_->native().simulate_resize({geometry::px(kThreadsWidth), geometry::px(kLaneHeight)}, 1.0f);
     }
-    scenario_.update([&](Window& window, App& app) {
+    scenario_->update([&](Window& window, App& app) {
       // The application's window root gives dialogs and drawers its text
       // colour too.
       zuda::components::window_root_of(window).update(app, [](zuda::components::WindowRoot& root, auto&) {
@@ -121,29 +125,29 @@ class ConversationWindow {
             }));
       }
     });
-    scenario_.redraw();
+    scenario_->redraw();
   }
 
   using Messages = zuda::model::VecEntity<Message>;
 
-  zuda::testing::PointerScenario& scenario() { return scenario_; }
+  zuda::testing::PointerScenario& scenario() { return *scenario_; }
   const zuda::Entity<xai_chat::AIChatWindowState>& state() const { return *state_; }
   zuda::model::VecEntity<xmodels::Thread> threads() const { return *threads_; }
   Messages messages(std::int64_t thread_id = 1) {
-    return scenario_.update([&](Window&, App& app) {
+    return scenario_->update([&](Window&, App& app) {
       return state_->read(app).thread(thread_id, app)->message_vec_entity;
     });
   }
 
   // The bounds of the control `id` of message `message_id`, when drawn.
   std::optional<geometry::Bounds<geometry::Pixels>> control(std::int64_t message_id, const char* id) {
-    return scenario_.element_bounds({static_cast<std::size_t>(message_id), zuda::element::ElementId(std::string(id))});
+    return scenario_->element_bounds({static_cast<std::size_t>(message_id), zuda::element::ElementId(std::string(id))});
   }
   // The bottom of message `message_id`'s last action, the bottom of what
   // it draws.
   float bottom_of(std::int64_t message_id) {
     const auto bounds =
-        scenario_.element_bounds({static_cast<std::size_t>(message_id), "DeleteMessage", "Delete"});
+        scenario_->element_bounds({static_cast<std::size_t>(message_id), "DeleteMessage", "Delete"});
     return bounds ? float(bounds->origin.y + bounds->size.height) : -1.0f;
   }
 
@@ -151,19 +155,19 @@ class ConversationWindow {
   // an update, then a notification of the message.
   template <typename F>
   void change(std::int64_t message_id, F&& f, std::int64_t thread_id = 1) {
-    scenario_.update([&](Window&, App& app) {
+    scenario_->update([&](Window&, App& app) {
       auto message = state_->read(app).message_entity(thread_id, message_id, app);
       message->update(app, [&](Message& record, zuda::Context<Message>& cx) {
         f(record);
         cx.notify();
       });
     });
-    scenario_.frame();
+    scenario_->frame();
   }
 
   template <typename F>
   auto in_app(F&& f) {
-    return scenario_.update([&](Window&, App& app) { return f(app); });
+    return scenario_->update([&](Window&, App& app) { return f(app); });
   }
 
   // Frames every 16 ms of the virtual clock for `duration` (past every
@@ -171,8 +175,8 @@ class ConversationWindow {
   void play(std::chrono::milliseconds duration = std::chrono::milliseconds(200)) {
     settle();
     for (std::chrono::milliseconds elapsed{0}; elapsed < duration; elapsed += std::chrono::milliseconds(16)) {
-      scenario_.platform().dispatcher().advance_clock(std::chrono::milliseconds(16));
-      settle();
+      EXPECT_TRUE(f_.loop.advance_clock(std::chrono::milliseconds(16))) << "the program did not settle";
+      scenario_->frame();
     }
   }
 
@@ -192,13 +196,13 @@ class ConversationWindow {
             })));
   }
 
+  // The program runs until it is idle, then a frame.
   void settle() {
-    scenario_.platform().dispatcher().run_until_parked();
-    scenario_.frame();
+    EXPECT_TRUE(f_.loop.run_until_idle()) << "the program did not settle";
+    scenario_->frame();
   }
 
   static void install_globals(App& app, ThemeMode mode) {
-    xruntime::init(app);
     headless::xinit::init(app);
     app.set_asset_manager(std::make_shared<AppAssetManager>());
     radix_themes::xtheme::Theme radix;
@@ -212,20 +216,23 @@ class ConversationWindow {
   }
 
   testing::DataHome home_;
+  xruntime::testing::SettlingApp f_;
+  // No database opens here: the writes a click hands over wait for it for
+  // ever, so the runtime's work never keeps the program from idle.
+  xruntime::testing::SettlingLoop::HeldRuntime no_database_ = f_.loop.hold_runtime();
   std::optional<zuda::Entity<xai_chat::AIChatWindowState>> state_;
   std::optional<zuda::Entity<chat_app::AppState>> app_state_;
   std::optional<zuda::model::VecEntity<xmodels::Thread>> threads_;
   std::optional<zuda::element::AnyView> view_;
-  zuda::testing::PointerScenario scenario_;
+  std::optional<zuda::testing::PointerScenario> scenario_;
 };
 
 // Thread 1's lane, the whole window.
 class Lane : public ConversationWindow {
  public:
   explicit Lane(std::vector<Message> messages,
-                std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
-                ThemeMode mode = ThemeMode::Light)
-      : ConversationWindow({std::move(messages)}, Shown::FirstLane, std::move(platform), mode) {}
+                const PreparePlatform& prepare_platform = {}, ThemeMode mode = ThemeMode::Light)
+      : ConversationWindow({std::move(messages)}, Shown::FirstLane, prepare_platform, mode) {}
 };
 
 // Thread 1's lane under the button that opens the bookmarks drawer.
@@ -233,9 +240,8 @@ class BookmarksLane : public ConversationWindow {
  public:
   explicit BookmarksLane(
       std::vector<Message> messages,
-      std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
-      ThemeMode mode = ThemeMode::Light)
-      : ConversationWindow({std::move(messages)}, Shown::FirstLaneAndBookmarks, std::move(platform), mode) {}
+      const PreparePlatform& prepare_platform = {}, ThemeMode mode = ThemeMode::Light)
+      : ConversationWindow({std::move(messages)}, Shown::FirstLaneAndBookmarks, prepare_platform, mode) {}
 };
 
 // Every thread's lane side by side, the whole window.
@@ -243,9 +249,8 @@ class ThreadsWindow : public ConversationWindow {
  public:
   explicit ThreadsWindow(
       std::vector<std::vector<Message>> threads,
-      std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>(),
-      ThemeMode mode = ThemeMode::Light)
-      : ConversationWindow(std::move(threads), Shown::AllLanes, std::move(platform), mode) {}
+      const PreparePlatform& prepare_platform = {}, ThemeMode mode = ThemeMode::Light)
+      : ConversationWindow(std::move(threads), Shown::AllLanes, prepare_platform, mode) {}
 };
 
 }  // namespace lomira_ai_chat::ai_chat::thread_section::testing_support

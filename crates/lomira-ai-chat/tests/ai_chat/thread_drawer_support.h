@@ -10,8 +10,9 @@
 //   t.scenario->click_element({"MessageContextSelectTrigger"});
 //   ASSERT_TRUE(t.f.serve_until_stored(t.thread_reads("message_context_limit", "3")));
 //
-// The entry and exit animations run on the loop's real clock: open() and
-// close_with_escape() draw frames until the drawer stands still, or has gone.
+// The entry and exit animations run on the loop's virtual clock: open() and
+// close_with_escape() draw a frame every 16 ms of it until the drawer stands
+// still, or has gone.
 
 #include <gtest/gtest.h>
 
@@ -133,9 +134,10 @@ class ThreadDrawer {
     serve_frames([&] { return drawer_count() == 0; });
     settle();
   }
-  // Lets the loop run the work queued so far (focus moves, effects), then a frame.
+  // Runs the program until it is idle (focus moves, effects, the writes
+  // handed over), then a frame.
   void settle() {
-    EXPECT_TRUE(f.serve_until([](App&) { return true; }));
+    EXPECT_TRUE(f.settle()) << "the program did not settle";
     scenario->frame();
   }
 
@@ -226,7 +228,7 @@ class ThreadDrawer {
     f.update([&](App& app) { thread = app.new_entity<xmodels::Thread>([&](auto&) { return std::move(record); }); });
   }
 
-  ChatApp f;
+  ChatApp f{ChatApp::kVirtualTime};
   std::optional<zuda::testing::PointerScenario> scenario;
   std::optional<zuda::Entity<chat_app::AppState>> app_state;
   std::optional<zuda::Entity<AIChatWindowState>> state;
@@ -258,19 +260,24 @@ class ThreadDrawer {
                    }));
   }
 
-  // Draws frames and lets the loop run until `done` holds; fails the test
-  // after the loop's bound.
+  // Draws a frame every 16 ms of the virtual clock, the program settled
+  // before each, until `done` holds; fails the test when it does not within
+  // kLongestAnimation.
   template <typename Done>
   void serve_frames(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + ChatApp::kBound;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) {
+    settle();
+    for (std::chrono::milliseconds played{0}; !done(); played += kFrame) {
+      if (played >= kLongestAnimation) {
         ADD_FAILURE() << "the drawer did not settle";
         return;
       }
-      settle();
+      EXPECT_TRUE(f.loop.advance_clock(kFrame)) << "the program did not settle";
+      scenario->frame();
     }
   }
+  static constexpr std::chrono::milliseconds kFrame{16};
+  // Far past any drawer's entry or exit.
+  static constexpr std::chrono::milliseconds kLongestAnimation{5000};
 
   Twin twin_;
   std::int64_t f_thread_id_ = 0;

@@ -31,6 +31,12 @@ using testing_support::ThreadsWindow;
 
 const std::filesystem::path kGoldens = LOMIRA_AI_CHAT_GOLDENS_DIR;
 
+// The real fonts and the offscreen renderer.
+void drawn_as_on_screen(zuda::testing::TestPlatform& platform) {
+  zuda_text::testing::use_linux_text_system(platform);
+  zuda_gl::testing::use_gl_renderers(platform);
+}
+
 std::vector<Message> thread() {
   Message streaming = text_message(3, Role::Assistant, "Streaming the **second** answer");
   streaming.async_status = AsyncStatus::Awaiting;
@@ -41,10 +47,7 @@ std::vector<Message> thread() {
 
 TEST(ThreadSectionPixels, ABubbleAReplyWithCodeAndAStreamingReplyInLightAndDark) {
   for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
-    auto platform = std::make_shared<zuda::testing::TestPlatform>();
-    zuda_text::testing::use_linux_text_system(*platform);
-    zuda_gl::testing::use_gl_renderers(*platform);
-    Lane lane(thread(), platform, mode);
+    Lane lane(thread(), drawn_as_on_screen, mode);
     lane.scenario().redraw();
     const auto image = zuda_gl::testing::shown_image(lane.scenario().native());
     ASSERT_TRUE(image) << image.error().report();
@@ -55,14 +58,11 @@ TEST(ThreadSectionPixels, ABubbleAReplyWithCodeAndAStreamingReplyInLightAndDark)
 
 TEST(ThreadsSectionPixels, TwoLanesWithTheLineBetweenThemAndTheirPills) {
   for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
-    auto platform = std::make_shared<zuda::testing::TestPlatform>();
-    zuda_text::testing::use_linux_text_system(*platform);
-    zuda_gl::testing::use_gl_renderers(*platform);
     ThreadsWindow window({{text_message(1, Role::User, "Which is faster?"),
                            text_message(2, Role::Assistant, "The first, by a **wide** margin.")},
                           {text_message(3, Role::User, "Which is faster?"),
                            text_message(4, Role::Assistant, "Both take about the same time.")}},
-                         platform, mode);
+                         drawn_as_on_screen, mode);
     window.scenario().redraw();
     const auto image = zuda_gl::testing::shown_image(window.scenario().native());
     ASSERT_TRUE(image) << image.error().report();
@@ -76,10 +76,7 @@ TEST(ThreadsSectionPixels, TwoLanesWithTheLineBetweenThemAndTheirPills) {
 // markup as written, a short one, and one without content.
 TEST(BookmarksDrawerPixels, CardsClampTheMarkdownAsWrittenInLightAndDark) {
   for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
-    auto platform = std::make_shared<zuda::testing::TestPlatform>();
-    zuda_text::testing::use_linux_text_system(*platform);
-    zuda_gl::testing::use_gl_renderers(*platform);
-    BookmarksLane lane({text_message(1, Role::User, "Which is faster?")}, platform, mode);
+    BookmarksLane lane({text_message(1, Role::User, "Which is faster?")}, drawn_as_on_screen, mode);
     lane.in_app([&](zuda::App& app) {
       auto bookmarks = lane.state().read(app).bookmarked_message_vec_entity;
       Message long_reply = text_message(
@@ -109,15 +106,12 @@ TEST(BookmarksDrawerPixels, CardsClampTheMarkdownAsWrittenInLightAndDark) {
 // labelled by the part's position ("Content 1", "Content 3"), none for the
 // file.
 TEST(EditDrawerPixels, OneAreaPerTextPartLabelledByItsPosition) {
-  auto platform = std::make_shared<zuda::testing::TestPlatform>();
-  zuda_text::testing::use_linux_text_system(*platform);
-  zuda_gl::testing::use_gl_renderers(*platform);
   Message message = text_message(1, Role::User, "");
   message.content = ai::api::content_from_parts({ai::api::Text{xstd::SharedString("Compare these two.")},
                                                  ai::api::file("/tmp/timings.pdf", xstd::SharedString("timings.pdf"),
                                                                xfile::FileType::Pdf),
                                                  ai::api::Text{xstd::SharedString("Which is faster?")}});
-  Lane lane({std::move(message)}, platform);
+  Lane lane({std::move(message)}, drawn_as_on_screen);
   // A user message shows its actions once the pointer is over it.
   lane.scenario().hover_element({1u, "EditMessage", "EditMessage"});
   lane.scenario().click_element({1u, "EditMessage", "EditMessage"});

@@ -99,7 +99,7 @@ TEST_P(FiveToasts, LeaveEveryTitleBarButtonClickable) {
   show_toasts(w, 5);
   ASSERT_TRUE(w.serve_until([&] { return w.shown({"ToastMessage"}); }));
   // Past the toasts' entrance.
-  w.f.platform->dispatcher().advance_clock(std::chrono::milliseconds(200));
+  w.play(std::chrono::milliseconds(200));
   w.settle();
 
   // The platform acts on a press on a window control: the pointer over

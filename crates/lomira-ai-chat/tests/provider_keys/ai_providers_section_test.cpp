@@ -64,10 +64,13 @@ zuda::future::Future<void> await_into(zuda::future::Task<xstd::Result<std::optio
   *out = co_await std::move(read);
 }
 
+// On real time: the secret store answers on a thread of its own, whose work
+// the loop does not see, so it cannot tell when the page has settled.
 struct ProviderKeys : SettingsApp {
   ProviderKeys()
       : SettingsApp(std::make_shared<stream_http_client::StreamHttpClient>(
-            stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30)))) {}
+                        stream_http_client::StreamHttpClient::new_from_timeout(std::chrono::seconds(30))),
+                    testing::ChatApp::Time::Real) {}
 
   // The page open, its credentials served by the session's Secret Service.
   void open_page() {

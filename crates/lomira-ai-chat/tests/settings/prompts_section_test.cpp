@@ -174,7 +174,7 @@ class PromptsPage {
     return held;
   }
 
-  ChatApp f;
+  ChatApp f{ChatApp::kVirtualTime};
   std::optional<PromptLibrary> library;
   std::optional<zuda::Entity<PromptsSection>> section;
   std::optional<zuda::windowing::AnyWindowHandle> handle;

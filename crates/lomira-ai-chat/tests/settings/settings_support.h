@@ -2,13 +2,15 @@
 
 // An application as start-up leaves it (theme globals, the kit's and the
 // behaviour-only components' start-up, the application state over a fresh
-// configuration folder) on a real main loop, with helpers to open the
-// settings window and drive it through its test window.
+// configuration folder) on a main loop the test runs to idle (chat_app.h),
+// with helpers to open the settings window and drive it through its test
+// window.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +36,12 @@
 namespace lomira_ai_chat::settings::tests {
 
 struct SettingsApp : ::testing::Test {
-  // The providers send through `http_client` (none: they cannot send).
-  explicit SettingsApp(std::shared_ptr<http_client::HttpClient> http_client = nullptr) {
+  // The providers send through `http_client` (none: they cannot send). On
+  // real time for a page whose work the loop cannot see the end of.
+  explicit SettingsApp(std::shared_ptr<http_client::HttpClient> http_client = nullptr,
+                       testing::ChatApp::Time time = testing::ChatApp::kVirtualTime)
+      : f(time) {
+    if (http_client) f.start_http_client(*http_client);
     state = f.update([&](zuda::App& app) {
       app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),
                                               quillet_ui::xtheme::Theme()));
@@ -97,6 +103,24 @@ struct SettingsApp : ::testing::Test {
     native().simulate_input(
         zuda::mouse::MouseUpEvent{.button = zuda::mouse::MouseButton::Left, .position = at, .modifiers = {}, .click_count = 1});
     native().simulate_request_frame();
+  }
+
+  // The program runs until it is idle, then a frame.
+  void settle() {
+    EXPECT_TRUE(f.settle()) << "the program did not settle";
+    redraw();
+  }
+  // Runs the program until `holds` (asked between rounds of work, each time
+  // after a frame); false after the bound that only stops a hanging test.
+  [[nodiscard]] bool serve_until(const std::function<bool()>& holds) {
+    redraw();
+    if (holds()) return true;
+    return f.loop.run_until(
+        [&] {
+          redraw();
+          return holds();
+        },
+        testing::ChatApp::kBound);
   }
 
   // What the configuration file holds once the writes handed over are done.

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -117,16 +116,13 @@ TEST_F(SettingsWindowTest, ToastsStayClearOfTheWindowControlsAndEachHasItsClose)
     });
   };
   show(1);
-  // A round of the loop at a time, drawing between rounds, until the
-  // newest toast is in place.
-  const auto give_up = std::chrono::steady_clock::now() + testing::ChatApp::kBound;
+  // The program runs, drawing between rounds, until the newest toast is in
+  // place.
   std::optional<geometry::Bounds<geometry::Pixels>> close;
-  while (std::chrono::steady_clock::now() < give_up) {
-    (void)f.serve_until([asked = false](App&) mutable { return std::exchange(asked, true); });
-    redraw();
+  (void)serve_until([&] {
     close = bounds({"CloseButton", "CloseButton"});
-    if (close && close->origin.y.value >= SettingsWindowState::kTitleBarHeight.value) break;
-  }
+    return close && close->origin.y.value >= SettingsWindowState::kTitleBarHeight.value;
+  });
   ASSERT_TRUE(close) << "a close button";
   EXPECT_GE(close->origin.y.value, SettingsWindowState::kTitleBarHeight.value) << "below the title bar";
   show(4);
