@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -71,7 +73,11 @@ class SignatureBuilder {
 
   template <typename Record>
   void add(std::uint64_t kind, const Record& record, std::uint64_t hash) {
-    const Area area = touched_area(record);
+    add_area(touched_area(record), combine(kind, hash));
+  }
+
+  // Folds `tagged` into every tile `area` (in this grid's pixels) meets.
+  void add_area(const Area& area, std::uint64_t tagged) {
     const float left = std::max(area.left, 0.0f);
     const float top = std::max(area.top, 0.0f);
     const float right = std::min(area.right, width_);
@@ -82,18 +88,12 @@ class SignatureBuilder {
     const auto last_column = std::min(columns_ - 1, static_cast<std::int32_t>(std::ceil(right / side)) - 1);
     const auto first_row = static_cast<std::int32_t>(top / side);
     const auto last_row = std::min(rows_ - 1, static_cast<std::int32_t>(std::ceil(bottom / side)) - 1);
-    const std::uint64_t tagged = combine(kind, hash);
     for (std::int32_t row = first_row; row <= last_row; ++row) {
       for (std::int32_t column = first_column; column <= last_column; ++column) {
         std::uint64_t& tile = hashes_[static_cast<std::size_t>(row * columns_ + column)];
         tile = combine(tile, tagged);
       }
     }
-  }
-
-  template <typename Record>
-  void add_all(std::uint64_t kind, std::span<const Record> records) {
-    for (const Record& record : records) add(kind, record, record_hash(kind, record));
   }
 
  private:
@@ -103,49 +103,6 @@ class SignatureBuilder {
   std::int32_t rows_;
   std::vector<std::uint64_t>& hashes_;
 };
-
-// Changed on every scene: a surface's frame is not in the scene.
-std::uint64_t next_surface_mark() {
-  static std::uint64_t mark = 0;
-  return ++mark;
-}
-
-}  // namespace
-
-TileSignatures TileSignatures::of(const zuda::scene::Scene& scene, geometry::Size<DevicePixels> drawable) {
-  TileSignatures signatures;
-  signatures.drawable_ = drawable;
-  if (drawable.width.value <= 0 || drawable.height.value <= 0) return signatures;
-  signatures.columns_ = (drawable.width.value + kTileSide - 1) / kTileSide;
-  signatures.rows_ = (drawable.height.value + kTileSide - 1) / kTileSide;
-  signatures.hashes_.assign(static_cast<std::size_t>(signatures.columns_ * signatures.rows_), 0);
-  SignatureBuilder builder(drawable, signatures.columns_, signatures.rows_, signatures.hashes_);
-  for (auto batches = scene.batches(); auto batch = batches.next();) {
-    std::visit(xstd::Overloaded{
-                   [&](std::span<const zuda::scene::Shadow> records) { builder.add_all(0, records); },
-                   [&](std::span<const zuda::scene::Quad> records) { builder.add_all(1, records); },
-                   [&](std::span<const zuda::scene::Path> records) { builder.add_all(2, records); },
-                   [&](std::span<const zuda::scene::Underline> records) { builder.add_all(3, records); },
-                   [&](const zuda::scene::MonochromeSpriteBatch& sprites) { builder.add_all(4, sprites.sprites); },
-                   [&](const zuda::scene::PolychromeSpriteBatch& sprites) { builder.add_all(5, sprites.sprites); },
-                   [&](std::span<const zuda::scene::PaintSurface> records) {
-                     for (const auto& surface : records) builder.add(6, surface, next_surface_mark());
-                   },
-               },
-               *batch);
-  }
-  return signatures;
-}
-
-DeviceRect TileSignatures::tile_bounds(std::int32_t column, std::int32_t row) const {
-  const std::int32_t x = column * kTileSide;
-  const std::int32_t y = row * kTileSide;
-  return {{DevicePixels(x), DevicePixels(y)},
-          {DevicePixels(std::min(kTileSide, drawable_.width.value - x)),
-           DevicePixels(std::min(kTileSide, drawable_.height.value - y))}};
-}
-
-namespace {
 
 std::int64_t area(const DeviceRect& rect) {
   return static_cast<std::int64_t>(rect.size.width.value) * rect.size.height.value;
@@ -160,26 +117,266 @@ DeviceRect union_of(const DeviceRect& a, const DeviceRect& b) {
   return {{DevicePixels(left), DevicePixels(top)}, {DevicePixels(right - left), DevicePixels(bottom - top)}};
 }
 
+// Changed on every scene: a surface's frame is not in the scene.
+std::uint64_t next_surface_mark() {
+  static std::uint64_t mark = 0;
+  return ++mark;
+}
+
+
+// The whole pixels `area` touches, as a rectangle (empty when it is).
+DeviceRect rounded_out(const Area& area) {
+  if (!(area.left < area.right && area.top < area.bottom)) return {};
+  const auto left = static_cast<std::int32_t>(std::floor(area.left));
+  const auto top = static_cast<std::int32_t>(std::floor(area.top));
+  const auto right = static_cast<std::int32_t>(std::ceil(area.right));
+  const auto bottom = static_cast<std::int32_t>(std::ceil(area.bottom));
+  return {{DevicePixels(left), DevicePixels(top)}, {DevicePixels(right - left), DevicePixels(bottom - top)}};
+}
+
+Area intersection(const Area& a, const Area& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+constexpr std::int32_t floor_div(std::int32_t value, std::int32_t by) {
+  return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+// A record as its layer sees it: moved by -`anchor`, its mask edges that are
+// the clip's own opened. Paths and surfaces are never members.
+template <typename Record>
+Record in_layer(Record record, const zuda::scene::ScaledBounds& clip, DevicePoint anchor) {
+  using geometry::ScaledPixels;
+  const ScaledPixels dx(static_cast<float>(anchor.x.value));
+  const ScaledPixels dy(static_cast<float>(anchor.y.value));
+  const auto moved = [&](zuda::scene::ScaledBounds& bounds) {
+    bounds.origin.x = bounds.origin.x - dx;
+    bounds.origin.y = bounds.origin.y - dy;
+  };
+  auto& mask = record.content_mask.bounds;
+  constexpr float kOpen = std::numeric_limits<float>::infinity();
+  float left = mask.origin.x.value;
+  float top = mask.origin.y.value;
+  float right = left + mask.size.width.value;
+  float bottom = top + mask.size.height.value;
+  if (left == clip.origin.x.value) left = -kOpen;
+  if (top == clip.origin.y.value) top = -kOpen;
+  if (right == clip.origin.x.value + clip.size.width.value) right = kOpen;
+  if (bottom == clip.origin.y.value + clip.size.height.value) bottom = kOpen;
+  // Edges, not a size: an open edge's size is not a number.
+  mask = {{ScaledPixels(left - dx.value), ScaledPixels(top - dy.value)},
+          {ScaledPixels(right - dx.value), ScaledPixels(bottom - dy.value)}};
+  moved(record.bounds);
+  if constexpr (std::is_same_v<Record, zuda::scene::Shadow>) moved(record.element_bounds);
+  return record;
+}
+
+template <typename Record>
+constexpr bool kMayBeMember = !std::is_same_v<Record, zuda::scene::Path> &&
+                              !std::is_same_v<Record, zuda::scene::PaintSurface>;
+
+// A record drawn the same over every pixel of `clip`: a solid quad without
+// a border whose corners lie outside it.
+bool covers_uniformly(const zuda::scene::Quad& quad, const Area& clip) {
+  const auto& widths = quad.border_widths;
+  if (quad.fill.fill_type != zuda::scene::FillType::Solid) return false;
+  if (widths.top.value != 0 || widths.right.value != 0 || widths.bottom.value != 0 || widths.left.value != 0) {
+    return false;
+  }
+  const auto& radii = quad.corner_radii;
+  const float corner = std::max({radii.top_left.value, radii.top_right.value, radii.bottom_right.value,
+                                 radii.bottom_left.value, 0.0f});
+  Area inner = intersection(detail::touched_area(quad), {quad.bounds.origin.x.value + corner,
+                                                         quad.bounds.origin.y.value + corner,
+                                                         quad.bounds.origin.x.value + quad.bounds.size.width.value - corner,
+                                                         quad.bounds.origin.y.value + quad.bounds.size.height.value - corner});
+  // Inside the mask and the bounds themselves (touched_area grows them by a pixel).
+  inner = intersection(inner, {quad.content_mask.bounds.origin.x.value, quad.content_mask.bounds.origin.y.value,
+                               quad.content_mask.bounds.origin.x.value + quad.content_mask.bounds.size.width.value,
+                               quad.content_mask.bounds.origin.y.value + quad.content_mask.bounds.size.height.value});
+  return inner.left <= clip.left && inner.top <= clip.top && inner.right >= clip.right && inner.bottom >= clip.bottom;
+}
+
+// Gathers one scrolled layer's signatures while the scene is walked.
+class LayerBuilder {
+ public:
+  // Beyond this many, the foreign areas become their bounding box.
+  static constexpr std::size_t kMaxForeign = 16;
+
+  LayerBuilder(const zuda::scene::ScrolledLayer& layer, geometry::Size<DevicePixels> drawable, std::int32_t columns,
+               std::int32_t rows)
+      : clip_(layer.clip.origin.x.value, layer.clip.origin.y.value,
+              layer.clip.origin.x.value + layer.clip.size.width.value,
+              layer.clip.origin.y.value + layer.clip.size.height.value) {
+    out_.layer = layer;
+    out_.clip = rounded_out(clip_);
+    out_.anchor = {DevicePixels(static_cast<std::int32_t>(std::lround(layer.offset.x.value))),
+                   DevicePixels(static_cast<std::int32_t>(std::lround(layer.offset.y.value)))};
+    constexpr std::int32_t side = TileSignatures::kTileSide;
+    const DeviceRect& clip = out_.clip;
+    const std::int32_t left = clip.origin.x.value - out_.anchor.x.value;
+    const std::int32_t top = clip.origin.y.value - out_.anchor.y.value;
+    out_.first_column = floor_div(left, side);
+    out_.first_row = floor_div(top, side);
+    out_.columns = floor_div(left + clip.size.width.value + side - 1, side) - out_.first_column;
+    out_.rows = floor_div(top + clip.size.height.value + side - 1, side) - out_.first_row;
+    out_.members.assign(static_cast<std::size_t>(std::max(out_.columns * out_.rows, 0)), 0);
+    out_.others.assign(static_cast<std::size_t>(columns * rows), 0);
+    others_.emplace(drawable, columns, rows, out_.others);
+  }
+
+  std::uint64_t id() const { return out_.layer.id; }
+
+  template <typename Record>
+  void add(std::uint64_t kind, const Record& record, std::uint64_t hash) {
+    if constexpr (kMayBeMember<Record>) {
+      if (is_member(record)) {
+        add_member(kind, record);
+        return;
+      }
+    }
+    others_->add(kind, record, hash);
+    const Area touched = intersection(touched_area(record), clip_);
+    if (!(touched.left < touched.right && touched.top < touched.bottom)) return;
+    if constexpr (std::is_same_v<Record, zuda::scene::Quad>) {
+      if (covers_uniformly(record, clip_)) {
+        out_.backdrop = combine(out_.backdrop, combine(kind, hash));
+        highest_backdrop_ = std::max(highest_backdrop_, record.order);
+        return;
+      }
+    }
+    out_.foreign.push_back(rounded_out(touched));
+  }
+
+  LayerSignatures finish() && {
+    out_.backdrop_below = highest_backdrop_ < lowest_member_;
+    if (out_.foreign.size() > kMaxForeign) {
+      DeviceRect box = out_.foreign.front();
+      for (const DeviceRect& rect : out_.foreign) box = union_of(box, rect);
+      out_.foreign.assign(1, box);
+    }
+    others_.reset();
+    return std::move(out_);
+  }
+
+ private:
+  template <typename Record>
+  bool is_member(const Record& record) const {
+    const auto& mask = record.content_mask.bounds;
+    return mask.origin.x.value >= clip_.left && mask.origin.y.value >= clip_.top &&
+           mask.origin.x.value + mask.size.width.value <= clip_.right &&
+           mask.origin.y.value + mask.size.height.value <= clip_.bottom;
+  }
+
+  template <typename Record>
+  void add_member(std::uint64_t kind, const Record& record) {
+    lowest_member_ = std::min(lowest_member_, record.order);
+    const Record seen = in_layer(record, out_.layer.clip, out_.anchor);
+    const std::uint64_t tagged = combine(kind, record_hash(kind, seen));
+    const Area touched = touched_area(record);
+    const auto dx = static_cast<float>(out_.anchor.x.value);
+    const auto dy = static_cast<float>(out_.anchor.y.value);
+    const Area area{touched.left - dx, touched.top - dy, touched.right - dx, touched.bottom - dy};
+    if (!(area.left < area.right && area.top < area.bottom)) return;
+    constexpr auto side = static_cast<float>(TileSignatures::kTileSide);
+    const std::int32_t first_column = std::max(static_cast<std::int32_t>(std::floor(area.left / side)), out_.first_column);
+    const std::int32_t first_row = std::max(static_cast<std::int32_t>(std::floor(area.top / side)), out_.first_row);
+    const std::int32_t last_column =
+        std::min(static_cast<std::int32_t>(std::ceil(area.right / side)) - 1, out_.first_column + out_.columns - 1);
+    const std::int32_t last_row =
+        std::min(static_cast<std::int32_t>(std::ceil(area.bottom / side)) - 1, out_.first_row + out_.rows - 1);
+    for (std::int32_t row = first_row; row <= last_row; ++row) {
+      for (std::int32_t column = first_column; column <= last_column; ++column) {
+        auto& tile = out_.members[static_cast<std::size_t>((row - out_.first_row) * out_.columns +
+                                                           (column - out_.first_column))];
+        tile = combine(tile, tagged);
+      }
+    }
+  }
+
+  Area clip_;
+  LayerSignatures out_;
+  std::optional<SignatureBuilder> others_;
+  std::uint32_t highest_backdrop_ = 0;
+  std::uint32_t lowest_member_ = std::numeric_limits<std::uint32_t>::max();
+};
+
 }  // namespace
 
-Damage DamageTracker::damage(const TileSignatures& next, std::uint32_t age) const {
-  if (age == 0 || age > history_.size()) return Damage::everything();
-  const TileSignatures& held = history_[age - 1];
-  if (held.drawable() != next.drawable()) return Damage::everything();
+TileSignatures TileSignatures::of(const zuda::scene::Scene& scene, geometry::Size<DevicePixels> drawable) {
+  TileSignatures signatures;
+  signatures.drawable_ = drawable;
+  if (drawable.width.value <= 0 || drawable.height.value <= 0) return signatures;
+  signatures.columns_ = (drawable.width.value + kTileSide - 1) / kTileSide;
+  signatures.rows_ = (drawable.height.value + kTileSide - 1) / kTileSide;
+  signatures.hashes_.assign(static_cast<std::size_t>(signatures.columns_ * signatures.rows_), 0);
+  SignatureBuilder builder(drawable, signatures.columns_, signatures.rows_, signatures.hashes_);
+  std::vector<LayerBuilder> layers;  // each builds into itself: never moved
+  layers.reserve(scene.scrolled_layers().size());
+  for (const zuda::scene::ScrolledLayer& layer : scene.scrolled_layers()) {
+    if (std::ranges::any_of(layers, [&](const LayerBuilder& known) { return known.id() == layer.id; })) continue;
+    layers.emplace_back(layer, drawable, signatures.columns_, signatures.rows_);
+  }
+  const auto add = [&]<typename Record>(std::uint64_t kind, const Record& record, std::uint64_t hash) {
+    builder.add(kind, record, hash);
+    for (LayerBuilder& layer : layers) layer.add(kind, record, hash);
+  };
+  const auto add_all = [&]<typename Record>(std::uint64_t kind, std::span<const Record> records) {
+    for (const Record& record : records) add(kind, record, record_hash(kind, record));
+  };
+  for (auto batches = scene.batches(); auto batch = batches.next();) {
+    std::visit(xstd::Overloaded{
+                   [&](std::span<const zuda::scene::Shadow> records) { add_all(0, records); },
+                   [&](std::span<const zuda::scene::Quad> records) { add_all(1, records); },
+                   [&](std::span<const zuda::scene::Path> records) { add_all(2, records); },
+                   [&](std::span<const zuda::scene::Underline> records) { add_all(3, records); },
+                   [&](const zuda::scene::MonochromeSpriteBatch& sprites) { add_all(4, sprites.sprites); },
+                   [&](const zuda::scene::PolychromeSpriteBatch& sprites) { add_all(5, sprites.sprites); },
+                   [&](std::span<const zuda::scene::PaintSurface> records) {
+                     for (const auto& surface : records) add(6, surface, next_surface_mark());
+                   },
+               },
+               *batch);
+  }
+  for (LayerBuilder& layer : layers) signatures.layers_.push_back(std::move(layer).finish());
+  return signatures;
+}
 
-  // Runs of changed tiles along each row, each run joined to the rectangle
-  // of the same columns that ends on the row above.
+std::uint64_t LayerSignatures::member_at(std::int32_t column, std::int32_t row) const {
+  const std::int32_t x = column - first_column;
+  const std::int32_t y = row - first_row;
+  if (x < 0 || y < 0 || x >= columns || y >= rows) return 0;
+  return members[static_cast<std::size_t>(y * columns + x)];
+}
+
+DeviceRect TileSignatures::tile_bounds(std::int32_t column, std::int32_t row) const {
+  const std::int32_t x = column * kTileSide;
+  const std::int32_t y = row * kTileSide;
+  return {{DevicePixels(x), DevicePixels(y)},
+          {DevicePixels(std::min(kTileSide, drawable_.width.value - x)),
+           DevicePixels(std::min(kTileSide, drawable_.height.value - y))}};
+}
+
+
+namespace {
+
+// The tiles `changed` says changed, as runs along each row, each run joined
+// to the rectangle of the same columns that ends on the row above; beyond
+// kMaxRects their bounding box; everything when that covers more than half.
+template <typename Changed>
+Damage merged(const TileSignatures& next, Changed&& changed) {
   std::vector<DeviceRect> rects;
   std::vector<std::size_t> open;  // rects ending on the row above
   for (std::int32_t row = 0; row < next.rows(); ++row) {
     std::vector<std::size_t> ending;
     for (std::int32_t column = 0; column < next.columns();) {
-      if (next.at(column, row) == held.at(column, row)) {
+      if (!changed(column, row)) {
         ++column;
         continue;
       }
       const std::int32_t first = column;
-      while (column < next.columns() && next.at(column, row) != held.at(column, row)) ++column;
+      while (column < next.columns() && changed(column, row)) ++column;
       const DeviceRect run = union_of(next.tile_bounds(first, row), next.tile_bounds(column - 1, row));
       const auto above = std::ranges::find_if(open, [&](std::size_t index) {
         return rects[index].origin.x == run.origin.x && rects[index].size.width == run.size.width;
@@ -195,7 +392,7 @@ Damage DamageTracker::damage(const TileSignatures& next, std::uint32_t age) cons
     open = std::move(ending);
   }
 
-  if (rects.size() > kMaxRects) {
+  if (rects.size() > DamageTracker::kMaxRects) {
     DeviceRect box = rects.front();
     for (const DeviceRect& rect : rects) box = union_of(box, rect);
     rects.assign(1, box);
@@ -204,7 +401,136 @@ Damage DamageTracker::damage(const TileSignatures& next, std::uint32_t age) cons
   for (const DeviceRect& rect : rects) damaged += area(rect);
   const std::int64_t whole = static_cast<std::int64_t>(next.drawable().width.value) * next.drawable().height.value;
   if (damaged * 2 > whole) return Damage::everything();
-  return {false, std::move(rects)};
+  return {false, std::move(rects), {}};
+}
+
+DeviceRect intersection(const DeviceRect& a, const DeviceRect& b) {
+  const std::int32_t left = std::max(a.origin.x.value, b.origin.x.value);
+  const std::int32_t top = std::max(a.origin.y.value, b.origin.y.value);
+  const std::int32_t right = std::min(a.origin.x.value + a.size.width.value, b.origin.x.value + b.size.width.value);
+  const std::int32_t bottom =
+      std::min(a.origin.y.value + a.size.height.value, b.origin.y.value + b.size.height.value);
+  if (right <= left || bottom <= top) return {};
+  return {{DevicePixels(left), DevicePixels(top)}, {DevicePixels(right - left), DevicePixels(bottom - top)}};
+}
+
+DeviceRect moved(const DeviceRect& rect, DevicePoint by) {
+  return {{rect.origin.x + by.x, rect.origin.y + by.y}, rect.size};
+}
+
+// Marks every tile of `next`'s grid that `rect` meets.
+void mark(std::vector<bool>& tiles, const TileSignatures& next, const DeviceRect& rect) {
+  const DeviceRect seen = intersection(rect, {{}, next.drawable()});
+  if (area(seen) == 0) return;
+  constexpr std::int32_t side = TileSignatures::kTileSide;
+  const std::int32_t first_column = seen.origin.x.value / side;
+  const std::int32_t first_row = seen.origin.y.value / side;
+  const std::int32_t last_column = (seen.origin.x.value + seen.size.width.value - 1) / side;
+  const std::int32_t last_row = (seen.origin.y.value + seen.size.height.value - 1) / side;
+  for (std::int32_t row = first_row; row <= last_row; ++row) {
+    for (std::int32_t column = first_column; column <= last_column; ++column) {
+      tiles[static_cast<std::size_t>(row * next.columns() + column)] = true;
+    }
+  }
+}
+
+// The one layer that scrolled by whole pixels between `held` and `next`,
+// with what its move needs unchanged; nothing when none or several did.
+std::optional<std::pair<const LayerSignatures*, const LayerSignatures*>> scrolled_layer(
+    const TileSignatures& held, const TileSignatures& next) {
+  std::optional<std::pair<const LayerSignatures*, const LayerSignatures*>> found;
+  for (const LayerSignatures& now : next.layers()) {
+    const auto before = std::ranges::find_if(
+        held.layers(), [&](const LayerSignatures& layer) { return layer.layer.id == now.layer.id; });
+    if (before == held.layers().end()) continue;
+    if (before->layer.offset == now.layer.offset) continue;
+    if (found) return std::nullopt;
+    const float dx = now.layer.offset.x.value - before->layer.offset.x.value;
+    const float dy = now.layer.offset.y.value - before->layer.offset.y.value;
+    // A fractional move would resample what was drawn.
+    if (dx != std::round(dx) || dy != std::round(dy)) return std::nullopt;
+    if (now.anchor.x - before->anchor.x != DevicePixels(static_cast<std::int32_t>(dx)) ||
+        now.anchor.y - before->anchor.y != DevicePixels(static_cast<std::int32_t>(dy))) {
+      return std::nullopt;
+    }
+    if (before->layer.clip != now.layer.clip || before->backdrop != now.backdrop || !before->backdrop_below ||
+        !now.backdrop_below) {
+      return std::nullopt;
+    }
+    found.emplace(&*before, &now);
+  }
+  return found;
+}
+
+// The damage of a frame whose one layer scrolled (damage.h).
+Damage moved_damage(const TileSignatures& next, const LayerSignatures& before, const LayerSignatures& now) {
+  const DevicePoint by{now.anchor.x - before.anchor.x, now.anchor.y - before.anchor.y};
+  const DeviceRect& clip = now.clip;
+  std::vector<bool> tiles(static_cast<std::size_t>(next.columns() * next.rows()), false);
+  for (std::size_t tile = 0; tile < tiles.size(); ++tile) tiles[tile] = now.others[tile] != before.others[tile];
+  for (const DeviceRect& rect : now.foreign) mark(tiles, next, rect);
+  for (const DeviceRect& rect : before.foreign) mark(tiles, next, intersection(moved(rect, by), clip));
+
+  // What stays inside the clip; the rest of it is exposed.
+  const DeviceRect destination = intersection(clip, moved(clip, by));
+  if (area(destination) == 0) return merged(next, [&](std::int32_t, std::int32_t) { return true; });
+  const std::int32_t left = clip.origin.x.value;
+  const std::int32_t top = clip.origin.y.value;
+  const std::int32_t right = left + clip.size.width.value;
+  const std::int32_t bottom = top + clip.size.height.value;
+  const std::int32_t kept_left = destination.origin.x.value;
+  const std::int32_t kept_top = destination.origin.y.value;
+  const std::int32_t kept_right = kept_left + destination.size.width.value;
+  const std::int32_t kept_bottom = kept_top + destination.size.height.value;
+  const auto rect = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    return DeviceRect{{DevicePixels(x0), DevicePixels(y0)}, {DevicePixels(x1 - x0), DevicePixels(y1 - y0)}};
+  };
+  if (kept_top > top) mark(tiles, next, rect(left, top, right, kept_top));
+  if (kept_bottom < bottom) mark(tiles, next, rect(left, kept_bottom, right, bottom));
+  if (kept_left > left) mark(tiles, next, rect(left, top, kept_left, bottom));
+  if (kept_right < right) mark(tiles, next, rect(kept_right, top, right, bottom));
+
+  // Content that changed, where it shows now.
+  constexpr std::int32_t side = TileSignatures::kTileSide;
+  const std::int32_t first_column = std::min(before.first_column, now.first_column);
+  const std::int32_t first_row = std::min(before.first_row, now.first_row);
+  const std::int32_t last_column =
+      std::max(before.first_column + before.columns, now.first_column + now.columns) - 1;
+  const std::int32_t last_row = std::max(before.first_row + before.rows, now.first_row + now.rows) - 1;
+  for (std::int32_t row = first_row; row <= last_row; ++row) {
+    for (std::int32_t column = first_column; column <= last_column; ++column) {
+      if (now.member_at(column, row) == before.member_at(column, row)) continue;
+      const DeviceRect content{{DevicePixels(column * side), DevicePixels(row * side)},
+                               {DevicePixels(side), DevicePixels(side)}};
+      mark(tiles, next, intersection(moved(content, now.anchor), clip));
+    }
+  }
+
+  Damage damage = merged(next, [&](std::int32_t column, std::int32_t row) {
+    return tiles[static_cast<std::size_t>(row * next.columns() + column)];
+  });
+  if (damage.full) return damage;
+  damage.move = Move{moved(destination, {-by.x, -by.y}), by};
+  return damage;
+}
+
+}  // namespace
+
+Damage DamageTracker::damage(const TileSignatures& next, std::uint32_t age) const {
+  if (age == 0 || age > history_.size()) return Damage::everything();
+  const TileSignatures& held = history_[age - 1];
+  if (held.drawable() != next.drawable()) return Damage::everything();
+  // Pixels can be moved only inside the frame presented last.
+  if (age == 1) {
+    if (const auto layer = scrolled_layer(held, next)) return moved_damage(next, *layer->first, *layer->second);
+  }
+  return merged(next, [&](std::int32_t column, std::int32_t row) { return next.at(column, row) != held.at(column, row); });
+}
+
+std::vector<DeviceRect> Damage::shown() const {
+  std::vector<DeviceRect> areas = rects;
+  if (move) areas.push_back(move->destination());
+  return areas;
 }
 
 void DamageTracker::presented(TileSignatures shown) {

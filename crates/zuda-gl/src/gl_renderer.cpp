@@ -3,6 +3,7 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -302,8 +303,7 @@ class Presenter {
       XLOG_ERROR("failed to present a frame: {}", memory.error().report());
       return false;
     }
-    const std::vector<DeviceRect> areas =
-        job.damage.full ? std::vector{DeviceRect{{}, job.size}} : job.damage.rects;
+    const std::vector<DeviceRect> areas = job.damage.full ? std::vector{DeviceRect{{}, job.size}} : job.damage.shown();
     const auto width = static_cast<std::size_t>(job.size.width.value);
     const std::size_t stride = width * 4;
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -408,6 +408,7 @@ class GlRenderer::Impl {
     if (presenter_) (void)presenter_->wait_until_idle();
     drawable_size_ = size;
     offscreen_target_.reset();
+    move_scratch_.reset();
     path_targets_.reset();
     damage_.forget();
     if (is_empty(size)) return;
@@ -544,6 +545,7 @@ class GlRenderer::Impl {
       draw_steps(framebuffer);
       return;
     }
+    if (damage.move) move_pixels(framebuffer, *damage.move);
     // Each damaged area is drawn as a whole frame would draw it, and only
     // there: every pixel inside comes out as a full frame's would.
     glEnable(GL_SCISSOR_TEST);
@@ -553,6 +555,28 @@ class GlRenderer::Impl {
       draw_steps(framebuffer);
     }
     glDisable(GL_SCISSOR_TEST);
+  }
+
+  // Moves pixels inside `framebuffer` by way of a scratch image: a blit
+  // whose source and destination overlap in one image is undefined.
+  void move_pixels(GLuint framebuffer, const Move& move) {
+    if (!move_scratch_) move_scratch_ = renderbuffer_target(drawable_size_, 1);
+    const GLint height = drawable_size_.height.value;
+    const auto gl_edges = [&](const DeviceRect& rect) {
+      const GLint bottom = height - rect.origin.y.value - rect.size.height.value;
+      return std::array<GLint, 4>{rect.origin.x.value, bottom, rect.origin.x.value + rect.size.width.value,
+                                  bottom + rect.size.height.value};
+    };
+    const auto from = gl_edges(move.source);
+    const auto to = gl_edges(move.destination());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, move_scratch_->framebuffer.get());
+    glBlitFramebuffer(from[0], from[1], from[2], from[3], from[0], from[1], from[2], from[3], GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, move_scratch_->framebuffer.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(from[0], from[1], from[2], from[3], to[0], to[1], to[2], to[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   }
 
   // Clears the target and draws the planned steps.
@@ -667,6 +691,7 @@ class GlRenderer::Impl {
   GlTexture luma_texture_;
   GlTexture chroma_texture_;
   std::optional<ColorTarget> offscreen_target_;
+  std::optional<ColorTarget> move_scratch_;  // with the first frame that moves pixels
   std::optional<PathTargets> path_targets_;
   FramePlanner planner_;
   DamageTracker damage_;

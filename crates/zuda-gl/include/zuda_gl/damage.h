@@ -27,21 +27,67 @@
 // The buffer's age is EGL's: the buffer holds the frame presented that many
 // frames ago (1: the last one, as a retained target always does).
 //
+// Scrolled layers (scene.h) let a buffer of age 1 keep what only moved. For
+// each one the signatures also hold its members (the records clipped to the
+// layer: their content masks lie inside its clip) in the layer's own
+// coordinates, window minus the layer's offset rounded to whole pixels, with
+// the mask edges that are the clip's own taken as open (inside the clip they
+// cut nothing); the other records' tiles in the window; the solid quads
+// under the whole clip (its backdrop, the same wherever a pixel moves); and
+// the areas that every other record touches inside the clip. When exactly one
+// layer's offset changed by whole pixels since the frame the buffer holds,
+// with the same clip and backdrop and the backdrop drawn below every member,
+// the damage moves the clip's pixels by the change and draws only
+//   - the strip the move exposes;
+//   - the member tiles whose content changed, where they are now;
+//   - every tile whose other records changed;
+//   - what the other records touch inside the clip, now and (moved) before.
+// Any other case is answered as without layers. The comparison is of what
+// was painted, so a layer marked wrongly costs pixels drawn, never wrong ones.
+//
 // Coordinates are device pixels with the origin at the top left, y down.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <vector>
+
+#include <optional>
 
 #include "geometry/bounds.h"
 #include "geometry/device_pixels.h"
+#include "geometry/point.h"
 #include "geometry/size.h"
 #include "zuda/scene/scene.h"
 
 namespace zuda_gl {
 
 using DeviceRect = geometry::Bounds<geometry::DevicePixels>;
+
+using DevicePoint = geometry::Point<geometry::DevicePixels>;
+
+// One scrolled layer of a scene, as the damage compares it (see above).
+struct LayerSignatures {
+  zuda::scene::ScrolledLayer layer;
+  DeviceRect clip;     // the layer's clip rounded out to whole pixels
+  DevicePoint anchor;  // the layer's offset rounded: window = layer + anchor
+  // The members' tiles in the layer's coordinates, from tile
+  // (first_column, first_row).
+  std::int32_t first_column = 0;
+  std::int32_t first_row = 0;
+  std::int32_t columns = 0;
+  std::int32_t rows = 0;
+  std::vector<std::uint64_t> members;
+  // Every other record's tiles in the window's grid.
+  std::vector<std::uint64_t> others;
+  std::uint64_t backdrop = 0;
+  bool backdrop_below = true;
+  std::vector<DeviceRect> foreign;
+
+  // A member tile's hash; 0 (nothing drawn) outside the grid.
+  std::uint64_t member_at(std::int32_t column, std::int32_t row) const;
+};
 
 class TileSignatures {
  public:
@@ -57,12 +103,23 @@ class TileSignatures {
   }
   // The tile's area, cut to the drawable.
   DeviceRect tile_bounds(std::int32_t column, std::int32_t row) const;
+  std::span<const LayerSignatures> layers() const { return layers_; }
 
  private:
+  std::vector<LayerSignatures> layers_;
   geometry::Size<geometry::DevicePixels> drawable_{};
   std::int32_t columns_ = 0;
   std::int32_t rows_ = 0;
   std::vector<std::uint64_t> hashes_;
+};
+
+// Pixels the target holds that the next frame shows `by` further on.
+struct Move {
+  DeviceRect source;
+  DevicePoint by;
+
+  DeviceRect destination() const { return {{source.origin.x + by.x, source.origin.y + by.y}, source.size}; }
+  friend bool operator==(const Move&, const Move&) = default;
 };
 
 struct Damage {
@@ -70,9 +127,14 @@ struct Damage {
   bool full = false;
   // When not full: the areas to draw, disjoint; none when nothing changed.
   std::vector<DeviceRect> rects;
+  // When not full: pixels moved before the areas are drawn.
+  std::optional<Move> move{};
 
-  bool none() const { return !full && rects.empty(); }
-  static Damage everything() { return {true, {}}; }
+  bool none() const { return !full && rects.empty() && !move; }
+  static Damage everything() { return {true, {}, {}}; }
+  // What the target shows anew once drawn (when not full): the areas and
+  // the moved pixels' destination.
+  std::vector<DeviceRect> shown() const;
 };
 
 class DamageTracker {

@@ -39,6 +39,10 @@ void List::paint(const element::UniqueElementId*, const Bounds<Pixels>& bounds, 
                  ListPrepaintState& prepainted, window::Window& window, app::App& app) {
   const entity::EntityId view = window.current_view();
   window.with_content_mask(hitbox::ContentMask{bounds}, [&] {
+    // A scroll that changes nothing else moves what was drawn last frame.
+    const geometry::Point<Pixels> scrolled = state_.offset();
+    window.mark_scrolled(state_.identity(), bounds,
+                         {bounds.origin.x + scrolled.x, bounds.origin.y + scrolled.y});
     for (ItemLayout& item : prepainted.layout.item_layouts) item.element.paint(window, app);
   });
 

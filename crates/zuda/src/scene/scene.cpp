@@ -51,6 +51,12 @@ void Scene::end_layer() {
   paint_operations_.emplace_back(LayerEnd{});
 }
 
+void Scene::mark_scrolled(const ScrolledLayer& layer) {
+  if (!(layer.clip.size.width > ScaledPixels(0)) || !(layer.clip.size.height > ScaledPixels(0))) return;
+  scrolled_layers_.push_back(layer);
+  paint_operations_.emplace_back(layer);
+}
+
 void Scene::replay(xstd::Range range, const Scene& previous) {
   if (range.start > range.end || range.end > previous.paint_operations_.size()) {
     xlog::fatal(fmt::format("replay of paint operations {}..{} is outside the previous scene's {}", range.start,
@@ -61,6 +67,7 @@ void Scene::replay(xstd::Range range, const Scene& previous) {
                    [&](const Primitive& primitive) { insert_primitive(primitive); },
                    [&](const LayerStart& layer) { push_layer(layer.bounds); },
                    [&](const LayerEnd&) { end_layer(); },
+                   [&](const ScrolledLayer& layer) { mark_scrolled(layer); },
                },
                previous.paint_operations_[ix]);
   }
@@ -87,6 +94,7 @@ void Scene::clear() {
   draw_order_.clear();
   paint_operations_.clear();
   layer_stack_.clear();
+  scrolled_layers_.clear();
   std::apply([](auto&... lists) { (lists.clear(), ...); }, lists_);
 }
 

@@ -141,6 +141,13 @@ bool PaintContext::push_layer(const Bounds<Pixels>& bounds) {
 
 void PaintContext::pop_layer() { next_frame_.scene.end_layer(); }
 
+void PaintContext::mark_scrolled(std::uint64_t id, const Bounds<Pixels>& clip, geometry::Point<Pixels> offset) {
+  const hitbox::ContentMask clipped = hitbox::ContentMask{clip}.intersect(content_mask());
+  const float scale = scale_factor();
+  next_frame_.scene.mark_scrolled(
+      {id, clipped.bounds.scale(scale), {offset.x.scale(scale), offset.y.scale(scale)}});
+}
+
 //-----------------------------------------------------------------------------
 // Text
 //-----------------------------------------------------------------------------

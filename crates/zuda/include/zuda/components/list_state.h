@@ -35,6 +35,7 @@
 // height search for NaN.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -184,6 +185,8 @@ class ListState final : public ScrollableHandle {
 
   // Whether both handles share one state.
   friend bool operator==(const ListState& a, const ListState& b);
+  // The same for every copy of this state, and for no other live state.
+  std::uint64_t identity() const { return reinterpret_cast<std::uintptr_t>(state_.get()); }
 
  private:
   class Inner;

@@ -55,9 +55,23 @@ struct LayerEnd {
   friend bool operator==(LayerEnd, LayerEnd) = default;
 };
 
+// A scroll container's content this frame: what is painted under `clip`
+// moves with `offset` when only the container scrolls. `id` pairs the same
+// container across frames. A renderer may then move the pixels it drew last
+// frame by the offset's change instead of drawing them again; it still
+// compares what was painted, so a mark that does not hold costs a redraw,
+// never a wrong pixel.
+struct ScrolledLayer {
+  std::uint64_t id = 0;
+  ScaledBounds clip;
+  geometry::Point<geometry::ScaledPixels> offset;
+
+  friend bool operator==(const ScrolledLayer&, const ScrolledLayer&) = default;
+};
+
 // What the scene recorded, in painting sequence: a primitive as inserted (with
-// its order), or the start or end of a layer.
-using PaintOperation = std::variant<Primitive, LayerStart, LayerEnd>;
+// its order), the start or end of a layer, or a scrolled layer's mark.
+using PaintOperation = std::variant<Primitive, LayerStart, LayerEnd, ScrolledLayer>;
 
 class Scene {
  public:
@@ -70,6 +84,11 @@ class Scene {
   void push_layer(const ScaledBounds& bounds);
   // Closes the innermost layer; records a layer end even when none is open.
   void end_layer();
+
+  // Marks a scroll container's content (see ScrolledLayer); a mark with an
+  // empty clip is dropped.
+  void mark_scrolled(const ScrolledLayer& layer);
+  std::span<const ScrolledLayer> scrolled_layers() const { return scrolled_layers_; }
 
   // Paints the operations `range` of `previous` (another frame's scene) again
   // into this one: primitives are clipped and ordered afresh, layers opened
@@ -105,6 +124,7 @@ class Scene {
 
   bounds_tree::BoundsTree<geometry::ScaledPixels> draw_order_;
   std::vector<PaintOperation> paint_operations_;
+  std::vector<ScrolledLayer> scrolled_layers_;
   // The orders of the open layers, innermost last.
   std::vector<std::uint32_t> layer_stack_;
   std::tuple<std::vector<Shadow>, std::vector<Quad>, std::vector<Path>, std::vector<Underline>,

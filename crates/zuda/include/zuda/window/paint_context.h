@@ -232,6 +232,12 @@ class PaintContext {
     return std::invoke(std::forward<F>(f));
   }
 
+  // Marks what is painted next under `clip` (cut to the content mask) as a
+  // scroll container's content, placed at `offset`, `id` naming the
+  // container across frames (scene.h, ScrolledLayer).
+  void mark_scrolled(std::uint64_t id, const geometry::Bounds<geometry::Pixels>& clip,
+                     geometry::Point<geometry::Pixels> offset);
+
   // ---- Element opacity ----
   // The factor painted colours are faded by: the product of the opacities
   // of the elements being painted, 1 outside them.

@@ -391,6 +391,10 @@ class Window {
   decltype(auto) paint_layer(const geometry::Bounds<geometry::Pixels>& bounds, F&& f) {
     return paint_.paint_layer(bounds, std::forward<F>(f));
   }
+  void mark_scrolled(std::uint64_t id, const geometry::Bounds<geometry::Pixels>& clip,
+                     geometry::Point<geometry::Pixels> offset) {
+    paint_.mark_scrolled(id, clip, offset);
+  }
   float element_opacity() const { return paint_.element_opacity(); }
   template <typename F>
   decltype(auto) with_element_opacity(std::optional<float> opacity, F&& f) {
