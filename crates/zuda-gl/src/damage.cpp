@@ -211,16 +211,17 @@ class LayerBuilder {
               layer.clip.origin.y.value + layer.clip.size.height.value) {
     out_.layer = layer;
     out_.clip = rounded_out(clip_);
-    out_.anchor = {DevicePixels(static_cast<std::int32_t>(std::lround(layer.offset.x.value))),
-                   DevicePixels(static_cast<std::int32_t>(std::lround(layer.offset.y.value)))};
+    out_.anchor = {DevicePixels(static_cast<std::int32_t>(std::floor(layer.offset.x.value))),
+                   DevicePixels(static_cast<std::int32_t>(std::floor(layer.offset.y.value)))};
     constexpr std::int32_t side = TileSignatures::kTileSide;
+    constexpr std::int32_t row = LayerSignatures::kRowHeight;
     const DeviceRect& clip = out_.clip;
     const std::int32_t left = clip.origin.x.value - out_.anchor.x.value;
     const std::int32_t top = clip.origin.y.value - out_.anchor.y.value;
     out_.first_column = floor_div(left, side);
-    out_.first_row = floor_div(top, side);
+    out_.first_row = floor_div(top, row);
     out_.columns = floor_div(left + clip.size.width.value + side - 1, side) - out_.first_column;
-    out_.rows = floor_div(top + clip.size.height.value + side - 1, side) - out_.first_row;
+    out_.rows = floor_div(top + clip.size.height.value + row - 1, row) - out_.first_row;
     out_.members.assign(static_cast<std::size_t>(std::max(out_.columns * out_.rows, 0)), 0);
     out_.others.assign(static_cast<std::size_t>(columns * rows), 0);
     others_.emplace(drawable, columns, rows, out_.others);
@@ -280,12 +281,13 @@ class LayerBuilder {
     const Area area{touched.left - dx, touched.top - dy, touched.right - dx, touched.bottom - dy};
     if (!(area.left < area.right && area.top < area.bottom)) return;
     constexpr auto side = static_cast<float>(TileSignatures::kTileSide);
+    constexpr auto height = static_cast<float>(LayerSignatures::kRowHeight);
     const std::int32_t first_column = std::max(static_cast<std::int32_t>(std::floor(area.left / side)), out_.first_column);
-    const std::int32_t first_row = std::max(static_cast<std::int32_t>(std::floor(area.top / side)), out_.first_row);
+    const std::int32_t first_row = std::max(static_cast<std::int32_t>(std::floor(area.top / height)), out_.first_row);
     const std::int32_t last_column =
         std::min(static_cast<std::int32_t>(std::ceil(area.right / side)) - 1, out_.first_column + out_.columns - 1);
     const std::int32_t last_row =
-        std::min(static_cast<std::int32_t>(std::ceil(area.bottom / side)) - 1, out_.first_row + out_.rows - 1);
+        std::min(static_cast<std::int32_t>(std::ceil(area.bottom / height)) - 1, out_.first_row + out_.rows - 1);
     for (std::int32_t row = first_row; row <= last_row; ++row) {
       for (std::int32_t column = first_column; column <= last_column; ++column) {
         auto& tile = out_.members[static_cast<std::size_t>((row - out_.first_row) * out_.columns +
@@ -361,11 +363,33 @@ DeviceRect TileSignatures::tile_bounds(std::int32_t column, std::int32_t row) co
 
 namespace {
 
-// The tiles `changed` says changed, as runs along each row, each run joined
+// Cells of `width` × `height` over a drawable, from its top left.
+struct CellGrid {
+  geometry::Size<DevicePixels> drawable;
+  std::int32_t width;
+  std::int32_t height;
+
+  std::int32_t columns() const { return (drawable.width.value + width - 1) / width; }
+  std::int32_t rows() const { return (drawable.height.value + height - 1) / height; }
+  // The cell's area, cut to the drawable.
+  DeviceRect cell(std::int32_t column, std::int32_t row) const {
+    const std::int32_t x = column * width;
+    const std::int32_t y = row * height;
+    return {{DevicePixels(x), DevicePixels(y)},
+            {DevicePixels(std::min(width, drawable.width.value - x)),
+             DevicePixels(std::min(height, drawable.height.value - y))}};
+  }
+};
+
+CellGrid tile_grid(const TileSignatures& signatures) {
+  return {signatures.drawable(), TileSignatures::kTileSide, TileSignatures::kTileSide};
+}
+
+// The cells `changed` says changed, as runs along each row, each run joined
 // to the rectangle of the same columns that ends on the row above; beyond
 // kMaxRects their bounding box; everything when that covers more than half.
 template <typename Changed>
-Damage merged(const TileSignatures& next, Changed&& changed) {
+Damage merged(const CellGrid& next, Changed&& changed) {
   std::vector<DeviceRect> rects;
   std::vector<std::size_t> open;  // rects ending on the row above
   for (std::int32_t row = 0; row < next.rows(); ++row) {
@@ -377,7 +401,7 @@ Damage merged(const TileSignatures& next, Changed&& changed) {
       }
       const std::int32_t first = column;
       while (column < next.columns() && changed(column, row)) ++column;
-      const DeviceRect run = union_of(next.tile_bounds(first, row), next.tile_bounds(column - 1, row));
+      const DeviceRect run = union_of(next.cell(first, row), next.cell(column - 1, row));
       const auto above = std::ranges::find_if(open, [&](std::size_t index) {
         return rects[index].origin.x == run.origin.x && rects[index].size.width == run.size.width;
       });
@@ -399,7 +423,7 @@ Damage merged(const TileSignatures& next, Changed&& changed) {
   }
   std::int64_t damaged = 0;
   for (const DeviceRect& rect : rects) damaged += area(rect);
-  const std::int64_t whole = static_cast<std::int64_t>(next.drawable().width.value) * next.drawable().height.value;
+  const std::int64_t whole = static_cast<std::int64_t>(next.drawable.width.value) * next.drawable.height.value;
   if (damaged * 2 > whole) return Damage::everything();
   return {false, std::move(rects), {}};
 }
@@ -418,18 +442,17 @@ DeviceRect moved(const DeviceRect& rect, DevicePoint by) {
   return {{rect.origin.x + by.x, rect.origin.y + by.y}, rect.size};
 }
 
-// Marks every tile of `next`'s grid that `rect` meets.
-void mark(std::vector<bool>& tiles, const TileSignatures& next, const DeviceRect& rect) {
-  const DeviceRect seen = intersection(rect, {{}, next.drawable()});
+// Marks every cell of `grid` that `rect` meets.
+void mark(std::vector<bool>& cells, const CellGrid& grid, const DeviceRect& rect) {
+  const DeviceRect seen = intersection(rect, {{}, grid.drawable});
   if (area(seen) == 0) return;
-  constexpr std::int32_t side = TileSignatures::kTileSide;
-  const std::int32_t first_column = seen.origin.x.value / side;
-  const std::int32_t first_row = seen.origin.y.value / side;
-  const std::int32_t last_column = (seen.origin.x.value + seen.size.width.value - 1) / side;
-  const std::int32_t last_row = (seen.origin.y.value + seen.size.height.value - 1) / side;
+  const std::int32_t first_column = seen.origin.x.value / grid.width;
+  const std::int32_t first_row = seen.origin.y.value / grid.height;
+  const std::int32_t last_column = (seen.origin.x.value + seen.size.width.value - 1) / grid.width;
+  const std::int32_t last_row = (seen.origin.y.value + seen.size.height.value - 1) / grid.height;
   for (std::int32_t row = first_row; row <= last_row; ++row) {
     for (std::int32_t column = first_column; column <= last_column; ++column) {
-      tiles[static_cast<std::size_t>(row * next.columns() + column)] = true;
+      cells[static_cast<std::size_t>(row * grid.columns() + column)] = true;
     }
   }
 }
@@ -462,18 +485,26 @@ std::optional<std::pair<const LayerSignatures*, const LayerSignatures*>> scrolle
   return found;
 }
 
-// The damage of a frame whose one layer scrolled (damage.h).
+// The damage of a frame whose one layer scrolled (damage.h), in cells as
+// high as the members' rows: a line that scrolls in damages its own rows.
 Damage moved_damage(const TileSignatures& next, const LayerSignatures& before, const LayerSignatures& now) {
   const DevicePoint by{now.anchor.x - before.anchor.x, now.anchor.y - before.anchor.y};
   const DeviceRect& clip = now.clip;
-  std::vector<bool> tiles(static_cast<std::size_t>(next.columns() * next.rows()), false);
-  for (std::size_t tile = 0; tile < tiles.size(); ++tile) tiles[tile] = now.others[tile] != before.others[tile];
-  for (const DeviceRect& rect : now.foreign) mark(tiles, next, rect);
-  for (const DeviceRect& rect : before.foreign) mark(tiles, next, intersection(moved(rect, by), clip));
+  const CellGrid grid{next.drawable(), TileSignatures::kTileSide, LayerSignatures::kRowHeight};
+  const CellGrid tiles = tile_grid(next);
+  std::vector<bool> cells(static_cast<std::size_t>(grid.columns() * grid.rows()), false);
+  for (std::int32_t row = 0; row < next.rows(); ++row) {
+    for (std::int32_t column = 0; column < next.columns(); ++column) {
+      const auto tile = static_cast<std::size_t>(row * next.columns() + column);
+      if (now.others[tile] != before.others[tile]) mark(cells, grid, tiles.cell(column, row));
+    }
+  }
+  for (const DeviceRect& rect : now.foreign) mark(cells, grid, rect);
+  for (const DeviceRect& rect : before.foreign) mark(cells, grid, intersection(moved(rect, by), clip));
 
   // What stays inside the clip; the rest of it is exposed.
   const DeviceRect destination = intersection(clip, moved(clip, by));
-  if (area(destination) == 0) return merged(next, [&](std::int32_t, std::int32_t) { return true; });
+  if (area(destination) == 0) return Damage::everything();
   const std::int32_t left = clip.origin.x.value;
   const std::int32_t top = clip.origin.y.value;
   const std::int32_t right = left + clip.size.width.value;
@@ -482,16 +513,15 @@ Damage moved_damage(const TileSignatures& next, const LayerSignatures& before, c
   const std::int32_t kept_top = destination.origin.y.value;
   const std::int32_t kept_right = kept_left + destination.size.width.value;
   const std::int32_t kept_bottom = kept_top + destination.size.height.value;
-  const auto rect = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  const auto edges = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     return DeviceRect{{DevicePixels(x0), DevicePixels(y0)}, {DevicePixels(x1 - x0), DevicePixels(y1 - y0)}};
   };
-  if (kept_top > top) mark(tiles, next, rect(left, top, right, kept_top));
-  if (kept_bottom < bottom) mark(tiles, next, rect(left, kept_bottom, right, bottom));
-  if (kept_left > left) mark(tiles, next, rect(left, top, kept_left, bottom));
-  if (kept_right < right) mark(tiles, next, rect(kept_right, top, right, bottom));
+  if (kept_top > top) mark(cells, grid, edges(left, top, right, kept_top));
+  if (kept_bottom < bottom) mark(cells, grid, edges(left, kept_bottom, right, bottom));
+  if (kept_left > left) mark(cells, grid, edges(left, top, kept_left, bottom));
+  if (kept_right < right) mark(cells, grid, edges(kept_right, top, right, bottom));
 
   // Content that changed, where it shows now.
-  constexpr std::int32_t side = TileSignatures::kTileSide;
   const std::int32_t first_column = std::min(before.first_column, now.first_column);
   const std::int32_t first_row = std::min(before.first_row, now.first_row);
   const std::int32_t last_column =
@@ -500,14 +530,15 @@ Damage moved_damage(const TileSignatures& next, const LayerSignatures& before, c
   for (std::int32_t row = first_row; row <= last_row; ++row) {
     for (std::int32_t column = first_column; column <= last_column; ++column) {
       if (now.member_at(column, row) == before.member_at(column, row)) continue;
-      const DeviceRect content{{DevicePixels(column * side), DevicePixels(row * side)},
-                               {DevicePixels(side), DevicePixels(side)}};
-      mark(tiles, next, intersection(moved(content, now.anchor), clip));
+      const DeviceRect content{
+          {DevicePixels(column * TileSignatures::kTileSide), DevicePixels(row * LayerSignatures::kRowHeight)},
+          {DevicePixels(TileSignatures::kTileSide), DevicePixels(LayerSignatures::kRowHeight)}};
+      mark(cells, grid, intersection(moved(content, now.anchor), clip));
     }
   }
 
-  Damage damage = merged(next, [&](std::int32_t column, std::int32_t row) {
-    return tiles[static_cast<std::size_t>(row * next.columns() + column)];
+  Damage damage = merged(grid, [&](std::int32_t column, std::int32_t row) {
+    return cells[static_cast<std::size_t>(row * grid.columns() + column)];
   });
   if (damage.full) return damage;
   damage.move = Move{moved(destination, {-by.x, -by.y}), by};
@@ -524,7 +555,8 @@ Damage DamageTracker::damage(const TileSignatures& next, std::uint32_t age) cons
   if (age == 1) {
     if (const auto layer = scrolled_layer(held, next)) return moved_damage(next, *layer->first, *layer->second);
   }
-  return merged(next, [&](std::int32_t column, std::int32_t row) { return next.at(column, row) != held.at(column, row); });
+  return merged(tile_grid(next),
+                [&](std::int32_t column, std::int32_t row) { return next.at(column, row) != held.at(column, row); });
 }
 
 std::vector<DeviceRect> Damage::shown() const {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,78 @@ TEST(Damage, ABufferOfAnAgeIsComparedWithTheFrameThatManyFramesAgo) {
   EXPECT_EQ(tracker.damage(signatures_of(red), 1).rects, std::vector{device_rect(32, 32, 32, 32)});
   for (std::size_t frame = 0; frame < DamageTracker::kHistory; ++frame) tracker.presented(signatures_of(green));
   EXPECT_TRUE(tracker.damage(signatures_of(red), DamageTracker::kHistory + 1).full) << "forgotten by then";
+}
+
+// The damage of the lane `next` over a buffer of `age` that shows `shown`.
+Damage lane_damage(const Lane& shown, const Lane& next, std::uint32_t age = 1) {
+  DamageTracker tracker;
+  tracker.presented(TileSignatures::of(lane_scene(shown), kDamageDrawable));
+  tracker.presented(TileSignatures::of(lane_scene(shown), kDamageDrawable));
+  return tracker.damage(TileSignatures::of(lane_scene(next), kDamageDrawable), age);
+}
+
+TEST(Damage, AScrolledLayerMovesItsPixelsAndDrawsWhatTheMoveDoesNotShow) {
+  // The lane scrolls by a row (20 pixels) from offset 16: its clip's pixels
+  // 36..112 move to 16..92, and the strip 92..112 is drawn, in cells of
+  // eight pixels' height (88..112).
+  const Move up_a_row{device_rect(0, 36, 224, 76), {DevicePixels(0), DevicePixels(-20)}};
+  const DeviceRect exposed = device_rect(0, 88, 224, 24);
+  const struct {
+    const char* name;
+    Lane shown;
+    Lane next;
+    std::vector<DeviceRect> expected;
+    std::optional<Move> move;
+  } cases[] = {
+      {"a pure scroll: only the strip it exposes", {.offset = 16}, {.offset = -4}, {exposed}, up_a_row},
+      {"scrolled back: the strip at the top",
+       {.offset = -4},
+       {.offset = 16},
+       {device_rect(0, 16, 224, 24)},
+       Move{device_rect(0, 16, 224, 76), {DevicePixels(0), DevicePixels(20)}}},
+      {"a scroll and a recoloured row: the row where it is now as well",
+       {.offset = 16},
+       {.offset = -4, .recoloured_row = 2},
+       {device_rect(0, 24, 224, 32), exposed},
+       up_a_row},
+      {"a scrollbar thumb over the clip: drawn where it is and where its pixels moved to",
+       {.offset = 16, .thumb_top = 16},
+       {.offset = -4, .thumb_top = 26},
+       {device_rect(192, 0, 32, 64), exposed},
+       up_a_row},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Damage damage = lane_damage(each.shown, each.next);
+    ASSERT_FALSE(damage.full);
+    EXPECT_EQ(damage.rects, each.expected);
+    EXPECT_EQ(damage.move, each.move);
+  }
+}
+
+TEST(Damage, AScrollThatCannotMovePixelsIsDamagedAsWithoutLayers) {
+  const struct {
+    const char* name;
+    Lane shown;
+    Lane next;
+    std::uint32_t age;
+  } cases[] = {
+      {"a fractional scroll would resample", {.offset = 16}, {.offset = 5.5f}, 1},
+      {"a translucent veil drawn over the lane", {.offset = 16, .overlay = true}, {.offset = -4, .overlay = true}, 1},
+      {"a new backdrop", {.offset = 16}, {.offset = -4, .page = rgba(0.9f, 0.9f, 1)}, 1},
+      {"a buffer older than the last frame", {.offset = 16}, {.offset = -4}, 2},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Damage damage = lane_damage(each.shown, each.next, each.age);
+    EXPECT_FALSE(damage.move);
+    DamageTracker without_layers;
+    without_layers.presented(TileSignatures::of(lane_scene(each.shown), kDamageDrawable));
+    without_layers.presented(TileSignatures::of(lane_scene(each.shown), kDamageDrawable));
+    const Damage expected = without_layers.damage(TileSignatures::of(lane_scene(each.next), kDamageDrawable), each.age);
+    EXPECT_EQ(damage.full, expected.full);
+    EXPECT_EQ(damage.rects, expected.rects);
+  }
 }
 
 }  // namespace

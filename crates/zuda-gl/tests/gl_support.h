@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,5 +139,44 @@ inline constexpr Pixel kRedPixel{255, 0, 0, 255};
 inline constexpr Pixel kBluePixel{0, 0, 255, 255};
 inline constexpr Pixel kWhitePixel{255, 255, 255, 255};
 inline constexpr Pixel kClear{0, 0, 0, 0};
+
+// A scrolled lane in a 256 × 128 window: a page, a list clipped to
+// kLaneClip whose rows (a bar and, with a glyph, a word on it) move with
+// `offset`, and a scrollbar thumb over the list's right edge.
+inline const zuda::scene::ScaledBounds kLaneClip = testing::rect(0, 16, 224, 96);
+inline constexpr std::uint64_t kLaneId = 7;
+
+struct Lane {
+  float offset = 16;
+  int recoloured_row = -1;
+  std::optional<float> thumb_top{};
+  bool overlay = false;  // a translucent veil over the whole page
+  color::Hsla page = testing::rgba(0.97f, 0.97f, 0.95f);
+  std::optional<zuda::scene::AtlasTile> glyph{};
+};
+
+inline zuda::scene::Scene lane_scene(const Lane& lane) {
+  using namespace zuda::scene;
+  Scene scene;
+  scene.insert_primitive(testing::solid_quad(testing::rect(0, 0, 256, 128), lane.page));
+  scene.mark_scrolled({kLaneId, kLaneClip, {geometry::ScaledPixels(0), geometry::ScaledPixels(lane.offset)}});
+  const ContentMask clip{kLaneClip};
+  for (int row = 0; row < 12; ++row) {
+    const float top = lane.offset + 20.0f * static_cast<float>(row);
+    const float shade = row == lane.recoloured_row ? 0.2f : 0.5f + 0.04f * static_cast<float>(row);
+    scene.insert_primitive(testing::solid_quad(testing::rect(8, top, 200, 12), testing::rgba(shade, 0.7f, 0.9f), clip));
+    if (!lane.glyph) continue;
+    for (int letter = 0; letter < 3 + row % 4; ++letter) {
+      scene.insert_primitive(testing::glyph_sprite(testing::rect(12.0f + 7.0f * static_cast<float>(letter), top + 2, 6, 8),
+                                                   testing::rgba(0.1f, 0.1f, 0.2f), *lane.glyph, clip));
+    }
+  }
+  if (lane.thumb_top) {
+    scene.insert_primitive(testing::solid_quad(testing::rect(216, *lane.thumb_top, 6, 30), testing::rgba(0.4f, 0.4f, 0.4f)));
+  }
+  if (lane.overlay) scene.insert_primitive(testing::solid_quad(testing::rect(0, 0, 256, 128), testing::rgba(0, 0, 0, 0.3f)));
+  scene.finish();
+  return scene;
+}
 
 }  // namespace zuda_gl

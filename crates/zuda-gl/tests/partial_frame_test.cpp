@@ -124,5 +124,60 @@ TEST(PartialFrame, EachFrameOfASequenceEqualsAWholeFrame) {
   }
 }
 
+// First difference between two images, or success.
+::testing::AssertionResult same_pixels(const RgbaImage& drawn_in_part, const RgbaImage& drawn_whole) {
+  if (drawn_in_part.size != drawn_whole.size) return ::testing::AssertionFailure() << "sizes differ";
+  for (int y = 0; y < drawn_whole.size.height.value; ++y) {
+    for (int x = 0; x < drawn_whole.size.width.value; ++x) {
+      if (drawn_in_part.pixel(x, y) != drawn_whole.pixel(x, y)) {
+        return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y
+                                             << "): " << describe(drawn_in_part.pixel(x, y)) << " drawn in part, "
+                                             << describe(drawn_whole.pixel(x, y)) << " drawn whole";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(PartialFrame, AScrolledLaneWhosePixelsMoveEqualsAWholeFrame) {
+  auto partial = offscreen_renderer(256, 128, true);
+  auto whole = offscreen_renderer(256, 128, true);
+  ASSERT_TRUE(partial && whole);
+  std::vector<std::uint8_t> coverage;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 6; ++x) coverage.push_back(static_cast<std::uint8_t>((x * 40 + y * 30) % 256));
+  }
+  const AtlasTile glyph = insert(*partial->sprite_atlas(), glyph_key(3), 6, 8, coverage);
+  ASSERT_EQ(insert(*whole->sprite_atlas(), glyph_key(3), 6, 8, coverage), glyph);
+
+  const struct {
+    const char* name;
+    Lane lane;
+    bool moves;
+  } frames[] = {
+      {"the first frame", {.offset = 16, .thumb_top = 16, .glyph = glyph}, false},
+      {"a row up", {.offset = -4, .thumb_top = 22, .glyph = glyph}, true},
+      {"three pixels up and a recoloured row", {.offset = -7, .recoloured_row = 3, .thumb_top = 23, .glyph = glyph},
+       true},
+      {"a fractional step", {.offset = -7.5f, .recoloured_row = 3, .thumb_top = 23, .glyph = glyph}, false},
+      {"down again by a row and a half", {.offset = 22.5f, .thumb_top = 15, .glyph = glyph}, true},
+  };
+  const geometry::Size<geometry::DevicePixels> size = device_size(256, 128);
+  DamageTracker premise;
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    const Scene scene = lane_scene(frame.lane);
+    TileSignatures signatures = TileSignatures::of(scene, size);
+    const Damage damage = premise.damage(signatures, 1);
+    premise.presented(std::move(signatures));
+    EXPECT_EQ(damage.move.has_value(), frame.moves);
+
+    partial->draw(scene);
+    whole->forget_shown();
+    whole->draw(scene);
+    EXPECT_TRUE(same_pixels(shown(*partial), shown(*whole)));
+  }
+}
+
 }  // namespace
 }  // namespace zuda_gl

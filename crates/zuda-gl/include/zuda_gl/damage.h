@@ -30,7 +30,7 @@
 // Scrolled layers (scene.h) let a buffer of age 1 keep what only moved. For
 // each one the signatures also hold its members (the records clipped to the
 // layer: their content masks lie inside its clip) in the layer's own
-// coordinates, window minus the layer's offset rounded to whole pixels, with
+// coordinates, window minus the layer's offset rounded down to whole pixels, with
 // the mask edges that are the clip's own taken as open (inside the clip they
 // cut nothing); the other records' tiles in the window; the solid quads
 // under the whole clip (its backdrop, the same wherever a pixel moves); and
@@ -41,7 +41,8 @@
 //   - the strip the move exposes;
 //   - the member tiles whose content changed, where they are now;
 //   - every tile whose other records changed;
-//   - what the other records touch inside the clip, now and (moved) before.
+//   - what the other records touch inside the clip, now and (moved) before;
+// in cells a tile wide and kRowHeight high.
 // Any other case is answered as without layers. The comparison is of what
 // was painted, so a layer marked wrongly costs pixels drawn, never wrong ones.
 //
@@ -69,9 +70,13 @@ using DevicePoint = geometry::Point<geometry::DevicePixels>;
 
 // One scrolled layer of a scene, as the damage compares it (see above).
 struct LayerSignatures {
+  // The members' tiles are this high (and a tile wide), so that a line
+  // scrolling in or out damages little more than its own rows.
+  static constexpr std::int32_t kRowHeight = 8;
+
   zuda::scene::ScrolledLayer layer;
   DeviceRect clip;     // the layer's clip rounded out to whole pixels
-  DevicePoint anchor;  // the layer's offset rounded: window = layer + anchor
+  DevicePoint anchor;  // the layer's offset rounded down: window = layer + anchor
   // The members' tiles in the layer's coordinates, from tile
   // (first_column, first_row).
   std::int32_t first_column = 0;
