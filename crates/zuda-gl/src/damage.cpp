@@ -134,6 +134,17 @@ DeviceRect rounded_out(const Area& area) {
   return {{DevicePixels(left), DevicePixels(top)}, {DevicePixels(right - left), DevicePixels(bottom - top)}};
 }
 
+// The whole pixels that lie inside `area` (empty when none do).
+DeviceRect rounded_in(const Area& area) {
+  if (!(area.left < area.right && area.top < area.bottom)) return {};
+  const auto left = static_cast<std::int32_t>(std::ceil(area.left));
+  const auto top = static_cast<std::int32_t>(std::ceil(area.top));
+  const auto right = static_cast<std::int32_t>(std::floor(area.right));
+  const auto bottom = static_cast<std::int32_t>(std::floor(area.bottom));
+  if (right <= left || bottom <= top) return {};
+  return {{DevicePixels(left), DevicePixels(top)}, {DevicePixels(right - left), DevicePixels(bottom - top)}};
+}
+
 Area intersection(const Area& a, const Area& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
@@ -176,25 +187,24 @@ template <typename Record>
 constexpr bool kMayBeMember = !std::is_same_v<Record, zuda::scene::Path> &&
                               !std::is_same_v<Record, zuda::scene::PaintSurface>;
 
-// A record drawn the same over every pixel of `clip`: a solid quad without
-// a border whose corners lie outside it.
+// A record drawn the same over every whole pixel of `clip`: a solid quad
+// whose border and corners lie outside it (an edge's anti-aliasing reaches
+// half a pixel into the pixels it crosses alone), the clip inside its mask.
 bool covers_uniformly(const zuda::scene::Quad& quad, const Area& clip) {
-  const auto& widths = quad.border_widths;
   if (quad.fill.fill_type != zuda::scene::FillType::Solid) return false;
-  if (widths.top.value != 0 || widths.right.value != 0 || widths.bottom.value != 0 || widths.left.value != 0) {
-    return false;
-  }
   const auto& radii = quad.corner_radii;
   const float corner = std::max({radii.top_left.value, radii.top_right.value, radii.bottom_right.value,
                                  radii.bottom_left.value, 0.0f});
-  Area inner = intersection(detail::touched_area(quad), {quad.bounds.origin.x.value + corner,
-                                                         quad.bounds.origin.y.value + corner,
-                                                         quad.bounds.origin.x.value + quad.bounds.size.width.value - corner,
-                                                         quad.bounds.origin.y.value + quad.bounds.size.height.value - corner});
-  // Inside the mask and the bounds themselves (touched_area grows them by a pixel).
-  inner = intersection(inner, {quad.content_mask.bounds.origin.x.value, quad.content_mask.bounds.origin.y.value,
-                               quad.content_mask.bounds.origin.x.value + quad.content_mask.bounds.size.width.value,
-                               quad.content_mask.bounds.origin.y.value + quad.content_mask.bounds.size.height.value});
+  const auto& border = quad.border_widths;
+  const auto& bounds = quad.bounds;
+  const auto& mask = quad.content_mask.bounds;
+  const Area inner =
+      intersection({bounds.origin.x.value + corner + std::max(border.left.value, 0.0f),
+                    bounds.origin.y.value + corner + std::max(border.top.value, 0.0f),
+                    bounds.origin.x.value + bounds.size.width.value - corner - std::max(border.right.value, 0.0f),
+                    bounds.origin.y.value + bounds.size.height.value - corner - std::max(border.bottom.value, 0.0f)},
+                   {mask.origin.x.value, mask.origin.y.value, mask.origin.x.value + mask.size.width.value,
+                    mask.origin.y.value + mask.size.height.value});
   return inner.left <= clip.left && inner.top <= clip.top && inner.right >= clip.right && inner.bottom >= clip.bottom;
 }
 
@@ -210,7 +220,9 @@ class LayerBuilder {
               layer.clip.origin.x.value + layer.clip.size.width.value,
               layer.clip.origin.y.value + layer.clip.size.height.value) {
     out_.layer = layer;
-    out_.clip = rounded_out(clip_);
+    const Area window{0, 0, static_cast<float>(drawable.width.value), static_cast<float>(drawable.height.value)};
+    out_.clip = rounded_out(intersection(clip_, window));
+    out_.whole_pixels = rounded_in(intersection(clip_, window));
     out_.anchor = {DevicePixels(static_cast<std::int32_t>(std::floor(layer.offset.x.value))),
                    DevicePixels(static_cast<std::int32_t>(std::floor(layer.offset.y.value)))};
     constexpr std::int32_t side = TileSignatures::kTileSide;
@@ -457,6 +469,28 @@ void mark(std::vector<bool>& cells, const CellGrid& grid, const DeviceRect& rect
   }
 }
 
+// What of `outer` lies outside `inner` (a part of it), as up to four bands:
+// above and below it the whole width, beside it its height.
+std::vector<DeviceRect> around(const DeviceRect& outer, const DeviceRect& inner) {
+  const std::int32_t left = outer.origin.x.value;
+  const std::int32_t top = outer.origin.y.value;
+  const std::int32_t right = left + outer.size.width.value;
+  const std::int32_t bottom = top + outer.size.height.value;
+  const std::int32_t inner_left = inner.origin.x.value;
+  const std::int32_t inner_top = inner.origin.y.value;
+  const std::int32_t inner_right = inner_left + inner.size.width.value;
+  const std::int32_t inner_bottom = inner_top + inner.size.height.value;
+  const auto edges = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    return DeviceRect{{DevicePixels(x0), DevicePixels(y0)}, {DevicePixels(x1 - x0), DevicePixels(y1 - y0)}};
+  };
+  std::vector<DeviceRect> bands;
+  if (inner_top > top) bands.push_back(edges(left, top, right, inner_top));
+  if (inner_bottom < bottom) bands.push_back(edges(left, inner_bottom, right, bottom));
+  if (inner_left > left) bands.push_back(edges(left, inner_top, inner_left, inner_bottom));
+  if (inner_right < right) bands.push_back(edges(inner_right, inner_top, right, inner_bottom));
+  return bands;
+}
+
 // The one layer that scrolled by whole pixels between `held` and `next`,
 // with what its move needs unchanged; nothing when none or several did.
 std::optional<std::pair<const LayerSignatures*, const LayerSignatures*>> scrolled_layer(
@@ -490,6 +524,7 @@ std::optional<std::pair<const LayerSignatures*, const LayerSignatures*>> scrolle
 Damage moved_damage(const TileSignatures& next, const LayerSignatures& before, const LayerSignatures& now) {
   const DevicePoint by{now.anchor.x - before.anchor.x, now.anchor.y - before.anchor.y};
   const DeviceRect& clip = now.clip;
+  const DeviceRect& inner = now.whole_pixels;
   const CellGrid grid{next.drawable(), TileSignatures::kTileSide, LayerSignatures::kRowHeight};
   const CellGrid tiles = tile_grid(next);
   std::vector<bool> cells(static_cast<std::size_t>(grid.columns() * grid.rows()), false);
@@ -502,24 +537,13 @@ Damage moved_damage(const TileSignatures& next, const LayerSignatures& before, c
   for (const DeviceRect& rect : now.foreign) mark(cells, grid, rect);
   for (const DeviceRect& rect : before.foreign) mark(cells, grid, intersection(moved(rect, by), clip));
 
-  // What stays inside the clip; the rest of it is exposed.
-  const DeviceRect destination = intersection(clip, moved(clip, by));
+  // What stays inside the clip's whole pixels; the rest of them is exposed,
+  // drawn in cells. The pixels the clip's edges cross are drawn as they are:
+  // a ring a pixel thick at most.
+  const DeviceRect destination = intersection(inner, moved(inner, by));
   if (area(destination) == 0) return Damage::everything();
-  const std::int32_t left = clip.origin.x.value;
-  const std::int32_t top = clip.origin.y.value;
-  const std::int32_t right = left + clip.size.width.value;
-  const std::int32_t bottom = top + clip.size.height.value;
-  const std::int32_t kept_left = destination.origin.x.value;
-  const std::int32_t kept_top = destination.origin.y.value;
-  const std::int32_t kept_right = kept_left + destination.size.width.value;
-  const std::int32_t kept_bottom = kept_top + destination.size.height.value;
-  const auto edges = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    return DeviceRect{{DevicePixels(x0), DevicePixels(y0)}, {DevicePixels(x1 - x0), DevicePixels(y1 - y0)}};
-  };
-  if (kept_top > top) mark(cells, grid, edges(left, top, right, kept_top));
-  if (kept_bottom < bottom) mark(cells, grid, edges(left, kept_bottom, right, bottom));
-  if (kept_left > left) mark(cells, grid, edges(left, top, kept_left, bottom));
-  if (kept_right < right) mark(cells, grid, edges(kept_right, top, right, bottom));
+  for (const DeviceRect& band : around(inner, destination)) mark(cells, grid, band);
+  const std::vector<DeviceRect> ring = around(clip, inner);
 
   // Content that changed, where it shows now.
   const std::int32_t first_column = std::min(before.first_column, now.first_column);
@@ -541,6 +565,7 @@ Damage moved_damage(const TileSignatures& next, const LayerSignatures& before, c
     return cells[static_cast<std::size_t>(row * grid.columns() + column)];
   });
   if (damage.full) return damage;
+  damage.rects.insert(damage.rects.end(), ring.begin(), ring.end());
   damage.move = Move{moved(destination, {-by.x, -by.y}), by};
   return damage;
 }

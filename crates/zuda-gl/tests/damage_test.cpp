@@ -190,6 +190,8 @@ TEST(Damage, AScrollThatCannotMovePixelsIsDamagedAsWithoutLayers) {
       {"a fractional scroll would resample", {.offset = 16}, {.offset = 5.5f}, 1},
       {"a translucent veil drawn over the lane", {.offset = 16, .overlay = true}, {.offset = -4, .overlay = true}, 1},
       {"a new backdrop", {.offset = 16}, {.offset = -4, .page = rgba(0.9f, 0.9f, 1)}, 1},
+      {"a backdrop whose border lies under the clip", {.offset = 16, .page_border = 4},
+       {.offset = -4, .page_border = 4}, 1},
       {"a buffer older than the last frame", {.offset = 16}, {.offset = -4}, 2},
   };
   for (const auto& each : cases) {

@@ -141,26 +141,31 @@ inline constexpr Pixel kWhitePixel{255, 255, 255, 255};
 inline constexpr Pixel kClear{0, 0, 0, 0};
 
 // A scrolled lane in a 256 × 128 window: a page, a list clipped to
-// kLaneClip whose rows (a bar and, with a glyph, a word on it) move with
+// `clip` whose rows (a bar and, with a glyph, a word on it) move with
 // `offset`, and a scrollbar thumb over the list's right edge.
 inline const zuda::scene::ScaledBounds kLaneClip = testing::rect(0, 16, 224, 96);
 inline constexpr std::uint64_t kLaneId = 7;
 
 struct Lane {
+  zuda::scene::ScaledBounds clip = kLaneClip;
   float offset = 16;
   int recoloured_row = -1;
   std::optional<float> thumb_top{};
   bool overlay = false;  // a translucent veil over the whole page
   color::Hsla page = testing::rgba(0.97f, 0.97f, 0.95f);
+  float page_border = 0;  // reaches into the clip, which starts at the page's left edge
   std::optional<zuda::scene::AtlasTile> glyph{};
 };
 
 inline zuda::scene::Scene lane_scene(const Lane& lane) {
   using namespace zuda::scene;
   Scene scene;
-  scene.insert_primitive(testing::solid_quad(testing::rect(0, 0, 256, 128), lane.page));
-  scene.mark_scrolled({kLaneId, kLaneClip, {geometry::ScaledPixels(0), geometry::ScaledPixels(lane.offset)}});
-  const ContentMask clip{kLaneClip};
+  Quad page = testing::solid_quad(testing::rect(0, 0, 256, 128), lane.page);
+  page.border_widths = ScaledEdges::all(geometry::ScaledPixels(lane.page_border));
+  page.border_color = testing::rgba(0.3f, 0.3f, 0.3f);
+  scene.insert_primitive(page);
+  scene.mark_scrolled({kLaneId, lane.clip, {geometry::ScaledPixels(0), geometry::ScaledPixels(lane.offset)}});
+  const ContentMask clip{lane.clip};
   for (int row = 0; row < 12; ++row) {
     const float top = lane.offset + 20.0f * static_cast<float>(row);
     const float shade = row == lane.recoloured_row ? 0.2f : 0.5f + 0.04f * static_cast<float>(row);

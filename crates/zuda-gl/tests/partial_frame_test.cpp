@@ -150,32 +150,39 @@ TEST(PartialFrame, AScrolledLaneWhosePixelsMoveEqualsAWholeFrame) {
   const AtlasTile glyph = insert(*partial->sprite_atlas(), glyph_key(3), 6, 8, coverage);
   ASSERT_EQ(insert(*whole->sprite_atlas(), glyph_key(3), 6, 8, coverage), glyph);
 
-  const struct {
-    const char* name;
-    Lane lane;
-    bool moves;
-  } frames[] = {
-      {"the first frame", {.offset = 16, .thumb_top = 16, .glyph = glyph}, false},
-      {"a row up", {.offset = -4, .thumb_top = 22, .glyph = glyph}, true},
-      {"three pixels up and a recoloured row", {.offset = -7, .recoloured_row = 3, .thumb_top = 23, .glyph = glyph},
-       true},
-      {"a fractional step", {.offset = -7.5f, .recoloured_row = 3, .thumb_top = 23, .glyph = glyph}, false},
-      {"down again by a row and a half", {.offset = 22.5f, .thumb_top = 15, .glyph = glyph}, true},
-  };
-  const geometry::Size<geometry::DevicePixels> size = device_size(256, 128);
-  DamageTracker premise;
-  for (const auto& frame : frames) {
-    SCOPED_TRACE(frame.name);
-    const Scene scene = lane_scene(frame.lane);
-    TileSignatures signatures = TileSignatures::of(scene, size);
-    const Damage damage = premise.damage(signatures, 1);
-    premise.presented(std::move(signatures));
-    EXPECT_EQ(damage.move.has_value(), frame.moves);
+  // The lane's own clip, and one of fractional edges whose part pixels are
+  // never moved.
+  for (const ScaledBounds& clip : {kLaneClip, rect(0.5f, 16.5f, 223, 95)}) {
+    const struct {
+      const char* name;
+      Lane lane;
+      bool moves;
+    } frames[] = {
+        {"the first frame", {.clip = clip, .offset = 16, .thumb_top = 16, .glyph = glyph}, false},
+        {"a row up", {.clip = clip, .offset = -4, .thumb_top = 22, .glyph = glyph}, true},
+        {"three pixels up and a recoloured row",
+         {.clip = clip, .offset = -7, .recoloured_row = 3, .thumb_top = 23, .glyph = glyph},
+         true},
+        {"a fractional step", {.clip = clip, .offset = -7.5f, .recoloured_row = 3, .thumb_top = 23, .glyph = glyph},
+         false},
+        {"down again by a row and a half", {.clip = clip, .offset = 22.5f, .thumb_top = 15, .glyph = glyph}, true},
+    };
+    const geometry::Size<geometry::DevicePixels> size = device_size(256, 128);
+    DamageTracker premise;
+    partial->forget_shown();
+    for (const auto& frame : frames) {
+      SCOPED_TRACE(frame.name);
+      const Scene scene = lane_scene(frame.lane);
+      TileSignatures signatures = TileSignatures::of(scene, size);
+      const Damage damage = premise.damage(signatures, 1);
+      premise.presented(std::move(signatures));
+      EXPECT_EQ(damage.move.has_value(), frame.moves);
 
-    partial->draw(scene);
-    whole->forget_shown();
-    whole->draw(scene);
-    EXPECT_TRUE(same_pixels(shown(*partial), shown(*whole)));
+      partial->draw(scene);
+      whole->forget_shown();
+      whole->draw(scene);
+      EXPECT_TRUE(same_pixels(shown(*partial), shown(*whole)));
+    }
   }
 }
 

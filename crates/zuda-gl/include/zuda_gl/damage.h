@@ -75,7 +75,10 @@ struct LayerSignatures {
   static constexpr std::int32_t kRowHeight = 8;
 
   zuda::scene::ScrolledLayer layer;
-  DeviceRect clip;     // the layer's clip rounded out to whole pixels
+  // The layer's clip inside the drawable, rounded out to whole pixels, and
+  // the whole pixels inside it (those alone can be moved).
+  DeviceRect clip;
+  DeviceRect whole_pixels;
   DevicePoint anchor;  // the layer's offset rounded down: window = layer + anchor
   // The members' tiles in the layer's coordinates, from tile
   // (first_column, first_row).
@@ -130,7 +133,8 @@ struct Move {
 struct Damage {
   // Everything: draw without a scissor.
   bool full = false;
-  // When not full: the areas to draw, disjoint; none when nothing changed.
+  // When not full: the areas to draw, disjoint but for the pixels a moved
+  // clip's edges cross; none when nothing changed.
   std::vector<DeviceRect> rects;
   // When not full: pixels moved before the areas are drawn.
   std::optional<Move> move{};

@@ -22,7 +22,9 @@
 //      the areas the frame changed back into a WindowPixels and has it show
 //      them, or leaves the frame in the offscreen framebuffer;
 // drawing only what changed since the frame the target holds (damage.h):
-// the damaged areas, under a scissor, or everything when that is unknown,
+// the damaged areas, under a scissor, once the pixels a scroll only moved
+// are copied to their new place (through a scratch image, and shown with
+// the areas), or everything when that is unknown,
 // the size changed or most of it changed; a scene the target shows already
 // is neither drawn nor presented. A window's target is its back buffer where
 // EGL reports the buffer's age, else a framebuffer of our own that keeps the

@@ -271,6 +271,33 @@ TEST(List, WheelEventsBeforeAFrameAddUp) {
   }
 }
 
+TEST(List, MarksItsContentAsAScrolledLayerThatMovesWithTheWheel) {
+  ListFixture f;
+  f.open(50, 20, ListGravity::Top, 200);
+  f.frame();
+  const auto layers = [&] {
+    return f.in_window([](window::Window& window, App&) {
+      const auto marked = window.rendered_frame().scene.scrolled_layers();
+      return std::vector<scene::ScrolledLayer>(marked.begin(), marked.end());
+    });
+  };
+  const std::vector<scene::ScrolledLayer> before = layers();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before.front().clip, (scene::ScaledBounds{{}, {geometry::ScaledPixels(200), geometry::ScaledPixels(100)}}));
+  EXPECT_EQ(before.front().offset.y, geometry::ScaledPixels(0));
+
+  f.move_to(50, 50);
+  f.wheel(mouse::ScrollDelta::Pixels{px(0), px(-30)});
+  f.frame();
+  const std::vector<scene::ScrolledLayer> after = layers();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.front().id, before.front().id);
+  EXPECT_EQ(after.front().clip, before.front().clip);
+  // The content's top, where item 1 (20 high) now shows 10 px above the list's top.
+  EXPECT_EQ(after.front().offset.y, geometry::ScaledPixels(-30));
+  EXPECT_EQ(f.top_of(1), 20.0f - 30.0f);
+}
+
 TEST(List, ABurstOfWheelEventsMovesByTheirClampedSum) {
   const struct {
     const char* name;

@@ -46,13 +46,15 @@ std::vector<std::uint32_t> quad_orders(const Scene& scene) {
 }
 
 // What the scene recorded, one word per operation: the order of a primitive,
-// "[" for a layer start, "]" for a layer end.
+// "[" for a layer start, "]" for a layer end, "s" for a scrolled layer's mark.
 std::string operations(const Scene& scene) {
   std::string text;
   for (const PaintOperation& operation : scene.paint_operations()) {
     if (!text.empty()) text += ' ';
     if (const auto* primitive = std::get_if<Primitive>(&operation)) {
       text += std::to_string(std::visit([](const auto& record) { return record.order; }, *primitive));
+    } else if (std::holds_alternative<ScrolledLayer>(operation)) {
+      text += "s";
     } else {
       text += std::holds_alternative<LayerStart>(operation) ? "[" : "]";
     }
@@ -178,6 +180,23 @@ TEST(Scene, ALayerEndWithoutALayerIsRecordedAndReplayed) {
   Scene next;
   next.replay({0, 2}, previous);
   EXPECT_EQ(operations(next), "] 1");
+}
+
+TEST(Scene, AScrolledLayersMarkIsReplayedWithWhatItMarksAndClearedWithTheScene) {
+  const ScrolledLayer lane{7, rect(0, 20, 100, 60), {geometry::ScaledPixels(0), geometry::ScaledPixels(-140)}};
+  Scene previous;
+  previous.mark_scrolled(lane);
+  previous.mark_scrolled({8, rect(0, 20, 0, 60), {}});  // nothing shows through its clip
+  previous.insert_primitive(quad(rect(0, 20, 10, 10), ContentMask{rect(0, 20, 100, 60)}));
+  EXPECT_EQ(operations(previous), "s 1");
+
+  Scene next;
+  next.replay({0, 2}, previous);
+  EXPECT_EQ(operations(next), "s 1");
+  EXPECT_EQ(next.scrolled_layers().size(), 1u);
+  EXPECT_EQ(next.scrolled_layers().front(), lane);
+  next.clear();
+  EXPECT_TRUE(next.scrolled_layers().empty());
 }
 
 TEST(Scene, ReplayClipsAndOrdersAfresh) {
