@@ -254,16 +254,26 @@ class LayerBuilder {
     if (!(touched.left < touched.right && touched.top < touched.bottom)) return;
     if constexpr (std::is_same_v<Record, zuda::scene::Quad>) {
       if (covers_uniformly(record, clip_)) {
-        out_.backdrop = combine(out_.backdrop, combine(kind, hash));
-        highest_backdrop_ = std::max(highest_backdrop_, record.order);
+        backdrop_.push_back({combine(kind, hash), record.order});
+        if (record.fill.color.a >= 1.0f) opaque_floor_ = std::max(opaque_floor_, record.order);
         return;
       }
     }
-    out_.foreign.push_back(rounded_out(touched));
+    foreign_.push_back({rounded_out(touched), record.order});
   }
 
+  // What lies under an opaque backdrop never shows through the clip.
   LayerSignatures finish() && {
-    out_.backdrop_below = highest_backdrop_ < lowest_member_;
+    std::uint32_t highest_backdrop = 0;
+    for (const auto& [hash, order] : backdrop_) {
+      if (order < opaque_floor_) continue;
+      out_.backdrop = combine(out_.backdrop, hash);
+      highest_backdrop = std::max(highest_backdrop, order);
+    }
+    for (const auto& [rect, order] : foreign_) {
+      if (order >= opaque_floor_) out_.foreign.push_back(rect);
+    }
+    out_.backdrop_below = highest_backdrop < lowest_member_;
     if (out_.foreign.size() > kMaxForeign) {
       DeviceRect box = out_.foreign.front();
       for (const DeviceRect& rect : out_.foreign) box = union_of(box, rect);
@@ -312,7 +322,10 @@ class LayerBuilder {
   Area clip_;
   LayerSignatures out_;
   std::optional<SignatureBuilder> others_;
-  std::uint32_t highest_backdrop_ = 0;
+  // Backdrop quads' hashes and the other records' areas, with their orders.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> backdrop_;
+  std::vector<std::pair<DeviceRect, std::uint32_t>> foreign_;
+  std::uint32_t opaque_floor_ = 0;  // the highest opaque backdrop's order
   std::uint32_t lowest_member_ = std::numeric_limits<std::uint32_t>::max();
 };
 

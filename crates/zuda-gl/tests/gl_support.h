@@ -154,12 +154,21 @@ struct Lane {
   bool overlay = false;  // a translucent veil over the whole page
   color::Hsla page = testing::rgba(0.97f, 0.97f, 0.95f);
   float page_border = 0;  // reaches into the clip, which starts at the page's left edge
+  bool shadow_under_page = false;  // a blurred shadow over the whole window, under the page
   std::optional<zuda::scene::AtlasTile> glyph{};
 };
 
 inline zuda::scene::Scene lane_scene(const Lane& lane) {
   using namespace zuda::scene;
   Scene scene;
+  if (lane.shadow_under_page) {
+    Shadow shadow;
+    shadow.blur_radius = geometry::ScaledPixels(12);
+    shadow.element_bounds = shadow.bounds = testing::rect(0, 0, 256, 128);
+    shadow.content_mask = testing::kNoClip;
+    shadow.color = testing::rgba(0, 0, 0, 0.5f);
+    scene.insert_primitive(shadow);
+  }
   Quad page = testing::solid_quad(testing::rect(0, 0, 256, 128), lane.page);
   page.border_widths = ScaledEdges::all(geometry::ScaledPixels(lane.page_border));
   page.border_color = testing::rgba(0.3f, 0.3f, 0.3f);

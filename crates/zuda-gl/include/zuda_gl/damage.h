@@ -34,7 +34,8 @@
 // the mask edges that are the clip's own taken as open (inside the clip they
 // cut nothing); the other records' tiles in the window; the solid quads
 // under the whole clip (its backdrop, the same wherever a pixel moves); and
-// the areas that every other record touches inside the clip. When exactly one
+// the areas that every other record touches inside the clip. Whatever lies
+// under the highest opaque backdrop quad is hidden there and left out. When exactly one
 // layer's offset changed by whole pixels since the frame the buffer holds,
 // with the same clip and backdrop and the backdrop drawn below every member,
 // the damage moves the clip's pixels by the change and draws only
