@@ -52,10 +52,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
-
-#include <optional>
 
 #include "geometry/bounds.h"
 #include "geometry/device_pixels.h"

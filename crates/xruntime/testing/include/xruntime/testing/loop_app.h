@@ -34,6 +34,24 @@ namespace xruntime::testing {
 
 inline constexpr std::chrono::seconds kHang(30);
 
+// Runs `f(App&)` in an update of the application in `cell`, as platform
+// events enter it.
+template <typename F>
+decltype(auto) update_app_in(zuda::app::AppCell& cell, F&& f) {
+  return cell.borrow_mut()->update_app(
+      [&](zuda::AppManager& manager) -> decltype(auto) { return std::forward<F>(f)(manager.app()); });
+}
+
+// Drives `future` through `background` on the calling thread until it
+// completes; stops the program with `hang_message` after `bound`.
+template <typename T>
+T wait_for_future(const zuda::executor::BackgroundExecutor& background, zuda::future::Future<T> future,
+                  std::chrono::nanoseconds bound, std::string_view hang_message) {
+  auto done = background.block_with_timeout(bound, std::move(future));
+  if (!done) xlog::fatal(hang_message);
+  if constexpr (!std::is_void_v<T>) return std::move(*done);
+}
+
 // The Linux main loop of the calling thread and its background pool.
 class MainLoop {
  public:
@@ -48,9 +66,7 @@ class MainLoop {
   template <typename T>
   T wait(zuda::future::Future<T> future, std::chrono::nanoseconds bound = kHang,
          std::string_view hang_message = "a test waited too long") const {
-    auto done = background.block_with_timeout(bound, std::move(future));
-    if (!done) xlog::fatal(hang_message);
-    if constexpr (!std::is_void_v<T>) return std::move(*done);
+    return wait_for_future(background, std::move(future), bound, hang_message);
   }
 };
 
@@ -67,8 +83,7 @@ class LoopApp : public MainLoop {
 
   template <typename F>
   decltype(auto) update(F&& f) {
-    return cell->borrow_mut()->update_app(
-        [&](zuda::AppManager& manager) -> decltype(auto) { return std::forward<F>(f)(manager.app()); });
+    return update_app_in(*cell, std::forward<F>(f));
   }
 };
 

@@ -17,10 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
-#include "xlog/fatal.h"
 #include "xruntime/testing/loop_app.h"
 #include "xruntime/testing/settling_loop.h"
 #include "xruntime/testing/test_clock.h"
@@ -48,8 +46,7 @@ class SettlingApp {
 
   template <typename F>
   decltype(auto) update(F&& f) {
-    return cell->borrow_mut()->update_app(
-        [&](zuda::AppManager& manager) -> decltype(auto) { return std::forward<F>(f)(manager.app()); });
+    return update_app_in(*cell, std::forward<F>(f));
   }
 
   // Drives `future` on the calling thread until it completes, the main
@@ -57,9 +54,8 @@ class SettlingApp {
   template <typename T>
   T wait(zuda::future::Future<T> future, std::chrono::nanoseconds bound = kHang,
          std::string_view hang_message = "a test waited too long") const {
-    auto done = zuda::executor::BackgroundExecutor(loop.dispatcher()).block_with_timeout(bound, std::move(future));
-    if (!done) xlog::fatal(hang_message);
-    if constexpr (!std::is_void_v<T>) return std::move(*done);
+    return wait_for_future(zuda::executor::BackgroundExecutor(loop.dispatcher()), std::move(future), bound,
+                           hang_message);
   }
 };
 
