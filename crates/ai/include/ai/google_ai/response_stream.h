@@ -25,25 +25,19 @@ inline constexpr std::string_view kUnexpectedErrorFromServer = "Unexpected error
 
 namespace detail {
 
-// The data of a line to decode, or none to skip the line.
-std::optional<std::string_view> event_data(std::string_view line);
-// Logs the decoder's failure; the error item's error.
-xstd::Error invalid_event(const xstd::Error& failure, std::string_view data);
-// Logs the failure in place of a line; the error item's error.
-xstd::Error unreadable_event(const xstd::Error& failure);
+struct GoogleDataEvents {
+  // Lines that do not start with "data: " are skipped.
+  static std::optional<std::string_view> event_data(std::string_view line);
+  static xstd::Error invalid_event(const xstd::Error& failure, std::string_view data);
+  static xstd::Error unreadable_event(const xstd::Error& failure);
+};
 
 }  // namespace detail
 
 template <typename Record>
   requires xstd::json::Readable<Record> && std::default_initializable<Record>
 provider::Decoded<Record> response_from_text(provider::Line line) {
-  using Decoded = provider::Decoded<Record>;
-  if (!line) return Decoded(std::in_place, std::unexpected(detail::unreadable_event(line.error())));
-  const auto data = detail::event_data(*line);
-  if (!data) return std::nullopt;
-  auto record = xstd::json::from_str<Record>(*data);
-  if (!record) return Decoded(std::in_place, std::unexpected(detail::invalid_event(record.error(), *data)));
-  return Decoded(std::move(record));
+  return provider::decode_event<Record, detail::GoogleDataEvents>(std::move(line));
 }
 
 }  // namespace ai::google_ai

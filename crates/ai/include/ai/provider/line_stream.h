@@ -125,15 +125,40 @@ class OwedItems {
 // The error items of the line decoders.
 inline constexpr std::string_view kInvalidResponseFormat = "Unexpected error: Invalid response format";
 
+// What sets one "data: " line decoder apart from another: which lines carry
+// data, and how a record that does not read and a failure in place of a line
+// are logged and worded.
+template <typename Policy>
+concept EventPolicy = requires(std::string_view text, const xstd::Error& failure) {
+  // The data of a line to decode, or none to skip the line.
+  { Policy::event_data(text) } -> std::same_as<std::optional<std::string_view>>;
+  // Logs the decoder's failure; the error item's error.
+  { Policy::invalid_event(failure, text) } -> std::same_as<xstd::Error>;
+  // Logs the failure in place of a line; the error item's error.
+  { Policy::unreadable_event(failure) } -> std::same_as<xstd::Error>;
+};
+
+// The decoder of lines whose data is one JSON value of Record, the rest as
+// Policy says.
+template <typename Record, EventPolicy Policy>
+  requires xstd::json::Readable<Record> && std::default_initializable<Record>
+Decoded<Record> decode_event(Line line) {
+  if (!line) return Decoded<Record>(std::in_place, std::unexpected(Policy::unreadable_event(line.error())));
+  const auto data = Policy::event_data(*line);
+  if (!data) return std::nullopt;
+  auto record = xstd::json::from_str<Record>(*data);
+  if (!record) return Decoded<Record>(std::in_place, std::unexpected(Policy::invalid_event(record.error(), *data)));
+  return Decoded<Record>(std::move(record));
+}
+
 namespace detail {
 
-// The data of a line to decode, or none to skip the line: lines that do not
-// start with "data: ", and the data "[DONE]".
-std::optional<std::string_view> event_data(std::string_view line);
-// Logs the decoder's failure; the error item's error.
-xstd::Error invalid_event(const xstd::Error& failure, std::string_view data);
-// Logs the failure in place of a line; the error item's error.
-xstd::Error unreadable_event(const xstd::Error& failure);
+struct DataEvents {
+  // Lines that do not start with "data: ", and the data "[DONE]", are skipped.
+  static std::optional<std::string_view> event_data(std::string_view line);
+  static xstd::Error invalid_event(const xstd::Error& failure, std::string_view data);
+  static xstd::Error unreadable_event(const xstd::Error& failure);
+};
 
 }  // namespace detail
 
@@ -148,12 +173,7 @@ xstd::Error unreadable_event(const xstd::Error& failure);
 template <typename Record>
   requires xstd::json::Readable<Record> && std::default_initializable<Record>
 Decoded<Record> response_stream_from_text(Line line) {
-  if (!line) return Decoded<Record>(std::in_place, std::unexpected(detail::unreadable_event(line.error())));
-  const auto data = detail::event_data(*line);
-  if (!data) return std::nullopt;
-  auto record = xstd::json::from_str<Record>(*data);
-  if (!record) return Decoded<Record>(std::in_place, std::unexpected(detail::invalid_event(record.error(), *data)));
-  return Decoded<Record>(std::move(record));
+  return decode_event<Record, detail::DataEvents>(std::move(line));
 }
 
 namespace detail {
