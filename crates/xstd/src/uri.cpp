@@ -4,30 +4,22 @@
 #include <charconv>
 #include <string>
 
+#include "xstd/uri_chars.h"
 
 namespace xstd {
 
 namespace {
 
-constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-constexpr bool is_unreserved(char c) { return is_alpha(c) || is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-constexpr bool is_sub_delim(char c) {
-  switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=':
-      return true;
-    default:
-      return false;
-  }
-}
+using uri_chars::is_alpha;
+using uri_chars::is_digit;
+using uri_chars::is_hex_digit;
+using uri_chars::is_path_char;
+using uri_chars::is_query_char;
+using uri_chars::is_sub_delim;
+using uri_chars::is_unreserved;
 
 xstd::Error invalid(std::string_view rule) { return xstd::Error::format("invalid URI: {}", rule); }
 
-// A character of a path segment, a query or a fragment, other than "%".
-bool is_path_char(char c) { return is_unreserved(c) || is_sub_delim(c) || c == ':' || c == '@' || c == '/'; }
-bool is_query_char(char c) { return is_path_char(c) || c == '?'; }
 bool is_user_info_char(char c) { return is_unreserved(c) || is_sub_delim(c) || c == ':'; }
 bool is_reg_name_char(char c) { return is_unreserved(c) || is_sub_delim(c); }
 bool is_ip_literal_char(char c) { return is_hex_digit(c) || c == ':' || c == '.'; }

@@ -15,6 +15,7 @@
 #include "read_body.h"
 #include "xlog/xlog.h"
 #include "xstd/co_try.h"
+#include "xstd/uri_chars.h"
 
 namespace ai::xmessage_content {
 
@@ -28,21 +29,16 @@ bool has_prefix_in_any_case(std::string_view text, std::string_view prefix) {
                             [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// The characters a URL's path and query keep as they are.
-bool is_url_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-._~!$&'()*+,;=:@/?").find(c) != std::string_view::npos;
-}
-
 // `text` with every byte a URL cannot hold written as "%XX"; escapes already
 // there stay as they are.
 std::string escape(std::string_view text) {
   std::string escaped;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool escape_already = c == '%' && i + 2 < text.size() && is_hex_digit(text[i + 1]) && is_hex_digit(text[i + 2]);
-    if (is_url_char(c) || escape_already) {
+    const bool escape_already = c == '%' && i + 2 < text.size() && xstd::uri_chars::is_hex_digit(text[i + 1]) &&
+                                xstd::uri_chars::is_hex_digit(text[i + 2]);
+    // What a URL's path and query keep as it is.
+    if (xstd::uri_chars::is_query_char(c) || escape_already) {
       escaped += c;
     } else {
       escaped += fmt::format("%{:02X}", static_cast<unsigned char>(c));
