@@ -236,14 +236,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
 
   std::vector<Item> items;
   items.reserve(node.children.size());
-  for (const NodeId child_id : node.children) {
-    const std::uint32_t child = child_id.index();
-    const Style& child_style = nodes_[child].style;
-    if (child_style.display == Display::None) {
-      if (input.mode == RunMode::PerformLayout) hide_subtree(child);
-      continue;
-    }
-    if (child_style.position == Position::Absolute) continue;
+  for_each_in_flow_child(node, input.mode, [&](std::uint32_t child, const Style& child_style) {
     Item item;
     item.node = child;
     item.box = resolve_box(child_style, basis_of_percentages);
@@ -257,7 +250,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     // Baselines line items up along a row; in a column they start.
     if (item.align == AlignItems::Baseline && !axes.row) item.align = AlignItems::FlexStart;
     items.push_back(item);
-  }
+  });
 
   const auto cross_margins_auto = [&](const Item& item) {
     return !axes.cross_start(item.margin) || !axes.cross_end(item.margin);

@@ -526,14 +526,7 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
   std::vector<AxisPlacement> column_placements;
   items.reserve(node.children.size());
   const AlignItems default_align = style.align_items.value_or(AlignItems::Stretch);
-  for (const NodeId child_id : node.children) {
-    const std::uint32_t child = child_id.index();
-    const Style& child_style = nodes_[child].style;
-    if (child_style.display == Display::None) {
-      if (input.mode == RunMode::PerformLayout) hide_subtree(child);
-      continue;
-    }
-    if (child_style.position == Position::Absolute) continue;
+  for_each_in_flow_child(node, input.mode, [&](std::uint32_t child, const Style& child_style) {
     GridItem item;
     item.node = child;
     item.align = child_style.align_self.value_or(default_align);
@@ -541,7 +534,7 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
     items.push_back(item);
     row_placements.push_back(resolve_placement(child_style.grid_row, explicit_rows));
     column_placements.push_back(resolve_placement(child_style.grid_column, explicit_columns));
-  }
+  });
 
   // Lines before the explicit grid's first add implicit tracks at the start;
   // from here on, indices count from the first track of the implicit grid.

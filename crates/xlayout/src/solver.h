@@ -69,6 +69,21 @@ class Solver {
                                StaticPosition static_position);
   // Zero layouts for a node and everything under it.
   void hide_subtree(std::uint32_t index);
+  // Calls `visit(child, style)` for each child of `node` in its flow, in
+  // order: neither undisplayed nor absolutely positioned. Laying out also
+  // zeroes the undisplayed children's subtrees.
+  template <typename Visit>
+  void for_each_in_flow_child(const Node& node, RunMode mode, Visit&& visit) {
+    for (const NodeId child_id : node.children) {
+      const std::uint32_t child = child_id.index();
+      const Style& style = nodes_[child].style;
+      if (style.display == Display::None) {
+        if (mode == RunMode::PerformLayout) hide_subtree(child);
+        continue;
+      }
+      if (style.position != Position::Absolute) visit(child, style);
+    }
+  }
   void round_subtree(std::uint32_t root);
 
   geometry::Size<float> measure(std::uint32_t index, const MeasureInput& input);
