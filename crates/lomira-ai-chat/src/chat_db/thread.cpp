@@ -1,10 +1,16 @@
 #include "lomira_ai_chat/chat_db/thread.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "chat_db/values.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/xsql/iden.h"
 #include "xlog/xlog.h"
 #include "xstd/co_try.h"
 
@@ -18,15 +24,54 @@ using zuda::future::Future;
 
 namespace {
 
-constexpr std::string_view kInsertColumns =
-    R"(INSERT INTO "threads" ("conversation_id", "provider_id", "model_id", "reasoning_effort", "system_prompt", )"
-    R"("message_context_limit", "output_token_limit", "temperature", "presence_penalty", "frequency_penalty", )"
-    R"("top_p", "top_k") )";
+using xsql::Threads;
 
-// The conversation id and the settings, in the order of kInsertColumns.
-Statement bind_thread(Statement statement, std::int64_t conversation_id, const xmodels::TransientThread& thread) {
+// The eleven settings' columns, in the one order the statements here name
+// and bind them.
+constexpr std::array kThreadSettingColumns = {
+    Threads::ProviderId,
+    Threads::ModelId,
+    Threads::ReasoningEffort,
+    Threads::SystemPrompt,
+    Threads::MessageContextLimit,
+    Threads::OutputTokenLimit,
+    Threads::Temperature,
+    Threads::PresencePenalty,
+    Threads::FrequencyPenalty,
+    Threads::TopP,
+    Threads::TopK,
+};
+
+// The settings' quoted names joined by commas, each followed by `suffix`:
+// `"provider_id", …` or `"provider_id" = ?, …`.
+std::string thread_setting_columns(std::string_view suffix = {}) {
+  std::string list;
+  for (const Threads column : kThreadSettingColumns) {
+    if (!list.empty()) list += ", ";
+    list += xsql::quoted(column);
+    list += suffix;
+  }
+  return list;
+}
+
+// The insert of one thread, up to its values; the values are the conversation
+// id, then the settings.
+std::string thread_insert() {
+  return fmt::format(R"(INSERT INTO "threads" ("conversation_id", {}) )", thread_setting_columns());
+}
+
+// "?, ?, …": one for the conversation id, one for each setting.
+std::string thread_insert_placeholders() {
+  std::string placeholders = "?";
+  for (std::size_t i = 0; i < kThreadSettingColumns.size(); ++i) placeholders += ", ?";
+  return placeholders;
+}
+
+// The settings of a stored or an unsaved thread, in kThreadSettingColumns'
+// order.
+template <typename Settings>
+Statement bind_thread_settings(Statement statement, const Settings& thread) {
   return std::move(statement)
-      .bind(conversation_id)
       .bind(text_value(thread.provider_id))
       .bind(text_value(thread.model_id))
       .bind(effort_value(thread.reasoning_effort))
@@ -40,12 +85,16 @@ Statement bind_thread(Statement statement, std::int64_t conversation_id, const x
       .bind(thread.top_k);
 }
 
+Statement bind_new_thread(Statement statement, std::int64_t conversation_id, const xmodels::TransientThread& thread) {
+  return bind_thread_settings(std::move(statement).bind(conversation_id), thread);
+}
+
 }  // namespace
 
 Future<xstd::Result<std::int64_t>> create_thread(xdb::Queries queries, std::int64_t conversation_id,
                                                  xmodels::TransientThread thread) {
-  auto statement = bind_thread(
-      Statement(std::string(kInsertColumns) + R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING "id")"),
+  auto statement = bind_new_thread(
+      Statement(fmt::format(R"({}VALUES ({}) RETURNING "id")", thread_insert(), thread_insert_placeholders())),
       conversation_id, thread);
   co_return co_await detail::run_insert(queries, std::move(statement));
 }
@@ -55,11 +104,11 @@ Future<xstd::Result<std::int64_t>> create_thread_below_limit(xdb::Queries querie
                                                              xmodels::TransientThread thread) {
   // One statement is one transaction that takes the write lock before it
   // counts, so the count cannot go stale before the insert.
-  auto statement = bind_thread(Statement(std::string(kInsertColumns) +
-                                         R"(SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"
-                                         R"(WHERE (SELECT count(*) FROM "threads" )"
-                                         R"(WHERE "threads"."conversation_id" = ?) < ? RETURNING "id")"),
-                               conversation_id, thread)
+  auto statement = bind_new_thread(Statement(fmt::format(R"({}SELECT {} )"
+                                                         R"(WHERE (SELECT count(*) FROM "threads" )"
+                                                         R"(WHERE "threads"."conversation_id" = ?) < ? RETURNING "id")",
+                                                         thread_insert(), thread_insert_placeholders())),
+                                   conversation_id, thread)
                        .bind(conversation_id)
                        .bind(kMaxThreads);
   auto row = co_await queries.fetch_optional(std::move(statement));
@@ -80,31 +129,17 @@ Future<xstd::Result<std::int64_t>> count_threads_by_conversation_id(xdb::Queries
 Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(xdb::Queries queries,
                                                                              std::int64_t conversation_id) {
   co_return co_await queries.fetch_all(
-      Statement(R"(SELECT "id", "conversation_id", "provider_id", "model_id", "message_context_limit", )"
-                R"("system_prompt", "reasoning_effort", "output_token_limit", "temperature", "presence_penalty", )"
-                R"("frequency_penalty", "top_p", "top_k" FROM "threads" WHERE "threads"."conversation_id" = ? )"
-                R"(ORDER BY "id" LIMIT 10)")
+      Statement(fmt::format(R"(SELECT "id", "conversation_id", {} FROM "threads" )"
+                            R"(WHERE "threads"."conversation_id" = ? ORDER BY "id" LIMIT 10)",
+                            thread_setting_columns()))
           .bind(conversation_id));
 }
 
 Future<xstd::Result<void>> update_thread(xdb::Queries queries, xmodels::Thread thread) {
-  auto statement =
-      Statement(R"(UPDATE "threads" SET "provider_id" = ?, "model_id" = ?, "message_context_limit" = ?, )"
-                R"("system_prompt" = ?, "output_token_limit" = ?, "temperature" = ?, "presence_penalty" = ?, )"
-                R"("frequency_penalty" = ?, "top_p" = ?, "top_k" = ?, "reasoning_effort" = ? )"
-                R"(WHERE "threads"."id" = ?)")
-          .bind(text_value(thread.provider_id))
-          .bind(text_value(thread.model_id))
-          .bind(thread.message_context_limit)
-          .bind(text_value(thread.system_prompt))
-          .bind(thread.output_token_limit)
-          .bind(thread.temperature)
-          .bind(thread.presence_penalty)
-          .bind(thread.frequency_penalty)
-          .bind(thread.top_p)
-          .bind(thread.top_k)
-          .bind(effort_value(thread.reasoning_effort))
-          .bind(thread.id);
+  auto statement = bind_thread_settings(Statement(fmt::format(R"(UPDATE "threads" SET {} WHERE "threads"."id" = ?)",
+                                                              thread_setting_columns(" = ?"))),
+                                        thread)
+                       .bind(thread.id);
   co_return co_await run_update(queries, std::move(statement));
 }
 
