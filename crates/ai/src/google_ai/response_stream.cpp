@@ -19,25 +19,27 @@ constexpr std::string_view kGoogleAiResponseStreamLogTarget =
     "ai::provider::google_ai::language_model::response::response_stream";
 constexpr std::string_view kDataPrefix = "data: ";
 
-}  // namespace
-
-std::optional<std::string_view> GoogleDataEvents::event_data(std::string_view line) {
+std::optional<std::string_view> event_data(std::string_view line) {
   XLOG_TRACE_T(kGoogleAiResponseStreamLogTarget, "text={}", xstd::log_preview(line));
   if (!line.starts_with(kDataPrefix)) return std::nullopt;
   return line.substr(kDataPrefix.size());
 }
 
-xstd::Error GoogleDataEvents::invalid_event(const xstd::Error& failure, std::string_view data) {
+xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
   XLOG_ERROR_T(kGoogleAiResponseStreamLogTarget, "Invalid response format, error={}, text={}",
                provider::debug_error(failure), xstd::log_preview(data));
   return xstd::Error(std::string(provider::kInvalidResponseFormat));
 }
 
-xstd::Error GoogleDataEvents::unreadable_event(const xstd::Error& failure) {
+xstd::Error unreadable_event(const xstd::Error& failure) {
   XLOG_ERROR_T(kGoogleAiResponseStreamLogTarget, "Error from server, error={}", provider::debug_error(failure));
   // The failure stays under the text, for the exchange to word a broken connection.
   return xstd::Error(failure).context(std::string(kUnexpectedErrorFromServer));
 }
+
+}  // namespace
+
+constinit const provider::EventPolicy kGoogleDataEvents{&event_data, &invalid_event, &unreadable_event};
 
 }  // namespace detail
 

@@ -39,7 +39,9 @@ xstd::Error prompt_blocked(std::string_view reason, std::string_view detail) {
 
 namespace detail {
 
-std::optional<std::string_view> DataEvents::event_data(std::string_view line) {
+namespace {
+
+std::optional<std::string_view> event_data(std::string_view line) {
   if (!line.starts_with(kDataPrefix)) return std::nullopt;
   const std::string_view data = line.substr(kDataPrefix.size());
   XLOG_TRACE_T(kLineStreamLogTarget, "{}", xstd::log_preview(data));
@@ -47,18 +49,22 @@ std::optional<std::string_view> DataEvents::event_data(std::string_view line) {
   return data;
 }
 
-xstd::Error DataEvents::invalid_event(const xstd::Error& failure, std::string_view data) {
+xstd::Error invalid_event(const xstd::Error& failure, std::string_view data) {
   XLOG_ERROR_T(kLineStreamLogTarget, "Invalid response format, error={}, string={}", debug_error(failure),
                xstd::log_preview(data));
   return xstd::Error(std::string(kInvalidResponseFormat));
 }
 
-xstd::Error DataEvents::unreadable_event(const xstd::Error& failure) {
+xstd::Error unreadable_event(const xstd::Error& failure) {
   XLOG_ERROR_T(kLineStreamLogTarget, "Error from server, error={}", debug_error(failure));
   const std::string* cause = innermost_cause(failure, kCauseDepth);
   // The failure stays under the text, for the exchange to word a broken connection.
   return xstd::Error(failure).context(cause != nullptr ? "Unexpected error: " + *cause : std::string("Unexpected error"));
 }
+
+}  // namespace
+
+constinit const EventPolicy kDataEvents{&event_data, &invalid_event, &unreadable_event};
 
 }  // namespace detail
 }  // namespace ai::provider

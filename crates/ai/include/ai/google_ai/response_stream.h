@@ -24,20 +24,14 @@ namespace ai::google_ai {
 inline constexpr std::string_view kUnexpectedErrorFromServer = "Unexpected error from server";
 
 namespace detail {
-
-struct GoogleDataEvents {
-  // Lines that do not start with "data: " are skipped.
-  static std::optional<std::string_view> event_data(std::string_view line);
-  static xstd::Error invalid_event(const xstd::Error& failure, std::string_view data);
-  static xstd::Error unreadable_event(const xstd::Error& failure);
-};
-
+// The policy of response_from_text below.
+extern const provider::EventPolicy kGoogleDataEvents;
 }  // namespace detail
 
 template <typename Record>
   requires xstd::json::Readable<Record> && std::default_initializable<Record>
 provider::Decoded<Record> response_from_text(provider::Line line) {
-  return provider::decode_event<Record, detail::GoogleDataEvents>(std::move(line));
+  return provider::decode_event<Record>(std::move(line), detail::kGoogleDataEvents);
 }
 
 }  // namespace ai::google_ai

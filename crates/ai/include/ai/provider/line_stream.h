@@ -128,38 +128,31 @@ inline constexpr std::string_view kInvalidResponseFormat = "Unexpected error: In
 // What sets one "data: " line decoder apart from another: which lines carry
 // data, and how a record that does not read and a failure in place of a line
 // are logged and worded.
-template <typename Policy>
-concept EventPolicy = requires(std::string_view text, const xstd::Error& failure) {
+struct EventPolicy {
   // The data of a line to decode, or none to skip the line.
-  { Policy::event_data(text) } -> std::same_as<std::optional<std::string_view>>;
+  std::optional<std::string_view> (*event_data)(std::string_view line);
   // Logs the decoder's failure; the error item's error.
-  { Policy::invalid_event(failure, text) } -> std::same_as<xstd::Error>;
+  xstd::Error (*invalid_event)(const xstd::Error& failure, std::string_view data);
   // Logs the failure in place of a line; the error item's error.
-  { Policy::unreadable_event(failure) } -> std::same_as<xstd::Error>;
+  xstd::Error (*unreadable_event)(const xstd::Error& failure);
 };
 
 // The decoder of lines whose data is one JSON value of Record, the rest as
-// Policy says.
-template <typename Record, EventPolicy Policy>
+// `policy` says.
+template <typename Record>
   requires xstd::json::Readable<Record> && std::default_initializable<Record>
-Decoded<Record> decode_event(Line line) {
-  if (!line) return Decoded<Record>(std::in_place, std::unexpected(Policy::unreadable_event(line.error())));
-  const auto data = Policy::event_data(*line);
+Decoded<Record> decode_event(Line line, const EventPolicy& policy) {
+  if (!line) return Decoded<Record>(std::in_place, std::unexpected(policy.unreadable_event(line.error())));
+  const auto data = policy.event_data(*line);
   if (!data) return std::nullopt;
   auto record = xstd::json::from_str<Record>(*data);
-  if (!record) return Decoded<Record>(std::in_place, std::unexpected(Policy::invalid_event(record.error(), *data)));
+  if (!record) return Decoded<Record>(std::in_place, std::unexpected(policy.invalid_event(record.error(), *data)));
   return Decoded<Record>(std::move(record));
 }
 
 namespace detail {
-
-struct DataEvents {
-  // Lines that do not start with "data: ", and the data "[DONE]", are skipped.
-  static std::optional<std::string_view> event_data(std::string_view line);
-  static xstd::Error invalid_event(const xstd::Error& failure, std::string_view data);
-  static xstd::Error unreadable_event(const xstd::Error& failure);
-};
-
+// The policy of response_stream_from_text below.
+extern const EventPolicy kDataEvents;
 }  // namespace detail
 
 // The decoder of "data: " lines:
@@ -173,7 +166,7 @@ struct DataEvents {
 template <typename Record>
   requires xstd::json::Readable<Record> && std::default_initializable<Record>
 Decoded<Record> response_stream_from_text(Line line) {
-  return decode_event<Record, detail::DataEvents>(std::move(line));
+  return decode_event<Record>(std::move(line), detail::kDataEvents);
 }
 
 namespace detail {
