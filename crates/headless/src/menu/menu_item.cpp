@@ -14,7 +14,7 @@ MenuVariant MenuVariant::from(select::SelectVariant variant) {
 }
 
 zuda::element::AnyElement MenuItem::render(zuda::window::Window& window, zuda::app::App& app) {
-  MenuItemState state = state_.take();
+  MenuItemState state = take_state();
   if (state.on_render) return (*state.on_render)(state, window, app);
   std::vector<zuda::element::AnyElement> children;
   if (state.on_children) children = (*state.on_children)(state, window, app);

@@ -38,7 +38,7 @@ std::optional<color::Hsla> label_colour(const headless::button::ButtonState& sta
 }  // namespace
 
 zuda::element::AnyElement Button::render(zuda::window::Window&, zuda::app::App& app) {
-  headless::button::ButtonState state = state_.take();
+  headless::button::ButtonState state = take_state();
   if (ring_in_label_colour_ && !state.disabled && state.interactivity.is_focusable()) {
     if (const std::optional<color::Hsla> colour = label_colour(state, app)) {
       zuda::style::StyleRefinement ring;

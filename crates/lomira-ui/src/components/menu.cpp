@@ -11,7 +11,7 @@
 namespace lomira_ui::components {
 
 zuda::element::AnyElement MenuItem::render(zuda::window::Window&, zuda::app::App& app) {
-  headless::menu::MenuItemState state = state_.take();
+  headless::menu::MenuItemState state = take_state();
   require_radix_skin(app);
   return zuda::element::into_any_element(radix_themes::components::menu::menu_item_from_state(std::move(state)));
 }

@@ -11,7 +11,7 @@
 namespace lomira_ui::xsettings {
 
 zuda::element::AnyElement SettingsTabButton::render(zuda::window::Window&, zuda::app::App&) {
-  headless::button::ButtonState state = state_.take();
+  headless::button::ButtonState state = take_state();
   state.button_variant = headless::button::ButtonVariant::Bare;
   state.on_style = std::make_shared<const std::function<void(zuda::style::StyleRefinement&)>>(
       [](zuda::style::StyleRefinement& style) {

@@ -119,24 +119,38 @@ class MenuItemLike : public popper::ListItemLike<Self> {
   }
 };
 
-class MenuItem : public zuda::element::StateComponent<MenuItem>,
-                 public zuda::components::Interactive<MenuItem>,
-                 public MenuItemLike<MenuItem> {
+// What every menu item component (this one, a skin's, the kit's) holds and
+// offers: its state and the builders. Self adds its render, which takes the
+// state out (take_state).
+template <typename Self>
+class MenuItemComponent : public zuda::element::StateComponent<Self>,
+                          public zuda::components::Interactive<Self>,
+                          public MenuItemLike<Self> {
  public:
-  MenuItem() = default;
-  static MenuItem new_from_state(MenuItemState state) { return MenuItem(std::move(state)); }
+  MenuItemComponent() = default;
+  explicit MenuItemComponent(MenuItemState state) : state_(std::move(state)) {}
 
   const MenuItemState& state() const { return *state_; }
   MenuItemState& state_mut() { return *state_; }
   zuda::components::Interactivity& interactivity() { return state_->interactivity; }
 
+ protected:
+  MenuItemState take_state() { return state_.take(); }
+
+ private:
+  xstd::DefaultOption<MenuItemState> state_;
+};
+
+class MenuItem : public MenuItemComponent<MenuItem> {
+ public:
+  MenuItem() = default;
+  static MenuItem new_from_state(MenuItemState state) { return MenuItem(std::move(state)); }
+
   // Takes the state out (see above).
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::app::App& app);
 
  private:
-  explicit MenuItem(MenuItemState state) : state_(std::move(state)) {}
-
-  xstd::DefaultOption<MenuItemState> state_;
+  explicit MenuItem(MenuItemState state) : MenuItemComponent(std::move(state)) {}
 };
 
 inline MenuItem menu_item() { return MenuItem(); }

@@ -22,47 +22,29 @@
 #include <string_view>
 #include <utility>
 
+#include "headless/button/button_component.h"
 #include "headless/button/button_state.h"
-#include "xstd/default_option.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
-#include "zuda/components/interactive.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element_id.h"
-#include "zuda/element/parental.h"
-#include "zuda/element/state_component.h"
 
 namespace lomira_ui::components {
 
-class Button : public zuda::element::StateComponent<Button>,
-               public zuda::element::Parental<Button>,
-               public headless::button::ButtonLike<Button>,
-               public zuda::components::Interactive<Button>,
-               public zuda::components::StatefulInteractive<Button> {
+class Button : public headless::button::ButtonComponent<Button> {
  public:
   static constexpr std::string_view type_name = "lomira_ui::components::button::Button";
 
-  Button() = default;
-  explicit Button(headless::button::ButtonState state) : state_(std::move(state)) {}
-
-  headless::button::ButtonState& state_mut() { return *state_; }
-  const headless::button::ButtonState& state() const { return *state_; }
-  zuda::components::Interactivity& interactivity() { return state_->interactivity; }
+  using ButtonComponent::ButtonComponent;
 
   Button ring_in_label_colour() && {
     ring_in_label_colour_ = true;
     return std::move(*this);
   }
 
-  template <typename Children>
-  void extend(Children&& children) {
-    zuda::element::append_children(*state_mut().children, std::forward<Children>(children));
-  }
-
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::app::App& app);
 
  private:
-  xstd::DefaultOption<headless::button::ButtonState> state_;
   bool ring_in_label_colour_ = false;
 };
 

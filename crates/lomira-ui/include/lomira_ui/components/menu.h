@@ -50,21 +50,11 @@ namespace lomira_ui::components {
 
 // ---- Item ------------------------------------------------------------------------
 
-class MenuItem : public zuda::element::StateComponent<MenuItem>,
-                 public headless::menu::MenuItemLike<MenuItem>,
-                 public zuda::components::Interactive<MenuItem> {
+class MenuItem : public headless::menu::MenuItemComponent<MenuItem> {
  public:
-  MenuItem() = default;
-  explicit MenuItem(headless::menu::MenuItemState state) : state_(std::move(state)) {}
-
-  const headless::menu::MenuItemState& state() const { return *state_; }
-  headless::menu::MenuItemState& state_mut() { return *state_; }
-  zuda::components::Interactivity& interactivity() { return state_->interactivity; }
+  using MenuItemComponent::MenuItemComponent;
 
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::app::App& app);
-
- private:
-  xstd::DefaultOption<headless::menu::MenuItemState> state_;
 };
 
 inline MenuItem menu_item() { return MenuItem(); }

@@ -15,40 +15,20 @@
 #include <string_view>
 #include <utility>
 
+#include "headless/button/button_component.h"
 #include "headless/button/button_state.h"
-#include "xstd/default_option.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
-#include "zuda/components/interactive.h"
 #include "zuda/element/any_element.h"
-#include "zuda/element/parental.h"
-#include "zuda/element/state_component.h"
 
 namespace lomira_ui::xsettings {
 
-class SettingsTabButton : public zuda::element::StateComponent<SettingsTabButton>,
-                          public zuda::element::Parental<SettingsTabButton>,
-                          public headless::button::ButtonLike<SettingsTabButton>,
-                          public zuda::components::Interactive<SettingsTabButton>,
-                          public zuda::components::StatefulInteractive<SettingsTabButton> {
+class SettingsTabButton : public headless::button::ButtonComponent<SettingsTabButton> {
  public:
   static constexpr std::string_view type_name =
       "lomira_ui::xsettings::settings_tab_button::settings_tab_button::SettingsTabButton";
 
-  SettingsTabButton() = default;
-
-  headless::button::ButtonState& state_mut() { return *state_; }
-  zuda::components::Interactivity& interactivity() { return state_->interactivity; }
-
-  template <typename Children>
-  void extend(Children&& children) {
-    zuda::element::append_children(*state_mut().children, std::forward<Children>(children));
-  }
-
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::app::App& app);
-
- private:
-  xstd::DefaultOption<headless::button::ButtonState> state_;
 };
 
 // A tab button over the default state.

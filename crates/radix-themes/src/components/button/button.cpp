@@ -11,7 +11,7 @@
 namespace radix_themes::components::button {
 
 headless::button::Button Button::render(zuda::window::Window&, zuda::app::App& app) {
-  headless::button::ButtonState state = state_.take();
+  headless::button::ButtonState state = take_state();
   ButtonStyles styles = button_styles(state, app.global<xtheme::Theme>());
   return headless::button::button_from_state(std::move(state))
       .set_style(std::move(styles.base))

@@ -9,7 +9,7 @@ namespace radix_themes::components::menu {
 
 headless::menu::MenuItem MenuItem::render(zuda::window::Window&, zuda::app::App& app) {
   const xtheme::Theme& theme = app.global<xtheme::Theme>();
-  headless::menu::MenuItemState state = state_.take();
+  headless::menu::MenuItemState state = take_state();
   const MenuItemSkin skin;
   StyleRefinement base = skin.refine_menu_item_typography(skin.refine_menu_item_geometry({}, state, theme), state, theme);
   const xtheme::ThemePolychromy& polychromy = theme.theme_polychromy();

@@ -28,42 +28,22 @@
 #include <utility>
 
 #include "headless/button/button.h"
+#include "headless/button/button_component.h"
 #include "headless/button/button_state.h"
-#include "xstd/default_option.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
-#include "zuda/components/interactive.h"
 #include "zuda/element/element_id.h"
-#include "zuda/element/parental.h"
-#include "zuda/element/state_component.h"
 #include "zuda/mouse/click_event.h"
 
 namespace radix_themes::components::button {
 
-class Button : public zuda::element::StateComponent<Button>,
-               public zuda::element::Parental<Button>,
-               public headless::button::ButtonLike<Button>,
-               public zuda::components::Interactive<Button>,
-               public zuda::components::StatefulInteractive<Button> {
+class Button : public headless::button::ButtonComponent<Button> {
  public:
   static constexpr std::string_view type_name = "radix_themes::components::button::button::Button";
 
-  Button() = default;
-  explicit Button(headless::button::ButtonState state) : state_(std::move(state)) {}
-
-  headless::button::ButtonState& state_mut() { return *state_; }
-  const headless::button::ButtonState& state() const { return *state_; }
-  zuda::components::Interactivity& interactivity() { return state_->interactivity; }
-
-  template <typename Children>
-  void extend(Children&& children) {
-    zuda::element::append_children(*state_mut().children, std::forward<Children>(children));
-  }
+  using ButtonComponent::ButtonComponent;
 
   headless::button::Button render(zuda::window::Window& window, zuda::app::App& app);
-
- private:
-  xstd::DefaultOption<headless::button::ButtonState> state_;
 };
 
 inline Button button_from_state(headless::button::ButtonState state) { return Button(std::move(state)); }

@@ -10,28 +10,15 @@
 #include <utility>
 
 #include "headless/menu/menu_item.h"
-#include "xstd/default_option.h"
 #include "zuda/Forward.h"
-#include "zuda/components/interactive.h"
-#include "zuda/element/state_component.h"
 
 namespace radix_themes::components::menu {
 
-class MenuItem : public zuda::element::StateComponent<MenuItem>,
-                 public headless::menu::MenuItemLike<MenuItem>,
-                 public zuda::components::Interactive<MenuItem> {
+class MenuItem : public headless::menu::MenuItemComponent<MenuItem> {
  public:
-  MenuItem() = default;
-  explicit MenuItem(headless::menu::MenuItemState state) : state_(std::move(state)) {}
-
-  const headless::menu::MenuItemState& state() const { return *state_; }
-  headless::menu::MenuItemState& state_mut() { return *state_; }
-  zuda::components::Interactivity& interactivity() { return state_->interactivity; }
+  using MenuItemComponent::MenuItemComponent;
 
   headless::menu::MenuItem render(zuda::window::Window& window, zuda::app::App& app);
-
- private:
-  xstd::DefaultOption<headless::menu::MenuItemState> state_;
 };
 
 inline MenuItem menu_item_from_state(headless::menu::MenuItemState state) { return MenuItem(std::move(state)); }
