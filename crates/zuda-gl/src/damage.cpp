@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -410,9 +411,65 @@ CellGrid tile_grid(const TileSignatures& signatures) {
   return {signatures.drawable(), TileSignatures::kTileSide, TileSignatures::kTileSide};
 }
 
+DeviceRect intersection(const DeviceRect& a, const DeviceRect& b) {
+  const std::int32_t left = std::max(a.origin.x.value, b.origin.x.value);
+  const std::int32_t top = std::max(a.origin.y.value, b.origin.y.value);
+  const std::int32_t right = std::min(a.origin.x.value + a.size.width.value, b.origin.x.value + b.size.width.value);
+  const std::int32_t bottom =
+      std::min(a.origin.y.value + a.size.height.value, b.origin.y.value + b.size.height.value);
+  if (right <= left || bottom <= top) return {};
+  return {{DevicePixels(left), DevicePixels(top)}, {DevicePixels(right - left), DevicePixels(bottom - top)}};
+}
+
+// At most kMaxRects disjoint rectangles covering `rects` (disjoint): the two
+// whose joint box draws the fewest pixels that did not change are joined,
+// and so on, each box taking in whatever else it meets. A few small changes
+// far apart (a line of text, a thumb, a button) stay small, where their one
+// bounding box could span the window. Beyond kJoinedAtMost rectangles, too
+// many to pair cheaply, their bounding box.
+std::vector<DeviceRect> joined(std::vector<DeviceRect> rects) {
+  constexpr std::size_t kJoinedAtMost = 32;
+  if (rects.size() <= DamageTracker::kMaxRects) return rects;
+  if (rects.size() > kJoinedAtMost) {
+    DeviceRect box = rects.front();
+    for (const DeviceRect& rect : rects) box = union_of(box, rect);
+    return {box};
+  }
+  while (rects.size() > DamageTracker::kMaxRects) {
+    std::size_t first = 0;
+    std::size_t second = 1;
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t a = 0; a < rects.size(); ++a) {
+      for (std::size_t b = a + 1; b < rects.size(); ++b) {
+        const std::int64_t unchanged = area(union_of(rects[a], rects[b])) - area(rects[a]) - area(rects[b]);
+        if (unchanged < least) {
+          least = unchanged;
+          first = a;
+          second = b;
+        }
+      }
+    }
+    DeviceRect box = union_of(rects[first], rects[second]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(second));
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(first));
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (auto rect = rects.begin(); rect != rects.end(); ++rect) {
+        if (area(intersection(box, *rect)) == 0) continue;
+        box = union_of(box, *rect);
+        rects.erase(rect);
+        grew = true;
+        break;
+      }
+    }
+    rects.push_back(box);
+  }
+  return rects;
+}
+
 // The cells `changed` says changed, as runs along each row, each run joined
 // to the rectangle of the same columns that ends on the row above; beyond
-// kMaxRects their bounding box; everything when that covers more than half.
+// kMaxRects joined (above); everything when that covers more than half.
 template <typename Changed>
 Damage merged(const CellGrid& next, Changed&& changed) {
   std::vector<DeviceRect> rects;
@@ -441,26 +498,12 @@ Damage merged(const CellGrid& next, Changed&& changed) {
     open = std::move(ending);
   }
 
-  if (rects.size() > DamageTracker::kMaxRects) {
-    DeviceRect box = rects.front();
-    for (const DeviceRect& rect : rects) box = union_of(box, rect);
-    rects.assign(1, box);
-  }
+  rects = joined(std::move(rects));
   std::int64_t damaged = 0;
   for (const DeviceRect& rect : rects) damaged += area(rect);
   const std::int64_t whole = static_cast<std::int64_t>(next.drawable.width.value) * next.drawable.height.value;
   if (damaged * 2 > whole) return Damage::everything();
   return {false, std::move(rects), {}};
-}
-
-DeviceRect intersection(const DeviceRect& a, const DeviceRect& b) {
-  const std::int32_t left = std::max(a.origin.x.value, b.origin.x.value);
-  const std::int32_t top = std::max(a.origin.y.value, b.origin.y.value);
-  const std::int32_t right = std::min(a.origin.x.value + a.size.width.value, b.origin.x.value + b.size.width.value);
-  const std::int32_t bottom =
-      std::min(a.origin.y.value + a.size.height.value, b.origin.y.value + b.size.height.value);
-  if (right <= left || bottom <= top) return {};
-  return {{DevicePixels(left), DevicePixels(top)}, {DevicePixels(right - left), DevicePixels(bottom - top)}};
 }
 
 DeviceRect moved(const DeviceRect& rect, DevicePoint by) {

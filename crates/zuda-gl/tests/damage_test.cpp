@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_support.h"
@@ -93,17 +96,86 @@ TEST(Damage, CoversTheTilesWhoseDrawnPrimitivesChanged) {
   }
 }
 
-TEST(Damage, TooManyPlacesBecomeTheirBoundingBox) {
+// A small box recoloured inside each of `tiles` (column, row): the scene
+// before and after.
+std::pair<std::vector<Primitive>, std::vector<Primitive>> recoloured(const std::vector<std::pair<int, int>>& tiles) {
   std::vector<Primitive> shown;
   std::vector<Primitive> next;
-  // Four tiles apart on the first row, and one on the second.
-  for (const auto& [x, y] : {std::pair{4, 4}, {68, 4}, {132, 4}, {196, 4}, {36, 36}}) {
-    shown.push_back(solid_quad(rect(float(x), float(y), 8, 8), rgba(1, 0, 0)));
-    next.push_back(solid_quad(rect(float(x), float(y), 8, 8), rgba(0, 0, 1)));
+  for (const auto& [column, row] : tiles) {
+    const ScaledBounds box = rect(float(column * 32 + 4), float(row * 32 + 4), 8, 8);
+    shown.push_back(solid_quad(box, rgba(1, 0, 0)));
+    next.push_back(solid_quad(box, rgba(0, 0, 1)));
   }
-  const Damage damage = damage_over(page(shown), page(next));
-  ASSERT_FALSE(damage.full);
-  EXPECT_THAT(damage.rects, ::testing::ElementsAre(device_rect(0, 0, 224, 64)));
+  return {page(shown), page(next)};
+}
+
+TEST(Damage, TooManyPlacesAreJoinedWhereJoiningDrawsLeast) {
+  std::vector<std::pair<int, int>> checkerboard;
+  for (int column = 0; column < 8; ++column) {
+    for (int row = column % 2; row < 4; row += 2) checkerboard.emplace_back(column, row);
+  }
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> tiles;
+    std::vector<DeviceRect> expected;  // any order; none: everything
+  } cases[] = {
+      {"five places: the two nearest are joined, the rest stay apart",
+       {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {1, 1}},
+       {device_rect(0, 0, 96, 32), device_rect(128, 0, 32, 32), device_rect(192, 0, 32, 32),
+        device_rect(32, 32, 32, 32)}},
+      {"small places in the corners and the middle do not become the window",
+       {{0, 0}, {7, 0}, {0, 3}, {7, 3}, {3, 1}, {4, 2}},
+       {device_rect(0, 0, 32, 128), device_rect(224, 0, 32, 128), device_rect(96, 32, 32, 32),
+        device_rect(128, 64, 32, 32)}},
+      {"half the tiles, a checkerboard: everything", checkerboard, {}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const auto [shown, next] = recoloured(each.tiles);
+    const Damage damage = damage_over(shown, next);
+    if (each.expected.empty()) {
+      EXPECT_TRUE(damage.full) << "the joined areas cover more than half of the drawable";
+      continue;
+    }
+    ASSERT_FALSE(damage.full);
+    EXPECT_THAT(damage.rects, ::testing::UnorderedElementsAreArray(each.expected));
+  }
+}
+
+TEST(Damage, JoinedPlacesAreDisjointAndCoverEveryChange) {
+  std::mt19937 random(128);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::pair<int, int>> tiles;
+    for (int column = 0; column < 8; ++column) {
+      for (int row = 0; row < 4; ++row) {
+        if (random() % 4 == 0) tiles.emplace_back(column, row);
+      }
+    }
+    const auto [shown, next] = recoloured(tiles);
+    const Damage damage = damage_over(shown, next);
+    if (damage.full) continue;
+    ASSERT_LE(damage.rects.size(), DamageTracker::kMaxRects);
+    for (std::size_t a = 0; a < damage.rects.size(); ++a) {
+      for (std::size_t b = a + 1; b < damage.rects.size(); ++b) {
+        const DeviceRect& one = damage.rects[a];
+        const DeviceRect& other = damage.rects[b];
+        const auto apart = [](const DeviceRect& first, const DeviceRect& second) {
+          return first.origin.x.value + first.size.width.value <= second.origin.x.value ||
+                 first.origin.y.value + first.size.height.value <= second.origin.y.value;
+        };
+        EXPECT_TRUE(apart(one, other) || apart(other, one))
+            << "areas " << a << " and " << b << " overlap";
+      }
+    }
+    for (const auto& [column, row] : tiles) {
+      const bool covered = std::ranges::any_of(damage.rects, [&](const DeviceRect& area) {
+        return area.origin.x.value <= column * 32 && column * 32 + 32 <= area.origin.x.value + area.size.width.value &&
+               area.origin.y.value <= row * 32 && row * 32 + 32 <= area.origin.y.value + area.size.height.value;
+      });
+      EXPECT_TRUE(covered) << "tile (" << column << ", " << row << ") is not drawn";
+    }
+  }
 }
 
 TEST(Damage, EverythingWhenTheBufferIsUnknownOrMostOfItChanged) {

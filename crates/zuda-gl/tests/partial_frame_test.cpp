@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_support.h"
@@ -183,6 +184,60 @@ TEST(PartialFrame, AScrolledLaneWhosePixelsMoveEqualsAWholeFrame) {
       whole->draw(scene);
       EXPECT_TRUE(same_pixels(shown(*partial), shown(*whole)));
     }
+  }
+}
+
+// Lines of glyphs in six places spread over the window, each a glyph longer
+// on every step: more places changed than a frame draws areas.
+Scene scattered_scene(int step, const AtlasTile& glyph) {
+  std::vector<Primitive> primitives;
+  primitives.push_back(testing::solid_quad(rect(0, 0, kPartialWidth, kPartialHeight), rgba(0.97f, 0.97f, 0.95f)));
+  const std::pair<float, float> places[] = {{6, 6}, {250, 10}, {120, 70}, {10, 150}, {200, 130}, {280, 220}};
+  for (std::size_t place = 0; place < std::size(places); ++place) {
+    const int letters = 3 + step;
+    for (int letter = 0; letter < letters; ++letter) {
+      MonochromeSprite sprite;
+      sprite.bounds = rect(places[place].first + 6.5f * static_cast<float>(letter), places[place].second + 0.25f, 6, 8);
+      sprite.content_mask = testing::kNoClip;
+      sprite.color = place % 2 == 0 ? rgba(0.1f, 0.1f, 0.2f) : rgba(0.6f, 0.1f, 0.1f);
+      sprite.tile = glyph;
+      primitives.push_back(sprite);
+    }
+  }
+  return finished(std::move(primitives));
+}
+
+TEST(PartialFrame, ChangesInMorePlacesThanAreasJoinedEqualAWholeFrame) {
+  auto partial = offscreen_renderer(kPartialWidth, kPartialHeight, true);
+  auto whole = offscreen_renderer(kPartialWidth, kPartialHeight, true);
+  ASSERT_TRUE(partial && whole);
+  std::vector<std::uint8_t> coverage;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 6; ++x) coverage.push_back(static_cast<std::uint8_t>((x * 50 + y * 20) % 256));
+  }
+  const AtlasTile glyph = insert(*partial->sprite_atlas(), glyph_key(5), 6, 8, coverage);
+  ASSERT_EQ(insert(*whole->sprite_atlas(), glyph_key(5), 6, 8, coverage), glyph);
+
+  const geometry::Size<geometry::DevicePixels> size = device_size(kPartialWidth, kPartialHeight);
+  DamageTracker premise;
+  for (int step = 0; step <= 4; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const Scene scene = scattered_scene(step, glyph);
+    // The premise: after the first frame, each draws several joined areas,
+    // neither the whole window nor one box around every change.
+    TileSignatures signatures = TileSignatures::of(scene, size);
+    const Damage damage = premise.damage(signatures, 1);
+    premise.presented(std::move(signatures));
+    if (step > 0) {
+      ASSERT_FALSE(damage.full);
+      ASSERT_GT(damage.rects.size(), 1u);
+      ASSERT_LE(damage.rects.size(), DamageTracker::kMaxRects);
+    }
+
+    partial->draw(scene);
+    whole->forget_shown();
+    whole->draw(scene);
+    EXPECT_TRUE(same_pixels(shown(*partial), shown(*whole)));
   }
 }
 

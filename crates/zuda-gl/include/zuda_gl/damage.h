@@ -19,8 +19,8 @@
 // DamageTracker keeps the signatures of the last frames a target presented,
 // newest first. For the next scene it answers what to draw:
 //   - nothing, when the frame the buffer holds has the same signatures;
-//   - the tiles that differ, merged into at most kMaxRects rectangles (the
-//     bounding box of them all beyond that);
+//   - the tiles that differ, merged into at most kMaxRects rectangles (more
+//     are joined two at a time, those whose joint box draws least first);
 //   - the whole drawable when the buffer's content is unknown (age 0, older
 //     than the history, a new size, or after forget()) or when the damage
 //     covers more than half of it.
