@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "xlog/xlog.h"
+#include "xstd/common_prefix.h"
 #include "zuda/element/element.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/window/window.h"
@@ -141,9 +142,8 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
   // change of what it shows would move.
   const std::string_view before = text_.view();
   const std::string_view now = text.view();
-  const bool same_text = before.data() == now.data() && before.size() == now.size();
-  const std::size_t common =
-      same_text ? now.size() : static_cast<std::size_t>(std::ranges::mismatch(before, now).in1 - before.begin());
+  const std::size_t common = xstd::common_prefix_bytes(before, now);
+  const bool same_text = common == now.size() && before.size() == now.size();
   std::size_t markup_begin = 0;
   for (const Block& block : blocks_) {
     if (block.markup_end > markups.size() || block.markup_end <= markup_begin || block.source_end > common ||
@@ -154,7 +154,7 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
     ++plan.kept;
   }
   plan.kept_markup_end = markup_begin;
-  plan.unchanged = (same_text || before == now) && markups.size() == markup_count_ && plan.kept == blocks_.size() &&
+  plan.unchanged = same_text && markups.size() == markup_count_ && plan.kept == blocks_.size() &&
                    ranges_.text != nullptr;
 
   // Which kept blocks stand in: those measured in this style and at the last

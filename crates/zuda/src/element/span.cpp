@@ -14,6 +14,7 @@
 
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
+#include "xstd/common_prefix.h"
 #include "xstd/truncate.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/line/line_box.h"
@@ -101,18 +102,6 @@ struct SpanInputs {
 };
 
 namespace {
-
-// How many bytes `a` and `b` begin with alike: compared a block at a time
-// first, since a streamed text shares all but its end with the last one.
-std::size_t common_prefix_bytes(std::string_view a, std::string_view b) {
-  constexpr std::size_t kBlock = 4096;
-  const std::size_t len = std::min(a.size(), b.size());
-  std::size_t at = 0;
-  while (at + kBlock <= len && a.compare(at, kBlock, b, at, kBlock) == 0) at += kBlock;
-  const std::string_view rest_a = a.substr(at, len - at);
-  const std::string_view rest_b = b.substr(at, len - at);
-  return at + static_cast<std::size_t>(std::ranges::mismatch(rest_a, rest_b).in1 - rest_a.begin());
-}
 
 // The style of a run apart from its length.
 bool same_style(text_system::LineRun a, text_system::LineRun b) {
@@ -238,7 +227,7 @@ struct SpanShaping {
     }
     const std::string_view old_text = before.text.view();
     const std::string_view new_text = inputs->text.view();
-    const std::size_t same_text = common_prefix_bytes(old_text, new_text);
+    const std::size_t same_text = xstd::common_prefix_bytes(old_text, new_text);
     const LineRunsKept& taken = inputs->line_runs_kept;
     const bool taken_from_before = taken.bytes <= same_text && taken.from.lock() == previous.inputs;
     const std::size_t skipped_runs = taken_from_before ? taken.runs : 0;
