@@ -158,6 +158,9 @@ struct FillVaryings {
 };
 
 #ifdef VERTEX_STAGE
+// A solid fill's colour, or a slash pattern's, premultiplied.
+vec4 read_fill_color(uint fill) { return premultiplied(hsla_to_rgba(read_vec4(fill + 1u))); }
+
 FillVaryings read_fill(uint fill) {
   uint fill_type = read_uint(fill);
   if (fill_type == FILL_LINEAR_GRADIENT || fill_type == FILL_RADIAL_GRADIENT) {
@@ -172,7 +175,7 @@ FillVaryings read_fill(uint fill) {
                         colors.color0, colors.color1);
   }
   return FillVaryings(uvec4(fill_type, 0u, 0u, 0u), vec4(0.0, 0.0, 0.0, read_float(fill + 33u)),
-                      premultiplied(hsla_to_rgba(read_vec4(fill + 1u))), vec4(0.0));
+                      read_fill_color(fill), vec4(0.0));
 }
 #endif
 

@@ -9,16 +9,22 @@
 // Dashed borders alternate dashes and gaps along each side: dashes twice as
 // long as the side is wide, gaps as long as it is wide, stretched so that
 // every side starts and ends with a dash.
+//
+// Compiled with SOLID_FILL, for quads whose fill is one colour: the fill's
+// colour is read once per vertex and its gradient and pattern code is left
+// out of the fragment stage.
 
 const uint QUAD_WORDS = 57u;
 const uint BORDER_STYLE_DASHED = 1u;
 
 #ifdef VERTEX_STAGE
 out vec2 position;
+flat out vec4 fill_color0;
+#ifndef SOLID_FILL
 flat out uvec4 fill_kinds;
 flat out vec4 fill_params;
-flat out vec4 fill_color0;
 flat out vec4 fill_color1;
+#endif
 flat out vec4 border_color;
 flat out uint border_style;
 flat out vec4 bounds;
@@ -31,11 +37,15 @@ void quad_vertex() {
   position = place_unit_vertex(quad_bounds);
   gl_Position = to_device_position(position);
   clip_to(position, read_bounds(quad + 6u));
+#ifdef SOLID_FILL
+  fill_color0 = read_fill_color(quad + 10u);
+#else
   FillVaryings fill = read_fill(quad + 10u);
   fill_kinds = fill.kinds;
   fill_params = fill.params;
   fill_color0 = fill.color0;
   fill_color1 = fill.color1;
+#endif
   border_color = hsla_to_rgba(read_vec4(quad + 45u));
   border_style = read_uint(quad + 1u);
   bounds = bounds_vec4(quad_bounds);
@@ -46,10 +56,12 @@ void quad_vertex() {
 
 #ifdef FRAGMENT_STAGE
 in vec2 position;
+flat in vec4 fill_color0;
+#ifndef SOLID_FILL
 flat in uvec4 fill_kinds;
 flat in vec4 fill_params;
-flat in vec4 fill_color0;
 flat in vec4 fill_color1;
+#endif
 flat in vec4 border_color;
 flat in uint border_style;
 flat in vec4 bounds;
@@ -113,7 +125,11 @@ vec4 quad_fragment_color(vec2 position, vec4 background, vec4 border, uint style
 
 void quad_fragment() {
   Bounds box = vec4_bounds(bounds);
+#ifdef SOLID_FILL
+  vec4 background = fill_color0;
+#else
   vec4 background = fill_color(FillVaryings(fill_kinds, fill_params, fill_color0, fill_color1), position, box);
+#endif
   fragment_color = quad_fragment_color(position, background, border_color, border_style, corner_radii,
                                        border_widths, box);
 }

@@ -6,6 +6,7 @@
 #include "drawn_area.h"
 #include "xlog/xlog.h"
 #include "xstd/overloaded.h"
+#include "zuda/scene/fill.h"
 
 namespace zuda_gl {
 namespace {
@@ -22,6 +23,11 @@ ScaledBounds enclosing(const ScaledBounds& a, const ScaledBounds& b) {
   const auto right = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
   const auto bottom = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
   return {{left, top}, {right - left, bottom - top}};
+}
+
+// Solid quads for a fill of one colour; quads for gradients and patterns.
+ProgramKind quad_program(const zuda::scene::Quad& quad) {
+  return quad.fill.fill_type == zuda::scene::FillType::Solid ? ProgramKind::SolidQuads : ProgramKind::Quads;
 }
 
 }  // namespace
@@ -55,11 +61,13 @@ std::optional<std::size_t> FramePlanner::append(std::span<const Record> records)
   return offset;
 }
 
-template <typename Record>
-std::optional<std::pair<std::size_t, std::uint32_t>> FramePlanner::append_drawn(std::span<const Record> records) {
+template <typename Record, typename OnKept>
+std::optional<std::pair<std::size_t, std::uint32_t>> FramePlanner::append_drawn(std::span<const Record> records,
+                                                                                 OnKept&& on_kept) {
   if (damage_.full) {
     const auto offset = append(records);
     if (!offset) return std::nullopt;
+    for (const Record& record : records) on_kept(record);
     return std::pair{*offset, static_cast<std::uint32_t>(records.size())};
   }
   // Room for them all (so a plan fits whatever the damage), kept only for
@@ -70,6 +78,7 @@ std::optional<std::pair<std::size_t, std::uint32_t>> FramePlanner::append_drawn(
   for (const Record& record : records) {
     if (!is_drawn(record)) continue;
     std::memcpy(bytes_.data() + *offset + kept * sizeof record, &record, sizeof record);
+    on_kept(record);
     ++kept;
   }
   bytes_.resize(*offset + kept * sizeof(Record));
@@ -80,7 +89,7 @@ bool FramePlanner::add(const zuda::scene::SceneBatch& batch) {
   using namespace zuda::scene;
   const auto instanced = [&](ProgramKind program, auto records, AtlasTextureId texture = {}) {
     if (records.empty()) return true;
-    const auto block = append_drawn(records);
+    const auto block = append_drawn(records, [](const auto&) {});
     if (!block) return false;
     if (block->second > 0) steps_.push_back(InstancedDraw{program, block->first, block->second, texture});
     return true;
@@ -88,7 +97,7 @@ bool FramePlanner::add(const zuda::scene::SceneBatch& batch) {
   return std::visit(
       xstd::Overloaded{
           [&](std::span<const Shadow> shadows) { return instanced(ProgramKind::Shadows, shadows); },
-          [&](std::span<const Quad> quads) { return instanced(ProgramKind::Quads, quads); },
+          [&](std::span<const Quad> quads) { return add_quads(quads); },
           [&](std::span<const Path> paths) { return add_paths(paths); },
           [&](std::span<const Underline> underlines) { return instanced(ProgramKind::Underlines, underlines); },
           [&](const MonochromeSpriteBatch& sprites) {
@@ -109,6 +118,28 @@ bool FramePlanner::add(const zuda::scene::SceneBatch& batch) {
           },
       },
       batch);
+}
+
+bool FramePlanner::add_quads(std::span<const zuda::scene::Quad> quads) {
+  using zuda::scene::Quad;
+  if (quads.empty()) return true;
+  // One block; a draw for each run of quads the same program draws, in the
+  // batch's order. Offsets count from the block's start until it is known.
+  const std::size_t first_run = steps_.size();
+  std::uint32_t kept = 0;
+  const auto block = append_drawn(quads, [&](const Quad& quad) {
+    const ProgramKind program = quad_program(quad);
+    auto* run = steps_.size() > first_run ? std::get_if<InstancedDraw>(&steps_.back()) : nullptr;
+    if (run != nullptr && run->program == program) {
+      ++run->instances;
+    } else {
+      steps_.push_back(InstancedDraw{program, kept * sizeof(Quad), 1});
+    }
+    ++kept;
+  });
+  if (!block) return false;
+  for (DrawStep& step : std::span(steps_).subspan(first_run)) std::get<InstancedDraw>(step).offset += block->first;
+  return true;
 }
 
 bool FramePlanner::add_paths(std::span<const zuda::scene::Path> paths) {

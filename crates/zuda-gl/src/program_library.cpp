@@ -46,19 +46,20 @@ bool labels_supported() {
   return false;
 }
 
-// One stage: the version line, the stage's switch, the shared source, the
-// program's source and a `main` that calls the stage's function. The #line
-// directives make the driver's log name the file (1 common, 2 the program's
-// own) and its line.
+// One stage: the version line, the stage's switch and the variant's, the
+// shared source, the program's source and a `main` that calls the stage's
+// function. The #line directives make the driver's log name the file (1
+// common, 2 the program's own) and its line.
 GLuint compile_stage(const ProgramSpec& spec, GLenum stage) {
   const bool vertex = stage == GL_VERTEX_SHADER;
-  const std::string header = fmt::format("#version 330 core\n#define {}_STAGE 1\n#line 1 1\n",
-                                         vertex ? "VERTEX" : "FRAGMENT");
+  const std::string variant = spec.variant.empty() ? std::string() : fmt::format("#define {} 1\n", spec.variant);
+  const std::string header = fmt::format("#version 330 core\n#define {}_STAGE 1\n{}#line 1 1\n",
+                                         vertex ? "VERTEX" : "FRAGMENT", variant);
   const std::string program_header = "\n#line 1 2\n";
   const std::string main = fmt::format("\nvoid main() {{ {}(); }}\n", vertex ? spec.vertex_function
                                                                               : spec.fragment_function);
   const std::string_view common = embedded_source("common");
-  const std::string_view own = embedded_source(spec.label);
+  const std::string_view own = embedded_source(spec.source);
   const std::array<const GLchar*, 5> texts = {header.data(), common.data(), program_header.data(), own.data(),
                                               main.data()};
   const std::array<GLint, 5> lengths = {static_cast<GLint>(header.size()), static_cast<GLint>(common.size()),

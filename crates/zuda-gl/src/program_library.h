@@ -1,6 +1,6 @@
 #pragma once
 
-// ProgramLibrary: a renderer's eight programs of the program table
+// ProgramLibrary: a renderer's nine programs of the program table
 // (programs.h), each compiled and linked when first used (a window that draws
 // no path or surface never builds theirs), with the locations of the
 // uniforms the renderer sets. Sampler uniforms are bound to fixed texture
@@ -47,10 +47,12 @@ inline constexpr GLint kInstancesUnit = 1;
 inline constexpr GLint kTextureUnit = 4;
 inline constexpr GLint kSecondTextureUnit = 5;
 
-// What nearly every window's first frame draws: backgrounds and borders,
-// their shadows, text and its underlines.
-inline constexpr std::array kFirstFramePrograms = {ProgramKind::Shadows, ProgramKind::Quads,
-                                                   ProgramKind::MonochromeSprites, ProgramKind::Underlines};
+// What nearly every window's first frame draws: plain backgrounds and
+// borders, their shadows, text, its underlines, and the gradients some
+// controls have.
+inline constexpr std::array kFirstFramePrograms = {ProgramKind::Shadows, ProgramKind::SolidQuads,
+                                                   ProgramKind::MonochromeSprites, ProgramKind::Underlines,
+                                                   ProgramKind::Quads};
 
 struct Program {
   GLuint name = 0;

@@ -68,7 +68,7 @@ TEST(FramePlan, PutsEachBatchInItsOwnAlignedBlock) {
   FramePlanner planner;
   ASSERT_TRUE(plan(scene, planner));
 
-  EXPECT_THAT(planner.steps(), ::testing::ElementsAre(DrawStep(InstancedDraw{ProgramKind::Quads, 0, 3}),
+  EXPECT_THAT(planner.steps(), ::testing::ElementsAre(DrawStep(InstancedDraw{ProgramKind::SolidQuads, 0, 3}),
                                                       DrawStep(InstancedDraw{ProgramKind::Shadows, 768, 1})));
   ASSERT_EQ(planner.instance_bytes().size(), 768u + sizeof(Shadow));
   // The records go in unchanged, the padding between blocks zeroed.
@@ -163,13 +163,61 @@ TEST(FramePlan, PathsWithoutAnIntermediateTargetOrWithoutPathsAreSkipped) {
   // A zero drawable has no intermediate target: the path batch is left out,
   // whatever the buffer's size, and the quads around it still draw.
   ASSERT_TRUE(plan(scene, planner, 1024, false));
-  EXPECT_THAT(planner.steps(), ::testing::ElementsAre(DrawStep(InstancedDraw{ProgramKind::Quads, 0, 1}),
-                                                      DrawStep(InstancedDraw{ProgramKind::Quads, 256, 1})));
+  EXPECT_THAT(planner.steps(), ::testing::ElementsAre(DrawStep(InstancedDraw{ProgramKind::SolidQuads, 0, 1}),
+                                                      DrawStep(InstancedDraw{ProgramKind::SolidQuads, 256, 1})));
 
   planner.reset(1024, true);
   EXPECT_TRUE(planner.add(SceneBatch(std::in_place_index<2>, std::span<const Path>())));
   EXPECT_TRUE(planner.steps().empty());
   EXPECT_TRUE(planner.instance_bytes().empty());
+}
+
+Quad filled_quad(float x, const Fill& fill) {
+  Quad quad = solid_quad(rect(x, 0, 8, 8), rgba(1, 0, 0));
+  quad.fill = fill;
+  return quad;
+}
+
+// One block for the batch; consecutive quads of one colour share the solid
+// program's draw, and every other fill goes to the general program, in the
+// batch's order.
+TEST(FramePlan, QuadsAreDrawnInRunsOfTheProgramTheirFillNeeds) {
+  const Fill solid = Fill::from(rgba(0, 0, 1));
+  const Fill linear =
+      Fill::from(LinearGradient{90.0f, ColorSpace::Srgb, {{{0.0f, rgba(1, 0, 0)}, {1.0f, rgba(0, 0, 1)}}}});
+  const Fill radial = Fill::from(RadialGradient{ColorSpace::Oklab, {{{0.0f, rgba(1, 0, 0)}, {1.0f, rgba(0, 0, 1)}}},
+                                                RadialGradientShape::Circle});
+  const Fill slashes = Fill::from(SlashPattern{rgba(0, 1, 0), 2.0f});
+  Scene scene;
+  const Fill fills[] = {solid, solid, linear, radial, slashes, solid, linear};
+  for (std::size_t index = 0; index < std::size(fills); ++index) {
+    scene.insert_primitive(filled_quad(10.0f * static_cast<float>(index), fills[index]));
+  }
+  scene.finish();
+  FramePlanner planner;
+  ASSERT_TRUE(plan(scene, planner));
+  constexpr std::size_t kQuad = sizeof(Quad);
+  EXPECT_THAT(planner.steps(), ::testing::ElementsAre(DrawStep(InstancedDraw{ProgramKind::SolidQuads, 0, 2}),
+                                                      DrawStep(InstancedDraw{ProgramKind::Quads, 2 * kQuad, 3}),
+                                                      DrawStep(InstancedDraw{ProgramKind::SolidQuads, 5 * kQuad, 1}),
+                                                      DrawStep(InstancedDraw{ProgramKind::Quads, 6 * kQuad, 1})));
+
+  // Drawn in part, the runs are those of the quads kept: with the gradient
+  // left out, the solid quads around it are one draw, in a block after the
+  // shadow's.
+  Scene shadowed;
+  shadowed.insert_primitive(shadow(rect(0, 0, 4, 4)));
+  shadowed.insert_primitive(filled_quad(0, solid));
+  shadowed.insert_primitive(filled_quad(100, linear));
+  shadowed.insert_primitive(filled_quad(4, solid));
+  shadowed.finish();
+  const Damage corner{false, {DeviceRect{{geometry::DevicePixels(0), geometry::DevicePixels(0)},
+                                         {geometry::DevicePixels(16), geometry::DevicePixels(16)}}}};
+  planner.reset(1 << 20, true, corner);
+  ASSERT_TRUE(plan_scene(shadowed, planner));
+  EXPECT_THAT(planner.steps(), ::testing::ElementsAre(DrawStep(InstancedDraw{ProgramKind::Shadows, 0, 1}),
+                                                      DrawStep(InstancedDraw{ProgramKind::SolidQuads, 256, 2})));
+  EXPECT_EQ(record_at<Quad>(planner.instance_bytes(), 256 + kQuad), shadowed.quads()[2]);
 }
 
 TEST(FramePlan, SurfacesTakeABlockAndADrawEach) {

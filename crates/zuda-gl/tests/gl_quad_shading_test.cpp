@@ -292,6 +292,67 @@ TEST(GlQuadShading, SlashStripesRepeatWithTheirHeightAt45Degrees) {
   }
 }
 
+// ---- Solid fills ----------------------------------------------------------------
+
+// A quad of one colour is drawn by the solid-fill program; the same quad
+// with a gradient whose stops are both that colour goes through the general
+// program's fill. Every shape and border the solid program draws must come
+// out the same, pixel for pixel, over a backdrop and a shadow.
+TEST(GlQuadShading, TheSolidProgramDrawsWhatTheGeneralOneDraws) {
+  const color::Hsla kFill = rgba(0.3f, 0.5f, 0.9f);
+  const color::Hsla kBorder = rgba(0.1f, 0.2f, 0.4f);
+  const auto dashed = [&](const ScaledBounds& bounds, const ScaledEdges& edges) {
+    return bordered_quad(bounds, kFill, kBorder, edges, zuda::style::BorderStyle::Dashed);
+  };
+  const auto with_radii = [](Quad quad, const ScaledCorners& corners) {
+    quad.corner_radii = corners;
+    return quad;
+  };
+  struct Case {
+    const char* name;
+    Quad quad;
+  };
+  const Case cases[] = {
+      {"square", solid_quad(rect(4, 4, 24, 16), kFill)},
+      {"off the pixel grid", solid_quad(rect(4.3f, 4.6f, 23.5f, 15.2f), kFill)},
+      {"translucent", solid_quad(rect(4, 4, 24, 16), rgba(0.9f, 0.2f, 0.2f, 0.45f))},
+      {"clipped by its content mask", solid_quad(rect(4, 4, 24, 16), kFill, ContentMask{rect(0, 0, 17.5f, 13)})},
+      {"one radius", with_radii(solid_quad(rect(4, 4, 24, 16), kFill), radii(5, 5, 5, 5))},
+      {"four radii", with_radii(solid_quad(rect(4, 4, 24, 16), kFill), radii(0, 3, 9, 6))},
+      {"a radius past half the side", with_radii(solid_quad(rect(4, 4, 24, 16), kFill), radii(20, 20, 20, 20))},
+      {"an even border", bordered_quad(rect(4, 4, 24, 16), kFill, kBorder, widths(2, 2, 2, 2))},
+      {"four border widths, rounded",
+       with_radii(bordered_quad(rect(4, 4, 24, 16), kFill, kBorder, widths(1, 2, 3, 4)), radii(2, 6, 9, 0))},
+      {"a border wider than the box", bordered_quad(rect(4, 4, 10, 6), kFill, kBorder, widths(4, 6, 4, 6))},
+      {"a translucent border",
+       bordered_quad(rect(4, 4, 24, 16), kFill, rgba(0.8f, 0.3f, 0.1f, 0.5f), widths(3, 3, 3, 3))},
+      {"a border on a transparent fill",
+       bordered_quad(rect(4, 4, 24, 16), rgba(0, 0, 0, 0), kBorder, widths(2, 2, 2, 2))},
+      {"dashed", dashed(rect(4, 4, 24, 16), widths(2, 2, 2, 2))},
+      {"dashed, rounded, uneven", with_radii(dashed(rect(4, 4, 24, 16), widths(1, 3, 2, 0)), radii(6, 6, 6, 6))},
+  };
+  auto renderer = offscreen_renderer(32, 24);
+  const auto draw_over_backdrop = [&](const Quad& quad) {
+    Shadow shadow;
+    shadow.bounds = rect(8, 8, 20, 14);
+    shadow.corner_radii = radii(4, 4, 4, 4);
+    shadow.blur_radius = ScaledPixels(3);
+    shadow.content_mask = testing::kNoClip;
+    shadow.color = rgba(0, 0, 0, 0.4f);
+    renderer->draw(finished({solid_quad(rect(0, 0, 32, 24), rgba(0.96f, 0.96f, 0.94f)), shadow, quad}));
+    return shown(*renderer);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.quad.fill.fill_type, FillType::Solid);
+    const Quad& solid = c.quad;
+    Quad general = solid;
+    general.fill = linear_gradient(90, ColorSpace::Srgb, solid.fill.color, solid.fill.color);
+    const RgbaImage drawn_solid = draw_over_backdrop(solid);
+    EXPECT_EQ(drawn_solid, draw_over_backdrop(general)) << ::testing::PrintToString(letters(drawn_solid));
+  }
+}
+
 TEST(GlQuadShading, BoxesFillsAndBordersTogether) {
   std::vector<Primitive> primitives{solid_quad(rect(0, 0, 96, 64), rgba(0.96f, 0.96f, 0.94f))};
   Quad rounded = bordered_quad(rect(4, 4, 26, 18), rgba(0.3f, 0.5f, 0.9f), rgba(0.1f, 0.2f, 0.4f), widths(1, 2, 3, 4));

@@ -18,8 +18,9 @@ namespace {
 constexpr std::array kEveryKind = {
     ProgramKind::PathsRasterization, ProgramKind::PathSprites,       ProgramKind::Shadows,
     ProgramKind::Quads,              ProgramKind::Underlines,        ProgramKind::MonochromeSprites,
-    ProgramKind::PolychromeSprites,  ProgramKind::Surfaces,
+    ProgramKind::PolychromeSprites,  ProgramKind::Surfaces,          ProgramKind::SolidQuads,
 };
+static_assert(kEveryKind.size() == kProgramCount);
 
 // Each kind asked for twice: the same linked program both times, and no two
 // kinds share one.

@@ -6,9 +6,14 @@
 // The scene's batches come in draw order (scene/batch.h); for each the planner
 // copies the records the shaders read into the frame's instance bytes, at an
 // offset rounded up to 256 bytes, and adds the draw that reads them:
-//   shadows, quads, underlines, sprites   one block of the scene's records,
+//   shadows, underlines, sprites          one block of the scene's records,
 //                                         one instanced draw (sprites with
 //                                         their atlas texture);
+//   quads                                 one block, one instanced draw for
+//                                         each run of quads the same program
+//                                         draws: solid quads (programs.h)
+//                                         for one-colour fills, quads for
+//                                         the others;
 //   paths                                 the rasterising vertices (each path
 //                                         vertex with its path's fill and
 //                                         clipped bounds), then the sprites
@@ -108,13 +113,15 @@ class FramePlanner {
   std::optional<std::size_t> reserve(std::size_t length);
   template <typename Record>
   std::optional<std::size_t> append(std::span<const Record> records);
-  // Appends the records that can tint the damaged areas; the block's offset
-  // and their count, or nothing when the whole span would not fit.
-  template <typename Record>
-  std::optional<std::pair<std::size_t, std::uint32_t>> append_drawn(std::span<const Record> records);
+  // Appends the records that can tint the damaged areas, calling `on_kept`
+  // with each in order; the block's offset and their count, or nothing
+  // (before any call) when the whole span would not fit.
+  template <typename Record, typename OnKept>
+  std::optional<std::pair<std::size_t, std::uint32_t>> append_drawn(std::span<const Record> records, OnKept&& on_kept);
   template <typename Record>
   bool is_drawn(const Record& record) const;
 
+  bool add_quads(std::span<const zuda::scene::Quad> quads);
   bool add_paths(std::span<const zuda::scene::Path> paths);
 
   std::size_t buffer_size_ = 0;
