@@ -10,9 +10,10 @@
 // long as the side is wide, gaps as long as it is wide, stretched so that
 // every side starts and ends with a dash.
 //
-// Compiled with SOLID_FILL, for quads whose fill is one colour: the fill's
-// colour is read once per vertex and its gradient and pattern code is left
-// out of the fragment stage.
+// Compiled with SOLID_FILL, for quads whose fill is one colour and whose
+// border is not dashed: the fill's colour is read once per vertex, and the
+// fill's gradient and pattern code and the dashes are left out of the
+// fragment stage.
 
 const uint QUAD_WORDS = 57u;
 const uint BORDER_STYLE_DASHED = 1u;
@@ -114,9 +115,11 @@ vec4 quad_fragment_color(vec2 position, vec4 background, vec4 border, uint style
                       ? coverage(corner_box_distance(position, inner_box, max(vec2(inner_radius) - adjacent, 0.0)))
                       : 0.0;
     float border_amount = 1.0 - inner;
+#ifndef SOLID_FILL
     if (style == BORDER_STYLE_DASHED && border_amount > 0.0) {
       border_amount *= dashed_border_alpha(position, box, widths);
     }
+#endif
     vec4 border_premultiplied = premultiplied(border) * border_amount;
     color = border_premultiplied + color * (1.0 - border_premultiplied.a);
   }

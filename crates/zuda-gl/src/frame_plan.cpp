@@ -7,6 +7,7 @@
 #include "xlog/xlog.h"
 #include "xstd/overloaded.h"
 #include "zuda/scene/fill.h"
+#include "zuda/style/style.h"
 
 namespace zuda_gl {
 namespace {
@@ -25,9 +26,12 @@ ScaledBounds enclosing(const ScaledBounds& a, const ScaledBounds& b) {
   return {{left, top}, {right - left, bottom - top}};
 }
 
-// Solid quads for a fill of one colour; quads for gradients and patterns.
+// Solid quads for a fill of one colour in a plain border; quads for
+// gradients, patterns and dashed borders.
 ProgramKind quad_program(const zuda::scene::Quad& quad) {
-  return quad.fill.fill_type == zuda::scene::FillType::Solid ? ProgramKind::SolidQuads : ProgramKind::Quads;
+  constexpr auto kDashed = static_cast<std::uint32_t>(zuda::style::BorderStyle::Dashed);
+  return quad.fill.fill_type == zuda::scene::FillType::Solid && quad.border_style != kDashed ? ProgramKind::SolidQuads
+                                                                                              : ProgramKind::Quads;
 }
 
 }  // namespace

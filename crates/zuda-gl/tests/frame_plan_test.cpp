@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "zuda/style/style.h"
 #include "zuda_gl/testing/scene_builders.h"
 
 namespace zuda_gl {
@@ -179,9 +180,9 @@ Quad filled_quad(float x, const Fill& fill) {
 }
 
 // One block for the batch; consecutive quads of one colour share the solid
-// program's draw, and every other fill goes to the general program, in the
-// batch's order.
-TEST(FramePlan, QuadsAreDrawnInRunsOfTheProgramTheirFillNeeds) {
+// program's draw, and every other fill, or a dashed border, goes to the
+// general program, in the batch's order.
+TEST(FramePlan, QuadsAreDrawnInRunsOfTheProgramTheirFillAndBorderNeed) {
   const Fill solid = Fill::from(rgba(0, 0, 1));
   const Fill linear =
       Fill::from(LinearGradient{90.0f, ColorSpace::Srgb, {{{0.0f, rgba(1, 0, 0)}, {1.0f, rgba(0, 0, 1)}}}});
@@ -189,18 +190,22 @@ TEST(FramePlan, QuadsAreDrawnInRunsOfTheProgramTheirFillNeeds) {
                                                 RadialGradientShape::Circle});
   const Fill slashes = Fill::from(SlashPattern{rgba(0, 1, 0), 2.0f});
   Scene scene;
-  const Fill fills[] = {solid, solid, linear, radial, slashes, solid, linear};
-  for (std::size_t index = 0; index < std::size(fills); ++index) {
-    scene.insert_primitive(filled_quad(10.0f * static_cast<float>(index), fills[index]));
-  }
+  Quad dashed = filled_quad(0, solid);
+  dashed.border_widths = {ScaledPixels(1), ScaledPixels(1), ScaledPixels(1), ScaledPixels(1)};
+  dashed.border_style = static_cast<std::uint32_t>(zuda::style::BorderStyle::Dashed);
+  Quad bordered = dashed;
+  bordered.border_style = static_cast<std::uint32_t>(zuda::style::BorderStyle::Solid);
+  const Quad quads[] = {filled_quad(0, solid), bordered,   filled_quad(0, linear), filled_quad(0, radial),
+                        filled_quad(0, slashes), dashed,   filled_quad(0, solid),  filled_quad(0, linear)};
+  for (Quad quad : quads) scene.insert_primitive(quad);
   scene.finish();
   FramePlanner planner;
   ASSERT_TRUE(plan(scene, planner));
   constexpr std::size_t kQuad = sizeof(Quad);
   EXPECT_THAT(planner.steps(), ::testing::ElementsAre(DrawStep(InstancedDraw{ProgramKind::SolidQuads, 0, 2}),
-                                                      DrawStep(InstancedDraw{ProgramKind::Quads, 2 * kQuad, 3}),
-                                                      DrawStep(InstancedDraw{ProgramKind::SolidQuads, 5 * kQuad, 1}),
-                                                      DrawStep(InstancedDraw{ProgramKind::Quads, 6 * kQuad, 1})));
+                                                      DrawStep(InstancedDraw{ProgramKind::Quads, 2 * kQuad, 4}),
+                                                      DrawStep(InstancedDraw{ProgramKind::SolidQuads, 6 * kQuad, 1}),
+                                                      DrawStep(InstancedDraw{ProgramKind::Quads, 7 * kQuad, 1})));
 
   // Drawn in part, the runs are those of the quads kept: with the gradient
   // left out, the solid quads around it are one draw, in a block after the

@@ -296,14 +296,12 @@ TEST(GlQuadShading, SlashStripesRepeatWithTheirHeightAt45Degrees) {
 
 // A quad of one colour is drawn by the solid-fill program; the same quad
 // with a gradient whose stops are both that colour goes through the general
-// program's fill. Every shape and border the solid program draws must come
-// out the same, pixel for pixel, over a backdrop and a shadow.
+// program's fill. Every shape and plain border the solid program draws must
+// come out the same, pixel for pixel, over a backdrop and a shadow. (Dashed
+// borders are the general program's: quads.png shows them.)
 TEST(GlQuadShading, TheSolidProgramDrawsWhatTheGeneralOneDraws) {
   const color::Hsla kFill = rgba(0.3f, 0.5f, 0.9f);
   const color::Hsla kBorder = rgba(0.1f, 0.2f, 0.4f);
-  const auto dashed = [&](const ScaledBounds& bounds, const ScaledEdges& edges) {
-    return bordered_quad(bounds, kFill, kBorder, edges, zuda::style::BorderStyle::Dashed);
-  };
   const auto with_radii = [](Quad quad, const ScaledCorners& corners) {
     quad.corner_radii = corners;
     return quad;
@@ -328,8 +326,7 @@ TEST(GlQuadShading, TheSolidProgramDrawsWhatTheGeneralOneDraws) {
        bordered_quad(rect(4, 4, 24, 16), kFill, rgba(0.8f, 0.3f, 0.1f, 0.5f), widths(3, 3, 3, 3))},
       {"a border on a transparent fill",
        bordered_quad(rect(4, 4, 24, 16), rgba(0, 0, 0, 0), kBorder, widths(2, 2, 2, 2))},
-      {"dashed", dashed(rect(4, 4, 24, 16), widths(2, 2, 2, 2))},
-      {"dashed, rounded, uneven", with_radii(dashed(rect(4, 4, 24, 16), widths(1, 3, 2, 0)), radii(6, 6, 6, 6))},
+      {"a border on some sides", bordered_quad(rect(4, 4, 24, 16), kFill, kBorder, widths(0, 3, 1, 0))},
   };
   auto renderer = offscreen_renderer(32, 24);
   const auto draw_over_backdrop = [&](const Quad& quad) {

@@ -12,8 +12,8 @@
 //   quads                                 one block, one instanced draw for
 //                                         each run of quads the same program
 //                                         draws: solid quads (programs.h)
-//                                         for one-colour fills, quads for
-//                                         the others;
+//                                         for one-colour fills without
+//                                         dashes, quads for the others;
 //   paths                                 the rasterising vertices (each path
 //                                         vertex with its path's fill and
 //                                         clipped bounds), then the sprites

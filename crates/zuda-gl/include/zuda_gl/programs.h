@@ -7,10 +7,11 @@
 // names the vertex and fragment functions its `main`s call. The table gives,
 // besides, the sample count of the target each draws into and its blending.
 //
-// Solid quads: quads whose fill is one colour, drawn without the fill's
-// gradient and pattern code. A software rasteriser runs every branch of a
-// shader for every pixel, so the general program pays for gradients on the
-// plain backgrounds that make up most of a window.
+// Solid quads: quads whose fill is one colour and whose border is not
+// dashed, drawn without the code of gradients, patterns and dashes. A
+// software rasteriser runs every branch of a shader for every pixel, so the
+// general program pays for all of them on the plain backgrounds that make up
+// most of a window.
 //
 // Blending: colour = source × source factor + destination × destination
 // factor, for the RGB and the alpha channels apart, each added. The path
