@@ -6,15 +6,21 @@
 
 namespace zuda::element {
 
+UniqueElementId::UniqueElementId(std::vector<ElementId> ids) {
+  const std::size_t hash = hash_of(ids);
+  path_ = std::make_shared<const Path>(Path{std::move(ids), hash});
+}
+
 bool operator==(const UniqueElementId& a, const UniqueElementId& b) {
-  if (a.ids_ == b.ids_) return true;
+  if (a.path_ == b.path_) return true;
+  if (a.hash() != b.hash()) return false;
   return std::ranges::equal(a.ids(), b.ids());
 }
 
-std::size_t UniqueElementId::hash() const noexcept {
+std::size_t UniqueElementId::hash_of(std::span<const ElementId> ids) noexcept {
   xstd::FxHasher hasher;
-  hasher.write_word(ids().size());
-  for (const ElementId& id : ids()) hasher.write_word(id.hash());
+  hasher.write_word(ids.size());
+  for (const ElementId& id : ids) hasher.write_word(id.hash());
   return static_cast<std::size_t>(hasher.finish());
 }
 

@@ -76,13 +76,16 @@ void Scene::replay(xstd::Range range, const Scene& previous) {
 void Scene::finish() {
   std::apply(
       [](auto&... lists) {
-        const auto sort = []<typename Record>(std::vector<Record>& list) {
+        // A frame that replays the last one mostly finds its lists in order
+        // already; the check costs one pass where the sort takes several.
+        const auto sort_by = [](auto& list, auto key) {
+          if (!std::ranges::is_sorted(list, {}, key)) std::ranges::stable_sort(list, {}, key);
+        };
+        const auto sort = [&]<typename Record>(std::vector<Record>& list) {
           if constexpr (requires(const Record& record) { record.tile; }) {
-            std::ranges::stable_sort(list, {}, [](const Record& sprite) {
-              return std::pair(sprite.order, sprite.tile.tile_id);
-            });
+            sort_by(list, [](const Record& sprite) { return std::pair(sprite.order, sprite.tile.tile_id); });
           } else {
-            std::ranges::stable_sort(list, {}, &Record::order);
+            sort_by(list, &Record::order);
           }
         };
         (sort(lists), ...);

@@ -7,7 +7,8 @@
 //
 // The list is immutable and shared: copies count a reference, never copy
 // ids. Two unique ids are equal when their lists have the same length and
-// equal members in order; hashing agrees.
+// equal members in order; hashing agrees. The hash is computed once, with
+// the list: a frame looks every kept state up by it several times.
 //
 // Debug text: `UniqueElementId([View(EntityId(1v1)), Name("row")])`.
 
@@ -26,22 +27,27 @@ class UniqueElementId {
  public:
   // An empty path.
   UniqueElementId() = default;
-  explicit UniqueElementId(std::vector<ElementId> ids)
-      : ids_(std::make_shared<const std::vector<ElementId>>(std::move(ids))) {}
+  explicit UniqueElementId(std::vector<ElementId> ids);
 
   std::span<const ElementId> ids() const noexcept {
-    if (ids_ == nullptr) return {};
-    return *ids_;
+    if (path_ == nullptr) return {};
+    return path_->ids;
   }
 
   friend bool operator==(const UniqueElementId& a, const UniqueElementId& b);
 
-  std::size_t hash() const noexcept;
+  std::size_t hash() const noexcept { return path_ == nullptr ? hash_of({}) : path_->hash; }
 
   std::string debug_text() const;
 
  private:
-  std::shared_ptr<const std::vector<ElementId>> ids_;
+  struct Path {
+    std::vector<ElementId> ids;
+    std::size_t hash = 0;
+  };
+  static std::size_t hash_of(std::span<const ElementId> ids) noexcept;
+
+  std::shared_ptr<const Path> path_;
 };
 
 }  // namespace zuda::element
