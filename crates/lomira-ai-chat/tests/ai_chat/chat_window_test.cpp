@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +42,7 @@
 #include "xupdate/update_state.h"
 #include "zuda/future/task.h"
 #include "zuda/platform/credentials.h"
+#include "zuda/scene/scene.h"
 
 namespace lomira_ai_chat::ai_chat {
 namespace {
@@ -704,6 +707,69 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
     capture.clear();
     c.change(w.native());
     EXPECT_TRUE(w.serve_until([&] { return renders_of(capture, kTitleBar) > 0; }));
+  }
+}
+
+// The lists a finished scene hands the renderer, to compare two frames.
+struct SceneLists {
+  std::vector<zuda::scene::Shadow> shadows;
+  std::vector<zuda::scene::Quad> quads;
+  std::vector<zuda::scene::Underline> underlines;
+  std::vector<zuda::scene::MonochromeSprite> monochrome_sprites;
+  std::vector<zuda::scene::PolychromeSprite> polychrome_sprites;
+  std::size_t paths = 0;
+  std::size_t surfaces = 0;
+
+  friend bool operator==(const SceneLists&, const SceneLists&) = default;
+};
+
+SceneLists lists_of(const zuda::scene::Scene& scene) {
+  const auto copy = []<typename Record>(std::span<const Record> list) { return std::vector<Record>(list.begin(), list.end()); };
+  return {.shadows = copy(scene.shadows()),
+          .quads = copy(scene.quads()),
+          .underlines = copy(scene.underlines()),
+          .monochrome_sprites = copy(scene.monochrome_sprites()),
+          .polychrome_sprites = copy(scene.polychrome_sprites()),
+          .paths = scene.paths().size(),
+          .surfaces = scene.surfaces().size()};
+}
+
+// A phase of the caret's blink draws the input again and replays the rest
+// of the long conversation from the frame before: the renderer is handed
+// the records a whole frame of the same state draws, in the same order.
+TEST(ChatWindow, ACaretBlinkFrameHandsTheRendererWhatAWholeFrameDoes) {
+  constexpr std::string_view kRoot = "lomira_ai_chat::ai_chat::ai_chat_window::AIChatWindow";
+  ChatWindowScene w(store_a_long_conversation);
+  const std::optional<zuda::Entity<xsystem::xtext::TextCursor>> opened = open_with_the_input_focused(w);
+  ASSERT_TRUE(opened);
+  const zuda::Entity<xsystem::xtext::TextCursor> cursor = *opened;
+  xlog::testing::LogCapture capture;
+  ASSERT_TRUE(serve_until_a_frame_without(w, capture, kRoot));
+  const auto drawn = [&] {
+    return w.in_window([](zuda::window::Window& window, App&) { return lists_of(window.rendered_frame().scene); });
+  };
+
+  for (int phase = 0; phase < 2; ++phase) {
+    SCOPED_TRACE(phase);
+    capture.clear();
+    w.f.update([&](App& app) {
+      cursor.update(app, [](xsystem::xtext::TextCursor&, zuda::Context<xsystem::xtext::TextCursor>& cx) { cx.notify(); });
+    });
+    w.draw();
+    ASSERT_EQ(renders_of(capture, kRoot), 0) << "the blink replayed the window around the input";
+    const SceneLists blink = drawn();
+
+    w.in_window([](zuda::window::Window& window, App&) {
+      window.refresh();
+      return 0;
+    });
+    w.draw();
+    ASSERT_GE(renders_of(capture, kRoot), 1) << "the whole window drew again";
+    const SceneLists whole = drawn();
+    ASSERT_FALSE(whole.monochrome_sprites.empty()) << "the conversation's text is drawn";
+    EXPECT_EQ(blink.quads.size(), whole.quads.size());
+    EXPECT_EQ(blink.monochrome_sprites.size(), whole.monochrome_sprites.size());
+    EXPECT_TRUE(blink == whole);
   }
 }
 

@@ -266,6 +266,18 @@ TEST(Scene, FinishSortsByOrderSpritesThenByTile) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sprites;
   for (const MonochromeSprite& sprite : scene.monochrome_sprites()) sprites.emplace_back(sprite.order, sprite.tile.tile_id._0);
   EXPECT_EQ(sprites, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 4}, {1, 9}, {3, 7}}));
+
+  // Painted in draw order already, but not by tile within an order.
+  Scene in_order;
+  in_order.insert_primitive(glyph(rect(0, 0, 10, 10), 9));    // 1
+  in_order.insert_primitive(glyph(rect(300, 0, 10, 10), 4));  // 1
+  in_order.insert_primitive(glyph(rect(0, 0, 10, 10), 2));    // 2
+  in_order.finish();
+  sprites.clear();
+  for (const MonochromeSprite& sprite : in_order.monochrome_sprites()) {
+    sprites.emplace_back(sprite.order, sprite.tile.tile_id._0);
+  }
+  EXPECT_EQ(sprites, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 4}, {1, 9}, {2, 2}}));
 }
 
 TEST(Scene, ClearStartsTheOrdersAgain) {
