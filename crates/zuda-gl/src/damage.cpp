@@ -155,8 +155,17 @@ constexpr std::int32_t floor_div(std::int32_t value, std::int32_t by) {
   return value >= 0 ? value / by : -((-value + by - 1) / by);
 }
 
-// A record as its layer sees it: moved by -`anchor`, its mask edges that are
-// the clip's own opened. Paths and surfaces are never members.
+// Where `record` can tint pixels whatever its content mask.
+template <typename Record>
+Area unmasked_reach(Record record) {
+  constexpr float kFar = 1e30f;
+  record.content_mask.bounds = {{geometry::ScaledPixels(-kFar), geometry::ScaledPixels(-kFar)},
+                                {geometry::ScaledPixels(2 * kFar), geometry::ScaledPixels(2 * kFar)}};
+  return touched_area(record);
+}
+
+// A record as its layer sees it: moved by -`anchor`, its mask edges that cut
+// nothing opened. Paths and surfaces are never members.
 template <typename Record>
 Record in_layer(Record record, const zuda::scene::ScaledBounds& clip, DevicePoint anchor) {
   using geometry::ScaledPixels;
@@ -166,16 +175,20 @@ Record in_layer(Record record, const zuda::scene::ScaledBounds& clip, DevicePoin
     bounds.origin.x = bounds.origin.x - dx;
     bounds.origin.y = bounds.origin.y - dy;
   };
+  // A mask edge cuts nothing where it is the clip's own or lies beyond what
+  // the record can reach: a text that masks the lines it paints moves such
+  // an edge as it scrolls, and the pixels stay the same.
+  const Area reach = unmasked_reach(record);
   auto& mask = record.content_mask.bounds;
   constexpr float kOpen = std::numeric_limits<float>::infinity();
   float left = mask.origin.x.value;
   float top = mask.origin.y.value;
   float right = left + mask.size.width.value;
   float bottom = top + mask.size.height.value;
-  if (left == clip.origin.x.value) left = -kOpen;
-  if (top == clip.origin.y.value) top = -kOpen;
-  if (right == clip.origin.x.value + clip.size.width.value) right = kOpen;
-  if (bottom == clip.origin.y.value + clip.size.height.value) bottom = kOpen;
+  if (left == clip.origin.x.value || left <= reach.left) left = -kOpen;
+  if (top == clip.origin.y.value || top <= reach.top) top = -kOpen;
+  if (right == clip.origin.x.value + clip.size.width.value || right >= reach.right) right = kOpen;
+  if (bottom == clip.origin.y.value + clip.size.height.value || bottom >= reach.bottom) bottom = kOpen;
   // Edges, not a size: an open edge's size is not a number.
   mask = {{ScaledPixels(left - dx.value), ScaledPixels(top - dy.value)},
           {ScaledPixels(right - dx.value), ScaledPixels(bottom - dy.value)}};

@@ -156,6 +156,9 @@ struct Lane {
   float page_border = 0;  // reaches into the clip, which starts at the page's left edge
   bool shadow_under_page = false;  // a blurred shadow over the whole window, under the page
   std::optional<zuda::scene::AtlasTile> glyph{};
+  // Where the rows' own mask ends, inside the clip (a text masking the lines
+  // it paints); none: the clip alone.
+  std::optional<float> rows_mask_bottom{};
 };
 
 inline zuda::scene::Scene lane_scene(const Lane& lane) {
@@ -174,7 +177,8 @@ inline zuda::scene::Scene lane_scene(const Lane& lane) {
   page.border_color = testing::rgba(0.3f, 0.3f, 0.3f);
   scene.insert_primitive(page);
   scene.mark_scrolled({kLaneId, lane.clip, {geometry::ScaledPixels(0), geometry::ScaledPixels(lane.offset)}});
-  const ContentMask clip{lane.clip};
+  ContentMask clip{lane.clip};
+  if (lane.rows_mask_bottom) clip.bounds.size.height = geometry::ScaledPixels(*lane.rows_mask_bottom) - clip.bounds.origin.y;
   for (int row = 0; row < 12; ++row) {
     const float top = lane.offset + 20.0f * static_cast<float>(row);
     const float shade = row == lane.recoloured_row ? 0.2f : 0.5f + 0.04f * static_cast<float>(row);

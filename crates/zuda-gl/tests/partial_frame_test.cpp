@@ -167,6 +167,14 @@ TEST(PartialFrame, AScrolledLaneWhosePixelsMoveEqualsAWholeFrame) {
         {"a fractional step", {.clip = clip, .offset = -7.5f, .recoloured_row = 3, .thumb_top = 23, .glyph = glyph},
          false},
         {"down again by a row and a half", {.clip = clip, .offset = 22.5f, .thumb_top = 15, .glyph = glyph}, true},
+        {"a row up, the rows' own mask ending below them",
+         {.clip = clip, .offset = 2.5f, .thumb_top = 18, .glyph = glyph, .rows_mask_bottom = 110},
+         true},
+        {"a row up, that mask ending lower and cutting nothing more",
+         {.clip = clip, .offset = -17.5f, .thumb_top = 20, .glyph = glyph, .rows_mask_bottom = 111},
+         true},
+        {"a row up, that mask cutting a row", {.clip = clip, .offset = -37.5f, .thumb_top = 22, .glyph = glyph, .rows_mask_bottom = 64},
+         true},
     };
     const geometry::Size<geometry::DevicePixels> size = device_size(256, 128);
     DamageTracker premise;
