@@ -19,7 +19,8 @@
 // - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB,
 //   with no break opportunity (/0) or with a slash or a plus every 9
 //   bytes, as base64 has (/1): its first frame, the frames drawn again
-//   after it, the frame scrolled to its end, and its heap per byte.
+//   after it, the frame scrolled to its end, its heap per byte, and the
+//   frame after the box narrows from 800 to 700 pixels.
 // Counters give the frames' p50 and p99 in milliseconds.
 
 #include <benchmark/benchmark.h>
@@ -75,6 +76,12 @@ class LongReply {
  public:
   LongReply() = default;
 
+  // Gives the box `width` pixels, then draws the frame.
+  void resize(float width) {
+    *width_ = width;
+    scenario_.redraw();
+  }
+
   void show(std::string_view text, std::span<const RichTextMarkup> markups) {
     scenario_.update([&](zuda::window::Window&, zuda::App& app) {
       auto state = RichTextState::new_(xstd::SharedString(std::string(text)), markups_of(markups), app);
@@ -118,15 +125,17 @@ class LongReply {
   }();
   std::shared_ptr<std::optional<zuda::Entity<SkinRichText>>> entity_ =
       std::make_shared<std::optional<zuda::Entity<SkinRichText>>>();
-  zuda::testing::PointerScenario scenario_{platform_, [entity = entity_](zuda::window::Window&, zuda::App&) {
-                                             zuda::components::Div root = zuda::components::div();
-                                             root.interactivity().element_id = zuda::element::ElementId("reply");
-                                             root.style().size.width = geometry::Length(geometry::px(800));
-                                             root.style().size.height = geometry::Length(geometry::px(600));
-                                             root.style().overflow.y = xlayout::Overflow::Scroll;
-                                             if (*entity) root.child_(**entity);
-                                             return root;
-                                           }};
+  std::shared_ptr<float> width_ = std::make_shared<float>(800);
+  zuda::testing::PointerScenario scenario_{
+      platform_, [entity = entity_, width = width_](zuda::window::Window&, zuda::App&) {
+        zuda::components::Div root = zuda::components::div();
+        root.interactivity().element_id = zuda::element::ElementId("reply");
+        root.style().size.width = geometry::Length(geometry::px(*width));
+        root.style().size.height = geometry::Length(geometry::px(600));
+        root.style().overflow.y = xlayout::Overflow::Scroll;
+        if (*entity) root.child_(**entity);
+        return root;
+      }};
 };
 
 void report(benchmark::State& state, std::vector<double>& frame_ms) {
@@ -228,8 +237,11 @@ BENCHMARK(BM_LongReplyStream)
 // A reply of one line with no space (300 KB, 8 MB and 50 MB): letters that
 // stay on one visual line, or base64 that wraps at its slashes and pluses.
 // Its first frame (first_frame_ms), the frames drawn again after it (p50
-// and p99), the frame that scrolls to its end (scroll_end_ms), and the
-// heap it holds laid out, per byte.
+// and p99), the frame that scrolls to its end (scroll_end_ms), the heap it
+// holds laid out, per byte; then the frame after the box narrows to 700
+// pixels (resize_ms), which wraps the line again, with the heap per byte
+// right after it (resize_heap_per_byte) and two frames later
+// (resized_heap_per_byte).
 void BM_UnbrokenLine(benchmark::State& state) {
   std::string text;
   if (state.range(1) == 0) {
@@ -241,6 +253,9 @@ void BM_UnbrokenLine(benchmark::State& state) {
   double first_ms = 0;
   double scroll_end_ms = 0;
   double heap_per_byte = 0;
+  double resize_ms = 0;
+  double resize_heap_per_byte = 0;
+  double resized_heap_per_byte = 0;
   std::vector<double> frame_ms;
   for (auto _ : state) {
     malloc_trim(0);
@@ -259,12 +274,27 @@ void BM_UnbrokenLine(benchmark::State& state) {
     window.scroll(1e9f);
     scroll_end_ms = ms_since(start);
     window.scroll(-1e9f);
-    heap_per_byte = static_cast<double>(heap_in_use() - heap_before) / static_cast<double>(text.size());
+    const auto heap_now_per_byte = [&] {
+      return static_cast<double>(heap_in_use() - heap_before) / static_cast<double>(text.size());
+    };
+    heap_per_byte = heap_now_per_byte();
+    start = Clock::now();
+    window.resize(700);
+    resize_ms = ms_since(start);
+    resize_heap_per_byte = heap_now_per_byte();
+    for (int i = 0; i < 2; ++i) {
+      window.notify();
+      window.scenario().frame();
+    }
+    resized_heap_per_byte = heap_now_per_byte();
   }
   report(state, frame_ms);
   state.counters["first_frame_ms"] = first_ms;
   state.counters["scroll_end_ms"] = scroll_end_ms;
   state.counters["heap_per_byte"] = heap_per_byte;
+  state.counters["resize_ms"] = resize_ms;
+  state.counters["resize_heap_per_byte"] = resize_heap_per_byte;
+  state.counters["resized_heap_per_byte"] = resized_heap_per_byte;
 }
 BENCHMARK(BM_UnbrokenLine)
     ->ArgsProduct({{300 * 1024, 8 * 1024 * 1024, 50 * 1024 * 1024}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
