@@ -398,7 +398,8 @@ TEST(LinuxTextSystemLine, ARowOfHundredsOfMillionsOfPixelsKeepsEveryAdvance) {
 
   // Wrapped anywhere, ten letters a visual line: the last lines stand
   // where the row put them, and each letter of them answers for itself.
-  auto state = std::make_shared<zuda::line::LineBoxState>(zuda::line::LineBoxState::unwrapped(std::move(shaped.line)));
+  auto state = std::make_shared<zuda::line::LineBoxState>(
+      zuda::line::LineBoxState::unwrapped(std::make_shared<const zuda::line::Line>(std::move(shaped.line))));
   state->wrap(std::nullopt, zuda::style::OverflowWrap::WrapAnywhere, Pixels::from_f64(advance * 10.5));
   ASSERT_EQ(state->segments.size(), (letters + 9) / 10);
   const zuda::line::LineBox box{{}, state, 0};

@@ -221,7 +221,7 @@ TEST(KeptBlocks, AWindowShowsWhatAFullLayoutShows) {
 }
 
 // A message's lines are shaped once: drawing it again, or scrolling over
-// it, lays no line out; a new width lays them out again, once. A short
+// it, lays no line out; a new width wraps them again, shaping none. A short
 // document rests on the line layout cache, a long one on its kept blocks.
 TEST(KeptBlocks, LinesAreReusedAcrossFramesAndLaidOutAgainForANewWidth) {
   const struct {
@@ -242,9 +242,11 @@ TEST(KeptBlocks, LinesAreReusedAcrossFramesAndLaidOutAgainForANewWidth) {
     window.scroll(-300);
     EXPECT_EQ(window.line_layouts(), first) << "scrolled over";
 
+    const Shown before = window.shown();
     window.set_width(600);
     const std::size_t rewrapped = window.line_layouts();
-    EXPECT_GT(rewrapped, first) << "a new width";
+    EXPECT_EQ(rewrapped, first) << "a new width";
+    EXPECT_NE(window.shown(), before) << "laid out again for the new width";
     window.redraw();
     window.scroll(300);
     EXPECT_EQ(window.line_layouts(), rewrapped) << "the new width drawn again";

@@ -31,7 +31,7 @@ std::optional<std::size_t> LineBox::utf8_ix_from_position(Point<Pixels> point) c
     }
   }
   const Pixels x = point.x.value > segment->width.value ? segment->width : point.x;
-  return state->line.utf8_ix_from_position_x(segment->x + static_cast<double>(x.value));
+  return state->line->utf8_ix_from_position_x(segment->x + static_cast<double>(x.value));
 }
 
 std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_position_x(std::size_t segment_ix,
@@ -40,7 +40,7 @@ std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_positi
   if (segment_ix >= all.size()) return std::nullopt;
   const Segment& segment = all[segment_ix];
   if (x.value < segment.width.value) {
-    if (const auto ix = state->line.utf8_ix_from_position_x(segment.x + static_cast<double>(x.value))) {
+    if (const auto ix = state->line->utf8_ix_from_position_x(segment.x + static_cast<double>(x.value))) {
       return *ix + utf8_ix;
     }
   }
@@ -54,7 +54,7 @@ std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) cons
   Pixels top;
   for (std::size_t k = 0; k < all.size(); ++k) {
     if (segment_end(all, k, len()) >= ix) {
-      const Point<Pixels> position{Pixels::from_f64(state->line.position_x_from_utf8_ix(ix) - all[k].x), top};
+      const Point<Pixels> position{Pixels::from_f64(state->line->position_x_from_utf8_ix(ix) - all[k].x), top};
       XLOG_DEBUG_T(kLineBoxLogTarget, "segment, position={:?}", position);
       return position;
     }
@@ -67,7 +67,7 @@ std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) cons
 
 PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
   const std::span<const Segment> all = segments();
-  const Line& line = state->line;
+  const Line& line = *state->line;
   // Where a segment starts: at its first character, or, where text reading
   // right to left may put that character anywhere in it, at its left edge.
   const bool left_to_right = line.reads_left_to_right();

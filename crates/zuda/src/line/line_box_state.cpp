@@ -169,10 +169,11 @@ struct SegmentPiece {
 // each cut from the runs it holds part of, its pieces ordered by their
 // levels. `entries` are the line's, in text order; segment i begins at entry
 // `first_entries[i]`. Segments get their items, x and width; the inline
-// elements their x, by the item they were.
-void lay_out_in_visual_order(Line& line, std::span<const SegmentGlyph> entries,
-                             std::span<const std::size_t> first_entries, std::span<Segment> segments,
-                             std::vector<double>& span_x_by_item) {
+// elements their x, by the item they were. Returns the cut items, segment
+// after segment, which replace the line's own in the wrapped state.
+LineItems lay_out_in_visual_order(const Line& line, std::span<const SegmentGlyph> entries,
+                                  std::span<const std::size_t> first_entries, std::span<Segment> segments,
+                                  std::vector<double>& span_x_by_item) {
   LineItems placed;
   span_x_by_item.assign(line.items.size(), 0.0);
   double x = 0;
@@ -231,18 +232,24 @@ void lay_out_in_visual_order(Line& line, std::span<const SegmentGlyph> entries,
     }
     segment.width = Pixels::from_f64(x - segment.x);
   }
-  line.items = std::move(placed);
+  return placed;
 }
 
 std::string debug_optional_count(std::optional<std::size_t> value) {
   return value ? fmt::format("Some({})", *value) : std::string("None");
 }
 
+// The line of every empty state: no glyphs, no text.
+const std::shared_ptr<const Line>& no_line() {
+  static const auto line = std::make_shared<const Line>();
+  return line;
+}
+
 }  // namespace
 
 LineBoxState LineBoxState::empty(std::optional<std::span<const SpanElementLayout>> span_element_layouts,
                                  Pixels line_height) {
-  LineBoxState state;
+  LineBoxState state{.line = no_line()};
   Pixels height = line_height;
   if (span_element_layouts) {
     Pixels x;
@@ -259,11 +266,11 @@ LineBoxState LineBoxState::empty(std::optional<std::span<const SpanElementLayout
   return state;
 }
 
-LineBoxState LineBoxState::unwrapped(Line line) {
+LineBoxState LineBoxState::unwrapped(std::shared_ptr<const Line> line) {
   LineBoxState state;
-  state.segments.push_back({.len = line.len(), .height = line.line_height, .width = Pixels::from_f64(line.width)});
-  state.width = Pixels::from_f64(line.width);
-  state.height = line.line_height;
+  state.segments.push_back({.len = line->len(), .height = line->line_height, .width = Pixels::from_f64(line->width)});
+  state.width = Pixels::from_f64(line->width);
+  state.height = line->line_height;
   state.line = std::move(line);
   return state;
 }
@@ -276,8 +283,12 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
                  debug_optional_count(line_clamp),
                  overflow_wrap ? fmt::format("Some({:?})", *overflow_wrap) : std::string("None"));
   }
-  const std::string_view text = line.text.view();
-  const LineEntries entries(line);
+  // Held here: a line that does not read left to right gets a Line of its
+  // own below, which may release this one.
+  const std::shared_ptr<const Line> shaped_line = line;
+  const Line& shaped = *shaped_line;
+  const std::string_view text = shaped.text.view();
+  const LineEntries entries(shaped);
   const OverflowWrap mode = overflow_wrap.value_or(OverflowWrap::WrapNormal);
   const std::size_t last_byte = text.empty() ? 0 : text.size() - 1;
 
@@ -290,9 +301,13 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   char32_t previous = U'\0';
   std::size_t visited_end = 0;  // one past the last entry visited
   std::vector<std::size_t> span_items;  // the item of each inline element collected
+  // Entry k + 1 when step k read it ahead, as it does at every glyph of an
+  // overflowing word: read once, not twice.
+  std::optional<SegmentGlyph> ahead;
 
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const SegmentGlyph entry = entries.at(k);
+    const SegmentGlyph entry = ahead ? *ahead : entries.at(k);
+    ahead.reset();
     visited_end = k + 1;
     if (entry.is_marker()) {
       if (!span_element_layouts) span_element_layouts.emplace();
@@ -317,9 +332,9 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     if (overflow && mode == OverflowWrap::WrapNormal && word) {
       // Inside a word: only where the word ends in a character that would
       // overflow too, or at the line's last byte; otherwise the word goes on.
-      const std::optional<SegmentGlyph> next = k + 1 < entries.size() ? std::optional(entries.at(k + 1)) : std::nullopt;
-      breaks = (next && !next->is_marker() && !is_word_char(next->c) &&
-                (end + next->advance).value > wrap_width.value) ||
+      if (k + 1 < entries.size()) ahead = entries.at(k + 1);
+      breaks = (ahead && !ahead->is_marker() && !is_word_char(ahead->c) &&
+                (end + ahead->advance).value > wrap_width.value) ||
                entry.utf8_ix == last_byte;
     }
 
@@ -353,13 +368,19 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
       segment.width = Pixels::from_f64(wrapped[i + 1].x - segment.x);
     } else {
       segment.len = text.size() - segment.utf8_ix;
-      segment.width = Pixels::from_f64(line.width - segment.x);
+      segment.width = Pixels::from_f64(shaped.width - segment.x);
     }
   }
 
-  if (!line.reads_left_to_right()) {
+  if (!shaped.reads_left_to_right()) {
     std::vector<double> span_x_by_item;
-    lay_out_in_visual_order(line, entries.made(), first_entries, {wrapped.data(), wrapped.size()}, span_x_by_item);
+    Line cut;
+    cut.items = lay_out_in_visual_order(shaped, entries.made(), first_entries, {wrapped.data(), wrapped.size()},
+                                        span_x_by_item);
+    cut.text = shaped.text;
+    cut.width = shaped.width;
+    cut.line_height = shaped.line_height;
+    line = std::make_shared<const Line>(std::move(cut));
     if (span_element_layouts) {
       for (std::size_t j = 0; j < span_items.size(); ++j) {
         (*span_element_layouts)[j].bounds.origin.x = Pixels::from_f64(span_x_by_item[span_items[j]]);
@@ -368,7 +389,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   }
 
   segments = std::move(wrapped);
-  width = line.width < static_cast<double>(wrap_width.value) ? Pixels::from_f64(line.width) : wrap_width;
+  width = shaped.width < static_cast<double>(wrap_width.value) ? Pixels::from_f64(shaped.width) : wrap_width;
   this->wrap_width = wrap_width;
 
   // Inline elements onto their segments, relative to the line box.

@@ -1,5 +1,6 @@
 #include "zuda/line/line_box_state_cache.h"
 
+#include <iterator>
 #include <utility>
 
 #include "xlog/fatal.h"
@@ -10,6 +11,15 @@ namespace zuda::line {
 namespace {
 
 constexpr std::string_view kLineBoxStateCacheLogTarget = "zuda::line::line_box_state_cache";
+
+// Dead shaped-line entries a table may hold before any clearing: a few
+// frames of a small window's lines.
+constexpr std::size_t kShapedLinesClearedFrom = 256;
+
+// What shaping reads of `key`: its text, font runs and inline elements.
+LineCacheKey shaping_part(const LineCacheKey& key) {
+  return {.text = key.text, .font_runs = key.font_runs, .span_element_layouts = key.span_element_layouts};
+}
 
 }  // namespace
 
@@ -40,9 +50,12 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
   }
 
   XLOG_DEBUG_T(kLineBoxStateCacheLogTarget, "compute line box state, line_cacke_key={:?}", key);
-  xstd::SharedString owned_text(text);
-  SharedState state = compute(owned_text, key);
-  auto owned_key = std::make_shared<const OwnedLineCacheKey>(std::move(owned_text), key);
+  SharedLine line = shaped_line(key);
+  // The key shares the line's text: a line wrapped again is not copied.
+  auto owned_key = std::make_shared<const OwnedLineCacheKey>(line->text, key);
+  LineBoxState computed = LineBoxState::unwrapped(std::move(line));
+  if (key.wrap_width) computed.wrap(key.line_clamp, key.overflow_wrap, *key.wrap_width);
+  auto state = std::make_shared<const LineBoxState>(std::move(computed));
   SharedState replaced;  // released after the lock
   {
     std::unique_lock current_lock(current_lock_);
@@ -83,6 +96,10 @@ void LineBoxStateCache::finish_frame() {
   // are plain data: releasing them under the locks runs nothing that locks.
   current_.lines.clear();
   current_.used_keys.clear();
+  previous_lock.unlock();
+  current_lock.unlock();
+  std::lock_guard shaped_lock(shaped_lock_);
+  shaped_.clear_dead_entries();
 }
 
 std::size_t LineBoxStateCache::line_layout_index() const {
@@ -100,13 +117,61 @@ const LineBoxStateCache::Lines::value_type* LineBoxStateCache::carry_over(const 
   return &*it;
 }
 
-LineBoxStateCache::SharedState LineBoxStateCache::compute(const xstd::SharedString& text,
-                                                          const LineCacheKey& key) const {
-  Line line = platform_text_system_->compute_line(text, key.font_runs);
+LineBoxStateCache::SharedLine LineBoxStateCache::shaped_line(const LineCacheKey& key) {
+  // Hashed once: the text may be megabytes long.
+  const std::uint64_t hash = shaping_part(key).hash();
+  {
+    std::lock_guard shaped_lock(shaped_lock_);
+    if (SharedLine line = shaped_.find(key, hash)) return line;
+  }
+  Line line = platform_text_system_->compute_line(xstd::SharedString(key.text), key.font_runs);
   line.set_span_element_layouts(key.span_element_layouts);
-  LineBoxState state = LineBoxState::unwrapped(std::move(line));
-  if (key.wrap_width) state.wrap(key.line_clamp, key.overflow_wrap, *key.wrap_width);
-  return std::make_shared<const LineBoxState>(std::move(state));
+  auto shared = std::make_shared<const Line>(std::move(line));
+  std::lock_guard shaped_lock(shaped_lock_);
+  shaped_.insert(key, hash, shared);
+  return shared;
+}
+
+LineBoxStateCache::SharedLine LineBoxStateCache::ShapedLines::line_of(const Entry& entry, const LineCacheKey& key) {
+  SharedLine line = entry.line.lock();
+  if (line == nullptr) return nullptr;
+  LineCacheKey shaped_for{.text = line->text.view(), .font_runs = {entry.font_runs.data(), entry.font_runs.size()}};
+  if (entry.span_element_layouts) {
+    shaped_for.span_element_layouts.emplace(entry.span_element_layouts->data(), entry.span_element_layouts->size());
+  }
+  return shaped_for == shaping_part(key) ? line : nullptr;
+}
+
+LineBoxStateCache::SharedLine LineBoxStateCache::ShapedLines::find(const LineCacheKey& key, std::uint64_t hash) const {
+  const auto [first, last] = entries_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (SharedLine line = line_of(it->second, key)) return line;
+  }
+  return nullptr;
+}
+
+void LineBoxStateCache::ShapedLines::insert(const LineCacheKey& key, std::uint64_t hash, const SharedLine& line) {
+  const auto [first, last] = entries_.equal_range(hash);
+  for (auto it = first; it != last;) {
+    it = it->second.line.expired() ? entries_.erase(it) : std::next(it);
+  }
+  Entry entry{.line = line};
+  for (const FontRange& run : key.font_runs) entry.font_runs.push_back(run);
+  if (key.span_element_layouts) {
+    entry.span_element_layouts.emplace();
+    for (const line::SpanElementLayout& layout : *key.span_element_layouts) {
+      entry.span_element_layouts->push_back(layout);
+    }
+  }
+  entries_.emplace(hash, std::move(entry));
+}
+
+void LineBoxStateCache::ShapedLines::clear_dead_entries() {
+  // Each clearing reads every entry, after at least as many were added
+  // since the last one: a few reads per line shaped.
+  if (entries_.size() < 2 * live_at_last_clearing_ + kShapedLinesClearedFrom) return;
+  std::erase_if(entries_, [](const auto& entry) { return entry.second.line.expired(); });
+  live_at_last_clearing_ = entries_.size();
 }
 
 }  // namespace zuda::line

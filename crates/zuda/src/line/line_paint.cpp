@@ -176,7 +176,7 @@ xstd::Result<void> paint_ellipsis(const xstd::SharedString& ellipsis, color::Hsl
   const std::array ranges{FontRange{ellipsis.size(), cut_run.font_id, cut_run.font_size, cut_run.line_height}};
   const std::shared_ptr<const LineBoxState> state = paint.text_system()->line_box_state_cache().line_box_state(
       ellipsis, ranges, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  for (const LineItem& item : state->line.items) {
+  for (const LineItem& item : state->line->items) {
     const auto* run = std::get_if<GlyphRun>(&item);
     if (run == nullptr) continue;
     for (std::size_t g = 0; g < run->glyphs.size(); ++g) {
@@ -264,7 +264,7 @@ const SegmentStyleStarts& style_starts_of(const LineBox& line_box) {
   if (!line_box.segment_style_starts) {
     auto made = std::make_shared<SegmentStyleStarts>();
     const std::span<const Segment> segments = line_box.segments();
-    const std::span<const LineItem> items{line_box.state->line.items.data(), line_box.state->line.items.size()};
+    const std::span<const LineItem> items{line_box.state->line->items.data(), line_box.state->line->items.size()};
     const std::span<const LineStyleRun> style_runs{line_box.line_style_runs.data(), line_box.line_style_runs.size()};
     made->starts.reserve(segments.size());
     made->tops.reserve(segments.size());
@@ -303,14 +303,14 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
   const std::optional<Pixels> ellipsis_width = compute_ellipsis_width(ellipsis, paint);
   XLOG_DEBUG_T(kLineBoxTarget, "ellipsis_width={}", debug_optional(ellipsis_width));
   return paint.paint_layer({origin, size()}, [&]() -> xstd::Result<void> {
-    const std::span<const LineItem> items{state->line.items.data(), state->line.items.size()};
+    const std::span<const LineItem> items{state->line->items.data(), state->line->items.size()};
     const std::span<const Segment> all_segments = segments();
     const std::span<const LineStyleRun> style_runs{line_style_runs.data(), line_style_runs.size()};
     XLOG_DEBUG_T(kLineBoxTarget, "line_style_runs={:?}", detail::debug_list(line_style_runs));
     text_system::TextSystem& text_system = paint.text_system()->text_system();
     // Glyphs go left to right along each segment: one past the mask's right
     // edge ends what the segment shows.
-    const bool left_to_right = state->line.reads_left_to_right();
+    const bool left_to_right = state->line->reads_left_to_right();
     const Pixels mask_right = mask.origin.x + mask.size.width;
 
     StyleCursor cursor;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "line/text_layout_support.h"
@@ -15,9 +17,10 @@
 namespace zuda::line {
 namespace {
 
-using line::SpanElementLayout;
 using geometry::px;
+using line::SpanElementLayout;
 using style::OverflowWrap;
+using ::testing::ElementsAreArray;
 using testing::font_range;
 using testing::TextLayoutTest;
 
@@ -27,7 +30,7 @@ class LineBoxStateCacheTest : public ::testing::Test, protected TextLayoutTest {
 };
 
 TEST_F(LineBoxStateCacheTest, ALineIsShapedOncePerFrameAndCarriedIntoTheNext) {
-  const auto first = lay_out("hello", px(100));
+  auto first = lay_out("hello", px(100));
   EXPECT_EQ(lay_out("hello", px(100)), first);
   EXPECT_EQ(calls(), 1u);
   EXPECT_EQ(cache.line_layout_index(), 1u);
@@ -40,10 +43,12 @@ TEST_F(LineBoxStateCacheTest, ALineIsShapedOncePerFrameAndCarriedIntoTheNext) {
   EXPECT_EQ(calls(), 1u);
   EXPECT_EQ(cache.line_layout_index(), 1u);
 
-  // A frame without it drops it.
+  // A frame without it drops it, once nothing else holds it.
+  const std::weak_ptr<const LineBoxState> held = std::exchange(first, nullptr);
   cache.finish_frame();
   cache.finish_frame();
-  EXPECT_NE(lay_out("hello", px(100)), first);
+  EXPECT_TRUE(held.expired());
+  lay_out("hello", px(100));
   EXPECT_EQ(calls(), 2u);
 }
 
@@ -66,30 +71,94 @@ TEST_F(LineBoxStateCacheTest, EveryKeyFieldCounts) {
   EXPECT_EQ(owned.hash(), base.hash()) << "the hash it keeps";
 
   lay_out_key(base);
+  // Each field makes an entry of its own; only those shaping reads shape
+  // the line again, the others wrap the line already shaped.
   const struct {
     const char* name;
     std::function<void(LineCacheKey&)> change;
+    bool shapes;
   } changes[] = {
-      {"text", [](LineCacheKey& key) { key.text = "hellO"; }},
-      {"font size", [&](LineCacheKey& key) { key.font_runs = bigger_runs; }},
-      {"span layout", [&](LineCacheKey& key) { key.span_element_layouts = std::span(&moved_span, 1); }},
-      {"no span layouts", [](LineCacheKey& key) { key.span_element_layouts.reset(); }},
-      {"wrap width", [](LineCacheKey& key) { key.wrap_width = px(101); }},
-      {"no wrap width", [](LineCacheKey& key) { key.wrap_width.reset(); }},
-      {"clamp", [](LineCacheKey& key) { key.line_clamp = 2; }},
-      {"overflow wrap", [](LineCacheKey& key) { key.overflow_wrap = OverflowWrap::WrapAnywhere; }},
-      {"no overflow wrap", [](LineCacheKey& key) { key.overflow_wrap.reset(); }},
+      {"text", [](LineCacheKey& key) { key.text = "hellO"; }, true},
+      {"font size", [&](LineCacheKey& key) { key.font_runs = bigger_runs; }, true},
+      {"span layout", [&](LineCacheKey& key) { key.span_element_layouts = std::span(&moved_span, 1); }, true},
+      {"no span layouts", [](LineCacheKey& key) { key.span_element_layouts.reset(); }, true},
+      {"wrap width", [](LineCacheKey& key) { key.wrap_width = px(101); }, false},
+      {"no wrap width", [](LineCacheKey& key) { key.wrap_width.reset(); }, false},
+      {"clamp", [](LineCacheKey& key) { key.line_clamp = 2; }, false},
+      {"overflow wrap", [](LineCacheKey& key) { key.overflow_wrap = OverflowWrap::WrapAnywhere; }, false},
+      {"no overflow wrap", [](LineCacheKey& key) { key.overflow_wrap.reset(); }, false},
   };
+  std::size_t shaped = 1;
   for (const auto& change : changes) {
     LineCacheKey key = base;
     change.change(key);
     EXPECT_NE(key.hash(), base.hash()) << change.name;
-    const std::size_t before = calls();
+    const std::size_t entries = cache.line_layout_index();
     lay_out_key(key);
-    EXPECT_EQ(calls(), before + 1) << change.name;
+    EXPECT_EQ(cache.line_layout_index(), entries + 1) << change.name << ": an entry of its own";
+    shaped += change.shapes ? 1 : 0;
+    EXPECT_EQ(calls(), shaped) << change.name;
   }
+  const std::size_t entries = cache.line_layout_index();
   lay_out_key(base);
-  EXPECT_EQ(calls(), 1u + std::size(changes));
+  EXPECT_EQ(cache.line_layout_index(), entries) << "found again";
+  EXPECT_EQ(calls(), shaped);
+}
+
+// The states of one line at every width, clamp and wrap mode share the
+// line shaped first while a state holds it, and each reads as a layout from
+// nothing would.
+TEST_F(LineBoxStateCacheTest, ANewWidthWrapsTheShapedLineOfAStateStillHeld) {
+  const std::string text = "one two three four five six seven";
+  const SpanElementLayout spans[] = {{{{px(0), px(0)}, {px(15), px(30)}}, 8}};
+  const auto wide = lay_out(text, px(200), std::nullopt, std::nullopt, spans);
+  cache.finish_frame();
+
+  const struct {
+    const char* name;
+    std::optional<geometry::Pixels> wrap_width;
+    std::optional<std::size_t> line_clamp;
+    std::optional<OverflowWrap> overflow_wrap;
+  } layouts[] = {
+      {"narrower", px(70), std::nullopt, std::nullopt},
+      {"wider", px(260), std::nullopt, std::nullopt},
+      {"clamped", px(70), 2, std::nullopt},
+      {"anywhere", px(65), std::nullopt, OverflowWrap::WrapAnywhere},
+      {"unwrapped", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : layouts) {
+    SCOPED_TRACE(c.name);
+    const auto state = lay_out(text, c.wrap_width, c.line_clamp, c.overflow_wrap, spans);
+    EXPECT_EQ(calls(), 1u) << "shapes nothing";
+    EXPECT_EQ(state->line, wide->line);
+
+    TextLayoutTest from_nothing;
+    const auto expected = from_nothing.lay_out(text, c.wrap_width, c.line_clamp, c.overflow_wrap, spans);
+    EXPECT_EQ(testing::segment_texts(*state), testing::segment_texts(*expected));
+    EXPECT_THAT(state->segments, ElementsAreArray(expected->segments));
+    ASSERT_EQ(state->span_element_layouts.has_value(), expected->span_element_layouts.has_value());
+    if (expected->span_element_layouts) {
+      EXPECT_THAT(*state->span_element_layouts, ElementsAreArray(*expected->span_element_layouts));
+    }
+    EXPECT_EQ(state->width, expected->width);
+    EXPECT_EQ(state->height, expected->height);
+  }
+
+  // Held outside the cache, the wide state keeps its line for a later width.
+  cache.finish_frame();
+  cache.finish_frame();
+  EXPECT_EQ(lay_out(text, px(90), std::nullopt, std::nullopt, spans)->line, wide->line);
+  EXPECT_EQ(calls(), 1u);
+}
+
+TEST_F(LineBoxStateCacheTest, ALineNoStateHoldsIsShapedAgainAtANewWidth) {
+  std::weak_ptr<const Line> line = lay_out("one two three", px(100))->line;
+  cache.finish_frame();
+  EXPECT_FALSE(line.expired()) << "the previous frame holds it";
+  cache.finish_frame();
+  EXPECT_TRUE(line.expired()) << "nothing else does";
+  lay_out("one two three", px(60));
+  EXPECT_EQ(calls(), 2u);
 }
 
 TEST_F(LineBoxStateCacheTest, TruncateForgetsOnlyLaterKeys) {
@@ -107,7 +176,7 @@ TEST_F(LineBoxStateCacheTest, TruncateForgetsOnlyLaterKeys) {
 }
 
 TEST_F(LineBoxStateCacheTest, ReuseCarriesARangeOfThePreviousFrame) {
-  const auto one = lay_out("one");
+  std::weak_ptr<const LineBoxState> one = lay_out("one");
   lay_out("two");
   const auto three = lay_out("three");
   cache.finish_frame();
@@ -124,7 +193,8 @@ TEST_F(LineBoxStateCacheTest, ReuseCarriesARangeOfThePreviousFrame) {
   cache.finish_frame();
   cache.reuse_layouts({1, 3});
   EXPECT_EQ(lay_out("three"), three);
-  EXPECT_NE(lay_out("one"), one);
+  EXPECT_TRUE(one.expired());
+  lay_out("one");
   EXPECT_EQ(calls(), 4u);
 }
 
@@ -145,7 +215,7 @@ TEST_F(LineBoxStateCacheTest, ThreadsShareTheCacheWhileFramesEnd) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 200; ++round) {
         for (const std::string& text : texts) {
-          if (lay_out(text, px(30))->line.text != text) ++wrong;
+          if (lay_out(text, px(30))->line->text != text) ++wrong;
         }
         if (t == 0) cache.finish_frame();
         if (t == 1 && cache.line_layout_index() > 5) cache.truncate_layouts(5);

@@ -131,7 +131,7 @@ TEST(LinePaint, ATooWideSegmentIsCutBeforeTheEllipsis) {
     const LineBox line = LineFixture::shape(window, app, "abcdefghij");  // 80 px
     // The ellipsis is 8 px wide: a to e end within 50 − 8.
     const auto truncation = line::compute_segment_truncate_ixes(
-        line.segments(), {line.state->line.items.data(), line.state->line.items.size()}, px(8), px(50));
+        line.segments(), {line.state->line->items.data(), line.state->line->items.size()}, px(8), px(50));
     ASSERT_EQ(truncation.size(), 1u);
     EXPECT_EQ(truncation[0], std::optional<std::size_t>(5));
     EXPECT_EQ(line::compute_ellipsis_width(xstd::SharedString("…"), window.paint_context()), std::optional(px(8)));

@@ -178,7 +178,7 @@ TEST(Line, QueriesOverManyRunsAnswerAsAWalkDoes) {
 }
 
 TEST(LineRecords, DebugForms) {
-  auto state = std::make_shared<LineBoxState>(LineBoxState::unwrapped(abcdef()));
+  auto state = std::make_shared<LineBoxState>(LineBoxState::unwrapped(std::make_shared<const Line>(abcdef())));
   const LineBox box{{}, state, 7};
   EXPECT_EQ(fmt::format("{:?}", box), "LineBox { len: 6, segment_len: 1, utf8_ix: 7 }");
   EXPECT_EQ(

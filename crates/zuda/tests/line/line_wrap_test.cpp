@@ -98,7 +98,7 @@ TEST(LineWrap, EmptyLinesTakeTheLineHeightOrTheirElements) {
   const LineBoxState plain = LineBoxState::empty(std::nullopt, px(24));
   EXPECT_THAT(plain.segments, ElementsAre(Segment{.height = px(24)}));
   EXPECT_EQ(plain.height, px(24));
-  EXPECT_EQ(plain.line.len(), 0u);
+  EXPECT_EQ(plain.line->len(), 0u);
 
   const line::SpanElementLayout spans[] = {{{{px(0), px(0)}, {px(10), px(30)}}, 0},
                                               {{{px(0), px(0)}, {px(15), px(5)}}, 0}};

@@ -83,11 +83,12 @@ TEST(RightToLeft, AWrappedLineBreaksInTextOrderAndEachSegmentReadsFromTheRight) 
   // "אבג דהו" on one right-to-left row, 70 px wide, wrapped at 40: the first
   // word and the space make the upper line, standing from its right edge.
   const std::string text = "\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5";
-  LineBoxState state = LineBoxState::unwrapped(line_of(text, {{1, {11, 9, 7, 6, 4, 2, 0}, 0, 13}}));
+  LineBoxState state =
+      LineBoxState::unwrapped(std::make_shared<const Line>(line_of(text, {{1, {11, 9, 7, 6, 4, 2, 0}, 0, 13}})));
   state.wrap(std::nullopt, std::nullopt, px(40));
   EXPECT_THAT(testing::segment_texts(state), ElementsAre("\u05D0\u05D1\u05D2 ", "\u05D3\u05D4\u05D5"));
 
-  const std::span<const LineItem> items{state.line.items.data(), state.line.items.size()};
+  const std::span<const LineItem> items{state.line->items.data(), state.line->items.size()};
   const auto drawn = [&](std::size_t segment) {
     std::vector<std::pair<std::size_t, float>> glyphs;
     const Segment* next = segment + 1 < state.segments.size() ? &state.segments[segment + 1] : nullptr;

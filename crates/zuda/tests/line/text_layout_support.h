@@ -29,7 +29,7 @@ inline FontRange font_range(std::size_t len) { return {len, kFont, kFontSize, kL
 inline std::vector<std::string> segment_texts(const LineBoxState& state) {
   std::vector<std::string> texts;
   for (const Segment& segment : state.segments) {
-    texts.emplace_back(state.line.text.view().substr(segment.utf8_ix, segment.len));
+    texts.emplace_back(state.line->text.view().substr(segment.utf8_ix, segment.len));
   }
   return texts;
 }

@@ -34,7 +34,7 @@ std::vector<std::size_t> style_run_lengths(const line::LineBox& box) {
 }
 
 // The glyph runs the platform made: one per font run it was given.
-std::size_t glyph_runs(const line::LineBox& box) { return box.state->line.items.size(); }
+std::size_t glyph_runs(const line::LineBox& box) { return box.state->line->items.size(); }
 
 class TextShaperTest : public ::testing::Test {
  protected:

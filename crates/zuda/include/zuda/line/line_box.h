@@ -59,7 +59,7 @@ struct LineBox {
   mutable std::shared_ptr<const SegmentStyleStarts> segment_style_starts{};
 
   // Bytes of the hard line, its line break excluded.
-  std::size_t len() const { return state->line.len(); }
+  std::size_t len() const { return state->line->len(); }
   geometry::Size<geometry::Pixels> size() const { return {state->width, state->height}; }
   std::span<const Segment> segments() const { return {state->segments.data(), state->segments.size()}; }
 

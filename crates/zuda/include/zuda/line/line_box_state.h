@@ -4,10 +4,14 @@
 // the segments (visual lines) it was cut into.
 //
 // Life cycle: the line layout cache builds the state of a non-empty line on
-// a miss — the platform shapes the Line, `unwrapped` gives it one segment,
-// `wrap` recuts it when a wrap width is given — then shares it read-only with
-// every LineBox that shows the line. Empty lines get `empty` states, built
-// by the shaper and never cached.
+// a miss — the platform shapes the Line (or the cache finds it shaped for
+// another width), `unwrapped` gives it one segment, `wrap` recuts it when a
+// wrap width is given — then shares it read-only with every LineBox that
+// shows the line. The Line itself is shared by the states of that line at
+// every width, clamp and wrap mode: wrapping only reads it. A line that
+// does not read left to right throughout is the exception: its wrapped
+// state holds a Line of its own, its runs cut and reordered by segment.
+// Empty lines get `empty` states, built by the shaper and never cached.
 //
 // Wrapping rules (WrapNormal): a line breaks only where a glyph overflows
 // the wrap width, and then before the last break candidate: a character
@@ -21,6 +25,7 @@
 // before the glyph a segment starts at begin that segment with it.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -34,7 +39,7 @@
 namespace zuda::line {
 
 struct LineBoxState {
-  Line line;
+  std::shared_ptr<const Line> line;  // never null
   util::SmallVec<Segment, 1> segments{};
   // The inline elements as wrapping placed them: origins relative to the
   // line box. Absent when the line was not wrapped or has none.
@@ -49,8 +54,8 @@ struct LineBoxState {
   static LineBoxState empty(std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
                             geometry::Pixels line_height);
 
-  // `line` on one segment spanning all of it.
-  static LineBoxState unwrapped(Line line);
+  // `line` (not null) on one segment spanning all of it.
+  static LineBoxState unwrapped(std::shared_ptr<const Line> line);
 
   // Recuts the freshly unwrapped state into segments no wider than
   // `wrap_width` (see the rules above), at most `line_clamp` of them, and

@@ -8,11 +8,25 @@
 //   - from the current frame when the line was laid out earlier in it;
 //   - else from the previous frame, whose entry moves into the current one
 //     (no copy: keys and states are shared);
-//   - else by the platform's line layout and wrapping, stored in the current
-//     frame.
+//   - else by wrapping the line shaped for another width, clamp or wrap mode
+//     when some state still holds it (the shaped lines below), stored in the
+//     current frame;
+//   - else by the platform's line layout and wrapping, stored likewise.
 // `finish_frame` ends a frame: the current frame becomes the previous one
 // and whatever the previous frame still held (lines not asked for during a
 // whole frame) is dropped.
+//
+// Shaped lines: the states of one text, font runs and inline elements share
+// one shaped Line (see LineBoxState). The cache finds it by those three
+// through a table that holds each line weakly, so the table keeps no line
+// alive: a line lives as long as a state does, in a frame or outside. The
+// previous frame holds every line it showed, so the first frame at a new
+// width wraps each line again without shaping it, and the new state's key
+// shares the line's text rather than copying it. An entry whose line is
+// gone keeps neither its glyphs nor its text (an entry reads the text
+// through its line); such entries are cleared at the end of a frame once
+// the table has doubled since the last clearing, so it holds at most about
+// twice the lines alive, for a few reads per line shaped.
 //
 // Each frame lists its keys in the order they were asked for or carried
 // over ("used keys"); their count is the line layout index. A window records
@@ -21,13 +35,15 @@
 // them, and `truncate_layouts` forgets the keys of a layout being undone.
 //
 // Threads: any thread may call. The previous frame sits behind a mutex, the
-// current one behind a read-write lock; every operation that takes both
+// current one behind a read-write lock, the shaped lines behind a mutex of
+// their own, taken alone; every operation that takes both frames' locks
 // takes the previous frame's first. A hit in the current frame takes only
 // the read lock and allocates nothing. The platform shapes without any lock
 // held: two threads that miss the same line together both shape it, and the
 // later insert wins (its key is then listed twice).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,9 +58,11 @@
 #include "zuda/Forward.h"
 #include "zuda/line/span_element_layout.h"
 #include "zuda/line/font_range.h"
+#include "zuda/line/line.h"
 #include "zuda/line/line_box_state.h"
 #include "zuda/line/line_cache_key.h"
 #include "zuda/style/text_style.h"
+#include "zuda/util/small_vec.h"
 
 namespace zuda::line {
 
@@ -82,6 +100,35 @@ class LineBoxStateCache {
  private:
   using SharedKey = std::shared_ptr<const OwnedLineCacheKey>;
   using SharedState = std::shared_ptr<const LineBoxState>;
+  using SharedLine = std::shared_ptr<const Line>;
+
+  // The shaped lines by the text, font runs and inline elements they were
+  // shaped for (a key's other fields are not read), each held weakly. An
+  // entry keeps its hash, runs and elements; its text is its line's.
+  class ShapedLines {
+   public:
+    // The line shaped for `key` while something still holds it; else null.
+    // `hash`, here and below, is that of what shaping reads of `key`.
+    SharedLine find(const LineCacheKey& key, std::uint64_t hash) const;
+    // Remembers `line` as shaped for `key`, dropping the entries under the
+    // same hash whose lines are gone.
+    void insert(const LineCacheKey& key, std::uint64_t hash, const SharedLine& line);
+    // Clears the entries whose lines are gone once the table has doubled
+    // since the last clearing (and holds more than a few hundred).
+    void clear_dead_entries();
+
+   private:
+    struct Entry {
+      util::SmallVec<FontRange, 1> font_runs{};
+      std::optional<util::SmallVec<line::SpanElementLayout, 1>> span_element_layouts{};
+      std::weak_ptr<const Line> line{};
+    };
+    // Locks the entry's line when it is alive and shaped for `key`.
+    static SharedLine line_of(const Entry& entry, const LineCacheKey& key);
+
+    std::unordered_multimap<std::uint64_t, Entry> entries_;
+    std::size_t live_at_last_clearing_ = 0;
+  };
   using Lines = std::unordered_map<SharedKey, SharedState, LineCacheKeyHash, LineCacheKeyEqual>;
 
   struct Frame {
@@ -95,14 +142,17 @@ class LineBoxStateCache {
   template <typename Key>
   const Lines::value_type* carry_over(const Key& key);
 
-  // Shapes and wraps the line of `key`, whose text `text` holds.
-  SharedState compute(const xstd::SharedString& text, const LineCacheKey& key) const;
+  // The line of `key` shaped for another width, clamp or wrap mode, or else
+  // shaped by the platform now (and remembered).
+  SharedLine shaped_line(const LineCacheKey& key);
 
   std::shared_ptr<platform::PlatformTextSystem> platform_text_system_;
   std::mutex previous_lock_;
   Frame previous_;
   mutable std::shared_mutex current_lock_;
   Frame current_;
+  std::mutex shaped_lock_;
+  ShapedLines shaped_;
 };
 
 }  // namespace zuda::line
