@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "line/text_layout_support.h"
@@ -83,10 +84,15 @@ TEST(RightToLeft, AWrappedLineBreaksInTextOrderAndEachSegmentReadsFromTheRight) 
   // "אבג דהו" on one right-to-left row, 70 px wide, wrapped at 40: the first
   // word and the space make the upper line, standing from its right edge.
   const std::string text = "\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5";
-  LineBoxState state =
-      LineBoxState::unwrapped(std::make_shared<const Line>(line_of(text, {{1, {11, 9, 7, 6, 4, 2, 0}, 0, 13}})));
+  const auto shaped = std::make_shared<const Line>(line_of(text, {{1, {11, 9, 7, 6, 4, 2, 0}, 0, 13}}));
+  LineBoxState state = LineBoxState::unwrapped(shaped);
   state.wrap(std::nullopt, std::nullopt, px(40));
   EXPECT_THAT(testing::segment_texts(state), ElementsAre("\u05D0\u05D1\u05D2 ", "\u05D3\u05D4\u05D5"));
+  // The run is cut on a Line of the state's own: the shaped line, which
+  // states at other widths share, keeps its one run whole.
+  EXPECT_NE(state.line, shaped);
+  ASSERT_EQ(shaped->items.size(), 1u);
+  EXPECT_EQ(std::get<GlyphRun>(shaped->items[0]).glyphs.size(), 7u);
 
   const std::span<const LineItem> items{state.line->items.data(), state.line->items.size()};
   const auto drawn = [&](std::size_t segment) {
