@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "line/debug_list.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "zuda/platform/platform_text_system.h"
@@ -49,7 +50,10 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     }
   }
 
-  XLOG_DEBUG_T(kLineBoxStateCacheLogTarget, "compute line box state, line_cacke_key={:?}", key);
+  // The line's length, not its text: a message's text is never logged above
+  // trace, and a line may be megabytes long.
+  XLOG_DEBUG_T(kLineBoxStateCacheLogTarget, "compute line box state, text_bytes={}, font_runs={:?}", key.text.size(),
+               detail::debug_list(key.font_runs));
   SharedLine line = shaped_line(key);
   // The key shares the line's text: a line wrapped again is not copied.
   auto owned_key = std::make_shared<const OwnedLineCacheKey>(line->text, key);

@@ -134,7 +134,9 @@ TEST_F(TextShaperTest, LogsItsStepsAtDebugLevel) {
   std::vector<std::string> by_target;
   for (const auto& record : capture.records()) by_target.push_back(record.target + ": " + record.message);
   EXPECT_THAT(by_target, Contains(HasSubstr("zuda::line::line_box_state_cache: compute line box state, "
-                                            "line_cacke_key=LineCacheKey { text: \"abc\", font_runs: [FontRange {")));
+                                            "text_bytes=3, font_runs=[FontRange {")));
+  // The text itself is never logged above trace.
+  EXPECT_THAT(by_target, Not(Contains(HasSubstr("abc"))));
   EXPECT_THAT(by_target, Contains(HasSubstr("zuda::line::line_box_state: wrap_width=")));
   // Nothing is logged per character or glyph.
   EXPECT_THAT(by_target, Not(Contains(HasSubstr("segment_glyph.char="))));
