@@ -43,7 +43,8 @@
 //   context switches) per second over 10 s: idle_* with the conversation
 //   open and nothing focused, caret_* once the input is focused and its
 //   caret blinks; idle_threads, the program's threads at the end of its idle
-//   span; gtk3_caret_cpu_percent for the GTK3 entry's blinking caret.
+//   span, idle_threads_most the most at any moment of it (sampled every
+//   250 ms); gtk3_caret_cpu_percent for the GTK3 entry's blinking caret.
 //   Conversations: one_long_reply, three_long_replies, one_code_block (a
 //   question and a finished reply that is one 500 KB fenced Rust block,
 //   shown from its end as the conversation opens).
@@ -280,8 +281,10 @@ struct QuietFigures {
   double cpu_percent = 0;
   double frames_per_s = 0;
   double wakeups_per_s = 0;
-  // The process's threads at the end of the span.
+  // The process's threads at the end of the span, and the most it had at
+  // any sample of it (every 250 ms).
   double threads = 0;
+  double threads_most = 0;
 };
 
 double threads_of(pid_t pid) {
@@ -295,14 +298,21 @@ std::optional<QuietFigures> over_quiet_span(WatchedWindow& window, Clock::durati
   window.forget_reports();
   const auto start = Clock::now();
   const auto before = process_times(window.pid());
-  const auto frames = window.frames_until(start + span);
+  std::size_t frames = 0;
+  double threads_most = threads_of(window.pid());
+  for (auto next = start; next < start + span;) {
+    next = std::min(start + span, next + std::chrono::milliseconds(250));
+    frames += window.frames_until(next).size();
+    threads_most = std::max(threads_most, threads_of(window.pid()));
+  }
   const auto after = process_times(window.pid());
   if (!before || !after) return std::nullopt;
   const double elapsed = seconds(Clock::now() - start);
   return QuietFigures{.cpu_percent = cpu_percent(*before, *after, elapsed),
-                      .frames_per_s = static_cast<double>(frames.size()) / elapsed,
+                      .frames_per_s = static_cast<double>(frames) / elapsed,
                       .wakeups_per_s = static_cast<double>(wakeups_between(*before, *after)) / elapsed,
-                      .threads = threads_of(window.pid())};
+                      .threads = threads_of(window.pid()),
+                      .threads_most = threads_most};
 }
 
 // ---- The start ------------------------------------------------------------------
@@ -452,6 +462,7 @@ void BM_FeltCaretAndIdle(benchmark::State& state) {
     state.counters["idle_frames_per_s"] = idle->frames_per_s;
     state.counters["idle_wakeups_per_s"] = idle->wakeups_per_s;
     state.counters["idle_threads"] = idle->threads;
+    state.counters["idle_threads_most"] = idle->threads_most;
     state.counters["caret_cpu_percent"] = caret->cpu_percent;
     state.counters["caret_frames_per_s"] = caret->frames_per_s;
     state.counters["caret_wakeups_per_s"] = caret->wakeups_per_s;

@@ -43,7 +43,9 @@ class Worker {
   using Callback = std::move_only_function<void()>;
   using OpenedSender = xruntime::Oneshot<xstd::Result<void>>::Sender;
 
-  static constexpr std::chrono::seconds kIdleEnd{5};
+  // As the program's thread pools: long enough for a burst of statements,
+  // gone soon after the program comes to rest.
+  static constexpr std::chrono::seconds kIdleEnd{1};
 
   // What the worker and its thread share.
   struct Queue {

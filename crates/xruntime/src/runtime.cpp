@@ -10,13 +10,9 @@
 #include "xlog/fatal.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/platform/linux/allowed_cores.h"
 
 namespace xruntime {
-
-namespace {
-// Network, database and file work of the application share this many threads.
-constexpr std::size_t kApplicationWorkerThreads = 5;
-}  // namespace
 
 namespace detail {
 
@@ -191,10 +187,14 @@ void Runtime::shut_down() {
   if (core_) core_->shut_down();
 }
 
+std::size_t application_worker_threads(const cpu_set_t& allowed_cores) {
+  return zuda::platform::threads_per_core(allowed_cores, 2, 5);
+}
+
 void init(zuda::App& app) { init(app, std::make_shared<SteadyClock>()); }
 
 void init(zuda::App& app, std::shared_ptr<Clock> clock, TaskWatch watch) {
-  app.set_global(Runtime(kApplicationWorkerThreads, std::move(clock), std::move(watch)));
+  app.set_global(Runtime(application_worker_threads(zuda::platform::allowed_cores()), std::move(clock), std::move(watch)));
 }
 
 }  // namespace xruntime

@@ -1,14 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <latch>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support.h"
 #include "xruntime/channel.h"
@@ -22,6 +25,25 @@ using zuda::future::Task;
 Future<std::string> name_of_worker(int* runs) {
   ++*runs;
   co_return thread_name();
+}
+
+cpu_set_t mask_of(std::initializer_list<int> cores) {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  for (const int core : cores) CPU_SET(core, &mask);
+  return mask;
+}
+
+TEST(Runtime, TheApplicationHasAWorkerPerAllowedCoreFromTwoToFive) {
+  cpu_set_t sixty_four = mask_of({});
+  for (int core = 0; core < 64; ++core) CPU_SET(core, &sixty_four);
+  const std::pair<cpu_set_t, std::size_t> table[] = {
+      {mask_of({}), 2},           {mask_of({3}), 2},    {mask_of({0, 1}), 2}, {mask_of({0, 8, 16}), 3},
+      {mask_of({0, 1, 2, 3, 4}), 5}, {mask_of({0, 1, 2, 3, 4, 5, 6}), 5}, {sixty_four, 5},
+  };
+  for (const auto& [mask, threads] : table) {
+    EXPECT_EQ(application_worker_threads(mask), threads) << CPU_COUNT(&mask) << " cores";
+  }
 }
 
 TEST(Runtime, RunsATaskOnAWorkerAndATestThreadCanJoinIt) {

@@ -27,9 +27,9 @@ Future<xstd::Result<std::vector<ai::api::Model>>> request_models(Provider provid
   co_return co_await std::move(requesting);
 }
 
-Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provider) {
+Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provider, std::size_t position) {
   int failures = 0;
-  std::chrono::seconds wait = kFirstModelsRequest;
+  std::chrono::milliseconds wait = first_models_request(position);
   for (;;) {
     co_await app.background_executor().timer(wait);
 
@@ -68,8 +68,10 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
 }  // namespace
 
 void schedule_update_models(const std::vector<ProviderEntity>& providers, zuda::App& app) {
-  for (const ProviderEntity& provider : providers) {
-    app.spawn([provider](zuda::WeakApp weak) { return refresh_loop(std::move(weak), provider); })
+  for (std::size_t position = 0; position < providers.size(); ++position) {
+    app.spawn([provider = providers[position], position](zuda::WeakApp weak) {
+         return refresh_loop(std::move(weak), provider, position);
+       })
         .detach_and_log(app, xlog::Level::Warn);
   }
 }

@@ -29,6 +29,25 @@ TEST(RefreshWait, HourlyAfterASuccessAndAGrowingRetryAfterFailures) {
   for (const auto& [failures, wait] : table) EXPECT_EQ(refresh_wait(failures), wait) << failures;
 }
 
+TEST(FirstModelsRequest, EachProviderAQuarterSecondAfterTheOneBefore) {
+  const std::pair<std::size_t, std::chrono::milliseconds> table[] = {{0, 1000ms}, {1, 1250ms}, {2, 1500ms}, {3, 1750ms}};
+  for (const auto& [position, wait] : table) EXPECT_EQ(first_models_request(position), wait) << position;
+}
+
+// Four servers that fail at once, every time: each retry counts from its own
+// loop's failure, so the fetches stay as far apart as they started.
+TEST(FirstModelsRequest, TheRetriesOfProvidersThatFailTogetherStayApart) {
+  constexpr std::size_t kProviders = 4;
+  std::chrono::milliseconds at[kProviders];
+  for (std::size_t position = 0; position < kProviders; ++position) at[position] = first_models_request(position);
+  for (int failures = 1; failures <= 12; ++failures) {
+    for (std::size_t position = 0; position < kProviders; ++position) at[position] += refresh_wait(failures);
+    for (std::size_t position = 1; position < kProviders; ++position) {
+      EXPECT_EQ(at[position] - at[position - 1], kModelsRequestSpacing) << failures << " failures, provider " << position;
+    }
+  }
+}
+
 bool logged(const xlog::testing::LogCapture& capture, xlog::Level level, std::string_view text) {
   for (const auto& message : capture.messages(level)) {
     if (message.find(text) != std::string::npos) return true;

@@ -40,6 +40,8 @@
 // touches it there. The bridge that spawns on it from the application is
 // spawn_runtime.h.
 
+#include <sched.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -214,9 +216,15 @@ class Runtime {
   std::shared_ptr<detail::Core> core_;
 };
 
-// Creates a Runtime of 5 worker threads, on the steady clock or on `clock`
-// (with `watch`, for a test), and stores it as the application's global,
-// replacing - and so shutting down - any earlier one.
+// The application's worker threads: one per core the process may run on,
+// from two to five. The workers only compute (waits are the reactor's), so
+// more workers than cores would only take turns.
+std::size_t application_worker_threads(const cpu_set_t& allowed_cores);
+
+// Creates a Runtime of application_worker_threads() for the process's
+// cores, on the steady clock or on `clock` (with `watch`, for a test), and
+// stores it as the application's global, replacing - and so shutting down -
+// any earlier one.
 void init(zuda::App& app);
 void init(zuda::App& app, std::shared_ptr<Clock> clock, TaskWatch watch = {});
 

@@ -4,7 +4,7 @@
 // Ollama publish. The chat window starts it once; one loop per provider then
 // runs as long as the application:
 //
-//   1. wait (1 s at first);
+//   1. wait (first_models_request below at first);
 //   2. main thread: take the provider's name and a copy of the provider;
 //   3. runtime: request its model list on the copy (a key or base changed
 //      meanwhile reaches the next fetch);
@@ -16,6 +16,8 @@
 // A loop ends only when the application is gone.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ai/provider/provider_entity.h"
@@ -24,8 +26,18 @@
 namespace lomira_ai_chat::chat_app {
 
 inline constexpr std::chrono::seconds kFirstModelsRequest{1};
+inline constexpr std::chrono::milliseconds kModelsRequestSpacing{250};
 inline constexpr std::chrono::seconds kModelsRefreshPeriod{3600};
 inline constexpr std::chrono::seconds kFirstModelsRetry{5};
+
+// The wait before the first fetch of the provider at `position` in the list:
+// 1 s, and kModelsRequestSpacing more for each provider before it. Fetches
+// that started together would each wake a thread of the background pool and
+// of the runtime at the same moment, and so would their retries, which count
+// from each loop's own failure; apart, one thread of each serves them all.
+constexpr std::chrono::milliseconds first_models_request(std::size_t position) {
+  return kFirstModelsRequest + kModelsRequestSpacing * static_cast<std::int64_t>(position);
+}
 
 // The wait before the next fetch: the hourly period after a success; after
 // the n-th failure in a row, 5 s doubled n - 1 times, at most the period (a

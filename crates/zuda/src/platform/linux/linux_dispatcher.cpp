@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/linux/timer_thread.h"
+#include "zuda/platform/linux/allowed_cores.h"
 #include "xlog/fatal.h"
 #include "xstd/no_destroy.h"
 #include "zuda/platform/linux/epoll_events.h"
@@ -51,7 +52,7 @@ void keep_until_exit(future::Runnable runnable) {
 
 std::size_t pool_size(std::size_t requested) {
   if (requested > 0) return requested;
-  return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+  return LinuxDispatcher::background_threads_for(allowed_cores());
 }
 
 }  // namespace
@@ -258,6 +259,10 @@ class LinuxDispatcher::Core final : public executor::PlatformDispatcher {
   ThreadPool pool_;
   linux_impl::TimerThread timers_;
 };
+
+std::size_t LinuxDispatcher::background_threads_for(const cpu_set_t& allowed_cores) {
+  return threads_per_core(allowed_cores, 2, std::numeric_limits<std::size_t>::max());
+}
 
 xstd::Result<LinuxDispatcher> LinuxDispatcher::create(Options options) {
   FileDescriptor epoll(::epoll_create1(EPOLL_CLOEXEC));

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +51,27 @@ Future<void> round_trip(Fixture* f, Trip* trip) {
   trip->result = co_await f->background.spawn(square_off_main(f->dispatcher.get(), trip, 12));
   trip->continued_on_main = f->dispatcher->is_main_thread();
   f->loop.stop();
+}
+
+cpu_set_t mask_of(std::initializer_list<int> cores) {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  for (const int core : cores) CPU_SET(core, &mask);
+  return mask;
+}
+
+// The pool follows the cores the process may run on, wherever they are in
+// the machine, not the machine's count.
+TEST(LinuxDispatcher, TheBackgroundPoolHasAThreadPerAllowedCoreAndAtLeastTwo) {
+  cpu_set_t sixty_four = mask_of({});
+  for (int core = 0; core < 64; ++core) CPU_SET(core, &sixty_four);
+  const std::pair<cpu_set_t, std::size_t> table[] = {
+      {mask_of({}), 2},  {mask_of({0}), 2},          {mask_of({0, 1}), 2},
+      {mask_of({5, 9, 63}), 3}, {mask_of({0, 1, 2, 3, 200}), 5}, {sixty_four, 64},
+  };
+  for (const auto& [mask, threads] : table) {
+    EXPECT_EQ(LinuxDispatcher::background_threads_for(mask), threads) << CPU_COUNT(&mask) << " cores";
+  }
 }
 
 TEST(LinuxDispatcher, AwaitsBackgroundWorkAndContinuesOnTheMainThread) {

@@ -20,6 +20,8 @@
 // other thread that may wake main-thread jobs (a runtime's workers) before
 // that, or their tasks are kept so.
 
+#include <sched.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +37,13 @@ namespace zuda::platform {
 class LinuxDispatcher {
  public:
   struct Options {
-    // 0: one per processor, at least two.
+    // 0: background_threads_for() the cores the process may run on.
     std::size_t background_threads = 0;
   };
+
+  // The background pool's size by default: one thread per allowed core, at
+  // least two.
+  static std::size_t background_threads_for(const cpu_set_t& allowed_cores);
 
   struct Interest {
     bool readable = true;

@@ -17,10 +17,13 @@ namespace zuda::platform {
 // runnable once: the dispatcher's background pool, the secret store's calls.
 // A thread starts when a runnable finds none waiting, up to the pool's size,
 // and ends once it has waited kIdleEnd for work: a pool with nothing to do
-// has no threads, and wakes nobody.
+// has no threads, and wakes nobody. A second is long enough to serve work
+// that comes in bursts without starting a thread for each, and short enough
+// that the threads of a burst are gone once the program comes to rest (each
+// one wakes once more to end, so the sooner the better).
 class ThreadPool {
  public:
-  static constexpr std::chrono::seconds kIdleEnd{5};
+  static constexpr std::chrono::seconds kIdleEnd{1};
 
   // A pool of at most `threads` threads (at least one), named `name` when it
   // is not empty (the system keeps at most 15 characters); each runs
