@@ -1,5 +1,7 @@
 #include "lomira_ai_chat/chat_app/schedule_update_models.h"
 
+#include <chrono>
+#include <memory>
 #include <utility>
 
 #include "xlog/xlog.h"
@@ -11,6 +13,7 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/app/weak_app.h"
 #include "zuda/entity/context.h"
+#include "zuda/executor/dispatcher.h"
 #include "zuda/future/future.h"
 
 namespace lomira_ai_chat::chat_app {
@@ -28,10 +31,14 @@ Future<xstd::Result<std::vector<ai::api::Model>>> request_models(Provider provid
 }
 
 Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provider, std::size_t position) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const std::shared_ptr<zuda::executor::PlatformDispatcher> clock = app.background_executor().dispatcher();
+  const auto started = clock->now();
   int failures = 0;
-  std::chrono::milliseconds wait = first_models_request(position);
+  milliseconds next = next_models_request(milliseconds(0), kFirstModelsRequest, position);
   for (;;) {
-    co_await app.background_executor().timer(wait);
+    co_await app.background_executor().timer(started + next - clock->now());
 
     // 2. The name and a copy; a gone application ends the loop quietly.
     auto name = app.read_entity(provider, [](const Provider& state, zuda::Context<Provider>&) { return state.name(); });
@@ -61,7 +68,7 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
       });
       if (!stored) xlog::log_error_with_caller(xlog::Location::current(), stored.error().report());
     }
-    wait = refresh_wait(failures);
+    next = next_models_request(duration_cast<milliseconds>(clock->now() - started), refresh_wait(failures), position);
   }
 }
 

@@ -29,22 +29,35 @@ TEST(RefreshWait, HourlyAfterASuccessAndAGrowingRetryAfterFailures) {
   for (const auto& [failures, wait] : table) EXPECT_EQ(refresh_wait(failures), wait) << failures;
 }
 
-TEST(FirstModelsRequest, EachProviderAQuarterSecondAfterTheOneBefore) {
-  const std::pair<std::size_t, std::chrono::milliseconds> table[] = {{0, 1000ms}, {1, 1250ms}, {2, 1500ms}, {3, 1750ms}};
-  for (const auto& [position, wait] : table) EXPECT_EQ(first_models_request(position), wait) << position;
-}
-
-// Four servers that fail at once, every time: each retry counts from its own
-// loop's failure, so the fetches stay as far apart as they started.
-TEST(FirstModelsRequest, TheRetriesOfProvidersThatFailTogetherStayApart) {
-  constexpr std::size_t kProviders = 4;
-  std::chrono::milliseconds at[kProviders];
-  for (std::size_t position = 0; position < kProviders; ++position) at[position] = first_models_request(position);
-  for (int failures = 1; failures <= 12; ++failures) {
-    for (std::size_t position = 0; position < kProviders; ++position) at[position] += refresh_wait(failures);
-    for (std::size_t position = 1; position < kProviders; ++position) {
-      EXPECT_EQ(at[position] - at[position - 1], kModelsRequestSpacing) << failures << " failures, provider " << position;
-    }
+// Times since the loop started: the wait, then on to the provider's quarter
+// of a second, whatever the fetch before took.
+TEST(NextModelsRequest, EachProviderFetchesInItsOwnQuarterOfASecond) {
+  struct Case {
+    std::chrono::milliseconds now, wait;
+    std::size_t position;
+    std::chrono::milliseconds next;
+  };
+  const Case table[] = {
+      // The first fetches: 1 s, then a quarter second apart.
+      {0ms, 1s, 0, 1000ms},
+      {0ms, 1s, 1, 1250ms},
+      {0ms, 1s, 2, 1500ms},
+      {0ms, 1s, 3, 1750ms},
+      // Retries of fetches that failed at once.
+      {1003ms, 5s, 0, 7000ms},
+      {1252ms, 5s, 1, 7250ms},
+      {1500ms, 5s, 2, 6500ms},
+      // A fetch that took long to fail keeps its slot rather than take the next one's.
+      {1900ms, 5s, 0, 7000ms},
+      {1480ms, 5s, 1, 7250ms},
+      {2010ms, 10s, 3, 12750ms},
+      // Hourly after a success.
+      {3'600'250ms, 3600s, 1, 7'200'250ms},
+      // A fifth provider would share the first one's slot.
+      {0ms, 1s, 4, 1000ms},
+  };
+  for (const auto& [now, wait, position, next] : table) {
+    EXPECT_EQ(next_models_request(now, wait, position), next) << now.count() << " ms + " << wait.count() << " ms, provider " << position;
   }
 }
 

@@ -4,7 +4,8 @@
 // Ollama publish. The chat window starts it once; one loop per provider then
 // runs as long as the application:
 //
-//   1. wait (first_models_request below at first);
+//   1. wait until the provider's next fetch (next_models_request below: at
+//      first 1 s and the provider's slot);
 //   2. main thread: take the provider's name and a copy of the provider;
 //   3. runtime: request its model list on the copy (a key or base changed
 //      meanwhile reaches the next fetch);
@@ -12,9 +13,11 @@
 //      notify it, which rebuilds the models on offer (app_state.h); on
 //      failure log "Failed to request models, provider_name=<name>" at
 //      warning level and keep the stored list;
-//   5. wait (refresh_wait below) and go back to 2.
+//   5. the next fetch goes out refresh_wait (below) after this one ended, in
+//      the provider's slot; go back to 1.
 // A loop ends only when the application is gone.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,17 +29,25 @@
 namespace lomira_ai_chat::chat_app {
 
 inline constexpr std::chrono::seconds kFirstModelsRequest{1};
-inline constexpr std::chrono::milliseconds kModelsRequestSpacing{250};
 inline constexpr std::chrono::seconds kModelsRefreshPeriod{3600};
 inline constexpr std::chrono::seconds kFirstModelsRetry{5};
+// Each provider fetches in a slot of its own within every second.
+inline constexpr std::chrono::milliseconds kModelsRequestSpacing{250};
+inline constexpr std::chrono::seconds kModelsRequestRound{1};
 
-// The wait before the first fetch of the provider at `position` in the list:
-// 1 s, and kModelsRequestSpacing more for each provider before it. Fetches
-// that started together would each wake a thread of the background pool and
-// of the runtime at the same moment, and so would their retries, which count
-// from each loop's own failure; apart, one thread of each serves them all.
-constexpr std::chrono::milliseconds first_models_request(std::size_t position) {
-  return kFirstModelsRequest + kModelsRequestSpacing * static_cast<std::int64_t>(position);
+// When the provider at `position` fetches next, as time since its loop
+// started: `wait` after `now`, then on to the provider's slot, position
+// times kModelsRequestSpacing into a second. Fetches that go out together
+// each wake a thread of the background pool and one of the runtime; a slot
+// apart, one thread of each serves them in turn, however long each earlier
+// fetch took to fail.
+constexpr std::chrono::milliseconds next_models_request(std::chrono::milliseconds now, std::chrono::milliseconds wait,
+                                                        std::size_t position) {
+  const std::chrono::milliseconds slot =
+      (kModelsRequestSpacing * static_cast<std::int64_t>(position)) % kModelsRequestRound;
+  const std::chrono::milliseconds earliest = std::max(now + wait, slot);
+  const std::int64_t rounds = (earliest - slot + kModelsRequestRound - std::chrono::milliseconds(1)) / kModelsRequestRound;
+  return kModelsRequestRound * rounds + slot;
 }
 
 // The wait before the next fetch: the hourly period after a success; after
