@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "xstd/allowed_cores.h"
+
 namespace ropex {
 namespace {
 
@@ -54,7 +56,7 @@ void append_pieces_parallel(ChunkTree& chunks, std::span<const std::string_view>
     }
   };
   {
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, batch_count);
+    const std::size_t threads = xstd::threads_per_core(xstd::allowed_cores(), 1, batch_count);
     std::vector<std::jthread> helpers;
     helpers.reserve(threads - 1);
     for (std::size_t i = 1; i < threads; ++i) {

@@ -8,9 +8,9 @@
 
 #include "core.h"
 #include "xlog/fatal.h"
+#include "xstd/allowed_cores.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
-#include "zuda/platform/linux/allowed_cores.h"
 
 namespace xruntime {
 
@@ -188,13 +188,13 @@ void Runtime::shut_down() {
 }
 
 std::size_t application_worker_threads(const cpu_set_t& allowed_cores) {
-  return zuda::platform::threads_per_core(allowed_cores, 2, 5);
+  return xstd::threads_per_core(allowed_cores, 2, 5);
 }
 
 void init(zuda::App& app) { init(app, std::make_shared<SteadyClock>()); }
 
 void init(zuda::App& app, std::shared_ptr<Clock> clock, TaskWatch watch) {
-  app.set_global(Runtime(application_worker_threads(zuda::platform::allowed_cores()), std::move(clock), std::move(watch)));
+  app.set_global(Runtime(application_worker_threads(xstd::allowed_cores()), std::move(clock), std::move(watch)));
 }
 
 }  // namespace xruntime

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/linux/timer_thread.h"
-#include "zuda/platform/linux/allowed_cores.h"
 #include "xlog/fatal.h"
+#include "xstd/allowed_cores.h"
 #include "xstd/no_destroy.h"
 #include "zuda/platform/linux/epoll_events.h"
 #include "zuda/platform/linux/file_descriptor.h"
@@ -52,7 +52,7 @@ void keep_until_exit(future::Runnable runnable) {
 
 std::size_t pool_size(std::size_t requested) {
   if (requested > 0) return requested;
-  return LinuxDispatcher::background_threads_for(allowed_cores());
+  return LinuxDispatcher::background_threads_for(xstd::allowed_cores());
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ class LinuxDispatcher::Core final : public executor::PlatformDispatcher {
 };
 
 std::size_t LinuxDispatcher::background_threads_for(const cpu_set_t& allowed_cores) {
-  return threads_per_core(allowed_cores, 2, std::numeric_limits<std::size_t>::max());
+  return xstd::threads_per_core(allowed_cores, 2, std::numeric_limits<std::size_t>::max());
 }
 
 xstd::Result<LinuxDispatcher> LinuxDispatcher::create(Options options) {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace zuda::platform {
+namespace xstd {
 
 // The process's CPU affinity as the kernel reports it now. On a machine with
 // more processors than a mask holds, every core the mask can name.
@@ -26,4 +26,4 @@ inline std::size_t threads_per_core(const cpu_set_t& allowed, std::size_t least,
   return std::clamp(count_cores(allowed), least, std::max(least, most));
 }
 
-}  // namespace zuda::platform
+}  // namespace xstd

@@ -1,6 +1,6 @@
-#include "zuda/platform/linux/allowed_cores.h"
+#include "xstd/allowed_cores.h"
 
-namespace zuda::platform {
+namespace xstd {
 
 cpu_set_t allowed_cores() {
   cpu_set_t mask;
@@ -13,4 +13,4 @@ cpu_set_t allowed_cores() {
   return mask;
 }
 
-}  // namespace zuda::platform
+}  // namespace xstd
