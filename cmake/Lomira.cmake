@@ -40,7 +40,7 @@ set(LOMIRA_TEST_TIMEOUT 120 CACHE STRING "Seconds before a single test is stoppe
 # and those of crates marked PROCESS_PER_TEST.
 set(LOMIRA_TEST_SHARDS 0 CACHE STRING "Processes each test executable runs as (0: one per test)")
 # Test files compiled to a translation unit, and library sources (1: each
-# alone; the ci preset batches them, the sanitizer presets keep each source
+# alone; the ci and tsan presets batch them, the asan preset keeps each source
 # alone); see lomira_batches.
 set(LOMIRA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled to a translation unit")
 set(LOMIRA_LIBRARY_BATCH_SIZE 1 CACHE STRING "Library sources compiled to a translation unit (1: each alone)")
@@ -185,10 +185,11 @@ endfunction()
 # neighbours. Test files are always batched (LOMIRA_TEST_BATCH_SIZE), so names
 # private to a test file (its anonymous namespace) must differ from those of
 # the other files of its executable. Library sources are batched when
-# LOMIRA_LIBRARY_BATCH_SIZE asks for it, as the ci preset does, so names
-# private to a source must differ from those of the other sources of its
-# library; the sanitizer presets compile each source alone, so that a source
-# missing an include of its own still fails somewhere. Each batch is a generated
+# LOMIRA_LIBRARY_BATCH_SIZE asks for it, as the ci and tsan presets do, so
+# names private to a source must differ from those of the other sources of its
+# library; the asan preset compiles each source alone, so that a source
+# missing an include of its own still fails somewhere (the asan build follows
+# every test label, the tsan build a named few). Each batch is a generated
 # source that includes its files by their path from the top of the checkout,
 # so it reads the same in every checkout and ccache hands one checkout's
 # objects to the next (CMake's own unity batches name them by absolute path).
