@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "xlog/xlog.h"
 #include "xstd/co_try.h"
@@ -15,6 +17,7 @@
 #include "zuda/entity/context.h"
 #include "zuda/executor/dispatcher.h"
 #include "zuda/future/future.h"
+#include "zuda/future/oneshot.h"
 
 namespace lomira_ai_chat::chat_app {
 namespace {
@@ -30,6 +33,27 @@ Future<xstd::Result<std::vector<ai::api::Model>>> request_models(Provider provid
   co_return co_await std::move(requesting);
 }
 
+// True once the provider's key is other than `tried` (at once when it
+// already is), false when the application went away first.
+Future<bool> key_changed(zuda::WeakApp app, ProviderEntity provider, std::optional<xstd::SharedString> tried) {
+  auto [sender, changed] = zuda::future::oneshot<std::monostate>();
+  auto watching = app.update([&](zuda::AppManager& manager) -> std::optional<zuda::Subscription> {
+    if (provider.read(manager.app()).api_key() != tried) {
+      std::move(sender).send({});
+      return std::nullopt;
+    }
+    // Dropped with the application, which cancels the wait.
+    return manager.app().on_notify_entity(
+        provider, [provider, tried, sender = std::move(sender)](zuda::AppManager& manager) mutable {
+          if (provider.read(manager.app()).api_key() == tried) return true;
+          std::move(sender).send({});
+          return false;
+        });
+  });
+  if (!watching) co_return false;
+  co_return (co_await std::move(changed)).has_value();
+}
+
 Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provider, std::size_t position) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
@@ -43,23 +67,18 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
     // 2. The name and a copy; a gone application ends the loop quietly.
     auto name = app.read_entity(provider, [](const Provider& state, zuda::Context<Provider>&) { return state.name(); });
     if (!name) co_return xstd::Result<void>();
+    std::optional<xstd::SharedString> key;
     auto requesting = app.update([&](zuda::AppManager& manager) {
-      return xruntime::spawn_runtime(manager.app(), request_models(ai::provider::provider_copy(manager.app(), provider)));
+      Provider copy = ai::provider::provider_copy(manager.app(), provider);
+      key = copy.api_key();
+      return xruntime::spawn_runtime(manager.app(), request_models(std::move(copy)));
     });
     XCO_TRY(requesting);
 
     // 3, 4.
     auto models = co_await std::move(*requesting);
-    if (!models) {
-      ++failures;
-      // The error may hold what the server sent.
-      XLOG_WARN_T(kScheduleUpdateModelsLogTarget, "{}",
-                  xstd::truncate_text(std::move(models)
-                                          .error()
-                                          .context(fmt::format("Failed to request models, provider_name={}", *name))
-                                          .report(),
-                                      xstd::kLogPreviewLimit));
-    } else {
+    bool wanted_a_key = false;
+    if (models) {
       failures = 0;
       auto stored = app.update_entity(provider, [&](Provider& state, zuda::Context<Provider>& cx) {
         XLOG_DEBUG_T(kScheduleUpdateModelsLogTarget, "provider.name={}, models.len={}", *name, models->size());
@@ -67,8 +86,27 @@ Future<xstd::Result<void>> refresh_loop(zuda::WeakApp app, ProviderEntity provid
         cx.notify();
       });
       if (!stored) xlog::log_error_with_caller(xlog::Location::current(), stored.error().report());
+    } else {
+      ++failures;
+      wanted_a_key = models.error().root_cause() == ai::provider::format_provide_api_key(*name).view();
+      // The error may hold what the server sent.
+      XLOG_WARN_T(kScheduleUpdateModelsLogTarget, "{}",
+                  xstd::truncate_text(std::move(models)
+                                          .error()
+                                          .context(fmt::format("Failed to request models, provider_name={}", *name))
+                                          .report(),
+                                      xstd::kLogPreviewLimit));
     }
-    next = next_models_request(duration_cast<milliseconds>(clock->now() - started), refresh_wait(failures), position);
+
+    // 5. Without a key nothing but this answer can come: wait for a key, then
+    // ask in the next slot.
+    milliseconds wait = refresh_wait(failures);
+    if (wanted_a_key) {
+      if (!co_await key_changed(app, provider, std::move(key))) co_return xstd::Result<void>();
+      failures = 0;
+      wait = milliseconds(0);
+    }
+    next = next_models_request(duration_cast<milliseconds>(clock->now() - started), wait, position);
   }
 }
 

@@ -14,7 +14,9 @@
 //      failure log "Failed to request models, provider_name=<name>" at
 //      warning level and keep the stored list;
 //   5. the next fetch goes out refresh_wait (below) after this one ended, in
-//      the provider's slot; go back to 1.
+//      the provider's slot; go back to 1. A fetch that failed for want of a
+//      key is not tried again until the provider's key changes (read from
+//      the secret store after the start, or saved in the settings).
 // A loop ends only when the application is gone.
 
 #include <algorithm>
@@ -30,7 +32,7 @@ namespace lomira_ai_chat::chat_app {
 
 inline constexpr std::chrono::seconds kFirstModelsRequest{1};
 inline constexpr std::chrono::seconds kModelsRefreshPeriod{3600};
-inline constexpr std::chrono::seconds kFirstModelsRetry{5};
+inline constexpr std::chrono::seconds kFirstModelsRetry{30};
 // Each provider fetches in a slot of its own within every second.
 inline constexpr std::chrono::milliseconds kModelsRequestSpacing{250};
 inline constexpr std::chrono::seconds kModelsRequestRound{1};
@@ -51,8 +53,10 @@ constexpr std::chrono::milliseconds next_models_request(std::chrono::millisecond
 }
 
 // The wait before the next fetch: the hourly period after a success; after
-// the n-th failure in a row, 5 s doubled n - 1 times, at most the period (a
-// server started after the program shows its models soon).
+// the n-th failure in a row, 30 s doubled n - 1 times, at most the period. A
+// server started after the program shows its models within half a minute,
+// while a program at rest whose servers are away is not woken in the first
+// half minute and then ever more rarely.
 constexpr std::chrono::seconds refresh_wait(int failures_in_a_row) {
   if (failures_in_a_row <= 0) return kModelsRefreshPeriod;
   std::chrono::seconds wait = kFirstModelsRetry;
