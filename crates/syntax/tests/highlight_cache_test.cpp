@@ -110,6 +110,76 @@ def main():
     print(os.path.join("a", "b"), items[0].label, r"raw\n", b"bytes")
 )";
 
+// Statements that a following line can still continue (a line without a
+// semicolon, a call on the next line, an else after an if), template
+// strings and a regex.
+constexpr std::string_view kJavaScriptSource = R"(// Items, counted.
+import { readFile } from "fs"
+const total = 3
+const doubled = [1, 2, total]
+  .map((x) => x * 2)
+if (total > 2) console.log(`many: ${total}`)
+else console.log("few")
+export class Store extends Base {
+  #items = []
+  add(item) { this.#items.push(item); return this }
+}
+const matcher = /item\s+(\d+)/g
+function* ids() { let i = 0; while (true) yield i++ }
+)";
+
+// The preprocessor, whose lines end at line breaks, and a declaration the
+// next line finishes.
+constexpr std::string_view kCSource = R"(#include <stdio.h>
+#define MAX_ITEMS 32
+#define LABEL(x) "item " #x
+
+struct item {
+  const char *name; /* the name */
+  unsigned count;
+};
+
+static unsigned
+total(const struct item *items, unsigned n) {
+  unsigned sum = 0;
+  for (unsigned i = 0; i < n; ++i) sum += items[i].count;
+  return sum;
+}
+
+int main(void) { printf("%u\n", total(0, 0)); return 0; }
+)";
+
+// Heredocs, which the grammar's own scanner reads, and words that open
+// blocks closed lines later.
+constexpr std::string_view kBashSource = R"(#!/bin/sh
+set -eu
+count=0
+for item in a b "c d"; do
+  count=$((count + 1))
+done
+cat <<EOF
+items: $count
+EOF
+if [ "$count" -gt 2 ]; then echo many; else echo few; fi
+label() { printf '%s\n' "item $1"; }
+)";
+
+constexpr std::string_view kRubySource = R"(# Items, counted.
+class Store < Base
+  attr_reader :items
+
+  def add(item) = (@items ||= []) << item
+
+  def label(i)
+    "item #{i}" unless i.zero?
+  end
+end
+totals = [1, 2, 3].map { |x| x * 2 }
+puts <<~TEXT
+  #{totals.sum} in all
+TEXT
+)";
+
 // The style of every byte of `text` by the highlights, absent where none.
 std::vector<std::optional<SyntaxHighlightStyle>> styles_by_byte(const std::vector<SyntaxHighlight>& highlights,
                                                                 std::size_t len) {
@@ -128,12 +198,17 @@ std::vector<SyntaxHighlight> full_highlight(const Syntax& syntax, std::string_vi
 // Most appends leave a construct unfinished, which can turn the whole tree
 // into an error node and back; the items written before it keep their
 // captures. The Rust source written twice has many such items before the
-// end.
+// end; in the other languages a line can still be continued by the next
+// (a C declaration, a JavaScript call), a grammar's own scanner keeps state
+// from line to line (heredocs), or a block opened by a word closes lines
+// later.
 TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
   const auto map = new_syntax_map(light_syntax_theme());
   const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
-  for (const auto& [language, source] : {std::pair{"rust", kRustSource}, std::pair{"python", kPythonSource},
-                                         std::pair{"rust", std::string_view(rust_twice)}}) {
+  for (const auto& [language, source] :
+       {std::pair{"rust", kRustSource}, std::pair{"python", kPythonSource},
+        std::pair{"rust", std::string_view(rust_twice)}, std::pair{"javascript", kJavaScriptSource},
+        std::pair{"c", kCSource}, std::pair{"bash", kBashSource}, std::pair{"ruby", kRubySource}}) {
     const Syntax& syntax = map->at(language);
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
       SCOPED_TRACE(fmt::format("{} of {} bytes, seed {}", language, source.size(), seed));
