@@ -59,7 +59,7 @@ std::vector<std::string> requested_models(const http_client::testing::TestServer
   if (auto chosen = program.serve_until("the lane's model", [&](zuda::AppManager& manager) {
         const zuda::App& app = manager.app();
         const auto threads = program.window_state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app);
-        const auto& model = threads.at(position).read(app).model_id;
+        const auto& model = threads.at(position).read(app).settings.model_id;
         return model && model->view() == model_id;
       });
       !chosen) {

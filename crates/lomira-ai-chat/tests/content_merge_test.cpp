@@ -161,7 +161,7 @@ TEST(ThreadContent, AStoredThreadTakesTheTransientSettingsUnclamped) {
   xruntime::testing::LoopApp f;
   f.update([](zuda::App& app) {
     Thread thread{.id = 4, .conversation_id = 2, .message_vec_entity = zuda::model::VecEntity<Message>(app),
-                  .model_id = xstd::SharedString("old"), .top_k = 9};
+                  .settings = {.model_id = xstd::SharedString("old"), .top_k = 9}};
     const auto list = thread.message_vec_entity.entity().entity_id();
     const TransientThread transient{.provider_id = xstd::SharedString("p"),
                                     .reasoning_effort = ai::api::ReasoningEffort::High,
@@ -176,18 +176,7 @@ TEST(ThreadContent, AStoredThreadTakesTheTransientSettingsUnclamped) {
     EXPECT_EQ(changed.id, 4);
     EXPECT_EQ(changed.conversation_id, 2);
     EXPECT_EQ(changed.message_vec_entity.entity().entity_id(), list);
-    const TransientThread copied{.provider_id = changed.provider_id,
-                                 .model_id = changed.model_id,
-                                 .reasoning_effort = changed.reasoning_effort,
-                                 .message_context_limit = changed.message_context_limit,
-                                 .system_prompt = changed.system_prompt,
-                                 .output_token_limit = changed.output_token_limit,
-                                 .temperature = changed.temperature,
-                                 .presence_penalty = changed.presence_penalty,
-                                 .frequency_penalty = changed.frequency_penalty,
-                                 .top_p = changed.top_p,
-                                 .top_k = changed.top_k};
-    EXPECT_EQ(copied, transient);
+    EXPECT_EQ(changed.settings, transient);
   });
 }
 

@@ -25,21 +25,6 @@ using chat_db::MAIN_DB;
 using xmodels::Thread;
 using xmodels::TransientThread;
 
-// The settings of a thread read back, to compare with what was stored.
-TransientThread settings(const Thread& thread) {
-  return {.provider_id = thread.provider_id,
-          .model_id = thread.model_id,
-          .reasoning_effort = thread.reasoning_effort,
-          .message_context_limit = thread.message_context_limit,
-          .system_prompt = thread.system_prompt,
-          .output_token_limit = thread.output_token_limit,
-          .temperature = thread.temperature,
-          .presence_penalty = thread.presence_penalty,
-          .frequency_penalty = thread.frequency_penalty,
-          .top_p = thread.top_p,
-          .top_k = thread.top_k};
-}
-
 Future<std::vector<xdb::Row>> thread_rows(std::int64_t conversation_id) {
   auto connection = ok(co_await MAIN_DB.acquire());
   co_return ok(co_await chat_db::read_thread_rows_by_conversation_id(connection, conversation_id));
@@ -116,7 +101,7 @@ TEST(ThreadStatements, SettingsAreStoredUnchangedAndReadClampedIntoTheirRanges) 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto threads = read_threads(f, static_cast<std::int64_t>(i + 1));
     ASSERT_EQ(threads.size(), 1u) << cases[i].label;
-    EXPECT_EQ(settings(threads[0]), cases[i].read) << cases[i].label;
+    EXPECT_EQ(threads[0].settings, cases[i].read) << cases[i].label;
     EXPECT_EQ(threads[0].conversation_id, static_cast<std::int64_t>(i + 1));
   }
 }
@@ -136,7 +121,7 @@ TEST(ThreadStatements, ReasoningEffortIsReadOnlyInItsExactStoredForm) {
     }
   }));
   std::vector<std::optional<ReasoningEffort>> efforts;
-  for (const auto& thread : read_threads(f, 1)) efforts.push_back(thread.reasoning_effort);
+  for (const auto& thread : read_threads(f, 1)) efforts.push_back(thread.settings.reasoning_effort);
   EXPECT_THAT(efforts, ElementsAre(ReasoningEffort::Low, ReasoningEffort::Medium, ReasoningEffort::High, std::nullopt,
                                    std::nullopt, std::nullopt));
 }
@@ -159,7 +144,7 @@ TEST(ThreadStatements, UpdatesCountsDeletesAndTheTenOldestThreads) {
   ASSERT_EQ(threads.size(), 10u);
   for (std::size_t i = 0; i < threads.size(); ++i) {
     EXPECT_EQ(threads[i].id, static_cast<std::int64_t>(i + 1));
-    EXPECT_EQ(threads[i].top_k, static_cast<std::int64_t>(i));
+    EXPECT_EQ(threads[i].settings.top_k, static_cast<std::int64_t>(i));
   }
   EXPECT_THAT(fmt::format("{:?}", threads[1]),
               ::testing::MatchesRegex(R"(Thread \{ id: 2, conversation_id: 1, message_vec_entity: VecEntity \{ .* \}, )"
@@ -170,10 +155,10 @@ TEST(ThreadStatements, UpdatesCountsDeletesAndTheTenOldestThreads) {
 
   // The whole record is written; a cleared setting becomes NULL.
   Thread edited = threads[0];
-  edited.system_prompt = xstd::SharedString("Answer in French.");
-  edited.reasoning_effort = ReasoningEffort::High;
-  edited.top_k = std::nullopt;
-  edited.temperature = 0.3;
+  edited.settings.system_prompt = xstd::SharedString("Answer in French.");
+  edited.settings.reasoning_effort = ReasoningEffort::High;
+  edited.settings.top_k = std::nullopt;
+  edited.settings.temperature = 0.3;
   const auto stored = f.run(call_owned([&]() -> Future<std::vector<std::string>> {
     auto connection = ok(co_await MAIN_DB.acquire());
     ok(co_await chat_db::update_thread(connection, edited));
@@ -228,7 +213,7 @@ TEST(StoreConversation, StoresAtMostThreeIdenticalThreadsOrNothing) {
 
   auto threads = read_threads(f, 1);
   ASSERT_EQ(threads.size(), 3u);
-  for (const auto& thread : threads) EXPECT_EQ(settings(thread), chosen);
+  for (const auto& thread : threads) EXPECT_EQ(thread.settings, chosen);
 }
 
 TEST(StoreConversation, TwoRacingInsertsForTheLastPlaceLeaveThreeThreads) {

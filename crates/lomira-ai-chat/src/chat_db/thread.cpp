@@ -69,20 +69,19 @@ std::string thread_insert_placeholders() {
 
 // The settings of a stored or an unsaved thread, in kThreadSettingColumns'
 // order.
-template <typename Settings>
-Statement bind_thread_settings(Statement statement, const Settings& thread) {
+Statement bind_thread_settings(Statement statement, const xmodels::TransientThread& settings) {
   return std::move(statement)
-      .bind(text_value(thread.provider_id))
-      .bind(text_value(thread.model_id))
-      .bind(effort_value(thread.reasoning_effort))
-      .bind(text_value(thread.system_prompt))
-      .bind(thread.message_context_limit)
-      .bind(thread.output_token_limit)
-      .bind(thread.temperature)
-      .bind(thread.presence_penalty)
-      .bind(thread.frequency_penalty)
-      .bind(thread.top_p)
-      .bind(thread.top_k);
+      .bind(text_value(settings.provider_id))
+      .bind(text_value(settings.model_id))
+      .bind(effort_value(settings.reasoning_effort))
+      .bind(text_value(settings.system_prompt))
+      .bind(settings.message_context_limit)
+      .bind(settings.output_token_limit)
+      .bind(settings.temperature)
+      .bind(settings.presence_penalty)
+      .bind(settings.frequency_penalty)
+      .bind(settings.top_p)
+      .bind(settings.top_k);
 }
 
 Statement bind_new_thread(Statement statement, std::int64_t conversation_id, const xmodels::TransientThread& thread) {
@@ -138,7 +137,7 @@ Future<xstd::Result<std::vector<xdb::Row>>> read_thread_rows_by_conversation_id(
 Future<xstd::Result<void>> update_thread(xdb::Queries queries, xmodels::Thread thread) {
   auto statement = bind_thread_settings(Statement(fmt::format(R"(UPDATE "threads" SET {} WHERE "threads"."id" = ?)",
                                                               thread_setting_columns(" = ?"))),
-                                        thread)
+                                        thread.settings)
                        .bind(thread.id);
   co_return co_await run_update(queries, std::move(statement));
 }

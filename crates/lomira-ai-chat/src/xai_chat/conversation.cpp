@@ -240,7 +240,8 @@ void send_conversation_threads_message(xstd::SharedString text, std::vector<fs::
     const Thread& thread = thread_entity.read(app);
     const std::int64_t thread_id = thread.id;
     const auto* offered =
-        xai_chat::provider_model_from_app_state_entity(thread.provider_id, thread.model_id, app_state, app);
+        xai_chat::provider_model_from_app_state_entity(thread.settings.provider_id, thread.settings.model_id,
+                                                       app_state, app);
     if (offered == nullptr) {
       toast(toaster, xstd::SharedString("Please select a model"), app);
       continue;

@@ -109,7 +109,8 @@ Task<xstd::Result<void>> summarize_conversation_name(std::int64_t conversation_i
   if (text.empty()) return nothing_to_do();
 
   const auto* offered =
-      xai_chat::provider_model_from_app_state_entity(first.provider_id, first.model_id, app_state, app);
+      xai_chat::provider_model_from_app_state_entity(first.settings.provider_id, first.settings.model_id, app_state,
+                                                     app);
   if (offered == nullptr || offered->model().as_language_model() == nullptr) return nothing_to_do();
 
   auto request = xai::language_model::request_from_new_message(

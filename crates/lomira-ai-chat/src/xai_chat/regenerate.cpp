@@ -336,7 +336,8 @@ void regenerate_message(std::int64_t message_id, const zuda::Entity<Thread>& thr
   const Thread& regenerating = thread.read(app);
   const std::int64_t thread_id = regenerating.id;
   const auto* offered =
-      xai_chat::provider_model_from_app_state_entity(regenerating.provider_id, regenerating.model_id, app_state, app);
+      xai_chat::provider_model_from_app_state_entity(regenerating.settings.provider_id,
+                                                     regenerating.settings.model_id, app_state, app);
   if (offered == nullptr) {
     toast(window.toaster, xstd::SharedString("Please select a model"), app);
     return;

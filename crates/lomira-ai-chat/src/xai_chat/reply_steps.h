@@ -161,15 +161,15 @@ template <typename InHistory>
 RequestSnapshot request_snapshot(const xmodels::Thread& thread, InHistory in_history, const zuda::App& app) {
   RequestSnapshot snapshot{.history = {},
                            .settings = {
-                               .message_context_limit = thread.message_context_limit,
-                               .system_prompt = thread.system_prompt,
-                               .reasoning_effort = thread.reasoning_effort,
-                               .temperature = thread.temperature,
-                               .output_token_limit = thread.output_token_limit,
-                               .presence_penalty = thread.presence_penalty,
-                               .frequency_penalty = thread.frequency_penalty,
-                               .top_p = thread.top_p,
-                               .top_k = thread.top_k,
+                               .message_context_limit = thread.settings.message_context_limit,
+                               .system_prompt = thread.settings.system_prompt,
+                               .reasoning_effort = thread.settings.reasoning_effort,
+                               .temperature = thread.settings.temperature,
+                               .output_token_limit = thread.settings.output_token_limit,
+                               .presence_penalty = thread.settings.presence_penalty,
+                               .frequency_penalty = thread.settings.frequency_penalty,
+                               .top_p = thread.settings.top_p,
+                               .top_k = thread.settings.top_k,
                            }};
   for (const auto& entity : thread.message_vec_entity.entities(app)) {
     const xmodels::Message& message = entity.read(app);

@@ -2,13 +2,15 @@
 
 // Field forms shared by the records' debug forms: an optional prints as
 // Some(value) or None, texts quoted and cut to their first 96 characters
-// (a system prompt, an id a server sent), enumerations by name.
+// (a system prompt, an id a server sent), enumerations by name; a thread's
+// settings in one form for both kinds of thread.
 
 #include <optional>
 #include <type_traits>
 
 #include <fmt/core.h>
 
+#include "lomira_ai_chat/xmodels/transient_thread.h"
 #include "xstd/shared_string.h"
 #include "xstd/truncate.h"
 
@@ -22,6 +24,10 @@ template <typename T>
 Shown<T> shown(const std::optional<T>& value) {
   return {value};
 }
+
+// The eleven settings as "name: value" pairs in their declared order, the
+// part a stored and an unsaved thread's debug forms share.
+fmt::format_context::iterator format_settings_fields(const TransientThread& settings, fmt::format_context& ctx);
 
 }  // namespace lomira_ai_chat::xmodels::detail
 

@@ -38,19 +38,21 @@ xstd::Result<Thread> thread_from_row(xdb::Row row, zuda::App& app) {
   const auto conversation_id = XTRY(get_iden<std::int64_t>(row, Threads::ConversationId));
   Thread thread{
       .id = id, .conversation_id = conversation_id, .message_vec_entity = zuda::model::VecEntity<Message>(app)};
-  thread.provider_id = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::ProviderId)));
-  thread.model_id = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::ModelId)));
-  thread.system_prompt = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::SystemPrompt)));
+  auto& settings = thread.settings;
+  settings.provider_id = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::ProviderId)));
+  settings.model_id = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::ModelId)));
+  settings.system_prompt = shared(XTRY(get_iden<std::optional<std::string>>(row, Threads::SystemPrompt)));
   // A NULL reads as "", which no level accepts.
   const auto effort = XTRY(xsql::get_iden_from_str<ai::api::ReasoningEffort>(row, Threads::ReasoningEffort));
-  if (effort) thread.reasoning_effort = *effort;
-  thread.message_context_limit = XTRY(get_iden<std::optional<std::int64_t>>(row, Threads::MessageContextLimit));
-  thread.output_token_limit = XTRY(get_iden<std::optional<std::int64_t>>(row, Threads::OutputTokenLimit));
-  thread.top_k = XTRY(get_iden<std::optional<std::int64_t>>(row, Threads::TopK));
-  thread.temperature = clamped(XTRY(get_iden<std::optional<double>>(row, Threads::Temperature)), 0.0, 1.0);
-  thread.presence_penalty = clamped(XTRY(get_iden<std::optional<double>>(row, Threads::PresencePenalty)), -1.0, 1.0);
-  thread.frequency_penalty = clamped(XTRY(get_iden<std::optional<double>>(row, Threads::FrequencyPenalty)), -1.0, 1.0);
-  thread.top_p = clamped(XTRY(get_iden<std::optional<double>>(row, Threads::TopP)), 0.0, 1.0);
+  if (effort) settings.reasoning_effort = *effort;
+  settings.message_context_limit = XTRY(get_iden<std::optional<std::int64_t>>(row, Threads::MessageContextLimit));
+  settings.output_token_limit = XTRY(get_iden<std::optional<std::int64_t>>(row, Threads::OutputTokenLimit));
+  settings.top_k = XTRY(get_iden<std::optional<std::int64_t>>(row, Threads::TopK));
+  settings.temperature = clamped(XTRY(get_iden<std::optional<double>>(row, Threads::Temperature)), 0.0, 1.0);
+  settings.presence_penalty = clamped(XTRY(get_iden<std::optional<double>>(row, Threads::PresencePenalty)), -1.0, 1.0);
+  settings.frequency_penalty =
+      clamped(XTRY(get_iden<std::optional<double>>(row, Threads::FrequencyPenalty)), -1.0, 1.0);
+  settings.top_p = clamped(XTRY(get_iden<std::optional<double>>(row, Threads::TopP)), 0.0, 1.0);
   return thread;
 }
 
@@ -58,16 +60,10 @@ xstd::Result<Thread> thread_from_row(xdb::Row row, zuda::App& app) {
 
 fmt::format_context::iterator fmt::formatter<lomira_ai_chat::xmodels::Thread>::format(
     const lomira_ai_chat::xmodels::Thread& thread, fmt::format_context& ctx) const {
-  using lomira_ai_chat::xmodels::detail::shown;
-  return fmt::format_to(ctx.out(),
-                        "Thread {{ id: {}, conversation_id: {}, message_vec_entity: {}, provider_id: {}, model_id: {}, "
-                        "reasoning_effort: {}, message_context_limit: {}, system_prompt: {}, output_token_limit: {}, "
-                        "temperature: {}, presence_penalty: {}, frequency_penalty: {}, top_p: {}, top_k: {} }}",
-                        thread.id, thread.conversation_id, thread.message_vec_entity.debug_string(),
-                        shown(thread.provider_id), shown(thread.model_id), shown(thread.reasoning_effort),
-                        shown(thread.message_context_limit), shown(thread.system_prompt),
-                        shown(thread.output_token_limit), shown(thread.temperature), shown(thread.presence_penalty),
-                        shown(thread.frequency_penalty), shown(thread.top_p), shown(thread.top_k));
+  fmt::format_to(ctx.out(), "Thread {{ id: {}, conversation_id: {}, message_vec_entity: {}, ", thread.id,
+                 thread.conversation_id, thread.message_vec_entity.debug_string());
+  lomira_ai_chat::xmodels::detail::format_settings_fields(thread.settings, ctx);
+  return fmt::format_to(ctx.out(), " }}");
 }
 
 namespace lomira_ai_chat::xmodels {
@@ -90,17 +86,7 @@ void Thread::add_message_content_(std::int64_t message_id, std::optional<xstd::S
 }
 
 Thread Thread::set_from_transient_thread(const TransientThread& transient) && {
-  provider_id = transient.provider_id;
-  model_id = transient.model_id;
-  reasoning_effort = transient.reasoning_effort;
-  message_context_limit = transient.message_context_limit;
-  system_prompt = transient.system_prompt;
-  output_token_limit = transient.output_token_limit;
-  temperature = transient.temperature;
-  presence_penalty = transient.presence_penalty;
-  frequency_penalty = transient.frequency_penalty;
-  top_p = transient.top_p;
-  top_k = transient.top_k;
+  settings = transient;
   return std::move(*this);
 }
 

@@ -178,8 +178,8 @@ void open_conversation(InputPage& page, int count) {
       records.push_back(xmodels::Thread{.id = i,
                                         .conversation_id = 1,
                                         .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app),
-                                        .provider_id = xstd::SharedString("lm-studio"),
-                                        .model_id = xstd::SharedString("thinker")});
+                                        .settings = {.provider_id = xstd::SharedString("lm-studio"),
+                                                     .model_id = xstd::SharedString("thinker")}});
     }
     threads.replace(std::move(records), app);
     app.notify_entity(conversation.entity_id());
@@ -252,7 +252,12 @@ TEST(EditThread, OpensTheSettingsDrawerOfTheInputsThread) {
     open_conversation(page, 1);
     type_system_prompt(page);
     EXPECT_EQ(page.in_app([&](App& app) {
-      return page.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app)[0].read(app).system_prompt;
+      return page.state()
+          .read(app)
+          .conversation_entity.read(app)
+          .thread_vec_entity.entities(app)[0]
+          .read(app)
+          .settings.system_prompt;
     }),
               xstd::SharedString("Be brief."));
   }

@@ -106,7 +106,7 @@ TEST(ThreadDrawers, TheContextLimitMarksTheCurrentOptionAndAChoiceIsStoredAndRea
   for (const Case c : {Case{std::nullopt, 0}, Case{0, 1}, Case{1, 2}, Case{10, 11}, Case{25, std::nullopt}}) {
     SCOPED_TRACE(c.limit.value_or(-1));
     t.f.update([&](App& app) {
-      t.thread->update(app, [&](xmodels::Thread& thread, auto&) { thread.message_context_limit = c.limit; });
+      t.thread->update(app, [&](xmodels::Thread& thread, auto&) { thread.settings.message_context_limit = c.limit; });
     });
     t.open();
     t.scenario->click_element({"MessageContextSelectTrigger"});
@@ -143,8 +143,8 @@ TEST(ThreadDrawers, TheReasoningEffortIsOffWithoutAReasoningModelAndStoresItsCho
   offer(t, {model});
   t.f.update([&](App& app) {
     t.thread->update(app, [&](xmodels::Thread& thread, auto&) {
-      thread.provider_id = model.provider().id();
-      thread.model_id = model.model().id();
+      thread.settings.provider_id = model.provider().id();
+      thread.settings.model_id = model.model().id();
     });
   });
   t.open();

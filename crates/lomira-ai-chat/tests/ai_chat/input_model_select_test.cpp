@@ -82,8 +82,8 @@ class ModelSelectWindow {
           xmodels::Thread{.id = 1,
                           .conversation_id = 1,
                           .message_vec_entity = zuda::model::VecEntity<xmodels::Message>(app),
-                          .provider_id = xstd::SharedString("anthropic"),
-                          .model_id = xstd::SharedString(kLongModel)},
+                          .settings = {.provider_id = xstd::SharedString("anthropic"),
+                                       .model_id = xstd::SharedString(kLongModel)}},
           app);
     });
     scenario_.pointer().redraw();

@@ -82,9 +82,9 @@ TEST_F(Choosing, TheSidebarConversationAndThreadTakeTheModelInMemoryAndStoredWit
     EXPECT_EQ(preview->provider_id, xstd::SharedString("anthropic"));
     EXPECT_EQ(window.conversation_entity.read(app).provider_id, xstd::SharedString("anthropic"));
     const xmodels::Thread* thread = window.thread(stored.threads[0], app);
-    EXPECT_EQ(thread->provider_id, xstd::SharedString("anthropic"));
-    EXPECT_EQ(thread->model_id, xstd::SharedString("claude-haiku"));
-    EXPECT_EQ(thread->reasoning_effort, ReasoningEffort::Medium);
+    EXPECT_EQ(thread->settings.provider_id, xstd::SharedString("anthropic"));
+    EXPECT_EQ(thread->settings.model_id, xstd::SharedString("claude-haiku"));
+    EXPECT_EQ(thread->settings.reasoning_effort, ReasoningEffort::Medium);
   });
   EXPECT_EQ(thread_notified.count, 1) << "the trigger redraws with the new model";
   EXPECT_THAT(previews_log.lines, ::testing::ElementsAre("notified"));
@@ -105,7 +105,7 @@ TEST_F(Choosing, AThreadNotListedLeavesTheThreadsAlone) {
   choose(*this, "anthropic", "claude-haiku", stored.threads[0] + 100);
   EXPECT_TRUE(f.serve_until_stored(rows_are(stored, "open-ai gpt-4o TWO", "anthropic")));
   f.update([&](zuda::App& app) {
-    EXPECT_EQ(state.read(app).thread(stored.threads[0], app)->model_id, xstd::SharedString("gpt-4o"));
+    EXPECT_EQ(state.read(app).thread(stored.threads[0], app)->settings.model_id, xstd::SharedString("gpt-4o"));
   });
 }
 

@@ -186,18 +186,7 @@ class ThreadDrawer {
   xmodels::TransientThread settings() {
     return f.update([&](App& app) {
       if (!thread) return state->read(app).transient_thread_entity.read(app);
-      const xmodels::Thread& record = thread->read(app);
-      return xmodels::TransientThread{.provider_id = record.provider_id,
-                                      .model_id = record.model_id,
-                                      .reasoning_effort = record.reasoning_effort,
-                                      .message_context_limit = record.message_context_limit,
-                                      .system_prompt = record.system_prompt,
-                                      .output_token_limit = record.output_token_limit,
-                                      .temperature = record.temperature,
-                                      .presence_penalty = record.presence_penalty,
-                                      .frequency_penalty = record.frequency_penalty,
-                                      .top_p = record.top_p,
-                                      .top_k = record.top_k};
+      return thread->read(app).settings;
     });
   }
 

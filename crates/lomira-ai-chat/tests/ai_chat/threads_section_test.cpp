@@ -135,7 +135,7 @@ TEST(ThreadsSection, ThePillsModelButtonOpensItsThreadsSettings) {
   headless::testing::InputMethod(w.scenario().native()).replace_text_in_range(std::nullopt, "Be brief.");
   w.scenario().frame();
   const auto prompt_of = [&](std::size_t ix) {
-    return w.in_app([&](App& app) { return w.threads().entities(app)[ix].read(app).system_prompt; });
+    return w.in_app([&](App& app) { return w.threads().entities(app)[ix].read(app).settings.system_prompt; });
   };
   EXPECT_EQ(prompt_of(1), xstd::SharedString("Be brief."));
   EXPECT_EQ(prompt_of(0), std::nullopt);

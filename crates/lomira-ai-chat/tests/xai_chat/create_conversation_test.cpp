@@ -103,7 +103,7 @@ TEST_F(Creating, StoresAtMostThreeIdenticalThreadsAndOpensTheConversationFirstIn
       ASSERT_EQ(threads.size(), c.threads);
       for (const auto& thread : threads) {
         EXPECT_EQ(thread.read(app).conversation_id, id);
-        EXPECT_EQ(thread.read(app).temperature, 0.5);
+        EXPECT_EQ(thread.read(app).settings.temperature, 0.5);
       }
       const ConversationPreview& first = previews.entities(app).front().read(app);
       EXPECT_EQ(first.id, id);
@@ -213,7 +213,7 @@ TEST_F(Creating, AStartSendsTheTypedTextToTheNewThreadAndNamesTheConversation) {
     EXPECT_EQ(window.conversation_entity.read(app).name, xstd::SharedString("Short answer"));
     EXPECT_EQ(window.conversation_preview_vec_entity.entities(app).front().read(app).name,
               xstd::SharedString("Short answer"));
-    EXPECT_EQ(window.conversation_entity.read(app).thread_vec_entity.entities(app).front().read(app).top_k, 4);
+    EXPECT_EQ(window.conversation_entity.read(app).thread_vec_entity.entities(app).front().read(app).settings.top_k, 4);
   });
 }
 

@@ -75,7 +75,8 @@ class EndToEnd : public Replies {
       for (const auto& entity : now.thread_vec_entity.entities(app)) {
         const auto& thread = entity.read(app);
         held.push_back(
-            fmt::format("thread {} {} {}", thread.id, or_null(thread.provider_id), or_null(thread.model_id)));
+            fmt::format("thread {} {} {}", thread.id, or_null(thread.settings.provider_id),
+                        or_null(thread.settings.model_id)));
       }
       return held;
     });

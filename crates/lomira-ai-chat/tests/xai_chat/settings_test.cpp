@@ -66,14 +66,14 @@ TEST_F(StoringSettings, AThreadsSnapshotWritesEverySettingAndTheLastOneStays) {
 
   // One control's change rewrites the other columns from the record.
   const Thread changed = edited(*this, id, [](Thread& thread) {
-    thread.system_prompt.reset();
-    thread.message_context_limit.reset();
-    thread.reasoning_effort = ai::api::ReasoningEffort::High;
-    thread.temperature = 0.25;
-    thread.presence_penalty = -0.5;
-    thread.frequency_penalty = 0.5;
-    thread.top_p = 0.75;
-    thread.output_token_limit = 256;
+    thread.settings.system_prompt.reset();
+    thread.settings.message_context_limit.reset();
+    thread.settings.reasoning_effort = ai::api::ReasoningEffort::High;
+    thread.settings.temperature = 0.25;
+    thread.settings.presence_penalty = -0.5;
+    thread.settings.frequency_penalty = 0.5;
+    thread.settings.top_p = 0.75;
+    thread.settings.output_token_limit = 256;
   });
   ok(finish(f, f.update([&](zuda::App& app) { return xai_chat::update_thread(changed, lanes, app); })));
   EXPECT_THAT(run(f, stored(kSettingsRow + std::to_string(id))),
@@ -88,7 +88,7 @@ TEST_F(StoringSettings, AThreadsSnapshotWritesEverySettingAndTheLastOneStays) {
   f.update([&](zuda::App& app) {
     for (int step = 1; step <= 20; ++step) {
       Thread snapshot = changed;
-      snapshot.temperature = step / 20.0;
+      snapshot.settings.temperature = step / 20.0;
       writes.push_back(xai_chat::update_thread(snapshot, lanes, app));
     }
   });

@@ -25,18 +25,9 @@ struct Thread {
   std::int64_t id = 0;
   std::int64_t conversation_id = 0;
   zuda::model::VecEntity<Message> message_vec_entity;
-  // The settings, as in TransientThread.
-  std::optional<xstd::SharedString> provider_id{};
-  std::optional<xstd::SharedString> model_id{};
-  std::optional<ai::api::ReasoningEffort> reasoning_effort{};
-  std::optional<std::int64_t> message_context_limit{};
-  std::optional<xstd::SharedString> system_prompt{};
-  std::optional<std::int64_t> output_token_limit{};
-  std::optional<double> temperature{};
-  std::optional<double> presence_penalty{};
-  std::optional<double> frequency_penalty{};
-  std::optional<double> top_p{};
-  std::optional<std::int64_t> top_k{};
+  // Its eleven settings: the record an unsaved thread holds, so a thread
+  // keeps what it was created with and the drawer edits both alike.
+  TransientThread settings{};
 
   // The entity of message `message_id` in this thread's list (the first with
   // that id), or none.
@@ -51,8 +42,8 @@ struct Thread {
   void add_message_content_(std::int64_t message_id, std::optional<xstd::SharedString> provider_message_id,
                             std::optional<ai::api::Content> content, zuda::App& app) const;
 
-  // The record with the eleven settings of `transient` copied as they are
-  // (no clamping); id, conversation and message list unchanged.
+  // The record with the settings of `transient` copied as they are (no
+  // clamping); id, conversation and message list unchanged.
   [[nodiscard]] Thread set_from_transient_thread(const TransientThread& transient) &&;
 };
 

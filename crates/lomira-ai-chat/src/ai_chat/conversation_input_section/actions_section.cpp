@@ -39,7 +39,7 @@ std::optional<zuda::Entity<xmodels::Thread>> single_thread(const xmodels::Conver
 void cycle_thread_reasoning_effort(const zuda::Entity<xmodels::Thread>& thread, const WindowState& window_state,
                                    zuda::App& app) {
   thread.update(app, [](xmodels::Thread& record, zuda::Context<xmodels::Thread>& cx) {
-    record.reasoning_effort = input::next_reasoning_effort(record.reasoning_effort);
+    record.settings.reasoning_effort = input::next_reasoning_effort(record.settings.reasoning_effort);
     cx.notify();
   });
   xai_chat::update_thread(thread.read(app), window_state.read(app).write_lanes, app).detach_and_log_err(app);
@@ -77,7 +77,8 @@ Button reasoning_button(const zuda::Entity<xmodels::Thread>& thread, const Windo
                         const zuda::Entity<chat_app::AppState>& app_state, const zuda::App& app) {
   const xmodels::Thread& record = thread.read(app);
   Button button =
-      input::xreasoning_button(record.provider_id, record.model_id, record.reasoning_effort, app_state, app)
+      input::xreasoning_button(record.settings.provider_id, record.settings.model_id,
+                               record.settings.reasoning_effort, app_state, app)
           .on_click([thread, window_state](const zuda::mouse::ClickEvent&, zuda::window::Window&, zuda::App& app) {
             cycle_thread_reasoning_effort(thread, window_state, app);
           });

@@ -48,8 +48,8 @@ zuda::AnyElement ProviderModelSelect::render(zuda::Window&, zuda::Context<Provid
   std::optional<xstd::SharedString> model_id;
   if (thread_id) {
     if (const xmodels::Thread* thread = window_state_.read(app).thread(*thread_id, app)) {
-      provider_id = thread->provider_id;
-      model_id = thread->model_id;
+      provider_id = thread->settings.provider_id;
+      model_id = thread->settings.model_id;
     }
   }
   XLOG_DEBUG_T(kProviderModelSelectLogTarget, "provider_id={}, model_id={}", xmodels::detail::shown(provider_id),
@@ -98,8 +98,8 @@ void choose_provider_model(xstd::SharedString provider_id, xstd::SharedString mo
   XLOG_DEBUG_T(kProviderModelSelectLogTarget, "thread_id={}, model_id={}, provider_id={}", thread_id, model_id,
                provider_id);
   thread->update(app, [&](xmodels::Thread& chosen, auto&) {
-    chosen.provider_id = provider_id;
-    chosen.model_id = model_id;
+    chosen.settings.provider_id = provider_id;
+    chosen.settings.model_id = model_id;
   });
   app.notify_entity(thread->entity_id());
   xai_chat::update_thread_provider_id_model_id(thread_id, std::move(provider_id), std::move(model_id),

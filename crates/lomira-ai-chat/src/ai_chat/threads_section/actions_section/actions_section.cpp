@@ -54,7 +54,7 @@ zuda::element::AnyElement edit_thread_button(std::int64_t thread_id, const Windo
   std::optional<xstd::SharedString> label;
   if (const xmodels::Thread* thread = chat_window_state.read(app).thread(thread_id, app)) {
     if (const ai::provider::ProviderModel* model = xai_chat::provider_model_from_app_state_entity(
-            thread->provider_id, thread->model_id, app_state, app)) {
+            thread->settings.provider_id, thread->settings.model_id, app_state, app)) {
       label = model->model().name();
     }
   }

@@ -201,15 +201,10 @@ zuda::Entity<lomira_ui::components::TextField> output_token_limit_text_field_ent
   follow_text(
       field, edited,
       [edited](const xstd::SharedString& text, App& app) {
-        edited.set(app, [&](auto& record) {
-          const std::optional<std::int64_t> typed = output_token_limit_from_text(text.view());
-          // A new conversation's thread keeps what was typed until its first send.
-          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record)>, xmodels::Thread>) {
-            record.output_token_limit = stored_output_token_limit(typed);
-          } else {
-            record.output_token_limit = typed;
-          }
-        });
+        const std::optional<std::int64_t> typed = output_token_limit_from_text(text.view());
+        // A new conversation's thread keeps what was typed until its first send.
+        const auto limit = edited.is_stored() ? stored_output_token_limit(typed) : typed;
+        edited.set(app, [&](auto& record) { record.output_token_limit = limit; });
       },
       app);
   return field;

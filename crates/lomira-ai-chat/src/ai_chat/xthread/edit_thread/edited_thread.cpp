@@ -4,31 +4,8 @@
 
 namespace lomira_ai_chat::ai_chat::xthread::edit_thread {
 
-namespace {
-
-xmodels::TransientThread settings_of(const xmodels::Thread& thread) {
-  return xmodels::TransientThread{
-      .provider_id = thread.provider_id,
-      .model_id = thread.model_id,
-      .reasoning_effort = thread.reasoning_effort,
-      .message_context_limit = thread.message_context_limit,
-      .system_prompt = thread.system_prompt,
-      .output_token_limit = thread.output_token_limit,
-      .temperature = thread.temperature,
-      .presence_penalty = thread.presence_penalty,
-      .frequency_penalty = thread.frequency_penalty,
-      .top_p = thread.top_p,
-      .top_k = thread.top_k,
-  };
-}
-
-const xmodels::TransientThread& settings_of(const xmodels::TransientThread& thread) { return thread; }
-
-}  // namespace
-
 xmodels::TransientThread EditedThread::settings(const zuda::App& app) const {
-  return std::visit([&](const auto& target) -> xmodels::TransientThread { return settings_of(entity_of(target).read(app)); },
-                    thread_);
+  return std::visit([&](const auto& target) { return settings_in(entity_of(target).read(app)); }, thread_);
 }
 
 void EditedThread::store(zuda::App& app) const {

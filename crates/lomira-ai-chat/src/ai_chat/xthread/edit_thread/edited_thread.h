@@ -11,10 +11,10 @@
 //   transient  the window's TransientThread. Changes stay in memory; the
 //              conversation's first send stores them with the new thread.
 //
-// The controls change either record through one callable, since both carry
-// the same settings fields:
+// The controls change either thread through one callable, handed the
+// settings record both kinds of thread hold:
 //
-//   edited.choose(app, [&](auto& settings) { settings.temperature = value; });
+//   edited.choose(app, [&](xmodels::TransientThread& settings) { settings.temperature = value; });
 //
 // Nothing here notifies the thread: the drawer reads it on every draw, and
 // the control that changed it redraws the window.
@@ -22,6 +22,7 @@
 // Main thread only. A copy shares the entities.
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -48,6 +49,9 @@ class EditedThread {
   explicit EditedThread(Stored stored) : thread_(std::move(stored)) {}
   explicit EditedThread(zuda::Entity<xmodels::TransientThread> transient) : thread_(std::move(transient)) {}
 
+  // Whether the thread has a row (otherwise it is the window's unsaved one).
+  bool is_stored() const { return std::holds_alternative<Stored>(thread_); }
+
   // The settings as they are now (a stored thread's id and messages left out).
   xmodels::TransientThread settings(const zuda::App& app) const;
 
@@ -56,7 +60,7 @@ class EditedThread {
   void set(zuda::App& app, F&& change) const {
     std::visit(
         [&](const auto& target) {
-          entity_of(target).update(app, [&](auto& record, auto&) { change(record); });
+          entity_of(target).update(app, [&](auto& record, auto&) { change(settings_in(record)); });
         },
         thread_);
   }
@@ -80,6 +84,16 @@ class EditedThread {
   static const zuda::Entity<xmodels::Thread>& entity_of(const Stored& stored) { return stored.thread; }
   static const zuda::Entity<xmodels::TransientThread>& entity_of(const zuda::Entity<xmodels::TransientThread>& thread) {
     return thread;
+  }
+
+  // A stored thread's settings member, or the unsaved thread itself.
+  template <typename Record>
+  static auto& settings_in(Record& record) {
+    if constexpr (std::is_same_v<std::remove_const_t<Record>, xmodels::Thread>) {
+      return record.settings;
+    } else {
+      return record;
+    }
   }
 
   std::variant<Stored, zuda::Entity<xmodels::TransientThread>> thread_;
