@@ -155,7 +155,7 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
   }
   plan.kept_markup_end = markup_begin;
   plan.unchanged = same_text && markups.size() == markup_count_ && plan.kept == blocks_.size() &&
-                   ranges_.text != nullptr;
+                   recorded_;
 
   // Which kept blocks stand in: those measured in this style and at the last
   // width, out of the band around what the last frame showed.
@@ -212,26 +212,23 @@ std::shared_ptr<RichTextBlocks::Frame> RichTextBlocks::start_frame(const xstd::S
   Plan planned = plan(text, markups, text_style, rem_size);
   if (planned.unchanged) return std::make_shared<Frame>(*this, std::move(planned), ranges_, markups, text.size());
 
-  // The lists of the kept blocks' markups are what they were; the markups
-  // after them add to copies.
+  // The lists of the kept blocks' markups are what they were, shared; the
+  // markups after them add ranges of this frame's own.
+  const bool keeps = planned.kept > 0 && recorded_;
+  const std::size_t from = keeps ? planned.kept_markup_end : 0;
+  const std::size_t tag_text_kept = keeps ? blocks_[planned.kept - 1].tag_text_ranges_end : 0;
+  const std::size_t text_kept = keeps ? blocks_[planned.kept - 1].text_ranges_end : 0;
   std::vector<RichTextRange> tag_text;
   std::vector<RichTextRange> text_ranges;
-  if (planned.kept > 0 && ranges_.text != nullptr) {
-    const Block& last = blocks_[planned.kept - 1];
-    tag_text.assign(ranges_.tag_text->begin(),
-                    ranges_.tag_text->begin() + static_cast<std::ptrdiff_t>(last.tag_text_ranges_end));
-    text_ranges.assign(ranges_.text->begin(), ranges_.text->begin() + static_cast<std::ptrdiff_t>(last.text_ranges_end));
-  }
-  const std::size_t from = planned.kept > 0 && ranges_.text != nullptr ? planned.kept_markup_end : 0;
   std::vector<std::pair<std::size_t, std::size_t>> after;
   if (planned.boxed) after.reserve(markups.size() - from);
   for (std::size_t ix = from; ix < markups.size(); ++ix) {
     add_tag_text_rich_text_ranges(tag_text, markups[ix]);
     add_text_rich_text_ranges(text_ranges, markups[ix]);
-    if (planned.boxed) after.emplace_back(tag_text.size(), text_ranges.size());
+    if (planned.boxed) after.emplace_back(tag_text_kept + tag_text.size(), text_kept + text_ranges.size());
   }
-  Ranges ranges{std::make_shared<const std::vector<RichTextRange>>(std::move(tag_text)),
-                std::make_shared<const std::vector<RichTextRange>>(std::move(text_ranges))};
+  Ranges ranges{RichTextRangeList::extending(ranges_.tag_text, tag_text_kept, std::move(tag_text)),
+                RichTextRangeList::extending(ranges_.text, text_kept, std::move(text_ranges))};
   auto frame = std::make_shared<Frame>(*this, std::move(planned), std::move(ranges), markups, text.size());
   frame->ranges_after_ = std::move(after);
   frame->ranges_from_ = from;
@@ -265,6 +262,7 @@ void RichTextBlocks::take_walk(Frame& frame, const xstd::SharedString& text, con
   }
   frame.made_.clear();
   ranges_ = frame.ranges();
+  recorded_ = true;
   markup_count_ = frame.markups_.size();
   text_ = text;
 }

@@ -18,8 +18,8 @@ constexpr std::string_view kRichTextComponentBuilderLogTarget =
     "headless::components::rich_text::rich_text_component_builder";
 }
 
-RichTextSpanCollector::RichTextSpanCollector(RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges,
-                                             RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges)
+RichTextSpanCollector::RichTextSpanCollector(RichTextRangeList tag_text_rich_text_ranges,
+                                             RichTextRangeList text_rich_text_ranges)
     : tag_text_rich_text_ranges_(std::move(tag_text_rich_text_ranges)),
       text_rich_text_ranges_(std::move(text_rich_text_ranges)) {}
 

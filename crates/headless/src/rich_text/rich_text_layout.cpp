@@ -50,7 +50,7 @@ std::string_view block_separator(std::string_view between, std::string_view copi
 std::size_t past(std::size_t x, std::size_t from) { return x > from ? x - from : 0; }
 
 // The last range that starts at or before rich offset `x`; the first when none does.
-std::size_t last_starting_at_or_before(const std::vector<RichTextRange>& ranges, std::size_t x) {
+std::size_t last_starting_at_or_before(const RichTextRangeList& ranges, std::size_t x) {
   const auto after = std::ranges::partition_point(
       ranges, [x](const RichTextRange& range) { return range.start.rich_text_utf8_ix <= x; });
   const auto index = static_cast<std::size_t>(after - ranges.begin());
@@ -60,11 +60,10 @@ std::size_t last_starting_at_or_before(const std::vector<RichTextRange>& ranges,
 }  // namespace
 
 RichTextLayout::RichTextLayout()
-    : RichTextLayout(empty_list<RichTextRange>(), empty_list<RichTextRange>(), empty_list<RichTextSpanLayout>(),
+    : RichTextLayout(RichTextRangeList(), RichTextRangeList(), empty_list<RichTextSpanLayout>(),
                      empty_list<SpanLink>()) {}
 
-RichTextLayout::RichTextLayout(SharedList<RichTextRange> tag_text_rich_text_ranges,
-                               SharedList<RichTextRange> text_rich_text_ranges,
+RichTextLayout::RichTextLayout(RichTextRangeList tag_text_rich_text_ranges, RichTextRangeList text_rich_text_ranges,
                                SharedList<RichTextSpanLayout> rich_text_span_layouts,
                                SharedList<SpanLink> span_links)
     : tag_text_rich_text_ranges_(std::move(tag_text_rich_text_ranges)),
@@ -73,7 +72,7 @@ RichTextLayout::RichTextLayout(SharedList<RichTextRange> tag_text_rich_text_rang
       span_links_(std::move(span_links)) {}
 
 std::size_t RichTextLayout::tag_text_utf8_ix_from_rich_text_utf8_ix(std::size_t x, RichTextRangeBound bound) const {
-  const std::vector<RichTextRange>& ranges = *tag_text_rich_text_ranges_;
+  const RichTextRangeList& ranges = tag_text_rich_text_ranges_;
   if (ranges.empty()) return 0;
   std::size_t index = 0;
   if (bound == RichTextRangeBound::End) {
@@ -91,7 +90,7 @@ std::size_t RichTextLayout::tag_text_utf8_ix_from_rich_text_utf8_ix(std::size_t 
 }
 
 std::size_t RichTextLayout::text_rich_text_utf8_ix_from_utf8_ix(std::size_t t, bool clamp) const {
-  const std::vector<RichTextRange>& ranges = *text_rich_text_ranges_;
+  const RichTextRangeList& ranges = text_rich_text_ranges_;
   if (ranges.empty()) return 0;
   const auto found = std::ranges::partition_point(
       ranges, [t](const RichTextRange& range) { return range.start.tag_text_utf8_ix < t; });
@@ -106,7 +105,7 @@ std::size_t RichTextLayout::text_rich_text_utf8_ix_from_utf8_ix(std::size_t t, b
 }
 
 std::size_t RichTextLayout::displayed_tag_text_utf8_ix(std::size_t x, bool stop_at_end) const {
-  const std::vector<RichTextRange>& ranges = *text_rich_text_ranges_;
+  const RichTextRangeList& ranges = text_rich_text_ranges_;
   if (ranges.empty()) return 0;
   const std::size_t index = last_starting_at_or_before(ranges, x);
   const RichTextRange& range = ranges[index];
@@ -129,7 +128,7 @@ xstd::SharedString RichTextLayout::text_from_rich_text_utf8_range(std::string_vi
 
 xstd::SharedString RichTextLayout::rich_text_from_rich_text_utf8_range(std::string_view tag_text,
                                                                        xstd::Range range) const {
-  const std::vector<RichTextRange>& ranges = *text_rich_text_ranges_;
+  const RichTextRangeList& ranges = text_rich_text_ranges_;
   const std::size_t lo = std::min(range.start, range.end);
   const std::size_t hi = std::max(range.start, range.end);
   XLOG_DEBUG_T(kRichTextLayoutLogTarget, "rich_text_utf8_range={}..{}", lo, hi);
@@ -213,7 +212,7 @@ std::size_t RichTextLayout::beside(std::size_t span_ix, geometry::Pixels x) cons
 
 std::optional<SpanLink> RichTextLayout::span_link_from_position(geometry::Point<geometry::Pixels> position) const {
   const std::size_t x = rich_text_utf8_ix_from_position(position);
-  const std::vector<RichTextRange>& ranges = *text_rich_text_ranges_;
+  const RichTextRangeList& ranges = text_rich_text_ranges_;
   std::size_t t = 0;
   if (!ranges.empty()) {
     const RichTextRange& range = ranges[last_starting_at_or_before(ranges, x)];

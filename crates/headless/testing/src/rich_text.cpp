@@ -288,7 +288,8 @@ LaidOutRichText lay_out_rich_text(std::string_view markdown) {
   }
   flush();
   const auto shared = [](auto list) { return std::make_shared<const decltype(list)>(std::move(list)); };
-  out.layout = RichTextLayout(shared(tag_text_rich_text_ranges(markups)), shared(text_rich_text_ranges(markups)),
+  out.layout = RichTextLayout(RichTextRangeList(tag_text_rich_text_ranges(markups)),
+                              RichTextRangeList(text_rich_text_ranges(markups)),
                               shared(std::move(spans)), shared(std::move(links)));
   return out;
 }

@@ -218,8 +218,7 @@ TEST(RichTextLayout, EveryCaseOfAReplyKeepsItsOffsetsAndItsCopies) {
                                             "TaskListMarker(true)"));
 
   const RichTextLayout layout(
-      std::make_shared<const std::vector<RichTextRange>>(tag_text_rich_text_ranges(markups)),
-      std::make_shared<const std::vector<RichTextRange>>(text_rich_text_ranges(markups)),
+      RichTextRangeList(tag_text_rich_text_ranges(markups)), RichTextRangeList(text_rich_text_ranges(markups)),
       std::make_shared<const std::vector<RichTextSpanLayout>>(),
       std::make_shared<const std::vector<zuda::element::SpanLink>>());
   const struct {

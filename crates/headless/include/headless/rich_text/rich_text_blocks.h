@@ -58,6 +58,7 @@
 #include "headless/rich_text/rich_text_ix.h"
 #include "headless/rich_text/rich_text_layout.h"
 #include "headless/rich_text/rich_text_markup.h"
+#include "headless/rich_text/rich_text_range_list.h"
 #include "headless/rich_text/rich_text_tags.h"
 #include "xstd/shared_string.h"
 #include "zuda/element/any_element.h"
@@ -121,8 +122,8 @@ class RichTextBlocks {
   };
   // The document's two index lists (rich_text_markup.h).
   struct Ranges {
-    RichTextLayout::SharedList<RichTextRange> tag_text;
-    RichTextLayout::SharedList<RichTextRange> text;
+    RichTextRangeList tag_text;
+    RichTextRangeList text;
   };
 
   class Frame;
@@ -156,6 +157,7 @@ class RichTextBlocks {
   std::size_t markup_count_ = 0;
   std::vector<Block> blocks_;
   Ranges ranges_;  // its index lists
+  bool recorded_ = false;  // a walk took its blocks and lists
   // What the boxes' sizes were measured in.
   std::optional<zuda::style::TextStyle> text_style_;
   geometry::Pixels rem_size_{};

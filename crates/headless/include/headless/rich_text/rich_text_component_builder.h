@@ -68,6 +68,7 @@
 #include "headless/rich_text/rich_text_blocks.h"
 #include "headless/rich_text/rich_text_layout.h"
 #include "headless/rich_text/rich_text_markup.h"
+#include "headless/rich_text/rich_text_range_list.h"
 #include "headless/rich_text/rich_text_state.h"
 #include "headless/rich_text/rich_text_tags.h"
 #include "xstd/shared_string.h"
@@ -84,8 +85,7 @@ namespace headless::rich_text {
 // the markups. What a span becomes in the tree is the builder's business.
 class RichTextSpanCollector {
  public:
-  RichTextSpanCollector(RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges,
-                        RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges);
+  RichTextSpanCollector(RichTextRangeList tag_text_rich_text_ranges, RichTextRangeList text_rich_text_ranges);
 
   // Appends `text`, which shows `range` of the document, to the open span.
   void add_span_text_(std::string_view text, RichTextRange range);
@@ -116,8 +116,8 @@ class RichTextSpanCollector {
   std::vector<RichTextSpanLayout> rich_text_span_layouts_;
   std::vector<zuda::element::SpanLink> span_links_;
   zuda::element::SpanBuilder span_builder_;
-  RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges_;
-  RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges_;
+  RichTextRangeList tag_text_rich_text_ranges_;
+  RichTextRangeList text_rich_text_ranges_;
   RichTextBlocks::Frame* frame_ = nullptr;
 };
 
@@ -149,8 +149,7 @@ void warn_unbalanced_components(std::size_t count);
 template <RichTextComponentLike C>
 class RichTextComponentBuilder {
  public:
-  RichTextComponentBuilder(C root, RichTextLayout::SharedList<RichTextRange> tag_text_rich_text_ranges,
-                           RichTextLayout::SharedList<RichTextRange> text_rich_text_ranges)
+  RichTextComponentBuilder(C root, RichTextRangeList tag_text_rich_text_ranges, RichTextRangeList text_rich_text_ranges)
       : spans_(std::move(tag_text_rich_text_ranges), std::move(text_rich_text_ranges)) {
     components_.push_back(std::move(root));
   }
@@ -450,10 +449,8 @@ BuiltRichText build_rich_text(const RichTextDocument& document, const RichTextSt
   C root = (*hooks.component_factory)(app).on_style(document.root_style);
   RichTextComponentBuilder<C> builder(
       std::move(root),
-      frame != nullptr ? frame->ranges().tag_text
-                       : std::make_shared<const std::vector<RichTextRange>>(tag_text_rich_text_ranges(markups)),
-      frame != nullptr ? frame->ranges().text
-                       : std::make_shared<const std::vector<RichTextRange>>(text_rich_text_ranges(markups)));
+      frame != nullptr ? frame->ranges().tag_text : RichTextRangeList(tag_text_rich_text_ranges(markups)),
+      frame != nullptr ? frame->ranges().text : RichTextRangeList(text_rich_text_ranges(markups)));
   detail::RichTextWalk<C> walk(std::string_view(document.text), hooks, builder, app);
   if (frame == nullptr || !frame->plan().boxed) {
     for (const RichTextMarkup& markup : markups) std::visit(walk, markup.value);

@@ -35,6 +35,7 @@
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "headless/rich_text/rich_text_ix.h"
+#include "headless/rich_text/rich_text_range_list.h"
 #include "headless/rich_text/rich_text_tags.h"
 #include "xstd/range.h"
 #include "xstd/shared_string.h"
@@ -50,12 +51,12 @@ class RichTextLayout {
 
   // An empty layout: every point maps to 0, no caret, no link.
   RichTextLayout();
-  RichTextLayout(SharedList<RichTextRange> tag_text_rich_text_ranges, SharedList<RichTextRange> text_rich_text_ranges,
+  RichTextLayout(RichTextRangeList tag_text_rich_text_ranges, RichTextRangeList text_rich_text_ranges,
                  SharedList<RichTextSpanLayout> rich_text_span_layouts,
                  SharedList<zuda::element::SpanLink> span_links);
 
-  const std::vector<RichTextRange>& tag_text_rich_text_ranges() const { return *tag_text_rich_text_ranges_; }
-  const std::vector<RichTextRange>& text_rich_text_ranges() const { return *text_rich_text_ranges_; }
+  const RichTextRangeList& tag_text_rich_text_ranges() const { return tag_text_rich_text_ranges_; }
+  const RichTextRangeList& text_rich_text_ranges() const { return text_rich_text_ranges_; }
   const std::vector<RichTextSpanLayout>& rich_text_span_layouts() const { return *rich_text_span_layouts_; }
   const std::vector<zuda::element::SpanLink>& span_links() const { return *span_links_; }
 
@@ -105,8 +106,8 @@ class RichTextLayout {
   xstd::Range range_between(std::string_view tag_text, std::size_t x, std::string_view separators,
                             std::string_view log_name) const;
 
-  SharedList<RichTextRange> tag_text_rich_text_ranges_;
-  SharedList<RichTextRange> text_rich_text_ranges_;
+  RichTextRangeList tag_text_rich_text_ranges_;
+  RichTextRangeList text_rich_text_ranges_;
   SharedList<RichTextSpanLayout> rich_text_span_layouts_;
   SharedList<zuda::element::SpanLink> span_links_;
 };
