@@ -33,18 +33,22 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     std::optional<geometry::Pixels> wrap_width, std::optional<std::size_t> line_clamp,
     std::optional<style::OverflowWrap> overflow_wrap) {
   const LineCacheKey key{text, font_runs, span_element_layouts, wrap_width, line_clamp, overflow_wrap};
+  // The text is read once: every look-up below, the owned key and the
+  // shaped lines' table go on from this hasher.
+  const xstd::FxHasher text_hasher = key.text_hasher();
+  const HashedLineCacheKey hashed(key, text_hasher);
   {
     std::shared_lock current_lock(current_lock_);
     if (!current_.lines.empty()) {
-      if (const auto it = current_.lines.find(key); it != current_.lines.end()) return it->second;
+      if (const auto it = current_.lines.find(hashed); it != current_.lines.end()) return it->second;
     }
   }
   {
     std::unique_lock previous_lock(previous_lock_);
     std::unique_lock current_lock(current_lock_);
     // Another caller may have laid the line out since the read above.
-    if (const auto it = current_.lines.find(key); it != current_.lines.end()) return it->second;
-    if (const auto* carried = carry_over(key)) {
+    if (const auto it = current_.lines.find(hashed); it != current_.lines.end()) return it->second;
+    if (const auto* carried = carry_over(hashed)) {
       current_.used_keys.push_back(carried->first);
       return carried->second;
     }
@@ -54,9 +58,9 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
   // trace, and a line may be megabytes long.
   XLOG_DEBUG_T(kLineBoxStateCacheLogTarget, "compute line box state, text_bytes={}, font_runs={:?}", key.text.size(),
                detail::debug_list(key.font_runs));
-  SharedLine line = shaped_line(key);
+  SharedLine line = shaped_line(key, shaping_part(key).hash_after(text_hasher));
   // The key shares the line's text: a line wrapped again is not copied.
-  auto owned_key = std::make_shared<const OwnedLineCacheKey>(line->text, key);
+  auto owned_key = std::make_shared<const OwnedLineCacheKey>(line->text, hashed);
   LineBoxState computed = LineBoxState::unwrapped(std::move(line));
   if (key.wrap_width) computed.wrap(key.line_clamp, key.overflow_wrap, *key.wrap_width);
   auto state = std::make_shared<const LineBoxState>(std::move(computed));
@@ -121,9 +125,7 @@ const LineBoxStateCache::Lines::value_type* LineBoxStateCache::carry_over(const 
   return &*it;
 }
 
-LineBoxStateCache::SharedLine LineBoxStateCache::shaped_line(const LineCacheKey& key) {
-  // Hashed once: the text may be megabytes long.
-  const std::uint64_t hash = shaping_part(key).hash();
+LineBoxStateCache::SharedLine LineBoxStateCache::shaped_line(const LineCacheKey& key, std::uint64_t hash) {
   {
     std::lock_guard shaped_lock(shaped_lock_);
     if (SharedLine line = shaped_.find(key, hash)) return line;

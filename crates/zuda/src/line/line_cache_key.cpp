@@ -20,9 +20,7 @@ bool same_span_element_layouts(std::optional<std::span<const line::SpanElementLa
 
 }  // namespace
 
-std::uint64_t LineCacheKey::hash() const {
-  xstd::FxHasher hasher;
-  hasher.write_text(text);
+std::uint64_t LineCacheKey::hash_after(xstd::FxHasher hasher) const {
   hasher.write_word(font_runs.size());
   for (const FontRange& run : font_runs) {
     hasher.write_word(run.len)
@@ -57,12 +55,13 @@ bool operator==(const LineCacheKey& a, const LineCacheKey& b) {
          a.line_clamp == b.line_clamp && a.overflow_wrap == b.overflow_wrap;
 }
 
-OwnedLineCacheKey::OwnedLineCacheKey(xstd::SharedString text, const LineCacheKey& key)
+OwnedLineCacheKey::OwnedLineCacheKey(xstd::SharedString text, const HashedLineCacheKey& hashed)
     : text_(std::move(text)),
-      wrap_width_(key.wrap_width),
-      line_clamp_(key.line_clamp),
-      overflow_wrap_(key.overflow_wrap),
-      hash_(key.hash()) {
+      wrap_width_(hashed.key.wrap_width),
+      line_clamp_(hashed.key.line_clamp),
+      overflow_wrap_(hashed.key.overflow_wrap),
+      hash_(hashed.hash) {
+  const LineCacheKey& key = hashed.key;
   for (const FontRange& run : key.font_runs) font_runs_.push_back(run);
   if (key.span_element_layouts) {
     span_element_layouts_.emplace();

@@ -143,8 +143,9 @@ class LineBoxStateCache {
   const Lines::value_type* carry_over(const Key& key);
 
   // The line of `key` shaped for another width, clamp or wrap mode, or else
-  // shaped by the platform now (and remembered).
-  SharedLine shaped_line(const LineCacheKey& key);
+  // shaped by the platform now (and remembered). `hash` is that of what
+  // shaping reads of the key.
+  SharedLine shaped_line(const LineCacheKey& key, std::uint64_t hash);
 
   std::shared_ptr<platform::PlatformTextSystem> platform_text_system_;
   std::mutex previous_lock_;

@@ -10,6 +10,11 @@
 // table without reading its text again.
 //
 // Floats (sizes, widths, bounds) compare as numbers; they hash by their bits.
+//
+// A miss looks in both frames' tables, makes an owned key and looks for the
+// line shaped for another width: every one of those hashes starts from the
+// text's, so the text of a line megabytes long is read once
+// (HashedLineCacheKey, `hash_after`).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +22,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include <fmt/core.h>
 
 #include "geometry/pixels.h"
+#include "xstd/fx_hash.h"
 #include "xstd/shared_string.h"
 #include "zuda/line/span_element_layout.h"
 #include "zuda/line/font_range.h"
@@ -40,15 +47,31 @@ struct LineCacheKey {
 
   const LineCacheKey& as_line_cache_key() const { return *this; }
 
-  std::uint64_t hash() const;
+  // The hasher that has read the key's text, which `hash_after` goes on from.
+  xstd::FxHasher text_hasher() const { return xstd::FxHasher().write_text(text); }
+  // The key's hash from `text_hasher`: the same as hash().
+  std::uint64_t hash_after(xstd::FxHasher text_hasher) const;
+  std::uint64_t hash() const { return hash_after(text_hasher()); }
   friend bool operator==(const LineCacheKey& a, const LineCacheKey& b);
+};
+
+// A borrowed key with its hash, taken once for all the look-ups of a miss.
+struct HashedLineCacheKey {
+  LineCacheKey key;
+  std::uint64_t hash = 0;  // key.hash()
+
+  explicit HashedLineCacheKey(const LineCacheKey& key) : key(key), hash(key.hash()) {}
+  HashedLineCacheKey(const LineCacheKey& key, xstd::FxHasher text_hasher)
+      : key(key), hash(key.hash_after(text_hasher)) {}
 };
 
 class OwnedLineCacheKey {
  public:
-  // Copies everything `key` borrows; the text goes into `text`, which must
-  // hold the same text as `key.text`.
-  OwnedLineCacheKey(xstd::SharedString text, const LineCacheKey& key);
+  // Copies everything `key` borrows and keeps its hash; the text goes into
+  // `text`, which must hold the same text as the key.
+  OwnedLineCacheKey(xstd::SharedString text, const HashedLineCacheKey& key);
+  OwnedLineCacheKey(xstd::SharedString text, const LineCacheKey& key)
+      : OwnedLineCacheKey(std::move(text), HashedLineCacheKey(key)) {}
 
   LineCacheKey as_line_cache_key() const;
   // as_line_cache_key().hash(), computed once.
@@ -69,6 +92,7 @@ class OwnedLineCacheKey {
 struct LineCacheKeyHash {
   using is_transparent = void;
   std::size_t operator()(const LineCacheKey& key) const { return static_cast<std::size_t>(key.hash()); }
+  std::size_t operator()(const HashedLineCacheKey& key) const { return static_cast<std::size_t>(key.hash); }
   std::size_t operator()(const std::shared_ptr<const OwnedLineCacheKey>& key) const {
     return static_cast<std::size_t>(key->hash());
   }
@@ -87,6 +111,7 @@ struct LineCacheKeyEqual {
 
  private:
   static LineCacheKey view(const LineCacheKey& key) { return key; }
+  static LineCacheKey view(const HashedLineCacheKey& key) { return key.key; }
   static LineCacheKey view(const std::shared_ptr<const OwnedLineCacheKey>& key) { return key->as_line_cache_key(); }
 };
 
