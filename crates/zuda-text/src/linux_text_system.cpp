@@ -994,11 +994,11 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
         begin_run(piece.glyphs.size() - i);
       }
       zuda::line::GlyphRun& run = runs.back();
-      run.glyphs.push_back({{Pixels::from_f64(pen - run.x + static_cast<double>(glyph.x_offset) * scale),
-                             Pixels(-static_cast<float>(glyph.y_offset) * scale)},
-                            glyph.cluster,
-                            GlyphId{glyph.id},
-                            face.has_color()});
+      run.glyphs.push_back({.position = {Pixels::from_f64(pen - run.x + static_cast<double>(glyph.x_offset) * scale),
+                                         Pixels(-static_cast<float>(glyph.y_offset) * scale)},
+                            .index = static_cast<std::uint32_t>(glyph.cluster),
+                            .is_emoji = face.has_color(),
+                            .id = GlyphId{glyph.id}});
       if (bytes[glyph.cluster] == '\t') {
         pen = (std::floor(pen / kTabInterval) + 1.0) * kTabInterval;
       } else {

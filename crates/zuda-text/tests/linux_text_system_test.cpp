@@ -559,7 +559,8 @@ TEST(LinuxTextSystemLine, ControlCharactersAreBlankAndTabsReachTheNextStop) {
         EXPECT_EQ(glyph.id, space) << "blank, not a box: " << text;
       }
     }
-    const auto b = std::ranges::find(shaped.runs[0].glyphs, text.find('b'), &zuda::line::PlacedGlyph::index);
+    const auto b = std::ranges::find_if(shaped.runs[0].glyphs,
+                                        [&](const zuda::line::PlacedGlyph& glyph) { return glyph.index == text.find('b'); });
     ASSERT_NE(b, shaped.runs[0].glyphs.end());
     EXPECT_NEAR(b->position.x.value, c.b_at, 1e-3) << text;
   }

@@ -67,7 +67,7 @@ std::size_t peak_resident_bytes() {
 }
 
 // A word wider than the line stays on one segment but for its last letter,
-// however long; shaping it keeps the glyphs (24 bytes each) and the text's
+// however long; shaping it keeps the glyphs (16 bytes each) and the text's
 // copies, and nothing that grows faster.
 TEST(UnbrokenLineDeathTest, IsLaidOutInMemoryAFewTimesItsText) {
   const struct {

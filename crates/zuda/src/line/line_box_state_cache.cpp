@@ -130,6 +130,12 @@ LineBoxStateCache::SharedLine LineBoxStateCache::shaped_line(const LineCacheKey&
     std::lock_guard shaped_lock(shaped_lock_);
     if (SharedLine line = shaped_.find(key, hash)) return line;
   }
+  // No line comes near: a reply's lines stop at 64 MiB, and the glyphs of
+  // one this long would take some 32 GB.
+  if (key.text.size() > kMaxLineBytes) {
+    xlog::fatal(fmt::format("a hard line of {} bytes is longer than a line layout places ({} bytes)", key.text.size(),
+                            kMaxLineBytes));
+  }
   Line line = platform_text_system_->compute_line(xstd::SharedString(key.text), key.font_runs);
   line.set_span_element_layouts(key.span_element_layouts);
   auto shared = std::make_shared<const Line>(std::move(line));

@@ -414,8 +414,9 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
           }
           // A glyph drawing several bytes (a ligature, a character of several bytes) uses them all up.
           if (run) {
-            const std::size_t extra = glyph_run->glyph_end_index(g) - glyph.index - 1;
-            if (glyph_run->glyph_end_index(g) > glyph.index + 1) {
+            const std::size_t first = glyph.index;
+            const std::size_t extra = glyph_run->glyph_end_index(g) - first - 1;
+            if (glyph_run->glyph_end_index(g) > first + 1) {
               run->remaining_len = run->remaining_len > extra ? run->remaining_len - extra : 0;
             }
           }

@@ -151,10 +151,10 @@ line::Line FakeTextSystem::compute_line(const xstd::SharedString& text, std::spa
       while (at < end && x - run.x < line::kRunReach) {
         const std::size_t index = at;
         const char32_t c = next_char(bytes, at);
-        run.glyphs.push_back({{Pixels::from_f64(x - run.x), Pixels()},
-                              index,
-                              gplyph::GlyphId{static_cast<std::uint32_t>(c)},
-                              is_emoji(c)});
+        run.glyphs.push_back({.position = {Pixels::from_f64(x - run.x), Pixels()},
+                              .index = static_cast<std::uint32_t>(index),
+                              .is_emoji = is_emoji(c),
+                              .id = gplyph::GlyphId{static_cast<std::uint32_t>(c)}});
         x += advance;
       }
       run.len = at - run.utf8_ix;

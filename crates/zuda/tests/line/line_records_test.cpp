@@ -155,7 +155,7 @@ TEST(Line, QueriesOverManyRunsAnswerAsAWalkDoes) {
     run.width = px(30);
     const std::size_t glyphs = r == 9 ? 2 : 3;  // bytes 28 and 29 are one glyph
     for (std::size_t g = 0; g < glyphs; ++g) {
-      run.glyphs.push_back({{px(10.0f * static_cast<float>(g)), px(0)}, 3 * r + g, {}, false});
+      run.glyphs.push_back({.position = {px(10.0f * static_cast<float>(g)), px(0)}, .index = static_cast<std::uint32_t>(3 * r + g)});
     }
   }
   Line line(std::move(runs), std::string(60, 'a'), 600);

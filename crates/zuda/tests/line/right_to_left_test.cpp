@@ -42,7 +42,7 @@ Line line_of(std::string_view text, const std::vector<LaidOutRun>& runs_left_to_
     const Pixels start = x;
     run.x = static_cast<double>(start.value);
     for (const std::size_t index : laid_out.left_to_right) {
-      run.glyphs.push_back({{x - start, px(0)}, index, {}, false});
+      run.glyphs.push_back({.position = {x - start, px(0)}, .index = static_cast<std::uint32_t>(index)});
       x += testing::kCharWidth;
     }
     run.width = x - start;

@@ -8,7 +8,7 @@
 // some 10^8 pixels, where a float's step (8 px at 2^26, 32 px at 2^28)
 // outgrows a letter. A run keeps its start as a double and its glyphs' x
 // as floats from that start, which a run never lets grow past kRunReach,
-// so each glyph keeps a fraction of a pixel's accuracy in 24 bytes.
+// so each glyph keeps a fraction of a pixel's accuracy in 16 bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,18 +23,25 @@
 
 namespace zuda::line {
 
+// The longest hard line a line layout places: a glyph's byte index has 31
+// bits (PlacedGlyph).
+inline constexpr std::size_t kMaxLineBytes = (std::size_t{1} << 31) - 1;
+
+// A glyph is kept for nearly every character of every line laid out, so it
+// is packed into 16 bytes: the index shares a word with the emoji flag.
 struct PlacedGlyph {
   // x is the pen position from the start of the glyph's run (GlyphRun::x).
   geometry::Point<geometry::Pixels> position{};
   // UTF-8 byte index, within the line's text, of the first character the
-  // glyph draws. A glyph drawing several characters (a ligature) covers the
-  // bytes up to the next glyph's index.
-  std::size_t index = 0;
+  // glyph draws, at most kMaxLineBytes. A glyph drawing several characters
+  // (a ligature) covers the bytes up to the next glyph's index.
+  std::uint32_t index : 31 = 0;
+  bool is_emoji : 1 = false;
   gplyph::GlyphId id{};
-  bool is_emoji = false;
 
   friend constexpr bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
 };
+static_assert(sizeof(PlacedGlyph) == 16);
 
 // How far from its start a line layout lets a run's pen go before it starts
 // the next run (between two glyphs drawing different characters): a float
