@@ -22,6 +22,7 @@
 #include "xlog/testing/log_capture.h"
 #include "xlog/testing/scoped_env.h"
 #include "zuda/line/line_box.h"
+#include "zuda/line/line_box_state_cache.h"
 #include "zuda_text/testing/test_fonts.h"
 
 namespace zuda_text {
@@ -499,6 +500,36 @@ TEST(LinuxTextSystemLine, RightToLeftTextIsPlacedInItsVisualOrder) {
   const std::optional<GlyphId> alone = system->glyph_for_char(arabic.font_id, U'\u0628');
   ASSERT_TRUE(alone.has_value());
   EXPECT_THAT(arabic.glyphs, Each(::testing::Field(&zuda::line::PlacedGlyph::id, Not(Eq(*alone)))));
+}
+
+// A line with right-to-left text draws a Line cut by segment at each width;
+// the line as shaped stays with the state, so the next width (a resize)
+// wraps it again without shaping it, into what a layout from nothing gives.
+TEST(LinuxTextSystemLine, RightToLeftTextAtANewWidthIsWrappedWithoutShapingAgain) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const std::string text = "one \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD two three \u0628\u0628\u0628 four";
+  const zuda::line::FontRange runs[] = {{text.size(), sans, Pixels(16), Pixels(24)}};
+  const auto lay_out = [&](zuda::line::LineBoxStateCache& cache, Pixels width) {
+    return cache.line_box_state(text, runs, std::nullopt, width, std::nullopt, std::nullopt);
+  };
+  zuda::line::LineBoxStateCache cache(system);
+  const auto wide = lay_out(cache, Pixels(120));
+  ASSERT_NE(wide->cut_from, nullptr) << "a line that reads right to left in part is cut";
+  ASSERT_GT(wide->segments.size(), 1u);
+  cache.finish_frame();
+  cache.finish_frame();
+
+  for (const Pixels width : {Pixels(80), Pixels(200), Pixels(1000)}) {
+    const auto state = lay_out(cache, width);
+    EXPECT_EQ(state->cut_from, wide->cut_from) << width.value << " px: shaped once";
+    zuda::line::LineBoxStateCache fresh(system);
+    const auto expected = lay_out(fresh, width);
+    EXPECT_NE(expected->cut_from, wide->cut_from);
+    EXPECT_THAT(state->segments, ::testing::ElementsAreArray(expected->segments)) << width.value << " px";
+    EXPECT_EQ(runs_of(*state->line), runs_of(*expected->line)) << width.value << " px";
+    EXPECT_EQ(state->height, expected->height);
+  }
 }
 
 TEST(LinuxTextSystemLine, BidiFormattingCharactersReorderOnlyTheRunTheyComeIn) {

@@ -284,7 +284,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
                  overflow_wrap ? fmt::format("Some({:?})", *overflow_wrap) : std::string("None"));
   }
   // Held here: a line that does not read left to right gets a Line of its
-  // own below, which may release this one.
+  // own below, and keeps this one in `cut_from`.
   const std::shared_ptr<const Line> shaped_line = line;
   const Line& shaped = *shaped_line;
   const std::string_view text = shaped.text.view();
@@ -381,6 +381,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     cut.width = shaped.width;
     cut.line_height = shaped.line_height;
     line = std::make_shared<const Line>(std::move(cut));
+    cut_from = shaped_line;
     if (span_element_layouts) {
       for (std::size_t j = 0; j < span_items.size(); ++j) {
         (*span_element_layouts)[j].bounds.origin.x = Pixels::from_f64(span_x_by_item[span_items[j]]);

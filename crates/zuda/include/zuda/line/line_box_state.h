@@ -10,7 +10,8 @@
 // shows the line. The Line itself is shared by the states of that line at
 // every width, clamp and wrap mode: wrapping only reads it. A line that
 // does not read left to right throughout is the exception: its wrapped
-// state holds a Line of its own, its runs cut and reordered by segment.
+// state draws a Line of its own, its runs cut and reordered by segment, and
+// holds the shaped one beside it for the next width.
 // Empty lines get `empty` states, built by the shaper and never cached.
 //
 // Wrapping rules (WrapNormal): a line breaks only where a glyph overflows
@@ -40,6 +41,10 @@ namespace zuda::line {
 
 struct LineBoxState {
   std::shared_ptr<const Line> line;  // never null
+  // The Line `line` was cut from, when it was (a wrapped line that does not
+  // read left to right): held so that a new width wraps it again rather
+  // than shaping it. Null otherwise, `line` being the shaped one.
+  std::shared_ptr<const Line> cut_from{};
   util::SmallVec<Segment, 1> segments{};
   // The inline elements as wrapping placed them: origins relative to the
   // line box. Absent when the line was not wrapped or has none.
