@@ -647,9 +647,10 @@ std::optional<zuda::Entity<xsystem::xtext::TextCursor>> open_with_the_input_focu
 }
 
 // The conversation opened with its input focused. A phase of the caret's
-// blink (its entity notified) renders the input alone: neither the window's
-// root nor any view between it and the input renders, and the title bar,
-// the sidebar, the threads and the messages replay. What the title bar reads
+// blink (its entity notified) renders the input's text area alone: neither
+// the window's root nor any view between it and the text area renders, and
+// the title bar, the sidebar, the rest of the input, the threads and the
+// messages replay. What the title bar reads
 // of the window itself changes only with the window, and each such change
 // renders it again.
 TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) {
@@ -666,9 +667,11 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
   ASSERT_TRUE(opened);
   const zuda::Entity<xsystem::xtext::TextCursor> cursor = *opened;
   // The input's slide to the bottom has ended once a frame draws without
-  // the root.
+  // the root, the border's fading in above it once one draws without the
+  // input.
   xlog::testing::LogCapture capture;
   ASSERT_TRUE(serve_until_a_frame_without(w, capture, kRoot));
+  ASSERT_TRUE(serve_until_a_frame_without(w, capture, kInput));
 
   for (int phase = 0; phase < 2; ++phase) {
     w.f.update([&](App& app) {
@@ -676,9 +679,8 @@ TEST(ChatWindow, ACaretBlinkRendersTheInputAloneAndTheTitleBarFollowsTheWindow) 
     });
     w.draw();
   }
-  EXPECT_GE(renders_of(capture, kTextArea), 2) << "the caret's input drew each phase";
-  EXPECT_EQ(renders_of(capture, kInput), renders_of(capture, kTextArea)) << "its cached leaf, once a phase";
-  for (const std::string_view replayed : {kRoot, kTitleBar, kSidebar, kThreads, kThread, kMessage}) {
+  EXPECT_GE(renders_of(capture, kTextArea), 2) << "the caret's text area drew each phase, as a cached leaf of its own";
+  for (const std::string_view replayed : {kRoot, kTitleBar, kSidebar, kInput, kThreads, kThread, kMessage}) {
     EXPECT_EQ(renders_of(capture, replayed), 0) << replayed;
   }
 
@@ -734,17 +736,20 @@ SceneLists lists_of(const zuda::scene::Scene& scene) {
           .surfaces = scene.surfaces().size()};
 }
 
-// A phase of the caret's blink draws the input again and replays the rest
+// A phase of the caret's blink draws the text area again and replays the rest
 // of the long conversation from the frame before: the renderer is handed
 // the records a whole frame of the same state draws, in the same order.
 TEST(ChatWindow, ACaretBlinkFrameHandsTheRendererWhatAWholeFrameDoes) {
   constexpr std::string_view kRoot = "lomira_ai_chat::ai_chat::ai_chat_window::AIChatWindow";
+  constexpr std::string_view kInput = "lomira_ai_chat::ai_chat::conversation_input_section::ConversationInputSection";
   ChatWindowScene w(store_a_long_conversation);
   const std::optional<zuda::Entity<xsystem::xtext::TextCursor>> opened = open_with_the_input_focused(w);
   ASSERT_TRUE(opened);
   const zuda::Entity<xsystem::xtext::TextCursor> cursor = *opened;
   xlog::testing::LogCapture capture;
   ASSERT_TRUE(serve_until_a_frame_without(w, capture, kRoot));
+  // The border above the input has faded in once a frame draws without the input.
+  ASSERT_TRUE(serve_until_a_frame_without(w, capture, kInput));
   const auto drawn = [&] {
     return w.in_window([](zuda::window::Window& window, App&) { return lists_of(window.rendered_frame().scene); });
   };
@@ -757,6 +762,7 @@ TEST(ChatWindow, ACaretBlinkFrameHandsTheRendererWhatAWholeFrameDoes) {
     });
     w.draw();
     ASSERT_EQ(renders_of(capture, kRoot), 0) << "the blink replayed the window around the input";
+    ASSERT_EQ(renders_of(capture, kInput), 0) << "the blink replayed the input around its text area";
     const SceneLists blink = drawn();
 
     w.in_window([](zuda::window::Window& window, App&) {

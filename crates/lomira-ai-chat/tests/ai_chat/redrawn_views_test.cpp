@@ -1,6 +1,6 @@
 // What a frame of an open conversation's page draws again: under a long
-// conversation, a caret blink or a key typed renders the input's views
-// alone, and a piece streamed into a reply renders that reply alone; every
+// conversation, a caret blink or a key that keeps the rows renders the text
+// area alone, and a piece streamed into a reply renders that reply alone; every
 // other view replays what it drew last. Renders are counted from the
 // framework's trace line for each view it renders.
 
@@ -128,7 +128,7 @@ class LongConversationPage {
   InputPage page_{redrawn_conversation_page};
 };
 
-TEST(RedrawnViews, ACaretBlinkAndAKeyTypedUnderALongConversationRenderOnlyTheInput) {
+TEST(RedrawnViews, ACaretBlinkAndAKeyKeepingTheRowsUnderALongConversationRenderOnlyTheTextArea) {
   LongConversationPage conversation;
   InputPage& page = conversation.page();
   xlog::testing::LogCapture capture;
@@ -137,6 +137,7 @@ TEST(RedrawnViews, ACaretBlinkAndAKeyTypedUnderALongConversationRenderOnlyTheInp
   page.play(xsystem::xtext::TextCursor::kBlinkInterval * 2);
   const Renders blinking(capture);
   EXPECT_GE(blinking.of(kTextArea), 2) << "the caret's view drew each phase";
+  EXPECT_EQ(blinking.of(kInput), 0) << "the rows around the text area replayed";
   EXPECT_EQ(blinking.of(kMessageView), 0);
   EXPECT_EQ(blinking.of(kRichText), 0);
   EXPECT_EQ(blinking.of(kLane), 0);
@@ -146,7 +147,8 @@ TEST(RedrawnViews, ACaretBlinkAndAKeyTypedUnderALongConversationRenderOnlyTheInp
   page.play(std::chrono::milliseconds(16));
   const Renders typing(capture);
   EXPECT_EQ(page.text(), "x");
-  EXPECT_GE(typing.of(kInput), 1) << "the input shows the key";
+  EXPECT_GE(typing.of(kTextArea), 1) << "the text area shows the key";
+  EXPECT_EQ(typing.of(kInput), 0) << "the key kept the rows: the input around the text area replayed";
   EXPECT_EQ(typing.of(kMessageView), 0);
   EXPECT_EQ(typing.of(kRichText), 0);
   EXPECT_EQ(typing.of(kLane), 0);

@@ -11,11 +11,15 @@
 // Enter, ShiftEnter and SecondaryEnter, in that order; then the element,
 // which notifies the area's entity when the row count changes: what sizes
 // itself by the rows reads the area, so a caret blink or a key that keeps
-// the rows notifies only the input.
+// the rows notifies only the input. An edit lays its text out at once, so
+// an edit of the inner input (the input method's text) that changes the
+// row count from the one the area last rendered notifies the area then.
 
 #include <concepts>
+#include <cstddef>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "geometry/pixels.h"
 #include "headless/text_area/text_area_like.h"
@@ -26,6 +30,7 @@
 #include "xsystem/xtext/text_cursor.h"
 #include "xsystem/xtext/text_selection.h"
 #include "zuda/components/div.h"
+#include "zuda/element/any_view.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/event/event_emitter.h"
@@ -59,18 +64,28 @@ class TextArea : public text_input::TextInputLike<TextArea>, public TextAreaLike
 
  private:
   TextArea(text_input::SharedTextInputState state, zuda::entity::Entity<text_input::TextInput> text_input,
-           zuda::subscription::Subscription subscription);
+           std::vector<zuda::subscription::Subscription> subscriptions);
 
   text_input::SharedTextInputState state_;
   TextAreaStateCell area_state_;
   zuda::entity::Entity<text_input::TextInput> text_input_;
-  zuda::subscription::Subscription subscription_;
+  std::vector<zuda::subscription::Subscription> subscriptions_;
+  std::size_t rendered_rows_ = 0;
   zuda::entity::Entity<xsystem::xtext::TextCursor> text_cursor_;
   xsystem::xtext::SharedTextSelection text_selection_;
 };
 
 // A new TextArea of `window`.
 zuda::entity::Entity<TextArea> text_area_entity(zuda::window::Window& window, zuda::app::App& app);
+
+// The area as a cached view of its own, one leaf as wide as its parent and
+// as tall as its box is at its row count now (the rows times the line
+// height in `window`'s text style, with its style's padding and borders
+// above and below): a caret blink draws the area alone and replays what is
+// around it. What places it reads the area, which the row count notifies,
+// so it places it again at its new height.
+zuda::element::AnyView cached_text_area(zuda::entity::Entity<TextArea> text_area, const zuda::window::Window& window,
+                                        const zuda::app::App& app);
 
 // Corners of `radius`, filling its parent; padding by the size step (each
 // 1 px less, for the border): sides 1.5 × space[0], 1.5 × space[0],

@@ -52,7 +52,7 @@ ConversationInputSection ConversationInputSection::new_(zuda::Entity<xai_chat::A
   };
 }
 
-zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&,
+zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window& window,
                                                            zuda::Context<ConversationInputSection>& cx) {
   zuda::App& app = cx.app();
   input::configure_input_text_area(input, app);
@@ -77,7 +77,7 @@ zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&
       input::bottom_row(
           zuda::element::into_any_element(actions_section(provider_model_select, input, ai_chat_window_state, app_state, app)),
           zuda::element::into_any_element(send_button(input, ai_chat_window_state, app_state))),
-      app));
+      window, app));
 
   const xai_chat::ConversationInputAnimator& animators = ai_chat_window_state.read(app).conversation_input_animator;
   animators.width_animator.update(app, [&](xai_chat::ConversationInputWidthAnimator& width, auto&) {

@@ -71,7 +71,7 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
       top_actions_section(ai_chat_window_state, app), input,
       input::bottom_row(zuda::element::into_any_element(std::move(actions)),
                         zuda::element::into_any_element(send_button(ai_chat_window_state, app_state))),
-      app));
+      window, app));
   {
     zuda::style::StyleRefinement& style = outer.style();
     style.background = zuda::style::Background(theme.content_bg());

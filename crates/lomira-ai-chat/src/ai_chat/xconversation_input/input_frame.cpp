@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "headless/text_input/text_input_viewport.h"
+#include "zuda/element/any_view_element.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/xbutton.h"
 #include "lomira_ai_chat/xai_chat/conversation_input_animator.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -48,7 +49,8 @@ void configure_input_text_area(const zuda::Entity<TextArea>& text_area, zuda::Ap
 }
 
 zuda::components::Div input_frame(zuda::components::Div top_row, zuda::Entity<TextArea> text_area,
-                                  zuda::components::Div bottom_row, const zuda::App& app) {
+                                  zuda::components::Div bottom_row, const zuda::window::Window& window,
+                                  const zuda::App& app) {
   const auto& theme = app.global<lomira_ui::xtheme::Theme>();
   zuda::components::Div frame = zuda::components::div().w_full().shadow_md().border_1().stack_v();
   zuda::style::StyleRefinement& style = frame.style();
@@ -59,7 +61,10 @@ zuda::components::Div input_frame(zuda::components::Div top_row, zuda::Entity<Te
   style.align_items = xlayout::AlignItems::FlexStart;
   style.gap.width = style.gap.height = rems(0.75f);
   style.padding.top = style.padding.bottom = style.padding.left = style.padding.right = rems(0.75f);
-  return std::move(frame).child(std::move(top_row)).child(std::move(text_area)).child(std::move(bottom_row));
+  return std::move(frame)
+      .child(std::move(top_row))
+      .child(headless::text_area::cached_text_area(std::move(text_area), window, app))
+      .child(std::move(bottom_row));
 }
 
 zuda::components::Div bottom_row(zuda::element::AnyElement actions, zuda::element::AnyElement send) {

@@ -35,10 +35,13 @@ geometry::Pixels input_height(const zuda::Entity<headless::text_area::TextArea>&
 // index 10.
 void configure_input_text_area(const zuda::Entity<headless::text_area::TextArea>& text_area, zuda::App& app);
 
-// The frame around the top row, the text area and the bottom row.
+// The frame around the top row, the text area and the bottom row. The text
+// area is a cached view of its own (headless::text_area::cached_text_area):
+// its caret blinks without the rows around it drawing again.
 zuda::components::Div input_frame(zuda::components::Div top_row,
                                   zuda::Entity<headless::text_area::TextArea> text_area,
-                                  zuda::components::Div bottom_row, const zuda::App& app);
+                                  zuda::components::Div bottom_row, const zuda::window::Window& window,
+                                  const zuda::App& app);
 
 // The bottom row: `actions` at the start, `send` at the end.
 zuda::components::Div bottom_row(zuda::element::AnyElement actions, zuda::element::AnyElement send);
