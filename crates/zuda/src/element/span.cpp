@@ -163,6 +163,11 @@ std::optional<KeptLineRuns> kept_line_runs(std::span<const style::SpanStyleRun> 
   return KeptLineRuns{kept, bytes};
 }
 
+// Whether `state`'s lines were shaped from `inputs`.
+bool shaped_from(const SpanLayoutState& state, const std::shared_ptr<const SpanInputs>& inputs) {
+  return state.shaped && state.inputs && (state.inputs == inputs || *state.inputs == *inputs);
+}
+
 }  // namespace
 
 // What shaping a span's text needs: its inputs and the window's text system.
@@ -203,6 +208,11 @@ struct SpanShaping {
       size.height = size.height + line_box.size().height;
     }
     size.width = size.width.ceil();
+    if (!wrap_width) {
+      shaped.unbroken_size = size;
+    } else if (shaped_from(previous, inputs)) {
+      shaped.unbroken_size = previous.unbroken_size;
+    }
     shaped.shaped = true;
     shaped.inputs = inputs;
     shaped.text_overflow = inputs->text_overflow;
@@ -249,11 +259,6 @@ struct SpanShaping {
 
 namespace {
 
-// Whether `state`'s lines were shaped from `inputs`.
-bool shaped_from(const SpanLayoutState& state, const std::shared_ptr<const SpanInputs>& inputs) {
-  return state.shaped && state.inputs && (state.inputs == inputs || *state.inputs == *inputs);
-}
-
 // The measure of one span for one layout pass: the engine may ask it for
 // several widths, in any order, and need not end with the one it settles on;
 // prepaint makes the lines fit the final width.
@@ -288,6 +293,9 @@ struct SpanMeasure {
     if (last->size && same_wrap_width(last->wrap_width, wrap_width) && shaped_from(*last, shaping->inputs)) {
       return *last->size;
     }
+    // Asked for its width unbroken before the one it settles on: the lines
+    // for that width stay.
+    if (!wrap_width && last->unbroken_size && shaped_from(*last, shaping->inputs)) return *last->unbroken_size;
 
     SpanLayoutState measured = shaping->shape(wrap_width, *last);
     measured.shaping = shaping;

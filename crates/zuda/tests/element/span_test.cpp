@@ -361,5 +361,69 @@ TEST(GrowingSpan, RunsGrownFromEarlierOnesDrawAsIfHandedAfresh) {
   }
 }
 
+
+//-----------------------------------------------------------------------------
+// A span whose layout asks for its unbroken width first
+//-----------------------------------------------------------------------------
+
+// A wrapping span as the item of a flex row `width` wide, which measures it
+// unbroken for its basis and then at the width it settles on; with the
+// number of lines the frame's layout looked up.
+struct SpanInARow : BoxFixture {
+  std::size_t lines_looked_up = 0;
+
+  void show(const xstd::SharedString& text, float width, SpanLayout& into) {
+    draw([&, text, width](window::Window&, App&) {
+      components::Div row = components::div();
+      row.style().display = xlayout::Display::Flex;
+      row.style().flex_direction = xlayout::FlexDirection::Row;
+      row.style().size.width = geometry::Length(px(width));
+      components::Canvas<int> after([](const geometry::Bounds<Pixels>&, window::Window&, App&) { return 0; },
+                                    [this](const geometry::Bounds<Pixels>&, int, window::Window& window, App&) {
+                                      lines_looked_up =
+                                          window.text_system()->text_shaper()->line_box_state_cache().line_layout_index();
+                                    });
+      return components::div().child(std::move(row).child(element::span(text).set_span_layout(into))).child(
+          std::move(after));
+    });
+  }
+};
+
+// Its lines are shaped once for a width: a frame that lays it out as the one
+// before looks up no line, and its lines are those of a span laid out
+// afresh. Another width or another text shapes them again.
+TEST(SpanInARow, KeepsItsLinesWhileItsWidthAndTextStay) {
+  SpanInARow f;
+  SpanLayout kept;
+  const xstd::SharedString text("one two three four five six seven eight nine ten");
+  f.show(text, 120, kept);
+  {
+    const auto state = kept.state()->borrow();
+    ASSERT_TRUE(state->size.has_value());
+    ASSERT_GT(state->size->height.value, 2 * state->line_height.value);  // wrapped
+  }
+
+  const struct {
+    const char* name;
+    xstd::SharedString text;
+    float width;
+    bool looks_up;
+  } frames[] = {
+      {"the same frame again", text, 120, false},
+      {"and again", text, 120, false},
+      {"a wider row", text, 200, true},
+      {"the wider row again", text, 200, false},
+      {"another text", xstd::SharedString("ten nine eight seven six five four three two one"), 200, true},
+  };
+  for (const auto& c : frames) {
+    SCOPED_TRACE(c.name);
+    f.show(c.text, c.width, kept);
+    EXPECT_EQ(f.lines_looked_up > 0, c.looks_up);
+    SpanLayout fresh;
+    f.show(c.text, c.width, fresh);
+    EXPECT_EQ(GrowingSpan::lines(kept), GrowingSpan::lines(fresh));
+  }
+}
+
 }  // namespace
 }  // namespace zuda::tests

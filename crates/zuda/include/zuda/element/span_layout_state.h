@@ -44,6 +44,11 @@ struct SpanLayoutState {
   std::optional<geometry::Pixels> wrap_width;
   // What the lines measure; none until the first shaping.
   std::optional<geometry::Size<geometry::Pixels>> size;
+  // What the text measures unbroken but for hard breaks (the max-content
+  // answer of a text that wraps), for `inputs`: a layout that asks for it
+  // before the width it settles on is answered without shaping the lines
+  // twice every frame. Kept while lines are shaped again from equal inputs.
+  std::optional<geometry::Size<geometry::Pixels>> unbroken_size;
   // Window coordinates; none until prepaint.
   std::optional<geometry::Bounds<geometry::Pixels>> bounds;
   geometry::Pixels line_height{};
