@@ -37,18 +37,24 @@ Future<xstd::Result<std::vector<ai::api::Model>>> request_models(Provider provid
 // already is), false when the application went away first.
 Future<bool> key_changed(zuda::WeakApp app, ProviderEntity provider, std::optional<xstd::SharedString> tried) {
   auto [sender, changed] = zuda::future::oneshot<std::monostate>();
-  auto watching = app.update([&](zuda::AppManager& manager) -> std::optional<zuda::Subscription> {
+  const auto watching = app.update([&](zuda::AppManager& manager) {
     if (provider.read(manager.app()).api_key() != tried) {
       std::move(sender).send({});
-      return std::nullopt;
+      return;
     }
-    // Dropped with the application, which cancels the wait.
-    return manager.app().on_notify_entity(
-        provider, [provider, tried, sender = std::move(sender)](zuda::AppManager& manager) mutable {
-          if (provider.read(manager.app()).api_key() == tried) return true;
-          std::move(sender).send({});
-          return false;
-        });
+    // The registration is the application's alone: it ends when the key
+    // changes (the callback declines) or with the application, whose drop of
+    // the sender ends the wait. A guard held in this frame would keep the
+    // registration, and through its sender this very wait, alive past the
+    // application.
+    manager.app()
+        .on_notify_entity(provider,
+                          [provider, tried, sender = std::move(sender)](zuda::AppManager& manager) mutable {
+                            if (provider.read(manager.app()).api_key() == tried) return true;
+                            std::move(sender).send({});
+                            return false;
+                          })
+        .detach();
   });
   if (!watching) co_return false;
   co_return (co_await std::move(changed)).has_value();
