@@ -15,6 +15,7 @@
 #include "lomira_ai_chat/chat_app/app_config_state_json.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/chat_db/main_db.h"
+#include "lomira_ai_chat/heap_policy.h"
 #include "lomira_ai_chat/paths.h"
 #include "lomira_ai_chat/xapp/init.h"
 #include "lomira_ui/rich_text/files_folder.h"
@@ -40,7 +41,9 @@
 #include "zuda/app/app.h"
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/app/weak_app.h"
 #include "zuda/components/window_root.h"
+#include "zuda/future/future.h"
 #include "zuda/menu/menu.h"
 #include "zuda/window/window_builder.h"
 
@@ -98,6 +101,21 @@ zuda::window::WindowBuilder main_window(zuda::Entity<chat_app::AppState> app_sta
       .set_app_id(xstd::SharedString(chat_app::kAppId));
 }
 
+// From the first frame until start-up's work is done: the database opened,
+// the keys read, the first model lists asked for (at 1 s).
+constexpr std::chrono::seconds kStartUpSettles(2);
+
+zuda::future::Future<void> released_free_heap() {
+  release_free_heap();
+  co_return;
+}
+
+// Off the main thread: the walk through the heaps takes milliseconds.
+zuda::future::Future<void> release_heap_once_settled(zuda::WeakApp app) {
+  co_await app.background_executor().timer(kStartUpSettles);
+  co_await app.background_executor().spawn(released_free_heap());
+}
+
 // The database opening starts once the window has presented its first
 // frame: creating a new file syncs it to disk, and a file system busy with
 // that sync can hold the drawing of the first frame for as long. Nothing
@@ -108,7 +126,10 @@ void open_database_after_first_frame(const xstd::Result<zuda::AnyWindowHandle>& 
       // This request draws and presents the first frame; the next one comes
       // after it.
       shown.on_next_frame([](zuda::window::Window& drawn, App&) {
-        drawn.on_next_frame([](zuda::window::Window&, App& app) { chat_db::init(app); });
+        drawn.on_next_frame([](zuda::window::Window&, App& app) {
+          chat_db::init(app);
+          app.spawn([](zuda::WeakApp weak) { return release_heap_once_settled(std::move(weak)); }).detach();
+        });
       });
     });
     if (waiting) return;

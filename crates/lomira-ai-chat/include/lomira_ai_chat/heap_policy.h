@@ -11,7 +11,10 @@
 // eight-core machine).
 //
 // The policy keeps up to 8 MiB free at the top of each heap and grows a heap
-// 16 MiB at a time (address space: pages are resident only once used). The
+// 16 MiB at a time (address space: pages are resident only once used), and
+// the threads share at most four heaps, so that no more than four such free
+// tops stay resident while the program rests (the library's default, eight
+// heaps per core, gave 51 heaps, mostly empty, holding some 3 MB). The
 // program applies it once at start, before it starts any thread:
 //
 //   int main() { lomira_ai_chat::apply_heap_policy(); … }
@@ -19,5 +22,12 @@
 namespace lomira_ai_chat {
 
 void apply_heap_policy();
+
+// Hands every heap's free pages back to the system. The policy keeps what
+// start-up freed (the graphics pipelines' compilation, the font
+// configuration, the database's opening and migrations: some 12 MB, free
+// but resident for good); the program calls this once, when it has settled
+// after its start. A later read faults in what it needs again, once.
+void release_free_heap();
 
 }  // namespace lomira_ai_chat
