@@ -33,6 +33,8 @@
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/xai_chat/conversation_input.h"
+#include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ui/rich_text/files_folder.h"
 #include "lomira_ui/window_root.h"
 #include "lomira_ui/xinit/init.h"
@@ -144,6 +146,11 @@ class ChatWindowScene {
       }
       return false;
     });
+  }
+
+  // The section the content area shows (an xai_chat::AIChatContentTab value).
+  std::uint8_t content_tab() {
+    return f.update([&](App& app) { return state->read(app).content_tab.read(app).value; });
   }
 
   // A press and release at the centre of the control, then a frame.

@@ -122,10 +122,6 @@ void send_hello_to_the_local_model(ChatWindowScene& w) {
   w.key("enter");
 }
 
-std::uint8_t tab(ChatWindowScene& w) {
-  return w.f.update([&](App& app) { return w.state->read(app).content_tab.read(app).value; });
-}
-
 // The sidebar entry of conversation `id`.
 
 TEST(ChatWindow, OpensOnTheWelcomePageAndLoadsWhatTheDatabaseHolds) {
@@ -261,14 +257,14 @@ TEST(ChatWindow, TheTitleBarsSettingsAndTheWelcomePagesLinkOpenTheOneSettingsWin
 TEST(ChatWindow, TheTitleBarFollowsANewConversationUntilItIsStoredAndCtrlNStartsAnother) {
   ChatWindowScene w;
   w.click({"NewConversation"});
-  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+  EXPECT_EQ(w.content_tab(), xai_chat::AIChatContentTab::NewConversation);
   ASSERT_TRUE(w.shown({"CreateConversationAndThreads"}));
   w.click({"CreateConversationAndThreads"});
   // The stored conversation opens first, then its page: the two may be a
   // turn apart.
   ASSERT_TRUE(w.serve_until([&] {
     return w.shown({"CreateThread"}) && w.shown({"DeleteConversation"}) &&
-           tab(w) == xai_chat::AIChatContentTab::Conversation;
+           w.content_tab() == xai_chat::AIChatContentTab::Conversation;
   }));
   EXPECT_FALSE(w.shown({"CreateConversationAndThreads"}));
   ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT count(*) FROM threads", {"2"})));
@@ -277,7 +273,7 @@ TEST(ChatWindow, TheTitleBarFollowsANewConversationUntilItIsStoredAndCtrlNStarts
   xlog::testing::LogCapture capture;
   w.focus_search();
   w.key("ctrl-n");
-  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+  EXPECT_EQ(w.content_tab(), xai_chat::AIChatContentTab::NewConversation);
   EXPECT_TRUE(w.shown({"CreateConversationAndThreads"}));
   EXPECT_FALSE(w.shown({"CreateThread"}));
   EXPECT_THAT(capture.messages(xlog::Level::Info), ::testing::Contains(::testing::HasSubstr("new conversation")));
@@ -290,14 +286,14 @@ TEST(ChatWindow, CtrlNStartsANewConversationAlsoWithNothingFocused) {
   ChatWindowScene w;
   const auto press_ctrl_n_unfocused = [&](const char* when) {
     SCOPED_TRACE(when);
-    ASSERT_NE(tab(w), xai_chat::AIChatContentTab::NewConversation);
+    ASSERT_NE(w.content_tab(), xai_chat::AIChatContentTab::NewConversation);
     const bool focus_drawn = w.in_window([](zuda::window::Window& window, App&) {
       const auto focused = window.focused();
       return focused && window.rendered_frame().dispatch_tree.focusable_node(*focused).has_value();
     });
     ASSERT_FALSE(focus_drawn) << "no focused element in the frame";
     w.key("ctrl-n");
-    ASSERT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+    ASSERT_EQ(w.content_tab(), xai_chat::AIChatContentTab::NewConversation);
     EXPECT_TRUE(w.shown({"CreateConversationAndThreads"}));
   };
 
@@ -305,7 +301,7 @@ TEST(ChatWindow, CtrlNStartsANewConversationAlsoWithNothingFocused) {
   ASSERT_FALSE(HasFatalFailure());
   w.click({"CreateConversationAndThreads"});
   ASSERT_TRUE(w.serve_until([&] {
-    return w.shown({"CreateThread"}) && tab(w) == xai_chat::AIChatContentTab::Conversation;
+    return w.shown({"CreateThread"}) && w.content_tab() == xai_chat::AIChatContentTab::Conversation;
   }));
   press_ctrl_n_unfocused("after a click on a button the bar then takes away");
 }
@@ -327,7 +323,7 @@ TEST(ChatWindow, AMessageTypedOnTheNewConversationPageIsSentAndTheReplyShows) {
            "data: [DONE]\n\n"}));
   ASSERT_NO_FATAL_FAILURE(send_hello_to_the_local_model(w));
 
-  ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
+  ASSERT_TRUE(w.serve_until([&] { return w.content_tab() == xai_chat::AIChatContentTab::Conversation; }));
   ASSERT_TRUE(w.f.serve_until_stored(
       reads("SELECT role || ':' || content FROM messages ORDER BY id", {"User:\"Hello\"", "Assistant:\"Hi there\""})));
   EXPECT_FALSE(w.shown({"NewConversationSection"}));
@@ -353,7 +349,7 @@ TEST(ChatWindow, TheSidebarSearchesAndAClickShowsTheConversationOnceItHasLoaded)
   w.click(ENTRY(1));
   // The page switches once the conversation has loaded; the title bar's
   // buttons for it may be drawn a turn later.
-  ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
+  ASSERT_TRUE(w.serve_until([&] { return w.content_tab() == xai_chat::AIChatContentTab::Conversation; }));
   EXPECT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}); }));
   // The opening's deletion and the first click's have read their ids (the
   // store's line) and logged what they deleted (the engine's, with "=").
@@ -395,7 +391,7 @@ TEST(ChatWindow, AnEntrysMenuStarsRenamesAndDeletes) {
   w.click({"DeleteConversationDialogRoot", 2u});
   ASSERT_TRUE(w.serve_until([&] { return w.shown({"Delete"}); }));
   w.click({"Delete"});
-  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation);
+  EXPECT_EQ(w.content_tab(), xai_chat::AIChatContentTab::NewConversation);
   ASSERT_TRUE(w.serve_until([&] { return !w.shown(ENTRY(1)); }));
   ASSERT_TRUE(w.f.serve_until_stored(reads("SELECT id FROM conversations", {"2"})));
 }
@@ -632,7 +628,7 @@ std::optional<zuda::Entity<xsystem::xtext::TextCursor>> open_with_the_input_focu
   }
   w.click(ENTRY(1));
   if (!w.serve_until([&] {
-        return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"}) &&
+        return w.content_tab() == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"}) &&
                w.shown({"CreateThread"});
       })) {
     return std::nullopt;
@@ -913,7 +909,7 @@ TEST_P(AReplyNestedTensOfThousandsOfLevelsDeep, OpensDrawsAndOpensAgain) {
     w.click(ENTRY(1));
     // The reply is laid out and drawn: its actions, which follow its text, show.
     ASSERT_TRUE(w.serve_until([&] {
-      return tab(w) == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"});
+      return w.content_tab() == xai_chat::AIChatContentTab::Conversation && w.shown({"RegenerateMessage"});
     })) << "opening " << opening;
     for (int frame = 0; frame < 3; ++frame) w.draw();
     w.click(ENTRY(2));
@@ -946,7 +942,7 @@ TEST(ChatWindow, QuickReasoningClicksLeaveTheStoredThreadWithTheLastEffort) {
   w.click({"Sidebar"});
   ASSERT_TRUE(w.serve_until([&] { return w.shown(ENTRY(1)) && w.bounds(ENTRY(1))->size.width.value >= 260.0f; }));
   w.click(ENTRY(1));
-  ASSERT_TRUE(w.serve_until([&] { return tab(w) == xai_chat::AIChatContentTab::Conversation; }));
+  ASSERT_TRUE(w.serve_until([&] { return w.content_tab() == xai_chat::AIChatContentTab::Conversation; }));
   ASSERT_TRUE(w.serve_until([&] {
     return w.f.update([&](App& app) {
       for (const auto& offered : *w.app_state->read(app).provider_model_vec_entity.read(app)) {

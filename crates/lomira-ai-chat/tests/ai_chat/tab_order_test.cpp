@@ -58,7 +58,8 @@ void seed(testing::ChatApp& f) {
   run(f, execute(std::move(statements)));
 }
 
-void open_sidebar(ChatWindowScene& w) {
+// The sidebar slides open until the second conversation's entry is at full width.
+void slide_sidebar_open(ChatWindowScene& w) {
   w.click({"Sidebar"});
   ASSERT_TRUE(w.serve_until([&] {
     return w.shown({entry(2), std::size_t{2}}) && w.bounds({entry(2), std::size_t{2}})->size.width.value >= 260.0f;
@@ -90,13 +91,13 @@ TEST(TabOrder, TheWelcomePageWithTheSidebarClosedAndOpen) {
   const std::vector<std::string> links = {"Start Conversation", "Open Settings"};
   EXPECT_THAT(tab_round_from_nothing(w), ::testing::ElementsAreArray(join({kBar, links})))
       << "a closed sidebar takes no tab stop";
-  open_sidebar(w);
+  slide_sidebar_open(w);
   EXPECT_THAT(tab_round_from_nothing(w), ::testing::ElementsAreArray(join({kBar, kSidebar, links})));
 }
 
 TEST(TabOrder, ANewConversationReachesEveryControlOfItsInput) {
   ChatWindowScene w(seed);
-  open_sidebar(w);
+  slide_sidebar_open(w);
   w.click({"Start Conversation"});
   // The disabled screen capture takes no stop.
   EXPECT_THAT(tab_round_from_nothing(w),
@@ -110,7 +111,7 @@ TEST(TabOrder, ANewConversationReachesEveryControlOfItsInput) {
 
 TEST(TabOrder, AConversationWithThreeThreadsReachesEveryMessageAction) {
   ChatWindowScene w(seed);
-  open_sidebar(w);
+  slide_sidebar_open(w);
   w.click({entry(1), std::size_t{1}});
   ASSERT_TRUE(w.serve_until([&] { return w.shown({"RegenerateMessage"}); }));
   // Each lane: its reply's actions, then the lane's own at its bottom.

@@ -51,10 +51,6 @@ std::size_t toasts_listed(ChatWindowScene& w) {
   return w.f.update([&](App& app) { return w.state->read(app).toaster.read(app).toast_entities().entities(app).size(); });
 }
 
-std::uint8_t tab(ChatWindowScene& w) {
-  return w.f.update([&](App& app) { return w.state->read(app).content_tab.read(app).value; });
-}
-
 std::size_t threads(ChatWindowScene& w) {
   return w.f.update([&](App& app) {
     return w.state->read(app).conversation_entity.read(app).thread_vec_entity.entities(app).size();
@@ -126,7 +122,7 @@ TEST_P(FiveToasts, LeaveEveryTitleBarButtonClickable) {
   })) << "Settings";
 
   w.click({"NewConversation"});
-  EXPECT_EQ(tab(w), xai_chat::AIChatContentTab::NewConversation) << "NewConversation";
+  EXPECT_EQ(w.content_tab(), xai_chat::AIChatContentTab::NewConversation) << "NewConversation";
 
   w.click({"CreateConversationAndThreads"});
   ASSERT_TRUE(w.serve_until([&] { return w.shown({"CreateThread"}) && threads(w) == 2; }))
