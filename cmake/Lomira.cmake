@@ -43,6 +43,10 @@ set(LOMIRA_TEST_SHARDS 0 CACHE STRING "Processes each test executable runs as (0
 # alone; the ci and tsan presets batch them, the asan preset keeps each source
 # alone); see lomira_batches.
 set(LOMIRA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled to a translation unit")
+# Test executables whose units take a number of files of their own, as
+# <target>=<size> entries: the asan preset compiles the application's window
+# tests, which share most of their headers, sixteen to a unit.
+set(LOMIRA_TEST_BATCH_SIZES "" CACHE STRING "Test files to a unit for named test executables (<target>=<size>;…)")
 set(LOMIRA_LIBRARY_BATCH_SIZE 1 CACHE STRING "Library sources compiled to a translation unit (1: each alone)")
 # Test files are compiled without optimisation, in the sanitizer builds too:
 # a test's own code is mostly glue around the libraries (which keep their
@@ -182,7 +186,8 @@ endfunction()
 # lomira_batches(<target> <out-var> <size> <sources>…)
 # Compiles <size> of the sources to a translation unit: most of a source's
 # compile time goes to the framework headers and templates it shares with its
-# neighbours. Test files are always batched (LOMIRA_TEST_BATCH_SIZE), so names
+# neighbours. Test files are always batched (LOMIRA_TEST_BATCH_SIZE, or the size
+# LOMIRA_TEST_BATCH_SIZES gives their executable), so names
 # private to a test file (its anonymous namespace) must differ from those of
 # the other files of its executable. Library sources are batched when
 # LOMIRA_LIBRARY_BATCH_SIZE asks for it, as the ci and tsan presets do, so
@@ -243,7 +248,13 @@ endfunction()
 function(lomira_test_executable TARGET)
   cmake_parse_arguments(ARG "PROCESS_PER_TEST" "CRATE;LABEL;RUNNER" "SOURCES;LINKS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY LOMIRA_TEST_EXECUTABLES "${ARG_LABEL} ${TARGET}")
-  lomira_batches(${TARGET} batched_sources ${LOMIRA_TEST_BATCH_SIZE} ${ARG_SOURCES})
+  set(batch_size ${LOMIRA_TEST_BATCH_SIZE})
+  foreach(entry IN LISTS LOMIRA_TEST_BATCH_SIZES)
+    if(entry MATCHES "^([^=]+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL TARGET)
+      set(batch_size ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  lomira_batches(${TARGET} batched_sources ${batch_size} ${ARG_SOURCES})
   add_executable(${TARGET} ${batched_sources})
   # The batches name their test files from the top of the checkout.
   target_include_directories(${TARGET} PRIVATE src tests ${CMAKE_SOURCE_DIR})
