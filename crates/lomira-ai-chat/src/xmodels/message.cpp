@@ -12,6 +12,7 @@
 #include "lomira_ai_chat/xsql/iden.h"
 #include "lomira_ai_chat/xsql/row.h"
 #include "xmodels/debug_form.h"
+#include "xstd/arc_cow.h"
 #include "xstd/utf8.h"
 
 namespace lomira_ai_chat::xmodels {
@@ -113,12 +114,10 @@ namespace lomira_ai_chat::xmodels {
 
 namespace {
 
+// Copied once, straight into the new block: a streamed reply's text is
+// joined with every piece, and a copy through a string would double that.
 xstd::SharedString joined(const xstd::SharedString& head, const xstd::SharedString& tail) {
-  std::string text;
-  text.reserve(head.size() + tail.size());
-  text.append(head.view());
-  text.append(tail.view());
-  return xstd::SharedString(std::move(text));
+  return xstd::SharedString(xstd::TextBlock::concat({head.view(), tail.view()}));
 }
 
 // Pushes a part that is no text, by the content rule.
