@@ -1,7 +1,8 @@
 // Message content on its two ways out: a 50-message history with five PDF
 // and five image attachments converted for a request (on a blocking thread
 // of the runtime, where the request builder converts), and a message with
-// twenty fetched links rendered as Markdown for its view.
+// twenty fetched links rendered as Markdown for its view; and a streamed
+// piece of one word joined to a long reply's text (BM_PieceIntoLongReply/KB:n).
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
@@ -17,6 +18,7 @@
 #include "ai/api/content.h"
 #include "lomira_ai_chat/xai/language_model/request_from_message.h"
 #include "lomira_ai_chat/xai_chat/content/content_md.h"
+#include "lomira_ai_chat/xmodels/message.h"
 #include "xruntime/runtime.h"
 
 namespace {
@@ -98,5 +100,17 @@ void BM_ContentMdWithTwentyLinks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ContentMdWithTwentyLinks)->Unit(benchmark::kMicrosecond);
+
+void BM_PieceIntoLongReply(benchmark::State& state) {
+  lomira_ai_chat::xmodels::Message message;
+  message.add_content_text_(xstd::SharedString(std::string(static_cast<std::size_t>(state.range(0)) * 1024, 'a')));
+  const xstd::SharedString piece(" word");
+  for (auto _ : state) {
+    message.add_content_text_(piece);
+    benchmark::DoNotOptimize(message.content);
+  }
+}
+// A fixed count, so the reply grows by a few KB at most while measured.
+BENCHMARK(BM_PieceIntoLongReply)->ArgName("KB")->Arg(50)->Arg(200)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
