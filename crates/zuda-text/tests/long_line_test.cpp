@@ -57,7 +57,7 @@ std::size_t peak_resident_bytes() {
   const auto boxes = shape(text);
   const std::size_t grown = peak_resident_bytes() - before;
   std::fprintf(stderr, "%zu bytes: peak grew by %zu bytes, %.1f a byte; %zu segments\n", length, grown,
-               static_cast<double>(grown) / static_cast<double>(length), boxes[0].segments().size());
+               static_cast<double>(grown) / static_cast<double>(length), boxes[0].segment_count());
   // Once laid out, the line comes from the cache: laying it out again adds
   // nothing.
   const std::size_t again_before = peak_resident_bytes();

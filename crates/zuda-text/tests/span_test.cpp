@@ -196,7 +196,7 @@ TEST_F(SpanFixture, AWrappingTextInAFixedHeightRowIsDrawnInTheWidthItWasGiven) {
   EXPECT_EQ(draw(), 6u);
   const auto state = layout.state()->borrow();
   ASSERT_EQ(state->line_boxes.size(), 1u);
-  EXPECT_EQ(state->line_boxes[0].segments().size(), 1u) << "one unbroken line";
+  EXPECT_EQ(state->line_boxes[0].segment_count(), 1u) << "one unbroken line";
   ASSERT_TRUE(state->bounds.has_value());
   EXPECT_GE(state->bounds->size.width, state->line_boxes[0].size().width);
 }

@@ -15,7 +15,7 @@ LineBoxIndex::LineBoxIndex(LineBoxes boxes) {
 
 void LineBoxIndex::sum_from(LineBoxes boxes, std::size_t first) {
   for (std::size_t i = first; i < boxes.size(); ++i) {
-    entries_[i + 1] = {entries_[i].first_segment + boxes[i].segments().size(), entries_[i].top + boxes[i].size().height};
+    entries_[i + 1] = {entries_[i].first_segment + boxes[i].segment_count(), entries_[i].top + boxes[i].size().height};
   }
 }
 
@@ -28,7 +28,7 @@ void LineBoxIndex::splice(LineBoxes boxes, std::size_t first, std::size_t remove
     entries_.erase(at, at + static_cast<std::ptrdiff_t>(removed - inserted));
   }
   for (std::size_t i = first; i < first + inserted; ++i) {
-    entries_[i + 1] = {entries_[i].first_segment + boxes[i].segments().size(), entries_[i].top + boxes[i].size().height};
+    entries_[i + 1] = {entries_[i].first_segment + boxes[i].segment_count(), entries_[i].top + boxes[i].size().height};
   }
   // The boxes after the splice move by what it changed, if anything.
   const Entry& new_end = entries_[first + inserted];
@@ -83,13 +83,12 @@ std::optional<std::size_t> LineBoxIndex::segment_ix_from_utf8_ix(LineBoxes boxes
   const std::optional<std::size_t> box_ix = line_box_ix_from_utf8_ix(boxes, ix);
   if (!box_ix) return std::nullopt;
   const LineBox& box = boxes[*box_ix];
-  const std::span<const zuda::line::Segment> segments = box.segments();
+  const std::size_t count = box.segment_count();
   const std::size_t local = ix - box.utf8_ix;
   // At a wrap boundary the caret's segment is the lower one.
-  for (std::size_t k = 0; k < segments.size(); ++k) {
-    const bool has_next = k + 1 < segments.size();
-    const std::size_t end = has_next ? segments[k + 1].utf8_ix : box.len();
-    if (end >= local) return entries_[*box_ix].first_segment + k + (local == end && has_next ? 1 : 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t end = box.segment_end(k);
+    if (end >= local) return entries_[*box_ix].first_segment + k + (local == end && k + 1 < count ? 1 : 0);
   }
   return std::nullopt;
 }
@@ -98,7 +97,7 @@ std::pair<std::size_t, std::size_t> LineBoxIndex::line_box_ix_line_box_segment_i
     LineBoxes boxes, std::size_t segment_ix) const {
   if (boxes.empty()) return {0, 0};
   if (segment_ix >= segment_count()) {
-    const std::size_t last_count = boxes.back().segments().size();
+    const std::size_t last_count = boxes.back().segment_count();
     return {boxes.size() - 1, last_count == 0 ? 0 : last_count - 1};
   }
   const xstd::Range holding = line_box_range_from_segment_range({segment_ix, segment_ix + 1});

@@ -51,12 +51,10 @@ xstd::Range home_end_range(const TextInputState& state, std::size_t caret) {
   const auto [box_ix, row] =
       state.line_box_index.line_box_ix_line_box_segment_ix_from_segment_ix(state.line_boxes, *segment_ix);
   const zuda::line::LineBox& box = state.line_boxes[box_ix];
-  const std::span<const zuda::line::Segment> segments = box.segments();
-  if (row >= segments.size()) return whole;
-  const std::size_t start = box.utf8_ix + segments[row].utf8_ix;
-  const std::size_t end = row + 1 < segments.size()
-                              ? xstd::previous_utf8_ix(text, box.utf8_ix + segments[row + 1].utf8_ix)
-                              : box.utf8_ix + box.len();
+  if (row >= box.segment_count()) return whole;
+  const std::size_t start = box.utf8_ix + box.segment(row).utf8_ix;
+  const std::size_t end = row + 1 < box.segment_count() ? xstd::previous_utf8_ix(text, box.utf8_ix + box.segment_end(row))
+                                                        : box.utf8_ix + box.len();
   // Boxes laid out before a text set whole may not fit the text yet.
   return {char_boundary_at_or_after(text, start), char_boundary_at_or_after(text, std::max(start, end))};
 }

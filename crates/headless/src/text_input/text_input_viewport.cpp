@@ -98,18 +98,19 @@ xstd::Range compute_visible_range(const TextInputState& state, geometry::Pixels 
   const auto box_ixs = std::views::iota(std::size_t{0}, boxes.size());
   const auto first_segment_where = [&](auto&& holds) -> std::optional<std::size_t> {
     const auto box = std::ranges::partition_point(box_ixs, [&](std::size_t i) {
-      const std::span<const zuda::line::Segment> segments = boxes[i].segments();
-      if (segments.empty()) return true;
-      const float last_top = index.top(i + 1).value - segments.back().height.value;
-      return !holds(last_top, segments.back().height.value);
+      const std::size_t count = boxes[i].segment_count();
+      if (count == 0) return true;
+      const float last_height = boxes[i].segment(count - 1).height.value;
+      return !holds(index.top(i + 1).value - last_height, last_height);
     });
     if (box == box_ixs.end()) return std::nullopt;
     const std::size_t i = *box;
     float y = index.top(i).value;
     std::size_t ix = index.first_segment(i);
-    for (const zuda::line::Segment& segment : boxes[i].segments()) {
-      if (holds(y, segment.height.value)) return ix;
-      y += segment.height.value;
+    for (std::size_t k = 0; k < boxes[i].segment_count(); ++k) {
+      const float height = boxes[i].segment(k).height.value;
+      if (holds(y, height)) return ix;
+      y += height;
       ++ix;
     }
     return std::nullopt;

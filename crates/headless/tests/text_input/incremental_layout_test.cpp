@@ -76,7 +76,7 @@ void expect_laid_out_as_whole(TextInputScenario& scenario, std::string_view cont
       EXPECT_EQ(got.utf8_ix, want.utf8_ix) << "box " << i;
       EXPECT_EQ(got.len(), want.len()) << "box " << i;
       EXPECT_EQ(got.size(), want.size()) << "box " << i;
-      EXPECT_TRUE(std::ranges::equal(got.segments(), want.segments())) << "box " << i;
+      EXPECT_TRUE(std::ranges::equal(got.state->segments, want.state->segments)) << "box " << i;
       EXPECT_TRUE(std::ranges::equal(got.line_style_runs, want.line_style_runs)) << "box " << i;
     }
     const LineBoxIndex index(whole);

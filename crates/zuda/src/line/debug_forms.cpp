@@ -70,7 +70,7 @@ FormatIterator fmt::formatter<zuda::line::LineBox>::format(const zuda::line::Lin
                                                            fmt::format_context& ctx) const {
   return DebugRecord(ctx.out(), "LineBox")
       .field("len", line_box.len())
-      .field("segment_len", line_box.segments().size())
+      .field("segment_len", line_box.segment_count())
       .field("utf8_ix", line_box.utf8_ix)
       .finish();
 }

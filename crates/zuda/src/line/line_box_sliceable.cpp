@@ -7,7 +7,7 @@ using geometry::Point;
 
 std::size_t segment_count(LineBoxes boxes) {
   std::size_t count = 0;
-  for (const LineBox& box : boxes) count += box.segments().size();
+  for (const LineBox& box : boxes) count += box.segment_count();
   return count;
 }
 
@@ -24,18 +24,17 @@ std::optional<std::size_t> segment_ix_from_utf8_ix(LineBoxes boxes, std::size_t 
   std::size_t start = 0;
   std::size_t segments_before = 0;
   for (const LineBox& box : boxes) {
-    const std::span<const Segment> segments = box.segments();
+    const std::size_t count = box.segment_count();
     if (ix < start + box.len() + 1) {
       const std::size_t local = ix - start;
-      for (std::size_t k = 0; k < segments.size(); ++k) {
-        const bool has_next = k + 1 < segments.size();
-        const std::size_t end = has_next ? segments[k + 1].utf8_ix : box.len();
-        if (end >= local) return segments_before + k + (local == end && has_next ? 1 : 0);
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t end = box.segment_end(k);
+        if (end >= local) return segments_before + k + (local == end && k + 1 < count ? 1 : 0);
       }
       return std::nullopt;
     }
     start += box.len() + 1;
-    segments_before += segments.size();
+    segments_before += count;
   }
   return std::nullopt;
 }
@@ -44,12 +43,12 @@ std::pair<std::size_t, std::size_t> line_box_ix_line_box_segment_ix_from_segment
                                                                                     std::size_t segment_ix) {
   std::size_t segments_before = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const std::size_t count = boxes[i].segments().size();
+    const std::size_t count = boxes[i].segment_count();
     if (segment_ix < segments_before + count) return {i, segment_ix - segments_before};
     segments_before += count;
   }
   if (boxes.empty()) return {0, 0};
-  const std::size_t last_count = boxes.back().segments().size();
+  const std::size_t last_count = boxes.back().segment_count();
   return {boxes.size() - 1, last_count == 0 ? 0 : last_count - 1};
 }
 

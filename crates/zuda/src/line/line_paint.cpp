@@ -24,19 +24,6 @@ using geometry::Point;
 constexpr std::string_view kLineBoxTarget = "zuda::line::line_box::line_box";
 constexpr std::string_view kTruncateTarget = "zuda::line::line_box::xcompute_segment_truncate_ixes";
 
-// The glyphs of `run`, item `item_ix` of a segment's items, that the segment draws.
-xstd::Range visited_glyphs(const GlyphRun& run, std::size_t item_ix, const Segment& segment, const Segment* next) {
-  const std::size_t start = item_ix == segment.line_item_ix ? segment.glyph_ix : 0;
-  const std::size_t end = next != nullptr && item_ix == next->line_item_ix ? next->glyph_ix : run.glyphs.size();
-  return {std::min(start, run.glyphs.size()), std::min(end, run.glyphs.size())};
-}
-
-// The last item a segment reaches: the next segment's first item (part of
-// which may belong to this one), else the line's last.
-std::size_t last_item(const Segment* next, std::span<const LineItem> items) {
-  return next != nullptr ? next->line_item_ix : items.size() - 1;
-}
-
 std::string debug_optional(std::optional<Pixels> value) {
   return value ? fmt::format("Some({:?})", *value) : std::string("None");
 }
@@ -110,15 +97,10 @@ std::optional<Pixels> compute_ellipsis_width(const std::optional<xstd::SharedStr
   return boxes[0].state->width;
 }
 
-void for_each_glyph(const Segment& segment, const Segment* next, std::span<const LineItem> line_items,
+void for_each_glyph(const LineBoxState& state, std::size_t segment_ix,
                     xstd::FunctionRef<void(const GlyphRun&, std::size_t, double)> visit) {
-  if (line_items.empty()) return;
-  for (std::size_t item_ix = segment.line_item_ix; item_ix <= last_item(next, line_items) && item_ix < line_items.size();
-       ++item_ix) {
-    const auto* run = std::get_if<GlyphRun>(&line_items[item_ix]);
-    if (run == nullptr) continue;
-    const xstd::Range glyphs = visited_glyphs(*run, item_ix, segment, next);
-    for (std::size_t g = glyphs.start; g < glyphs.end; ++g) visit(*run, g, run->glyph_end_x(g));
+  for (const auto [run, glyphs] : state.glyph_runs(segment_ix)) {
+    for (std::size_t g = glyphs.start; g < glyphs.end; ++g) visit(run, g, run.glyph_end_x(g));
   }
 }
 
@@ -129,23 +111,16 @@ namespace {
 // row read left to right glyphs end further right one after the other (a
 // mark moved back onto its letter by less than a glyph's width): the count
 // stops a whole available width past the room.
-std::optional<std::size_t> truncate_ix(const Segment& segment, const Segment* next, std::span<const LineItem> items,
-                                       Pixels room, Pixels available_width, bool left_to_right) {
+std::optional<std::size_t> truncate_ix(const LineBoxState& state, std::size_t segment_ix, Pixels room,
+                                       Pixels available_width, bool left_to_right) {
+  const Segment& segment = state.segment(segment_ix);
   if (!(segment.width.value > available_width.value)) return std::nullopt;
   std::size_t fitting = 0;
-  bool done = false;
-  for (std::size_t item_ix = segment.line_item_ix;
-       !done && !items.empty() && item_ix <= last_item(next, items) && item_ix < items.size(); ++item_ix) {
-    const auto* run = std::get_if<GlyphRun>(&items[item_ix]);
-    if (run == nullptr) continue;
-    const xstd::Range glyphs = visited_glyphs(*run, item_ix, segment, next);
+  for (const auto [run, glyphs] : state.glyph_runs(segment_ix)) {
     for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
-      const Pixels right = Pixels::from_f64(run->glyph_end_x(g) - segment.x);
+      const Pixels right = Pixels::from_f64(run.glyph_end_x(g) - segment.x);
       if (right <= room) ++fitting;
-      if (left_to_right && right.value > (room + available_width).value) {
-        done = true;
-        break;
-      }
+      if (left_to_right && right.value > (room + available_width).value) return fitting;
     }
   }
   return fitting;
@@ -153,17 +128,15 @@ std::optional<std::size_t> truncate_ix(const Segment& segment, const Segment* ne
 
 }  // namespace
 
-util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(std::span<const Segment> segments,
-                                                                            std::span<const LineItem> line_items,
+util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(const LineBoxState& state,
                                                                             std::optional<Pixels> ellipsis_width,
                                                                             Pixels available_width) {
-  XLOG_DEBUG_T(kTruncateTarget, "ellipsis_width={}, line_items.len={}", debug_optional(ellipsis_width),
-               line_items.size());
+  XLOG_DEBUG_T(kTruncateTarget, "ellipsis_width={}, segments={}", debug_optional(ellipsis_width),
+               state.segment_count());
   util::SmallVec<std::optional<std::size_t>, 1> truncate_ixes;
   if (!ellipsis_width) return truncate_ixes;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    truncate_ixes.push_back(truncate_ix(segments[i], i + 1 < segments.size() ? &segments[i + 1] : nullptr, line_items,
-                                        available_width - *ellipsis_width, available_width, false));
+  for (std::size_t i = 0; i < state.segment_count(); ++i) {
+    truncate_ixes.push_back(truncate_ix(state, i, available_width - *ellipsis_width, available_width, false));
   }
   XLOG_DEBUG_T(kTruncateTarget, "segment_truncate_ixes={}",
                debug_truncate_ixes({truncate_ixes.data(), truncate_ixes.size()}));
@@ -176,14 +149,14 @@ xstd::Result<void> paint_ellipsis(const xstd::SharedString& ellipsis, color::Hsl
   const std::array ranges{FontRange{ellipsis.size(), cut_run.font_id, cut_run.font_size, cut_run.line_height}};
   const std::shared_ptr<const LineBoxState> state = paint.text_system()->line_box_state_cache().line_box_state(
       ellipsis, ranges, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  for (const LineItem& item : state->line->items) {
-    const auto* run = std::get_if<GlyphRun>(&item);
-    if (run == nullptr) continue;
-    for (std::size_t g = 0; g < run->glyphs.size(); ++g) {
-      const PlacedGlyph& glyph = run->glyphs[g];
-      if (glyph.is_emoji) continue;
-      XTRY(paint.paint_glyph({Pixels::from_f64(run->glyph_x(g)) + x + extra_x, line_top + baseline_offset},
-                             run->font_id, glyph.id, run->font_size, color));
+  for (std::size_t k = 0; k < state->segment_count(); ++k) {
+    for (const auto [run, glyphs] : state->glyph_runs(k)) {
+      for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
+        const PlacedGlyph& glyph = run.glyphs[g];
+        if (glyph.is_emoji) continue;
+        XTRY(paint.paint_glyph({Pixels::from_f64(run.glyph_x(g)) + x + extra_x, line_top + baseline_offset},
+                               run.font_id, glyph.id, run.font_size, color));
+      }
     }
   }
   return {};
@@ -224,23 +197,11 @@ LinePaintRun resumed_run(const LineStyleRun& style, std::size_t remaining_len, P
                       .strikethrough_y = Pixels{}};
 }
 
-// Calls `visit(run, glyphs)` with the glyphs of each glyph run `segment`
-// draws, in order.
-template <typename Visit>
-void for_each_glyph_range(const Segment& segment, const Segment* next, std::span<const LineItem> items, Visit visit) {
-  if (items.empty()) return;
-  for (std::size_t item_ix = segment.line_item_ix; item_ix <= last_item(next, items) && item_ix < items.size();
-       ++item_ix) {
-    if (const auto* run = std::get_if<GlyphRun>(&items[item_ix])) visit(*run, visited_glyphs(*run, item_ix, segment, next));
-  }
-}
-
 // Uses up the style runs over the glyphs of `segment` as painting does,
 // painting nothing.
-void pass_over(StyleCursor& cursor, const Segment& segment, const Segment* next, std::span<const LineItem> items,
-               std::span<const LineStyleRun> style_runs) {
+void pass_over(StyleCursor& cursor, const SegmentGlyphRuns& segment_runs, std::span<const LineStyleRun> style_runs) {
   std::size_t consumed = 0;
-  for_each_glyph_range(segment, next, items, [&](const GlyphRun& run, xstd::Range glyphs) {
+  for (const auto [run, glyphs] : segment_runs) {
     for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
       if (!cursor.remaining_len && cursor.next_style_run < style_runs.size()) {
         cursor.remaining_len = style_runs[cursor.next_style_run++].len;
@@ -257,25 +218,24 @@ void pass_over(StyleCursor& cursor, const Segment& segment, const Segment* next,
         if (remaining == 0) cursor.remaining_len.reset();
       }
     }
-  });
+  }
 }
 
 const SegmentStyleStarts& style_starts_of(const LineBox& line_box) {
   if (!line_box.segment_style_starts) {
     auto made = std::make_shared<SegmentStyleStarts>();
-    const std::span<const Segment> segments = line_box.segments();
-    const std::span<const LineItem> items{line_box.state->line->items.data(), line_box.state->line->items.size()};
+    const LineBoxState& state = *line_box.state;
     const std::span<const LineStyleRun> style_runs{line_box.line_style_runs.data(), line_box.line_style_runs.size()};
-    made->starts.reserve(segments.size());
-    made->tops.reserve(segments.size());
+    made->starts.reserve(state.segment_count());
+    made->tops.reserve(state.segment_count());
     StyleCursor cursor;
     Pixels top{};
-    for (std::size_t i = 0; i < segments.size(); ++i) {
+    for (std::size_t i = 0; i < state.segment_count(); ++i) {
       made->starts.push_back(cursor);
       made->tops.push_back(top);
-      top += segments[i].height;
-      made->tallest = std::max(made->tallest, segments[i].height);
-      pass_over(cursor, segments[i], i + 1 < segments.size() ? &segments[i + 1] : nullptr, items, style_runs);
+      top += state.segment(i).height;
+      made->tallest = std::max(made->tallest, state.segment(i).height);
+      pass_over(cursor, state.glyph_runs(i), style_runs);
     }
     line_box.segment_style_starts = std::move(made);
   }
@@ -303,14 +263,12 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
   const std::optional<Pixels> ellipsis_width = compute_ellipsis_width(ellipsis, paint);
   XLOG_DEBUG_T(kLineBoxTarget, "ellipsis_width={}", debug_optional(ellipsis_width));
   return paint.paint_layer({origin, size()}, [&]() -> xstd::Result<void> {
-    const std::span<const LineItem> items{state->line->items.data(), state->line->items.size()};
-    const std::span<const Segment> all_segments = segments();
     const std::span<const LineStyleRun> style_runs{line_style_runs.data(), line_style_runs.size()};
     XLOG_DEBUG_T(kLineBoxTarget, "line_style_runs={:?}", detail::debug_list(line_style_runs));
     text_system::TextSystem& text_system = paint.text_system()->text_system();
     // Glyphs go left to right along each segment: one past the mask's right
     // edge ends what the segment shows.
-    const bool left_to_right = state->line->reads_left_to_right();
+    const bool left_to_right = state->reads_left_to_right();
     const Pixels mask_right = mask.origin.x + mask.size.width;
 
     StyleCursor cursor;
@@ -323,8 +281,8 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
     // none is taller than the tallest), so a frame goes over the segments
     // in view, not over all those above and below them.
     std::size_t first = 0;
-    std::size_t end = all_segments.size();
-    if (all_segments.size() > kSegmentsWalked) {
+    std::size_t end = segment_count();
+    if (end > kSegmentsWalked) {
       const SegmentStyleStarts& starts = style_starts_of(*this);
       const Pixels reach = starts.tallest * 2.0f;
       const auto above = std::ranges::partition_point(
@@ -340,7 +298,7 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
       }
     }
     for (std::size_t i = first; i < end; ++i) {
-      const Segment& segment = all_segments[i];
+      const Segment& segment = this->segment(i);
       const Pixels line_top = origin.y + y;
       y += segment.height;
       const bool listed = !visible_segments || (visible_segments->start <= i && i < visible_segments->end);
@@ -349,7 +307,6 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
         continue;
       }
       XLOG_DEBUG_T(kLineBoxTarget, "segment_ix={}", i);
-      if (items.empty()) continue;
       if (resume) {
         cursor = style_starts_of(*this).starts[i];
         run.reset();
@@ -358,14 +315,14 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
         }
         resume = false;
       }
-      const Segment* next = i + 1 < all_segments.size() ? &all_segments[i + 1] : nullptr;
       XLOG_DEBUG_T(kLineBoxTarget, "segment_line_item_ix={}, next_segment_line_item_ix={}", segment.line_item_ix,
-                   next != nullptr ? fmt::format("Some({})", next->line_item_ix) : std::string("None"));
+                   i + 1 < segment_count() ? fmt::format("Some({})", this->segment(i + 1).line_item_ix)
+                                           : std::string("None"));
       // The glyph the ellipsis replaces (the segment is cut there); none for a segment painted whole.
       std::size_t cut_at = std::numeric_limits<std::size_t>::max();
       if (ellipsis_width) {
         const std::optional<std::size_t> truncated =
-            truncate_ix(segment, next, items, available_width - *ellipsis_width, available_width, left_to_right);
+            truncate_ix(*state, i, available_width - *ellipsis_width, available_width, left_to_right);
         cut_at = truncated.value_or(cut_at);
       }
       XLOG_DEBUG_T(kLineBoxTarget, "segment_truncate_ix={}",
@@ -374,24 +331,20 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
       std::size_t glyph_counter = 0;
       bool past_mask = false;
 
-      for (std::size_t item_ix = segment.line_item_ix;
-           !past_mask && item_ix <= last_item(next, items) && item_ix < items.size(); ++item_ix) {
-        const auto* glyph_run = std::get_if<GlyphRun>(&items[item_ix]);
-        if (glyph_run == nullptr) continue;  // inline elements paint themselves
-        const xstd::Range glyphs = visited_glyphs(*glyph_run, item_ix, segment, next);
+      for (const auto [glyph_run, glyphs] : state->glyph_runs(i)) {
         XLOG_DEBUG_T(kLineBoxTarget, "start_glyph_ix={}, end_glyph_ix={}", glyphs.start, glyphs.end);
-        const VerticalMetrics metrics = vertical_metrics(*glyph_run, line_top);
+        const VerticalMetrics metrics = vertical_metrics(glyph_run, line_top);
         if (run) {
           run->line_top = line_top;
           run->underline_y = metrics.underline_y;
           run->strikethrough_y = metrics.strikethrough_y;
         }
         const geometry::Size<Pixels> glyph_size =
-            text_system.read_metrics(glyph_run->font_id, glyph_run->font_size).size;
+            text_system.read_metrics(glyph_run.font_id, glyph_run.font_size).size;
 
         for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
-          const PlacedGlyph& glyph = glyph_run->glyphs[g];
-          const double glyph_x = glyph_run->glyph_x(g);
+          const PlacedGlyph& glyph = glyph_run.glyphs[g];
+          const double glyph_x = glyph_run.glyph_x(g);
           const Pixels x = aligned_x(glyph_x, segment, align, available_width);
           const Pixels absolute_x = x + origin.x;
 
@@ -415,8 +368,8 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
           // A glyph drawing several bytes (a ligature, a character of several bytes) uses them all up.
           if (run) {
             const std::size_t first = glyph.index;
-            const std::size_t extra = glyph_run->glyph_end_index(g) - first - 1;
-            if (glyph_run->glyph_end_index(g) > first + 1) {
+            const std::size_t extra = glyph_run.glyph_end_index(g) - first - 1;
+            if (glyph_run.glyph_end_index(g) > first + 1) {
               run->remaining_len = run->remaining_len > extra ? run->remaining_len - extra : 0;
             }
           }
@@ -427,14 +380,14 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
             const Point<Pixels> glyph_origin{absolute_x, line_top + metrics.baseline_offset};
             if (glyph_counter == cut_at) {
               if (ellipsis) {
-                XTRY(paint_ellipsis(*ellipsis, color, *glyph_run, paint, absolute_x, line_top, Pixels{},
+                XTRY(paint_ellipsis(*ellipsis, color, glyph_run, paint, absolute_x, line_top, Pixels{},
                                     metrics.baseline_offset));
               }
             } else if (glyph_counter < cut_at) {
               if (glyph.is_emoji) {
-                XTRY(paint.paint_emoji(glyph_origin, glyph_run->font_id, glyph.id, glyph_run->font_size));
+                XTRY(paint.paint_emoji(glyph_origin, glyph_run.font_id, glyph.id, glyph_run.font_size));
               } else {
-                XTRY(paint.paint_glyph(glyph_origin, glyph_run->font_id, glyph.id, glyph_run->font_size, color));
+                XTRY(paint.paint_glyph(glyph_origin, glyph_run.font_id, glyph.id, glyph_run.font_size, color));
               }
             }
           }
@@ -448,8 +401,8 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
             ++run->consumed;
             if (g + 1 == glyphs.end || run->consumed >= run->remaining_len || past_mask) {
               const Pixels width =
-                  Pixels::from_f64(glyph_run->glyph_end_x(past_mask ? glyphs.end - 1 : g) - run->start_x);
-              if (!paint_line_paint_run(*run, paint, width, glyph_run->line_height)) run.reset();
+                  Pixels::from_f64(glyph_run.glyph_end_x(past_mask ? glyphs.end - 1 : g) - run->start_x);
+              if (!paint_line_paint_run(*run, paint, width, glyph_run.line_height)) run.reset();
             }
           }
           ++glyph_counter;
@@ -458,6 +411,7 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
             break;
           }
         }
+        if (past_mask) break;
       }
     }
     return {};

@@ -87,7 +87,7 @@ TextShaper::LineBoxes TextShaper::shape(std::string_view text, std::span<const L
                                                    span_element_layouts, wrap_width, lines_left, overflow_wrap);
     }
     XLOG_DEBUG_T(kTextShaperLogTarget, "line_style_runs={:?}", line::detail::debug_list(style_runs));
-    visual_lines += state->segments.size();
+    visual_lines += state->segment_count();
     boxes.push_back({std::move(style_runs), std::move(state), line_start});
 
     if (line_break == std::string_view::npos) break;

@@ -66,7 +66,7 @@ TEST(LinePaint, OnlyVisibleSegmentsPaintEachAtItsOwnHeight) {
   LineFixture f;
   f.in_window([](Window& window, App& app) {
     const LineBox line = LineFixture::shape(window, app, "aaaa bbbb cccc dddd", 40.0f);
-    ASSERT_EQ(line.segments().size(), 4u);
+    ASSERT_EQ(line.segment_count(), 4u);
     ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, xstd::Range{2, 3}, window.paint_context(), {px(0), px(100)}, px(40)));
     const std::vector<scene::MonochromeSprite> painted(sprites(window).begin(), sprites(window).end());
     ASSERT_EQ(painted.size(), 4u);  // "cccc"; the space has no raster
@@ -90,10 +90,10 @@ TEST(LinePaint, LettersFarAlongAVeryLongRowKeepTheirPlaces) {
     std::string text;
     for (std::size_t i = 0; i < 256 * 1024; ++i) text += "aaaaaaa ";
     const LineBox line = LineFixture::shape(window, text, {LineFixture::run(app, text.size(), kRed, 100)}, 400.0f);
-    const std::size_t last = line.segments().size() - 1;
+    const std::size_t last = line.segment_count() - 1;
     ASSERT_EQ(last + 1, 256u * 1024);
-    ASSERT_GT(line.segments()[last].x, 1e8);
-    const Pixels top = line.size().height - line.segments()[last].height;
+    ASSERT_GT(line.segment(last).x, 1e8);
+    const Pixels top = line.size().height - line.segment(last).height;
     ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, xstd::Range{last, last + 1}, window.paint_context(),
                            {px(0), px(0) - top}, px(400)));
     const std::vector<float> xs = sprite_xs(window);
@@ -130,8 +130,7 @@ TEST(LinePaint, ATooWideSegmentIsCutBeforeTheEllipsis) {
   f.in_window([](Window& window, App& app) {
     const LineBox line = LineFixture::shape(window, app, "abcdefghij");  // 80 px
     // The ellipsis is 8 px wide: a to e end within 50 − 8.
-    const auto truncation = line::compute_segment_truncate_ixes(
-        line.segments(), {line.state->line->items.data(), line.state->line->items.size()}, px(8), px(50));
+    const auto truncation = line::compute_segment_truncate_ixes(*line.state, px(8), px(50));
     ASSERT_EQ(truncation.size(), 1u);
     EXPECT_EQ(truncation[0], std::optional<std::size_t>(5));
     EXPECT_EQ(line::compute_ellipsis_width(xstd::SharedString("…"), window.paint_context()), std::optional(px(8)));
@@ -160,7 +159,7 @@ TEST(LinePaint, ABackgroundOverTwoSegmentsPaintsOneQuadEach) {
     LineRun highlighted = LineFixture::run(app, 9, kRed);
     highlighted.background_color = kBlue;
     const LineBox line = LineFixture::shape(window, "aaaa bbbb", {highlighted}, 40.0f);
-    ASSERT_EQ(line.segments().size(), 2u);
+    ASSERT_EQ(line.segment_count(), 2u);
     ASSERT_TRUE(line.paint(style::TextAlign::Left, std::nullopt, std::nullopt, window.paint_context(), {px(5), px(0)}, px(40)));
     const auto quads = window.next_frame().scene.quads();
     ASSERT_EQ(quads.size(), 2u);
@@ -314,7 +313,7 @@ TEST(LinePaint, WhatTheMaskHidesIsLeftOutAndTheRestKeepsItsStyle) {
                                          LineFixture::run(app, text.size() - 43, kBlue)};
       const LineBox line = LineFixture::shape(window, text, runs, c.wrap_width);
       if (c.wrap_width) {
-        ASSERT_EQ(line.segments().size(), 9 * c.repeats);
+        ASSERT_EQ(line.segment_count(), 9 * c.repeats);
       }
 
       const geometry::Point<Pixels> origin{px(0), px(c.top)};

@@ -42,7 +42,7 @@ TEST_F(LineQueries, AWrapBoundaryEndsTheUpperLineForPositionsAndStartsTheLowerFo
   // "hello " on the first visual line, "world" on the second: byte 6 is the boundary.
   const auto shaped = shape("hello world", 60);
   const LineBox& box = shaped[0];
-  ASSERT_EQ(box.segments().size(), 2u);
+  ASSERT_EQ(box.segment_count(), 2u);
   EXPECT_EQ(box.position_from_utf8_ix(6), at(60, 0));
   EXPECT_EQ(box.position_height_from_utf8_ix(6), PositionHeight::new_(px(0), px(24), px(24)));
   EXPECT_EQ(segment_ix_from_utf8_ix(boxes(shaped), 6), 1u);

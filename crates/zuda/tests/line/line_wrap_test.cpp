@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "line/text_layout_support.h"
@@ -92,6 +96,55 @@ TEST(LineWrap, InlineElementsMoveOntoTheirSegments) {
   EXPECT_EQ(state->segments[0].height, px(24));
   EXPECT_EQ(state->segments[1].height, px(30));
   EXPECT_EQ(state->height, px(54));
+}
+
+TEST(LineWrap, EachGlyphIsDrawnByTheOneSegmentHoldingItsByte) {
+  // A segment may start inside an item, right after an inline element, or
+  // inside a run that a long row cut at its reach: the segments' glyph runs
+  // together give every glyph of the line once, in order, each within its
+  // segment's bytes.
+  const line::SpanElementLayout before_w[] = {{{{px(0), px(0)}, {px(20), px(30)}}, 6}};
+  const line::SpanElementLayout at_start[] = {{{{px(0), px(0)}, {px(15), px(10)}}, 0}};
+  const std::string reaching(30'000, 'x');  // 300,000 px: two runs
+  struct Case {
+    std::string_view name;
+    std::string_view text;
+    std::optional<Pixels> wrap_width;
+    std::optional<OverflowWrap> overflow_wrap;
+    std::optional<std::span<const line::SpanElementLayout>> spans;
+  };
+  const Case cases[] = {
+      {"unwrapped", "hello world", std::nullopt, std::nullopt, std::nullopt},
+      {"words", "hello world and more", px(70), std::nullopt, std::nullopt},
+      {"an element before a segment's first glyph", "hello world", px(70), std::nullopt, before_w},
+      {"an element starting the line", "hello world", px(70), std::nullopt, at_start},
+      {"anywhere", "abcdefghijk", px(30), OverflowWrap::WrapAnywhere, std::nullopt},
+      {"a row cut at its reach", reaching, px(1000), OverflowWrap::WrapAnywhere, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextLayoutTest test;
+    const auto state = test.lay_out(c.text, c.wrap_width, std::nullopt, c.overflow_wrap, c.spans);
+    std::vector<std::uint32_t> all;
+    for (const LineItem& item : state->line->items) {
+      if (const auto* run = std::get_if<GlyphRun>(&item)) {
+        for (const PlacedGlyph& glyph : run->glyphs) all.push_back(glyph.index);
+      }
+    }
+    std::vector<std::uint32_t> drawn;
+    for (std::size_t k = 0; k < state->segment_count(); ++k) {
+      for (const auto [run, glyphs] : state->glyph_runs(k)) {
+        for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
+          const std::size_t index = run.glyphs[g].index;
+          EXPECT_GE(index, state->segment(k).utf8_ix) << "segment " << k;
+          EXPECT_LT(index, state->segment_end(k)) << "segment " << k;
+          drawn.push_back(run.glyphs[g].index);
+        }
+      }
+    }
+    EXPECT_GT(state->segment_count(), c.wrap_width ? 1u : 0u);
+    EXPECT_EQ(drawn, all);
+  }
 }
 
 TEST(LineWrap, EmptyLinesTakeTheLineHeightOrTheirElements) {

@@ -94,11 +94,9 @@ TEST(RightToLeft, AWrappedLineBreaksInTextOrderAndEachSegmentReadsFromTheRight) 
   ASSERT_EQ(shaped->items.size(), 1u);
   EXPECT_EQ(std::get<GlyphRun>(shaped->items[0]).glyphs.size(), 7u);
 
-  const std::span<const LineItem> items{state.line->items.data(), state.line->items.size()};
   const auto drawn = [&](std::size_t segment) {
     std::vector<std::pair<std::size_t, float>> glyphs;
-    const Segment* next = segment + 1 < state.segments.size() ? &state.segments[segment + 1] : nullptr;
-    for_each_glyph(state.segments[segment], next, items, [&](const GlyphRun& run, std::size_t g, double) {
+    for_each_glyph(state, segment, [&](const GlyphRun& run, std::size_t g, double) {
       glyphs.emplace_back(run.glyphs[g].index, static_cast<float>(run.glyph_x(g) - state.segments[segment].x));
     });
     return glyphs;

@@ -64,7 +64,7 @@ TEST_F(TextShaperTest, HardLinesAndTheirLineBreaks) {
   const auto trailing = shape("a\n", two_bytes);
   ASSERT_EQ(trailing.size(), 2u);
   EXPECT_EQ(trailing[1].len(), 0u);
-  EXPECT_THAT(trailing[1].segments(), ElementsAre(line::Segment{.height = kLineHeight}));
+  EXPECT_THAT(trailing[1].state->segments, ElementsAre(line::Segment{.height = kLineHeight}));
 
   // An empty text is one empty line; empty lines never reach the platform
   // (the calls so far were "a" and "b").
@@ -98,11 +98,11 @@ TEST_F(TextShaperTest, AClampCountsVisualLinesAcrossHardLines) {
   const LineRun runs[] = {run(18)};
   const auto clamped = shape("aaa bbb ccc\nddd ee", runs, 40, 2);
   ASSERT_EQ(clamped.size(), 1u);
-  EXPECT_EQ(clamped[0].segments().size(), 2u);
+  EXPECT_EQ(clamped[0].segment_count(), 2u);
 
   const auto unclamped = shape("aaa bbb ccc\nddd ee", runs, 40);
   EXPECT_EQ(unclamped.size(), 2u);
-  EXPECT_EQ(unclamped[0].segments().size(), 3u);
+  EXPECT_EQ(unclamped[0].segment_count(), 3u);
 }
 
 TEST_F(TextShaperTest, StyleRunsMatchOnLookAlone) {

@@ -59,9 +59,12 @@ struct LineBox {
   mutable std::shared_ptr<const SegmentStyleStarts> segment_style_starts{};
 
   // Bytes of the hard line, its line break excluded.
-  std::size_t len() const { return state->line->len(); }
+  std::size_t len() const { return state->len(); }
   geometry::Size<geometry::Pixels> size() const { return {state->width, state->height}; }
-  std::span<const Segment> segments() const { return {state->segments.data(), state->segments.size()}; }
+  std::size_t segment_count() const { return state->segment_count(); }
+  const Segment& segment(std::size_t k) const { return state->segment(k); }
+  // Where segment `k`'s bytes end, relative to the line.
+  std::size_t segment_end(std::size_t k) const { return state->segment_end(k); }
 
   // The byte, relative to the line, under `point`: in the segment at the
   // point's height (the first one above the box, the last one below it),

@@ -24,6 +24,11 @@
 // line clamp stops wrapping once that many segments exist: the last one
 // holds the rest of the line, however wide. Inline elements standing right
 // before the glyph a segment starts at begin that segment with it.
+//
+// Line boxes, painting, hit-testing and the caret read a state through its
+// queries (segment_count, segment, glyph_runs and the positions along the
+// row), never through the segments and the line's items themselves: those
+// are how the state is built, not what it answers.
 
 #include <cstddef>
 #include <memory>
@@ -34,6 +39,7 @@
 #include "zuda/line/span_element_layout.h"
 #include "zuda/line/line.h"
 #include "zuda/line/segment.h"
+#include "zuda/line/segment_glyph_runs.h"
 #include "zuda/style/text_style.h"
 #include "zuda/util/small_vec.h"
 
@@ -52,6 +58,23 @@ struct LineBoxState {
   std::optional<geometry::Pixels> wrap_width{};
   geometry::Pixels width{};
   geometry::Pixels height{};
+
+  // Bytes of the hard line.
+  std::size_t len() const { return line->len(); }
+  // The segments, top to bottom.
+  std::size_t segment_count() const { return segments.size(); }
+  const Segment& segment(std::size_t k) const { return segments[k]; }
+  // Where segment `k`'s bytes end: the next segment's start, or the line's end.
+  std::size_t segment_end(std::size_t k) const { return k + 1 < segments.size() ? segments[k + 1].utf8_ix : len(); }
+  // The glyph runs segment `k` draws (segment_glyph_runs.h).
+  SegmentGlyphRuns glyph_runs(std::size_t k) const {
+    return {{line->items.data(), line->items.size()}, segments[k], k + 1 < segments.size() ? &segments[k + 1] : nullptr};
+  }
+  // Line::reads_left_to_right, position_x_from_utf8_ix and
+  // utf8_ix_from_position_x of the line the segments cut.
+  bool reads_left_to_right() const { return line->reads_left_to_right(); }
+  double position_x_from_utf8_ix(std::size_t ix) const { return line->position_x_from_utf8_ix(ix); }
+  std::optional<std::size_t> utf8_ix_from_position_x(double x) const { return line->utf8_ix_from_position_x(x); }
 
   // The state of an empty hard line: no glyphs, one empty segment as tall as
   // `line_height` or the tallest inline element, which sit side by side

@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 
 #include "color/hsla.h"
 #include "geometry/pixels.h"
@@ -27,8 +26,7 @@
 #include "xstd/function_ref.h"
 #include "xstd/shared_string.h"
 #include "zuda/line/glyph_run.h"
-#include "zuda/line/line.h"
-#include "zuda/line/segment.h"
+#include "zuda/line/line_box_state.h"
 #include "zuda/style/text_decoration.h"
 #include "zuda/util/small_vec.h"
 
@@ -64,16 +62,15 @@ bool paint_line_paint_run(LinePaintRun& run, window::PaintContext& paint, geomet
 std::optional<geometry::Pixels> compute_ellipsis_width(const std::optional<xstd::SharedString>& ellipsis,
                                                        window::PaintContext& paint);
 
-// For every segment wider than `available_width`, how many of its glyphs end
-// within `available_width` − `ellipsis_width`; none for the others. Empty
-// without an ellipsis width.
+// For every segment of `state` wider than `available_width`, how many of
+// its glyphs end within `available_width` − `ellipsis_width`; none for the
+// others. Empty without an ellipsis width.
 util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(
-    std::span<const Segment> segments, std::span<const LineItem> line_items,
-    std::optional<geometry::Pixels> ellipsis_width, geometry::Pixels available_width);
+    const LineBoxState& state, std::optional<geometry::Pixels> ellipsis_width, geometry::Pixels available_width);
 
-// Calls `visit(run, glyph_ix, right_edge_x)` for each glyph of `segment`
-// (which `next`, when given, follows), in order; inline elements are skipped.
-void for_each_glyph(const Segment& segment, const Segment* next, std::span<const LineItem> line_items,
+// Calls `visit(run, glyph_ix, right_edge_x)` for each glyph segment
+// `segment_ix` of `state` draws, in order; inline elements are skipped.
+void for_each_glyph(const LineBoxState& state, std::size_t segment_ix,
                     xstd::FunctionRef<void(const GlyphRun&, std::size_t, double)> visit);
 
 // Paints `ellipsis` from `x` on the line at `line_top` in the font and size
