@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include "lomira_ai_chat/ai_chat/conversation_input_section/actions_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
-#include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_source.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -17,6 +16,13 @@ namespace lomira_ai_chat::ai_chat::conversation_input_section {
 
 namespace input = xconversation_input;
 using zuda::components::Div;
+
+namespace {
+// The open conversation, with its one thread when it has exactly one.
+input::InputSource source_of(const ConversationInputSection& section, const zuda::App& app) {
+  return input::InputSource::stored(section.input, section.ai_chat_window_state, section.app_state, app);
+}
+}  // namespace
 
 namespace xaction {
 
@@ -63,8 +69,7 @@ zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&
   outer.interactivity().on_action<xaction::Send>(
       [weak = cx.weak_entity()](const xaction::Send&, zuda::window::Window&, zuda::App& app) {
         (void)weak.update(app, [](ConversationInputSection& section, zuda::Context<ConversationInputSection>& cx) {
-          xai_chat::send_conversation_message(section.input, section.ai_chat_window_state, section.app_state,
-                                              cx.app());
+          source_of(section, cx.app()).send(cx.app());
         });
       });
   {
@@ -72,12 +77,16 @@ zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&
     style.padding.left = style.padding.right = geometry::DefiniteLength(geometry::AbsoluteLength(space));
     style.size.height = geometry::Length(input::input_height(input, app));
   }
-  outer = std::move(outer).child(input::input_frame(
-      top_actions_section(ai_chat_window_state, app), input,
-      input::bottom_row(
-          zuda::element::into_any_element(actions_section(provider_model_select, input, ai_chat_window_state, app_state, app)),
-          zuda::element::into_any_element(send_button(input, ai_chat_window_state, app_state))),
-      window, app));
+  const input::InputSource source = source_of(*this, app);
+  // The kept select, told which thread it shows.
+  const auto add_model_select = [&](Div& actions, zuda::App& app) {
+    provider_model_select.update(app, [&](ProviderModelSelect& select, zuda::Context<ProviderModelSelect>&) {
+      select.thread_id = source.stored_thread_id();
+    });
+    actions.child_(provider_model_select);
+  };
+  outer = std::move(outer).child(
+      input::input_frame(source, add_model_select, geometry::DefiniteLength(geometry::rems(0.5f)), window, app));
 
   const xai_chat::ConversationInputAnimator& animators = ai_chat_window_state.read(app).conversation_input_animator;
   animators.width_animator.update(app, [&](xai_chat::ConversationInputWidthAnimator& width, auto&) {

@@ -2,12 +2,10 @@
 
 #include <utility>
 
-#include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section.h"
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section/xprovider_model_select.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
-#include "lomira_ai_chat/ai_chat/xconversation_input/quick_prompt_button.h"
-#include "lomira_ai_chat/xai_chat/conversation.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_source.h"
 #include "lomira_ai_chat/xai_chat/conversation_input_animator.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "zuda/app/app.h"
@@ -20,6 +18,13 @@ namespace lomira_ai_chat::ai_chat::new_conversation_input_section {
 
 namespace input = xconversation_input;
 using zuda::components::Div;
+
+namespace {
+// The window's new conversation: its transient conversation and thread.
+input::InputSource source_of(const NewConversationInputSection& section, const zuda::App& app) {
+  return input::InputSource::draft(section.input, section.ai_chat_window_state, section.app_state, app);
+}
+}  // namespace
 
 namespace xaction {
 
@@ -56,22 +61,14 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
   const auto& theme = app.global<lomira_ui::xtheme::Theme>();
   const geometry::Pixels space = theme.space_scale()[1];
   const geometry::Pixels height = input::input_height(input, app);
-  const xai_chat::AIChatWindowState& window_state = ai_chat_window_state.read(app);
 
-  Div actions = zuda::components::div().stack_h();
-  actions.style().gap.width = actions.style().gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(space));
-  actions = std::move(actions)
-                .child(actions_section::provider_model_select(ai_chat_window_state, app_state, app))
-                .child(edit_thread_button(ai_chat_window_state, app_state))
-                .child(reasoning_button(window_state.transient_thread_entity, app_state, app))
-                .child(input::quick_prompt_button(app_state.read(app).prompt_vec_entity, input))
-                .child(web_search_button(window_state.transient_conversation_entity, app));
-
-  Div outer = zuda::components::div().border_0().stack_v().w_full().child(input::input_frame(
-      top_actions_section(ai_chat_window_state, app), input,
-      input::bottom_row(zuda::element::into_any_element(std::move(actions)),
-                        zuda::element::into_any_element(send_button(ai_chat_window_state, app_state))),
-      window, app));
+  // A select made anew from the transient thread at every render.
+  const auto add_model_select = [&](Div& actions, zuda::App& app) {
+    actions.child_(actions_section::provider_model_select(ai_chat_window_state, app_state, app));
+  };
+  Div outer = zuda::components::div().border_0().stack_v().w_full().child(
+      input::input_frame(source_of(*this, app), add_model_select,
+                         geometry::DefiniteLength(geometry::AbsoluteLength(space)), window, app));
   {
     zuda::style::StyleRefinement& style = outer.style();
     style.background = zuda::style::Background(theme.content_bg());
@@ -84,14 +81,14 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
   // From the page's top down to a centred input's bottom edge.
   const xai_chat::ConversationInputPlacement placement{
       .viewport_height = window.viewport_size().height,
-      .title_bar_height = window_state.title_bar_height,
+      .title_bar_height = ai_chat_window_state.read(app).title_bar_height,
       .input_height = height,
   };
   Div placed = zuda::components::div().key_context(kKeyContext).stack_v().inset_0();
   placed.interactivity().on_action<xaction::Send>(
       [weak = cx.weak_entity()](const xaction::Send&, zuda::window::Window&, zuda::App& app) {
         (void)weak.update(app, [](NewConversationInputSection& section, zuda::Context<NewConversationInputSection>& cx) {
-          xai_chat::start_conversation(section.ai_chat_window_state, section.app_state, cx.app());
+          source_of(section, cx.app()).send(cx.app());
         });
       });
   {

@@ -2,8 +2,10 @@
 
 // ConversationInputSection: the composer under an open conversation's
 // threads. The window's one text area in the input frame
-// (xconversation_input/input_frame.h) with this input's rows
-// (actions_section.h), inside the window state's three animators:
+// (xconversation_input/input_frame.h) with the rows of the stored open
+// conversation (xconversation_input/input_source.h) and the kept model
+// select (provider_model_select.h), inside the window state's three
+// animators:
 //
 //   top animator     where the input stands: centred under the title bar
 //                    until a conversation opens, then sliding to the bottom

@@ -2,10 +2,13 @@
 
 // NewConversationInputSection: the composer of the new-conversation page.
 // The window's one text area in the input frame (xconversation_input/
-// input_frame.h) with this input's rows (actions_section.h), at most
-// 32 rem wide, standing at the lower end of a box that reaches from the
-// page's top down to where a centred input's bottom would be, so the input
-// sits in the middle of the area under the title bar.
+// input_frame.h) with the rows of a draft (xconversation_input/
+// input_source.h: the window's transient conversation and thread) and a
+// model select made anew at every render (actions_section/
+// xprovider_model_select.h), at most 32 rem wide, standing at the lower end
+// of a box that reaches from the page's top down to where a centred input's
+// bottom would be, so the input sits in the middle of the area under the
+// title bar.
 //
 // "enter" in the text area (or Send) starts the conversation
 // (xai_chat::start_conversation): the binding lives in the key context
