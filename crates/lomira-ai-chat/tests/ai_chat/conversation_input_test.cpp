@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,87 @@ void open_conversation(InputPage& page, int count) {
     app.notify_entity(conversation.entity_id());
   });
   page.scenario().redraw();
+}
+
+// What either input's clicks can change: the draft's transient records and
+// the stored open conversation with its one thread.
+struct Touched {
+  bool draft_web_search = false;
+  bool draft_temporary = false;
+  std::optional<ReasoningEffort> draft_effort{};
+  bool stored_web_search = false;
+  bool stored_temporary = false;
+  std::optional<ReasoningEffort> stored_effort{};
+
+  friend bool operator==(const Touched&, const Touched&) = default;
+};
+void PrintTo(const Touched& t, std::ostream* out) {
+  const auto effort = [](std::optional<ReasoningEffort> e) { return e ? std::to_string(int(*e)) : "none"; };
+  *out << "draft {" << t.draft_web_search << ", " << t.draft_temporary << ", " << effort(t.draft_effort)
+       << "} stored {" << t.stored_web_search << ", " << t.stored_temporary << ", " << effort(t.stored_effort) << "}";
+}
+Touched touched(InputPage& page) {
+  return page.in_app([&](App& app) {
+    const xai_chat::AIChatWindowState& state = page.state().read(app);
+    const xai_chat::TransientConversation& draft = state.transient_conversation_entity.read(app);
+    const xmodels::Conversation& stored = state.conversation_entity.read(app);
+    return Touched{.draft_web_search = draft.is_web_search_enabled,
+                   .draft_temporary = draft.is_temporary,
+                   .draft_effort = state.transient_thread_entity.read(app).reasoning_effort,
+                   .stored_web_search = stored.is_web_search_enabled,
+                   .stored_temporary = stored.is_temporary,
+                   .stored_effort = stored.thread_vec_entity.entities(app)[0].read(app).settings.reasoning_effort};
+  });
+}
+
+// The same clicks on either input, whose thread runs the same model, reach
+// that input's own conversation and never the other's; "Reasoning" is
+// enabled only for a model that reasons.
+TEST(ConversationInputs, EachClickChangesTheInputsOwnConversationOnly) {
+  for (const bool draft : {true, false}) {
+    for (const bool reasons : {true, false}) {
+      SCOPED_TRACE(std::string(draft ? "draft" : "stored") +
+                   (reasons ? ", a reasoning model" : ", a model that does not reason"));
+      const std::optional<ReasoningEffort> effort = reasons ? std::optional(ReasoningEffort::Low) : std::nullopt;
+      const Touched expected = draft ? Touched{.draft_web_search = true, .draft_temporary = true, .draft_effort = effort}
+                                     : Touched{.stored_web_search = true, .stored_temporary = true, .stored_effort = effort};
+      InputPage page(draft ? new_conversation_input : conversation_input);
+      offer(page, "thinker", reasons);
+      open_conversation(page, 1);
+      page.in_app([&](App& app) {
+        page.state().read(app).transient_thread_entity.update(app, [](xmodels::TransientThread& settings, auto& cx) {
+          settings.provider_id = xstd::SharedString("lm-studio");
+          settings.model_id = xstd::SharedString("thinker");
+          cx.notify();
+        });
+      });
+      page.scenario().frame();
+      ASSERT_EQ(touched(page), Touched{});
+
+      page.scenario().click_element({"WebSearch"});
+      page.scenario().click_element({"TemporaryConversationButton"});
+      page.scenario().click_element({"Reasoning"});
+      EXPECT_EQ(touched(page), expected);
+    }
+  }
+}
+
+// Send and enter reach the same operation in either input, which refuses
+// a text here for its own reason: the draft has no model, no stored
+// conversation is open.
+TEST(ConversationInputs, SendAndEnterGoWhereTheInputSends) {
+  const struct {
+    InputPage::MakePage make;
+    const char* refusal;
+  } cases[] = {{new_conversation_input, "Please select a model"}, {conversation_input, "Unable to find conversation"}};
+  for (const auto& c : cases) {
+    InputPage page(c.make);
+    page.type("Hello");
+    page.scenario().click_element({"Send"});
+    page.scenario().key_down("enter");
+    EXPECT_THAT(page.toasts(), ElementsAre(c.refusal, c.refusal));
+    EXPECT_EQ(page.text(), "Hello");
+  }
 }
 
 TEST(ConversationRow, ModelControlsOnlyWithExactlyOneThread) {
