@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
-#include "lomira_ai_chat/ai_chat/xconversation_input/input_source.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_section.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
-#include "zuda/keymap/key_binding.h"
 #include "zuda/window/window.h"
 
 namespace lomira_ai_chat::ai_chat::conversation_input_section {
@@ -17,20 +15,9 @@ namespace lomira_ai_chat::ai_chat::conversation_input_section {
 namespace input = xconversation_input;
 using zuda::components::Div;
 
-namespace {
-// The open conversation, with its one thread when it has exactly one.
-input::InputSource source_of(const ConversationInputSection& section, const zuda::App& app) {
-  return input::InputSource::stored(section.input, section.ai_chat_window_state, section.app_state, app);
-}
-}  // namespace
-
 namespace xaction {
 
-void init(zuda::App& app) {
-  std::vector<zuda::keymap::KeyBinding> bindings;
-  bindings.emplace_back("enter", Send{}, kKeyContext);
-  app.add_key_bindings(std::move(bindings));
-}
+void init(zuda::App& app) { input::bind_enter<Send>(kKeyContext, app); }
 
 }  // namespace xaction
 
@@ -44,18 +31,19 @@ ConversationInputSection ConversationInputSection::new_(zuda::Entity<xai_chat::A
       [&](zuda::Context<ProviderModelSelect>& select_cx) {
         return ProviderModelSelect::new_(std::nullopt, window_state, app_state, select_cx);
       });
-  std::vector<zuda::Subscription> subscriptions;
-  subscriptions.push_back(cx.on_notify_entity(prompts.entity(), zuda::entity::propagate_notify_entity));
-  subscriptions.push_back(xconversation_input::redraw_on_attachment_change(window_state, cx));
   return ConversationInputSection{
       .style = {},
-      .subscriptions = std::move(subscriptions),
+      .subscriptions = input::observe_prompts_and_attachments(window_state, app_state, cx),
       .input = std::move(input),
       .provider_model_select = std::move(select),
       .prompts = std::move(prompts),
       .ai_chat_window_state = std::move(window_state),
       .app_state = std::move(app_state),
   };
+}
+
+xconversation_input::InputSource ConversationInputSection::source(const zuda::App& app) const {
+  return input::InputSource::stored(input, ai_chat_window_state, app_state, app);
 }
 
 zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window& window,
@@ -66,18 +54,13 @@ zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&
   const geometry::Pixels space = theme.space_scale()[1];
 
   Div outer = zuda::components::div().key_context(kKeyContext).border_0().stack_v();
-  outer.interactivity().on_action<xaction::Send>(
-      [weak = cx.weak_entity()](const xaction::Send&, zuda::window::Window&, zuda::App& app) {
-        (void)weak.update(app, [](ConversationInputSection& section, zuda::Context<ConversationInputSection>& cx) {
-          source_of(section, cx.app()).send(cx.app());
-        });
-      });
+  input::send_on_action<xaction::Send>(outer, cx);
   {
     zuda::style::StyleRefinement& style = outer.style();
     style.padding.left = style.padding.right = geometry::DefiniteLength(geometry::AbsoluteLength(space));
     style.size.height = geometry::Length(input::input_height(input, app));
   }
-  const input::InputSource source = source_of(*this, app);
+  const input::InputSource source = this->source(app);
   // The kept select, told which thread it shows.
   const auto add_model_select = [&](Div& actions, zuda::App& app) {
     provider_model_select.update(app, [&](ProviderModelSelect& select, zuda::Context<ProviderModelSelect>&) {

@@ -3,15 +3,13 @@
 #include <utility>
 
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/actions_section/xprovider_model_select.h"
-#include "lomira_ai_chat/ai_chat/xconversation_input/attachment_section.h"
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
-#include "lomira_ai_chat/ai_chat/xconversation_input/input_source.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_section.h"
 #include "lomira_ai_chat/xai_chat/conversation_input_animator.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
-#include "zuda/keymap/key_binding.h"
 #include "zuda/window/window.h"
 
 namespace lomira_ai_chat::ai_chat::new_conversation_input_section {
@@ -19,20 +17,9 @@ namespace lomira_ai_chat::ai_chat::new_conversation_input_section {
 namespace input = xconversation_input;
 using zuda::components::Div;
 
-namespace {
-// The window's new conversation: its transient conversation and thread.
-input::InputSource source_of(const NewConversationInputSection& section, const zuda::App& app) {
-  return input::InputSource::draft(section.input, section.ai_chat_window_state, section.app_state, app);
-}
-}  // namespace
-
 namespace xaction {
 
-void init(zuda::App& app) {
-  std::vector<zuda::keymap::KeyBinding> bindings;
-  bindings.emplace_back("enter", Send{}, kKeyContext);
-  app.add_key_bindings(std::move(bindings));
-}
+void init(zuda::App& app) { input::bind_enter<Send>(kKeyContext, app); }
 
 }  // namespace xaction
 
@@ -41,17 +28,17 @@ NewConversationInputSection NewConversationInputSection::new_(zuda::Entity<xai_c
                                                               zuda::Context<NewConversationInputSection>& cx) {
   zuda::App& app = cx.app();
   zuda::Entity<headless::text_area::TextArea> input = window_state.read(app).conversation_input_text_area;
-  std::vector<zuda::Subscription> subscriptions;
-  subscriptions.push_back(
-      cx.on_notify_entity(app_state.read(app).prompt_vec_entity.entity(), zuda::entity::propagate_notify_entity));
-  subscriptions.push_back(xconversation_input::redraw_on_attachment_change(window_state, cx));
   return NewConversationInputSection{
       .style = {},
-      .subscriptions = std::move(subscriptions),
+      .subscriptions = input::observe_prompts_and_attachments(window_state, app_state, cx),
       .input = std::move(input),
       .ai_chat_window_state = std::move(window_state),
       .app_state = std::move(app_state),
   };
+}
+
+xconversation_input::InputSource NewConversationInputSection::source(const zuda::App& app) const {
+  return input::InputSource::draft(input, ai_chat_window_state, app_state, app);
 }
 
 zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Window& window,
@@ -67,7 +54,7 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
     actions.child_(actions_section::provider_model_select(ai_chat_window_state, app_state, app));
   };
   Div outer = zuda::components::div().border_0().stack_v().w_full().child(
-      input::input_frame(source_of(*this, app), add_model_select,
+      input::input_frame(source(app), add_model_select,
                          geometry::DefiniteLength(geometry::AbsoluteLength(space)), window, app));
   {
     zuda::style::StyleRefinement& style = outer.style();
@@ -85,12 +72,7 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
       .input_height = height,
   };
   Div placed = zuda::components::div().key_context(kKeyContext).stack_v().inset_0();
-  placed.interactivity().on_action<xaction::Send>(
-      [weak = cx.weak_entity()](const xaction::Send&, zuda::window::Window&, zuda::App& app) {
-        (void)weak.update(app, [](NewConversationInputSection& section, zuda::Context<NewConversationInputSection>& cx) {
-          source_of(section, cx.app()).send(cx.app());
-        });
-      });
+  input::send_on_action<xaction::Send>(placed, cx);
   {
     zuda::style::StyleRefinement& style = placed.style();
     style.position = xlayout::Position::Absolute;

@@ -24,6 +24,7 @@
 
 #include "headless/text_area/text_area.h"
 #include "lomira_ai_chat/ai_chat/conversation_input_section/provider_model_select.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_source.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/prompt.h"
@@ -67,6 +68,9 @@ struct ConversationInputSection {
   static ConversationInputSection new_(zuda::Entity<xai_chat::AIChatWindowState> window_state,
                                        zuda::Entity<chat_app::AppState> app_state,
                                        zuda::Context<ConversationInputSection>& cx);
+
+  // The open conversation, with its one thread when it has exactly one.
+  xconversation_input::InputSource source(const zuda::App& app) const;
 
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::Context<ConversationInputSection>& cx);
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "headless/text_area/text_area.h"
+#include "lomira_ai_chat/ai_chat/xconversation_input/input_source.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "zuda/Forward.h"
@@ -58,6 +59,9 @@ struct NewConversationInputSection {
   static NewConversationInputSection new_(zuda::Entity<xai_chat::AIChatWindowState> window_state,
                                           zuda::Entity<chat_app::AppState> app_state,
                                           zuda::Context<NewConversationInputSection>& cx);
+
+  // The window's new conversation: its transient conversation and thread.
+  xconversation_input::InputSource source(const zuda::App& app) const;
 
   zuda::element::AnyElement render(zuda::window::Window& window, zuda::Context<NewConversationInputSection>& cx);
 };
