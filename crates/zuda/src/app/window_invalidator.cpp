@@ -14,6 +14,12 @@ bool WindowInvalidator::invalidate_view(entity::EntityId id) {
   return true;
 }
 
+void WindowInvalidator::invalidate_scrolled_view(entity::EntityId id) {
+  auto state = state_->borrow_mut();
+  state->scrolled_views.insert(id);
+  if (state->draw_phase == DrawPhase::None) state->dirty = true;
+}
+
 bool WindowInvalidator::is_dirty() const { return state_->borrow()->dirty; }
 
 void WindowInvalidator::set_dirty(bool dirty) { state_->borrow_mut()->dirty = dirty; }
@@ -23,6 +29,12 @@ DrawPhase WindowInvalidator::draw_phase() const { return state_->borrow()->draw_
 void WindowInvalidator::set_phase(DrawPhase phase) { state_->borrow_mut()->draw_phase = phase; }
 
 entity::EntityIdSet WindowInvalidator::take_views() { return std::exchange(state_->borrow_mut()->dirty_views, {}); }
+
+entity::EntityIdSet WindowInvalidator::take_scrolled_views() {
+  auto state = state_->borrow_mut();
+  if (state->scrolled_views.empty()) return {};
+  return std::exchange(state->scrolled_views, {});
+}
 
 void WindowInvalidator::return_views(entity::EntityIdSet emptied) {
   auto state = state_->borrow_mut();

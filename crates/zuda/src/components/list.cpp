@@ -52,10 +52,10 @@ void List::paint(const element::UniqueElementId*, const Bounds<Pixels>& bounds, 
       [state = state_, scroll_top = prepainted.layout.scroll_top, height = bounds.size.height,
        hitbox = prepainted.hitbox, view, accumulated = mouse::ScrollDelta(mouse::ScrollDelta::Lines{})](
           const mouse::ScrollWheelEvent& event, dispatch::DispatchPhase phase, window::Window& window,
-          app::App& app) mutable {
+          app::App&) mutable {
         if (!dispatch::is_bubble(phase) || !hitbox.should_handle_scroll(window.mouse_hit_test())) return;
         accumulated = accumulated.coalesce(event.delta);
-        state.scroll({}, scroll_top, height, accumulated.pixel_delta(kLineHeight), view, app);
+        state.scroll({}, scroll_top, height, accumulated.pixel_delta(kLineHeight), view, window);
       });
 }
 

@@ -367,9 +367,9 @@ void ListState::drag_started() { state_->borrow_mut()->drag_started(); }
 void ListState::drag_ended() { state_->borrow_mut()->drag_ended(); }
 
 void ListState::scroll(xstd::Badge<List>, const ListOffset& scroll_top, Pixels height, Point<Pixels> delta,
-                       entity::EntityId view, app::App& app) const {
+                       entity::EntityId view, window::Window& window) const {
   state_->borrow_mut()->scroll(scroll_top, height, delta);
-  app.notify_entity(view);
+  window.invalidator().invalidate_scrolled_view(view);
 }
 
 ListLayoutResult ListState::prepaint_items(xstd::Badge<List>, const Bounds<Pixels>& bounds,

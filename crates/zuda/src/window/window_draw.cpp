@@ -184,11 +184,11 @@ void Window::draw(app::App& app) {
 
 std::optional<std::vector<element::CachedLeaf>> Window::invalidate_notified_views() {
   entity::EntityIdSet notified = invalidator_.take_views();
+  const entity::EntityIdSet scrolled = invalidator_.take_scrolled_views();
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   // The view and the views that draw it, up to one already marked: its
   // ancestors are marked too.
-  const auto mark = [&](entity::EntityId id) {
-    notified_views_.insert(id);
+  const auto mark_dirty = [&](entity::EntityId id) {
     const std::optional<dispatch::NodeIndex> node = tree.view_node(id);
     // A view the frame only laid out (a list measuring it) renders again
     // too; it has no ancestors to mark.
@@ -201,7 +201,14 @@ std::optional<std::vector<element::CachedLeaf>> Window::invalidate_notified_view
       if (view && !dirty_views_.insert(*view).second) break;
     }
   };
+  const auto mark = [&](entity::EntityId id) {
+    notified_views_.insert(id);
+    mark_dirty(id);
+  };
   for (const entity::EntityId id : notified) mark(id);
+  // A scrolled view draws again, but not as notified: the cached views
+  // inside it replay where they stayed in place.
+  for (const entity::EntityId id : scrolled) mark_dirty(id);
   // The cached views that drew from a notified entity, which replay
   // otherwise, draw again as if notified themselves; but not one around
   // another that read it too: it draws that one again, as its ancestor.
@@ -226,13 +233,14 @@ std::optional<std::vector<element::CachedLeaf>> Window::invalidate_notified_view
       }
     }
   }
-  std::optional<std::vector<element::CachedLeaf>> alone = leaves_to_draw_alone(notified);
+  std::optional<std::vector<element::CachedLeaf>> alone = leaves_to_draw_alone(notified, scrolled);
   invalidator_.return_views(std::move(notified));
   return alone;
 }
 
-std::optional<std::vector<element::CachedLeaf>> Window::leaves_to_draw_alone(const entity::EntityIdSet& notified) {
-  if (refreshing_ || !rendered_root_ || notified.empty()) return std::nullopt;
+std::optional<std::vector<element::CachedLeaf>> Window::leaves_to_draw_alone(const entity::EntityIdSet& notified,
+                                                                              const entity::EntityIdSet& scrolled) {
+  if (refreshing_ || !rendered_root_ || (notified.empty() && scrolled.empty())) return std::nullopt;
   const RootOutput& root = *rendered_root_;
   const dispatch::DispatchTree& tree = rendered_frame_.dispatch_tree;
   // What a cached view read draws that view again (it is among the notified views).
@@ -243,6 +251,9 @@ std::optional<std::vector<element::CachedLeaf>> Window::leaves_to_draw_alone(con
   for (const entity::EntityId id : notified) {
     if (root.read_outside_cached_views.contains(id)) return std::nullopt;
     if (!tree.view_node(id) && !read_inside.contains(id)) return std::nullopt;
+  }
+  for (const entity::EntityId id : scrolled) {
+    if (!tree.view_node(id)) return std::nullopt;
   }
 
   std::unordered_map<entity::EntityId, element::CachedLeaf, entity::EntityIdHash> leaves;
@@ -261,12 +272,18 @@ std::optional<std::vector<element::CachedLeaf>> Window::leaves_to_draw_alone(con
     return nullptr;
   };
   entity::EntityIdSet chosen;
+  // False when the view at `node` lies in no cached leaf: the root draws.
+  const auto choose = [&](std::optional<dispatch::NodeIndex> node) {
+    const element::CachedLeaf* leaf = leaf_at_or_above(node);
+    if (leaf) chosen.insert(leaf->view);
+    return leaf != nullptr;
+  };
   for (const entity::EntityId id : notified_views_) {
     const std::optional<dispatch::NodeIndex> node = tree.view_node(id);
-    if (!node) continue;
-    const element::CachedLeaf* leaf = leaf_at_or_above(node);
-    if (!leaf) return std::nullopt;
-    chosen.insert(leaf->view);
+    if (node && !choose(node)) return std::nullopt;
+  }
+  for (const entity::EntityId id : scrolled) {
+    if (!choose(tree.view_node(id))) return std::nullopt;
   }
   std::vector<element::CachedLeaf> alone;
   for (const entity::EntityId view : chosen) {

@@ -240,19 +240,26 @@ struct HeightModel {
   float height = 0;
 };
 
+constexpr color::Hsla kHoveredItem{0.9f, 1.0f, 0.5f, 1.0f};
+
 struct ItemView {
   static constexpr std::string_view type_name = "zuda::tests::ItemView";
   color::Hsla color;
   float height = 20;
   std::optional<Entity<HeightModel>> sized_by;
   std::shared_ptr<int> renders = std::make_shared<int>(0);
+  std::shared_ptr<int> presses = std::make_shared<int>(0);
+  bool shows_hover = false;
 
   Div render(Window&, Context<ItemView>& cx) {
     ++*renders;
     const float shown = sized_by ? sized_by->read(cx.app()).height : height;
     Div item = components::div().bg(color);
+    if (shows_hover) item = std::move(item).hover([](style::StyleRefinement s) { return std::move(s).bg(kHoveredItem); });
     item.style().size.width = geometry::Length(geometry::relative(1.0f));
     item.style().size.height = geometry::Length(px(shown));
+    item.interactivity().on_mouse_down(mouse::MouseButton::Left,
+                                       [presses = presses](const mouse::MouseDownEvent&, Window&, App&) { ++*presses; });
     return item;
   }
 };
@@ -263,6 +270,8 @@ struct LaneView {
   std::vector<Entity<ItemView>> items;
   // Read by the lane too, as a list reads what its items show.
   std::optional<Entity<HeightModel>> also_reads;
+  // A cached view above the list, as a lane's heading.
+  std::optional<Entity<ItemView>> heading;
   std::shared_ptr<int> renders = std::make_shared<int>(0);
 
   Div render(Window&, Context<LaneView>& cx) {
@@ -277,8 +286,22 @@ struct LaneView {
       return element::into_any_element(element::AnyView(items.at(ix)).cached(item_style));
     });
     shown.style().size.width = shown.style().size.height = geometry::Length(geometry::relative(1.0f));
-    return components::div().size_full().child(std::move(shown));
+    if (!heading) return components::div().size_full().child(std::move(shown));
+    shown.style().size.height = geometry::Length(px(kListUnderHeading));
+    Div lane = components::div().size_full();
+    lane.style().display = xlayout::Display::Flex;
+    lane.style().flex_direction = xlayout::FlexDirection::Column;
+    static const auto heading_style = [] {
+      auto style = std::make_shared<style::StyleRefinement>();
+      style->size.width = geometry::Length(geometry::relative(1.0f));
+      style->size.height = geometry::Length(px(kHeadingHeight));
+      return std::shared_ptr<const style::StyleRefinement>(std::move(style));
+    }();
+    return std::move(lane).child(element::AnyView(*heading).cached(heading_style)).child(std::move(shown));
   }
+
+  static constexpr float kHeadingHeight = 40;
+  static constexpr float kListUnderHeading = 260;
 };
 
 struct CachedListFixture : ::testing::Test, BoxFixture {
@@ -419,6 +442,108 @@ TEST_F(CachedListFixture, AnotherWidthLaysTheItemsOutAgain) {
   draw_frame();
   EXPECT_EQ(item_renders(), (std::vector<int>{2, 2, 2}));
   for (const scene::Quad& quad : quads()) EXPECT_EQ(quad.bounds.size.width.value, 150.0f);
+  expect_same_as_a_fresh_draw();
+}
+
+// The lane under a 40 px heading, its list 260 px high over items of
+// 200 px: the wheel scrolls it.
+struct ScrolledLaneFixture : CachedListFixture {
+  static constexpr color::Hsla kHeadingColor{0.15f, 1.0f, 0.5f, 1.0f};
+  Entity<ItemView> heading = update([](AppManager& manager) {
+    return manager.app().new_entity<ItemView>([](Context<ItemView>&) {
+      ItemView view;
+      view.color = kHeadingColor;
+      view.height = 40;
+      return view;
+    });
+  });
+
+  ScrolledLaneFixture() {
+    for (const Entity<ItemView>& item : items) change(item, [](ItemView& view) { view.height = 200; });
+    change(model, [](HeightModel& height) { height.height = 200; });
+    change(lane, [this](LaneView& view) { view.heading = heading; });
+    redraw();
+  }
+
+  // `pixels` down (up when negative), then a frame drawn without a refresh.
+  void wheel_down(float pixels) {
+    send(handle, mouse::ScrollWheelEvent{.position = {px(100), px(150)},
+                                         .delta = mouse::ScrollDelta::Pixels{px(0), px(-pixels)},
+                                         .modifiers = {},
+                                         .touch_phase = mouse::TouchPhase::Moved});
+    draw_frame();
+  }
+  int heading_renders() {
+    return update([&](AppManager& manager) { return *heading.read(manager.app()).renders; });
+  }
+  std::vector<int> presses() {
+    std::vector<int> counts;
+    update([&](AppManager& manager) {
+      for (const Entity<ItemView>& item : items) counts.push_back(*item.read(manager.app()).presses);
+    });
+    return counts;
+  }
+  void press(float x, float y) {
+    send(handle, mouse::MouseDownEvent{.button = mouse::MouseButton::Left, .position = {px(x), px(y)},
+                                       .modifiers = {}, .click_count = 1, .first_mouse = false});
+  }
+  // The top of the box painted in the hovered colour, if one is.
+  std::optional<float> hovered_top() {
+    for (const scene::Quad& quad : quads()) {
+      if (quad.fill.color == kHoveredItem) return quad.bounds.origin.y.value;
+    }
+    return std::nullopt;
+  }
+};
+
+// A wheel step changes only the list's scroll state: the lane draws again
+// and the items it moved render at their new place, while a cached view
+// it did not move replays, as does every item when the list stays put.
+TEST_F(ScrolledLaneFixture, AWheelStepRendersOnlyWhatItMoved) {
+  const int lanes = lane_renders();
+  ASSERT_EQ(item_renders(), (std::vector<int>{2, 2, 1})) << "the third lies below the list";
+  ASSERT_EQ(heading_renders(), 1);
+
+  wheel_down(50);
+  EXPECT_EQ(lane_renders(), lanes + 1);
+  EXPECT_EQ(heading_renders(), 1);
+  EXPECT_EQ(item_renders(), (std::vector<int>{3, 3, 1}));
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{-10, 200}, {190, 200}}));
+
+  wheel_down(-100);  // past the top: the list stays where it rests
+  EXPECT_EQ(lane_renders(), lanes + 2);
+  EXPECT_EQ(item_renders(), (std::vector<int>{4, 4, 1}));
+  wheel_down(-100);
+  EXPECT_EQ(lane_renders(), lanes + 3);
+  EXPECT_EQ(heading_renders(), 1);
+  EXPECT_EQ(item_renders(), (std::vector<int>{4, 4, 1})) << "nothing moved";
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{40, 200}, {240, 200}}));
+  expect_same_as_a_fresh_draw();
+}
+
+// After a scroll the pointer meets the items where they are drawn now, a
+// notified item renders, and the frame equals one drawn whole.
+TEST_F(ScrolledLaneFixture, AfterAWheelStepInputFindsTheMovedItemsAndANotifiedOneRenders) {
+  wheel_down(150);
+  ASSERT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{-110, 200}, {90, 200}, {290, 200}}));
+  press(100, 80);
+  press(100, 120);  // the first item's before the scroll
+  EXPECT_EQ(presses(), (std::vector<int>{1, 1, 0}));
+
+  for (const Entity<ItemView>& item : items) change(item, [](ItemView& view) { view.shows_hover = true; });
+  draw_frame();
+  move_to(100, 110);
+  draw_frame();
+  EXPECT_EQ(hovered_top(), 90.0f);
+  move_to(100, 60);
+  draw_frame();
+  EXPECT_EQ(hovered_top(), -110.0f);
+  EXPECT_EQ(heading_renders(), 1);
+
+  const std::vector<int> before = item_renders();
+  change(items[1], [](ItemView&) {});
+  draw_frame();
+  EXPECT_EQ(item_renders(), (std::vector<int>{before[0], before[1] + 1, before[2]}));
   expect_same_as_a_fresh_draw();
 }
 

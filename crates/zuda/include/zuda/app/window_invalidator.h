@@ -26,6 +26,10 @@ class WindowInvalidator {
   // Records `id` as changed. True when the window is outside a draw: it is
   // then marked dirty and the caller queues the entity's notification.
   bool invalidate_view(entity::EntityId id);
+  // Records that view `id` scrolled: it draws again, while what the views
+  // inside it draw is unchanged, so they are not notified. Marks the
+  // window dirty as invalidate_view does; no entity is notified.
+  void invalidate_scrolled_view(entity::EntityId id);
 
   bool is_dirty() const;
   void set_dirty(bool dirty);
@@ -38,10 +42,13 @@ class WindowInvalidator {
   // Hands back the set take_views gave, emptied, so that its allocation
   // serves again; nothing changes when entities were recorded meanwhile.
   void return_views(entity::EntityIdSet emptied);
+  // The views scrolled since the last call, taken out.
+  entity::EntityIdSet take_scrolled_views();
 
  private:
   struct State {
     entity::EntityIdSet dirty_views;
+    entity::EntityIdSet scrolled_views;
     DrawPhase draw_phase = DrawPhase::None;
     bool dirty = false;
   };

@@ -22,7 +22,8 @@
 // changed, then lays the items out (the anchor's item forward, upwards when
 // they do not fill the list, then the leading overdraw), writes the measured
 // run back, and places the shown items. List::paint registers the wheel
-// listener, which scrolls the state between frames and notifies the view.
+// listener, which scrolls the state between frames and has the view drawn
+// again; the view is not notified, as nothing the items read changed.
 //
 // Scrolling as a ScrollableHandle: the offset is the distance from the
 // start of the content to the top of the visible area, negated; the
@@ -179,9 +180,10 @@ class ListState final : public ScrollableHandle {
                                   const geometry::Edges<geometry::Pixels>& padding, ListItemRenderer& render_item,
                                   window::Window& window, app::App& app) const;
   // A wheel movement of `delta` from the frame's anchor `scroll_top`, in a
-  // list `height` high; notifies `view`.
+  // list `height` high; `view`, which draws the list, draws again, and the
+  // cached views among the items replay where they did not move.
   void scroll(xstd::Badge<List>, const ListOffset& scroll_top, geometry::Pixels height,
-              geometry::Point<geometry::Pixels> delta, entity::EntityId view, app::App& app) const;
+              geometry::Point<geometry::Pixels> delta, entity::EntityId view, window::Window& window) const;
 
   // Whether both handles share one state.
   friend bool operator==(const ListState& a, const ListState& b);

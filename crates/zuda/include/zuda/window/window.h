@@ -570,12 +570,14 @@ class Window {
 
   // The steps of draw (window_draw.cpp).
   using DeferredDrawOrder = util::SmallVec<std::size_t, 8>;
-  // Marks the notified views and what draws them dirty; returns the cached
-  // leaves to draw alone (leaves_to_draw_alone).
+  // Marks the notified and scrolled views and what draws them dirty;
+  // returns the cached leaves to draw alone (leaves_to_draw_alone).
   std::optional<std::vector<element::CachedLeaf>> invalidate_notified_views();
   // The cached leaves to draw again alone, in prepaint order, when what was
-  // notified is read inside them alone; none when the root must draw.
-  std::optional<std::vector<element::CachedLeaf>> leaves_to_draw_alone(const entity::EntityIdSet& notified);
+  // notified is read inside them alone and the scrolled views lie inside
+  // them; none when the root must draw.
+  std::optional<std::vector<element::CachedLeaf>> leaves_to_draw_alone(const entity::EntityIdSet& notified,
+                                                                       const entity::EntityIdSet& scrolled);
   // The root's part of a frame drawn around `leaves`: the rendered frame's
   // records replayed around theirs, drawn again.
   std::vector<element::RedrawnLeaf> prepaint_around(const std::vector<element::CachedLeaf>& leaves, app::App& app);
