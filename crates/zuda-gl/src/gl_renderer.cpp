@@ -223,6 +223,16 @@ class Presenter {
     return !job_;
   }
 
+  // Main thread: sent once the frame waiting to be shown is done with, shown
+  // or not; none when no frame waits.
+  std::optional<Presented> when_idle() {
+    std::lock_guard guard(lock_);
+    if (!job_) return std::nullopt;
+    auto [sender, receiver] = zuda::future::oneshot<std::monostate>();
+    idle_waiters_.push_back(std::move(sender));
+    return std::move(receiver);
+  }
+
   // Waits until no frame waits to be shown. False when the last frame did
   // not reach the window: what the window shows is unknown.
   [[nodiscard]] bool wait_until_idle() {
@@ -262,6 +272,11 @@ class Presenter {
       job_.reset();
       last_shown_ = shown;
       changed_.notify_all();
+      std::vector<zuda::future::OneshotSender<std::monostate>> waiting = std::exchange(idle_waiters_, {});
+      // Sending wakes their jobs on other threads' queues: not under the lock.
+      guard.unlock();
+      for (auto& waiter : waiting) std::move(waiter).send({});
+      guard.lock();
     }
     guard.unlock();
     if (current) {
@@ -332,6 +347,8 @@ class Presenter {
   mutable std::mutex lock_;
   std::condition_variable changed_;
   std::optional<Job> job_;
+  // Sent once job_ is done with (when_idle).
+  std::vector<zuda::future::OneshotSender<std::monostate>> idle_waiters_;
   bool last_shown_ = true;
   bool quitting_ = false;
   std::thread thread_;  // last: started once the rest is in place
@@ -446,6 +463,10 @@ class GlRenderer::Impl {
   }
 
   bool present_pending() const { return presenter_ && !presenter_->idle(); }
+
+  std::optional<Presented> when_presented() {
+    return presenter_ ? presenter_->when_idle() : std::nullopt;
+  }
 
   void forget_shown() { damage_.forget(); }
 
@@ -786,6 +807,8 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::draw(const zuda::scene::Scene& scene) { impl_->draw(scene); }
 void GlRenderer::forget_shown() { impl_->forget_shown(); }
 bool GlRenderer::present_pending() const { return impl_->present_pending(); }
+
+std::optional<Presented> GlRenderer::when_presented() { return impl_->when_presented(); }
 void GlRenderer::update_drawable_size(geometry::Size<geometry::DevicePixels> size) {
   impl_->update_drawable_size(size);
 }

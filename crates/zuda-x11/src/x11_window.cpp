@@ -295,10 +295,10 @@ void X11Window::set_origin(geometry::Point<Pixels> origin) {
 }
 
 void X11Window::handle(XEvent& event) {
-  if ((event.type == KeyPress || event.type == KeyRelease || event.type == ButtonPress ||
-       event.type == ButtonRelease) &&
-      !ticker_.running()) {
-    input_while_still_ = true;
+  if (event.type == KeyPress) {
+    key_pressed_ = true;
+  } else if ((event.type == ButtonPress || event.type == ButtonRelease) && !ticker_.running()) {
+    clicked_while_still_ = true;
   }
   if (keyboard_.handle(event)) return;
   const Atoms& atoms = session_->connection().atoms();
@@ -439,6 +439,7 @@ void X11Window::frame_tick() {
   if (renderer_->present_pending()) return;
   if (frame_wanted_) {
     frame_wanted_ = false;
+    key_pressed_ = false;
     request_frame_.call(false);
     if (!held->alive) return;
   }
@@ -448,14 +449,39 @@ void X11Window::frame_tick() {
 }
 
 void X11Window::events_handled() {
-  if (!std::exchange(input_while_still_, false)) return;
-  // The input asked for nothing new, or the last frame is still on its way.
-  if (!frame_wanted_ || renderer_->present_pending()) return;
-  frame_wanted_ = false;
-  const std::shared_ptr<WindowLifeline> held = lifeline_;
-  request_frame_.call(false);
-  // The ticker presents it, and draws whatever comes next.
-  if (held->alive) pace();
+  const bool clicked_while_still = std::exchange(clicked_while_still_, false);
+  if (!key_pressed_ && !clicked_while_still) return;
+  if (!frame_wanted_) {
+    key_pressed_ = false;  // it asked for nothing new
+    return;
+  }
+  if (!renderer_->present_pending()) {
+    frame_tick();
+    return;
+  }
+  // The last frame is still on its way: a click is drawn at the next tick
+  // after it, a key as soon as it is shown.
+  if (key_pressed_) draw_once_presented();
+}
+
+namespace {
+
+zuda::future::Future<void> once_presented(zuda_gl::Presented presented, std::move_only_function<void()> then) {
+  const auto shown = co_await std::move(presented);
+  if (shown) then();  // else the renderer went, with the window
+}
+
+}  // namespace
+
+void X11Window::draw_once_presented() {
+  if (drawing_once_presented_) return;
+  std::optional<zuda_gl::Presented> presented = renderer_->when_presented();
+  if (!presented) return;
+  drawing_once_presented_.emplace(session_->foreground().spawn(once_presented(*std::move(presented), [this] {
+    drawing_once_presented_.reset();
+    // Unless a tick has drawn it meanwhile.
+    if (key_pressed_) frame_tick();
+  })));
 }
 
 void X11Window::frame_now(bool force) {

@@ -22,13 +22,16 @@
 // stops it, so a still window wakes nothing. Before each frame the events the
 // server has sent are handled, so input never waits behind a frame; ticks
 // that come while a frame runs merge into one, and the main loop turns
-// between two frames. Input first: a key or a button that reaches a window
-// whose ticker was still (nothing was being drawn) is drawn as soon as the
-// events that came with it are handled (events_handled), rather than at the
-// next tick, a whole period later; while the ticker runs, the next tick
-// draws it. The renderer presents a drawn frame on a thread of its
+// between two frames. The renderer presents a drawn frame on a thread of its
 // own; ticks that come before it is presented draw nothing, so frames slower
 // than the display are dropped while input is handled at once.
+// Input first: the frame a key asks for is drawn as soon as the events that
+// came with it are handled (events_handled), rather than at the next tick,
+// up to a whole period later; when the last frame is still on its way to
+// the window, as soon as the renderer reports it there, which wakes the
+// loop only while a key waits. A button is drawn at once only on a window
+// whose ticker was still (nothing was being drawn); while the ticker runs,
+// the next tick draws it, with whatever the click started reading by then.
 // The frame cycle presents an unchanged scene again shortly after input; on
 // X11 that shows nothing new and costs a whole image, so it is skipped: such
 // a present asks for no tick, and the renderer neither draws nor swaps a
@@ -55,6 +58,7 @@
 #include "x11_pointer.h"
 #include "x11_session.h"
 #include "xdnd.h"
+#include "zuda/future/task.h"
 #include "zuda/platform/callback_slot.h"
 #include "zuda/platform/deferred_steps.h"
 #include "zuda/platform/frame_demand.h"
@@ -77,8 +81,8 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   // An event of this window, from the session.
   void handle(_XEvent& event);
   // The session has handled the events the server had sent: the frame a
-  // key or a button asked for while the window was still is drawn now. May
-  // close the window.
+  // key, or a button on a still window, asked for is drawn now, or a key's
+  // once the frame on its way is shown. May close the window.
   void events_handled();
   // Files from another program are being dragged over the window.
   bool file_drag_active() const { return xdnd_.active(); }
@@ -203,8 +207,10 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   void update_pacing();
   void pace();
   // A tick: the pending events, then the frame once the last one is
-  // presented.
+  // presented. Also what input drawn before the next tick runs.
   void frame_tick();
+  // A key's frame waits for the one on its way: drawn once that is shown.
+  void draw_once_presented();
   // A frame outside the ticks (exposure, mapping, activation). May close the
   // window.
   void frame_now(bool force);
@@ -253,9 +259,12 @@ class X11Window final : public zuda::platform::PlatformWindow, public zuda::plat
   bool mapped_ = false;
   // Something asked for a frame since the last tick began.
   bool frame_wanted_ = false;
-  // A key or a button came while the ticker was still, since the last
-  // events_handled.
-  bool input_while_still_ = false;
+  // A key was pressed since the last frame was drawn.
+  bool key_pressed_ = false;
+  // A button came while the ticker was still, since the last events_handled.
+  bool clicked_while_still_ = false;
+  // While a key's frame waits for the one on its way to be shown.
+  std::optional<zuda::future::Task<void>> drawing_once_presented_;
   // The application draws the frame: asked for, or the title bar is its own.
   bool client_decorations_ = false;
   bool own_title_bar_ = false;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 #include "zuda/executor/background_executor.h"
 #include "zuda/executor/foreground_executor.h"
 #include "zuda/future/future.h"
+#include "zuda/keyboard/key_event.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/platform/frame_demand.h"
+#include "zuda/scene/scene.h"
 #include "zuda_x11/testing/xtest_input.h"
 
 namespace zuda_x11 {
@@ -310,42 +313,144 @@ zuda::future::Future<void> mark_done(bool* done) {
   co_return;
 }
 
-// A click on a window that draws nothing while still: the frame it asks for
-// comes as soon as the events are handled, before the main loop turns to
-// what was queued meanwhile, not a display period later at the next tick.
-TEST(X11WindowEvents, AClickOnAStillWindowIsDrawnAtOnceNotAtTheNextTick) {
+// What comes when the input arrives: the window draws nothing (still), a
+// frame at every tick, as an animation does, or nothing but has a frame on
+// its way to the window, held there by a server grab, and no ticks (hidden).
+enum class Before { Still, DrawingEveryTick, FrameOnItsWay };
+enum class Input { Key, Click, KeyAskingNothing };
+
+void grab_server(const XConnection& probe) {
+  xcb_grab_server(probe.xcb());
+  // In force once the server has answered a request made after it.
+  std::free(xcb_get_input_focus_reply(probe.xcb(), xcb_get_input_focus(probe.xcb()), nullptr));
+}
+
+zuda::future::Future<void> ungrab_server(const XConnection* probe) {
+  xcb_ungrab_server(probe->xcb());
+  xcb_flush(probe->xcb());
+  co_return;
+}
+
+// The frame `input` asks for: whether it was drawn before the main loop
+// turned to the work queued with the input (at once), or after (at a tick,
+// or once the frame on its way was shown); none when no frame came.
+std::optional<bool> drawn_before_queued_work(Before before, Input input_kind) {
   PlatformFixture f;
+  auto probe = open_test_connection();
+  if (!probe) {
+    ADD_FAILURE() << "no probe connection";
+    return std::nullopt;
+  }
   testing::XTestInput input;
   std::unique_ptr<zuda::platform::PlatformWindow> window;
+  bool sent = false;
+  // The exposure that forces the frame on its way was sent.
+  bool exposed = false;
+  bool handled = false;
   bool queued_ran = false;
   std::optional<bool> drawn_first;
+  const auto send = [&] {
+    sent = true;
+    if (input_kind == Input::Click) {
+      input.move_pointer(50, 50);
+      input.click(1);
+    } else {
+      input.type_key("a");
+    }
+  };
   run_until_quit(*f.platform, [&] {
     window = open_window(*f.platform, window_at(0, 0, 200, 100));
-    window->on_input([&](zuda::platform::PlatformInput event) {
-      if (std::holds_alternative<zuda::mouse::MouseDownEvent>(event) && !drawn_first) {
-        // As the application does: the press leaves something to draw.
-        zuda::platform::frame_needed(*window);
-        f.platform->foreground_executor().spawn(mark_done(&queued_ran)).detach();
+    const xcb_window_t id = x11(window).id();
+    window->on_input([&, id](zuda::platform::PlatformInput event) {
+      if (before == Before::FrameOnItsWay && !sent && std::holds_alternative<zuda::keyboard::KeyDownEvent>(event) &&
+          !std::exchange(exposed, true)) {
+        // The input method opened at this first key, with round trips the
+        // grab would hold. Now ticks stop, and the exposure forces the frame
+        // that goes on its way.
+        set_hidden(*probe, id);
+        send_expose(*probe, id);
+        xcb_flush(probe->xcb());
+      }
+      const bool ours = input_kind == Input::Click ? std::holds_alternative<zuda::mouse::MouseDownEvent>(event)
+                                                   : std::holds_alternative<zuda::keyboard::KeyDownEvent>(event);
+      if (!ours || !sent || std::exchange(handled, true)) return zuda::platform::DispatchEventResult{};
+      // As the application does: the input leaves something to draw.
+      if (input_kind != Input::KeyAskingNothing) zuda::platform::frame_needed(*window);
+      f.platform->foreground_executor().spawn(mark_done(&queued_ran)).detach();
+      if (before == Before::FrameOnItsWay) f.platform->foreground_executor().spawn(ungrab_server(probe.get())).detach();
+      // A frame drawn at once would have come by now; no tick comes for nothing.
+      if (input_kind == Input::KeyAskingNothing) {
+        f.platform->foreground_executor().spawn([](LinuxPlatform* platform) -> zuda::future::Future<void> {
+          platform->quit();
+          co_return;
+        }(f.platform.get())).detach();
       }
       return zuda::platform::DispatchEventResult{};
     });
-    window->on_request_frame([&, clicked = false](bool force) mutable {
-      if (force) {
-        // Mapped and shown: nothing asked for frames since, so the ticker is still.
-        if (!std::exchange(clicked, true)) {
-          input.move_pointer(50, 50);
-          input.click(1);
+    window->on_active_status_change([&](bool active) {
+      if (!active || sent) return;
+      switch (before) {
+        case Before::Still:
+          send();
+          return;
+        case Before::DrawingEveryTick:
+          zuda::platform::frame_needed(*window);
+          return;
+        case Before::FrameOnItsWay:
+          input.type_key("b");
+          return;
+      }
+    });
+    window->on_request_frame([&, ticks = 0](bool force) mutable {
+      if (handled) {
+        if (!force && !drawn_first) {
+          drawn_first = !queued_ran;
+          f.platform->quit();
         }
         return;
       }
-      if (!clicked || drawn_first) return;
-      drawn_first = !queued_ran;
-      f.platform->quit();
+      if (before == Before::DrawingEveryTick && !force && !sent) {
+        zuda::platform::frame_needed(*window);
+        if (++ticks == 5) send();
+      }
+      if (before == Before::FrameOnItsWay && force && exposed && !sent) {
+        send();
+        // The frame cannot reach the window until the input has been handled.
+        grab_server(*probe);
+        zuda::scene::Scene scene;
+        scene.finish();
+        window->draw(scene);
+      }
     });
   });
-  ASSERT_TRUE(drawn_first.has_value()) << "the click asked for a frame";
-  EXPECT_TRUE(*drawn_first) << "drawn before the work queued with it";
   window.reset();
+  return drawn_first;
+}
+
+// A key is drawn as soon as its events are handled, before the main loop
+// turns to what was queued meanwhile, or, when the last frame is still on
+// its way to the window, as soon as that is shown, with no tick between. A
+// click is drawn at once only on a still window: while the ticker runs, the
+// next tick draws it.
+TEST(X11WindowEvents, AKeyIsDrawnAtOnceOrOnceTheFrameOnItsWayIsShownAClickAtOnceOnlyOnAStillWindow) {
+  struct Case {
+    const char* name;
+    Before before;
+    Input input;
+    std::optional<bool> drawn_before_queued_work;
+  };
+  const Case cases[] = {
+      {"a key on a still window", Before::Still, Input::Key, true},
+      {"a click on a still window", Before::Still, Input::Click, true},
+      {"a key while every tick draws", Before::DrawingEveryTick, Input::Key, true},
+      {"a click while every tick draws", Before::DrawingEveryTick, Input::Click, false},
+      {"a key while a frame is on its way, no tick coming", Before::FrameOnItsWay, Input::Key, false},
+      {"a key that asks for nothing", Before::Still, Input::KeyAskingNothing, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(drawn_before_queued_work(c.before, c.input), c.drawn_before_queued_work);
+  }
 }
 
 }  // namespace

@@ -45,11 +45,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
 
 #include <EGL/egl.h>
 
 #include "xstd/badge.h"
 #include "xstd/error.h"
+#include "zuda/future/oneshot.h"
 #include "zuda/platform/renderer.h"
 #include "zuda_gl/device.h"
 #include "zuda_gl/instance_buffer_store.h"
@@ -78,6 +81,9 @@ struct RendererOptions {
   // until the frame handed over is swapped (present_pending tells).
   bool present_later = false;
 };
+
+// Sent once a frame on its way to the window is done with (when_presented).
+using Presented = zuda::future::OneshotReceiver<std::monostate>;
 
 // The store every renderer of the process shares, its buffers GL buffers of
 // the device's share group.
@@ -109,6 +115,11 @@ class GlRenderer final : public zuda::platform::Renderer {
   // With RendererOptions::present_later or a WindowPixels: the last frame
   // drawn is not shown yet (a draw now would wait for it).
   bool present_pending() const;
+  // With RendererOptions::present_later or a WindowPixels: sent once the
+  // frame on its way now has reached the window, or failed to, from the
+  // presenting thread; none when no frame is on its way. Nothing wakes
+  // anyone for a frame nobody asked this of.
+  std::optional<Presented> when_presented();
   void update_drawable_size(geometry::Size<geometry::DevicePixels> size) override;
   std::shared_ptr<zuda::platform::PlatformAtlas> sprite_atlas() override;
   xstd::Result<void> screenshot(const zuda::scene::Scene& scene, zuda::platform::ByteWriter writer) override;
