@@ -430,9 +430,10 @@ std::optional<bool> drawn_before_queued_work(Before before, Input input_kind) {
 // A key is drawn as soon as its events are handled, before the main loop
 // turns to what was queued meanwhile, or, when the last frame is still on
 // its way to the window, as soon as that is shown, with no tick between. A
-// click is drawn at once only on a still window: while the ticker runs, the
-// next tick draws it.
-TEST(X11WindowEvents, AKeyIsDrawnAtOnceOrOnceTheFrameOnItsWayIsShownAClickAtOnceOnlyOnAStillWindow) {
+// click on a still window is drawn at once too. While the ticker runs a
+// click is left to the ticks; whether one then comes before the queued work
+// depends on where its events fall among the ticks, so no row asserts it.
+TEST(X11WindowEvents, AKeyIsDrawnAtOnceOrOnceTheFrameOnItsWayIsShownAClickOnAStillWindowAtOnce) {
   struct Case {
     const char* name;
     Before before;
@@ -443,7 +444,6 @@ TEST(X11WindowEvents, AKeyIsDrawnAtOnceOrOnceTheFrameOnItsWayIsShownAClickAtOnce
       {"a key on a still window", Before::Still, Input::Key, true},
       {"a click on a still window", Before::Still, Input::Click, true},
       {"a key while every tick draws", Before::DrawingEveryTick, Input::Key, true},
-      {"a click while every tick draws", Before::DrawingEveryTick, Input::Click, false},
       {"a key while a frame is on its way, no tick coming", Before::FrameOnItsWay, Input::Key, false},
       {"a key that asks for nothing", Before::Still, Input::KeyAskingNothing, std::nullopt},
   };
