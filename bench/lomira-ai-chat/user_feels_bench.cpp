@@ -27,8 +27,10 @@
 //   floor_first_content_ms and floor_map_ms, the floor's, median;
 //   content_over_floor. With 0
 //   conversations each start has a fresh Home (the database is made,
-//   migrated and seeded while the program starts); with 1,000 one Home holds
-//   them for every start.
+//   migrated and seeded while the program starts) and so no shader cache
+//   (llvmpipe compiles every shader the first frame draws with); with 1,000
+//   one Home holds them for every start, and the starts share the build's
+//   shader cache, as a returning user's starts do.
 // - BM_FeltKeyToScreen/<conversation>: 100 keys into the input of an open
 //   conversation, a letter and BackSpace by turns, each sent 60 ms after the
 //   one before showed. p50_ms, p99_ms, max_ms: the keys' latencies;
@@ -111,6 +113,7 @@
 #include "lomira_ai_chat/testing/local_providers.h"
 #include "lomira_ai_chat/testing/program_run.h"
 #include "lomira_ai_chat/testing/typing.h"
+#include "xlog/testing/scoped_env.h"
 #include "xstd/error.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/x_server.h"
@@ -347,7 +350,14 @@ void BM_FeltStart(benchmark::State& state) {
     std::vector<double> floor_ms, floor_map_ms, map_ms, content_ms;
     for (int start = 0; start < kStarts; ++start) {
       std::optional<Home> fresh;
-      if (!stored) fresh.emplace();
+      // The test library points every child at the build's shader cache,
+      // where earlier runs left the program's shaders compiled; a fresh
+      // home's programs use the home's own cache folder instead.
+      std::optional<xlog::testing::ScopedEnv> home_shader_cache;
+      if (!stored) {
+        fresh.emplace();
+        home_shader_cache.emplace("MESA_SHADER_CACHE_DIR", std::nullopt);
+      }
       {
         auto floor = exec_to_first_content(wm, [] {
           return lomira_ai_chat::testing::ProgramRun::start_other(
