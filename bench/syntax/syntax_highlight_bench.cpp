@@ -100,25 +100,32 @@ void BM_HighlightCacheHit(benchmark::State& state) {
 }
 
 // The whole file streamed in 40-byte appends, each answered through the
-// cache: the per-append p99, and the stream's total against highlighting
-// every step from scratch.
+// cache as a code block asks (what changed since the last append, the parse
+// within its time): the per-append p99, the appends whose parse ran out of
+// time, and the stream's total against highlighting every step from scratch.
 void BM_HighlightRustGrowing(benchmark::State& state) {
   const std::string text = rust_file();
   const syntax::Syntax& syntax = syntax_map().at("rust");
   std::vector<double> append_us;
   double cached_total = 0;
   double scratch_total = 0;
+  std::size_t unfinished = 0;
   for (auto _ : state) {
     syntax::detail::HighlightCache cache;
     append_us.clear();
     cached_total = scratch_total = 0;
+    unfinished = 0;
+    std::size_t known = 0;
     for (std::size_t len = 40;; len = std::min(text.size(), len + 40)) {
       const ropex::Ropex rope = ropex::Ropex::from(std::string_view(text).substr(0, len));
       const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(cache.highlights(syntax, rope, {0, len}));
+      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known);
+      benchmark::DoNotOptimize(tail);
       const auto middle = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(syntax::detail::highlight_tree(syntax, rope, *syntax::detail::parse(syntax, rope), {0, len}));
       const auto end = std::chrono::steady_clock::now();
+      if (!tail.complete) ++unfinished;
+      known = len;
       append_us.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
       cached_total += append_us.back();
       scratch_total += std::chrono::duration<double, std::micro>(end - middle).count();
@@ -127,6 +134,7 @@ void BM_HighlightRustGrowing(benchmark::State& state) {
   }
   std::ranges::sort(append_us);
   state.counters["appends"] = static_cast<double>(append_us.size());
+  state.counters["unfinished"] = static_cast<double>(unfinished);
   state.counters["p50_us"] = append_us[append_us.size() / 2];
   state.counters["p99_us"] = append_us[append_us.size() * 99 / 100];
   state.counters["total_ms"] = cached_total / 1000;

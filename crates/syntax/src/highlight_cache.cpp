@@ -85,74 +85,107 @@ std::uint32_t restart_byte(const TSTree& old_tree, const TSTree& new_tree, std::
 
 std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, const ropex::Ropex& rope,
                                                         xstd::Range range) {
-  return style_pieces(captured(syntax, rope, range, nullptr), syntax.capture_styles());
+  return style_pieces(answer(syntax, rope, range, ResumableParse::kNoLimit, nullptr).captured,
+                      syntax.capture_styles());
 }
 
 SyntaxHighlightsTail HighlightCache::highlights_after(const Syntax& syntax, const ropex::Ropex& rope,
-                                                      std::size_t known_len) {
+                                                      std::size_t known_len, std::chrono::microseconds parse_time) {
   std::optional<Extension> extension;
-  const CapturedText& found = captured(syntax, rope, {0, rope.len()}, &extension);
+  const Entry& found = answer(syntax, rope, {0, rope.len()}, parse_time, &extension);
   const std::size_t first = extension && extension->old_len == known_len ? extension->kept_pieces : 0;
-  return style_pieces_from(found, syntax.capture_styles(), first);
+  SyntaxHighlightsTail tail = style_pieces_from(found.captured, syntax.capture_styles(), first);
+  tail.complete = !found.parse;
+  return tail;
 }
 
-const CapturedText& HighlightCache::captured(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range,
-                                             std::optional<Extension>* extension) {
+const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const ropex::Ropex& rope,
+                                                    xstd::Range range, std::chrono::microseconds parse_time,
+                                                    std::optional<Extension>* extension) {
   std::string text = text_of(rope);
   if (Entry* hit = find(syntax, text, range)) {
     hit->last_use = ++clock_;
-    return hit->captured;
+    if (hit->parse) {
+      bytes_ -= hit->bytes;
+      go_on_parsing(*hit, syntax, rope, parse_time, hit->text.size(), extension);
+      hit->bytes = bytes_of(*hit);
+      bytes_ += hit->bytes;
+    }
+    return *hit;
   }
 
   const bool whole = range.start == 0 && range.end == text.size();
   Entry entry{syntax.name(), std::move(text), range, {}, nullptr, 0, ++clock_};
   if (Entry* extended = whole ? find_extended(syntax, entry.text) : nullptr) {
-    const auto old_len = static_cast<std::uint32_t>(extended->text.size());
-    Tree old_tree = std::move(extended->tree);
-    const TSPoint old_end = extended->end;
-    entry.end = end_point(std::string_view(entry.text).substr(old_len), old_end);
-    const TSInputEdit edit{old_len, old_len, static_cast<std::uint32_t>(entry.text.size()),
-                           old_end, old_end, entry.end};
-    ts_tree_edit(old_tree.get(), &edit);
-    entry.tree = parse(syntax, rope, old_tree.get());
-    const std::uint32_t restart = restart_byte(*old_tree, *entry.tree, old_len);
-
-    // The captures opened before the restart stay; those opened from it on
-    // are found again.
+    // The entry's tree stays as it is until the new parse ends: a parse that
+    // runs out of time starts again from it with the next text.
+    Tree edited(ts_tree_copy(extended->tree.get()));
+    const std::uint32_t parsed_len = extended->parsed_len;
+    const TSPoint new_end = end_point(std::string_view(entry.text).substr(parsed_len), extended->end);
+    const TSInputEdit edit{parsed_len, parsed_len, static_cast<std::uint32_t>(entry.text.size()),
+                           extended->end, extended->end, new_end};
+    ts_tree_edit(edited.get(), &edit);
     entry.captured = std::move(extended->captured);
-    std::vector<CapturedPiece>& pieces = entry.captured.pieces;
-    std::erase_if(pieces, [&](const CapturedPiece& piece) { return piece.start >= restart; });
-    // Only the last piece kept can reach past the restart.
-    if (extension) {
-      *extension = Extension{old_len, pieces.size() - (!pieces.empty() && pieces.back().end > restart ? 1 : 0)};
-    }
-    for (CapturedPiece& kept : pieces) kept.end = std::min(kept.end, restart);
-    std::vector<OpenedCapture>& opened = entry.captured.opened;
-    const std::uint32_t kept_opened =
-        pieces.empty() ? 0 : std::ranges::max(pieces, {}, &CapturedPiece::opened).opened + 1;
-    opened.resize(kept_opened);
-    CapturedText fresh = capture_pieces(syntax, rope, *entry.tree, {restart, range.end});
-    for (OpenedCapture& capture : fresh.opened) {
-      if (capture.parent != OpenedCapture::kNone) capture.parent += kept_opened;
-      opened.push_back(capture);
-    }
-    for (const CapturedPiece& piece : fresh.pieces) {
-      pieces.push_back({piece.start + restart, piece.end + restart, piece.opened + kept_opened});
-    }
+    entry.tree = std::move(extended->tree);
+    entry.parsed_len = parsed_len;
+    entry.end = extended->end;
+    entry.parse.emplace(syntax, std::move(edited));
+    const std::size_t known_len = extended->text.size();
     bytes_ -= extended->bytes;
     entries_.erase(entries_.begin() + (extended - entries_.data()));
+    go_on_parsing(entry, syntax, rope, parse_time, known_len, extension);
   } else {
     Tree tree = parse(syntax, rope);
     entry.captured = capture_pieces(syntax, rope, *tree, range);
     if (whole) {
       entry.tree = std::move(tree);
+      entry.parsed_len = static_cast<std::uint32_t>(entry.text.size());
       entry.end = end_point(entry.text);
     }
   }
 
   insert(std::move(entry));
   // The newest entry stays last, whatever the budget let go.
-  return entries_.back().captured;
+  return entries_.back();
+}
+
+void HighlightCache::go_on_parsing(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope,
+                                   std::chrono::microseconds parse_time, std::size_t known_len,
+                                   std::optional<Extension>* extension) {
+  std::vector<CapturedPiece>& pieces = entry.captured.pieces;
+  Tree tree = entry.parse->run(rope, parse_time);
+  if (!tree) {
+    // The caller's pieces stand, and so do the bytes it holds unstyled.
+    if (extension) *extension = Extension{known_len, pieces.size()};
+    return;
+  }
+  const std::uint32_t old_len = entry.parsed_len;
+  const std::uint32_t restart = restart_byte(entry.parse->old_tree(), *tree, old_len);
+
+  // The captures opened before the restart stay; those opened from it on
+  // are found again.
+  std::erase_if(pieces, [&](const CapturedPiece& piece) { return piece.start >= restart; });
+  // Only the last piece kept can reach past the restart.
+  if (extension) {
+    *extension = Extension{known_len, pieces.size() - (!pieces.empty() && pieces.back().end > restart ? 1 : 0)};
+  }
+  for (CapturedPiece& kept : pieces) kept.end = std::min(kept.end, restart);
+  std::vector<OpenedCapture>& opened = entry.captured.opened;
+  const std::uint32_t kept_opened =
+      pieces.empty() ? 0 : std::ranges::max(pieces, {}, &CapturedPiece::opened).opened + 1;
+  opened.resize(kept_opened);
+  CapturedText fresh = capture_pieces(syntax, rope, *tree, {restart, entry.text.size()});
+  for (OpenedCapture& capture : fresh.opened) {
+    if (capture.parent != OpenedCapture::kNone) capture.parent += kept_opened;
+    opened.push_back(capture);
+  }
+  for (const CapturedPiece& piece : fresh.pieces) {
+    pieces.push_back({piece.start + restart, piece.end + restart, piece.opened + kept_opened});
+  }
+  entry.tree = std::move(tree);
+  entry.end = end_point(std::string_view(entry.text).substr(old_len), entry.end);
+  entry.parsed_len = static_cast<std::uint32_t>(entry.text.size());
+  entry.parse.reset();
 }
 
 HighlightCache::Entry* HighlightCache::find(const Syntax& syntax, std::string_view text, xstd::Range range) {
@@ -176,10 +209,15 @@ HighlightCache::Entry* HighlightCache::find_extended(const Syntax& syntax, std::
   return best;
 }
 
+std::size_t HighlightCache::bytes_of(const Entry& entry) {
+  // An unfinished parse holds about another tree.
+  const std::size_t trees = (entry.tree ? 1 : 0) + (entry.parse ? 1 : 0);
+  return sizeof(Entry) + entry.text.size() * (1 + trees * kTreeBytesPerTextByte) +
+         entry.captured.pieces.size() * sizeof(CapturedPiece) + entry.captured.opened.size() * sizeof(OpenedCapture);
+}
+
 void HighlightCache::insert(Entry entry) {
-  entry.bytes = sizeof(Entry) + entry.text.size() * (entry.tree ? 1 + kTreeBytesPerTextByte : 1) +
-                entry.captured.pieces.size() * sizeof(CapturedPiece) +
-                entry.captured.opened.size() * sizeof(OpenedCapture);
+  entry.bytes = bytes_of(entry);
   bytes_ += entry.bytes;
   entries_.push_back(std::move(entry));
   // The newest entry stays even when it alone is over the budget: the block

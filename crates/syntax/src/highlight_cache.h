@@ -11,13 +11,24 @@
 // the trees), the least recently used going first.
 //
 // A text that extends the text of an entry (same language, both asked for
-// whole) takes that entry's tree: the tree is edited for the appended bytes
-// and parsed again incrementally; the pieces before the first top-level node
-// that the parse changed (or that reaches the old end) are kept, and the
-// query runs again only from that node's start. The entry extended is
-// replaced by the new one. Asked for what changed since the text extended
-// (`highlights_after`), the answer styles only the pieces from there on.
+// whole) takes that entry's tree: a copy of the tree is edited for the
+// appended bytes and parsed again incrementally; the pieces before the first
+// top-level node that the parse changed (or that reaches the old end) are
+// kept, and the query runs again only from that node's start. The entry
+// extended is replaced by the new one. Asked for what changed since the text
+// extended (`highlights_after`), the answer styles only the pieces from
+// there on.
+//
+// Asked that way, the parse has a time budget: an unfinished construct at
+// the end can send the runtime's error recovery back over much of the text.
+// A parse that runs out of time leaves the entry unfinished: it answers with
+// the pieces of the last text it parsed, the bytes after them unstyled,
+// keeps that text's tree for the next text that extends it, and holds the
+// stopped parse, which the next question about the same text resumes. A
+// question for the whole answer (`highlights`) finishes it whatever it
+// takes.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,6 +46,9 @@ namespace syntax::detail {
 class HighlightCache {
  public:
   static constexpr std::size_t kDefaultBudgetBytes = 16 << 20;
+  // What a streamed block's piece may spend parsing: a few frames' worth of
+  // spikes cut to well under one frame.
+  static constexpr std::chrono::microseconds kGrowingParseTime{2000};
 
   explicit HighlightCache(std::size_t budget_bytes = kDefaultBudgetBytes) : budget_bytes_(budget_bytes) {}
 
@@ -42,9 +56,11 @@ class HighlightCache {
 
   // The highlights of the whole of `rope`, whose first `known_len` bytes are
   // a text the caller holds the highlights of under the same styles: only
-  // those that differ from the caller's, when the entry extended was that
-  // text; else all of them, from 0.
-  SyntaxHighlightsTail highlights_after(const Syntax& syntax, const ropex::Ropex& rope, std::size_t known_len);
+  // those that differ from the caller's, when the entry extended (or resumed)
+  // was that text; else all of them, from 0. A parse that takes longer than
+  // `parse_time` is left unfinished (`complete` false).
+  SyntaxHighlightsTail highlights_after(const Syntax& syntax, const ropex::Ropex& rope, std::size_t known_len,
+                                        std::chrono::microseconds parse_time = kGrowingParseTime);
 
   // What the entries take now, as counted against the budget.
   std::size_t bytes() const { return bytes_; }
@@ -54,24 +70,35 @@ class HighlightCache {
     std::string language;
     std::string text;
     xstd::Range range;
-    CapturedText captured;
-    Tree tree;  // only over a whole text
+    CapturedText captured;  // over the first `parsed_len` bytes
+    Tree tree;              // only over a whole text: its first `parsed_len` bytes
     std::size_t bytes;
     std::uint64_t last_use;
-    TSPoint end{};  // where the text ends, with a tree
+    std::uint32_t parsed_len = 0;
+    TSPoint end{};                       // where the parsed bytes end, with a tree
+    std::optional<ResumableParse> parse{};  // of the whole text, stopped when its time ran out
   };
 
-  // How the answer for a text that extended an entry relates to that
-  // entry's: the first `kept_pieces` pieces are the same.
+  // How the answer for a text that extended (or resumed) an entry relates
+  // to that entry's answer for its text of `old_len` bytes: the first
+  // `kept_pieces` pieces are the same.
   struct Extension {
     std::size_t old_len = 0;
     std::size_t kept_pieces = 0;
   };
 
   // The entry that answers for `range` of `rope`, found, extended or made;
-  // `extension`, when given, is set when an entry was extended.
-  const CapturedText& captured(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range,
-                               std::optional<Extension>* extension);
+  // `extension`, when given, is set when an entry was extended or its parse
+  // resumed.
+  const Entry& answer(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range,
+                      std::chrono::microseconds parse_time, std::optional<Extension>* extension);
+  // Runs `entry`'s parse for at most `parse_time`; when it ends, the pieces
+  // from the first changed node on are found again. The caller's answer was
+  // for `known_len` bytes.
+  void go_on_parsing(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope,
+                     std::chrono::microseconds parse_time, std::size_t known_len,
+                     std::optional<Extension>* extension);
+  static std::size_t bytes_of(const Entry& entry);
   Entry* find(const Syntax& syntax, std::string_view text, xstd::Range range);
   // The longest recent whole-text entry whose text `text` extends.
   Entry* find_extended(const Syntax& syntax, std::string_view text);

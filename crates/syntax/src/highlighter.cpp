@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <span>
 
 #include "query_predicates.h"
@@ -23,19 +25,58 @@ const char* read_rope(void* payload, std::uint32_t byte, TSPoint, std::uint32_t*
   return bytes.data();
 }
 
+TSInput rope_input(ropex::RopexProvider& provider) {
+  TSInput input{};
+  input.payload = &provider;
+  input.read = read_rope;
+  input.encoding = TSInputEncodingUTF8;
+  return input;
+}
+
+void set_language(TSParser& parser, const Syntax& syntax) {
+  if (!ts_parser_set_language(&parser, syntax.language())) xlog::fatal("parser language should be set");
+}
+
+// The runtime asks every hundred or so steps whether to stop.
+bool past_deadline(TSParseState* state) {
+  return std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(state->payload);
+}
+
 }  // namespace
 
 Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tree) {
   ropex::RopexProvider provider(rope);
   const Parser parser;
-  if (!ts_parser_set_language(parser.get(), syntax.language())) xlog::fatal("parser language should be set");
-  TSInput input{};
-  input.payload = &provider;
-  input.read = read_rope;
-  input.encoding = TSInputEncodingUTF8;
-  Tree tree(ts_parser_parse(parser.get(), old_tree, input));
+  set_language(*parser.get(), syntax);
+  Tree tree(ts_parser_parse(parser.get(), old_tree, rope_input(provider)));
   if (!tree) xlog::fatal("parser parse_with should succeed");
   parses.fetch_add(1, std::memory_order_relaxed);
+  return tree;
+}
+
+ResumableParse::ResumableParse(const Syntax& syntax, Tree old_tree)
+    : parser_(std::make_unique<Parser>()), old_tree_(std::move(old_tree)) {
+  set_language(*parser_->get(), syntax);
+}
+
+ResumableParse::ResumableParse(ResumableParse&&) noexcept = default;
+ResumableParse& ResumableParse::operator=(ResumableParse&&) noexcept = default;
+ResumableParse::~ResumableParse() = default;
+
+Tree ResumableParse::run(const ropex::Ropex& rope, std::chrono::microseconds budget) {
+  ropex::RopexProvider provider(rope);
+  if (budget == kNoLimit) {
+    Tree tree(ts_parser_parse(parser_->get(), old_tree_.get(), rope_input(provider)));
+    if (!tree) xlog::fatal("parser parse_with should succeed");
+    parses.fetch_add(1, std::memory_order_relaxed);
+    return tree;
+  }
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + budget;
+  const TSParseOptions options{.payload = &deadline, .progress_callback = past_deadline};
+  // A parse stopped by its deadline stays in the parser, and the next run
+  // resumes it: the runtime then keeps the tree it was first given.
+  Tree tree(ts_parser_parse_with_options(parser_->get(), old_tree_.get(), rope_input(provider), options));
+  if (tree) parses.fetch_add(1, std::memory_order_relaxed);
   return tree;
 }
 

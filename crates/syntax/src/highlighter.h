@@ -4,7 +4,9 @@
 //
 //   parse            text -> tree     a pooled parser reads the rope chunk by
 //                                     chunk; with an earlier tree (edited to
-//                                     match the text) it parses incrementally
+//                                     match the text) it parses incrementally;
+//                                     a ResumableParse may stop when its time
+//                                     is up and go on later
 //   capture_pieces   tree -> captured pieces
 //                      a pooled query cursor runs the language's query over
 //                      the byte range asked for; SyntaxCaptureIter hands out
@@ -26,6 +28,7 @@
 // Highlights are in text order, never overlap and are never merged: a capture
 // that spans several rope chunks gives one highlight per piece.
 
+#include <chrono>
 #include <cstdint>
 #include <cstddef>
 #include <limits>
@@ -58,6 +61,34 @@ using Tree = std::unique_ptr<TSTree, TreeDelete>;
 // been edited to match the rope. "parser language should be set" and "parser
 // parse_with should succeed" stop the program.
 Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tree = nullptr);
+
+template <typename T>
+class Pooled;  // tree_sitter_pool.h
+
+// An incremental parse of one text that may stop when its time is up: run
+// again over the same text, it goes on where it stopped rather than from the
+// start. The earlier tree it reuses, edited to match the text, stays as it
+// was given, to be compared with the tree the parse makes.
+class ResumableParse {
+ public:
+  static constexpr std::chrono::microseconds kNoLimit = std::chrono::microseconds::max();
+
+  // "parser language should be set" stops the program.
+  ResumableParse(const Syntax& syntax, Tree old_tree);
+  ResumableParse(ResumableParse&&) noexcept;
+  ResumableParse& operator=(ResumableParse&&) noexcept;
+  ~ResumableParse();
+
+  // The tree of `rope`, or none when `budget` ran out first; `rope` holds the
+  // same text at every run. Without a limit, "parser parse_with should
+  // succeed" stops the program when no tree comes.
+  Tree run(const ropex::Ropex& rope, std::chrono::microseconds budget);
+  const TSTree& old_tree() const { return *old_tree_; }
+
+ private:
+  std::unique_ptr<Pooled<TSParser>> parser_;  // holds the unfinished parse between runs
+  Tree old_tree_;
+};
 
 // A capture opened over some text, and the one it sits in when it ends
 // inside that one: a capture the theme gives no style takes the style of the

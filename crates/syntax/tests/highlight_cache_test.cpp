@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <latch>
 #include <optional>
 #include <random>
@@ -225,6 +226,20 @@ TEST(HighlightCache, AGrowingBlockMatchesAFullHighlightAfterEveryAppend) {
   }
 }
 
+// Applies an answer for what changed to the highlights held before it, after
+// checking that it is one: it starts where a held highlight ends (or at 0)
+// and its highlights start there or later.
+void apply_tail(std::vector<SyntaxHighlight>& held, const SyntaxHighlightsTail& tail) {
+  ASSERT_TRUE(tail.from == 0 || std::ranges::any_of(held, [&](const SyntaxHighlight& h) {
+                return h.range.end == tail.from;
+              }));
+  ASSERT_TRUE(std::ranges::all_of(tail.highlights, [&](const SyntaxHighlight& h) {
+    return h.range.start >= tail.from;
+  }));
+  std::erase_if(held, [&](const SyntaxHighlight& h) { return h.range.end > tail.from; });
+  held.insert(held.end(), tail.highlights.begin(), tail.highlights.end());
+}
+
 // A block grown a piece at a time and asked for what changed: the earlier
 // highlights that end by `from` and the new ones after it style every byte
 // as a full highlight does, and once the block is long a piece restyles only
@@ -245,20 +260,22 @@ TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
     len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 40)(random));
     SCOPED_TRACE(fmt::format("grown from {} to {}", known, len));
     const std::string_view text = std::string_view(source).substr(0, len);
-    const SyntaxHighlightsTail tail = manager.syntax_highlights_after("rust", ropex::Ropex::from(text), known);
-
-    ASSERT_TRUE(tail.from == 0 || std::ranges::any_of(held, [&](const SyntaxHighlight& h) {
-                  return h.range.end == tail.from;
-                }));
-    ASSERT_TRUE(std::ranges::all_of(tail.highlights, [&](const SyntaxHighlight& h) {
-      return h.range.start >= tail.from;
-    }));
-    std::erase_if(held, [&](const SyntaxHighlight& h) { return h.range.end > tail.from; });
-    held.insert(held.end(), tail.highlights.begin(), tail.highlights.end());
+    const auto ask = [&](std::size_t known_len) {
+      return manager.syntax_highlights_after("rust", ropex::Ropex::from(text), known_len);
+    };
+    SyntaxHighlightsTail tail = ask(known);
+    apply_tail(held, tail);
+    // A parse that ran out of time (a loaded machine) goes on when asked again.
+    std::size_t restyled = tail.highlights.size();
+    while (!tail.complete) {
+      tail = ask(len);
+      apply_tail(held, tail);
+      restyled += tail.highlights.size();
+    }
     const std::vector<SyntaxHighlight> full = full_highlight(rust, text);
     ASSERT_EQ(styles_by_byte(held, len), styles_by_byte(full, len));
     if (len > source.size() / 2) {
-      EXPECT_LT(tail.highlights.size(), full.size() / 4);
+      EXPECT_LT(restyled, full.size() / 4);
     }
   }
 
@@ -267,6 +284,77 @@ TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
   const SyntaxHighlightsTail unrelated = manager.syntax_highlights_after("rust", ropex::Ropex::from(grown), 240);
   EXPECT_EQ(unrelated.from, 0u);
   EXPECT_EQ(styles_by_byte(unrelated.highlights, grown.size()), styles_by_byte(full_highlight(rust, grown), grown.size()));
+}
+
+// Growing blocks whose parses never have time (no budget: every run stops
+// at the runtime's first look at the clock). An answer that is not complete
+// keeps the highlights the caller holds and leaves the new bytes unstyled;
+// the next piece starts again from the last text parsed; asking again for
+// the same text goes on with the parse, which ends as one parse giving what
+// a parse from nothing gives, and a text parsed to its end is not parsed
+// again. The grammars' own scanners (heredocs in Bash and Ruby, template
+// strings in JavaScript) are stopped and resumed too.
+TEST(HighlightCache, AParseOutOfTimeKeepsTheLastGoodHighlightsAndGoesOnWhenAskedAgain) {
+  constexpr std::chrono::microseconds kNoTime{0};
+  const auto map = new_syntax_map(light_syntax_theme());
+  const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
+  for (const auto& [language, source] :
+       {std::pair{"rust", std::string_view(rust_twice)}, std::pair{"python", kPythonSource},
+        std::pair{"javascript", kJavaScriptSource}, std::pair{"c", kCSource}, std::pair{"bash", kBashSource},
+        std::pair{"ruby", kRubySource}}) {
+    const Syntax& syntax = map->at(language);
+    for (const unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE(fmt::format("{} of {} bytes, seed {}", language, source.size(), seed));
+      std::mt19937 random(seed);
+      detail::HighlightCache cache;
+      std::size_t len = 0;
+      std::vector<SyntaxHighlight> held;
+      bool ran_out = false;
+      while (len < source.size()) {
+        const std::size_t known = len;
+        len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 80)(random));
+        const ropex::Ropex rope = ropex::Ropex::from(source.substr(0, len));
+        SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, kNoTime);
+        if (!tail.complete) {
+          ran_out = true;
+          ASSERT_TRUE(tail.highlights.empty()) << "after " << len;
+          ASSERT_TRUE(tail.from == 0 || (!held.empty() && held.back().range.end == tail.from)) << "after " << len;
+        }
+        apply_tail(held, tail);
+        // Every other piece is left unfinished when the next one comes.
+        if (std::bernoulli_distribution(0.5)(random) && len < source.size()) continue;
+        const std::uint64_t parses = parse_count();
+        const bool unfinished = !tail.complete;
+        while (!tail.complete) {
+          tail = cache.highlights_after(syntax, rope, len, kNoTime);
+          apply_tail(held, tail);
+        }
+        EXPECT_EQ(parse_count(), parses + (unfinished ? 1 : 0));
+        ASSERT_EQ(styles_by_byte(held, len), styles_by_byte(full_highlight(syntax, source.substr(0, len)), len))
+            << "after " << len;
+        const std::uint64_t finished = parse_count();
+        EXPECT_TRUE(cache.highlights_after(syntax, rope, len, kNoTime).complete);
+        EXPECT_EQ(parse_count(), finished);
+      }
+      EXPECT_TRUE(ran_out);
+    }
+  }
+}
+
+// Asked for whole highlights, a text whose parse ran out of time is parsed
+// to its end.
+TEST(HighlightCache, AWholeAnswerFinishesAParseThatRanOutOfTime) {
+  const auto map = new_syntax_map(light_syntax_theme());
+  const Syntax& rust = map->at("rust");
+  const std::string source = std::string(kRustSource) + std::string(kRustSource);
+  const std::string_view text(source);
+  detail::HighlightCache cache;
+  cache.highlights(rust, ropex::Ropex::from(text.substr(0, 100)), {0, 100});
+  const ropex::Ropex rope = ropex::Ropex::from(text);
+  ASSERT_FALSE(cache.highlights_after(rust, rope, 100, std::chrono::microseconds{0}).complete);
+  EXPECT_EQ(styles_by_byte(cache.highlights(rust, rope, {0, text.size()}), text.size()),
+            styles_by_byte(full_highlight(rust, text), text.size()));
+  EXPECT_TRUE(cache.highlights_after(rust, rope, text.size(), std::chrono::microseconds{0}).complete);
 }
 
 TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {

@@ -35,6 +35,9 @@ std::string optional_text(const std::optional<T>& value) {
 // had, without asking the highlighter, styling the highlights or the span
 // resolving their fonts again; drawn with a text that grew at its end, it
 // keeps the runs before the first highlight that changed and makes the rest.
+// A look whose highlights are not complete (the parse of a grown text ran
+// out of time, its new bytes are plain) asks again on the next frame, where
+// the parse goes on.
 struct SharedLook {
   xstd::SharedString label;
   std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>> span_style_runs;  // none: inherited
@@ -53,6 +56,7 @@ struct RememberedLook {
   std::uint64_t syntax_theme_generation;
   zuda::style::TextStyle window_text_style;
   SharedLook look;
+  bool complete = true;
 
   // Whether the look was worked out under the same language, theme and text
   // style as `state` is drawn with now, whatever its text.
@@ -74,13 +78,18 @@ zuda::style::TextStyle code_text_style(const zuda::style::TextStyle& window_text
   return base;
 }
 
-// The runs of `text`, which extends the text `last` was worked out for: the
-// highlighter answers for what changed, and the runs of `last` before it
-// stay. None when no run of `last` ends where the answer starts (it was
-// then given by another way of cutting the same highlights).
-std::optional<std::pair<std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>>, GrownRuns>>
-grown_span_style_runs(const RememberedLook& last, const xstd::SharedString& text,
-                      const syntax::SyntaxManager& manager) {
+struct GrownLook {
+  std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>> span_style_runs;
+  GrownRuns grown;
+  bool complete;
+};
+
+// The runs of `text`, which extends (or is) the text `last` was worked out
+// for: the highlighter answers for what changed, and the runs of `last`
+// before it stay. None when no run of `last` ends where the answer starts
+// (it was then given by another way of cutting the same highlights).
+std::optional<GrownLook> grown_span_style_runs(const RememberedLook& last, const xstd::SharedString& text,
+                                               const syntax::SyntaxManager& manager) {
   const ropex::Ropex rope = ropex::Ropex::from(text.view());
   const syntax::SyntaxHighlightsTail tail =
       manager.syntax_highlights_after(std::string_view(*last.language), rope, last.text.size());
@@ -96,8 +105,8 @@ grown_span_style_runs(const RememberedLook& last, const xstd::SharedString& text
   const zuda::style::TextStyle base =
       code_text_style(last.window_text_style, manager.syntax_theme().text_color());
   syntax::append_span_style_runs_from_syntax_highlights(runs, tail.highlights, base, tail.from, text.size());
-  return std::pair(std::make_shared<const std::vector<zuda::style::SpanStyleRun>>(std::move(runs)),
-                   GrownRuns{last.look.span_style_runs, kept});
+  return GrownLook{std::make_shared<const std::vector<zuda::style::SpanStyleRun>>(std::move(runs)),
+                   GrownRuns{last.look.span_style_runs, kept}, tail.complete};
 }
 
 }  // namespace
@@ -135,18 +144,20 @@ zuda::components::Div CodeBlock::render(zuda::window::Window& window, zuda::app:
       const syntax::SyntaxManager& manager = app.global<syntax::SyntaxManager>();
       const zuda::style::TextStyle text_style = window.text_style();
       const bool styled_alike = last && last->styles_as(state_, manager, text_style);
-      if (styled_alike && last->text == state_.text) {
+      if (styled_alike && last->complete && last->text == state_.text) {
         SharedLook shown = last->look;
         return std::pair(std::move(shown), std::move(*last));
       }
-      auto grown_runs = styled_alike && state_.language && last->look.span_style_runs &&
-                                state_.text.view().starts_with(last->text.view())
-                            ? grown_span_style_runs(*last, state_.text, manager)
-                            : std::nullopt;
-      if (grown_runs) {
-        grown = std::move(grown_runs->second);
+      std::optional<GrownLook> grown_look = styled_alike && state_.language && last->look.span_style_runs &&
+                                                    state_.text.view().starts_with(last->text.view())
+                                                ? grown_span_style_runs(*last, state_.text, manager)
+                                                : std::nullopt;
+      if (grown_look) {
+        grown = std::move(grown_look->grown);
         last->text = state_.text;
-        last->look.span_style_runs = std::move(grown_runs->first);
+        last->look.span_style_runs = std::move(grown_look->span_style_runs);
+        last->complete = grown_look->complete;
+        if (!last->complete) window.request_animation_frame();
       } else {
         CodeBlockLook fresh = code_block_look(state_, manager, text_style);
         last = RememberedLook{

@@ -22,7 +22,8 @@
 // without parsing, and a text that extends a recent one of the same language
 // reuses its tree: the tree is edited, parsed again incrementally, and only
 // the highlights from the first changed top-level node on are computed again.
-// Either way every byte gets the style a full highlight would give it. What
+// Either way every byte gets the style a full highlight would give it (once
+// the parse is complete, below). What
 // is remembered is which capture covers each byte, not its colours, so a new
 // theme restyles the remembered texts without parsing them again.
 //
@@ -30,7 +31,13 @@
 // frame) tells a theme by its generation, a number no other theme taken by
 // any manager shares, and asks a text that grew for the highlights from
 // where it changed on (`syntax_highlights_after`): a piece costs what it
-// changed.
+// changed. Asked that way, a parse that takes more than a couple of
+// milliseconds (an unfinished construct at the end can send the parser's
+// error recovery over much of the text) stops: the answer keeps the
+// highlights of the last text parsed, leaves the bytes after it unstyled
+// and says it is not complete, and the next question about the same text
+// goes on with the parse, while a longer text starts again from the last
+// text parsed. Asked for whole highlights, the parse always ends.
 //
 // The manager itself lives on the main thread; parsers and query cursors
 // come from process-wide pools that any thread may use.
@@ -81,7 +88,8 @@ class SyntaxManager {
   // a text the caller was answered for under this theme generation: those
   // that differ from that answer (syntax/syntax_highlight.h). Every
   // highlight, from 0, when the manager no longer knows how the two
-  // compare; none for a name the table lacks.
+  // compare; none for a name the table lacks. Not `complete` when its parse
+  // ran out of time: ask again, on a later frame, for the rest.
   SyntaxHighlightsTail syntax_highlights_after(std::string_view name, const ropex::Ropex& text,
                                                std::size_t known_len) const;
 
