@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -99,29 +101,43 @@ void BM_HighlightCacheHit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(manager.syntax_highlights("rust", rope, {0, text.size()}));
 }
 
+double thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 // The whole file streamed in 40-byte appends, each answered through the
 // cache as a code block asks (what changed since the last append, the parse
 // within its time): the per-append p99, the appends whose parse ran out of
-// time, and the stream's total against highlighting every step from scratch.
+// time, and the stream's total against highlighting every step from scratch;
+// within_time:0 lets every parse run to its end.
 void BM_HighlightRustGrowing(benchmark::State& state) {
   const std::string text = rust_file();
   const syntax::Syntax& syntax = syntax_map().at("rust");
+  const std::chrono::microseconds parse_time = state.range(0) != 0
+                                                   ? syntax::detail::HighlightCache::kGrowingParseTime
+                                                   : syntax::detail::ResumableParse::kNoLimit;
   std::vector<double> append_us;
+  std::vector<double> append_cpu_us;  // the thread's own time: what a loaded machine's waits leave out
   double cached_total = 0;
   double scratch_total = 0;
   std::size_t unfinished = 0;
   for (auto _ : state) {
     syntax::detail::HighlightCache cache;
     append_us.clear();
+    append_cpu_us.clear();
     cached_total = scratch_total = 0;
     unfinished = 0;
     std::size_t known = 0;
     for (std::size_t len = 40;; len = std::min(text.size(), len + 40)) {
       const ropex::Ropex rope = ropex::Ropex::from(std::string_view(text).substr(0, len));
+      const double cpu_start = thread_cpu_us();
       const auto start = std::chrono::steady_clock::now();
-      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known);
+      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, parse_time);
       benchmark::DoNotOptimize(tail);
       const auto middle = std::chrono::steady_clock::now();
+      append_cpu_us.push_back(thread_cpu_us() - cpu_start);
       benchmark::DoNotOptimize(syntax::detail::highlight_tree(syntax, rope, *syntax::detail::parse(syntax, rope), {0, len}));
       const auto end = std::chrono::steady_clock::now();
       if (!tail.complete) ++unfinished;
@@ -137,6 +153,9 @@ void BM_HighlightRustGrowing(benchmark::State& state) {
   state.counters["unfinished"] = static_cast<double>(unfinished);
   state.counters["p50_us"] = append_us[append_us.size() / 2];
   state.counters["p99_us"] = append_us[append_us.size() * 99 / 100];
+  std::ranges::sort(append_cpu_us);
+  state.counters["p99_cpu_us"] = append_cpu_us[append_cpu_us.size() * 99 / 100];
+  state.counters["max_cpu_us"] = append_cpu_us.back();
   state.counters["total_ms"] = cached_total / 1000;
   state.counters["scratch_total_ms"] = scratch_total / 1000;
 }
@@ -175,6 +194,6 @@ void BM_SyntaxThemeSwitchTenBlocks(benchmark::State& state) {
 BENCHMARK(BM_HighlightRustFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightTypeScriptFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightCacheHit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HighlightRustGrowing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HighlightRustGrowing)->ArgName("within_time")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyntaxThemeSwitch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntaxThemeSwitchTenBlocks)->Unit(benchmark::kMillisecond);
