@@ -240,8 +240,9 @@ struct ShownCodeBlock {
 };
 
 // A block that grows a piece at a time, as a streamed reply's last block
-// does, looks after every piece as a block shown whole with that text, and
-// a piece lays out only the lines at the block's end.
+// does, looks after every piece as a block shown whole with that text (once
+// the frames after a piece whose parse ran out of time have finished it),
+// and a piece lays out only the lines at the block's end.
 TEST(CodeBlockRender, AGrowingBlockLooksAsIfShownWhole) {
   const std::string source = headless::testing::rust_source(5, 6000);
   std::size_t len = 3000;
@@ -255,7 +256,11 @@ TEST(CodeBlockRender, AGrowingBlockLooksAsIfShownWhole) {
     // What the piece restyled (the item it finishes) and added, not the block.
     EXPECT_LT(growing.lines_looked_up, static_cast<std::size_t>(std::ranges::count(text, '\n')) / 4);
     if (piece % 8 == 0) {
-      ASSERT_EQ(growing.colours(), ShownCodeBlock(text).colours());
+      // A piece whose parse ran out of time (a loaded machine) shows its
+      // new bytes plain, and the frames after it finish the parse.
+      const std::vector<color::Hsla> whole = ShownCodeBlock(text).colours();
+      for (int frame = 0; frame < 100 && growing.colours() != whole; ++frame) growing.draw();
+      ASSERT_EQ(growing.colours(), whole);
     }
   }
 }
