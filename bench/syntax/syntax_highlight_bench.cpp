@@ -109,15 +109,15 @@ double thread_cpu_us() {
 
 // The whole file streamed in 40-byte appends, each answered through the
 // cache as a code block asks (what changed since the last append, the parse
-// within its time): the per-append p99, the appends whose parse ran out of
-// time, and the stream's total against highlighting every step from scratch;
-// within_time:0 lets every parse run to its end.
+// within its budget): the per-append p99, the appends whose parse spent its
+// budget, and the stream's total against highlighting every step from
+// scratch; within_budget:0 lets every parse run to its end.
 void BM_HighlightRustGrowing(benchmark::State& state) {
   const std::string text = rust_file();
   const syntax::Syntax& syntax = syntax_map().at("rust");
-  const std::chrono::microseconds parse_time = state.range(0) != 0
-                                                   ? syntax::detail::HighlightCache::kGrowingParseTime
-                                                   : syntax::detail::ResumableParse::kNoLimit;
+  const syntax::detail::ParseBudget parse_budget = state.range(0) != 0
+                                                       ? syntax::detail::HighlightCache::kGrowingParseBudget
+                                                       : syntax::detail::ResumableParse::kNoLimit;
   std::vector<double> append_us;
   std::vector<double> append_cpu_us;  // the thread's own time: what a loaded machine's waits leave out
   double cached_total = 0;
@@ -134,7 +134,7 @@ void BM_HighlightRustGrowing(benchmark::State& state) {
       const ropex::Ropex rope = ropex::Ropex::from(std::string_view(text).substr(0, len));
       const double cpu_start = thread_cpu_us();
       const auto start = std::chrono::steady_clock::now();
-      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, parse_time);
+      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, parse_budget);
       benchmark::DoNotOptimize(tail);
       const auto middle = std::chrono::steady_clock::now();
       append_cpu_us.push_back(thread_cpu_us() - cpu_start);
@@ -194,6 +194,7 @@ void BM_SyntaxThemeSwitchTenBlocks(benchmark::State& state) {
 BENCHMARK(BM_HighlightRustFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightTypeScriptFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightCacheHit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HighlightRustGrowing)->ArgName("within_time")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HighlightRustGrowing)->ArgName("within_budget")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyntaxThemeSwitch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntaxThemeSwitchTenBlocks)->Unit(benchmark::kMillisecond);
+

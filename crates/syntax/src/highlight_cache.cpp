@@ -90,9 +90,9 @@ std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, co
 }
 
 SyntaxHighlightsTail HighlightCache::highlights_after(const Syntax& syntax, const ropex::Ropex& rope,
-                                                      std::size_t known_len, std::chrono::microseconds parse_time) {
+                                                      std::size_t known_len, ParseBudget parse_budget) {
   std::optional<Extension> extension;
-  const Entry& found = answer(syntax, rope, {0, rope.len()}, parse_time, &extension);
+  const Entry& found = answer(syntax, rope, {0, rope.len()}, parse_budget, &extension);
   const std::size_t first = extension && extension->old_len == known_len ? extension->kept_pieces : 0;
   SyntaxHighlightsTail tail = style_pieces_from(found.captured, syntax.capture_styles(), first);
   tail.complete = !found.parse;
@@ -100,14 +100,14 @@ SyntaxHighlightsTail HighlightCache::highlights_after(const Syntax& syntax, cons
 }
 
 const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const ropex::Ropex& rope,
-                                                    xstd::Range range, std::chrono::microseconds parse_time,
+                                                    xstd::Range range, ParseBudget parse_budget,
                                                     std::optional<Extension>* extension) {
   std::string text = text_of(rope);
   if (Entry* hit = find(syntax, text, range)) {
     hit->last_use = ++clock_;
     if (hit->parse) {
       bytes_ -= hit->bytes;
-      go_on_parsing(*hit, syntax, rope, parse_time, hit->text.size(), extension);
+      go_on_parsing(*hit, syntax, rope, parse_budget, hit->text.size(), extension);
       hit->bytes = bytes_of(*hit);
       bytes_ += hit->bytes;
     }
@@ -118,7 +118,7 @@ const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const 
   Entry entry{syntax.name(), std::move(text), range, {}, nullptr, 0, ++clock_};
   if (Entry* extended = whole ? find_extended(syntax, entry.text) : nullptr) {
     // The entry's tree stays as it is until the new parse ends: a parse that
-    // runs out of time starts again from it with the next text.
+    // spends its budget starts again from it with the next text.
     Tree edited(ts_tree_copy(extended->tree.get()));
     const std::uint32_t parsed_len = extended->parsed_len;
     const TSPoint new_end = end_point(std::string_view(entry.text).substr(parsed_len), extended->end);
@@ -133,7 +133,7 @@ const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const 
     const std::size_t known_len = extended->text.size();
     bytes_ -= extended->bytes;
     entries_.erase(entries_.begin() + (extended - entries_.data()));
-    go_on_parsing(entry, syntax, rope, parse_time, known_len, extension);
+    go_on_parsing(entry, syntax, rope, parse_budget, known_len, extension);
   } else {
     Tree tree = parse(syntax, rope);
     entry.captured = capture_pieces(syntax, rope, *tree, range);
@@ -150,10 +150,10 @@ const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const 
 }
 
 void HighlightCache::go_on_parsing(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope,
-                                   std::chrono::microseconds parse_time, std::size_t known_len,
+                                   ParseBudget parse_budget, std::size_t known_len,
                                    std::optional<Extension>* extension) {
   std::vector<CapturedPiece>& pieces = entry.captured.pieces;
-  Tree tree = entry.parse->run(rope, parse_time);
+  Tree tree = entry.parse->run(rope, parse_budget);
   if (!tree) {
     // The caller's pieces stand, and so do the bytes it holds unstyled.
     if (extension) *extension = Extension{known_len, pieces.size()};

@@ -19,16 +19,15 @@
 // extended (`highlights_after`), the answer styles only the pieces from
 // there on.
 //
-// Asked that way, the parse has a time budget: an unfinished construct at
-// the end can send the runtime's error recovery back over much of the text.
-// A parse that runs out of time leaves the entry unfinished: it answers with
-// the pieces of the last text it parsed, the bytes after them unstyled,
-// keeps that text's tree for the next text that extends it, and holds the
-// stopped parse, which the next question about the same text resumes. A
-// question for the whole answer (`highlights`) finishes it whatever it
-// takes.
+// Asked that way, the parse has a budget of work (highlighter.h): an
+// unfinished construct at the end can send the runtime's error recovery back
+// over much of the text. A parse that spends its budget leaves the entry
+// unfinished: it answers with the pieces of the last text it parsed, the
+// bytes after them unstyled, keeps that text's tree for the next text that
+// extends it, and holds the stopped parse, which the next question about the
+// same text resumes with a new budget. A question for the whole answer
+// (`highlights`) finishes it whatever it takes.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,9 +45,11 @@ namespace syntax::detail {
 class HighlightCache {
  public:
   static constexpr std::size_t kDefaultBudgetBytes = 16 << 20;
-  // What a streamed block's piece may spend parsing: a few frames' worth of
-  // spikes cut to well under one frame.
-  static constexpr std::chrono::microseconds kGrowingParseTime{2000};
+  // What a streamed block's piece may spend parsing: 80 checks, about 8,000
+  // parse steps or 2 ms of a desktop processor's time (a 2,000-line Rust file
+  // parses from nothing in about 560 checks, 13 ms), so that a few frames'
+  // worth of error recovery is cut to well under one frame.
+  static constexpr ParseBudget kGrowingParseBudget{80};
 
   explicit HighlightCache(std::size_t budget_bytes = kDefaultBudgetBytes) : budget_bytes_(budget_bytes) {}
 
@@ -57,10 +58,10 @@ class HighlightCache {
   // The highlights of the whole of `rope`, whose first `known_len` bytes are
   // a text the caller holds the highlights of under the same styles: only
   // those that differ from the caller's, when the entry extended (or resumed)
-  // was that text; else all of them, from 0. A parse that takes longer than
-  // `parse_time` is left unfinished (`complete` false).
+  // was that text; else all of them, from 0. A parse that needs more than
+  // `parse_budget` is left unfinished (`complete` false).
   SyntaxHighlightsTail highlights_after(const Syntax& syntax, const ropex::Ropex& rope, std::size_t known_len,
-                                        std::chrono::microseconds parse_time = kGrowingParseTime);
+                                        ParseBudget parse_budget = kGrowingParseBudget);
 
   // What the entries take now, as counted against the budget.
   std::size_t bytes() const { return bytes_; }
@@ -76,7 +77,7 @@ class HighlightCache {
     std::uint64_t last_use;
     std::uint32_t parsed_len = 0;
     TSPoint end{};                       // where the parsed bytes end, with a tree
-    std::optional<ResumableParse> parse{};  // of the whole text, stopped when its time ran out
+    std::optional<ResumableParse> parse{};  // of the whole text, stopped when its budget was spent
   };
 
   // How the answer for a text that extended (or resumed) an entry relates
@@ -91,12 +92,12 @@ class HighlightCache {
   // `extension`, when given, is set when an entry was extended or its parse
   // resumed.
   const Entry& answer(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range,
-                      std::chrono::microseconds parse_time, std::optional<Extension>* extension);
-  // Runs `entry`'s parse for at most `parse_time`; when it ends, the pieces
+                      ParseBudget parse_budget, std::optional<Extension>* extension);
+  // Runs `entry`'s parse within `parse_budget`; when it ends, the pieces
   // from the first changed node on are found again. The caller's answer was
   // for `known_len` bytes.
   void go_on_parsing(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope,
-                     std::chrono::microseconds parse_time, std::size_t known_len,
+                     ParseBudget parse_budget, std::size_t known_len,
                      std::optional<Extension>* extension);
   static std::size_t bytes_of(const Entry& entry);
   Entry* find(const Syntax& syntax, std::string_view text, xstd::Range range);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <span>
 
@@ -37,9 +36,13 @@ void set_language(TSParser& parser, const Syntax& syntax) {
   if (!ts_parser_set_language(&parser, syntax.language())) xlog::fatal("parser language should be set");
 }
 
-// The runtime asks every hundred or so steps whether to stop.
-bool past_deadline(TSParseState* state) {
-  return std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(state->payload);
+// Called by the runtime at each check of its progress: stops the parse at
+// the first check the budget does not cover.
+bool budget_spent(TSParseState* state) {
+  std::uint32_t& checks_left = *static_cast<std::uint32_t*>(state->payload);
+  if (checks_left == 0) return true;
+  --checks_left;
+  return false;
 }
 
 }  // namespace
@@ -63,7 +66,7 @@ ResumableParse::ResumableParse(ResumableParse&&) noexcept = default;
 ResumableParse& ResumableParse::operator=(ResumableParse&&) noexcept = default;
 ResumableParse::~ResumableParse() = default;
 
-Tree ResumableParse::run(const ropex::Ropex& rope, std::chrono::microseconds budget) {
+Tree ResumableParse::run(const ropex::Ropex& rope, ParseBudget budget) {
   ropex::RopexProvider provider(rope);
   if (budget == kNoLimit) {
     Tree tree(ts_parser_parse(parser_->get(), old_tree_.get(), rope_input(provider)));
@@ -71,9 +74,9 @@ Tree ResumableParse::run(const ropex::Ropex& rope, std::chrono::microseconds bud
     parses.fetch_add(1, std::memory_order_relaxed);
     return tree;
   }
-  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + budget;
-  const TSParseOptions options{.payload = &deadline, .progress_callback = past_deadline};
-  // A parse stopped by its deadline stays in the parser, and the next run
+  std::uint32_t checks_left = budget.progress_checks;
+  const TSParseOptions options{.payload = &checks_left, .progress_callback = budget_spent};
+  // A parse stopped by its budget stays in the parser, and the next run
   // resumes it: the runtime then keeps the tree it was first given.
   Tree tree(ts_parser_parse_with_options(parser_->get(), old_tree_.get(), rope_input(provider), options));
   if (tree) parses.fetch_add(1, std::memory_order_relaxed);

@@ -5,8 +5,8 @@
 //   parse            text -> tree     a pooled parser reads the rope chunk by
 //                                     chunk; with an earlier tree (edited to
 //                                     match the text) it parses incrementally;
-//                                     a ResumableParse may stop when its time
-//                                     is up and go on later
+//                                     a ResumableParse may stop when its
+//                                     budget of work is spent and go on later
 //   capture_pieces   tree -> captured pieces
 //                      a pooled query cursor runs the language's query over
 //                      the byte range asked for; SyntaxCaptureIter hands out
@@ -28,7 +28,6 @@
 // Highlights are in text order, never overlap and are never merged: a capture
 // that spans several rope chunks gives one highlight per piece.
 
-#include <chrono>
 #include <cstdint>
 #include <cstddef>
 #include <limits>
@@ -65,13 +64,24 @@ Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tre
 template <typename T>
 class Pooled;  // tree_sitter_pool.h
 
-// An incremental parse of one text that may stop when its time is up: run
-// again over the same text, it goes on where it stopped rather than from the
-// start. The earlier tree it reuses, edited to match the text, stays as it
-// was given, to be compared with the tree the parse makes.
+// How much work a parse may do before it stops, counted in the runtime's
+// checks of its progress, which come at fixed points of its work (about every
+// hundred parse steps): a budget stops the same parse of the same text at the
+// same place on any machine, however loaded.
+struct ParseBudget {
+  std::uint32_t progress_checks;
+
+  friend bool operator==(ParseBudget, ParseBudget) = default;
+};
+
+// An incremental parse of one text that may stop when its budget is spent:
+// run again over the same text, it goes on where it stopped rather than from
+// the start, with a new budget. The earlier tree it reuses, edited to match
+// the text, stays as it was given, to be compared with the tree the parse
+// makes.
 class ResumableParse {
  public:
-  static constexpr std::chrono::microseconds kNoLimit = std::chrono::microseconds::max();
+  static constexpr ParseBudget kNoLimit{std::numeric_limits<std::uint32_t>::max()};
 
   // "parser language should be set" stops the program.
   ResumableParse(const Syntax& syntax, Tree old_tree);
@@ -82,7 +92,7 @@ class ResumableParse {
   // The tree of `rope`, or none when `budget` ran out first; `rope` holds the
   // same text at every run. Without a limit, "parser parse_with should
   // succeed" stops the program when no tree comes.
-  Tree run(const ropex::Ropex& rope, std::chrono::microseconds budget);
+  Tree run(const ropex::Ropex& rope, ParseBudget budget);
   const TSTree& old_tree() const { return *old_tree_; }
 
  private:

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <latch>
 #include <optional>
 #include <random>
@@ -265,7 +264,7 @@ TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
     };
     SyntaxHighlightsTail tail = ask(known);
     apply_tail(held, tail);
-    // A parse that ran out of time (a loaded machine) goes on when asked again.
+    // A parse that spent its budget goes on when asked again.
     std::size_t restyled = tail.highlights.size();
     while (!tail.complete) {
       tail = ask(len);
@@ -286,16 +285,16 @@ TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
   EXPECT_EQ(styles_by_byte(unrelated.highlights, grown.size()), styles_by_byte(full_highlight(rust, grown), grown.size()));
 }
 
-// Growing blocks whose parses never have time (no budget: every run stops
-// at the runtime's first look at the clock). An answer that is not complete
+// Growing blocks whose parses have no budget: every run stops at the
+// runtime's first look at its progress. An answer that is not complete
 // keeps the highlights the caller holds and leaves the new bytes unstyled;
 // the next piece starts again from the last text parsed; asking again for
 // the same text goes on with the parse, which ends as one parse giving what
 // a parse from nothing gives, and a text parsed to its end is not parsed
 // again. The grammars' own scanners (heredocs in Bash and Ruby, template
 // strings in JavaScript) are stopped and resumed too.
-TEST(HighlightCache, AParseOutOfTimeKeepsTheLastGoodHighlightsAndGoesOnWhenAskedAgain) {
-  constexpr std::chrono::microseconds kNoTime{0};
+TEST(HighlightCache, AParseOutOfBudgetKeepsTheLastGoodHighlightsAndGoesOnWhenAskedAgain) {
+  constexpr detail::ParseBudget kNone{0};
   const auto map = new_syntax_map(light_syntax_theme());
   const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
   for (const auto& [language, source] :
@@ -314,7 +313,7 @@ TEST(HighlightCache, AParseOutOfTimeKeepsTheLastGoodHighlightsAndGoesOnWhenAsked
         const std::size_t known = len;
         len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 80)(random));
         const ropex::Ropex rope = ropex::Ropex::from(source.substr(0, len));
-        SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, kNoTime);
+        SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, kNone);
         if (!tail.complete) {
           ran_out = true;
           ASSERT_TRUE(tail.highlights.empty()) << "after " << len;
@@ -326,14 +325,14 @@ TEST(HighlightCache, AParseOutOfTimeKeepsTheLastGoodHighlightsAndGoesOnWhenAsked
         const std::uint64_t parses = parse_count();
         const bool unfinished = !tail.complete;
         while (!tail.complete) {
-          tail = cache.highlights_after(syntax, rope, len, kNoTime);
+          tail = cache.highlights_after(syntax, rope, len, kNone);
           apply_tail(held, tail);
         }
         EXPECT_EQ(parse_count(), parses + (unfinished ? 1 : 0));
         ASSERT_EQ(styles_by_byte(held, len), styles_by_byte(full_highlight(syntax, source.substr(0, len)), len))
             << "after " << len;
         const std::uint64_t finished = parse_count();
-        EXPECT_TRUE(cache.highlights_after(syntax, rope, len, kNoTime).complete);
+        EXPECT_TRUE(cache.highlights_after(syntax, rope, len, kNone).complete);
         EXPECT_EQ(parse_count(), finished);
       }
       EXPECT_TRUE(ran_out);
@@ -341,9 +340,9 @@ TEST(HighlightCache, AParseOutOfTimeKeepsTheLastGoodHighlightsAndGoesOnWhenAsked
   }
 }
 
-// Asked for whole highlights, a text whose parse ran out of time is parsed
+// Asked for whole highlights, a text whose parse spent its budget is parsed
 // to its end.
-TEST(HighlightCache, AWholeAnswerFinishesAParseThatRanOutOfTime) {
+TEST(HighlightCache, AWholeAnswerFinishesAParseThatSpentItsBudget) {
   const auto map = new_syntax_map(light_syntax_theme());
   const Syntax& rust = map->at("rust");
   const std::string source = std::string(kRustSource) + std::string(kRustSource);
@@ -351,10 +350,10 @@ TEST(HighlightCache, AWholeAnswerFinishesAParseThatRanOutOfTime) {
   detail::HighlightCache cache;
   cache.highlights(rust, ropex::Ropex::from(text.substr(0, 100)), {0, 100});
   const ropex::Ropex rope = ropex::Ropex::from(text);
-  ASSERT_FALSE(cache.highlights_after(rust, rope, 100, std::chrono::microseconds{0}).complete);
+  ASSERT_FALSE(cache.highlights_after(rust, rope, 100, detail::ParseBudget{0}).complete);
   EXPECT_EQ(styles_by_byte(cache.highlights(rust, rope, {0, text.size()}), text.size()),
             styles_by_byte(full_highlight(rust, text), text.size()));
-  EXPECT_TRUE(cache.highlights_after(rust, rope, text.size(), std::chrono::microseconds{0}).complete);
+  EXPECT_TRUE(cache.highlights_after(rust, rope, text.size(), detail::ParseBudget{0}).complete);
 }
 
 TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {

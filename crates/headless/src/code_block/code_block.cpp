@@ -35,8 +35,8 @@ std::string optional_text(const std::optional<T>& value) {
 // had, without asking the highlighter, styling the highlights or the span
 // resolving their fonts again; drawn with a text that grew at its end, it
 // keeps the runs before the first highlight that changed and makes the rest.
-// A look whose highlights are not complete (the parse of a grown text ran
-// out of time, its new bytes are plain) asks again on the next frame, where
+// A look whose highlights are not complete (the parse of a grown text spent
+// its budget, its new bytes are plain) asks again on the next frame, where
 // the parse goes on.
 struct SharedLook {
   xstd::SharedString label;

@@ -51,7 +51,7 @@ struct SyntaxHighlight {
 // before `from` stand as they are, the others give way to `highlights`,
 // which start at `from` or later, in text order, counted from the start of
 // the text. `from` is where one of the earlier highlights ends, or 0.
-// Not `complete`: the text's parse ran out of time, the highlights end with
+// Not `complete`: the text's parse spent its budget, the highlights end with
 // the last text parsed and the bytes after it are left unstyled; asking
 // again for the same text goes on with the parse.
 struct SyntaxHighlightsTail {

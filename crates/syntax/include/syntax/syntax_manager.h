@@ -31,11 +31,11 @@
 // frame) tells a theme by its generation, a number no other theme taken by
 // any manager shares, and asks a text that grew for the highlights from
 // where it changed on (`syntax_highlights_after`): a piece costs what it
-// changed. Asked that way, a parse that takes more than a couple of
-// milliseconds (an unfinished construct at the end can send the parser's
-// error recovery over much of the text) stops: the answer keeps the
-// highlights of the last text parsed, leaves the bytes after it unstyled
-// and says it is not complete, and the next question about the same text
+// changed. Asked that way, a parse that needs more than a set amount of
+// work, about two milliseconds' worth (an unfinished construct at the end
+// can send the parser's error recovery over much of the text), stops: the
+// answer keeps the highlights of the last text parsed, leaves the bytes
+// after it unstyled and says it is not complete, and the next question about the same text
 // goes on with the parse, while a longer text starts again from the last
 // text parsed. Asked for whole highlights, the parse always ends.
 //
@@ -89,7 +89,7 @@ class SyntaxManager {
   // that differ from that answer (syntax/syntax_highlight.h). Every
   // highlight, from 0, when the manager no longer knows how the two
   // compare; none for a name the table lacks. Not `complete` when its parse
-  // ran out of time: ask again, on a later frame, for the rest.
+  // spent its budget: ask again, on a later frame, for the rest.
   SyntaxHighlightsTail syntax_highlights_after(std::string_view name, const ropex::Ropex& text,
                                                std::size_t known_len) const;
 
