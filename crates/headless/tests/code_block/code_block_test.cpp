@@ -241,7 +241,7 @@ struct ShownCodeBlock {
 
 // A block that grows a piece at a time, as a streamed reply's last block
 // does, looks after every piece as a block shown whole with that text (once
-// the frames after a piece whose parse ran out of time have finished it),
+// the frames after a piece whose parse spent its budget have finished it),
 // and a piece lays out only the lines at the block's end.
 TEST(CodeBlockRender, AGrowingBlockLooksAsIfShownWhole) {
   const std::string source = headless::testing::rust_source(5, 6000);
@@ -256,13 +256,34 @@ TEST(CodeBlockRender, AGrowingBlockLooksAsIfShownWhole) {
     // What the piece restyled (the item it finishes) and added, not the block.
     EXPECT_LT(growing.lines_looked_up, static_cast<std::size_t>(std::ranges::count(text, '\n')) / 4);
     if (piece % 8 == 0) {
-      // A piece whose parse ran out of time (a loaded machine) shows its
-      // new bytes plain, and the frames after it finish the parse.
+      // A piece whose parse spent its budget shows its new bytes plain, and
+      // the frames after it finish the parse.
       const std::vector<color::Hsla> whole = ShownCodeBlock(text).colours();
       for (int frame = 0; frame < 100 && growing.colours() != whole; ++frame) growing.draw();
       ASSERT_EQ(growing.colours(), whole);
     }
   }
+}
+
+// A piece far more than one frame's parse can take (a long reply's block
+// arriving at once): the frame shows the highlights the block had and the new
+// bytes in the text colour, and the frames after it go on with the parse
+// until the block looks as if shown whole.
+TEST(CodeBlockRender, APieceTooLongToParseInOneFrameIsFinishedByTheNextFrames) {
+  const std::string source = headless::testing::rust_source(5, 60000);
+  constexpr std::size_t kFirst = 200;
+  ShownCodeBlock growing(std::string_view(source).substr(0, kFirst));
+  growing.show(source);
+  const std::vector<color::Hsla> whole = ShownCodeBlock(source).colours();
+  const std::vector<color::Hsla> first = growing.colours();
+  ASSERT_EQ(first.size(), whole.size());
+  const color::Hsla plain = color::Hsla::from(*syntax::light_syntax_theme().text_color());
+  EXPECT_TRUE(std::all_of(first.begin() + kFirst, first.end(), [&](const color::Hsla& c) { return c == plain; }));
+  EXPECT_NE(first, whole);
+  int frames = 0;
+  for (; frames < 100 && growing.colours() != whole; ++frames) growing.draw();
+  EXPECT_EQ(growing.colours(), whole);
+  EXPECT_GT(frames, 1);
 }
 
 // A theme switch restyles a block whose text stays as it was, from what the
