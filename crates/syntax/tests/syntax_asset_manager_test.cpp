@@ -64,6 +64,11 @@ class RecordingTextSystem final : public zuda::platform::PlatformTextSystem {
                                 std::span<const zuda::line::FontRange> font_runs) override {
     return fake_.compute_line(text, font_runs);
   }
+  zuda::line::LinePart compute_line_part(const xstd::SharedString& text,
+                                         std::span<const zuda::line::FontRange> font_runs, zuda::line::LineCut from,
+                                         std::size_t until) override {
+    return fake_.compute_line_part(text, font_runs, from, until);
+  }
 
  private:
   zuda::testing::FakeTextSystem fake_;

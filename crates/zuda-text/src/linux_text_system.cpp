@@ -933,11 +933,28 @@ xstd::Result<zuda::platform::AtlasBitmap> LinuxTextSystem::rasterize_glyph(
 zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
                                                std::span<const zuda::line::FontRange> font_runs) {
   std::unique_lock lock(lock_);
-  const std::string_view bytes = text.view();
-  XLOG_TRACE_T(kLogTarget, "text={}", xstd::log_preview(bytes));
+  XLOG_TRACE_T(kLogTarget, "text={}", xstd::log_preview(text.view()));
+  zuda::line::LinePart whole = lay_out(text.view(), font_runs, {}, text.size());
+  return zuda::line::Line(std::move(whole.runs), text, whole.end.x);
+}
+
+zuda::line::LinePart LinuxTextSystem::compute_line_part(const xstd::SharedString& text,
+                                                        std::span<const zuda::line::FontRange> font_runs,
+                                                        zuda::line::LineCut from, std::size_t until) {
+  std::unique_lock lock(lock_);
+  XLOG_TRACE_T(kLogTarget, "from={} until={} text={}", from.utf8_ix, until, xstd::log_preview(text.view()));
+  return lay_out(text.view(), font_runs, from, until);
+}
+
+zuda::line::LinePart LinuxTextSystem::lay_out(std::string_view bytes, std::span<const zuda::line::FontRange> font_runs,
+                                              zuda::line::LineCut from, std::size_t until) {
   // Only a line that may read right to left needs its characters and their
-  // levels listed; every other one is all at level 0.
-  const bool bidi = might_read_right_to_left(bytes);
+  // levels listed; every other one is all at level 0. Such a line is laid
+  // out whole: its visual order is known only once every piece is shaped.
+  // So a part that goes on from a cut belongs to a line found left to right
+  // by its first part, and its text is not searched again.
+  const bool bidi = from == zuda::line::LineCut{} && might_read_right_to_left(bytes);
+  if (bidi) until = bytes.size();
   const bool measures = !bidi && bytes.size() > kMeasuredLine;
   const std::vector<Char> chars = bidi ? chars_of(bytes, 0, bytes.size()) : std::vector<Char>();
   std::vector<std::uint8_t> levels;
@@ -965,15 +982,16 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
   // the piece going on in a run of its own, so that offset stays exact.
   // Returns where the piece's runs begin in `runs`; their bytes are set by
   // the caller.
-  double pen = 0;
-  std::vector<zuda::line::GlyphRun> runs;
+  double pen = from.x;
+  zuda::line::LinePart part;
+  std::vector<zuda::line::GlyphRun>& runs = part.runs;
   const auto place = [&](Piece& piece, const zuda::line::FontRange& range) {
     const Face& face = *state_->face(piece.font_id);
     const float scale = range.font_size.value / static_cast<float>(face.metrics().units_per_em);
     const std::size_t first_run = runs.size();
     const auto begin_run = [&](std::size_t glyphs_left) {
       zuda::line::GlyphRun& run = runs.emplace_back();
-      run.ix = runs.size() - 1;
+      run.ix = from.run_ix + runs.size() - 1;
       run.font_id = piece.font_id;
       run.font_size = range.font_size;
       run.ascent = Pixels(face.metrics().ascent * scale);
@@ -1011,21 +1029,25 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
 
   // The text is shaped in text order, in stretches of one font range and
   // one embedding level. A line all at level 0 reads in that order: each
-  // piece is placed as it is shaped, and only its glyphs are kept. Otherwise
-  // the pieces are kept, with the font range each came from, until the
-  // visual order is known.
+  // piece is placed as it is shaped, and only its glyphs are kept; the
+  // layout may stop before any piece and go on from there. Otherwise the
+  // pieces are kept, with the font range each came from, until the visual
+  // order is known.
   struct Shaped {
     Piece piece;
     const zuda::line::FontRange* range;
   };
   std::vector<Shaped> shaped;
-  std::size_t start = 0;
-  std::size_t c = 0;  // the character holding byte `start`
-  for (const zuda::line::FontRange& range : font_runs) {
+  std::size_t start = 0;  // the font range's first byte
+  for (std::size_t r = 0; r < from.font_range_ix; ++r) start += font_runs[r].len;
+  std::size_t c = 0;  // the character holding byte `stretch_start`
+  std::optional<zuda::line::LineCut> stopped;
+  for (std::size_t range_ix = from.font_range_ix; range_ix < font_runs.size() && !stopped; ++range_ix) {
+    const zuda::line::FontRange& range = font_runs[range_ix];
     if (start >= bytes.size()) break;
     const std::size_t end = std::min(start + range.len, bytes.size());
     if (end > start && state_->face(range.font_id) != nullptr) {
-      for (std::size_t stretch_start = start; stretch_start < end;) {
+      for (std::size_t stretch_start = std::max(start, from.utf8_ix); stretch_start < end && !stopped;) {
         std::size_t stretch_end = end;
         std::uint8_t level = 0;
         if (bidi) {
@@ -1038,6 +1060,11 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
           level = levels[c];
         }
         for (std::size_t piece_start = stretch_start; piece_start < stretch_end;) {
+          if (piece_start >= until) {
+            stopped = {
+                .utf8_ix = piece_start, .x = pen, .run_ix = from.run_ix + runs.size(), .font_range_ix = range_ix};
+            break;
+          }
           const std::size_t piece_stop = piece_end(bytes, piece_start, stretch_end);
           std::vector<Piece> pieces;
           if (measures && piece_start > 0 && piece_stop < bytes.size() &&
@@ -1097,11 +1124,14 @@ zuda::line::Line LinuxTextSystem::compute_line(const xstd::SharedString& text,
     }
   } else {
     // In text order, each run up to the next one's first character.
+    const std::size_t runs_end = stopped ? stopped->utf8_ix : start;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-      runs[i].len = (i + 1 < runs.size() ? runs[i + 1].utf8_ix : start) - runs[i].utf8_ix;
+      runs[i].len = (i + 1 < runs.size() ? runs[i + 1].utf8_ix : runs_end) - runs[i].utf8_ix;
     }
   }
-  return zuda::line::Line(std::move(runs), text, pen);
+  part.end = stopped.value_or(zuda::line::LineCut{
+      .utf8_ix = bytes.size(), .x = pen, .run_ix = from.run_ix + runs.size(), .font_range_ix = font_runs.size()});
+  return part;
 }
 
 }  // namespace zuda_text

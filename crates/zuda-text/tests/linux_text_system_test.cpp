@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -427,6 +428,86 @@ TEST(LinuxTextSystemLine, EmptyTextHasNoRuns) {
     const ShapedLine shaped = shape(*system, "", ranges);
     EXPECT_TRUE(shaped.runs.empty());
     EXPECT_EQ(shaped.line.width, 0.0);
+  }
+}
+
+// A line laid out part after part, each part asked to reach `next_until`
+// of where the previous one ended, gives the runs and width of the whole
+// line: pieces are cut where the whole line's layout cuts them, the pen,
+// the run numbers and the font ranges carry over, and the middle pieces of
+// a long line are measured as they are in the whole. Each part reaches its
+// byte and ends before a piece. A line with right-to-left text comes whole.
+TEST(LinuxTextSystemLine, ALineLaidOutPartByPartIsTheWholeLine) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const FontId mono = *system->font_id(font("Lilex"));
+  const FontId no_font{1000000};  // no face: its bytes get no glyphs
+  const auto range = [](std::size_t len, FontId id, float size = 16) {
+    return zuda::line::FontRange{.len = len, .font_id = id, .font_size = Pixels(size), .line_height = Pixels(size * 1.5f)};
+  };
+
+  std::string words;
+  while (words.size() < 200 * 1024) words += "a fine office wafer, ";
+  words.replace(100 * 1024, 3, "⠿");  // a fallback font's piece among measured ones
+  // No space: pieces end between clusters, but inside the run of 100 marks
+  // that the first piece's end falls in.
+  std::string marks;
+  while (marks.size() < 40 * 1024) marks += "e\u0301";
+  const std::size_t cluster = 16299;  // before the first piece's end, at a character
+  marks.insert(cluster, "a");
+  for (int i = 0; i < 100; ++i) marks.insert(cluster + 1, "\u0301");
+  std::string tabs;
+  while (tabs.size() < 70 * 1024) tabs += "x\tyz ";
+
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<zuda::line::FontRange> ranges;
+  } cases[] = {
+      {"one piece", "Hello, world: fine", {range(18, sans)}},
+      {"words, measured between the ends", words, {range(words.size(), sans)}},
+      {"fonts, an empty range and one with no face", words,
+       {range(30 * 1024, mono), range(0, sans), range(20 * 1024, no_font), range(1, sans, 40),
+        range(100 * 1024, sans, 24), range(words.size(), mono)}},
+      {"marks", marks, {range(marks.size(), sans)}},
+      {"runs reaching their reach inside pieces", std::string(96 * 1024, 'a'), {range(96 * 1024, sans, 2000)}},
+      {"tabs stop where the pen stands", tabs, {range(tabs.size(), mono)}},
+      {"ranges short of the text", words, {range(50 * 1024, sans)}},
+      {"right to left", "one \u05E9\u05DC\u05D5\u05DD two", {range(21, sans)}},
+  };
+  const struct {
+    const char* name;
+    std::function<std::size_t(std::size_t from, std::size_t part)> next_until;
+  } cuts[] = {
+      {"a piece at a time", [](std::size_t from, std::size_t) { return from + 1; }},
+      {"every 40,000 bytes", [](std::size_t from, std::size_t) { return from + 40'000; }},
+      {"the line's start, then past its end",
+       [](std::size_t, std::size_t part) { return part == 0 ? std::size_t{0} : std::size_t{1} << 30; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const xstd::SharedString text{std::string_view(c.text)};
+    const zuda::line::Line whole = system->compute_line(text, c.ranges);
+    for (const auto& cut : cuts) {
+      SCOPED_TRACE(cut.name);
+      std::vector<GlyphRun> runs;
+      zuda::line::LineCut from;
+      for (std::size_t part_ix = 0; from.utf8_ix < c.text.size() && part_ix < 1000; ++part_ix) {
+        const std::size_t until = cut.next_until(from.utf8_ix, part_ix);
+        zuda::line::LinePart part = system->compute_line_part(text, c.ranges, from, until);
+        EXPECT_TRUE(part.end.utf8_ix >= until || part.end.utf8_ix == c.text.size());
+        EXPECT_EQ(part.end.run_ix, from.run_ix + part.runs.size());
+        for (const GlyphRun& run : part.runs) {
+          EXPECT_GE(run.utf8_ix, from.utf8_ix);
+          EXPECT_LE(run.utf8_ix + run.len, std::max(part.end.utf8_ix, from.utf8_ix));
+        }
+        std::ranges::move(part.runs, std::back_inserter(runs));
+        from = part.end;
+      }
+      EXPECT_EQ(runs, runs_of(whole));
+      EXPECT_EQ(from.x, whole.width);
+      EXPECT_EQ(from.run_ix, runs.size());
+    }
   }
 }
 

@@ -151,6 +151,11 @@ class CountingTextSystem final : public zuda::platform::PlatformTextSystem {
                                 std::span<const zuda::line::FontRange> font_runs) override {
     return inner_->compute_line(text, font_runs);
   }
+  zuda::line::LinePart compute_line_part(const xstd::SharedString& text,
+                                         std::span<const zuda::line::FontRange> font_runs, zuda::line::LineCut from,
+                                         std::size_t until) override {
+    return inner_->compute_line_part(text, font_runs, from, until);
+  }
 
  private:
   std::shared_ptr<zuda::platform::PlatformTextSystem> inner_;

@@ -38,7 +38,9 @@
 // grey bitmaps only) are passed over. The choice is kept per font and
 // character. Characters no font has keep the first font's missing-glyph box.
 // Glyph indices are byte offsets of character starts; a run covers the bytes
-// from its first glyph's cluster to the next run's.
+// from its first glyph's cluster to the next run's. A line is shaped in
+// pieces of some 16 KB, each placed as runs of its own; a line's part
+// (`compute_line_part`) ends before a piece, where its layout can go on.
 //
 // Rasters are unhinted grey coverage (one byte per pixel); faces with colour
 // bitmaps (the emoji font) rasterise their strike scaled to the glyph's box,
@@ -56,6 +58,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zuda/platform/platform_text_system.h"
@@ -99,9 +102,16 @@ class LinuxTextSystem final : public zuda::platform::PlatformTextSystem {
       geometry::Bounds<geometry::DevicePixels> raster_bounds) override;
   zuda::line::Line compute_line(const xstd::SharedString& text,
                                 std::span<const zuda::line::FontRange> font_runs) override;
+  zuda::line::LinePart compute_line_part(const xstd::SharedString& text,
+                                         std::span<const zuda::line::FontRange> font_runs, zuda::line::LineCut from,
+                                         std::size_t until) override;
 
  private:
   struct State;
+
+  // What compute_line and compute_line_part share, the lock held for writing.
+  zuda::line::LinePart lay_out(std::string_view bytes, std::span<const zuda::line::FontRange> font_runs,
+                               zuda::line::LineCut from, std::size_t until);
 
   std::shared_mutex lock_;
   std::unique_ptr<State> state_;

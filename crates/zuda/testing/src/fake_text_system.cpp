@@ -127,20 +127,43 @@ xstd::Result<platform::AtlasBitmap> FakeTextSystem::rasterize_glyph(const gplyph
 
 line::Line FakeTextSystem::compute_line(const xstd::SharedString& text, std::span<const line::FontRange> font_runs) {
   ++compute_line_calls_;
-  const std::string_view bytes = text.view();
-  std::vector<line::GlyphRun> runs;
+  line::LinePart whole = lay_out(text.view(), font_runs, {}, text.size());
+  return line::Line(std::move(whole.runs), text, whole.end.x);
+}
+
+line::LinePart FakeTextSystem::compute_line_part(const xstd::SharedString& text,
+                                                 std::span<const line::FontRange> font_runs, line::LineCut from,
+                                                 std::size_t until) {
+  ++compute_line_part_calls_;
+  return lay_out(text.view(), font_runs, from, until);
+}
+
+// A run is the fake's piece: a part stops before the first run that starts
+// at or past `until`.
+line::LinePart FakeTextSystem::lay_out(std::string_view bytes, std::span<const line::FontRange> font_runs,
+                                       line::LineCut from, std::size_t until) {
+  line::LinePart part;
+  std::vector<line::GlyphRun>& runs = part.runs;
   // Along the row in double, each run reaching kRunReach at most, as the
   // real line layout places glyphs.
-  double x = 0;
-  std::size_t at = 0;
-  for (const line::FontRange& range : font_runs) {
+  double x = from.x;
+  std::size_t at = from.utf8_ix;
+  std::size_t range_start = 0;
+  for (std::size_t r = 0; r < from.font_range_ix; ++r) range_start += font_runs[r].len;
+  for (std::size_t r = from.font_range_ix; r < font_runs.size(); ++r) {
+    const line::FontRange& range = font_runs[r];
     if (at >= bytes.size()) break;
-    const std::size_t end = std::min(at + range.len, bytes.size());
+    const std::size_t end = std::min(range_start + range.len, bytes.size());
+    range_start += range.len;
     const double advance = static_cast<double>((range.font_size * kAdvance).value);
     // A range of no bytes still makes its (empty) run.
     do {
+      if (at >= until) {
+        part.end = {.utf8_ix = at, .x = x, .run_ix = from.run_ix + runs.size(), .font_range_ix = r};
+        return part;
+      }
       line::GlyphRun run;
-      run.ix = runs.size();
+      run.ix = from.run_ix + runs.size();
       run.font_id = range.font_id;
       run.utf8_ix = at;
       run.font_size = range.font_size;
@@ -162,7 +185,8 @@ line::Line FakeTextSystem::compute_line(const xstd::SharedString& text, std::spa
       runs.push_back(std::move(run));
     } while (at < end);
   }
-  return line::Line(std::move(runs), text, x);
+  part.end = {.utf8_ix = bytes.size(), .x = x, .run_ix = from.run_ix + runs.size(), .font_range_ix = font_runs.size()};
+  return part;
 }
 
 }  // namespace zuda::testing

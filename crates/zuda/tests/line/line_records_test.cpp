@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "zuda/line/glyph_run.h"
 #include "zuda/line/line.h"
 #include "zuda/line/line_box.h"
+#include "zuda/line/line_part.h"
 #include "zuda/line/position_height.h"
 
 namespace zuda::line {
@@ -175,6 +177,31 @@ TEST(Line, QueriesOverManyRunsAnswerAsAWalkDoes) {
   } indices[] = {{-1, std::nullopt}, {0, 0},   {285, 28},  {299, 28}, {300, 30},
                  {452, 45} /* on the element */, {455, 45}, {604, 59}, {606, 60}};
   for (const auto& c : indices) EXPECT_EQ(line.utf8_ix_from_position_x(c.x), c.ix) << "x " << c.x;
+}
+
+// The fake's parts end between its runs; laid out part after part, a line
+// gets its whole layout: an empty range's run, runs cut at kRunReach (a
+// 100 px font reaches it after 5,243 letters) and the ranges after them.
+TEST(FakeTextSystem, ALineLaidOutPartByPartIsTheWholeLine) {
+  zuda::testing::FakeTextSystem text_system;
+  const xstd::SharedString text("héllo" + std::string(12'000, 'a') + "wörld");
+  const FontRange ranges[] = {{.len = 6, .font_size = px(16)},
+                              {.len = 0, .font_size = px(16)},
+                              {.len = 12'000, .font_size = px(100)},
+                              {.len = text.size(), .font_id = font::FontId{1}, .font_size = px(16)}};
+  const Line whole = text_system.compute_line(text, ranges);
+  ASSERT_EQ(whole.items.size(), 6u);
+  for (const std::size_t step : {std::size_t{1}, std::size_t{5'000}, text.size()}) {
+    std::vector<LineItem> items;
+    LineCut from;
+    for (int parts = 0; from.utf8_ix < text.size() && parts < 100; ++parts) {
+      LinePart part = text_system.compute_line_part(text, ranges, from, from.utf8_ix + step);
+      for (GlyphRun& run : part.runs) items.emplace_back(std::move(run));
+      from = part.end;
+    }
+    EXPECT_TRUE(std::ranges::equal(items, whole.items)) << "a step of " << step;
+    EXPECT_EQ(from.x, whole.width);
+  }
 }
 
 TEST(LineRecords, DebugForms) {

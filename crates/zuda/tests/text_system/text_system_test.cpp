@@ -62,6 +62,10 @@ class CountingTextSystem final : public platform::PlatformTextSystem {
   line::Line compute_line(const xstd::SharedString& text, std::span<const line::FontRange> runs) override {
     return fake_.compute_line(text, runs);
   }
+  line::LinePart compute_line_part(const xstd::SharedString& text, std::span<const line::FontRange> font_runs,
+                                   line::LineCut from, std::size_t until) override {
+    return fake_.compute_line_part(text, font_runs, from, until);
+  }
 
  private:
   FakeTextSystem fake_;

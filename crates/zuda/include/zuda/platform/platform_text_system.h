@@ -20,6 +20,7 @@
 // One implementation per system (zuda-text on Linux); tests use the
 // fixed-advance fake of zuda-testing.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +39,7 @@
 #include "zuda/gplyph/render_glyph_params.h"
 #include "zuda/line/font_range.h"
 #include "zuda/line/line.h"
+#include "zuda/line/line_part.h"
 #include "zuda/platform/platform_atlas.h"
 
 namespace zuda::platform {
@@ -81,6 +83,15 @@ class PlatformTextSystem {
   //     run reaches past line::kRunReach (glyph_run.h). The Line keeps
   //     `text`.
   virtual line::Line compute_line(const xstd::SharedString& text, std::span<const line::FontRange> font_runs) = 0;
+  // 11. Operation 10 a stretch at a time (line_part.h): the runs of `text`
+  //     from `from` (the line's start, or a cut an earlier call on the same
+  //     text and ranges ended at) up to its first cut at or past byte
+  //     `until`, and that cut. Laid out part after part, a line gets the
+  //     runs and the width operation 10 gives it. A line that may read
+  //     right to left anywhere is laid out whole by its first part.
+  virtual line::LinePart compute_line_part(const xstd::SharedString& text,
+                                           std::span<const line::FontRange> font_runs, line::LineCut from,
+                                           std::size_t until) = 0;
 };
 
 }  // namespace zuda::platform

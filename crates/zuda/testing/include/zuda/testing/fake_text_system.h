@@ -6,7 +6,8 @@
 //   - every advance half the font size (kAdvance), ascent 0.8 and descent
 //     0.2 of it; metrics in 1000 units per em;
 //   - glyph runs exactly where the FontRanges cut the text (text no range
-//     covers gets no glyphs);
+//     covers gets no glyphs), and where a run reaches kRunReach; a line's
+//     parts (compute_line_part) end between runs;
 //   - characters U+1F300 to U+1FAFF drawn as emoji;
 //   - a space has an empty glyph box, so it has no raster.
 // A "font file" given to add_fonts is its family name as UTF-8 bytes.
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "xstd/shared_string.h"
@@ -40,8 +42,9 @@ class FakeTextSystem final : public platform::PlatformTextSystem {
   // A text system that knows `families`.
   explicit FakeTextSystem(std::vector<xstd::SharedString> families = {".SystemUIFont", "IBM Plex Sans", "Lilex"});
 
-  // How many lines were laid out so far.
+  // How many lines were laid out whole so far, and how many parts of lines.
   std::size_t compute_line_calls() const { return compute_line_calls_.load(); }
+  std::size_t compute_line_part_calls() const { return compute_line_part_calls_.load(); }
 
   xstd::Result<void> add_fonts(std::vector<platform::FontFile> fonts) override;
   std::vector<xstd::SharedString> all_font_names() override;
@@ -55,12 +58,18 @@ class FakeTextSystem final : public platform::PlatformTextSystem {
   xstd::Result<platform::AtlasBitmap> rasterize_glyph(const gplyph::RenderGlyphParams& params,
                                                       geometry::Bounds<geometry::DevicePixels> raster_bounds) override;
   line::Line compute_line(const xstd::SharedString& text, std::span<const line::FontRange> font_runs) override;
+  line::LinePart compute_line_part(const xstd::SharedString& text, std::span<const line::FontRange> font_runs,
+                                   line::LineCut from, std::size_t until) override;
 
  private:
+  static line::LinePart lay_out(std::string_view bytes, std::span<const line::FontRange> font_runs,
+                                line::LineCut from, std::size_t until);
+
   std::mutex lock_;
   std::vector<xstd::SharedString> families_;
   std::vector<font::Font> loaded_;  // a FontId indexes it
   std::atomic<std::size_t> compute_line_calls_{0};
+  std::atomic<std::size_t> compute_line_part_calls_{0};
 };
 
 }  // namespace zuda::testing
