@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zuda_text/linux_text_system.h"
@@ -71,6 +72,29 @@ void BM_ComputeLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ComputeLine)->Unit(benchmark::kMillisecond);
+
+// A line of 8 or 50 MB (the first argument) laid out whole (/0), or one
+// piece of it from a cut in its middle (/1), as a long line is laid out
+// where it is looked at: a part costs its piece, whatever the line's length.
+void BM_LinePartOfALongLine(benchmark::State& state) {
+  const auto system = zuda_text::testing::make_test_text_system();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  std::string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0)) * 1024 * 1024) text += "a fine office wafer, ";
+  const xstd::SharedString line{std::move(text)};
+  const zuda::line::FontRange range{line.size(), sans, Pixels(16), Pixels(24)};
+  const bool whole = state.range(1) == 0;
+  const zuda::line::LineCut middle =
+      whole ? zuda::line::LineCut{} : system->compute_line_part(line, std::span(&range, 1), {}, line.size() / 2).end;
+  for (auto _ : state) {
+    if (whole) {
+      benchmark::DoNotOptimize(system->compute_line(line, std::span(&range, 1)));
+    } else {
+      benchmark::DoNotOptimize(system->compute_line_part(line, std::span(&range, 1), middle, middle.utf8_ix + 1));
+    }
+  }
+}
+BENCHMARK(BM_LinePartOfALongLine)->Args({8, 0})->Args({8, 1})->Args({50, 1})->Unit(benchmark::kMillisecond);
 
 // 1,000 glyphs (the printable ASCII letters and digits over and over, with
 // all four horizontal variants) at one size per run.
