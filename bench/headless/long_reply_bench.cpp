@@ -21,6 +21,9 @@
 //   bytes, as base64 has (/1): its first frame, the frames drawn again
 //   after it, the frame scrolled to its end, its heap per byte, and the
 //   frame after the box narrows from 800 to 700 pixels.
+// - BM_UnbrokenLineSelect: the same line of 8 MB or 50 MB, scrolled to its
+//   end: a click in the view (press and release, each with its frame) and a
+//   selection dragged across it (a press, four moves, the release).
 // Counters give the frames' p50 and p99 in milliseconds.
 
 #include <benchmark/benchmark.h>
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,9 +86,10 @@ class LongReply {
     scenario_.redraw();
   }
 
-  void show(std::string_view text, std::span<const RichTextMarkup> markups) {
+  void show(std::string_view text, std::span<const RichTextMarkup> markups, bool selectable = false) {
     scenario_.update([&](zuda::window::Window&, zuda::App& app) {
       auto state = RichTextState::new_(xstd::SharedString(std::string(text)), markups_of(markups), app);
+      state->borrow_mut()->is_selectable = selectable;
       *entity_ = headless::testing::skin_rich_text_entity(state, app);
     });
     scenario_.redraw();
@@ -242,13 +247,20 @@ BENCHMARK(BM_LongReplyStream)
 // pixels (resize_ms), which wraps the line again, with the heap per byte
 // right after it (resize_heap_per_byte) and two frames later
 // (resized_heap_per_byte).
-void BM_UnbrokenLine(benchmark::State& state) {
+// One line of `bytes`: letters with no break opportunity (`breaks` 0), or
+// base64 that wraps at its slashes and pluses (1).
+std::string unbroken_line(std::size_t bytes, std::int64_t breaks) {
   std::string text;
-  if (state.range(1) == 0) {
-    text.assign(static_cast<std::size_t>(state.range(0)), 'a');
+  if (breaks == 0) {
+    text.assign(bytes, 'a');
   } else {
-    while (text.size() < static_cast<std::size_t>(state.range(0))) text += "Zm9vYmFy/YmF6cXV4+";
+    while (text.size() < bytes) text += "Zm9vYmFy/YmF6cXV4+";
   }
+  return text;
+}
+
+void BM_UnbrokenLine(benchmark::State& state) {
+  const std::string text = unbroken_line(static_cast<std::size_t>(state.range(0)), state.range(1));
   const std::vector<RichTextMarkup> markups = headless::rich_text::rich_text_markups_from_markdown(text);
   double first_ms = 0;
   double scroll_end_ms = 0;
@@ -298,5 +310,33 @@ void BM_UnbrokenLine(benchmark::State& state) {
 }
 BENCHMARK(BM_UnbrokenLine)
     ->ArgsProduct({{300 * 1024, 8 * 1024 * 1024, 50 * 1024 * 1024}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A click (click_ms) and a dragged selection (select_ms) in the view of a
+// selectable unbroken line scrolled to its end, where the rows shown lie
+// past all the others.
+void BM_UnbrokenLineSelect(benchmark::State& state) {
+  const std::string text = unbroken_line(static_cast<std::size_t>(state.range(0)), state.range(1));
+  LongReply window;
+  window.show(text, headless::rich_text::rich_text_markups_from_markdown(text), true);
+  window.scroll(1e9f);
+  std::vector<double> click_ms;
+  std::vector<double> select_ms;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    window.scenario().click(300, 300);
+    click_ms.push_back(ms_since(start));
+    start = Clock::now();
+    window.scenario().drag({geometry::px(100), geometry::px(150)}, {geometry::px(500), geometry::px(450)});
+    select_ms.push_back(ms_since(start));
+  }
+  const auto p50 = [](std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  };
+  state.counters["click_ms"] = p50(click_ms);
+  state.counters["select_ms"] = p50(select_ms);
+}
+BENCHMARK(BM_UnbrokenLineSelect)
+    ->ArgsProduct({{8 * 1024 * 1024, 50 * 1024 * 1024}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
