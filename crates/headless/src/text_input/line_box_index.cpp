@@ -85,12 +85,10 @@ std::optional<std::size_t> LineBoxIndex::segment_ix_from_utf8_ix(LineBoxes boxes
   const LineBox& box = boxes[*box_ix];
   const std::size_t count = box.segment_count();
   const std::size_t local = ix - box.utf8_ix;
+  const std::size_t k = box.segment_ix_from_utf8_ix(local);
+  if (k == count) return std::nullopt;
   // At a wrap boundary the caret's segment is the lower one.
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t end = box.segment_end(k);
-    if (end >= local) return entries_[*box_ix].first_segment + k + (local == end && k + 1 < count ? 1 : 0);
-  }
-  return std::nullopt;
+  return entries_[*box_ix].first_segment + k + (local == box.segment_end(k) && k + 1 < count ? 1 : 0);
 }
 
 std::pair<std::size_t, std::size_t> LineBoxIndex::line_box_ix_line_box_segment_ix_from_segment_ix(

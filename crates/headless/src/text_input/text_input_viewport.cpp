@@ -105,15 +105,14 @@ xstd::Range compute_visible_range(const TextInputState& state, geometry::Pixels 
     });
     if (box == box_ixs.end()) return std::nullopt;
     const std::size_t i = *box;
-    float y = index.top(i).value;
-    std::size_t ix = index.first_segment(i);
-    for (std::size_t k = 0; k < boxes[i].segment_count(); ++k) {
-      const float height = boxes[i].segment(k).height.value;
-      if (holds(y, height)) return ix;
-      y += height;
-      ++ix;
-    }
-    return std::nullopt;
+    const zuda::line::LineBox& holding = boxes[i];
+    const auto segment_ixs = std::views::iota(std::size_t{0}, holding.segment_count());
+    const auto segment = std::ranges::partition_point(segment_ixs, [&](std::size_t k) {
+      const zuda::line::Segment& at = holding.segment(k);
+      return !holds((index.top(i) + at.top).value, at.height.value);
+    });
+    if (segment == segment_ixs.end()) return std::nullopt;
+    return index.first_segment(i) + *segment;
   };
   const std::optional<std::size_t> start =
       first_segment_where([&](float y, float height) { return y + height >= top; });

@@ -53,6 +53,7 @@ FormatIterator fmt::formatter<zuda::line::Segment>::format(const zuda::line::Seg
       .field("utf8_ix", segment.utf8_ix)
       .field("len", segment.len)
       .field("x", geometry::Pixels::from_f64(segment.x))
+      .field("top", segment.top)
       .field("height", segment.height)
       .field("width", segment.width)
       .finish();

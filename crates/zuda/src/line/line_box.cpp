@@ -1,5 +1,6 @@
 #include "zuda/line/line_box.h"
 
+#include "line/first_segment_where.h"
 #include "xlog/xlog.h"
 
 namespace zuda::line {
@@ -12,14 +13,24 @@ using geometry::Point;
 
 }  // namespace
 
-std::optional<std::size_t> LineBox::utf8_ix_from_position(Point<Pixels> point) const {
+std::size_t LineBox::segment_ix_from_utf8_ix(std::size_t ix) const {
+  return detail::first_segment_where(segment_count(), [&](std::size_t k) { return segment_end(k) >= ix; });
+}
+
+std::optional<std::size_t> LineBox::segment_ix_from_y(Pixels y) const {
   const std::size_t count = segment_count();
   if (count == 0) return std::nullopt;
-  // The segment at the point's height; above the box the first, below it the last.
-  std::size_t k = 0;
-  Pixels bottom = segment(0).height;
-  while (k + 1 < count && !(bottom.value > point.y.value)) bottom += segment(++k).height;
-  const Segment& at = segment(k);
+  // Among all but the last: below them all, the last one answers.
+  return detail::first_segment_where(count - 1, [&](std::size_t k) {
+    const Segment& at = segment(k);
+    return (at.top + at.height).value > y.value;
+  });
+}
+
+std::optional<std::size_t> LineBox::utf8_ix_from_position(Point<Pixels> point) const {
+  const std::optional<std::size_t> k = segment_ix_from_y(point.y);
+  if (!k) return std::nullopt;
+  const Segment& at = segment(*k);
   const Pixels x = point.x.value > at.width.value ? at.width : point.x;
   return state->utf8_ix_from_position_x(at.x + static_cast<double>(x.value));
 }
@@ -37,18 +48,16 @@ std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_positi
 std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) const {
   XLOG_DEBUG_T(kLineBoxLogTarget, "position_from_utf8_ix, len={}, utf8_ix={}", len(), ix);
   if (ix > len()) return std::nullopt;
-  Pixels top;
-  for (std::size_t k = 0; k < segment_count(); ++k) {
-    if (segment_end(k) >= ix) {
-      const Point<Pixels> position{Pixels::from_f64(state->position_x_from_utf8_ix(ix) - segment(k).x), top};
-      XLOG_DEBUG_T(kLineBoxLogTarget, "segment, position={:?}", position);
-      return position;
-    }
-    top += segment(k).height;
+  const std::size_t k = segment_ix_from_utf8_ix(ix);
+  if (k == segment_count()) {
+    const Point<Pixels> origin{};
+    XLOG_DEBUG_T(kLineBoxLogTarget, "position={:?}", origin);
+    return origin;
   }
-  const Point<Pixels> origin{};
-  XLOG_DEBUG_T(kLineBoxLogTarget, "position={:?}", origin);
-  return origin;
+  const Segment& at = segment(k);
+  const Point<Pixels> position{Pixels::from_f64(state->position_x_from_utf8_ix(ix) - at.x), at.top};
+  XLOG_DEBUG_T(kLineBoxLogTarget, "segment, position={:?}", position);
+  return position;
 }
 
 PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
@@ -64,27 +73,24 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
     return Pixels::from_f64(state->position_x_from_utf8_ix(ix) - start_x(segment));
   };
   const std::size_t count = segment_count();
-  Pixels top;
-  for (std::size_t k = 0; k < count; ++k) {
-    const Segment& at = segment(k);
-    const std::size_t end = segment_end(k);
-    if (end < ix) {
-      top += at.height;
-      continue;
-    }
-    if (at.len == 0) return {{Pixels(), top}, at.height};
-    if (ix < end || k + 1 == count) {
-      const Pixels x = from(ix, at);
-      XLOG_DEBUG_T(kLineBoxLogTarget, "segment, utf8_ix={}, x={:?}", ix, x);
-      return {{x, top}, at.height};
-    }
-    // A wrap boundary: the caret starts the lower visual line.
-    const Segment& next = segment(k + 1);
-    const Pixels x = from(ix, next);
-    XLOG_DEBUG_T(kLineBoxLogTarget, "next segment, x={:?}", x);
-    return {{x, top + at.height}, next.height};
+  const std::size_t k = segment_ix_from_utf8_ix(ix);
+  if (k == count) {
+    if (count == 0) return {{Pixels(), Pixels()}, state->height};
+    const Segment& last = segment(count - 1);
+    return {{Pixels(), last.top + last.height}, last.height};
   }
-  return {{Pixels(), top}, count == 0 ? state->height : segment(count - 1).height};
+  const Segment& at = segment(k);
+  if (at.len == 0) return {{Pixels(), at.top}, at.height};
+  if (ix < segment_end(k) || k + 1 == count) {
+    const Pixels x = from(ix, at);
+    XLOG_DEBUG_T(kLineBoxLogTarget, "segment, utf8_ix={}, x={:?}", ix, x);
+    return {{x, at.top}, at.height};
+  }
+  // A wrap boundary: the caret starts the lower visual line.
+  const Segment& next = segment(k + 1);
+  const Pixels x = from(ix, next);
+  XLOG_DEBUG_T(kLineBoxLogTarget, "next segment, x={:?}", x);
+  return {{x, next.top}, next.height};
 }
 
 }  // namespace zuda::line

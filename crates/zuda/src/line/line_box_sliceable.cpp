@@ -27,11 +27,9 @@ std::optional<std::size_t> segment_ix_from_utf8_ix(LineBoxes boxes, std::size_t 
     const std::size_t count = box.segment_count();
     if (ix < start + box.len() + 1) {
       const std::size_t local = ix - start;
-      for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t end = box.segment_end(k);
-        if (end >= local) return segments_before + k + (local == end && k + 1 < count ? 1 : 0);
-      }
-      return std::nullopt;
+      const std::size_t k = box.segment_ix_from_utf8_ix(local);
+      if (k == count) return std::nullopt;
+      return segments_before + k + (local == box.segment_end(k) && k + 1 < count ? 1 : 0);
     }
     start += box.len() + 1;
     segments_before += count;

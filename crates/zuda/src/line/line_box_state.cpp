@@ -415,7 +415,10 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   }
 
   height = Pixels();
-  for (const Segment& segment : segments) height += segment.height;
+  for (Segment& segment : segments) {
+    segment.top = height;
+    height += segment.height;
+  }
 }
 
 }  // namespace zuda::line

@@ -12,6 +12,7 @@
 
 #include "xlog/xlog.h"
 #include "line/debug_list.h"
+#include "line/first_segment_where.h"
 #include "zuda/line/line_box.h"
 #include "zuda/window/paint_context.h"
 
@@ -170,13 +171,14 @@ struct StyleCursor {
   std::optional<std::size_t> remaining_len;  // of run next_style_run − 1, while it paints
 };
 
-// Where each segment of a line box begins: in the style runs, and its top
-// within the box; and the tallest segment, so that painting finds the first
-// segment the mask may show without going over those above it.
+// Where each segment of a line box begins in its style runs. A line read
+// left to right uses them up in the order of its bytes: a segment begins in
+// the style of its first byte, found among the runs' ends, whatever lies
+// before it. Any other line uses them up in the visual order of its glyphs,
+// so its segments' starts are found by going over them all, once.
 struct SegmentStyleStarts {
-  std::vector<StyleCursor> starts;  // one per segment
-  std::vector<Pixels> tops;         // one per segment
-  Pixels tallest{};
+  std::vector<std::size_t> style_run_ends;  // read left to right: where each run ends in the line
+  std::vector<StyleCursor> walked;          // otherwise: one per segment
 };
 
 namespace {
@@ -226,29 +228,65 @@ const SegmentStyleStarts& style_starts_of(const LineBox& line_box) {
     auto made = std::make_shared<SegmentStyleStarts>();
     const LineBoxState& state = *line_box.state;
     const std::span<const LineStyleRun> style_runs{line_box.line_style_runs.data(), line_box.line_style_runs.size()};
-    made->starts.reserve(state.segment_count());
-    made->tops.reserve(state.segment_count());
-    StyleCursor cursor;
-    Pixels top{};
-    for (std::size_t i = 0; i < state.segment_count(); ++i) {
-      made->starts.push_back(cursor);
-      made->tops.push_back(top);
-      top += state.segment(i).height;
-      made->tallest = std::max(made->tallest, state.segment(i).height);
-      pass_over(cursor, state.glyph_runs(i), style_runs);
+    if (state.reads_left_to_right()) {
+      made->style_run_ends.reserve(style_runs.size());
+      std::size_t end = 0;
+      for (const LineStyleRun& run : style_runs) made->style_run_ends.push_back(end += run.len);
+    } else {
+      made->walked.reserve(state.segment_count());
+      StyleCursor cursor;
+      for (std::size_t i = 0; i < state.segment_count(); ++i) {
+        made->walked.push_back(cursor);
+        pass_over(cursor, state.glyph_runs(i), style_runs);
+      }
     }
     line_box.segment_style_starts = std::move(made);
   }
   return *line_box.segment_style_starts;
 }
 
-// A line box of more segments than this finds those in view by their tops.
-constexpr std::size_t kSegmentsWalked = 64;
+// Where segment `segment_ix` of `line_box` begins in its style runs.
+StyleCursor style_start(const LineBox& line_box, std::size_t segment_ix) {
+  const SegmentStyleStarts& starts = style_starts_of(line_box);
+  if (starts.style_run_ends.empty() && !starts.walked.empty()) return starts.walked[segment_ix];
+  // The run holding the segment's first byte goes on with what it has left
+  // from there; a segment beginning where a run does starts that run.
+  const std::size_t first_byte = line_box.segment(segment_ix).utf8_ix;
+  const std::vector<std::size_t>& ends = starts.style_run_ends;
+  const auto holding = std::ranges::upper_bound(ends, first_byte);
+  const auto run_ix = static_cast<std::size_t>(holding - ends.begin());
+  if (holding == ends.end()) return {.next_style_run = run_ix, .remaining_len = std::nullopt};
+  const std::size_t run_start = holding == ends.begin() ? 0 : *std::prev(holding);
+  if (run_start == first_byte) return {.next_style_run = run_ix, .remaining_len = std::nullopt};
+  return {.next_style_run = run_ix + 1, .remaining_len = *holding - first_byte};
+}
 
 // Whether anything of a segment at `top`, `height` tall, can show in `mask`:
 // its glyphs and decorations reach at most a line above and below it.
 bool may_show(Pixels top, Pixels height, const geometry::Bounds<Pixels>& mask) {
   return top + height * 2.0f > mask.origin.y && top - height < mask.origin.y + mask.size.height;
+}
+
+// The segments of `line_box`, painted at `top`, that `mask` may show: from
+// those reaching into it by their own height, on past their neighbours that
+// may show too. Found by their tops, so that a frame goes over the segments
+// in view, not over all those above and below them.
+xstd::Range segments_in_view(const LineBox& line_box, Pixels top, const geometry::Bounds<Pixels>& mask) {
+  const std::size_t count = line_box.segment_count();
+  const auto shows = [&](std::size_t k) {
+    const Segment& segment = line_box.segment(k);
+    return may_show(top + segment.top, segment.height, mask);
+  };
+  std::size_t first = detail::first_segment_where(count, [&](std::size_t k) {
+    const Segment& segment = line_box.segment(k);
+    return (top + segment.top + segment.height).value > mask.origin.y.value;
+  });
+  while (first > 0 && shows(first - 1)) --first;
+  std::size_t end = detail::first_segment_where(count, [&](std::size_t k) {
+    return (top + line_box.segment(k).top).value >= (mask.origin.y + mask.size.height).value;
+  });
+  while (end < count && shows(end)) ++end;
+  return {first, std::max(first, end)};
 }
 
 }  // namespace
@@ -275,40 +313,22 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
     // Set once a segment was left out: the next one resumes from its start.
     bool resume = false;
     std::optional<LinePaintRun> run;
-    Pixels y{};
-    // A line box of many segments starts at the first one that may show and
-    // stops past the last (a segment shows within a line of its height,
-    // none is taller than the tallest), so a frame goes over the segments
-    // in view, not over all those above and below them.
-    std::size_t first = 0;
-    std::size_t end = segment_count();
-    if (end > kSegmentsWalked) {
-      const SegmentStyleStarts& starts = style_starts_of(*this);
-      const Pixels reach = starts.tallest * 2.0f;
-      const auto above = std::ranges::partition_point(
-          starts.tops, [&](Pixels top) { return (origin.y + top + reach).value <= mask.origin.y.value; });
-      first = above == starts.tops.begin() ? 0 : static_cast<std::size_t>(above - starts.tops.begin()) - 1;
-      const auto below = std::ranges::partition_point(starts.tops, [&](Pixels top) {
-        return (origin.y + top - reach).value < (mask.origin.y + mask.size.height).value;
-      });
-      end = static_cast<std::size_t>(below - starts.tops.begin());
-      if (first > 0) {
-        resume = true;
-        y = starts.tops[first];
-      }
+    xstd::Range painted = segments_in_view(*this, origin.y, mask);
+    if (visible_segments) {
+      painted = {std::max(painted.start, visible_segments->start), std::min(painted.end, visible_segments->end)};
     }
-    for (std::size_t i = first; i < end; ++i) {
+    for (std::size_t i = painted.start; i < painted.end; ++i) {
       const Segment& segment = this->segment(i);
-      const Pixels line_top = origin.y + y;
-      y += segment.height;
-      const bool listed = !visible_segments || (visible_segments->start <= i && i < visible_segments->end);
-      if (!listed || !may_show(line_top, segment.height, mask)) {
+      const Pixels line_top = origin.y + segment.top;
+      if (!may_show(line_top, segment.height, mask)) {
         resume = true;
         continue;
       }
       XLOG_DEBUG_T(kLineBoxTarget, "segment_ix={}", i);
-      if (resume) {
-        cursor = style_starts_of(*this).starts[i];
+      // A line read left to right starts each segment in the style of its
+      // first byte; any other from where the segment before it left off.
+      if (resume || i == painted.start || left_to_right) {
+        cursor = i == 0 ? StyleCursor{} : style_start(*this, i);
         run.reset();
         if (cursor.remaining_len) {
           run = resumed_run(style_runs[cursor.next_style_run - 1], *cursor.remaining_len, origin.x);

@@ -68,7 +68,8 @@ TEST(LineWrap, SegmentsCarryTheirGeometry) {
   const Segment& first = state->segments[0];
   const Segment& second = state->segments[1];
   EXPECT_EQ(first, (Segment{.utf8_ix = 0, .len = 4, .x = 0, .height = px(24), .width = px(40)}));
-  EXPECT_EQ(second, (Segment{.glyph_ix = 4, .utf8_ix = 4, .len = 11, .x = 40, .height = px(24), .width = px(110)}));
+  EXPECT_EQ(second, (Segment{
+                        .glyph_ix = 4, .utf8_ix = 4, .len = 11, .x = 40, .top = px(24), .height = px(24), .width = px(110)}));
   // The clamped segment is wider than the wrap width; the painter cuts it.
   EXPECT_EQ(state->width, px(40));
   EXPECT_EQ(state->height, px(48));

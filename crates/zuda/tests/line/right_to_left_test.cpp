@@ -19,37 +19,7 @@ namespace {
 using geometry::Pixels;
 using geometry::px;
 using ::testing::ElementsAre;
-
-// A run as a platform lays it out: the byte indices of its glyphs from left
-// to right, each glyph 10 px wide.
-struct LaidOutRun {
-  std::uint8_t bidi_level;
-  std::vector<std::size_t> left_to_right;
-  std::size_t utf8_ix;
-  std::size_t len;
-};
-
-Line line_of(std::string_view text, const std::vector<LaidOutRun>& runs_left_to_right) {
-  std::vector<GlyphRun> runs;
-  Pixels x;
-  for (const LaidOutRun& laid_out : runs_left_to_right) {
-    GlyphRun run;
-    run.ix = runs.size();
-    run.utf8_ix = laid_out.utf8_ix;
-    run.len = laid_out.len;
-    run.bidi_level = laid_out.bidi_level;
-    run.line_height = testing::kLineHeight;
-    const Pixels start = x;
-    run.x = static_cast<double>(start.value);
-    for (const std::size_t index : laid_out.left_to_right) {
-      run.glyphs.push_back({.position = {x - start, px(0)}, .index = static_cast<std::uint32_t>(index)});
-      x += testing::kCharWidth;
-    }
-    run.width = x - start;
-    runs.push_back(std::move(run));
-  }
-  return Line(std::move(runs), xstd::SharedString(text), static_cast<double>(x.value));
-}
+using testing::line_of;
 
 TEST(RightToLeft, VisualOrderReversesEachLevelFromTheHighest) {
   const std::uint8_t embedded[] = {0, 1, 1, 0};

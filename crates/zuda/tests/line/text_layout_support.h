@@ -3,15 +3,19 @@
 // Shared set-up of the text-layout tests: the fixed-advance fake text system
 // with a 20 px font, so every character is 10 px wide, and lines 24 px tall.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "geometry/pixels.h"
 #include "zuda/line/font_range.h"
+#include "zuda/line/glyph_run.h"
+#include "zuda/line/line.h"
 #include "zuda/line/line_box_state.h"
 #include "zuda/line/line_box_state_cache.h"
 #include "zuda/testing/fake_text_system.h"
@@ -24,6 +28,39 @@ inline constexpr geometry::Pixels kLineHeight{24.0f};
 inline constexpr font::FontId kFont{0};
 
 inline FontRange font_range(std::size_t len) { return {len, kFont, kFontSize, kLineHeight}; }
+
+// A run as a platform lays it out: the byte indices of its glyphs from left
+// to right, each glyph 10 px wide.
+struct LaidOutRun {
+  std::uint8_t bidi_level;
+  std::vector<std::size_t> left_to_right;
+  std::size_t utf8_ix;
+  std::size_t len;
+};
+
+inline Line line_of(std::string_view text, const std::vector<LaidOutRun>& runs_left_to_right) {
+  using geometry::Pixels;
+  using geometry::px;
+  std::vector<GlyphRun> runs;
+  Pixels x;
+  for (const LaidOutRun& laid_out : runs_left_to_right) {
+    GlyphRun run;
+    run.ix = runs.size();
+    run.utf8_ix = laid_out.utf8_ix;
+    run.len = laid_out.len;
+    run.bidi_level = laid_out.bidi_level;
+    run.line_height = kLineHeight;
+    const Pixels start = x;
+    run.x = static_cast<double>(start.value);
+    for (const std::size_t index : laid_out.left_to_right) {
+      run.glyphs.push_back({.position = {x - start, px(0)}, .index = static_cast<std::uint32_t>(index)});
+      x += kCharWidth;
+    }
+    run.width = x - start;
+    runs.push_back(std::move(run));
+  }
+  return Line(std::move(runs), xstd::SharedString(text), static_cast<double>(x.value));
+}
 
 // The text of each segment of `state`.
 inline std::vector<std::string> segment_texts(const LineBoxState& state) {

@@ -41,8 +41,7 @@ class PaintContext;
 
 namespace zuda::line {
 
-// How far painting has used up a line box's style runs where each of its
-// segments begins (line_paint.cpp).
+// Where each segment of a line box begins in its style runs (line_paint.cpp).
 struct SegmentStyleStarts;
 
 struct LineBox {
@@ -54,8 +53,8 @@ struct LineBox {
   StyleRuns line_style_runs;
   std::shared_ptr<const LineBoxState> state;
   std::size_t utf8_ix = 0;  // where the hard line starts in the whole text
-  // Made by the first paint that leaves segments out, so that later ones
-  // start a segment in its style without going over the glyphs before it.
+  // Made by the first paint of a segment after the first, so that a
+  // segment starts in its style without going over the glyphs before it.
   mutable std::shared_ptr<const SegmentStyleStarts> segment_style_starts{};
 
   // Bytes of the hard line, its line break excluded.
@@ -65,6 +64,17 @@ struct LineBox {
   const Segment& segment(std::size_t k) const { return state->segment(k); }
   // Where segment `k`'s bytes end, relative to the line.
   std::size_t segment_end(std::size_t k) const { return state->segment_end(k); }
+
+  // The segments are found by binary search over their start bytes and
+  // tops, which only grow down the box: no query walks the segments
+  // before the one it answers for, however long the line.
+
+  // The segment holding byte `ix` (relative to the line): the upper one at
+  // a wrap boundary. The segment count beyond the line.
+  std::size_t segment_ix_from_utf8_ix(std::size_t ix) const;
+  // The segment at height `y`: the first whose bottom lies below y, the
+  // last one below the box. None without segments.
+  std::optional<std::size_t> segment_ix_from_y(geometry::Pixels y) const;
 
   // The byte, relative to the line, under `point`: in the segment at the
   // point's height (the first one above the box, the last one below it),

@@ -19,6 +19,9 @@ struct Segment {
   std::size_t utf8_ix = 0;  // its first byte
   std::size_t len = 0;      // bytes
   double x = 0;             // its start on the unwrapped row (in double: glyph_run.h)
+  // Its top in the line box: the heights of the segments above it, summed
+  // top down, so that a point's segment is found by search.
+  geometry::Pixels top{};
   geometry::Pixels height{};
   geometry::Pixels width{};
 
