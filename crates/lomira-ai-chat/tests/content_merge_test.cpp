@@ -64,11 +64,20 @@ TEST(ContentMerge, ReplyPiecesMergeIntoTheMessage) {
       {"a part into an empty text", whole(""), {parts({image("I")})}, "[, <b64:I>]"},
       {"empty text after a non-text part", parts({image("I")}), {whole("")}, "[<b64:I>, ]"},
       {"text into an empty list", parts({}), {whole("t")}, "[t]"},
+      {"texts around parts", whole("a"),
+       {whole("b"), parts({text("c"), image("I"), text("d")}), whole("e"), parts({image("J")}), whole("")},
+       "[abc, <b64:I>, de, <b64:J>, ]"},
+      {"an empty text between parts", parts({image("I")}), {whole(""), parts({image("J")})},
+       "[<b64:I>, , <b64:J>]"},
   };
   for (const auto& c : cases) {
-    Message message{.content = c.start};
-    for (const auto& piece : c.added) message.add_content_(piece);
-    EXPECT_EQ(shown(message.content), c.expected) << c.label;
+    Message one_by_one{.content = c.start};
+    for (const auto& piece : c.added) one_by_one.add_content_(piece);
+    EXPECT_EQ(shown(one_by_one.content), c.expected) << c.label;
+    // Pieces that arrived together merge to the same content.
+    Message together{.content = c.start};
+    together.add_contents_(c.added);
+    EXPECT_EQ(shown(together.content), c.expected) << c.label << " (together)";
   }
 }
 
@@ -125,8 +134,10 @@ TEST(ThreadContent, ReplyItemsReachTheirMessageOnly) {
           Message{.id = 8, .provider_message_id = xstd::SharedString("p1"), .content = whole("a")}, app);
       std::optional<xstd::SharedString> id;
       if (c.provider_id) id = xstd::SharedString(*c.provider_id);
-      thread.add_message_content_(8, id, c.content, app);
-      thread.add_message_content_(99, xstd::SharedString("lost"), whole("lost"), app);
+      std::vector<Content> contents;
+      if (c.content) contents.push_back(*c.content);
+      thread.add_message_content_(8, id, std::move(contents), app);
+      thread.add_message_content_(99, xstd::SharedString("lost"), {whole("lost")}, app);
 
       const auto entity = thread.message_entity(8, app);
       ASSERT_TRUE(entity) << c.label;
@@ -145,7 +156,7 @@ TEST(ThreadContent, AReplyItemIsLoggedWithTheMessageAsItWas) {
   f.update([&](zuda::App& app) {
     Thread thread{.id = 1, .message_vec_entity = zuda::model::VecEntity<Message>(app)};
     thread.message_vec_entity.add_entity_object(Message{.id = 8, .thread_id = 1, .content = whole("a")}, app);
-    thread.add_message_content_(8, xstd::SharedString("p"), whole("b"), app);
+    thread.add_message_content_(8, xstd::SharedString("p"), {whole("b")}, app);
   });
   const auto records = capture.records();
   const auto line = std::find_if(records.begin(), records.end(), [](const auto& record) {

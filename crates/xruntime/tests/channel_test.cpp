@@ -93,6 +93,19 @@ TEST(Channel, AWaitingReceiverIsWokenBySendAndByClose) {
   EXPECT_EQ(receiver.poll(Waker(parker)), std::optional<Channel<int>::Received>(std::in_place));  // closed
 }
 
+TEST(Channel, WhatIsQueuedIsTakenAtOnceAndTheCloseStillReachesRecv) {
+  auto [sender, receiver] = Channel<int>::open();
+  EXPECT_THAT(receiver.take_queued(), ElementsAre());
+  sender.send(1);
+  sender.send(2);
+  sender.send(3);
+  { auto last = std::move(sender); }
+  EXPECT_THAT(receiver.take_queued(), ElementsAre(1, 2, 3));
+  EXPECT_THAT(receiver.take_queued(), ElementsAre());
+  auto parker = std::make_shared<zuda::future::Parker>();
+  EXPECT_EQ(receiver.poll(Waker(parker)), std::optional<Channel<int>::Received>(std::in_place));  // closed
+}
+
 // ---- Oneshot ----------------------------------------------------------------
 
 Future<bool> send_later(Handle runtime, Oneshot<int>::Sender sender) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -19,6 +21,8 @@
 #include "http_client/app_client.h"
 #include "xruntime/channel.h"
 #include "xstd/co_try.h"
+#include "zuda/future/poll_awaiter.h"
+#include "zuda/future/waker.h"
 
 namespace lomira_ai_chat::xai_chat {
 
@@ -384,14 +388,62 @@ Future<void> store_when_quiet(WeakApp app, std::shared_ptr<PacedStores> paced, z
   paced->catching_up = false;
 }
 
+
+// Items that arrived together, up to the stream's end or its error if one
+// of them is that.
+struct Arrived {
+  // The responses among them, and what they carry.
+  std::size_t items = 0;
+  std::optional<xstd::SharedString> provider_message_id;
+  std::vector<ai::api::Content> contents;
+  // Set when the stream ended with them: true at its end, false at its
+  // error, which `error` holds.
+  std::optional<bool> end;
+  std::optional<xstd::Error> error;
+};
+
+Arrived pieces_before_end(std::vector<NextItem>& arrived, std::string_view log_target) {
+  Arrived pieces;
+  for (NextItem& next : arrived) {
+    if (!next) {
+      pieces.end = true;
+      break;
+    }
+    if (!*next) {
+      pieces.end = false;
+      pieces.error = std::move(*next).error();
+      break;
+    }
+    ai::api::Response& item = **next;
+    XLOG_TRACE_T(log_target, "response_next={:?}", item);
+    ++pieces.items;
+    if (item.provider_message_id) pieces.provider_message_id = std::move(item.provider_message_id);
+    if (auto content = item.take_content()) pieces.contents.push_back(std::move(*content));
+  }
+  return pieces;
+}
+
+// Gives the main loop a turn (its input, a frame that is due, the other
+// jobs) before the caller goes on: a reply that comes faster than it is
+// merged never holds the window's frames back.
+auto main_loop_turn() {
+  return zuda::future::PollAwaiter(
+      [yielded = false](const zuda::future::Waker& waker) mutable -> std::optional<std::monostate> {
+        if (std::exchange(yielded, true)) return std::monostate{};
+        waker.wake();
+        return std::nullopt;
+      });
+}
+
 }  // namespace
 
 // Step 6: items until the end of the stream or the first error. The reader
-// runs ahead on the runtime; this loop merges each item on the main thread
-// as it comes and, at the pace of PacedStores, hands the content to the
-// message's write lane, where a write not started yet gives way to the newer
-// one. Content left unstored by the pace is stored a second after the last
-// store at the latest, by a store that waits beside the loop.
+// runs ahead on the runtime; this loop merges on the main thread, at once,
+// the items that came since it last looked, gives the main loop a turn
+// after each merge and, at the pace of PacedStores, hands the content to
+// the message's write lane, where a write not started yet gives way to the
+// newer one. Content left unstored by the pace is stored a second after the
+// last store at the latest, by a store that waits beside the loop.
 Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app, std::int64_t assistant_id,
                                                 ResponseStream stream) {
   const auto& thread = context.targets.thread;
@@ -414,54 +466,67 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
     auto received = co_await std::move(receiving);
     // The reader ended without the stream's end: the runtime cancelled it.
     if (!received) co_return std::unexpected(xstd::Error(std::string(xruntime::kTaskCancelled)));
-    NextItem next = std::move(*received);
-    if (!next) break;
-    if (!*next) {
-      // The items before the error are stored before the reply ends.
-      catching_up.reset();
-      auto last = app.update([&](zuda::AppManager& manager) {
-        return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, manager.app());
-      });
-      XCO_TRY(last);
-      const bool unstored = *last && paced->unstored(**last);
-      auto flushing = unstored ? write_reply(lanes, assistant_id, std::move(**last), chat_db::Queued::Keep)
-                               : lanes.write(key, &nothing_to_write);
-      auto flushed = co_await std::move(flushing);
-      XCO_TRY(flushed);
-      if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
-      co_return std::unexpected(std::move(*next).error());
-    }
-    ai::api::Response& item = **next;
-    XLOG_TRACE_T(context.log_target, "response_next={:?}", item);
+    // The items that queued up behind it while the main thread was busy go
+    // with it: one join of the reply's text, one notification and one store
+    // check however many pieces came.
+    std::vector<NextItem> arrived = items.take_queued();
+    arrived.insert(arrived.begin(), std::move(*received));
+    Arrived pieces = pieces_before_end(arrived, context.log_target);
 
-    auto merged = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
-      zuda::App& a = manager.app();
-      const Thread& answering = thread.read(a);
-      answering.add_message_content_(assistant_id, item.provider_message_id, item.take_content(), a);
-      // A piece changes its message alone: the message's view draws again,
-      // not every view that reads the thread (the input reads its settings).
-      if (const auto message = answering.message_entity(assistant_id, a)) a.notify_entity(message->entity_id());
-      return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, a);
-    });
-    XCO_TRY(merged);
-    if (!*merged) continue;  // the message was deleted: the item is discarded
-    const auto now = clock.now();
-    if (!paced->due(**merged, now)) {
-      if (!paced->catching_up) {
-        paced->catching_up = true;
-        catching_up =
-            app.foreground_executor().spawn(store_when_quiet(app, paced, thread, assistant_id, lanes, failure));
+    if (pieces.items > 0) {
+      auto merged = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
+        zuda::App& a = manager.app();
+        const Thread& answering = thread.read(a);
+        answering.add_message_content_(assistant_id, std::move(pieces.provider_message_id),
+                                       std::move(pieces.contents), a);
+        // A piece changes its message alone: the message's view draws
+        // again, not every view that reads the thread (the input reads its
+        // settings).
+        if (const auto message = answering.message_entity(assistant_id, a)) a.notify_entity(message->entity_id());
+        return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, a);
+      });
+      XCO_TRY(merged);
+      // None: the message was deleted, and the items are discarded.
+      if (*merged) {
+        const auto now = clock.now();
+        if (!paced->due(**merged, now)) {
+          if (!paced->catching_up) {
+            paced->catching_up = true;
+            catching_up =
+                app.foreground_executor().spawn(store_when_quiet(app, paced, thread, assistant_id, lanes, failure));
+          }
+        } else {
+          paced->stored(**merged, now);
+          lanes.submit(
+              key,
+              [assistant_id, reply = std::move(**merged), failure] {
+                return store_reply_noting(assistant_id, reply, failure);
+              },
+              chat_db::Queued::Drop);
+          if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
+        }
       }
+    }
+
+    if (!pieces.end) {
+      auto turn = main_loop_turn();
+      co_await std::move(turn);
       continue;
     }
-    paced->stored(**merged, now);
-    lanes.submit(
-        key,
-        [assistant_id, reply = std::move(**merged), failure] {
-          return store_reply_noting(assistant_id, reply, failure);
-        },
-        chat_db::Queued::Drop);
+    if (*pieces.end) break;
+    // An error: the items before it are stored before the reply ends.
+    catching_up.reset();
+    auto last = app.update([&](zuda::AppManager& manager) {
+      return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, manager.app());
+    });
+    XCO_TRY(last);
+    const bool unstored = *last && paced->unstored(**last);
+    auto flushing = unstored ? write_reply(lanes, assistant_id, std::move(**last), chat_db::Queued::Keep)
+                             : lanes.write(key, &nothing_to_write);
+    auto flushed = co_await std::move(flushing);
+    XCO_TRY(flushed);
     if (auto failed = failure->take()) co_return std::unexpected(std::move(*failed));
+    co_return std::unexpected(std::move(*pieces.error));
   }
 
   catching_up.reset();

@@ -165,6 +165,38 @@ Message& Message::add_content_(ai::api::Content added) {
   return *this;
 }
 
+Message& Message::add_contents_(std::vector<ai::api::Content> contents) {
+  // The texts met since the last part that is no text, joined here first.
+  std::string run;
+  bool in_run = false;
+  const auto end_run = [&] {
+    if (!in_run) return;
+    add_content_text_(xstd::SharedString(std::exchange(run, {})));
+    in_run = false;
+  };
+  const auto add_text = [&](const xstd::SharedString& text) {
+    run.append(text.view());
+    in_run = true;
+  };
+  for (auto& added : contents) {
+    auto& form = added.form();
+    if (const auto* text = std::get_if<xstd::SharedString>(&form)) {
+      add_text(*text);
+      continue;
+    }
+    for (auto& part : std::get<ai::api::Content::Parts>(form)) {
+      if (const auto* text = std::get_if<ai::api::Text>(&part)) {
+        add_text(text->text);
+      } else {
+        end_run();
+        push_part(content, std::move(part));
+      }
+    }
+  }
+  end_run();
+  return *this;
+}
+
 Message& Message::set_content_ix_text_(std::size_t index, xstd::SharedString text) {
   if (!content || std::holds_alternative<xstd::SharedString>(content->form())) {
     content = ai::api::Content(std::move(text));

@@ -74,13 +74,13 @@ std::optional<zuda::entity::Entity<Message>> Thread::message_entity(std::int64_t
 }
 
 void Thread::add_message_content_(std::int64_t message_id, std::optional<xstd::SharedString> provider_message_id,
-                                  std::optional<ai::api::Content> content, zuda::App& app) const {
+                                  std::vector<ai::api::Content> contents, zuda::App& app) const {
   const auto entity = message_entity(message_id, app);
   if (!entity) return;
   entity->update(app, [&](Message& message, zuda::Context<Message>&) {
     XLOG_TRACE_T("lomira_ai_chat::xmodels::thread::thread", "provider_message_id={}, message={:?}",
                  detail::shown(provider_message_id), message);
-    if (content) message.add_content_(std::move(*content));
+    message.add_contents_(std::move(contents));
     if (provider_message_id) message.provider_message_id = std::move(provider_message_id);
   });
 }

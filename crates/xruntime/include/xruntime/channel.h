@@ -6,6 +6,7 @@
 //   auto [sender, receiver] = xruntime::Channel<Chunk>::open();
 //   sender.send(std::move(chunk));                        // any thread, never blocks
 //   while (auto chunk = co_await receiver.recv()) { ... }  // none once closed
+//   for (auto& chunk : receiver.take_queued()) { ... }     // what came meanwhile
 //
 // Copying a sender adds one. When the last sender is destroyed the channel
 // closes: the receiver still takes what is queued, then gets none. When the
@@ -18,9 +19,11 @@
 
 #include <cstddef>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "xruntime/detail/receiving.h"
 
@@ -52,6 +55,11 @@ class Channel {
       }
       if (senders == 0) return std::optional<Received>(std::in_place);  // closed
       return std::nullopt;
+    }
+    std::vector<T> take_queued() {
+      std::vector<T> taken(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
+      queue.clear();
+      return taken;
     }
     std::deque<T> stop_receiving() {
       receiving = false;
@@ -109,6 +117,13 @@ class Channel {
    public:
     // Awaits the next value; none once the channel is closed and drained.
     auto recv() noexcept { return this->awaiter(); }
+
+    // The values queued now, in order, without waiting (none when nothing
+    // is queued); a closed channel is still reported by the next recv().
+    // For a receiver that handles what arrived together at once.
+    std::vector<T> take_queued() {
+      return this->with_state([](State& state) { return state.take_queued(); });
+    }
 
    private:
     friend class Channel;

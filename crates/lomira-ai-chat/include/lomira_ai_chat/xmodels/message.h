@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ai/api/content.h"
 #include "ai/api/role.h"
@@ -47,6 +48,10 @@ struct Message {
   Message& add_content_text_(xstd::SharedString text);
   // Merges `content` by the rules above: its text, or its parts in order.
   Message& add_content_(ai::api::Content content);
+  // Merges `contents` in order, as add_content_ one after another would,
+  // copying the message's text once for each run of text among them rather
+  // than once for each of them: pieces of a reply that arrived together.
+  Message& add_contents_(std::vector<ai::api::Content> contents);
   // An edit: replaces the text of the part at `index`. A message without
   // content or with a text content takes `text` as its whole content (the
   // index is not looked at); in a part list, an index out of range or on a

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ai/api/reasoning_effort.h"
 #include "lomira_ai_chat/xmodels/message.h"
@@ -33,14 +34,15 @@ struct Thread {
   // that id), or none.
   std::optional<zuda::entity::Entity<Message>> message_entity(std::int64_t message_id, const zuda::App& app) const;
 
-  // One streamed reply item for message `message_id`: in one update of its
-  // entity, logs the item and the message as it was (debug, target
-  // "lomira_ai_chat::xmodels::thread::thread"), merges `content`
-  // (Message::add_content_) and replaces the provider's message id when the
-  // item carries one. Nothing is notified. A message not in the list takes
-  // nothing.
+  // The streamed reply items that arrived together for message
+  // `message_id`: in one update of its entity, logs the provider's message
+  // id and the message as it was (debug, target
+  // "lomira_ai_chat::xmodels::thread::thread"), merges `contents` in order
+  // (Message::add_contents_) and replaces the provider's message id when
+  // the items carry one (the last one's). Nothing is notified. A message not
+  // in the list takes nothing.
   void add_message_content_(std::int64_t message_id, std::optional<xstd::SharedString> provider_message_id,
-                            std::optional<ai::api::Content> content, zuda::App& app) const;
+                            std::vector<ai::api::Content> contents, zuda::App& app) const;
 
   // The record with the settings of `transient` copied as they are (no
   // clamping); id, conversation and message list unchanged.

@@ -96,6 +96,13 @@ class ReceiverEnd {
  protected:
   explicit ReceiverEnd(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
+  // Runs `step` on the state under the slot's lock, waking nobody.
+  template <typename Step>
+  auto with_state(Step step) {
+    const auto guard = state_->slot.lock();
+    return step(*state_);
+  }
+
   // What co_await takes: the next poll that finds something.
   auto awaiter() noexcept {
     return zuda::future::PollAwaiter([this](const zuda::future::Waker& waker) { return poll(waker); });
