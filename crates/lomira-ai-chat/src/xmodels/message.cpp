@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "ai/api/content_json.h"
 #include "lomira_ai_chat/xsql/iden.h"
@@ -153,16 +154,9 @@ Message& Message::add_content_text_(xstd::SharedString text) {
 }
 
 Message& Message::add_content_(ai::api::Content added) {
-  auto& form = added.form();
-  if (auto* text = std::get_if<xstd::SharedString>(&form)) return add_content_text_(std::move(*text));
-  for (auto& part : std::get<ai::api::Content::Parts>(form)) {
-    if (auto* text = std::get_if<ai::api::Text>(&part)) {
-      add_content_text_(std::move(text->text));
-    } else {
-      push_part(content, std::move(part));
-    }
-  }
-  return *this;
+  std::vector<ai::api::Content> one;
+  one.push_back(std::move(added));
+  return add_contents_(std::move(one));
 }
 
 Message& Message::add_contents_(std::vector<ai::api::Content> contents) {
