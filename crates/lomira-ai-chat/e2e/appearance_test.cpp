@@ -121,7 +121,8 @@ TEST(Appearance, TheDarkThemeTheWindowsPlaceAndAConversationOutlastARestart) {
   EXPECT_TRUE(shown.shows) << pixel_hex(shown.image, 980, 620);
 
   // The sidebar starts closed: a click on its button opens it; the pointer
-  // then rests in the bottom-right corner, over nothing that hovers.
+  // then rests in the bottom-right corner, over nothing that hovers. The
+  // button keeps the focus its press gave it, neither hovered nor pressed.
   zuda_x11::testing::XTestInput input;
   input.move_pointer(kMovedX + static_cast<int>((sidebar_button->origin.x + sidebar_button->size.width / 2.0f).value),
                      kMovedY + static_cast<int>((sidebar_button->origin.y + sidebar_button->size.height / 2.0f).value));

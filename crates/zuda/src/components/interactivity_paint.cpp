@@ -239,12 +239,13 @@ void register_tooltip(TooltipBuilder builder, const tooltip::SharedActiveTooltip
   tooltip::register_tooltip_mouse_handlers(active, tooltip_id, std::move(callbacks), window);
 }
 
-// Any release ends the pressed look.
+// Any release ends the pressed look, also that of a press made since the
+// frame was painted: a press and its release can both arrive before the
+// next frame.
 void register_release_active(const util::SharedCell<ClickedState>& clicked, window::Window& window) {
   window.on_mouse_event<mouse::MouseUpEvent>(
       [clicked](const mouse::MouseUpEvent&, DispatchPhase phase, window::Window& window, app::App&) {
-        if (!is_capture(phase)) return;
-        *clicked->borrow_mut() = ClickedState{};
+        if (!is_capture(phase) || std::exchange(*clicked->borrow_mut(), ClickedState{}) == ClickedState{}) return;
         window.refresh();
       });
 }
@@ -412,13 +413,12 @@ void Interactivity::paint_mouse_listeners(const hitbox::Hitbox& hitbox, ElementS
                      tooltip_id, util::ensure_shared_cell(state->pending_mouse_down), hitbox, window);
   }
   const auto& clicked = util::ensure_shared_cell(state->clicked_state);
-  if (const ClickedState pressed = *clicked->borrow(); pressed.group || pressed.element) {
-    register_release_active(clicked, window);
-  } else {
+  if (*clicked->borrow() == ClickedState{}) {
     std::optional<hitbox::HitboxId> group_hitbox;
     if (group_active_style) group_hitbox = GroupHitboxes::get(group_active_style->group, app);
     register_press_active(group_hitbox, clicked, hitbox, window);
   }
+  register_release_active(clicked, window);
 }
 
 void Interactivity::paint_scroll_listener(const hitbox::Hitbox& hitbox, const style::Style& style,

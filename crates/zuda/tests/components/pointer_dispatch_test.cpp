@@ -134,6 +134,50 @@ TEST(PointerDispatch, AReleaseOutsideDropsThePressAndARightPressOnlyShowsThePres
   EXPECT_EQ(clicks, std::vector<std::size_t>{1});
 }
 
+// Input faster than frames: a press, its release and a move away all reach
+// the window before it draws again, as a quick click does on a busy screen.
+TEST(PointerDispatch, APressReleasedBeforeTheNextFrameLeavesNoPressedLook) {
+  constexpr color::Hsla kHoveredFill{0.3f, 0.5f, 0.35f, 1.0f};
+  const auto press = [](MouseButton button) {
+    return mouse::MouseDownEvent{
+        .button = button, .position = {px(50), px(50)}, .modifiers = {}, .click_count = 1, .first_mouse = false};
+  };
+  const auto release = [](MouseButton button) {
+    return mouse::MouseUpEvent{.button = button, .position = {px(50), px(50)}, .modifiers = {}, .click_count = 1};
+  };
+  const mouse::MouseMoveEvent away{.position = {px(300), px(250)}, .pressed_button = std::nullopt, .modifiers = {}};
+  const struct {
+    const char* name;
+    MouseButton button;
+    bool moves_away;
+    color::Hsla fill;
+    int clicks;
+  } cases[] = {
+      {"a click, the pointer still over it: hovered", MouseButton::Left, false, kHoveredFill, 1},
+      {"a click, then the pointer away: idle", MouseButton::Left, true, kIdleFill, 1},
+      {"a right press and release: hovered", MouseButton::Right, false, kHoveredFill, 0},
+  };
+  for (const auto& c : cases) {
+    int clicks = 0;
+    PointerScenario scenario([&](Window&, App&) {
+      Div target = stateful_box("target", 10, 10, 100, 100).bg(kIdleFill);
+      target.interactivity().hover_style = components::StyleBox(style::StyleRefinement{}.bg(kHoveredFill));
+      target.interactivity().active_style = components::StyleBox(style::StyleRefinement{}.bg(kPressedFill));
+      target.interactivity().on_click([&clicks](const mouse::ClickEvent&, Window&, App&) { ++clicks; });
+      return page().child(std::move(target));
+    });
+    scenario.move_to(50, 50);
+    ASSERT_EQ(first_fill(scenario), kHoveredFill) << c.name;
+
+    (void)scenario.native().simulate_input(press(c.button));
+    (void)scenario.native().simulate_input(release(c.button));
+    if (c.moves_away) (void)scenario.native().simulate_input(away);
+    scenario.frame();
+    EXPECT_EQ(first_fill(scenario), c.fill) << c.name;
+    EXPECT_EQ(clicks, c.clicks) << c.name;
+  }
+}
+
 TEST(PointerDispatch, APressFocusesTheInnermostFocusableBoxOnly) {
   std::optional<focus::FocusHandle> outer;
   std::optional<focus::FocusHandle> inner;
