@@ -1,6 +1,7 @@
 #include "zuda/element/any_view_element.h"
 
 #include "element/cached_leaf.h"
+#include "geometry/move.h"
 #include "xlog/fatal.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app_templates.h"
@@ -43,6 +44,9 @@ struct Output {
   // its place. None when laid out as a root (its content sizes it) or drawn
   // under an image cache (which is not kept).
   std::optional<Placement> placement;
+  // Set when the prepaint range was replayed moved: the paint range
+  // replays moved alike.
+  std::optional<geometry::Move<Pixels>> paint_move;
 };
 
 // How a cached view last laid itself out as a root: for which space, style
@@ -110,10 +114,12 @@ bool replayable(const window::FrameStamp& stamp, const window::Window& window) {
 
 // The cached views inside one that replays its prepaint range `replayed`
 // (taken under `stamp`) from `to` on: their own ranges within it move with
-// it, and lie in the frame being built from now on. Their paint ranges
-// move when it replays its paint range.
+// it, and lie in the frame being built from now on; when it replays moved,
+// so do their places. Their paint ranges move when it replays its paint
+// range.
 void rebase_prepaint_inside(window::Window& window, const window::PrepaintRange& replayed,
-                            const window::FrameStamp& stamp, const window::PrepaintMark& to) {
+                            const window::FrameStamp& stamp, const window::PrepaintMark& to,
+                            const geometry::Move<Pixels>* move = nullptr) {
   window.for_each_state_used<CachedViewState>(
       replayed.start.accessed_element_states, replayed.end.accessed_element_states, [&](CachedViewState& inner) {
         if (inner.root_layout && inner.root_layout->stamp == stamp) {
@@ -123,6 +129,10 @@ void rebase_prepaint_inside(window::Window& window, const window::PrepaintRange&
         if (inner.output && inner.output->stamp == stamp) {
           inner.output->prepaint_range = window::rebased(inner.output->prepaint_range, replayed.start, to);
           inner.output->stamp = window.frame_stamp();
+          if (move) {
+            inner.output->bounds = move->moved(inner.output->bounds);
+            inner.output->content_mask = move->mask(inner.output->content_mask);
+          }
         }
       });
 }
@@ -136,6 +146,22 @@ void rebase_paint_inside(window::Window& window, const window::PaintRange& repla
           inner.output->paint_stamp = window.frame_stamp();
         }
       });
+}
+
+// How output last drawn as `last` moves to `bounds` under `content_mask`:
+// none unless only its place changed and all it shows stays whole there
+// (its own box too, so that nothing inside it was culled by the old clip
+// that the new one shows).
+std::optional<geometry::Move<Pixels>> moved_output(const Output& last, const Bounds<Pixels>& bounds,
+                                                   const Bounds<Pixels>& content_mask,
+                                                   const style::TextStyle& text_style, const window::Window& window) {
+  if (!(last.bounds.size == bounds.size) || !(last.text_style == text_style)) return std::nullopt;
+  const geometry::Move<Pixels> move{
+      {bounds.origin.x - last.bounds.origin.x, bounds.origin.y - last.bounds.origin.y}, last.content_mask, content_mask};
+  if (!move.keeps_whole(last.bounds) || !window.keeps_whole(last.prepaint_range, last.paint_range, move)) {
+    return std::nullopt;
+  }
+  return move;
 }
 
 // A node of `refinement` holding what the view rendered.
@@ -197,7 +223,8 @@ AnyViewElement::Rendered render_at(const AnyView& shown, const Bounds<Pixels>& b
   window.record_view_reads(view, read.own);
   kept.accessed_entities = std::move(read.all);
   kept.output = Output{bounds,          content_mask, window.text_style(), {start, window.prepaint_index()},
-                       window.frame_stamp(), {},           {},                  std::nullopt};
+                       window.frame_stamp(), {},           {},                  std::nullopt,
+                       std::nullopt};
   return AnyViewElement::Rendered{std::move(element), refreshing};
 }
 
@@ -331,7 +358,7 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
       const Bounds<Pixels> content_mask = window.content_mask().bounds;
       const auto record_output = [&](const window::PrepaintMark& start) {
         kept.output =
-            Output{bounds, content_mask, text_style, {start, window.prepaint_index()}, window.frame_stamp(), {}, {}, {}};
+            Output{bounds, content_mask, text_style, {start, window.prepaint_index()}, window.frame_stamp(), {}, {}, {}, {}};
       };
 
       if (rendered) {
@@ -350,10 +377,21 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
       const bool same_key = last && replayable(last->stamp, window) && replayable(last->paint_stamp, window) &&
                             same_bounds(last->bounds, bounds) && same_bounds(last->content_mask, content_mask) &&
                             last->text_style == text_style;
-      if (same_key && !window.is_view_dirty(view) && !window.refreshing()) {
+      // Only moved: the same output at its new place, when all of it stays whole there.
+      const bool unchanged_inside = !window.is_view_dirty(view) && !window.refreshing();
+      const std::optional<geometry::Move<Pixels>> move =
+          same_key || !unchanged_inside || !last || !replayable(last->stamp, window) ||
+                  !replayable(last->paint_stamp, window)
+              ? std::nullopt
+              : moved_output(*last, bounds, content_mask, text_style, window);
+      if ((same_key || move) && unchanged_inside) {
         const window::PrepaintMark start = window.prepaint_index();
-        window.reuse_prepaint(last->prepaint_range);
-        rebase_prepaint_inside(window, last->prepaint_range, last->stamp, start);
+        if (move) {
+          window.reuse_prepaint(last->prepaint_range, *move);
+        } else {
+          window.reuse_prepaint(last->prepaint_range);
+        }
+        rebase_prepaint_inside(window, last->prepaint_range, last->stamp, start, move ? &*move : nullptr);
         report_replayed_reads(kept.accessed_entities, app);
         const window::PaintRange paint_range = last->paint_range;
         const window::FrameStamp paint_stamp = last->paint_stamp;
@@ -362,6 +400,7 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
         // Replayed at paint, from what is then the rendered frame.
         kept.output->paint_range = paint_range;
         kept.output->paint_stamp = paint_stamp;
+        kept.output->paint_move = move;
         kept.output->placement = std::move(placement);
         return std::pair(PrepaintState{}, std::move(kept));
       }
@@ -400,12 +439,16 @@ void AnyViewElement::paint(const UniqueElementId* id, const Bounds<Pixels>&, Req
           with_refreshing(window, fresh->refreshing, [&] { fresh->element.paint(window, app); });
         });
         report_paint_reads(read.own, state->accessed_entities, app);
+      } else if (const std::optional<geometry::Move<Pixels>>& move = state->output->paint_move) {
+        window.reuse_paint(state->output->paint_range, *move);
+        rebase_paint_inside(window, state->output->paint_range, state->output->paint_stamp, start);
       } else {
         window.reuse_paint(state->output->paint_range);
         rebase_paint_inside(window, state->output->paint_range, state->output->paint_stamp, start);
       }
       state->output->paint_range = {start, window.paint_index()};
       state->output->paint_stamp = window.frame_stamp();
+      state->output->paint_move.reset();
       return std::pair<NoState, CachedViewState>({}, std::move(*state));
     });
   });

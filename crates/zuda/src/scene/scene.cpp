@@ -57,20 +57,85 @@ void Scene::mark_scrolled(const ScrolledLayer& layer) {
   paint_operations_.emplace_back(layer);
 }
 
-void Scene::replay(xstd::Range range, const Scene& previous) {
-  if (range.start > range.end || range.end > previous.paint_operations_.size()) {
-    xlog::fatal(fmt::format("replay of paint operations {}..{} is outside the previous scene's {}", range.start,
-                            range.end, previous.paint_operations_.size()));
-  }
+void Scene::check_range(xstd::Range range, const char* what) const {
+  if (range.start <= range.end && range.end <= paint_operations_.size()) return;
+  xlog::fatal(fmt::format("{} of paint operations {}..{} is outside the previous scene's {}", what, range.start,
+                          range.end, paint_operations_.size()));
+}
+
+template <typename Transform>
+void Scene::replay_transformed(xstd::Range range, const Scene& previous, Transform&& transform) {
+  previous.check_range(range, "replay");
   for (std::size_t ix = range.start; ix < range.end; ++ix) {
     std::visit(xstd::Overloaded{
-                   [&](const Primitive& primitive) { insert_primitive(primitive); },
-                   [&](const LayerStart& layer) { push_layer(layer.bounds); },
+                   [&](const Primitive& primitive) { insert_primitive(transform(primitive)); },
+                   [&](const LayerStart& layer) { push_layer(transform(layer).bounds); },
                    [&](const LayerEnd&) { end_layer(); },
-                   [&](const ScrolledLayer& layer) { mark_scrolled(layer); },
+                   [&](const ScrolledLayer& layer) { mark_scrolled(transform(layer)); },
                },
                previous.paint_operations_[ix]);
   }
+}
+
+void Scene::replay(xstd::Range range, const Scene& previous) {
+  replay_transformed(range, previous, [](const auto& record) -> const auto& { return record; });
+}
+
+namespace {
+
+using Move = geometry::Move<ScaledPixels>;
+
+Primitive moved(Primitive primitive, const Move& move) {
+  std::visit(
+      [&]<typename Record>(Record& record) {
+        record.bounds = move.moved(record.bounds);
+        record.content_mask.bounds = move.mask(record.content_mask.bounds);
+        if constexpr (std::is_same_v<Record, Shadow>) record.element_bounds = move.moved(record.element_bounds);
+        if constexpr (std::is_same_v<Record, Path>) {
+          for (PathVertex& vertex : record.vertices) vertex.xy_position = move.moved(vertex.xy_position);
+        }
+      },
+      primitive);
+  return primitive;
+}
+
+LayerStart moved(const LayerStart& layer, const Move& move) { return {move.moved(layer.bounds)}; }
+
+// The content scrolls inside its clip as before: only the clip moves.
+ScrolledLayer moved(ScrolledLayer layer, const Move& move) {
+  layer.clip = move.moved(layer.clip);
+  return layer;
+}
+
+}  // namespace
+
+void Scene::replay(xstd::Range range, const Scene& previous, const Move& move) {
+  replay_transformed(range, previous, [&](const auto& record) { return moved(record, move); });
+}
+
+bool Scene::keeps_whole(xstd::Range range, const Move& move) const {
+  check_range(range, "a move");
+  const auto keeps = xstd::Overloaded{
+      [&](const Primitive& primitive) {
+        return std::visit(
+            [&]<typename Record>(const Record& record) {
+              if constexpr (std::is_same_v<Record, MonochromeSprite>) {
+                if (!(record.transformation == Transformation{})) return false;
+              }
+              if constexpr (std::is_same_v<Record, Shadow>) {
+                if (!move.keeps_whole(record.element_bounds)) return false;
+              }
+              return move.keeps_whole(record.bounds);
+            },
+            primitive);
+      },
+      [&](const LayerStart& layer) { return move.keeps_whole(layer.bounds); },
+      [&](const LayerEnd&) { return true; },
+      [&](const ScrolledLayer& layer) { return move.keeps_whole(layer.clip); },
+  };
+  return std::all_of(paint_operations_.begin() + static_cast<std::ptrdiff_t>(range.start),
+                     paint_operations_.begin() + static_cast<std::ptrdiff_t>(range.end),
+                     [&](const PaintOperation& operation) { return std::visit(keeps, operation); });
 }
 
 void Scene::finish() {

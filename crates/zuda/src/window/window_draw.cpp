@@ -324,11 +324,11 @@ std::vector<element::RedrawnLeaf> Window::prepaint_around(const std::vector<elem
   std::vector<dispatch::NodeIndex> open;
   PrepaintMark from = rendered_root_->prepaint.start;
   for (const element::CachedLeaf& leaf : leaves) {
-    reuse_prepaint({from, leaf.prepaint_range.start}, &open);
+    reuse_prepaint({from, leaf.prepaint_range.start}, &open, nullptr);
     redrawn.push_back(element::prepaint_leaf_again(leaf, *this, app));
     from = leaf.prepaint_range.end;
   }
-  reuse_prepaint({from, rendered_root_->prepaint.end}, &open);
+  reuse_prepaint({from, rendered_root_->prepaint.end}, &open, nullptr);
   for (std::size_t count = open.size(); count > 0; --count) next_frame_.dispatch_tree.pop_node();
   return redrawn;
 }

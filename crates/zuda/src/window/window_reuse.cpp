@@ -61,9 +61,14 @@ PaintMark Window::paint_index() const {
   };
 }
 
-void Window::reuse_prepaint(const PrepaintRange& range) { reuse_prepaint(range, nullptr); }
+void Window::reuse_prepaint(const PrepaintRange& range) { reuse_prepaint(range, nullptr, nullptr); }
 
-void Window::reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::NodeIndex>* open) {
+void Window::reuse_prepaint(const PrepaintRange& range, const geometry::Move<geometry::Pixels>& move) {
+  reuse_prepaint(range, nullptr, &move);
+}
+
+void Window::reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::NodeIndex>* open,
+                            const geometry::Move<geometry::Pixels>* move) {
   const PrepaintMark& start = range.start;
   const PrepaintMark& end = range.end;
   Frame& rendered = rendered_frame_;
@@ -78,8 +83,17 @@ void Window::reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::No
               rendered.cached_view_reads.size());
 
   // Same ids, bounds and masks: hover computed from them stays true.
+  const std::size_t first_hitbox = next.hitboxes.size();
   next.hitboxes.insert(next.hitboxes.end(), rendered.hitboxes.begin() + static_cast<std::ptrdiff_t>(start.hitboxes),
                        rendered.hitboxes.begin() + static_cast<std::ptrdiff_t>(end.hitboxes));
+  if (move) {
+    // Same ids at the moved place: the pointer's next position finds them there.
+    for (std::size_t ix = first_hitbox; ix < next.hitboxes.size(); ++ix) {
+      hitbox::Hitbox& hitbox = next.hitboxes[ix];
+      hitbox.bounds = move->moved(hitbox.bounds);
+      hitbox.content_mask.bounds = move->mask(hitbox.content_mask.bounds);
+    }
+  }
   next.hitbox_inserters.insert(next.hitbox_inserters.end(),
                                rendered.hitbox_inserters.begin() + static_cast<std::ptrdiff_t>(start.hitboxes),
                                rendered.hitbox_inserters.begin() + static_cast<std::ptrdiff_t>(end.hitboxes));
@@ -118,7 +132,13 @@ void Window::reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::No
   }
 }
 
-void Window::reuse_paint(const PaintRange& range) {
+void Window::reuse_paint(const PaintRange& range) { reuse_paint(range, nullptr); }
+
+void Window::reuse_paint(const PaintRange& range, const geometry::Move<geometry::Pixels>& move) {
+  reuse_paint(range, &move);
+}
+
+void Window::reuse_paint(const PaintRange& range, const geometry::Move<geometry::Pixels>* move) {
   const PaintMark& start = range.start;
   const PaintMark& end = range.end;
   Frame& rendered = rendered_frame_;
@@ -150,7 +170,34 @@ void Window::reuse_paint(const PaintRange& range) {
       rendered.window_control_hitboxes.begin() + static_cast<std::ptrdiff_t>(end.window_control_hitboxes));
   paint_.line_box_state_cache().reuse_layouts({start.line_layouts, end.line_layouts});
   // Clipped and ordered afresh; stops the program for a range outside the rendered scene.
-  next.scene.replay({start.paint_operations, end.paint_operations}, rendered.scene);
+  const xstd::Range operations{start.paint_operations, end.paint_operations};
+  if (move) {
+    next.scene.replay(operations, rendered.scene, move->scale(scale_factor()));
+  } else {
+    next.scene.replay(operations, rendered.scene);
+  }
+}
+
+bool Window::keeps_whole(const PrepaintRange& prepainted, const PaintRange& painted,
+                         const geometry::Move<geometry::Pixels>& move) const {
+  const Frame& rendered = rendered_frame_;
+  check_range("hitboxes", prepainted.start.hitboxes, prepainted.end.hitboxes, rendered.hitboxes.size());
+  const auto none = [](std::size_t start, std::size_t end) { return start == end; };
+  if (!none(prepainted.start.deferred_draws, prepainted.end.deferred_draws) ||
+      !none(prepainted.start.tooltip_requests, prepainted.end.tooltip_requests) ||
+      !none(painted.start.mouse_listeners, painted.end.mouse_listeners) ||
+      !none(painted.start.input_handlers, painted.end.input_handlers) ||
+      !none(painted.start.window_control_hitboxes, painted.end.window_control_hitboxes)) {
+    return false;
+  }
+  const auto first = rendered.hitboxes.begin();
+  const bool hitboxes_whole =
+      std::all_of(first + static_cast<std::ptrdiff_t>(prepainted.start.hitboxes),
+                  first + static_cast<std::ptrdiff_t>(prepainted.end.hitboxes),
+                  [&](const hitbox::Hitbox& hitbox) { return move.keeps_whole(hitbox.bounds); });
+  return hitboxes_whole &&
+         rendered.scene.keeps_whole({painted.start.paint_operations, painted.end.paint_operations},
+                                    move.scale(scale_factor()));
 }
 
 void Window::record_view_reads(entity::EntityId view, const entity::EntityIdSet& reads) {

@@ -16,6 +16,7 @@
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/empty.h"
 #include "zuda/element/any_view.h"
+#include "zuda/hitbox/hitbox.h"
 #include "zuda/style/style.h"
 #include "zuda/window/window.h"
 #include "zuda/windowing/window_control_area.h"
@@ -97,22 +98,33 @@ TEST_F(CachedViewFixture, AnEqualKeyReplaysTheLastFrameWithoutRendering) {
   EXPECT_EQ(blue_quads(), 2u);
 }
 
-TEST_F(CachedViewFixture, AMoveANotificationOrARefreshRendersAgain) {
-  left = 0.5f;
+// Neither view holds a listener: moved wholly inside the window, the outer
+// one replays at its new place with the inner one in it.
+TEST_F(CachedViewFixture, AMoveThatKeepsItWholeReplaysAMoveOutOfViewANotificationOrARefreshRenders) {
+  left = 5;
   draw_frame();
-  EXPECT_EQ(*outer_renders, 2) << "half a pixel to the right";
-  EXPECT_EQ(*inner_renders, 2) << "inside a view that renders";
-  draw_frame();
+  EXPECT_EQ(*outer_renders, 1) << "five pixels to the right";
+  EXPECT_EQ(*inner_renders, 1);
+  const std::vector<scene::Quad> moved = quads();
+  redraw();
+  EXPECT_EQ(quads(), moved) << "as drawn whole there";
   EXPECT_EQ(*outer_renders, 2);
+  EXPECT_EQ(*inner_renders, 2);
+  left = -10;
+  draw_frame();
+  EXPECT_EQ(*outer_renders, 3) << "cut by the window's edge";
+  EXPECT_EQ(*inner_renders, 3) << "inside a view that renders";
+  draw_frame();
+  EXPECT_EQ(*outer_renders, 3);
 
   notify(inner);
   draw_frame();
-  EXPECT_EQ(*inner_renders, 3) << "the notified view";
-  EXPECT_EQ(*outer_renders, 2) << "the view that draws it replays around it";
+  EXPECT_EQ(*inner_renders, 4) << "the notified view";
+  EXPECT_EQ(*outer_renders, 3) << "the view that draws it replays around it";
 
   redraw();
-  EXPECT_EQ(*outer_renders, 3) << "a refreshed window";
-  EXPECT_EQ(*inner_renders, 4);
+  EXPECT_EQ(*outer_renders, 4) << "a refreshed window";
+  EXPECT_EQ(*inner_renders, 5);
   EXPECT_EQ(blue_quads(), 2u);
 }
 
@@ -250,6 +262,9 @@ struct ItemView {
   std::shared_ptr<int> renders = std::make_shared<int>(0);
   std::shared_ptr<int> presses = std::make_shared<int>(0);
   bool shows_hover = false;
+  // Without presses it holds no listener (nor a hitbox), so nothing of it
+  // keeps a position the window cannot move.
+  bool takes_presses = true;
 
   Div render(Window&, Context<ItemView>& cx) {
     ++*renders;
@@ -258,8 +273,10 @@ struct ItemView {
     if (shows_hover) item = std::move(item).hover([](style::StyleRefinement s) { return std::move(s).bg(kHoveredItem); });
     item.style().size.width = geometry::Length(geometry::relative(1.0f));
     item.style().size.height = geometry::Length(px(shown));
-    item.interactivity().on_mouse_down(mouse::MouseButton::Left,
-                                       [presses = presses](const mouse::MouseDownEvent&, Window&, App&) { ++*presses; });
+    if (takes_presses) {
+      item.interactivity().on_mouse_down(mouse::MouseButton::Left,
+                                         [presses = presses](const mouse::MouseDownEvent&, Window&, App&) { ++*presses; });
+    }
     return item;
   }
 };
@@ -377,15 +394,27 @@ struct CachedListFixture : ::testing::Test, BoxFixture {
     }
     return boxes;
   }
-  // The frame as replayed, beside the same frame drawn afresh.
+  std::vector<hitbox::Hitbox> hitboxes() {
+    return in_window([](Window& window, App&) { return window.rendered_frame().hitboxes; });
+  }
+  // The frame as replayed, beside the same frame drawn afresh: its quads
+  // and hitboxes, with their masks (hitbox ids are new in a fresh draw).
   void expect_same_as_a_fresh_draw() {
     const std::vector<scene::Quad> replayed = quads();
+    const std::vector<hitbox::Hitbox> replayed_hitboxes = hitboxes();
     redraw();
     const std::vector<scene::Quad> fresh = quads();
     ASSERT_EQ(replayed.size(), fresh.size());
     for (std::size_t ix = 0; ix < fresh.size(); ++ix) {
       EXPECT_EQ(replayed[ix].bounds, fresh[ix].bounds) << "quad " << ix;
+      EXPECT_EQ(replayed[ix].content_mask, fresh[ix].content_mask) << "quad " << ix;
       EXPECT_EQ(replayed[ix].fill, fresh[ix].fill) << "quad " << ix;
+    }
+    const std::vector<hitbox::Hitbox> fresh_hitboxes = hitboxes();
+    ASSERT_EQ(replayed_hitboxes.size(), fresh_hitboxes.size());
+    for (std::size_t ix = 0; ix < fresh_hitboxes.size(); ++ix) {
+      EXPECT_EQ(replayed_hitboxes[ix].bounds, fresh_hitboxes[ix].bounds) << "hitbox " << ix;
+      EXPECT_EQ(replayed_hitboxes[ix].content_mask, fresh_hitboxes[ix].content_mask) << "hitbox " << ix;
     }
   }
 };
@@ -544,6 +573,53 @@ TEST_F(ScrolledLaneFixture, AfterAWheelStepInputFindsTheMovedItemsAndANotifiedOn
   change(items[1], [](ItemView&) {});
   draw_frame();
   EXPECT_EQ(item_renders(), (std::vector<int>{before[0], before[1] + 1, before[2]}));
+  expect_same_as_a_fresh_draw();
+}
+
+// Items that hold no listener, 100, 100 and 200 px high: the list shows
+// 40..300, so the second stays whole in view over a short wheel step
+// while the first and the third are cut by the list's edges.
+struct MovedItemsFixture : ScrolledLaneFixture {
+  MovedItemsFixture() {
+    for (const Entity<ItemView>& item : items) {
+      change(item, [](ItemView& view) {
+        view.takes_presses = false;
+        view.height = 100;
+      });
+    }
+    redraw();
+  }
+};
+
+// A wheel step moves the item wholly in view without rendering it: its
+// output is replayed at the new place, masks taken under the list's clip.
+// The items the list's edges cut render, as does a notified one.
+TEST_F(MovedItemsFixture, AnItemThatOnlyMovedReplaysAtItsNewPlace) {
+  ASSERT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{40, 100}, {140, 100}, {240, 200}}));
+  const std::vector<int> before = item_renders();
+
+  wheel_down(20);
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{20, 100}, {120, 100}, {220, 200}}));
+  EXPECT_EQ(item_renders(), (std::vector<int>{before[0] + 1, before[1], before[2] + 1}))
+      << "the first is cut by the top now, the third by the bottom";
+
+  wheel_down(-20);
+  EXPECT_EQ(item_renders(), (std::vector<int>{before[0] + 2, before[1], before[2] + 2}));
+  EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{40, 100}, {140, 100}, {240, 200}}));
+
+  change(items[1], [](ItemView&) {});
+  wheel_down(10);
+  EXPECT_EQ(item_renders()[1], before[1] + 1) << "notified, it renders at its new place";
+  expect_same_as_a_fresh_draw();
+}
+
+// Moved again and again without rendering, the item's replayed output
+// still equals a frame drawn whole.
+TEST_F(MovedItemsFixture, RepeatedMovesEqualAFrameDrawnWhole) {
+  const int renders = item_renders()[1];
+  for (const float step : {5.0f, 5.0f, -3.0f, 10.0f}) wheel_down(step);
+  EXPECT_EQ(item_renders()[1], renders);
+  EXPECT_EQ(item_boxes()[1], (std::pair<float, float>{123, 100}));
   expect_same_as_a_fresh_draw();
 }
 

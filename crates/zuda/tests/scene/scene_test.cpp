@@ -228,6 +228,61 @@ TEST(Scene, ReplayClipsAndOrdersAfresh) {
   EXPECT_EQ(frame.use_count(), 1);
 }
 
+// A list's clip at 0..100 and output moved 30 down inside it: an edge the
+// clip set stays the clip's, one set inside the output moves with it.
+TEST(Scene, AMovedReplayMovesEveryRecordAndTakesTheMasksUnderTheNewClip) {
+  const ScaledBounds list = rect(0, 0, 100, 100);
+  const geometry::Move<ScaledPixels> move{{ScaledPixels(0), ScaledPixels(30)}, list, list};
+  Scene previous;
+  previous.insert_primitive(quad(rect(10, 10, 20, 20), ContentMask{list}));
+  previous.insert_primitive(quad(rect(10, 10, 20, 20), ContentMask{rect(5, 5, 40, 40)}));
+  previous.push_layer(rect(10, 40, 20, 10));
+  Path path;
+  path.bounds = rect(10, 40, 10, 10);
+  path.content_mask = ContentMask{list};
+  path.vertices = {{.xy_position = {ScaledPixels(10), ScaledPixels(40)}, .st_position = {}}};
+  previous.insert_primitive(path);
+  previous.end_layer();
+  ASSERT_TRUE(previous.keeps_whole({0, 5}, move));
+
+  Scene next;
+  next.replay({0, 5}, previous, move);
+  ASSERT_EQ(operations(next), "1 2 [ 1 ]");
+  EXPECT_EQ(next.quads()[0].bounds, rect(10, 40, 20, 20));
+  EXPECT_EQ(next.quads()[0].content_mask.bounds, list);
+  EXPECT_EQ(next.quads()[1].content_mask.bounds, rect(5, 35, 40, 40));
+  EXPECT_EQ(next.paths()[0].bounds, rect(10, 70, 10, 10));
+  EXPECT_EQ(next.paths()[0].vertices[0].xy_position.y, ScaledPixels(70));
+  EXPECT_EQ(std::get<LayerStart>(next.paint_operations()[2]).bounds, rect(10, 70, 20, 10));
+}
+
+// Output that the old clip cut (or culled), that the new one cuts, or whose
+// place a transformation holds does not show the same moved.
+TEST(Scene, OutputCutByEitherClipOrTransformedIsNotKeptWholeWhenMoved) {
+  const ScaledBounds list = rect(0, 0, 100, 100);
+  const geometry::Move<ScaledPixels> down{{ScaledPixels(0), ScaledPixels(30)}, list, list};
+  struct Case {
+    const char* what;
+    ScaledBounds bounds;
+    bool transformed;
+    bool kept;
+  } cases[] = {
+      {"inside before and after", rect(0, 0, 100, 70), false, true},
+      {"cut by the old clip", rect(0, -10, 10, 20), false, false},
+      {"cut by the new clip", rect(0, 60, 10, 20), false, false},
+      {"a rotated icon", rect(10, 10, 10, 10), true, false},
+  };
+  for (const Case& each : cases) {
+    MonochromeSprite sprite = glyph(each.bounds, 1);
+    if (each.transformed) sprite.transformation = Transformation{}.rotate(1.0f);
+    Scene scene;
+    scene.push_layer(rect(0, 0, 10, 10));
+    scene.insert_primitive(sprite);
+    scene.end_layer();
+    EXPECT_EQ(scene.keeps_whole({0, 3}, down), each.kept) << each.what;
+  }
+}
+
 TEST(SceneDeathTest, ReplayOutsideThePreviousSceneStops) {
   Scene previous;
   previous.insert_primitive(quad(rect(0, 0, 10, 10)));

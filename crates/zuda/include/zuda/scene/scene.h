@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bounds_tree/bounds_tree.h"
+#include "geometry/move.h"
 #include "xstd/range.h"
 #include "zuda/scene/batch.h"
 #include "zuda/scene/primitive.h"
@@ -94,6 +95,13 @@ class Scene {
   // into this one: primitives are clipped and ordered afresh, layers opened
   // and closed. A range outside `previous` stops the program.
   void replay(xstd::Range range, const Scene& previous);
+  // The same, every record moved as `move` says (a view that only moved).
+  void replay(xstd::Range range, const Scene& previous, const geometry::Move<geometry::ScaledPixels>& move);
+  // Whether the operations `range` of this scene show the same when moved
+  // as `move` says: every primitive, layer and scrolled clip lies wholly
+  // inside both clips, and no sprite is transformed (its translation would
+  // not follow). A range outside the scene stops the program.
+  bool keeps_whole(xstd::Range range, const geometry::Move<geometry::ScaledPixels>& move) const;
 
   // Sorts every list by draw order for the renderer; sprites of one order by
   // tile id. Records of equal keys keep their painting sequence.
@@ -121,6 +129,9 @@ class Scene {
   std::span<const Record> list() const {
     return std::get<std::vector<Record>>(lists_);
   }
+  void check_range(xstd::Range range, const char* what) const;
+  template <typename Transform>
+  void replay_transformed(xstd::Range range, const Scene& previous, Transform&& transform);
 
   bounds_tree::BoundsTree<geometry::ScaledPixels> draw_order_;
   std::vector<PaintOperation> paint_operations_;

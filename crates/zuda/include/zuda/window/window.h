@@ -58,6 +58,7 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/move.h"
 #include "xstd/badge.h"
 #include "xstd/error.h"
 #include "xstd/type_id.h"
@@ -218,6 +219,18 @@ class Window {
   // A range that is not within the rendered frame stops the program.
   void reuse_prepaint(const PrepaintRange& range);
   void reuse_paint(const PaintRange& range);
+  // The same for output that only moved: hitboxes and scene operations are
+  // moved and their masks taken under the new clip (geometry/move.h).
+  void reuse_prepaint(const PrepaintRange& range, const geometry::Move<geometry::Pixels>& move);
+  void reuse_paint(const PaintRange& range, const geometry::Move<geometry::Pixels>& move);
+  // Whether the rendered frame's output in these ranges shows the same when
+  // replayed moved: it holds no record whose position the window cannot
+  // move (mouse listeners and input handlers, which may keep positions of
+  // their own; deferred draws, tooltip requests and window-control
+  // hitboxes), and every hitbox and scene operation stays whole under
+  // `move`. Ranges outside the rendered frame stop the program.
+  bool keeps_whole(const PrepaintRange& prepainted, const PaintRange& painted,
+                   const geometry::Move<geometry::Pixels>& move) const;
   // Records that cached `view` drew from `reads` in the frame being built
   // (its own reads, not those of the cached views inside it): a
   // notification of any of them makes it draw again, as if it had been
@@ -583,8 +596,10 @@ class Window {
   std::vector<element::RedrawnLeaf> prepaint_around(const std::vector<element::CachedLeaf>& leaves, app::App& app);
   void paint_around(std::vector<element::RedrawnLeaf>& redrawn, app::App& app);
   // Replays `range` as reuse_prepaint does, its dispatch nodes through `open`
-  // (DispatchTree::reuse_nodes).
-  void reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::NodeIndex>* open);
+  // (DispatchTree::reuse_nodes), moved by `move` when there is one.
+  void reuse_prepaint(const PrepaintRange& range, std::vector<dispatch::NodeIndex>* open,
+                      const geometry::Move<geometry::Pixels>* move);
+  void reuse_paint(const PaintRange& range, const geometry::Move<geometry::Pixels>* move);
   DeferredDrawOrder deferred_draw_order() const;
   void prepaint_deferred_draws(const DeferredDrawOrder& order, app::App& app);
   void paint_deferred_draws(const DeferredDrawOrder& order, app::App& app);
