@@ -270,7 +270,10 @@ style::Style Interactivity::compute_style_internal(const hitbox::Hitbox* hitbox,
   if (state) {
     const bool hovered = *util::ensure_shared_cell(state->hover_state, false)->borrow();
     XLOG_DEBUG_T(kInteractivityLogTarget, "is_hovered={}", hovered);
-    if (hovered && hover_style) style.refine_style_(*hover_style);
+    // The last move's answer stands in until the hitbox exists; at paint the
+    // frame's own hit test has answered, and content that slid away from a
+    // still pointer is no longer hovered.
+    if (hovered && hover_style && !hitbox) style.refine_style_(*hover_style);
     const ClickedState clicked = *util::ensure_shared_cell(state->clicked_state)->borrow();
     if (clicked.group && group_active_style) style.refine(*group_active_style->style);
     if (clicked.element && active_style) style.refine(*active_style);

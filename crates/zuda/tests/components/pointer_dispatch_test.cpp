@@ -178,6 +178,32 @@ TEST(PointerDispatch, APressReleasedBeforeTheNextFrameLeavesNoPressedLook) {
   }
 }
 
+// Content that moves while the pointer rests: each frame's hit test says
+// what is under the pointer, whatever the last move found.
+TEST(PointerDispatch, HoverFollowsContentThatSlidesUnderAStillPointer) {
+  constexpr color::Hsla kHoveredFill{0.3f, 0.5f, 0.35f, 1.0f};
+  float left = 10;
+  PointerScenario scenario([&](Window&, App&) {
+    Div target = stateful_box("target", left, 10, 100, 100).bg(kIdleFill);
+    target.interactivity().hover_style = components::StyleBox(style::StyleRefinement{}.bg(kHoveredFill));
+    return page().child(std::move(target));
+  });
+  const auto slide_to = [&](float to) {
+    left = to;
+    scenario.redraw();
+  };
+  scenario.move_to(200, 50);
+  ASSERT_EQ(first_fill(scenario), kIdleFill);
+  slide_to(150);
+  EXPECT_EQ(first_fill(scenario), kHoveredFill) << "slid under the pointer";
+  slide_to(10);
+  EXPECT_EQ(first_fill(scenario), kIdleFill) << "slid away";
+  scenario.move_to(50, 50);
+  ASSERT_EQ(first_fill(scenario), kHoveredFill);
+  slide_to(300);
+  EXPECT_EQ(first_fill(scenario), kIdleFill) << "slid away from where the pointer last moved over it";
+}
+
 TEST(PointerDispatch, APressFocusesTheInnermostFocusableBoxOnly) {
   std::optional<focus::FocusHandle> outer;
   std::optional<focus::FocusHandle> inner;
