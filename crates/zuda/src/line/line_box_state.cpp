@@ -6,59 +6,20 @@
 #include <utility>
 #include <vector>
 
-#include "detail/text.h"
-#include "xlog/fatal.h"
+#include "line/segment_breaker.h"
 #include "xlog/xlog.h"
-#include "xstd/xtext/word_char.h"
 
 namespace zuda::line {
 namespace {
 
-constexpr std::string_view kLineBoxStateLogTarget = "zuda::line::line_box_state";
+// The breaker logs its breaks under the same target.
+constexpr std::string_view kLineBoxStateLogTarget = detail::kSegmentBreakerLogTarget;
 
 using line::SpanElementLayout;
 using geometry::Pixels;
 using style::OverflowWrap;
-using xstd::xtext::is_word_char;
-
-// One entry of the flattened line: a glyph with the character it starts, or
-// a marker standing for an inline element.
-struct SegmentGlyph {
-  std::size_t line_item_ix = 0;
-  std::size_t glyph_ix = 0;
-  std::size_t utf8_ix = 0;
-  Pixels line_height{};
-  Pixels advance{};  // up to the next glyph of the run, or the run's end
-  double x = 0;      // on the unwrapped row
-  char32_t c = 0;
-  const SpanElementLayout* span = nullptr;  // set on a marker
-
-  bool is_marker() const { return span != nullptr; }
-};
-
-[[noreturn, gnu::cold, gnu::noinline]] void stop_at_glyph_index(std::size_t index, std::size_t text_size) {
-  xlog::fatal(fmt::format("glyph index {} is not a character start of a line of {} bytes", index, text_size));
-}
-
-// The glyph `glyph_ix` of `run`, item `item_ix`, as an entry at `x`. It is
-// made once or twice for every glyph of every line wrapped: kept small
-// enough to inline, its error path out of line.
-inline SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std::size_t item_ix, std::size_t glyph_ix,
-                                double x) {
-  const PlacedGlyph& glyph = run.glyphs[glyph_ix];
-  if (glyph.index >= text.size() || (static_cast<unsigned char>(text[glyph.index]) & 0xC0) == 0x80) {
-    stop_at_glyph_index(glyph.index, text.size());
-  }
-  const auto first = static_cast<unsigned char>(text[glyph.index]);
-  std::size_t at = glyph.index;
-  return {.line_item_ix = item_ix,
-          .glyph_ix = glyph_ix,
-          .utf8_ix = glyph.index,
-          .line_height = run.line_height,
-          .advance = run.glyph_advance(glyph_ix),
-          .x = x,
-          .c = first < 0x80 ? char32_t{first} : zuda::detail::next_char(text, at)};
-}
+using detail::glyph_entry;
+using detail::SegmentGlyph;
 
 // The line's glyphs and inline elements in text order, on a row of their
 // own, entry k answered by `at(k)`. A line that reads left to right keeps
@@ -69,17 +30,12 @@ inline SegmentGlyph glyph_entry(std::string_view text, const GlyphRun& run, std:
 // entry's x is the width of the text before it.
 class LineEntries {
  public:
-  explicit LineEntries(const Line& line) : line_(line), text_(line.text.view()) {
+  explicit LineEntries(const Line& line) : left_to_right_(line.text.view()) {
     if (line.reads_left_to_right()) {
-      item_starts_.reserve(line.items.size() + 1);
-      std::size_t count = 0;
-      for (const LineItem& item : line.items) {
-        item_starts_.push_back(count);
-        count += std::holds_alternative<SpanElementLayout>(item) ? 1 : std::get<GlyphRun>(item).glyphs.size();
-      }
-      item_starts_.push_back(count);
+      left_to_right_.extend({line.items.data(), line.items.size()});
       return;
     }
+    const std::string_view text = line.text.view();
     std::vector<std::size_t> order(line.items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::stable_sort(order, {}, [&](std::size_t item_ix) {
@@ -97,49 +53,24 @@ class LineEntries {
       }
       const GlyphRun& run = std::get<GlyphRun>(item);
       for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
-        made_.push_back(glyph_entry(text_, run, item_ix, run.right_to_left() ? run.glyphs.size() - 1 - k : k, pen));
+        made_.push_back(glyph_entry(text, run, item_ix, run.right_to_left() ? run.glyphs.size() - 1 - k : k, pen));
         pen += static_cast<double>(made_.back().advance.value);
       }
     }
+    made_all_ = true;
   }
 
-  std::size_t size() const { return item_starts_.empty() ? made_.size() : item_starts_.back(); }
+  std::size_t size() const { return made_all_ ? made_.size() : left_to_right_.size(); }
 
-  SegmentGlyph at(std::size_t k) const {
-    if (item_starts_.empty()) return made_[k];
-    // Mostly asked in order: the item of the last answer first.
-    if (!(item_starts_[item_] <= k && k < item_starts_[item_ + 1])) {
-      item_ = static_cast<std::size_t>(std::ranges::upper_bound(item_starts_, k) - item_starts_.begin()) - 1;
-    }
-    const LineItem& item = line_.items[item_];
-    if (const auto* span = std::get_if<SpanElementLayout>(&item)) {
-      return {.line_item_ix = item_,
-              .utf8_ix = span->utf8_ix,
-              .x = static_cast<double>(span->bounds.origin.x.value),
-              .span = span};
-    }
-    const GlyphRun& run = *std::get_if<GlyphRun>(&item);
-    const std::size_t glyph_ix = k - item_starts_[item_];
-    return glyph_entry(text_, run, item_, glyph_ix, run.glyph_x(glyph_ix));
-  }
+  SegmentGlyph at(std::size_t k) const { return made_all_ ? made_[k] : left_to_right_.at(k); }
 
   // The tallest line height of the glyphs among entries [begin, end); 0
-  // without any. Left to right it reads each item once, not each glyph: a
-  // run's glyphs share its line height.
+  // without any.
   Pixels max_line_height(std::size_t begin, std::size_t end) const {
+    if (!made_all_) return left_to_right_.max_line_height(begin, end);
     Pixels height;
-    if (item_starts_.empty()) {
-      for (std::size_t k = begin; k < end; ++k) {
-        if (!made_[k].is_marker()) height = std::max(height, made_[k].line_height);
-      }
-      return height;
-    }
-    if (begin >= end) return height;
-    auto item = static_cast<std::size_t>(std::ranges::upper_bound(item_starts_, begin) - item_starts_.begin()) - 1;
-    for (; item + 1 < item_starts_.size() && item_starts_[item] < end; ++item) {
-      if (const auto* run = std::get_if<GlyphRun>(&line_.items[item]); run != nullptr && !run->glyphs.empty()) {
-        height = std::max(height, run->line_height);
-      }
+    for (std::size_t k = begin; k < end; ++k) {
+      if (!made_[k].is_marker()) height = std::max(height, made_[k].line_height);
     }
     return height;
   }
@@ -148,11 +79,9 @@ class LineEntries {
   std::span<const SegmentGlyph> made() const { return made_; }
 
  private:
-  const Line& line_;
-  std::string_view text_;
-  std::vector<std::size_t> item_starts_;  // left to right: the first entry of each item, then the count
-  mutable std::size_t item_ = 0;
-  std::vector<SegmentGlyph> made_;  // otherwise: all of them
+  detail::LeftToRightEntries left_to_right_;
+  bool made_all_ = false;
+  std::vector<SegmentGlyph> made_;  // not left to right: all of them
 };
 
 // A stretch of one segment drawn by one item: some glyphs of a run (from
@@ -289,93 +218,20 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   const Line& shaped = *shaped_line;
   const std::string_view text = shaped.text.view();
   const LineEntries entries(shaped);
-  const OverflowWrap mode = overflow_wrap.value_or(OverflowWrap::WrapNormal);
-  const std::size_t last_byte = text.empty() ? 0 : text.size() - 1;
-
-  util::SmallVec<Segment, 1> wrapped;
-  std::vector<std::size_t> first_entries;  // of each segment, for the heights
-  // The entry a break would start the next segment at; kNone without one.
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::size_t candidate = kNone;
-  double segment_x = 0;
-  char32_t previous = U'\0';
-  std::size_t visited_end = 0;  // one past the last entry visited
-  std::vector<std::size_t> span_items;  // the item of each inline element collected
-  // Entry k + 1 when step k read it ahead, as it does at every glyph of an
-  // overflowing word: read once, not twice.
-  std::optional<SegmentGlyph> ahead;
-
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const SegmentGlyph entry = ahead ? *ahead : entries.at(k);
-    ahead.reset();
-    visited_end = k + 1;
-    if (entry.is_marker()) {
-      if (!span_element_layouts) span_element_layouts.emplace();
-      span_element_layouts->push_back(*entry.span);
-      span_items.push_back(entry.line_item_ix);
-      continue;
-    }
-    if (wrapped.empty()) {
-      wrapped.push_back(Segment{});
-      first_entries.push_back(0);
-    }
-    if (entry.c == U'\n') continue;
-
-    // Nothing is logged per character: a long line at debug level would
-    // write its text many times over.
-    const bool word = is_word_char(entry.c);
-    if (word ? previous == U' ' || mode == OverflowWrap::WrapAnywhere : entry.c != U' ') candidate = k;
-
-    const Pixels end = Pixels::from_f64(entry.x - segment_x) + entry.advance;
-    const bool overflow = end.value > wrap_width.value;
-    bool breaks = overflow;
-    if (overflow && mode == OverflowWrap::WrapNormal && word) {
-      // Inside a word: only where the word ends in a character that would
-      // overflow too, or at the line's last byte; otherwise the word goes on.
-      if (k + 1 < entries.size()) ahead = entries.at(k + 1);
-      breaks = (ahead && !ahead->is_marker() && !is_word_char(ahead->c) &&
-                (end + ahead->advance).value > wrap_width.value) ||
-               entry.utf8_ix == last_byte;
-    }
-
-    if (breaks) {
-      if (debug) {
-        XLOG_DEBUG_T(kLineBoxStateLogTarget, "width={:?}, segment_glyph.char={}, segment_glyph.utf8_ix={}", end,
-                     zuda::detail::debug_char(entry.c), entry.utf8_ix);
-      }
-      // A clamped line stops here: its last segment holds the rest.
-      if (line_clamp && wrapped.size() >= *line_clamp) break;
-      // Inline elements standing right before the break's glyph go down
-      // with it: they sit at its byte index.
-      std::size_t start_ix = candidate != kNone ? candidate : k;
-      while (start_ix > 0 && entries.at(start_ix - 1).is_marker()) --start_ix;
-      const SegmentGlyph start = entries.at(start_ix);
-      wrapped.push_back(
-          {.line_item_ix = start.line_item_ix, .glyph_ix = start.glyph_ix, .utf8_ix = start.utf8_ix, .x = start.x});
-      first_entries.push_back(start_ix);
-      segment_x = start.x;
-      candidate = kNone;
-    }
-    previous = entry.c;
+  detail::SegmentBreaker<LineEntries> breaker(text.size(), line_clamp,
+                                              overflow_wrap.value_or(OverflowWrap::WrapNormal), wrap_width);
+  breaker.visit(entries, entries.size(), true);
+  breaker.finish(entries, text.size(), shaped.width);
+  for (const SegmentGlyph& marker : breaker.markers()) {
+    if (!span_element_layouts) span_element_layouts.emplace();
+    span_element_layouts->push_back(*marker.span);
   }
-
-  for (std::size_t i = 0; i < wrapped.size(); ++i) {
-    Segment& segment = wrapped[i];
-    const std::size_t entries_end = i + 1 < wrapped.size() ? first_entries[i + 1] : visited_end;
-    segment.height = std::max(segment.height, entries.max_line_height(first_entries[i], entries_end));
-    if (i + 1 < wrapped.size()) {
-      segment.len = wrapped[i + 1].utf8_ix - segment.utf8_ix;
-      segment.width = Pixels::from_f64(wrapped[i + 1].x - segment.x);
-    } else {
-      segment.len = text.size() - segment.utf8_ix;
-      segment.width = Pixels::from_f64(shaped.width - segment.x);
-    }
-  }
+  util::SmallVec<Segment, 1> wrapped = std::move(breaker).take_segments();
 
   if (!shaped.reads_left_to_right()) {
     std::vector<double> span_x_by_item;
     Line cut;
-    cut.items = lay_out_in_visual_order(shaped, entries.made(), first_entries, {wrapped.data(), wrapped.size()},
+    cut.items = lay_out_in_visual_order(shaped, entries.made(), breaker.first_entries(), {wrapped.data(), wrapped.size()},
                                         span_x_by_item);
     cut.text = shaped.text;
     cut.width = shaped.width;
@@ -383,8 +239,9 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
     line = std::make_shared<const Line>(std::move(cut));
     cut_from = shaped_line;
     if (span_element_layouts) {
-      for (std::size_t j = 0; j < span_items.size(); ++j) {
-        (*span_element_layouts)[j].bounds.origin.x = Pixels::from_f64(span_x_by_item[span_items[j]]);
+      const std::span<const SegmentGlyph> markers = breaker.markers();
+      for (std::size_t j = 0; j < markers.size(); ++j) {
+        (*span_element_layouts)[j].bounds.origin.x = Pixels::from_f64(span_x_by_item[markers[j].line_item_ix]);
       }
     }
   }
