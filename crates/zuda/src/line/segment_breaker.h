@@ -136,9 +136,9 @@ class LeftToRightEntries {
 
 // Walks a line's entries (`Entries`: size, at and max_line_height as
 // above) and starts a segment wherever the rules break. Each segment gets
-// its start (item, glyph, byte, x); one closes, with its length, width and
-// the height of its glyphs, when the next one starts, and the last when
-// `finish` is told the line's end.
+// its start (item, glyph, byte, x) and its top below the segments before
+// it; one closes, with its length, width and the height of its glyphs, when
+// the next one starts, and the last when `finish` is told the line's end.
 template <typename Entries>
 class SegmentBreaker {
  public:
@@ -204,8 +204,12 @@ class SegmentBreaker {
         while (start_ix > 0 && entries.at(start_ix - 1).is_marker()) --start_ix;
         const SegmentGlyph start = entries.at(start_ix);
         close_last(entries, start_ix, start.utf8_ix, start.x);
-        segments_.push_back(
-            {.line_item_ix = start.line_item_ix, .glyph_ix = start.glyph_ix, .utf8_ix = start.utf8_ix, .x = start.x});
+        const Segment& above = segments_.back();
+        segments_.push_back({.line_item_ix = start.line_item_ix,
+                             .glyph_ix = start.glyph_ix,
+                             .utf8_ix = start.utf8_ix,
+                             .x = start.x,
+                             .top = above.top + above.height});
         first_entries_.push_back(start_ix);
         segment_x_ = start.x;
         candidate_ = kNone;

@@ -1,0 +1,95 @@
+#pragma once
+
+// LazyLineBoxState: the wrapped state of a long hard line that reads left
+// to right, laid out (line_part.h) and wrapped a part at a time, only as far
+// down as it is looked at: a reply of one line of megabytes costs, shown at
+// its top, what its first rows cost.
+//
+// The segments settled are exactly those, and draw exactly the glyphs, that
+// the line laid out and wrapped whole gets (line_box_state.h), the breaking
+// going on across parts from where it stopped. The last segment is settled
+// with the whole line, its bytes and width reaching the line's end. Below
+// the settled segments the state gives estimates, in the order of their
+// bytes and tops, so that the searches over a line's segments by byte and
+// by height (line_box.h) land among them: each as many bytes as the settled
+// segments hold on average, as tall as the tallest line laid out so far,
+// as wide as the wrap width, and none beyond a line clamp.
+//
+// Settling changes the state, and only `settle_to` settles: the queries
+// read what is settled and never lay anything out, so the state's owner
+// settles it before it shares it read-only (a state may be read from any
+// thread the line layout cache is).
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+
+#include "geometry/pixels.h"
+#include "xstd/shared_string.h"
+#include "zuda/Forward.h"
+#include "zuda/line/font_range.h"
+#include "zuda/line/line.h"
+#include "zuda/line/segment.h"
+#include "zuda/line/segment_glyph_runs.h"
+#include "zuda/style/text_style.h"
+#include "zuda/util/small_vec.h"
+
+namespace zuda::line {
+
+class LazyLineBoxState {
+ public:
+  // `text` (not empty) in `font_runs`, to be wrapped at `wrap_width` with
+  // at most `line_clamp` segments, its first part laid out. A line that may
+  // read right to left is laid out whole by its first part; when it does,
+  // that whole line is returned instead, to be wrapped whole.
+  static std::variant<LazyLineBoxState, Line> lay_out(std::shared_ptr<platform::PlatformTextSystem> text_system,
+                                                      xstd::SharedString text, std::span<const FontRange> font_runs,
+                                                      geometry::Pixels wrap_width,
+                                                      std::optional<std::size_t> line_clamp,
+                                                      std::optional<style::OverflowWrap> overflow_wrap);
+
+  LazyLineBoxState(LazyLineBoxState&&) noexcept;
+  LazyLineBoxState& operator=(LazyLineBoxState&&) noexcept;
+  ~LazyLineBoxState();
+
+  // Lays out and wraps parts until the settled segments reach `bottom`
+  // (from the box's top), or the whole line is.
+  void settle_to(geometry::Pixels bottom);
+  // The whole line is laid out and every segment settled.
+  bool is_settled() const;
+
+  // Bytes of the hard line.
+  std::size_t len() const;
+  // The segments settled: those before segment_count()'s first estimated one.
+  std::size_t settled_segment_count() const;
+  // The segments settled and estimated, top to bottom.
+  std::size_t segment_count() const;
+  Segment segment(std::size_t k) const;
+  // Where segment `k`'s bytes end: the next segment's start, or the line's end.
+  std::size_t segment_end(std::size_t k) const;
+  // The glyph runs settled segment `k` draws (segment_glyph_runs.h).
+  SegmentGlyphRuns glyph_runs(std::size_t k) const;
+  // The box, settled and estimated segments together.
+  geometry::Pixels width() const;
+  geometry::Pixels height() const;
+
+  // The line laid out so far: Line's positions along the row hold for its
+  // bytes (up to the start of the next part).
+  const Line& line() const;
+
+ private:
+  struct Progress;
+
+  LazyLineBoxState(std::shared_ptr<platform::PlatformTextSystem> text_system, std::span<const FontRange> font_runs,
+                   std::unique_ptr<Progress> progress);
+  // Lays out the next part and wraps what it adds.
+  void lay_out_part();
+
+  std::shared_ptr<platform::PlatformTextSystem> text_system_;
+  util::SmallVec<FontRange, 1> font_runs_;
+  std::unique_ptr<Progress> progress_;  // where laying out and wrapping stand
+};
+
+}  // namespace zuda::line

@@ -1,0 +1,179 @@
+#include "zuda/line/lazy_line_box_state.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "line/segment_breaker.h"
+#include "xlog/fatal.h"
+#include "zuda/line/line_part.h"
+#include "zuda/platform/platform_text_system.h"
+
+namespace zuda::line {
+
+using geometry::Pixels;
+
+struct LazyLineBoxState::Progress {
+  Progress(xstd::SharedString text, Pixels wrap_width, std::optional<std::size_t> line_clamp,
+           std::optional<style::OverflowWrap> overflow_wrap)
+      : line({}, std::move(text), 0),
+        entries(line.text.view()),
+        breaker(line.len(), line_clamp, overflow_wrap.value_or(style::OverflowWrap::WrapNormal), wrap_width),
+        wrap_width(wrap_width),
+        line_clamp(line_clamp) {}
+
+  // The line's parts laid out so far, one after the other: its width and
+  // line height so far too.
+  Line line;
+  detail::LeftToRightEntries entries;
+  detail::SegmentBreaker<detail::LeftToRightEntries> breaker;
+  Pixels wrap_width;
+  std::optional<std::size_t> line_clamp;
+  LineCut next{};  // where the next part starts
+  bool settled = false;
+
+  // Appends `part`, wrapping what it adds; at the line's end the last
+  // segment closes.
+  void add(LinePart part) {
+    if (part.end.utf8_ix <= next.utf8_ix && part.end.utf8_ix < line.len()) {
+      xlog::fatal(fmt::format("a line part from byte {} of {} ended where it started", next.utf8_ix, line.len()));
+    }
+    for (GlyphRun& run : part.runs) {
+      line.line_height = std::max(line.line_height, run.line_height);
+      line.items.emplace_back(std::move(run));
+    }
+    next = part.end;
+    line.width = next.x;
+    settled = next.utf8_ix >= line.len();
+    entries.extend({line.items.data(), line.items.size()});
+    breaker.visit(entries, entries.size(), settled);
+    if (settled) breaker.finish(entries, line.len(), line.width);
+  }
+
+  // The segments closed so far (all of them once settled).
+  std::size_t settled_count() const {
+    const std::size_t count = breaker.segments().size();
+    return settled || count == 0 ? count : count - 1;
+  }
+
+  // Where the segment after the settled ones starts and stands.
+  Segment first_estimated() const {
+    const auto& segments = breaker.segments();
+    return segments.empty() ? Segment{} : segments.back();
+  }
+
+  // Bytes of every estimated segment but the last, which holds the rest.
+  std::size_t estimated_bytes() const {
+    const std::size_t settled_count = this->settled_count();
+    const std::size_t from = first_estimated().utf8_ix;
+    if (settled_count == 0) return line.len() - from;
+    return std::max<std::size_t>(1, from / settled_count);
+  }
+
+  std::size_t estimated_count() const {
+    if (settled) return 0;
+    const std::size_t rest = line.len() - first_estimated().utf8_ix;
+    const std::size_t bytes = estimated_bytes();
+    std::size_t count = std::max<std::size_t>(1, (rest + bytes - 1) / bytes);
+    if (line_clamp) count = std::min(count, std::max<std::size_t>(1, *line_clamp - settled_count()));
+    return count;
+  }
+};
+
+std::variant<LazyLineBoxState, Line> LazyLineBoxState::lay_out(
+    std::shared_ptr<platform::PlatformTextSystem> text_system, xstd::SharedString text,
+    std::span<const FontRange> font_runs, Pixels wrap_width, std::optional<std::size_t> line_clamp,
+    std::optional<style::OverflowWrap> overflow_wrap) {
+  LinePart first = text_system->compute_line_part(text, font_runs, {}, 1);
+  const bool left_to_right = std::ranges::none_of(first.runs, &GlyphRun::right_to_left);
+  if (!left_to_right) return Line(std::move(first.runs), std::move(text), first.end.x);
+  auto progress = std::make_unique<Progress>(std::move(text), wrap_width, line_clamp, overflow_wrap);
+  progress->add(std::move(first));
+  return LazyLineBoxState(std::move(text_system), font_runs, std::move(progress));
+}
+
+LazyLineBoxState::LazyLineBoxState(std::shared_ptr<platform::PlatformTextSystem> text_system,
+                                   std::span<const FontRange> font_runs, std::unique_ptr<Progress> progress)
+    : text_system_(std::move(text_system)), progress_(std::move(progress)) {
+  for (const FontRange& range : font_runs) font_runs_.push_back(range);
+}
+
+LazyLineBoxState::LazyLineBoxState(LazyLineBoxState&&) noexcept = default;
+LazyLineBoxState& LazyLineBoxState::operator=(LazyLineBoxState&&) noexcept = default;
+LazyLineBoxState::~LazyLineBoxState() = default;
+
+void LazyLineBoxState::lay_out_part() {
+  Progress& progress = *progress_;
+  // One piece at a time: the platform's next cut past the next byte.
+  progress.add(text_system_->compute_line_part(progress.line.text, {font_runs_.data(), font_runs_.size()},
+                                               progress.next, progress.next.utf8_ix + 1));
+}
+
+void LazyLineBoxState::settle_to(Pixels bottom) {
+  while (!progress_->settled) {
+    const std::size_t count = progress_->settled_count();
+    if (count > 0) {
+      const Segment& last = progress_->breaker.segments()[count - 1];
+      if ((last.top + last.height).value >= bottom.value) return;
+    }
+    lay_out_part();
+  }
+}
+
+bool LazyLineBoxState::is_settled() const { return progress_->settled; }
+
+std::size_t LazyLineBoxState::len() const { return progress_->line.len(); }
+
+std::size_t LazyLineBoxState::settled_segment_count() const { return progress_->settled_count(); }
+
+std::size_t LazyLineBoxState::segment_count() const {
+  return progress_->settled_count() + progress_->estimated_count();
+}
+
+Segment LazyLineBoxState::segment(std::size_t k) const {
+  const Progress& progress = *progress_;
+  const std::size_t settled_count = progress.settled_count();
+  if (k < settled_count) return progress.breaker.segments()[k];
+  // The first estimated segment starts where the breaking stands; the
+  // others follow it at even steps, the last holding the rest.
+  const std::size_t step = k - settled_count;
+  const Segment first = progress.first_estimated();
+  const std::size_t bytes = progress.estimated_bytes();
+  const Pixels height = progress.line.line_height;
+  Segment estimated = step == 0 ? first : Segment{.x = first.x + static_cast<double>(step) *
+                                                                    static_cast<double>(progress.wrap_width.value)};
+  estimated.utf8_ix = first.utf8_ix + step * bytes;
+  estimated.len = step + 1 == progress.estimated_count() ? len() - estimated.utf8_ix : bytes;
+  estimated.top = first.top + height * step;
+  estimated.height = height;
+  estimated.width = progress.wrap_width;
+  return estimated;
+}
+
+std::size_t LazyLineBoxState::segment_end(std::size_t k) const {
+  return k + 1 < segment_count() ? segment(k + 1).utf8_ix : len();
+}
+
+SegmentGlyphRuns LazyLineBoxState::glyph_runs(std::size_t k) const {
+  const auto& segments = progress_->breaker.segments();
+  const LineItems& items = progress_->line.items;
+  return {{items.data(), items.size()}, segments[k], k + 1 < segments.size() ? &segments[k + 1] : nullptr};
+}
+
+Pixels LazyLineBoxState::width() const {
+  const Progress& progress = *progress_;
+  if (!progress.settled) return progress.wrap_width;
+  return progress.line.width < static_cast<double>(progress.wrap_width.value) ? Pixels::from_f64(progress.line.width)
+                                                                               : progress.wrap_width;
+}
+
+Pixels LazyLineBoxState::height() const {
+  const std::size_t count = segment_count();
+  if (count == 0) return Pixels();
+  const Segment last = segment(count - 1);
+  return last.top + last.height;
+}
+
+const Line& LazyLineBoxState::line() const { return progress_->line; }
+
+}  // namespace zuda::line
