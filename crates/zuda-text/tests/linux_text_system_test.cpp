@@ -12,6 +12,7 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -22,6 +23,7 @@
 #include "xdirs/testing/temp_dir.h"
 #include "xlog/testing/log_capture.h"
 #include "xlog/testing/scoped_env.h"
+#include "zuda/line/lazy_line_box_state.h"
 #include "zuda/line/line_box.h"
 #include "zuda/line/line_box_state_cache.h"
 #include "zuda_text/testing/test_fonts.h"
@@ -509,6 +511,69 @@ TEST(LinuxTextSystemLine, ALineLaidOutPartByPartIsTheWholeLine) {
       EXPECT_EQ(from.run_ix, runs.size());
     }
   }
+}
+
+// A long line laid out and wrapped a piece at a time settles, row after
+// row, the segments of the line wrapped whole, drawing the same glyphs; a
+// line with right-to-left text comes back whole from its first part.
+TEST(LinuxTextSystemLine, ALazyLineSettlesTheSegmentsOfTheLineWrappedWhole) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const FontId mono = *system->font_id(font("Lilex"));
+  std::string words;
+  while (words.size() < 100 * 1024) words += "a fine office wafer, ";
+  std::string base64;
+  while (base64.size() < 100 * 1024) base64 += "Zm9vYmFy/YmF6cXV4+";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<zuda::line::FontRange> ranges;
+    float wrap_width;
+  } cases[] = {
+      {"words", words, {{.len = words.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}},
+       400},
+      {"base64 in two fonts", base64,
+       {{.len = 30 * 1024, .font_id = mono, .font_size = Pixels(14), .line_height = Pixels(20)},
+        {.len = base64.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}},
+       700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const xstd::SharedString text{std::string_view(c.text)};
+    zuda::line::LineBoxState eager = zuda::line::LineBoxState::unwrapped(
+        std::make_shared<const zuda::line::Line>(system->compute_line(text, c.ranges)));
+    eager.wrap(std::nullopt, std::nullopt, Pixels(c.wrap_width));
+    auto laid_out = zuda::line::LazyLineBoxState::lay_out(system, text, c.ranges, Pixels(c.wrap_width), std::nullopt,
+                                                          std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<zuda::line::LazyLineBoxState>(laid_out));
+    auto& lazy = std::get<zuda::line::LazyLineBoxState>(laid_out);
+    std::size_t compared = 0;
+    for (Pixels bottom; !lazy.is_settled(); bottom += Pixels(5000)) {
+      lazy.settle_to(bottom);
+      for (; compared < lazy.settled_segment_count(); ++compared) {
+        ASSERT_EQ(lazy.segment(compared), eager.segment(compared)) << compared;
+        const zuda::line::SegmentGlyphRuns lazy_runs = lazy.glyph_runs(compared);
+        auto lazy_run = lazy_runs.begin();
+        for (const auto [run, glyphs] : eager.glyph_runs(compared)) {
+          ASSERT_NE(lazy_run, lazy_runs.end()) << compared;
+          EXPECT_EQ((*lazy_run).run, run) << compared;
+          EXPECT_EQ((*lazy_run).glyphs, glyphs) << compared;
+          ++lazy_run;
+        }
+        EXPECT_EQ(lazy_run, lazy_runs.end()) << compared;
+      }
+    }
+    EXPECT_EQ(compared, eager.segment_count());
+    EXPECT_EQ(lazy.height(), eager.height);
+  }
+
+  const xstd::SharedString right_to_left{std::string_view("one \u05E9\u05DC\u05D5\u05DD two")};
+  const std::vector<zuda::line::FontRange> ranges = {
+      {.len = right_to_left.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}};
+  auto laid_out = zuda::line::LazyLineBoxState::lay_out(system, right_to_left, ranges, Pixels(40), std::nullopt,
+                                                        std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<zuda::line::Line>(laid_out));
+  EXPECT_EQ(runs_of(std::get<zuda::line::Line>(laid_out)), runs_of(system->compute_line(right_to_left, ranges)));
 }
 
 // The byte indices of a line's glyphs from left to right, and their x.
