@@ -62,7 +62,8 @@ class LineEntries {
 
   std::size_t size() const { return made_all_ ? made_.size() : left_to_right_.size(); }
 
-  SegmentGlyph at(std::size_t k) const { return made_all_ ? made_[k] : left_to_right_.at(k); }
+  // Inlined into the breaker's loop, as LeftToRightEntries::at is.
+  [[gnu::always_inline]] SegmentGlyph at(std::size_t k) const { return made_all_ ? made_[k] : left_to_right_.at(k); }
 
   // The tallest line height of the glyphs among entries [begin, end); 0
   // without any.
