@@ -85,6 +85,7 @@ class LeftToRightEntries {
   void extend(std::span<const LineItem> items) {
     items_ = items;
     item_starts_.reserve(items.size() + 1);
+    if (item_starts_.empty()) item_starts_.push_back(0);
     for (std::size_t item = item_starts_.size() - 1; item < items.size(); ++item) {
       const std::size_t count = std::holds_alternative<SpanElementLayout>(items[item])
                                     ? 1
@@ -93,7 +94,7 @@ class LeftToRightEntries {
     }
   }
 
-  std::size_t size() const { return item_starts_.back(); }
+  std::size_t size() const { return item_starts_.empty() ? 0 : item_starts_.back(); }
 
   // Inlined into the breaker's loop, whose entry read ahead is then kept in
   // registers: called, each entry went through memory, and wrapping a long
@@ -133,7 +134,8 @@ class LeftToRightEntries {
  private:
   std::string_view text_;
   std::span<const LineItem> items_;
-  std::vector<std::size_t> item_starts_{0};  // the first entry of each item, then the count
+  // The first entry of each item, then the count; empty before any item.
+  std::vector<std::size_t> item_starts_;
   mutable std::size_t item_ = 0;
 };
 
