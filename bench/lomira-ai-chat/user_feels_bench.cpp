@@ -113,7 +113,6 @@
 #include "lomira_ai_chat/testing/local_providers.h"
 #include "lomira_ai_chat/testing/program_run.h"
 #include "lomira_ai_chat/testing/typing.h"
-#include "xlog/testing/scoped_env.h"
 #include "xstd/error.h"
 #include "zuda_x11/testing/recording_window_manager.h"
 #include "zuda_x11/testing/x_server.h"
@@ -351,23 +350,25 @@ void BM_FeltStart(benchmark::State& state) {
     for (int start = 0; start < kStarts; ++start) {
       std::optional<Home> fresh;
       // The test library points every child at the build's shader cache,
-      // where earlier runs left the program's shaders compiled; a fresh
-      // home's programs use the home's own cache folder instead.
-      std::optional<xlog::testing::ScopedEnv> home_shader_cache;
+      // where earlier runs left the program's shaders compiled (and sets it
+      // again for each child it starts); a fresh home's programs use the
+      // home's own cache folder instead.
+      lomira_ai_chat::testing::EnvChanges shader_cache;
       if (!stored) {
         fresh.emplace();
-        home_shader_cache.emplace("MESA_SHADER_CACHE_DIR", std::nullopt);
+        shader_cache.emplace_back("MESA_SHADER_CACHE_DIR", std::nullopt);
       }
       {
-        auto floor = exec_to_first_content(wm, [] {
+        auto floor = exec_to_first_content(wm, [&] {
           return lomira_ai_chat::testing::ProgramRun::start_other(
-              {LOMIRA_FLOOR_PROGRAM, "--window", kWindowSize[0], kWindowSize[1]}, {});
+              {LOMIRA_FLOOR_PROGRAM, "--window", kWindowSize[0], kWindowSize[1]}, shader_cache);
         });
         if (!floor) return fail(state, std::move(floor).error().context("starting the floor"));
         floor_ms.push_back(ms(floor->to_content));
         floor_map_ms.push_back(ms(floor->to_map));
       }
-      auto program = exec_to_first_content(wm, [] { return lomira_ai_chat::testing::ProgramRun::start({}); });
+      auto program =
+          exec_to_first_content(wm, [&] { return lomira_ai_chat::testing::ProgramRun::start(shader_cache); });
       if (!program) return fail(state, std::move(program).error().context("starting the program"));
       content_ms.push_back(ms(program->to_content));
       map_ms.push_back(ms(program->to_map));
