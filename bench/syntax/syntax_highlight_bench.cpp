@@ -115,9 +115,8 @@ double thread_cpu_us() {
 void BM_HighlightRustGrowing(benchmark::State& state) {
   const std::string text = rust_file();
   const syntax::Syntax& syntax = syntax_map().at("rust");
-  const syntax::detail::ParseBudget parse_budget = state.range(0) != 0
-                                                       ? syntax::detail::HighlightCache::kGrowingParseBudget
-                                                       : syntax::detail::ResumableParse::kNoLimit;
+  const syntax::detail::HighlightBudget budget = state.range(0) != 0 ? syntax::detail::HighlightCache::kGrowingBudget
+                                                                      : syntax::detail::HighlightCache::kNoLimit;
   std::vector<double> append_us;
   std::vector<double> append_cpu_us;  // the thread's own time: what a loaded machine's waits leave out
   double cached_total = 0;
@@ -134,7 +133,7 @@ void BM_HighlightRustGrowing(benchmark::State& state) {
       const ropex::Ropex rope = ropex::Ropex::from(std::string_view(text).substr(0, len));
       const double cpu_start = thread_cpu_us();
       const auto start = std::chrono::steady_clock::now();
-      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, parse_budget);
+      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, budget);
       benchmark::DoNotOptimize(tail);
       const auto middle = std::chrono::steady_clock::now();
       append_cpu_us.push_back(thread_cpu_us() - cpu_start);

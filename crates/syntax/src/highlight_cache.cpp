@@ -85,29 +85,28 @@ std::uint32_t restart_byte(const TSTree& old_tree, const TSTree& new_tree, std::
 
 std::vector<SyntaxHighlight> HighlightCache::highlights(const Syntax& syntax, const ropex::Ropex& rope,
                                                         xstd::Range range) {
-  return style_pieces(answer(syntax, rope, range, ResumableParse::kNoLimit, nullptr).captured,
-                      syntax.capture_styles());
+  return style_pieces(answer(syntax, rope, range, kNoLimit, nullptr).captured, syntax.capture_styles());
 }
 
 SyntaxHighlightsTail HighlightCache::highlights_after(const Syntax& syntax, const ropex::Ropex& rope,
-                                                      std::size_t known_len, ParseBudget parse_budget) {
+                                                      std::size_t known_len, HighlightBudget budget) {
   std::optional<Extension> extension;
-  const Entry& found = answer(syntax, rope, {0, rope.len()}, parse_budget, &extension);
+  const Entry& found = answer(syntax, rope, {0, rope.len()}, budget, &extension);
   const std::size_t first = extension && extension->old_len == known_len ? extension->kept_pieces : 0;
   SyntaxHighlightsTail tail = style_pieces_from(found.captured, syntax.capture_styles(), first);
-  tail.complete = !found.parse;
+  tail.complete = !found.parse && !found.capture;
   return tail;
 }
 
 const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const ropex::Ropex& rope,
-                                                    xstd::Range range, ParseBudget parse_budget,
+                                                    xstd::Range range, HighlightBudget budget,
                                                     std::optional<Extension>* extension) {
   std::string text = text_of(rope);
   if (Entry* hit = find(syntax, text, range)) {
     hit->last_use = ++clock_;
-    if (hit->parse) {
+    if (hit->parse || hit->capture) {
       bytes_ -= hit->bytes;
-      go_on_parsing(*hit, syntax, rope, parse_budget, hit->text.size(), extension);
+      go_on(*hit, syntax, rope, budget, hit->text.size(), extension);
       hit->bytes = bytes_of(*hit);
       bytes_ += hit->bytes;
     }
@@ -117,8 +116,8 @@ const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const 
   const bool whole = range.start == 0 && range.end == text.size();
   Entry entry{syntax.name(), std::move(text), range, {}, nullptr, 0, ++clock_};
   if (Entry* extended = whole ? find_extended(syntax, entry.text) : nullptr) {
-    // The entry's tree stays as it is until the new parse ends: a parse that
-    // spends its budget starts again from it with the next text.
+    // The entry's tree stays as it is until the new parse and query end: one
+    // that spends its budget starts again from it with the next text.
     Tree edited(ts_tree_copy(extended->tree.get()));
     const std::uint32_t parsed_len = extended->parsed_len;
     const TSPoint new_end = end_point(std::string_view(entry.text).substr(parsed_len), extended->end);
@@ -133,7 +132,7 @@ const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const 
     const std::size_t known_len = extended->text.size();
     bytes_ -= extended->bytes;
     entries_.erase(entries_.begin() + (extended - entries_.data()));
-    go_on_parsing(entry, syntax, rope, parse_budget, known_len, extension);
+    go_on(entry, syntax, rope, budget, known_len, extension);
   } else {
     Tree tree = parse(syntax, rope);
     entry.captured = capture_pieces(syntax, rope, *tree, range);
@@ -149,18 +148,25 @@ const HighlightCache::Entry& HighlightCache::answer(const Syntax& syntax, const 
   return entries_.back();
 }
 
-void HighlightCache::go_on_parsing(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope,
-                                   ParseBudget parse_budget, std::size_t known_len,
-                                   std::optional<Extension>* extension) {
+void HighlightCache::go_on(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope, HighlightBudget budget,
+                           std::size_t known_len, std::optional<Extension>* extension) {
   std::vector<CapturedPiece>& pieces = entry.captured.pieces;
-  Tree tree = entry.parse->run(rope, parse_budget);
-  if (!tree) {
-    // The caller's pieces stand, and so do the bytes it holds unstyled.
+  // Until both end, the caller's pieces stand, and so do the bytes it holds
+  // unstyled.
+  const auto unfinished = [&] {
     if (extension) *extension = Extension{known_len, pieces.size()};
-    return;
+  };
+  if (entry.parse) {
+    Tree tree = entry.parse->run(rope, budget.parse);
+    if (!tree) return unfinished();
+    const std::uint32_t restart = restart_byte(entry.parse->old_tree(), *tree, entry.parsed_len);
+    entry.parse.reset();
+    entry.capture.emplace(syntax, rope, std::move(tree), xstd::Range{restart, entry.text.size()});
   }
+  std::optional<CapturedText> fresh = entry.capture->run(budget.query);
+  if (!fresh) return unfinished();
+  const auto restart = static_cast<std::uint32_t>(entry.capture->range().start);
   const std::uint32_t old_len = entry.parsed_len;
-  const std::uint32_t restart = restart_byte(entry.parse->old_tree(), *tree, old_len);
 
   // The captures opened before the restart stay; those opened from it on
   // are found again.
@@ -174,18 +180,17 @@ void HighlightCache::go_on_parsing(Entry& entry, const Syntax& syntax, const rop
   const std::uint32_t kept_opened =
       pieces.empty() ? 0 : std::ranges::max(pieces, {}, &CapturedPiece::opened).opened + 1;
   opened.resize(kept_opened);
-  CapturedText fresh = capture_pieces(syntax, rope, *tree, {restart, entry.text.size()});
-  for (OpenedCapture& capture : fresh.opened) {
+  for (OpenedCapture& capture : fresh->opened) {
     if (capture.parent != OpenedCapture::kNone) capture.parent += kept_opened;
     opened.push_back(capture);
   }
-  for (const CapturedPiece& piece : fresh.pieces) {
+  for (const CapturedPiece& piece : fresh->pieces) {
     pieces.push_back({piece.start + restart, piece.end + restart, piece.opened + kept_opened});
   }
-  entry.tree = std::move(tree);
+  entry.tree = std::move(*entry.capture).take_tree();
+  entry.capture.reset();
   entry.end = end_point(std::string_view(entry.text).substr(old_len), entry.end);
   entry.parsed_len = static_cast<std::uint32_t>(entry.text.size());
-  entry.parse.reset();
 }
 
 HighlightCache::Entry* HighlightCache::find(const Syntax& syntax, std::string_view text, xstd::Range range) {
@@ -210,8 +215,8 @@ HighlightCache::Entry* HighlightCache::find_extended(const Syntax& syntax, std::
 }
 
 std::size_t HighlightCache::bytes_of(const Entry& entry) {
-  // An unfinished parse holds about another tree.
-  const std::size_t trees = (entry.tree ? 1 : 0) + (entry.parse ? 1 : 0);
+  // An unfinished parse or query holds about another tree.
+  const std::size_t trees = (entry.tree ? 1 : 0) + (entry.parse || entry.capture ? 1 : 0);
   return sizeof(Entry) + entry.text.size() * (1 + trees * kTreeBytesPerTextByte) +
          entry.captured.pieces.size() * sizeof(CapturedPiece) + entry.captured.opened.size() * sizeof(OpenedCapture);
 }

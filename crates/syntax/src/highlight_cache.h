@@ -19,14 +19,16 @@
 // extended (`highlights_after`), the answer styles only the pieces from
 // there on.
 //
-// Asked that way, the parse has a budget of work (highlighter.h): an
-// unfinished construct at the end can send the runtime's error recovery back
-// over much of the text. A parse that spends its budget leaves the entry
-// unfinished: it answers with the pieces of the last text it parsed, the
-// bytes after them unstyled, keeps that text's tree for the next text that
-// extends it, and holds the stopped parse, which the next question about the
-// same text resumes with a new budget. A question for the whole answer
-// (`highlights`) finishes it whatever it takes.
+// Asked that way, the parse and then the query over what it changed have
+// budgets of work (highlighter.h): an unfinished construct at the end can
+// send the runtime's error recovery back over much of the text, and the
+// query must then capture all of that again. A parse or a query that spends
+// its budget leaves the entry unfinished: it answers with the pieces of the
+// last text it finished, the bytes after them unstyled, keeps that text's
+// tree for the next text that extends it, and holds the stopped parse or
+// query, which the next question about the same text resumes with a new
+// budget. A question for the whole answer (`highlights`) finishes it
+// whatever it takes.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,14 +44,25 @@
 
 namespace syntax::detail {
 
+// What the answer for a grown text may spend: on its parse, and then on the
+// query over what the parse changed.
+struct HighlightBudget {
+  WorkBudget parse;
+  WorkBudget query;
+
+  friend bool operator==(const HighlightBudget&, const HighlightBudget&) = default;
+};
+
 class HighlightCache {
  public:
   static constexpr std::size_t kDefaultBudgetBytes = 16 << 20;
-  // What a streamed block's piece may spend parsing: 80 checks, about 8,000
-  // parse steps or 2 ms of a desktop processor's time (a 2,000-line Rust file
-  // parses from nothing in about 560 checks, 13 ms), so that a few frames'
-  // worth of error recovery is cut to well under one frame.
-  static constexpr ParseBudget kGrowingParseBudget{80};
+  // What a streamed block's piece may spend: on parsing 80 checks, about
+  // 8,000 parse steps or 2 ms of a desktop processor's time (a 2,000-line
+  // Rust file parses from nothing in about 560 checks, 13 ms), so that a few
+  // frames' worth of error recovery is cut to well under one frame; on the
+  // query QUERY_TODO.
+  static constexpr HighlightBudget kGrowingBudget{.parse = {80}, .query = {80}};
+  static constexpr HighlightBudget kNoLimit{.parse = kNoWorkLimit, .query = kNoWorkLimit};
 
   explicit HighlightCache(std::size_t budget_bytes = kDefaultBudgetBytes) : budget_bytes_(budget_bytes) {}
 
@@ -58,10 +71,10 @@ class HighlightCache {
   // The highlights of the whole of `rope`, whose first `known_len` bytes are
   // a text the caller holds the highlights of under the same styles: only
   // those that differ from the caller's, when the entry extended (or resumed)
-  // was that text; else all of them, from 0. A parse that needs more than
-  // `parse_budget` is left unfinished (`complete` false).
+  // was that text; else all of them, from 0. A parse or query that needs
+  // more than `budget` gives is left unfinished (`complete` false).
   SyntaxHighlightsTail highlights_after(const Syntax& syntax, const ropex::Ropex& rope, std::size_t known_len,
-                                        ParseBudget parse_budget = kGrowingParseBudget);
+                                        HighlightBudget budget = kGrowingBudget);
 
   // What the entries take now, as counted against the budget.
   std::size_t bytes() const { return bytes_; }
@@ -76,8 +89,11 @@ class HighlightCache {
     std::size_t bytes;
     std::uint64_t last_use;
     std::uint32_t parsed_len = 0;
-    TSPoint end{};                       // where the parsed bytes end, with a tree
-    std::optional<ResumableParse> parse{};  // of the whole text, stopped when its budget was spent
+    TSPoint end{};  // where the parsed bytes end, with a tree
+    // Of the whole text, stopped when its budget was spent: the parse, or
+    // once it ended the query over what it changed (which holds its tree).
+    std::optional<ResumableParse> parse{};
+    std::optional<ResumableCapture> capture{};
   };
 
   // How the answer for a text that extended (or resumed) an entry relates
@@ -91,14 +107,14 @@ class HighlightCache {
   // The entry that answers for `range` of `rope`, found, extended or made;
   // `extension`, when given, is set when an entry was extended or its parse
   // resumed.
-  const Entry& answer(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range,
-                      ParseBudget parse_budget, std::optional<Extension>* extension);
-  // Runs `entry`'s parse within `parse_budget`; when it ends, the pieces
-  // from the first changed node on are found again. The caller's answer was
-  // for `known_len` bytes.
-  void go_on_parsing(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope,
-                     ParseBudget parse_budget, std::size_t known_len,
-                     std::optional<Extension>* extension);
+  const Entry& answer(const Syntax& syntax, const ropex::Ropex& rope, xstd::Range range, HighlightBudget budget,
+                      std::optional<Extension>* extension);
+  // Runs `entry`'s parse within its budget; once it has ended, the query
+  // finds the pieces from the first changed node on within its own, and
+  // they replace the entry's from there. The caller's answer was for
+  // `known_len` bytes.
+  void go_on(Entry& entry, const Syntax& syntax, const ropex::Ropex& rope, HighlightBudget budget,
+             std::size_t known_len, std::optional<Extension>* extension);
   static std::size_t bytes_of(const Entry& entry);
   Entry* find(const Syntax& syntax, std::string_view text, xstd::Range range);
   // The longest recent whole-text entry whose text `text` extends.

@@ -45,6 +45,39 @@ bool budget_spent(TSParseState* state) {
   return false;
 }
 
+// A query's budget: a cursor stopped by it answers "no more captures" just
+// as one that has reached the end does, so the stop is noted here.
+struct QueryChecks {
+  std::uint32_t left = 0;
+  bool spent = false;
+};
+
+bool query_budget_spent(TSQueryCursorState* state) {
+  QueryChecks& checks = *static_cast<QueryChecks*>(state->payload);
+  if (checks.left == 0) {
+    checks.spent = true;
+    return true;
+  }
+  --checks.left;
+  return false;
+}
+
+// The pieces of `range` under `captures`, which the query found there.
+CapturedText cut_pieces(std::span<const Capture> captures, const ropex::Ropex& rope, const CaptureStyles& styles,
+                        xstd::Range range) {
+  SyntaxChunkIter chunks(captures, rope.chunk_iter_from_range(range.start, range.end), styles, range.start);
+  CapturedText captured;
+  std::uint32_t offset = 0;
+  while (const auto chunk = chunks.next()) {
+    XLOG_DEBUG_T(kHighlighterLogTarget, "syntax_chunk={:?}", *chunk);
+    const auto end = offset + static_cast<std::uint32_t>(chunk->text.size());
+    if (chunk->opened) captured.pieces.push_back({offset, end, *chunk->opened});
+    offset = end;
+  }
+  captured.opened = std::move(chunks).take_opened();
+  return captured;
+}
+
 }  // namespace
 
 Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tree) {
@@ -66,9 +99,9 @@ ResumableParse::ResumableParse(ResumableParse&&) noexcept = default;
 ResumableParse& ResumableParse::operator=(ResumableParse&&) noexcept = default;
 ResumableParse::~ResumableParse() = default;
 
-Tree ResumableParse::run(const ropex::Ropex& rope, ParseBudget budget) {
+Tree ResumableParse::run(const ropex::Ropex& rope, WorkBudget budget) {
   ropex::RopexProvider provider(rope);
-  if (budget == kNoLimit) {
+  if (budget == kNoWorkLimit) {
     Tree tree(ts_parser_parse(parser_->get(), old_tree_.get(), rope_input(provider)));
     if (!tree) xlog::fatal("parser parse_with should succeed");
     parses.fetch_add(1, std::memory_order_relaxed);
@@ -92,20 +125,59 @@ CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, cons
 
   SyntaxCaptureIter captures;
   captures.add_layer(SyntaxCaptureLayer(cursor.get(), syntax.predicates(), text, 0));
-  SyntaxChunkIter chunks(std::move(captures), rope.chunk_iter_from_range(range.start, range.end),
-                         syntax.capture_styles(), range.start);
-
-  CapturedText captured;
-  std::uint32_t offset = 0;
-  while (const auto chunk = chunks.next()) {
-    XLOG_DEBUG_T(kHighlighterLogTarget, "syntax_chunk={:?}", *chunk);
-    const auto end = offset + static_cast<std::uint32_t>(chunk->text.size());
-    if (chunk->opened) captured.pieces.push_back({offset, end, *chunk->opened});
-    offset = end;
-  }
-  captured.opened = std::move(chunks).take_opened();
-  return captured;
+  std::vector<Capture> found;
+  while (const auto capture = captures.next()) found.push_back(*capture);
+  return cut_pieces(found, rope, syntax.capture_styles(), range);
 }
+
+struct ResumableCapture::Query {
+  Query(const Syntax& syntax, ropex::Ropex rope, Tree tree, xstd::Range range)
+      : syntax(syntax), rope(rope), text(std::move(rope)), tree(std::move(tree)), range(range) {
+    ts_query_cursor_set_byte_range(cursor.get(), static_cast<std::uint32_t>(range.start),
+                                   static_cast<std::uint32_t>(range.end));
+    ts_query_cursor_exec_with_options(cursor.get(), &this->syntax.query(), ts_tree_root_node(this->tree.get()),
+                                      &options);
+  }
+
+  Syntax syntax;
+  ropex::Ropex rope;
+  ropex::RopexProvider text;  // the predicates read node texts through it
+  Tree tree;
+  xstd::Range range;
+  QueryChecks checks;
+  TSQueryCursorOptions options{.payload = &checks, .progress_callback = query_budget_spent};
+  QueryCursor cursor;
+  // One layer, as capture_pieces has: a layer whose cursor stopped is
+  // advanced again, where a capture iterator would take it for exhausted.
+  SyntaxCaptureLayer layer{cursor.get(), syntax.predicates(), text, 0};
+  std::vector<Capture> found;
+};
+
+ResumableCapture::ResumableCapture(const Syntax& syntax, ropex::Ropex rope, Tree tree, xstd::Range range)
+    : query_(std::make_unique<Query>(syntax, std::move(rope), std::move(tree), range)) {}
+
+ResumableCapture::ResumableCapture(ResumableCapture&&) noexcept = default;
+ResumableCapture& ResumableCapture::operator=(ResumableCapture&&) noexcept = default;
+ResumableCapture::~ResumableCapture() = default;
+
+std::optional<CapturedText> ResumableCapture::run(WorkBudget budget) {
+  Query& query = *query_;
+  query.checks = QueryChecks{.left = budget.progress_checks};
+  for (;;) {
+    query.layer.advance();
+    const std::optional<Capture>& capture = query.layer.next_capture();
+    if (!capture) break;
+    query.found.push_back(*capture);
+  }
+  // Stopped by the budget, the cursor goes on from where it stood at the
+  // next run; it may have handed out captures after the budget ran out.
+  if (query.checks.spent) return std::nullopt;
+  return cut_pieces(query.found, query.rope, query.syntax.capture_styles(), query.range);
+}
+
+xstd::Range ResumableCapture::range() const { return query_->range; }
+const TSTree& ResumableCapture::tree() const { return *query_->tree; }
+Tree ResumableCapture::take_tree() && { return std::move(query_->tree); }
 
 std::vector<SyntaxHighlight> style_pieces(const CapturedText& captured, const CaptureStyles& styles) {
   return style_pieces_from(captured, styles, 0).highlights;
@@ -205,27 +277,27 @@ std::optional<Capture> SyntaxCaptureIter::next() {
   return result;
 }
 
-SyntaxChunkIter::SyntaxChunkIter(SyntaxCaptureIter captures, ropex::ChunkIter chunks, const CaptureStyles& styles,
-                                 std::size_t position)
-    : captures_(std::move(captures)), chunks_(std::move(chunks)), styles_(&styles), position_(position) {}
+SyntaxChunkIter::SyntaxChunkIter(std::span<const Capture> captures, ropex::ChunkIter chunks,
+                                 const CaptureStyles& styles, std::size_t position)
+    : captures_(captures), chunks_(std::move(chunks)), styles_(&styles), position_(position) {}
 
 std::optional<SyntaxChunk> SyntaxChunkIter::next() {
   while (!stack_.empty() && stack_.back().end <= position_) stack_.pop_back();
-  if (!next_capture_) next_capture_ = captures_.next();
-  while (next_capture_ && ts_node_start_byte(next_capture_->node) <= position_) {
+  for (; next_capture_ < captures_.size() && ts_node_start_byte(captures_[next_capture_].node) <= position_;
+       ++next_capture_) {
     // A capture the theme gives no style (a spell-check marker, a plain
     // name) keeps the style of the capture it sits in.
-    const auto style = styles_->find(next_capture_->index);
-    const std::uint32_t end = ts_node_end_byte(next_capture_->node);
+    const Capture& capture = captures_[next_capture_];
+    const auto style = styles_->find(capture.index);
+    const std::uint32_t end = ts_node_end_byte(capture.node);
     const bool nested = !stack_.empty() && end <= stack_.back().end;
     const auto* inherited = nested ? stack_.back().style : nullptr;
-    opened_.push_back({next_capture_->index, nested ? stack_.back().opened : OpenedCapture::kNone});
+    opened_.push_back({capture.index, nested ? stack_.back().opened : OpenedCapture::kNone});
     stack_.push_back({end, style == styles_->end() ? inherited : &style->second,
                       static_cast<std::uint32_t>(opened_.size() - 1)});
-    next_capture_ = captures_.next();
   }
-  const std::size_t boundary =
-      next_capture_ ? ts_node_start_byte(next_capture_->node) : std::numeric_limits<std::size_t>::max();
+  const std::size_t boundary = next_capture_ < captures_.size() ? ts_node_start_byte(captures_[next_capture_].node)
+                                                                : std::numeric_limits<std::size_t>::max();
 
   const std::size_t piece_start = chunks_.offset();
   const auto piece = chunks_.peek();

@@ -14,7 +14,9 @@
 //                      document order; SyntaxChunkIter cuts the rope's chunks
 //                      at capture boundaries; each piece under an open
 //                      capture keeps the innermost one (and through it the
-//                      ones it sits in), counted from the range's start
+//                      ones it sits in), counted from the range's start; a
+//                      ResumableCapture may stop when its budget of work is
+//                      spent and go on later
 //   style_pieces     captured pieces -> highlights
 //                      a piece takes the style of its innermost capture, or
 //                      of the nearest one it sits in that the theme styles;
@@ -33,6 +35,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -64,15 +67,18 @@ Tree parse(const Syntax& syntax, const ropex::Ropex& rope, const TSTree* old_tre
 template <typename T>
 class Pooled;  // tree_sitter_pool.h
 
-// How much work a parse may do before it stops, counted in the runtime's
-// checks of its progress, which come at fixed points of its work (about every
-// hundred parse steps): a budget stops the same parse of the same text at the
-// same place on any machine, however loaded.
-struct ParseBudget {
+// How much work a parse or a query may do before it stops, counted in the
+// runtime's checks of its progress, which come at fixed points of its work
+// (a parse checks about every hundred parse steps, a query cursor every
+// hundred steps of its walk): a budget stops the same work on the same text
+// at the same place on any machine, however loaded.
+struct WorkBudget {
   std::uint32_t progress_checks;
 
-  friend bool operator==(ParseBudget, ParseBudget) = default;
+  friend bool operator==(WorkBudget, WorkBudget) = default;
 };
+
+inline constexpr WorkBudget kNoWorkLimit{std::numeric_limits<std::uint32_t>::max()};
 
 // An incremental parse of one text that may stop when its budget is spent:
 // run again over the same text, it goes on where it stopped rather than from
@@ -81,8 +87,6 @@ struct ParseBudget {
 // makes.
 class ResumableParse {
  public:
-  static constexpr ParseBudget kNoLimit{std::numeric_limits<std::uint32_t>::max()};
-
   // "parser language should be set" stops the program.
   ResumableParse(const Syntax& syntax, Tree old_tree);
   ResumableParse(ResumableParse&&) noexcept;
@@ -92,7 +96,7 @@ class ResumableParse {
   // The tree of `rope`, or none when `budget` ran out first; `rope` holds the
   // same text at every run. Without a limit, "parser parse_with should
   // succeed" stops the program when no tree comes.
-  Tree run(const ropex::Ropex& rope, ParseBudget budget);
+  Tree run(const ropex::Ropex& rope, WorkBudget budget);
   const TSTree& old_tree() const { return *old_tree_; }
 
  private:
@@ -124,6 +128,30 @@ struct CapturedText {
 };
 
 CapturedText capture_pieces(const Syntax& syntax, const ropex::Ropex& rope, const TSTree& tree, xstd::Range range);
+
+// What capture_pieces finds, found by a query that may stop when its budget
+// is spent: run again, it goes on where it stopped, with a new budget, and
+// ends with the pieces a run without a limit finds. It keeps what the query
+// reads between runs (the language, the text, the tree), so that the caller
+// need not.
+class ResumableCapture {
+ public:
+  ResumableCapture(const Syntax& syntax, ropex::Ropex rope, Tree tree, xstd::Range range);
+  ResumableCapture(ResumableCapture&&) noexcept;
+  ResumableCapture& operator=(ResumableCapture&&) noexcept;
+  ~ResumableCapture();
+
+  // The pieces of the whole range once the query reaches its end, or none
+  // when `budget` ran out first.
+  std::optional<CapturedText> run(WorkBudget budget);
+  xstd::Range range() const;
+  const TSTree& tree() const;
+  Tree take_tree() &&;
+
+ private:
+  struct Query;  // where it stands; the runtime's cursor points into it
+  std::unique_ptr<Query> query_;
+};
 
 std::vector<SyntaxHighlight> style_pieces(const CapturedText& captured, const CaptureStyles& styles);
 
@@ -196,7 +224,8 @@ struct SyntaxChunk {
 
 class SyntaxChunkIter {
  public:
-  SyntaxChunkIter(SyntaxCaptureIter captures, ropex::ChunkIter chunks, const CaptureStyles& styles,
+  // `captures` in document order, as SyntaxCaptureIter hands them out.
+  SyntaxChunkIter(std::span<const Capture> captures, ropex::ChunkIter chunks, const CaptureStyles& styles,
                   std::size_t position);
 
   std::optional<SyntaxChunk> next();
@@ -210,8 +239,8 @@ class SyntaxChunkIter {
     std::uint32_t opened;
   };
 
-  std::optional<Capture> next_capture_;
-  SyntaxCaptureIter captures_;
+  std::span<const Capture> captures_;
+  std::size_t next_capture_ = 0;  // the first capture not yet opened
   std::vector<OpenCapture> stack_;
   std::vector<OpenedCapture> opened_;
   ropex::ChunkIter chunks_;

@@ -285,16 +285,16 @@ TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
   EXPECT_EQ(styles_by_byte(unrelated.highlights, grown.size()), styles_by_byte(full_highlight(rust, grown), grown.size()));
 }
 
-// Growing blocks whose parses have no budget: every run stops at the
-// runtime's first look at its progress. An answer that is not complete
-// keeps the highlights the caller holds and leaves the new bytes unstyled;
-// the next piece starts again from the last text parsed; asking again for
-// the same text goes on with the parse, which ends as one parse giving what
-// a parse from nothing gives, and a text parsed to its end is not parsed
-// again. The grammars' own scanners (heredocs in Bash and Ruby, template
+// Growing blocks whose parses and queries have no budget: every run stops
+// at the runtime's first look at its progress. An answer that is not
+// complete keeps the highlights the caller holds and leaves the new bytes
+// unstyled; the next piece starts again from the last text finished; asking
+// again for the same text goes on with the parse and then the query, which
+// end as one parse giving what a parse from nothing gives, and a text
+// finished is not parsed again. The grammars' own scanners (heredocs in Bash and Ruby, template
 // strings in JavaScript) are stopped and resumed too.
 TEST(HighlightCache, AParseOutOfBudgetKeepsTheLastGoodHighlightsAndGoesOnWhenAskedAgain) {
-  constexpr detail::ParseBudget kNone{0};
+  constexpr detail::HighlightBudget kNone{.parse = {0}, .query = {0}};
   const auto map = new_syntax_map(light_syntax_theme());
   const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
   for (const auto& [language, source] :
@@ -313,6 +313,7 @@ TEST(HighlightCache, AParseOutOfBudgetKeepsTheLastGoodHighlightsAndGoesOnWhenAsk
         const std::size_t known = len;
         len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 80)(random));
         const ropex::Ropex rope = ropex::Ropex::from(source.substr(0, len));
+        const std::uint64_t parses = parse_count();
         SyntaxHighlightsTail tail = cache.highlights_after(syntax, rope, known, kNone);
         if (!tail.complete) {
           ran_out = true;
@@ -322,13 +323,11 @@ TEST(HighlightCache, AParseOutOfBudgetKeepsTheLastGoodHighlightsAndGoesOnWhenAsk
         apply_tail(held, tail);
         // Every other piece is left unfinished when the next one comes.
         if (std::bernoulli_distribution(0.5)(random) && len < source.size()) continue;
-        const std::uint64_t parses = parse_count();
-        const bool unfinished = !tail.complete;
         while (!tail.complete) {
           tail = cache.highlights_after(syntax, rope, len, kNone);
           apply_tail(held, tail);
         }
-        EXPECT_EQ(parse_count(), parses + (unfinished ? 1 : 0));
+        EXPECT_EQ(parse_count(), parses + 1);
         ASSERT_EQ(styles_by_byte(held, len), styles_by_byte(full_highlight(syntax, source.substr(0, len)), len))
             << "after " << len;
         const std::uint64_t finished = parse_count();
@@ -337,6 +336,53 @@ TEST(HighlightCache, AParseOutOfBudgetKeepsTheLastGoodHighlightsAndGoesOnWhenAsk
       }
       EXPECT_TRUE(ran_out);
     }
+  }
+}
+
+// A query stopped by its budget goes on where it stopped: with the parse
+// unlimited and the query stopping at its first look at its progress, a
+// grown text takes several asks once the text is long, and the caller ends
+// with the very highlights a cache without budgets gives it, in one ask.
+TEST(HighlightCache, AQueryOutOfBudgetGoesOnWhenAskedAgainAndEndsAsOneWithout) {
+  constexpr detail::HighlightBudget kQueryNone{.parse = detail::kNoWorkLimit, .query = {0}};
+  const auto map = new_syntax_map(light_syntax_theme());
+  const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
+  for (const auto& [language, source] :
+       {std::pair{"rust", std::string_view(rust_twice)}, std::pair{"python", kPythonSource},
+        std::pair{"javascript", kJavaScriptSource}, std::pair{"c", kCSource}, std::pair{"bash", kBashSource},
+        std::pair{"ruby", kRubySource}}) {
+    const Syntax& syntax = map->at(language);
+    SCOPED_TRACE(fmt::format("{} of {} bytes", language, source.size()));
+    std::mt19937 random(3);
+    detail::HighlightCache budgeted;
+    detail::HighlightCache unlimited;
+    std::vector<SyntaxHighlight> held;
+    std::vector<SyntaxHighlight> expected;
+    std::size_t len = 0;
+    std::size_t most_asks = 0;
+    while (len < source.size()) {
+      const std::size_t known = len;
+      len = std::min(source.size(), len + std::uniform_int_distribution<std::size_t>(1, 80)(random));
+      const ropex::Ropex rope = ropex::Ropex::from(source.substr(0, len));
+      const std::uint64_t parses = parse_count();
+      SyntaxHighlightsTail tail = budgeted.highlights_after(syntax, rope, known, kQueryNone);
+      // The parse ended at the first ask, whatever the query still had to do.
+      EXPECT_EQ(parse_count(), parses + 1) << "after " << len;
+      apply_tail(held, tail);
+      std::size_t asks = 1;
+      for (; !tail.complete; ++asks) {
+        ASSERT_TRUE(tail.highlights.empty()) << "after " << len;
+        tail = budgeted.highlights_after(syntax, rope, len, kQueryNone);
+        apply_tail(held, tail);
+      }
+      EXPECT_EQ(parse_count(), parses + 1) << "after " << len;
+      most_asks = std::max(most_asks, asks);
+      const SyntaxHighlightsTail whole = unlimited.highlights_after(syntax, rope, known, detail::HighlightCache::kNoLimit);
+      ASSERT_TRUE(whole.complete);
+      apply_tail(expected, whole);
+      ASSERT_EQ(held, expected) << "after " << len;
+    }
+    EXPECT_GT(most_asks, 1u);
   }
 }
 
@@ -350,10 +396,10 @@ TEST(HighlightCache, AWholeAnswerFinishesAParseThatSpentItsBudget) {
   detail::HighlightCache cache;
   cache.highlights(rust, ropex::Ropex::from(text.substr(0, 100)), {0, 100});
   const ropex::Ropex rope = ropex::Ropex::from(text);
-  ASSERT_FALSE(cache.highlights_after(rust, rope, 100, detail::ParseBudget{0}).complete);
+  ASSERT_FALSE(cache.highlights_after(rust, rope, 100, detail::HighlightBudget{.parse = {0}, .query = {0}}).complete);
   EXPECT_EQ(styles_by_byte(cache.highlights(rust, rope, {0, text.size()}), text.size()),
             styles_by_byte(full_highlight(rust, text), text.size()));
-  EXPECT_TRUE(cache.highlights_after(rust, rope, text.size(), detail::ParseBudget{0}).complete);
+  EXPECT_TRUE(cache.highlights_after(rust, rope, text.size(), detail::HighlightBudget{.parse = {0}, .query = {0}}).complete);
 }
 
 TEST(HighlightCache, AnUnchangedBlockIsAnsweredWithoutParsing) {
