@@ -1,6 +1,6 @@
 // The highlighter on 2,000-line files: from scratch, answered from memory, a
 // Rust file growing by 40-byte appends as a streamed reply grows its code
-// block, and a theme switch (one short block, and ten long blocks on screen).
+// block or by one long piece, and a theme switch (one short block, and ten long blocks on screen).
 
 #include <benchmark/benchmark.h>
 
@@ -159,6 +159,43 @@ void BM_HighlightRustGrowing(benchmark::State& state) {
   state.counters["scratch_total_ms"] = scratch_total / 1000;
 }
 
+// A long piece at once, as a block arrives when a reply is shown after it
+// streamed elsewhere: 200 bytes highlighted, then the whole file asked for
+// as a grown text and asked for again, as the code block does on the frames
+// after, until complete. The asks it took and the longest and last ask's
+// time; budgets:0 lets the parse and query run to their end, 1 budgets the
+// parse only, 2 the parse and the query.
+void BM_HighlightRustOneLongPiece(benchmark::State& state) {
+  const std::string text = rust_file();
+  const syntax::Syntax& syntax = syntax_map().at("rust");
+  using syntax::detail::HighlightCache;
+  const syntax::detail::HighlightBudget budgets[] = {
+      HighlightCache::kNoLimit,
+      {.parse = HighlightCache::kGrowingBudget.parse, .query = syntax::detail::kNoWorkLimit},
+      HighlightCache::kGrowingBudget,
+  };
+  const syntax::detail::HighlightBudget budget = budgets[state.range(0)];
+  const ropex::Ropex start = ropex::Ropex::from(std::string_view(text).substr(0, 200));
+  const ropex::Ropex whole = ropex::Ropex::from(text);
+  std::vector<double> ask_us;
+  for (auto _ : state) {
+    HighlightCache cache;
+    cache.highlights(syntax, start, {0, 200});
+    ask_us.clear();
+    std::size_t known = 200;
+    for (bool complete = false; !complete; known = text.size()) {
+      const auto begin = std::chrono::steady_clock::now();
+      const syntax::SyntaxHighlightsTail tail = cache.highlights_after(syntax, whole, known, budget);
+      ask_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+      complete = tail.complete;
+      benchmark::DoNotOptimize(tail);
+    }
+  }
+  state.counters["asks"] = static_cast<double>(ask_us.size());
+  state.counters["last_ask_us"] = ask_us.back();
+  state.counters["longest_ask_us"] = std::ranges::max(ask_us);
+}
+
 void BM_SyntaxThemeSwitch(benchmark::State& state) {
   auto manager = syntax::SyntaxManager::make(syntax::light_syntax_theme());
   const ropex::Ropex line = ropex::Ropex::from("fn main() {}");
@@ -194,6 +231,7 @@ BENCHMARK(BM_HighlightRustFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightTypeScriptFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightCacheHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HighlightRustGrowing)->ArgName("within_budget")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HighlightRustOneLongPiece)->ArgName("budgets")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntaxThemeSwitch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntaxThemeSwitchTenBlocks)->Unit(benchmark::kMillisecond);
 
