@@ -21,6 +21,7 @@
 #include "radix_icon_assets.h"
 #include "tabler_assets.h"
 #include "radix_themes/xtheme/theme.h"
+#include "syntax/language_table.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
 #include "zuda/app/app.h"
@@ -83,6 +84,9 @@ auto reply_on_the_page(std::shared_ptr<std::optional<zuda::entity::Entity<RichTe
 }
 
 TEST(KitRichTextPixels, AReplyInLightAndDark) {
+  // As in a program that has shown Rust before: the block is highlighted
+  // from its first frame rather than while its query compiles.
+  ASSERT_TRUE(syntax::compile_syntax("rust"));
   for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
     const bool dark = mode == ThemeMode::Dark;
     auto view = std::make_shared<std::optional<zuda::entity::Entity<RichText>>>();

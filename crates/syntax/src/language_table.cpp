@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -121,22 +122,42 @@ std::string_view query_error_kind(TSQueryError error) {
 
 constexpr std::string_view kLanguageTableLogTarget = "syntax::language_table";
 
-// A language's query compiled, unstyled: once per process, on first use.
+// A language's query compiled, unstyled: once per process, on first use,
+// on whichever thread asks first; the others wait for it.
 struct CompiledLanguage {
   std::once_flag once;
   std::optional<xstd::Result<Syntax>> syntax;
+  std::atomic<bool> done{false};  // `syntax` is set, for a look that must not wait
 };
 
-const xstd::Result<Syntax>& compiled(std::size_t index) {
+std::array<CompiledLanguage, kRegistered.size()>& compiled_languages() {
   static std::array<CompiledLanguage, kRegistered.size()> languages;
-  CompiledLanguage& language = languages[index];
+  return languages;
+}
+
+const xstd::Result<Syntax>& compiled(std::size_t index) {
+  CompiledLanguage& language = compiled_languages()[index];
   std::call_once(language.once, [&] {
     const Registered& registered = kRegistered[index];
     language.syntax = Syntax::make(syntax::name(registered.name), query_text(registered), registered.language(),
                                    SyntaxTheme{});
     if (!*language.syntax) XLOG_ERROR_T(kLanguageTableLogTarget, "{}", language.syntax->error().report());
+    language.done.store(true, std::memory_order_release);
   });
   return *language.syntax;
+}
+
+// The index of the language named `name`. Asked on every frame for each
+// code block whose language the table lacks.
+std::optional<std::size_t> registered_index(std::string_view name) {
+  static const std::array<std::string, kRegistered.size()> names = [] {
+    std::array<std::string, kRegistered.size()> lower;
+    for (std::size_t index = 0; index < kRegistered.size(); ++index) lower[index] = syntax::name(kRegistered[index].name);
+    return lower;
+  }();
+  const auto found = std::ranges::find(names, name);
+  if (found == names.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - names.begin());
 }
 
 xstd::Result<Syntax> styled(std::size_t index, const SyntaxTheme& theme) {
@@ -212,15 +233,19 @@ Syntax Syntax::with_theme(const SyntaxTheme& theme) const {
 }
 
 xstd::Result<std::optional<Syntax>> find_syntax(std::string_view name, const SyntaxTheme& theme) {
-  // Asked on every frame for each code block whose language the table lacks.
-  static const std::array<std::string, kRegistered.size()> names = [] {
-    std::array<std::string, kRegistered.size()> lower;
-    for (std::size_t index = 0; index < kRegistered.size(); ++index) lower[index] = syntax::name(kRegistered[index].name);
-    return lower;
-  }();
-  const auto found = std::ranges::find(names, name);
-  if (found == names.end()) return std::nullopt;
-  return styled(static_cast<std::size_t>(found - names.begin()), theme);
+  const std::optional<std::size_t> index = registered_index(name);
+  if (!index) return std::nullopt;
+  return styled(*index, theme);
+}
+
+bool syntax_compiled(std::string_view name) {
+  const std::optional<std::size_t> index = registered_index(name);
+  return !index || compiled_languages()[*index].done.load(std::memory_order_acquire);
+}
+
+bool compile_syntax(std::string_view name) {
+  const std::optional<std::size_t> index = registered_index(name);
+  return !index || compiled(*index).has_value();
 }
 
 xstd::Result<SyntaxMap> new_syntax_map(const SyntaxTheme& theme) {

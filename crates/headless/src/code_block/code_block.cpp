@@ -11,11 +11,14 @@
 
 #include "geometry/rems.h"
 #include "ropex/ropex.h"
+#include "syntax/compiled_syntax.h"
+#include "syntax/language_table.h"
 #include "syntax/syntax_highlight.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
 #include "xlog/xlog.h"
 #include "zuda/app/app.h"
+#include "zuda/window/use_asset.h"
 #include "zuda/window/window.h"
 
 namespace headless::code_block {
@@ -35,9 +38,11 @@ std::string optional_text(const std::optional<T>& value) {
 // had, without asking the highlighter, styling the highlights or the span
 // resolving their fonts again; drawn with a text that grew at its end, it
 // keeps the runs before the first highlight that changed and makes the rest.
-// A look whose highlights are not complete (the parse of a grown text spent
-// its budget, its new bytes are plain) asks again on the next frame, where
-// the parse goes on.
+// A look whose highlights are not complete (the parse or query of a grown
+// text spent its budget, its new bytes are plain) asks again on the next
+// frame, where they go on. A block whose language's query is still being
+// compiled is shown plain, and looked at afresh on the next frames until
+// it is.
 struct SharedLook {
   xstd::SharedString label;
   std::shared_ptr<const std::vector<zuda::style::SpanStyleRun>> span_style_runs;  // none: inherited
@@ -57,13 +62,14 @@ struct RememberedLook {
   zuda::style::TextStyle window_text_style;
   SharedLook look;
   bool complete = true;
+  bool plain_until_compiled = false;
 
   // Whether the look was worked out under the same language, theme and text
   // style as `state` is drawn with now, whatever its text.
   bool styles_as(const CodeBlockState& state, const syntax::SyntaxManager& manager,
                  const zuda::style::TextStyle& text_style) const {
-    return language == state.language && syntax_theme_generation == manager.syntax_theme_generation() &&
-           window_text_style == text_style;
+    return !plain_until_compiled && language == state.language &&
+           syntax_theme_generation == manager.syntax_theme_generation() && window_text_style == text_style;
   }
 };
 
@@ -109,10 +115,21 @@ std::optional<GrownLook> grown_span_style_runs(const RememberedLook& last, const
                    GrownRuns{last.look.span_style_runs, kept}, tail.complete};
 }
 
-}  // namespace
+// Whether the highlighter can answer for `state` without compiling its
+// language's query in this frame: when it cannot, the query is compiled in
+// the background, and the block asks again on the next frames until it is
+// (the asset notifies only the view that started the compile, and blocks
+// of the language may be in others).
+bool highlightable_now(const CodeBlockState& state, zuda::window::Window& window, zuda::app::App& app) {
+  if (!state.language || syntax::syntax_compiled(std::string_view(*state.language))) return true;
+  if (window.use_asset<syntax::CompiledSyntax>(*state.language, app)) return true;
+  window.request_animation_frame();
+  return false;
+}
 
-CodeBlockLook code_block_look(const CodeBlockState& state, const syntax::SyntaxManager& manager,
-                              const zuda::style::TextStyle& window_text_style) {
+// The look of code_block_look, uncoloured unless `highlighted`.
+CodeBlockLook look_of(const CodeBlockState& state, const syntax::SyntaxManager& manager,
+                      const zuda::style::TextStyle& window_text_style, bool highlighted) {
   const syntax::SyntaxTheme& theme = manager.syntax_theme();
   const std::optional<color::Rgba> bg = theme.bg();
   const std::optional<color::Rgba> text_color = theme.text_color();
@@ -124,13 +141,20 @@ CodeBlockLook code_block_look(const CodeBlockState& state, const syntax::SyntaxM
   // Code is in the code font whether it names a language (a fenced block
   // may name none, an indented one cannot); only a named one is coloured.
   std::vector<syntax::SyntaxHighlight> highlights;
-  if (state.language) {
+  if (state.language && highlighted) {
     const ropex::Ropex rope = ropex::Ropex::from(std::string_view(state.text));
     highlights = manager.syntax_highlights(std::string_view(*state.language), rope, {0, rope.len()});
   }
   look.span_style_runs = syntax::span_style_runs_from_syntax_highlights(
       highlights, code_text_style(window_text_style, text_color), state.text.size());
   return look;
+}
+
+}  // namespace
+
+CodeBlockLook code_block_look(const CodeBlockState& state, const syntax::SyntaxManager& manager,
+                              const zuda::style::TextStyle& window_text_style) {
+  return look_of(state, manager, window_text_style, true);
 }
 
 zuda::components::Div CodeBlock::render(zuda::window::Window& window, zuda::app::App& app) && {
@@ -159,7 +183,8 @@ zuda::components::Div CodeBlock::render(zuda::window::Window& window, zuda::app:
         last->complete = grown_look->complete;
         if (!last->complete) window.request_animation_frame();
       } else {
-        CodeBlockLook fresh = code_block_look(state_, manager, text_style);
+        const bool highlighted = highlightable_now(state_, window, app);
+        CodeBlockLook fresh = look_of(state_, manager, text_style, highlighted);
         last = RememberedLook{
             .text = state_.text,
             .language = state_.language,
@@ -171,6 +196,7 @@ zuda::components::Div CodeBlock::render(zuda::window::Window& window, zuda::app:
                                                   std::move(*fresh.span_style_runs))
                                             : nullptr,
                      .body_background = fresh.body_background},
+            .plain_until_compiled = !highlighted,
         };
       }
       SharedLook shown = last->look;

@@ -22,6 +22,7 @@
 #include "geometry/rems.h"
 #include "headless/code_block/code_block.h"
 #include "headless/testing/rich_text.h"
+#include "syntax/language_table.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
 #include "zuda/app/app.h"
@@ -33,6 +34,7 @@
 #include "zuda/element/span_layout_state.h"
 #include "zuda/line/line_box.h"
 #include "zuda/testing/test_platform.h"
+#include "zuda/testing/test_window.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
 
@@ -173,15 +175,17 @@ TEST(CodeBlockRender, TheSpanAndTheActionsAreLaidOutAndChildrenAreNot) {
   EXPECT_FALSE(appended.bounds().has_value());
 }
 
-// A window showing one Rust code block over `text` under the light theme,
-// drawn on demand, with the number of lines the frame's layout looked up
-// (shaped or found in the line cache), read by a canvas drawn after it.
+// A window showing one code block over `text` under the light theme, in
+// Rust unless told, drawn on demand, with the number of lines the frame's
+// layout looked up (shaped or found in the line cache), read by a canvas
+// drawn after it. Rust's query is compiled first, as in a program that has
+// shown Rust before: the block is highlighted from its first frame.
 struct ShownCodeBlock {
   struct Root {
     static constexpr std::string_view type_name = "headless::tests::ShownCodeBlock::Root";
     ShownCodeBlock* shown;
     zuda::components::Div render(zuda::window::Window&, zuda::Context<Root>&) {
-      CodeBlockState state = state_of("rust", "");
+      CodeBlockState state = state_of(shown->language, "");
       state.text = shown->text;
       state.span_layout = shown->code;
       zuda::components::Canvas<int> after(
@@ -193,9 +197,13 @@ struct ShownCodeBlock {
     }
   };
 
-  explicit ShownCodeBlock(std::string_view first) : text(std::string(first)) { draw(); }
+  explicit ShownCodeBlock(std::string_view first, std::string_view language = "rust")
+      : language(language), text(std::string(first)) {
+    draw();
+  }
 
   zuda::windowing::AnyWindowHandle open_window() {
+    if (!syntax::compile_syntax("rust")) ADD_FAILURE() << "the Rust query should compile";
     return cell->borrow_mut()->update_app([&](zuda::AppManager& manager) {
       manager.app().set_global(manager_for(syntax::light_syntax_theme()));
       return *manager.new_window(
@@ -233,6 +241,7 @@ struct ShownCodeBlock {
   std::shared_ptr<zuda::testing::TestPlatform> platform = std::make_shared<zuda::testing::TestPlatform>();
   std::shared_ptr<zuda::app::AppCell> cell =
       zuda::AppManager::create(std::make_shared<zuda::asset::EmptyAssetManager>(), platform);
+  std::string_view language;
   xstd::SharedString text;
   zuda::element::SpanLayout code;
   zuda::windowing::AnyWindowHandle handle = open_window();
@@ -302,6 +311,32 @@ TEST(CodeBlockRender, AThemeSwitchRestylesAnUnchangedBlockWithoutParsing) {
   ShownCodeBlock fresh(source);
   fresh.set_theme(syntax::dark_syntax_theme());
   EXPECT_EQ(dark, fresh.colours());
+}
+
+// The first block of a language in the process waits for nothing: drawn
+// while the language's query is compiled in the background, it shows its
+// code in the theme's text colour; once the background work has run, the
+// next frame the window asks for by itself (not forced) shows the
+// highlights a block of a language compiled before gets. No other test of this program
+// shows Lua, so its query is compiled only here.
+TEST(CodeBlockRender, TheFirstBlockOfALanguageShowsPlainUntilItsQueryIsCompiled) {
+  constexpr std::string_view kSource = "local total = 0\nfor i = 1, 10 do total = total + i end\nprint(\"sum\", total)\n";
+  ASSERT_FALSE(syntax::syntax_compiled("lua"));
+  ShownCodeBlock first(kSource, "lua");
+  const color::Hsla plain = color::Hsla::from(*syntax::light_syntax_theme().text_color());
+  const std::vector<color::Hsla> shown_first = first.colours();
+  ASSERT_EQ(shown_first.size(), kSource.size() - static_cast<std::size_t>(std::ranges::count(kSource, '\n')));
+  EXPECT_TRUE(std::ranges::all_of(shown_first, [&](const color::Hsla& c) { return c == plain; }));
+  EXPECT_FALSE(syntax::syntax_compiled("lua"));
+
+  first.platform->dispatcher().run_until_parked();
+  EXPECT_TRUE(syntax::syntax_compiled("lua"));
+  zuda::testing::TestWindow& native = *first.platform->window(first.handle);
+  native.simulate_request_frame();
+
+  const std::vector<color::Hsla> ready = ShownCodeBlock(kSource, "lua").colours();
+  EXPECT_NE(ready, shown_first);
+  EXPECT_EQ(first.colours(), ready);
 }
 
 TEST(CodeBlockRenderDeathTest, StopsWithoutTheHighlighter) {

@@ -5,7 +5,8 @@
 //
 // A language's highlight query does not depend on the theme, and compiling
 // the 21 grammars' queries takes a good half second, so each is compiled once
-// per process, when a language is first asked for; a theme only resolves a
+// per process, when a language is first asked for (a frame asks for it
+// through syntax/compiled_syntax.h, off its thread); a theme only resolves a
 // style for every capture name the query declares, which is cheap.
 // `find_syntax(name, theme)` gives one language so; `new_syntax_map(theme)`
 // all of them, in a fixed order. The highlighter (syntax/syntax_manager.h)
@@ -82,8 +83,20 @@ using SyntaxMap = std::unordered_map<std::string, Syntax>;
 
 // The language named `name` (its exact lowercase name) under `theme`, or none
 // for a name the table lacks. A query that does not compile gives its error
-// to every caller; it is logged once, when it was compiled. Any thread.
+// to every caller; it is logged once, when it was compiled. Any thread; the
+// first ask for a language compiles its query (tens of milliseconds), and an
+// ask while another thread compiles it waits for that.
 xstd::Result<std::optional<Syntax>> find_syntax(std::string_view name, const SyntaxTheme& theme);
+
+// Whether find_syntax answers for `name` without compiling or waiting: its
+// query has been compiled, or failed to, or the table lacks the name. Any
+// thread; compiles nothing.
+bool syntax_compiled(std::string_view name);
+
+// Compiles the query of the language named `name` now, unless that is done,
+// as its first find_syntax would: false when it does not compile (logged).
+// Any thread (see syntax/compiled_syntax.h).
+bool compile_syntax(std::string_view name);
 
 // The 21 languages under `theme`, keyed by their lowercase names; the first
 // query that fails ends the build with its error.

@@ -18,7 +18,10 @@
 //   3. with a language: the text's highlights as style runs over a base of
 //      the window's text style at 0.75 rem, in the theme's text colour (when
 //      it has one) and the code family "Lilex"; without one the span keeps
-//      the style it inherits;
+//      the style it inherits. The first block of a language in the process
+//      shows its code in that base alone while the language's query is
+//      compiled in the background (syntax/compiled_syntax.h), and is drawn
+//      again, highlighted, once it is;
 //   4. the outer box (its id, default the integer 0, and `style`), the
 //      header (a row, space between, the label then the actions), the body
 //      (the theme's background when it has one) holding the span.
