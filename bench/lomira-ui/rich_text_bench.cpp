@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "headless/rich_text/markdown.h"
@@ -26,8 +27,10 @@
 #include "lomira_ui/xtheme/theme.h"
 #include "quillet_ui/xtheme/theme.h"
 #include "radix_themes/xtheme/theme.h"
+#include "syntax/language_table.h"
 #include "syntax/syntax_manager.h"
 #include "syntax/syntax_theme.h"
+#include "xlog/fatal.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
@@ -71,6 +74,13 @@ struct RichTextWindow {
                                           }};
 
   explicit RichTextWindow(bool scrolls_reply = false) : scrolls(scrolls_reply) {
+    // The queries of the languages these replies show are compiled first,
+    // as in a program that has shown them before: a first block of a
+    // language shows plain while its query compiles in the background,
+    // which nothing runs in these windows.
+    for (const std::string_view language : {"rust", "json"}) {
+      if (!syntax::compile_syntax(language)) xlog::fatal("the benchmark's languages should compile");
+    }
     scenario.update([](zuda::window::Window&, zuda::App& app) {
       app.set_global(radix_themes::xtheme::Theme());
       app.set_global(lomira_ui::xtheme::Theme(lomira_ui::xtheme::ThemeVariant::Radix, radix_themes::xtheme::Theme(),

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <tree_sitter/api.h>
@@ -70,6 +71,21 @@ TEST(SyntaxNames, ALanguageIsCompiledOnceAndEveryThemeOnlyRestylesIt) {
     ASSERT_TRUE(none.has_value());
     EXPECT_FALSE(none->has_value()) << unknown;
   }
+}
+
+// A query compiled on another thread, as the background executor compiles
+// a language's for its first code block, is read on this one once it says
+// it is compiled: the same query find_syntax gives, without waiting. A name
+// the table lacks needs nothing compiled.
+TEST(SyntaxNames, AQueryCompiledOnAnotherThreadServesThisOne) {
+  std::thread compiling([] { EXPECT_TRUE(compile_syntax("scala")); });
+  while (!syntax_compiled("scala")) std::this_thread::yield();
+  const auto scala = find_syntax("scala", light_syntax_theme());
+  ASSERT_TRUE(scala.has_value() && scala->has_value());
+  EXPECT_GT(ts_query_pattern_count(&(*scala)->query()), 0u);
+  compiling.join();
+  EXPECT_TRUE(syntax_compiled("klingon"));
+  EXPECT_TRUE(compile_syntax("klingon"));
 }
 
 Style coloured(std::uint8_t red) {
