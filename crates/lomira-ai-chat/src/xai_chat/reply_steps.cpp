@@ -1,6 +1,7 @@
 #include "xai_chat/reply_steps.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,9 +129,11 @@ using Items = xruntime::Channel<NextItem>;
 
 // Step 6's reader, on the runtime: the stream's items in order, each with
 // its generated files stored, up to its end or its first error, which are
-// sent too. Ends early once the reply is gone (nobody receives).
-Future<void> pull_items(ResponseStream stream, std::shared_ptr<http_client::HttpClient> client, Items::Sender items) {
-  for (;;) {
+// sent too. Ends early once the reply is gone (nobody receives). Logs how
+// many it sent once the last is queued.
+Future<void> pull_items(ResponseStream stream, std::shared_ptr<http_client::HttpClient> client, Items::Sender items,
+                        std::string_view log_target) {
+  for (std::size_t sent = 0;; ++sent) {
     NextItem item = co_await stream.next();
     const bool last = !item || !*item;
     if (!last && xai::has_parts_to_store(**item)) {
@@ -138,7 +141,11 @@ Future<void> pull_items(ResponseStream stream, std::shared_ptr<http_client::Http
       ai::api::Response stored = co_await std::move(storing);
       **item = std::move(stored);
     }
-    if (!items.send(std::move(item)) || last) co_return;
+    if (!items.send(std::move(item))) co_return;
+    if (last) {
+      XLOG_DEBUG_T(log_target, "stream_read items={}", sent + 1);
+      co_return;
+    }
   }
 }
 
@@ -435,12 +442,86 @@ auto main_loop_turn() {
       });
 }
 
+// How long a merge waits for a frame that shows it before the next merge
+// goes ahead without one: a hidden window draws no frames, and its reply is
+// still merged and stored.
+constexpr std::chrono::milliseconds kFrameWaitBound{100};
+
+// The next frame of a window that shows the streamed message, awaited by
+// the read loop after each merge. At most one frame callback is registered
+// at a time: a wait the bound ended leaves its callback for the next wait.
+struct FrameWait {
+  bool registered = false;
+  bool started = false;
+  std::optional<zuda::future::Waker> waker;
+
+  void start() {
+    started = true;
+    if (waker) waker->wake();
+  }
+};
+
+// Lets go of the waiting job's waker when the wait ends or is dropped (a
+// stopped reply): the window's callback may outlive the wait.
+struct ForgetsWaker {
+  explicit ForgetsWaker(std::shared_ptr<FrameWait> waiting) : wait(std::move(waiting)) {}
+  ForgetsWaker(const ForgetsWaker&) = delete;
+  ForgetsWaker& operator=(const ForgetsWaker&) = delete;
+  ~ForgetsWaker() { wait->waker.reset(); }
+
+  std::shared_ptr<FrameWait> wait;
+};
+
+auto frame_started(std::shared_ptr<FrameWait> wait) {
+  return zuda::future::PollAwaiter(
+      [wait = std::move(wait)](const zuda::future::Waker& waker) -> std::optional<std::monostate> {
+        if (wait->started) return std::monostate{};
+        wait->waker = waker;
+        return std::nullopt;
+      });
+}
+
+Future<void> start_after(WeakApp app, std::chrono::nanoseconds bound, std::shared_ptr<FrameWait> wait) {
+  auto waiting = app.background_executor().timer(bound);
+  co_await std::move(waiting);
+  wait->start();
+}
+
+// Resumes once a window that shows `message` starts its next frame, so
+// that the pieces arriving while a frame is pending or drawn are merged
+// together after it: the window draws at its own rate, and each frame
+// shows everything that came before it. At most kFrameWaitBound later; with
+// no window showing the message, after one main-loop turn.
+Future<void> next_frame_showing(WeakApp app, zuda::EntityId message, std::shared_ptr<FrameWait> wait) {
+  wait->started = false;
+  if (!wait->registered) {
+    auto registered = app.update([&](zuda::AppManager& manager) {
+      return manager.on_next_frame_showing(message, [wait](zuda::App&) {
+        wait->registered = false;
+        wait->start();
+      });
+    });
+    if (!registered || !*registered) {
+      auto turn = main_loop_turn();
+      co_await std::move(turn);
+      co_return;
+    }
+    wait->registered = true;
+  }
+  const ForgetsWaker forgets{wait};
+  // Dropped once the frame has started: its timer goes with it.
+  auto bound = app.foreground_executor().spawn(start_after(app, kFrameWaitBound, wait));
+  auto started = frame_started(wait);
+  co_await std::move(started);
+}
+
 }  // namespace
 
 // Step 6: items until the end of the stream or the first error. The reader
-// runs ahead on the runtime; this loop merges on the main thread, at once,
-// the items that came since it last looked, gives the main loop a turn
-// after each merge and, at the pace of PacedStores, hands the content to
+// runs ahead on the runtime; this loop merges on the main thread the items
+// that came since it last looked, waits after each merge for the next frame
+// that shows the message (next_frame_showing) and, at the pace of
+// PacedStores, hands the content to
 // the message's write lane, where a write not started yet gives way to the
 // newer one. Content left unstored by the pace is stored a second after the
 // last store at the latest, by a store that waits beside the loop.
@@ -453,13 +534,16 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
   Items::Receiver items = std::move(channel.second);
   // Dropping it (a stop) aborts the reader, which drops the stream.
   auto reader =
-      xruntime::spawn_runtime(context.runtime, pull_items(std::move(stream), context.client, std::move(channel.first)));
+      xruntime::spawn_runtime(context.runtime, pull_items(std::move(stream), context.client, std::move(channel.first), context.log_target));
   auto failure = std::make_shared<FirstWriteFailure>();
   const auto& clock = *app.background_executor().dispatcher();
   auto paced = std::make_shared<PacedStores>();
   // Dropped with the loop: the end of the stream, its error or a stop
   // stores (or drops) what is left.
   std::optional<Task<void>> catching_up;
+  auto frame_wait = std::make_shared<FrameWait>();
+  // The streamed message, once a merge has found it.
+  std::optional<zuda::EntityId> shown;
 
   for (;;) {
     auto receiving = items.recv();
@@ -482,7 +566,10 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
         // A piece changes its message alone: the message's view draws
         // again, not every view that reads the thread (the input reads its
         // settings).
-        if (const auto message = answering.message_entity(assistant_id, a)) a.notify_entity(message->entity_id());
+        if (const auto message = answering.message_entity(assistant_id, a)) {
+          a.notify_entity(message->entity_id());
+          shown = message->entity_id();
+        }
         return reply_now(thread, assistant_id, /*with_provider_message_id=*/true, a);
       });
       XCO_TRY(merged);
@@ -509,8 +596,13 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
     }
 
     if (!pieces.end) {
-      auto turn = main_loop_turn();
-      co_await std::move(turn);
+      if (shown) {
+        auto frame = next_frame_showing(app, *shown, frame_wait);
+        co_await std::move(frame);
+      } else {
+        auto turn = main_loop_turn();
+        co_await std::move(turn);
+      }
       continue;
     }
     if (*pieces.end) break;

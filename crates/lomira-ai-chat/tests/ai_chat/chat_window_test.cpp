@@ -30,6 +30,7 @@
 #include "lomira_ai_chat/chat_db/main_db.h"
 #include "operations_support.h"
 #include "http_client/testing/reply.h"
+#include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "lomira_ai_chat/xai_chat/toaster.h"
 #include "lomira_ui/xapp/app_config.h"
 #include "lomira_ui/xsyntax/syntax_theme_state.h"
@@ -878,6 +879,115 @@ TEST(ChatWindow, AStreamedPieceRendersItsMessageAndNotTheInput) {
   EXPECT_EQ(renders_of(capture, kTitleBar), 0);
   EXPECT_EQ(renders_of(capture, kSidebar), 0);
 }
+
+// A reply whose pieces come faster than the window draws: pieces that
+// arrive while the window owes a frame wait, and the next frame's turn merges
+// them together, each once and in order. How the stream ends after them
+// decides what the row keeps.
+enum class HeldPiecesEnd { Done, BrokenOff, Stopped };
+struct HeldPieces {
+  const char* name;
+  HeldPiecesEnd end;
+  friend void PrintTo(const HeldPieces& held, std::ostream* out) { *out << held.name; }
+};
+
+class PiecesFasterThanFrames : public ::testing::TestWithParam<HeldPieces> {};
+
+TEST_P(PiecesFasterThanFrames, WaitForTheNextFrameAndLoseNothing) {
+  using http_client::testing::Gate;
+  using http_client::testing::Reply;
+  const auto piece = [](std::string_view text) {
+    return fmt::format(
+        R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{"content":"{}"}},"finish_reason":null}}]}})"
+        "\n\n",
+        text);
+  };
+  ChatWindowScene w;
+  w.server.route("GET", "/api/v0/models",
+                 Reply::json(200, R"({"object":"list","data":[{"id":"local-model","object":"model","type":"llm",)"
+                                  R"("publisher":"local","arch":"llama","compatibility_type":"gguf","quantization":"Q4_K_M",)"
+                                  R"("state":"loaded","max_context_length":8192}]})"));
+  // "p0", then " p1" at the first gate, then the rest at the second, all at once.
+  std::vector<std::string> rest;
+  std::string whole = "p0 p1";
+  for (int i = 2; i < 12; ++i) {
+    const std::string text = fmt::format(" p{}", i);
+    rest.push_back(piece(text));
+    whole += text;
+  }
+  Gate first, second;
+  auto reply = Reply::stream(200, "text/event-stream")
+                   .chunk(piece("p0"))
+                   .hold_until(first)
+                   .chunk(piece(" p1"))
+                   .hold_until(second)
+                   .chunks(rest);
+  w.server.route("POST", "/v1/chat/completions",
+                 GetParam().end == HeldPiecesEnd::BrokenOff ? std::move(reply).break_off()
+                                                             : std::move(reply).chunk("data: [DONE]\n\n"));
+  const struct OpenAtTheEnd {
+    Gate first, second;
+    ~OpenAtTheEnd() {
+      first.open();
+      second.open();
+    }
+  } open_at_the_end{first, second};
+  const auto text_in = [&](App& app) -> std::string {
+    const auto reply = w.state->read(app).message_entity(1, 2, app);
+    if (!reply || !reply->read(app).content) return {};
+    return std::string(reply->read(app).content->text());
+  };
+  const auto text = [&] { return w.f.update(text_in); };
+  const auto status = [&] {
+    return w.f.update([&](App& app) { return w.state->read(app).message_entity(1, 2, app)->read(app).async_status; });
+  };
+
+  const auto held = w.f.loop.hold_runtime();
+  ASSERT_NO_FATAL_FAILURE(send_hello_to_the_local_model(w));
+  ASSERT_TRUE(w.serve_until([&] { return text() == "p0"; }));
+  w.draw();  // the window now shows the message
+  // Merged without a frame drawn since (the scene's serve_until draws).
+  first.open();
+  ASSERT_TRUE(w.f.serve_until([&](App& app) { return text_in(app) == "p0 p1"; }));
+
+  // Everything else is read, the stream's end with it, while the window owes
+  // the frame that shows " p1": nothing more is merged. (The clock stays
+  // where it is: no wait for a frame is cut short by its bound.)
+  xlog::testing::LogCapture capture;
+  second.open();
+  ASSERT_TRUE(capture.wait_for_message("stream_read items=", testing::ChatApp::kBound));
+  ASSERT_TRUE(w.f.settle());
+  EXPECT_EQ(text(), "p0 p1");
+
+  switch (GetParam().end) {
+    case HeldPiecesEnd::Done:
+    case HeldPiecesEnd::BrokenOff: {
+      // The frame's turn merges all that waited, in one batch; the end or the
+      // break stores it.
+      w.draw();
+      ASSERT_TRUE(w.f.settle());
+      EXPECT_EQ(text(), whole);
+      EXPECT_TRUE(w.serve_until([&] { return status() == xmodels::AsyncStatus::Completed; }));
+      EXPECT_TRUE(w.f.serve_until_stored(reads("SELECT content FROM messages WHERE id = 2", {"\"" + whole + "\""})));
+      break;
+    }
+    case HeldPiecesEnd::Stopped:
+      // A stop keeps what the message shows; what waited is not merged.
+      w.f.update([&](App& app) { xai_chat::stop_generation(1, 2, *w.state, app); });
+      w.draw();
+      ASSERT_TRUE(w.f.settle());
+      EXPECT_EQ(text(), "p0 p1");
+      EXPECT_EQ(status(), xmodels::AsyncStatus::Ready);
+      EXPECT_TRUE(w.f.serve_until_stored(reads("SELECT content FROM messages WHERE id = 2", {"\"p0 p1\""})));
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChatWindow, PiecesFasterThanFrames,
+                         ::testing::Values(HeldPieces{"the_stream_ends", HeldPiecesEnd::Done},
+                                           HeldPieces{"the_connection_breaks", HeldPiecesEnd::BrokenOff},
+                                           HeldPieces{"the_reply_is_stopped", HeldPiecesEnd::Stopped}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Replies an earlier run stored, nested deeper than anything reads: each
 // opens, draws and closes (another conversation opened in its place), and

@@ -100,6 +100,11 @@ void App::notify_entity(entity::EntityId id) {
   }
 }
 
+bool App::read_by_window(entity::EntityId id, windowing::WindowId window) const {
+  const auto readers = window_invalidators_by_entity_.find(id);
+  return readers != window_invalidators_by_entity_.end() && readers->second.contains(window);
+}
+
 void App::record_entities_accessed(windowing::WindowId window, const app::WindowInvalidator& invalidator,
                                    const entity::EntityIdSet& read) {
   entity::EntityIdSet& previous = entities_read_by_window_[window];

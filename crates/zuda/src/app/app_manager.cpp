@@ -1,6 +1,8 @@
 #include "zuda/app/app_manager.h"
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <ranges>
 #include <utility>
 
@@ -118,6 +120,20 @@ std::vector<const window::Window*> AppManager::windows() const {
   std::vector<const window::Window*> open;
   for (const windowing::WindowId id : window_manager_.ids()) open.push_back(window_manager_.window(id));
   return open;
+}
+
+bool AppManager::on_next_frame_showing(entity::EntityId entity, std::move_only_function<void(App&)> callback) {
+  // Shared by the windows' callbacks: the first frame to start runs it.
+  auto once = std::make_shared<std::optional<std::move_only_function<void(App&)>>>(std::move(callback));
+  bool registered = false;
+  for (window::Window* window : windows()) {
+    if (!app_->read_by_window(entity, window->window_id())) continue;
+    window->on_next_frame([once](window::Window&, App& app) {
+      if (auto pending = std::exchange(*once, std::nullopt)) (*pending)(app);
+    });
+    registered = true;
+  }
+  return registered;
 }
 
 xstd::Result<windowing::AnyWindowHandle> AppManager::new_window(window::WindowBuilder builder) {

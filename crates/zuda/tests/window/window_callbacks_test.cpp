@@ -170,6 +170,34 @@ TEST(FrameRequests, NextFrameCallbacksRunOnceAndInOrder) {
   EXPECT_EQ(log.size(), 3u);
 }
 
+// The windows that read an entity in their last draw are those its
+// notification makes draw again: the first of them to start a frame runs
+// the callback, once; with none of them open nothing is registered.
+TEST(FrameRequests, TheNextFrameShowingAnEntityRunsItsCallbackOnce) {
+  CallbackFixture f;
+  const Entity<Counter> shown = f.update([](AppManager& manager) { return new_counter(manager.app()); });
+  const Entity<Counter> unshown = f.update([](AppManager& manager) { return new_counter(manager.app()); });
+  const AnyWindowHandle first = f.open_window("first", shown);
+  const AnyWindowHandle other = f.open_window("other");
+  const AnyWindowHandle second = f.open_window("second", shown);
+
+  int runs = 0;
+  const auto register_for = [&](const Entity<Counter>& entity) {
+    return f.update([&](AppManager& manager) {
+      return manager.on_next_frame_showing(entity.entity_id(), [&](App&) { ++runs; });
+    });
+  };
+  EXPECT_FALSE(register_for(unshown));
+  ASSERT_TRUE(register_for(shown));
+  f.native(other).simulate_request_frame();
+  EXPECT_EQ(runs, 0) << "a window that does not show it";
+  f.native(second).simulate_request_frame();
+  EXPECT_EQ(runs, 1);
+  f.native(first).simulate_request_frame();
+  f.native(second).simulate_request_frame();
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(FrameRequests, ARequestEntersTheApplicationOnceForItsCallbacksAndItsDraw) {
   CallbackFixture f;
   std::vector<std::string> log;

@@ -36,8 +36,12 @@
 //   5. runtime   the provider's reply stream is opened;
 //   6. main      item by item: a reader on the runtime pulls the items and
 //                stores their generated files, running ahead of the main
-//                thread, which merges each item into the assistant message as
-//                it comes and notifies the thread; the message's content and
+//                thread, which merges the items that came meanwhile into the
+//                assistant message in one batch and notifies it, then waits
+//                for the next frame of a window that shows it (a tenth of a
+//                second at most: a hidden window draws none), so that items
+//                faster than frames join the next batch and each frame shows
+//                everything that came before it; the message's content and
 //                provider id then go to the message's write lane (one
 //                statement), unawaited: a write that has not started when a
 //                newer one comes is dropped, so a store costs the same

@@ -247,6 +247,10 @@ class App {
   // window that read it is drawing (then it is only recorded there).
   void notify_entity(entity::EntityId id);
 
+  // Whether `window` read the entity during its last draw: a notification
+  // of it makes that window draw again.
+  bool read_by_window(entity::EntityId id, windowing::WindowId window) const;
+
   // After a draw: `window` read exactly `read`, replacing what it read before.
   void record_entities_accessed(windowing::WindowId window, const app::WindowInvalidator& invalidator,
                                 const entity::EntityIdSet& read);

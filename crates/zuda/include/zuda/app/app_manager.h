@@ -42,6 +42,7 @@
 #include "xstd/error.h"
 #include "zuda/Forward.h"
 #include "zuda/action/action.h"
+#include "zuda/entity/entity_id.h"
 #include "zuda/future/future.h"
 #include "zuda/menu/menu.h"
 #include "zuda/windowing/window_id.h"
@@ -128,6 +129,11 @@ class AppManager {
   std::vector<window::Window*> windows();
   std::vector<const window::Window*> windows() const;
   app::WindowManager& window_manager() { return window_manager_; }
+  // Runs `callback` once, at the start of the next frame request of the
+  // first window among those that read `entity` in their last draw (the
+  // windows its notification makes draw again). False, and nothing is
+  // registered, when no open window read it.
+  bool on_next_frame_showing(entity::EntityId entity, std::move_only_function<void(App&)> callback);
 
   // ---- Menu actions ------------------------------------------------------
 
