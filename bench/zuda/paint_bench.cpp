@@ -20,6 +20,8 @@
 #include "zuda/style/style.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/text_system/line_run.h"
+#include "zuda/text_system/text_system.h"
+#include "zuda/text_system/window_text_system.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
 

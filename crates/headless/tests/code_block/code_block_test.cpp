@@ -35,6 +35,8 @@
 #include "zuda/line/line_box.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/testing/test_window.h"
+#include "zuda/text_system/text_shaper.h"
+#include "zuda/text_system/window_text_system.h"
 #include "zuda/window/window.h"
 #include "zuda/window/window_builder.h"
 

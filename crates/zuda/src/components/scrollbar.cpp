@@ -13,6 +13,7 @@
 #include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/mouse/mouse_event.h"
+#include "zuda/style/style.h"
 #include "zuda/window/window.h"
 
 namespace zuda::components {

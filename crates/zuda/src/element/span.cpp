@@ -18,7 +18,9 @@
 #include "xstd/truncate.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/line/line_box.h"
+#include "zuda/style/style.h"
 #include "zuda/text_system/line_run.h"
+#include "zuda/text_system/window_text_system.h"
 #include "zuda/window/window.h"
 
 namespace zuda::element {

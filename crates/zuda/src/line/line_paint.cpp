@@ -14,6 +14,8 @@
 #include "line/debug_list.h"
 #include "line/first_segment_where.h"
 #include "zuda/line/line_box.h"
+#include "zuda/text_system/text_shaper.h"
+#include "zuda/text_system/window_text_system.h"
 #include "zuda/window/paint_context.h"
 
 namespace zuda::line {

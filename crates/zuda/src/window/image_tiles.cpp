@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "zuda/image/render_image.h"
+#include "zuda/platform/platform_atlas.h"
+#include "zuda/scene/scene.h"
+
 namespace zuda::window {
 
 void ImageTiles::painted(const image::RenderImage& image, std::size_t frame_index) {

@@ -16,6 +16,7 @@
 #include "zuda/element/into_element.h"
 #include "zuda/element/render.h"
 #include "zuda/platform/platform.h"
+#include "zuda/style/style.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {

@@ -160,6 +160,8 @@ style::TextStyle PaintContext::text_style() const {
 
 Pixels PaintContext::line_height() const { return text_style().line_height_in_pixels(rem_size()); }
 
+line::LineBoxStateCache& PaintContext::line_box_state_cache() const { return text_system_->line_box_state_cache(); }
+
 //-----------------------------------------------------------------------------
 // Paint operations
 //-----------------------------------------------------------------------------

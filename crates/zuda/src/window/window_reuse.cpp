@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "xlog/fatal.h"
+#include "zuda/line/line_box_state_cache.h"
 #include "zuda/window/window.h"
 
 namespace zuda::window {

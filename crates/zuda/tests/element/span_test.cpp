@@ -22,6 +22,7 @@
 #include "zuda/testing/fake_text_system.h"
 #include "zuda/text_system/line_run.h"
 #include "zuda/text_system/text_shaper.h"
+#include "zuda/text_system/window_text_system.h"
 
 namespace zuda::tests {
 namespace {

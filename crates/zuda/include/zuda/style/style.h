@@ -44,7 +44,8 @@
 // when any of its parts is), ending in ", .. }" when any field is unset.
 //
 // Contents
-//   Enumerations      Display … FlexWrap (the layout engine's own), Visibility, BorderStyle
+//   Enumerations      Display … FlexWrap (the layout engine's own), Visibility; BorderStyle is
+//                     in border_style.h, for the paint operations
 //   Style             the resolved record and its defaults
 //   StyleRefinement   the partial record, its refine entry points
 //   StyleCallback     a shared closure that adjusts a refinement in place
@@ -71,6 +72,7 @@
 #include "xlayout/style.h"
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/style/background.h"
+#include "zuda/style/border_style.h"
 #include "zuda/style/box_shadow.h"
 #include "zuda/style/cursor_style.h"
 #include "zuda/style/grid_location.h"
@@ -98,9 +100,6 @@ using xlayout::Position;       // Relative, Absolute
 
 // Hidden boxes take their place in the layout but paint nothing.
 enum class Visibility : std::uint8_t { Visible, Hidden };
-
-// The numbers are the border-style codes of the scene's quads.
-enum class BorderStyle : std::uint8_t { Solid, Dashed };
 
 // ---- Style -------------------------------------------------------------------
 

@@ -19,9 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zuda/image/render_image.h"
-#include "zuda/platform/platform_atlas.h"
-#include "zuda/scene/scene.h"
+#include "zuda/Forward.h"
+
+namespace zuda::image {
+class RenderImage;  // image/render_image.h
+}
 
 namespace zuda::window {
 

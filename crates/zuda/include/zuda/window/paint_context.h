@@ -71,10 +71,9 @@
 #include "zuda/scene/fill.h"
 #include "zuda/scene/transformation.h"
 #include "zuda/style/box_shadow.h"
-#include "zuda/style/style.h"
+#include "zuda/style/border_style.h"
 #include "zuda/style/text_decoration.h"
 #include "zuda/style/text_style.h"
-#include "zuda/text_system/window_text_system.h"
 #include "zuda/util/small_vec.h"
 #include "zuda/window/image_tiles.h"
 
@@ -88,6 +87,10 @@ class RenderImage;  // image/render_image.h
 
 namespace zuda::scene {
 class Scene;  // scene/scene.h
+}
+
+namespace zuda::text_system {
+class WindowTextSystem;  // text_system/window_text_system.h
 }
 
 namespace zuda::window {
@@ -283,7 +286,7 @@ class PaintContext {
   std::shared_ptr<text_system::WindowTextSystem> text_system() const { return text_system_; }
   const std::shared_ptr<platform::PlatformAtlas>& sprite_atlas() const { return sprite_atlas_; }
   // The line layouts of this window's text, which the frame's marks index.
-  line::LineBoxStateCache& line_box_state_cache() const { return text_system_->line_box_state_cache(); }
+  line::LineBoxStateCache& line_box_state_cache() const;
 
   // ---- Paint operations (window coordinates, logical pixels) ----
   void paint_quad(const QuadParams& quad);
