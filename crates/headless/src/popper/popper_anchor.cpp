@@ -7,6 +7,8 @@
 #include "geometry/edges.h"
 #include "geometry/length.h"
 #include "zuda/components/anchored.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/window/paint_context.h"
 
 namespace headless::popper {
 
@@ -33,9 +35,10 @@ zuda::components::Anchored at_window_origin() {
 
 // A box as large as the viewport.
 Div viewport_box(const zuda::window::Window& window) {
+  const zuda::window::PaintContext& paint = zuda::window::paint_context(window);
   Div box = zuda::components::div();
-  box.style().size.width = window.vw(1.0f);
-  box.style().size.height = window.vh(1.0f);
+  box.style().size.width = paint.vw(1.0f);
+  box.style().size.height = paint.vh(1.0f);
   return box;
 }
 
@@ -75,7 +78,8 @@ geometry::Point<Pixels> compute_popper_content_offset(Corner corner, Pixels rem_
 }
 
 geometry::Point<Pixels> compute_popper_content_offset(Corner corner, const zuda::window::Window& window) {
-  return compute_popper_content_offset(corner, window.rem_size(), window.root_rem_size());
+  const zuda::window::PaintContext& paint = zuda::window::paint_context(window);
+  return compute_popper_content_offset(corner, paint.rem_size(), paint.root_rem_size());
 }
 
 Pixels compute_center_width(geometry::DefiniteLength center_width, std::optional<Pixels> center_px,
@@ -124,9 +128,10 @@ Div render_position_popper_anchor(const PopperAnchor& anchor, AnyElement backdro
 
 Div render_center_popper_anchor(const PopperAnchor& anchor, AnyElement backdrop, AnyElement content,
                                 const zuda::window::Window& window) {
+  const zuda::window::PaintContext& paint = zuda::window::paint_context(window);
   Div sized = zuda::components::div();
   sized.style().size.width = geometry::Length(
-      compute_center_width(anchor.center_width, anchor.center_px, window.viewport_size().width, window.rem_size()));
+      compute_center_width(anchor.center_width, anchor.center_px, paint.viewport_size().width, paint.rem_size()));
   sized.child_(std::move(content));
   return backdrop_then(std::move(backdrop),
                        at_window_origin().child(viewport_box(window).stack_v().child(std::move(sized))));

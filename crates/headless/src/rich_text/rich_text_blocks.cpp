@@ -8,7 +8,8 @@
 #include "xstd/common_prefix.h"
 #include "zuda/element/element.h"
 #include "zuda/element/span_layout_state.h"
-#include "zuda/window/window.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/window/paint_context.h"
 
 namespace headless::rich_text {
 
@@ -61,7 +62,7 @@ class BlockBox {
     zuda::style::Style style;
     style.display = xlayout::Display::Flex;
     style.flex_direction = xlayout::FlexDirection::Column;
-    return {window.request_layout(style, child, app), {}};
+    return {zuda::window::paint_context(window).request_layout(style, child, app), {}};
   }
   NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
                    zuda::app::App& app) {
@@ -104,7 +105,7 @@ class Spacer {
     style.size.height = geometry::Length(geometry::px(size_.height.value));
     style.min_size.width = geometry::Length(geometry::px(size_.width.value));
     style.flex_shrink = 0.0f;
-    return {window.request_layout(style, std::nullopt, app), {}};
+    return {zuda::window::paint_context(window).request_layout(style, std::nullopt, app), {}};
   }
   NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window&,
                    zuda::app::App&) {

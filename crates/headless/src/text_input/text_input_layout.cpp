@@ -18,8 +18,9 @@
 #include "zuda/line/line_box_sliceable.h"
 #include "zuda/text_system/text_shaper.h"
 #include "zuda/text_system/text_system.h"
+#include "zuda/element/window_seam.h"
 #include "zuda/text_system/window_text_system.h"
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace headless::text_input {
 
@@ -62,11 +63,13 @@ std::vector<zuda::text_system::LineRun> compute_line_runs(std::string_view displ
                                                          const zuda::style::TextStyle& text_style,
                                                          zuda::window::Window& window, geometry::Pixels rem_size) {
   XLOG_TRACE_T(kTextInputLayoutLogTarget, "text={}, text_style={:?}", xstd::log_preview(display_text), text_style);
-  return {window.text_system()->text_system().line_run_from_text_style(text_style, display_text.size(), rem_size)};
+  return {zuda::window::paint_context(window).text_system()->text_system().line_run_from_text_style(
+      text_style, display_text.size(), rem_size)};
 }
 
 geometry::Pixels compute_line_height(const TextInputState& state, const zuda::window::Window& window) {
-  return compute_text_style(state, window.text_style()).line_height_in_pixels(window.rem_size());
+  const zuda::window::PaintContext& paint = zuda::window::paint_context(window);
+  return compute_text_style(state, paint.text_style()).line_height_in_pixels(paint.rem_size());
 }
 
 namespace {
@@ -80,7 +83,7 @@ LineBoxesSource current_source(const TextInputState& state, zuda::window::Window
   xstd::SharedString display_text = compute_text(state);
   run_style = compute_text_style(state, std::move(run_style));
   const std::vector<zuda::text_system::LineRun> runs =
-      compute_line_runs(display_text, run_style, window, window.rem_size());
+      compute_line_runs(display_text, run_style, window, zuda::window::paint_context(window).rem_size());
   return {std::move(display_text), runs.front(), compute_line_height(state, window), state.wrap_width};
 }
 
@@ -96,8 +99,8 @@ zuda::text_system::TextShaper::LineBoxes shape(std::string_view text, std::size_
   zuda::text_system::LineRun run = source.run;
   run.len = text.size();
   zuda::text_system::TextShaper::LineBoxes boxes =
-      window.text_system()->text_shaper()->shape(text, std::span(&run, 1), std::nullopt, source.line_height,
-                                                 source.wrap_width, std::nullopt, std::nullopt);
+      zuda::window::paint_context(window).text_system()->text_shaper()->shape(
+          text, std::span(&run, 1), std::nullopt, source.line_height, source.wrap_width, std::nullopt, std::nullopt);
   for (zuda::line::LineBox& box : boxes) box.utf8_ix += at;
   return boxes;
 }

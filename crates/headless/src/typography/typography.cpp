@@ -10,8 +10,9 @@
 #include "geometry/pixels.h"
 #include "geometry/rems.h"
 #include "zuda/font/font.h"
+#include "zuda/element/window_seam.h"
 #include "zuda/style/text_decoration.h"
-#include "zuda/window/window.h"  // Div destroys listeners that take the window
+#include "zuda/window/paint_context.h"
 
 namespace headless::typography {
 
@@ -59,8 +60,9 @@ Div ListItemState::marker(const zuda::window::Window& window) {
     style.display = zuda::style::Display::Flex;
     style.flex_direction = zuda::style::FlexDirection::Row;
     style.align_items = zuda::style::AlignItems::Center;
+    const zuda::window::PaintContext& paint = zuda::window::paint_context(window);
     style.size.height =
-        geometry::Length(geometry::AbsoluteLength(window.text_style().line_height_in_pixels(window.rem_size())));
+        geometry::Length(geometry::AbsoluteLength(paint.text_style().line_height_in_pixels(paint.rem_size())));
     zuda::element::AnyElement own = std::move(*own_marker);
     own_marker.reset();
     return std::move(marker).child(std::move(own));

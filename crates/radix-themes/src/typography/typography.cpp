@@ -6,7 +6,8 @@
 #include "radix_themes/xtheme/xrender_color.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
-#include "zuda/window/window.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/window/paint_context.h"
 
 namespace radix_themes::typography {
 
@@ -55,7 +56,7 @@ StyleRefinement Blockquote::style_for(const TextSettings& settings, geometry::Pi
 }
 
 zuda::components::Div Blockquote::render(zuda::window::Window& window, zuda::app::App& app) && {
-  return box_of(style_for(settings(), window.rem_size(), app.global<xtheme::Theme>()));
+  return box_of(style_for(settings(), zuda::window::paint_context(window).rem_size(), app.global<xtheme::Theme>()));
 }
 
 }  // namespace radix_themes::typography

@@ -1,7 +1,8 @@
 #include "zuda/components/deferred.h"
 
 #include "xlog/fatal.h"
-#include "zuda/window/window.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::components {
 namespace {
@@ -22,7 +23,8 @@ element::NoState Deferred::prepaint(const element::UniqueElementId*, const geome
                                     element::NoState&, window::Window& window, app::App&) {
   element::AnyElement child = std::move(present(child_));
   child_.reset();
-  window.defer_draw(std::move(child), window.element_offset(), priority_);
+  window::PaintContext& paint = window::paint_context(window);
+  paint.defer_draw(std::move(child), paint.element_offset(), priority_);
   return {};
 }
 

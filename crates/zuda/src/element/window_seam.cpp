@@ -1,12 +1,14 @@
-// The window operations of zuda/element/window_seam.h: the stacks, layout
-// and the element offset, which are the window's own. The operations on the
-// frame being built are in src/window/frame_seam.cpp.
+// The window operations of zuda/element/window_seam.h: the paint context,
+// the stacks, layout and the element offset, which are the window's own.
+// The operations on the frame being built are in src/window/frame_seam.cpp.
 
 #include "zuda/element/window_seam.h"
 
 #include "zuda/window/window.h"
 
 namespace zuda::window {
+PaintContext& paint_context(Window& window) { return window.paint_context(); }
+const PaintContext& paint_context(const Window& window) { return window.paint_context(); }
 element::ElementIdStack& element_id_stack(Window& window) { return window.element_id_stack(); }
 element::RenderedViewStack& rendered_view_stack(Window& window) { return window.rendered_view_stack(); }
 void compute_layout(Window& window, layout::LayoutId root, geometry::Size<geometry::AvailableSpace> available_space,

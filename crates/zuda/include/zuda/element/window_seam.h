@@ -7,6 +7,7 @@
 // Window class itself, so element headers need only its declaration.
 //
 // Index:
+//   - The paint context
 //   - Stacks the phases push and pop
 //   - Layout
 //   - Dispatch tree of the frame being built
@@ -33,7 +34,18 @@ class App;
 
 namespace zuda::window {
 
-class Window;  // the per-window context of every render, layout, prepaint and paint call
+class Window;        // the per-window context of every render, layout, prepaint and paint call
+class PaintContext;  // window/paint_context.h
+
+//-----------------------------------------------------------------------------
+// The paint context
+//-----------------------------------------------------------------------------
+
+// The window's layout, paint operations and scoped stacks. An element that
+// only lays out and paints reaches them through this and includes
+// paint_context.h, not window.h.
+PaintContext& paint_context(Window& window);
+const PaintContext& paint_context(const Window& window);
 
 //-----------------------------------------------------------------------------
 // Stacks the phases push and pop

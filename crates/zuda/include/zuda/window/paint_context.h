@@ -13,7 +13,9 @@
 // Code that only puts pixels into the frame (a style's box, a laid-out
 // line, a caret) takes a PaintContext. An element's own phases take the
 // whole window: while they paint they also insert listeners and element
-// state, which are the other parts'.
+// state, which are the other parts'. An element that only lays out and
+// paints reaches this part through paint_context(window)
+// (element/window_seam.h) and includes this header, not window.h.
 //
 // Layout: elements ask for layout nodes while they request layout, the phase
 // machine asks to solve a root, and prepaint reads bounds, moved by the
