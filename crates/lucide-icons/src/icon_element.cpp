@@ -1,7 +1,6 @@
 #include "lucide_icons/icon_element.h"
 
 #include "xstd/shared_string.h"
-#include "zuda/window/window.h"
 
 namespace zuda::element {
 

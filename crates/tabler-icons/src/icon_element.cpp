@@ -1,7 +1,6 @@
 #include "tabler_icons/icon_element.h"
 
 #include "xstd/shared_string.h"
-#include "zuda/window/window.h"
 
 namespace tabler_icons {
 

@@ -17,7 +17,6 @@
 
 #include "zuda/element/any_element.h"
 #include "zuda/style/style.h"
-#include "zuda/window/window.h"
 
 namespace headless::async_dots {
 

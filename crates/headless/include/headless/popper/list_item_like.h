@@ -12,7 +12,6 @@
 
 #include "zuda/app/app.h"
 #include "zuda/style/style.h"
-#include "zuda/window/window.h"
 
 namespace headless::popper {
 

@@ -38,7 +38,6 @@
 #include "zuda/element/any_element.h"
 #include "zuda/util/debug_formatter.h"
 #include "zuda/util/shared_cell.h"
-#include "zuda/window/window.h"
 
 namespace headless::popper {
 

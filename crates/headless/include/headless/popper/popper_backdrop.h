@@ -31,7 +31,6 @@
 #include "zuda/entity/entity_id.h"
 #include "zuda/style/styled.h"
 #include "zuda/util/shared_cell.h"
-#include "zuda/window/window.h"
 
 namespace headless::popper {
 

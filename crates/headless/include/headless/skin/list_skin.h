@@ -32,7 +32,6 @@
 #include "zuda/event/event_emitter.h"
 #include "zuda/style/style.h"
 #include "zuda/subscription/subscription.h"
-#include "zuda/window/window.h"
 
 namespace headless::skin {
 

@@ -37,7 +37,6 @@
 #include "zuda/event/dismiss.h"
 #include "zuda/event/event_emitter.h"
 #include "zuda/subscription/subscription.h"
-#include "zuda/window/window.h"
 
 namespace headless::toaster {
 

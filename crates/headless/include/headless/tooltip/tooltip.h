@@ -23,7 +23,6 @@
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/util/shared_cell.h"
-#include "zuda/window/window.h"
 
 namespace headless::tooltip {
 

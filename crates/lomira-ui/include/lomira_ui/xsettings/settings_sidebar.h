@@ -35,7 +35,6 @@
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
 #include "zuda/mouse/click_event.h"
-#include "zuda/window/window.h"
 
 namespace lomira_ui::xsettings {
 
