@@ -6,7 +6,9 @@
 
 #include "xlog/xlog.h"
 #include "xstd/common_prefix.h"
+#include "geometry/available_space.h"
 #include "zuda/element/element.h"
+#include "zuda/element/empty.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/window/paint_context.h"
@@ -44,6 +46,12 @@ std::optional<RichTextRange> joined(std::optional<RichTextRange> a, const std::o
   return a;
 }
 
+// Coordinate by coordinate as floats: a fraction of a pixel differs.
+bool same_bounds(const Bounds<Pixels>& a, const Bounds<Pixels>& b) {
+  return a.origin.x.value == b.origin.x.value && a.origin.y.value == b.origin.y.value &&
+         a.size.width.value == b.size.width.value && a.size.height.value == b.size.height.value;
+}
+
 // A block's box: a flex column around the block, which holds its margins;
 // it reports its bounds at prepaint.
 class BlockBox {
@@ -66,19 +74,94 @@ class BlockBox {
   }
   NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
                    zuda::app::App& app) {
+    const zuda::window::PrepaintMark start = window.prepaint_index();
     child_.prepaint(window, app);
-    frame_->report({block_, block_ + 1, bounds, false});
+    frame_->report({block_, block_ + 1, bounds, false,
+                    RichTextBlocks::Output{bounds, window.content_mask().bounds, window.text_style(),
+                                           frame_->element_bounds().size.width,
+                                           {start, window.prepaint_index()}, window.frame_stamp(), std::nullopt,
+                                           {}}});
     return {};
   }
   void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window& window,
              zuda::app::App& app) {
+    const zuda::window::PaintMark start = window.paint_index();
     child_.paint(window, app);
+    frame_->report_paint({block_, {start, window.paint_index()}, window.frame_stamp()});
   }
 
  private:
   AnyElement child_;
   std::shared_ptr<RichTextBlocks::Frame> frame_;
   std::size_t block_;
+};
+
+// A kept block in view: a leaf of its box's size. Drawn under what its box
+// was drawn under (the same bounds, content mask, text style and width of
+// the rich text, in the rendered frame), it replays its box's prepaint and
+// paint output; otherwise (the lane scrolled, the window changed) its block
+// is built again and drawn in its box at its place, as a walk would have.
+class KeptBlock {
+ public:
+  struct Prepainted {
+    std::optional<zuda::window::PaintRange> replay;  // the rendered frame's
+    std::optional<AnyElement> box;                   // built again
+  };
+  using RequestLayoutState = NoState;
+  using PrepaintState = Prepainted;
+
+  KeptBlock(std::shared_ptr<RichTextBlocks::Frame> frame, std::size_t block, Size<Pixels> size)
+      : frame_(std::move(frame)), block_(block), size_(size) {}
+
+  std::optional<zuda::element::ElementId> element_id() const { return std::nullopt; }
+
+  zuda::element::LayoutRequest<NoState> request_layout(const UniqueElementId*, zuda::window::Window& window,
+                                                       zuda::app::App& app) {
+    zuda::style::Style style;
+    style.size = {geometry::Length(size_.width), geometry::Length(size_.height)};
+    style.flex_shrink = 0.0f;
+    return {window.request_layout(style, std::nullopt, app), {}};
+  }
+  Prepainted prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
+                      zuda::app::App& app) {
+    const std::optional<RichTextBlocks::Output>& last = frame_->block(block_).output;
+    const Bounds<Pixels> content_mask = window.content_mask().bounds;
+    const zuda::window::FrameStamp rendered = window.rendered_frame_stamp();
+    const bool replays = last && last->paint_range && last->stamp == rendered && last->paint_stamp == rendered &&
+                         same_bounds(last->bounds, bounds) && same_bounds(last->content_mask, content_mask) &&
+                         last->text_style == window.text_style() &&
+                         last->element_width.value == frame_->element_bounds().size.width.value;
+    if (replays) {
+      const zuda::window::PrepaintMark start = window.prepaint_index();
+      window.reuse_prepaint(last->prepaint_range);
+      RichTextBlocks::Output output = *last;
+      output.prepaint_range = {start, window.prepaint_index()};
+      output.stamp = window.frame_stamp();
+      output.paint_range.reset();
+      frame_->report({block_, block_ + 1, bounds, false, std::move(output)});
+      return {last->paint_range, std::nullopt};
+    }
+    XLOG_DEBUG_T(kRichTextBlocksLogTarget, "kept block {} drawn again", block_);
+    AnyElement box = AnyElement::make(BlockBox(frame_->rebuild(block_, app), frame_, block_));
+    (void)box.layout_as_root(geometry::AvailableSpace::definite_size(bounds.size), window, app);
+    window.with_absolute_element_offset(bounds.origin, [&] { box.prepaint(window, app); });
+    return {std::nullopt, std::move(box)};
+  }
+  void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, Prepainted& prepainted,
+             zuda::window::Window& window, zuda::app::App& app) {
+    if (prepainted.box) {
+      prepainted.box->paint(window, app);
+      return;
+    }
+    const zuda::window::PaintMark start = window.paint_index();
+    window.reuse_paint(*prepainted.replay);
+    frame_->report_paint({block_, {start, window.paint_index()}, window.frame_stamp()});
+  }
+
+ private:
+  std::shared_ptr<RichTextBlocks::Frame> frame_;
+  std::size_t block_;
+  Size<Pixels> size_;
 };
 
 // A run of blocks out of view: as tall as their boxes and the gaps between
@@ -110,7 +193,7 @@ class Spacer {
   NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window&,
                    zuda::app::App&) {
     placeholder_.state()->borrow_mut()->bounds = bounds;
-    frame_->report({first_block_, end_block_, bounds, true});
+    frame_->report({first_block_, end_block_, bounds, true, std::nullopt});
     return {};
   }
   void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window&,
@@ -196,6 +279,8 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
       run->size.width = std::max(run->size.width, block.size->width);
       run->range = joined(run->range, block.range);
       run->state_after = &block.state_after;
+    } else if (placed && block.output && block.output->paint_range) {
+      plan.steps.emplace_back(Keep{k});
     } else {
       walk_to(k, begin, block.markup_end);
     }
@@ -275,14 +360,21 @@ bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& boun
   const bool stood_in = std::ranges::any_of(reports, &Frame::Report::spacer);
   bool again = false;
   if (width_ && *width_ != bounds.size.width) {
-    // Every size was measured at another width; spacers that stood on them
-    // stood wrong.
+    // Every size was measured at another width; spacers and kept blocks
+    // that stood on them stood wrong.
     for (Block& block : blocks_) block.size.reset();
-    again = stood_in;
+    again = stood_in || std::ranges::any_of(frame.plan().steps, [](const auto& step) {
+              return std::holds_alternative<Keep>(step);
+            });
   }
   width_ = bounds.size.width;
+  // A block's output is the one this frame drew, if it drew the block.
+  for (Block& block : blocks_) block.output.reset();
   for (const Frame::Report& report : reports) {
-    if (!report.spacer && report.first_block < blocks_.size()) blocks_[report.first_block].size = report.bounds.size;
+    if (report.spacer || report.first_block >= blocks_.size()) continue;
+    Block& block = blocks_[report.first_block];
+    block.size = report.bounds.size;
+    block.output = report.output;
   }
   if (!reports.empty()) first_top_ = reports.front().bounds.origin.y - bounds.origin.y;
   if (reports.size() >= 2) {
@@ -300,6 +392,17 @@ bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& boun
   }
   if (again) XLOG_DEBUG_T(kRichTextBlocksLogTarget, "another frame: a spacer in view or a new width");
   return again;
+}
+
+void RichTextBlocks::finish_paint(const Frame& frame) {
+  for (const Frame::Painted& painted : frame.painted_) {
+    if (painted.block >= blocks_.size()) continue;
+    std::optional<Output>& output = blocks_[painted.block].output;
+    if (output && output->stamp == painted.stamp) {
+      output->paint_range = painted.range;
+      output->paint_stamp = painted.stamp;
+    }
+  }
 }
 
 // ---- RichTextBlocks::Frame ----------------------------------------------------------------
@@ -323,6 +426,10 @@ void RichTextBlocks::Frame::walking(const Walk& step) {
 
 AnyElement RichTextBlocks::Frame::root_child(AnyElement child) {
   closed_ = true;
+  if (capture_) {
+    captured_ = std::move(child);
+    return AnyElement::make(zuda::element::Empty());
+  }
   if (!boxed_) return child;
   return AnyElement::make(BlockBox(std::move(child), shared_from_this(), block_));
 }
@@ -367,6 +474,23 @@ AnyElement RichTextBlocks::Frame::spacer(const Stand& step, zuda::element::SpanL
   return AnyElement::make(Spacer(shared_from_this(), step, std::move(placeholder)));
 }
 
+AnyElement RichTextBlocks::Frame::kept(const Keep& step) {
+  const Block& kept = blocks_.blocks_[step.block];
+  block_ = step.block + 1;
+  block_begin_ = kept.markup_end;
+  span_in_block_ = 0;
+  return AnyElement::make(KeptBlock(shared_from_this(), step.block, kept.size.value_or(Size<Pixels>{})));
+}
+
+std::shared_ptr<RichTextBlocks::Frame> RichTextBlocks::Frame::rebuilding() const {
+  Plan plan;
+  plan.boxed = true;
+  plan.kept = blocks_.blocks_.size();
+  auto frame = std::make_shared<Frame>(blocks_, std::move(plan), Ranges{}, markups_, text_size_);
+  frame->capture_ = true;
+  return frame;
+}
+
 std::optional<xstd::SharedString> RichTextBlocks::Frame::kept_span_text() const {
   if (block_ >= kept_) return std::nullopt;
   const std::vector<xstd::SharedString>& kept = blocks_.blocks_[block_].span_texts;
@@ -397,6 +521,13 @@ zuda::element::SpanLayout RichTextBlocks::Frame::span_layout(zuda::element::Span
 
 void RichTextBlocks::Frame::note_range(const RichTextRange& range) {
   if (block_ >= kept_) open_.range = joined(open_.range, range);
+}
+
+void RichTextBlocks::Frame::note_index(const RichTextSpanLayout& entry,
+                                       std::span<const zuda::element::SpanLink> links) {
+  if (block_ < kept_) return;
+  open_.index.push_back(entry);
+  open_.links.insert(open_.links.end(), links.begin(), links.end());
 }
 
 }  // namespace headless::rich_text

@@ -60,8 +60,16 @@ void RichTextSpanCollector::add_span_link_(zuda::element::SpanLink link) {
 }
 
 void RichTextSpanCollector::add_code_block_span_layout_(const CodeBlockTag& tag) {
-  rich_text_span_layouts_.emplace_back(tag.span_layout, tag.text_rich_text_range());
-  if (frame_ != nullptr) frame_->note_range(tag.text_rich_text_range());
+  const RichTextSpanLayout& recorded = rich_text_span_layouts_.emplace_back(tag.span_layout, tag.text_rich_text_range());
+  if (frame_ != nullptr) {
+    frame_->note_range(tag.text_rich_text_range());
+    frame_->note_index(recorded, {});
+  }
+}
+
+void RichTextSpanCollector::add_kept_block_(const RichTextBlocks::Block& block) {
+  rich_text_span_layouts_.insert(rich_text_span_layouts_.end(), block.index.begin(), block.index.end());
+  span_links_.insert(span_links_.end(), block.links.begin(), block.links.end());
 }
 
 void RichTextSpanCollector::add_placeholder_span_layout_(zuda::element::SpanLayout placeholder, RichTextRange range) {
@@ -88,6 +96,7 @@ std::optional<zuda::element::Span> RichTextSpanCollector::take_span_() {
   const RichTextSpanLayout& recorded =
       rich_text_span_layouts_.emplace_back(built->span.span_layout(), *range, std::move(stretches));
   XLOG_DEBUG_T(kRichTextComponentBuilderLogTarget, "rich_text_span_layout={:?}", recorded);
+  if (frame_ != nullptr) frame_->note_index(recorded, built->span_links);
   for (zuda::element::SpanLink& link : built->span_links) span_links_.push_back(std::move(link));
   return std::move(built->span);
 }

@@ -133,6 +133,7 @@ class RichTextElement {
     const zuda::focus::FocusHandle focus_handle = state_->borrow()->focus_handle;
     const zuda::hitbox::Hitbox hitbox = window.insert_hitbox(bounds, zuda::hitbox::HitboxBehavior::Normal);
     window.set_focus_handle(focus_handle);
+    laid_out.blocks_frame->set_element_bounds(bounds);
     laid_out.element.prepaint(window, app);
     if (blocks_->finish_frame(*laid_out.blocks_frame, bounds, window.content_mask().bounds)) {
       // Drawn from what this frame found, the next one shows what it could not.
@@ -150,6 +151,7 @@ class RichTextElement {
     paint_copy_callbacks(laid_out.rich_text_layout, window);
     paint_mouse_callbacks(hitbox, laid_out.rich_text_layout, window);
     laid_out.element.paint(window, app);
+    blocks_->finish_paint(*laid_out.blocks_frame);
     state_->borrow()->text_selection.paint(window.paint_context());
   }
 

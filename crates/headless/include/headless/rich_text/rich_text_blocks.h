@@ -45,6 +45,7 @@
 // width up to the spacer, as it would be over the lines it stands for.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,9 +62,11 @@
 #include "headless/rich_text/rich_text_range_list.h"
 #include "headless/rich_text/rich_text_tags.h"
 #include "xstd/shared_string.h"
+#include "zuda/Forward.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/span.h"
 #include "zuda/style/text_style.h"
+#include "zuda/window/frame.h"
 
 namespace headless::rich_text {
 
@@ -79,6 +82,20 @@ class RichTextBlocks {
   // A document this long (its Markdown) keeps its blocks.
   static constexpr std::size_t kKeptBlocksBytes = 32 * 1024;
 
+  // Where a block's box's last prepaint and paint output lies in the frame
+  // it was drawn in, and what it was drawn under: a kept block whose box
+  // would be drawn under the same replays it (KeptBlock, below).
+  struct Output {
+    geometry::Bounds<geometry::Pixels> bounds;
+    geometry::Bounds<geometry::Pixels> content_mask;
+    zuda::style::TextStyle text_style;
+    geometry::Pixels element_width{};  // the rich text's
+    zuda::window::PrepaintRange prepaint_range;
+    zuda::window::FrameStamp stamp;
+    std::optional<zuda::window::PaintRange> paint_range;  // none until painted
+    zuda::window::FrameStamp paint_stamp;
+  };
+
   struct Block {
     std::size_t markup_end = 0;  // one past its last markup
     // Its first and last markups, as they were.
@@ -92,15 +109,22 @@ class RichTextBlocks {
     std::vector<zuda::element::SpanLayout> span_layouts;
     std::vector<xstd::SharedString> span_texts;
     std::optional<RichTextRange> range;
+    // What it gives the layout index, code blocks' spans included, and its
+    // links: a block that replays adds them without being walked.
+    std::vector<RichTextSpanLayout> index;
+    std::vector<zuda::element::SpanLink> links;
     // How many entries the markups up to it give each index list.
     std::size_t tag_text_ranges_end = 0;
     std::size_t text_ranges_end = 0;
     // Its box's size at the width the boxes were measured at; none until drawn.
     std::optional<geometry::Size<geometry::Pixels>> size;
+    // Its box's output in the last frame that drew it.
+    std::optional<Output> output;
   };
 
-  // A run of markups the frame walks, from block `first_block` on; or a run
-  // of kept blocks a spacer stands for.
+  // A run of markups the frame walks, from block `first_block` on; a run of
+  // kept blocks a spacer stands for; or a kept block in view that stands as
+  // a leaf of its box's size and replays its box's output.
   struct Walk {
     std::size_t first_block = 0;
     std::size_t markup_begin = 0;
@@ -113,12 +137,15 @@ class RichTextBlocks {
     std::optional<RichTextRange> range;
     const RichTextWalkState* state_after = nullptr;  // the last block's
   };
+  struct Keep {
+    std::size_t block = 0;
+  };
   struct Plan {
     bool boxed = false;    // the document keeps its blocks: root children go in boxes
     bool unchanged = false;  // the document is the one recorded
     std::size_t kept = 0;  // blocks [0, kept) keep their records
     std::size_t kept_markup_end = 0;
-    std::vector<std::variant<Walk, Stand>> steps;  // in document order, covering every markup
+    std::vector<std::variant<Walk, Stand, Keep>> steps;  // in document order, covering every markup
   };
   // The document's two index lists (rich_text_markup.h).
   struct Ranges {
@@ -150,6 +177,9 @@ class RichTextBlocks {
   bool finish_frame(const Frame& frame, const geometry::Bounds<geometry::Pixels>& bounds,
                     const geometry::Bounds<geometry::Pixels>& content_mask);
 
+  // Paint, after the root's: takes in where `frame`'s boxes painted.
+  void finish_paint(const Frame& frame);
+
   const std::vector<Block>& blocks() const { return blocks_; }
 
  private:
@@ -179,7 +209,17 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
     std::size_t end_block = 0;  // a box reports its block, a spacer its run
     geometry::Bounds<geometry::Pixels> bounds;
     bool spacer = false;
+    std::optional<Output> output;  // a box's, drawn or replayed
   };
+  struct Painted {
+    std::size_t block = 0;
+    zuda::window::PaintRange range;
+    zuda::window::FrameStamp stamp;
+  };
+  // Builds block `block` again as the walk would, for a kept block that
+  // cannot replay: its root child, its spans measuring into the layouts
+  // the block kept.
+  using Rebuild = std::function<zuda::element::AnyElement(std::size_t block, zuda::app::App& app)>;
 
   Frame(const RichTextBlocks& blocks, Plan plan, Ranges ranges, std::span<const RichTextMarkup> markups,
         std::size_t text_size);
@@ -215,10 +255,30 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
                                         const RichTextRange& range, bool fits);
   // A span laid out elsewhere (a code block's) shows `range` of the block.
   void note_range(const RichTextRange& range);
+  // The layout index took `entry` and `links` of the current block.
+  void note_index(const RichTextSpanLayout& entry, std::span<const zuda::element::SpanLink> links);
+  // The leaf of `step`; `set_rebuild` says how its block is built again
+  // when it cannot replay.
+  zuda::element::AnyElement kept(const Keep& step);
+  void set_rebuild(Rebuild rebuild) { rebuild_ = std::move(rebuild); }
+  zuda::element::AnyElement rebuild(std::size_t block, zuda::app::App& app) const { return rebuild_(block, app); }
+  // A frame for walking one kept block again: its spans measure into the
+  // layouts the block kept, and the root child the walk hands over is taken
+  // (take_captured) while the root gets an empty element in its place.
+  std::shared_ptr<Frame> rebuilding() const;
+  std::optional<zuda::element::AnyElement> take_captured() { return std::exchange(captured_, std::nullopt); }
+
+  const Block& block(std::size_t ix) const { return blocks_.blocks_[ix]; }
 
   // ---- Prepaint ----
-  void report(Report report) { reports_.push_back(report); }
+  // The rich text's bounds, before its root prepaints.
+  void set_element_bounds(const geometry::Bounds<geometry::Pixels>& bounds) { element_bounds_ = bounds; }
+  const geometry::Bounds<geometry::Pixels>& element_bounds() const { return element_bounds_; }
+  void report(Report report) { reports_.push_back(std::move(report)); }
   const std::vector<Report>& reports() const { return reports_; }
+
+  // ---- Paint ----
+  void report_paint(Painted painted) { painted_.push_back(painted); }
 
  private:
   friend class RichTextBlocks;
@@ -244,7 +304,12 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
   std::optional<std::size_t> mismatch_;
   std::vector<Block> made_;  // the blocks closed past the kept ones
   Block open_;               // the block being walked, when it is new
+  Rebuild rebuild_;
+  bool capture_ = false;
+  std::optional<zuda::element::AnyElement> captured_;
+  geometry::Bounds<geometry::Pixels> element_bounds_;
   std::vector<Report> reports_;
+  std::vector<Painted> painted_;
 };
 
 }  // namespace headless::rich_text

@@ -50,9 +50,12 @@
 //
 // A long document is walked by the steps of its kept blocks' plan
 // (rich_text_blocks.h): the runs of markups to walk, each root child in its
-// box and each span measuring into the layout its block kept, and the runs
-// of blocks out of view, each one spacer in the root and one span with no
-// lines in the index.
+// box and each span measuring into the layout its block kept; the runs of
+// blocks out of view, each one spacer in the root and one span with no
+// lines in the index; and the kept blocks in view that replay, each a leaf
+// in the root whose spans and links the index takes from the block's
+// record (the walk of such a block is kept for the leaf that cannot
+// replay, which builds it again).
 
 #include <cstddef>
 #include <memory>
@@ -72,7 +75,9 @@
 #include "headless/rich_text/rich_text_state.h"
 #include "headless/rich_text/rich_text_tags.h"
 #include "xstd/shared_string.h"
+#include "zuda/app/app.h"
 #include "zuda/element/any_element.h"
+#include "zuda/element/empty.h"
 #include "zuda/element/into_element.h"
 #include "zuda/element/span.h"
 #include "zuda/element/span_builder.h"
@@ -96,6 +101,8 @@ class RichTextSpanCollector {
   void add_code_block_span_layout_(const CodeBlockTag& tag);
   // Records `placeholder`, which stands for the spans of `range` left out.
   void add_placeholder_span_layout_(zuda::element::SpanLayout placeholder, RichTextRange range);
+  // Records the spans and links of `block`, which is not walked.
+  void add_kept_block_(const RichTextBlocks::Block& block);
   // From now on the spans measure into the layouts `frame` gives them.
   void set_blocks_frame_(RichTextBlocks::Frame* frame) { frame_ = frame; }
 
@@ -436,6 +443,30 @@ void walk_blocks(std::span<const RichTextMarkup> markups, std::size_t begin, std
   }
 }
 
+// Walks kept block `block` of `document` again, as the walk that recorded
+// it did (from the state the block before it left), under a frame that
+// hands its spans the layouts the block kept; its root child.
+template <RichTextComponentLike C>
+zuda::element::AnyElement rebuild_block(const RichTextDocument& document, const RichTextStateComponent<C>& hooks,
+                                        const RichTextBlocks::Frame& frame, std::size_t block, zuda::app::App& app) {
+  const std::span<const RichTextMarkup> markups = *document.rich_text_markups;
+  const std::shared_ptr<RichTextBlocks::Frame> again = frame.rebuilding();
+  RichTextComponentBuilder<C> builder((*hooks.component_factory)(app), RichTextRangeList(), RichTextRangeList());
+  builder.set_blocks_frame_(again.get());
+  RichTextWalk<C> walk(std::string_view(document.text), hooks, builder, app);
+  const std::size_t begin = block > 0 ? frame.block(block - 1).markup_end : 0;
+  const std::size_t end = frame.block(block).markup_end;
+  if (block > 0) walk.restore(frame.block(block - 1).state_after);
+  again->walking(RichTextBlocks::Walk{block, begin, end});
+  walk_blocks(markups, begin, end, walk, builder, *again);
+  // Loose text is closed by the flush of the tag after it.
+  again->at_markup(end, false);
+  builder.add_span();
+  if (again->take_closed()) again->close_block(walk.state());
+  std::optional<zuda::element::AnyElement> child = again->take_captured();
+  return child ? std::move(*child) : zuda::element::AnyElement::make(zuda::element::Empty());
+}
+
 }  // namespace detail
 
 // Walks `document` with the skin's hooks: the root from the factory, given
@@ -458,10 +489,20 @@ BuiltRichText build_rich_text(const RichTextDocument& document, const RichTextSt
     return std::move(builder).build();
   }
   builder.set_blocks_frame_(frame);
+  frame->set_rebuild([document, hooks, frame = frame->weak_from_this()](std::size_t block, zuda::app::App& app) {
+    return detail::rebuild_block<C>(document, hooks, *frame.lock(), block, app);
+  });
   for (const auto& step : frame->plan().steps) {
     if (const auto* run = std::get_if<RichTextBlocks::Walk>(&step)) {
       frame->walking(*run);
       detail::walk_blocks(markups, run->markup_begin, run->markup_end, walk, builder, *frame);
+      continue;
+    }
+    if (const auto* keep = std::get_if<RichTextBlocks::Keep>(&step)) {
+      const RichTextBlocks::Block& block = frame->block(keep->block);
+      walk.restore(block.state_after);
+      builder.spans().add_kept_block_(block);
+      builder.add_root_element_(frame->kept(*keep));
       continue;
     }
     const auto& stand = std::get<RichTextBlocks::Stand>(step);
