@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,12 +20,13 @@
 #include <vector>
 
 #include <fmt/core.h>
-
 #include "headless/rich_text/markdown.h"
 #include "headless/rich_text/rich_text.h"
 #include "headless/rich_text/rich_text_blocks.h"
 #include "headless/testing/rich_text.h"
 #include "headless/testing/rich_text_skin.h"
+#include "zuda/clipboard/clipboard_item.h"
+#include "zuda/element/span_layout_state.h"
 #include "zuda/components/div.h"
 #include "zuda/testing/fake_text_system.h"
 #include "zuda/testing/pointer_scenario.h"
@@ -91,6 +94,7 @@ class LongDocumentWindow {
   }
 
   zuda::testing::PointerScenario& scenario() { return scenario_; }
+  const zuda::testing::TestPlatform& platform() const { return *platform_; }
   RichTextState& state() { return *(**state_)->borrow_mut(); }
   std::size_t line_layouts() const { return fake_->compute_line_calls(); }
 
@@ -122,6 +126,32 @@ class LongDocumentWindow {
       });
     });
     settle();
+  }
+  // Puts `document` in place of the text, as an edited or regenerated reply.
+  void replace(const std::string& document) {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      (*entity_)->update(app, [&](SkinRichText& rich_text, zuda::Context<SkinRichText>& cx) {
+        rich_text.state_ref_mut()->rich_text_markups = nullptr;
+        converter_ = IncrementalConverter();
+        converter_.append(document);
+        rich_text.set_text_(xstd::SharedString(converter_.text()), converter_.markups());
+        cx.notify();
+      });
+    });
+    settle();
+  }
+  // Counts the paragraphs the walk builds from now on.
+  std::shared_ptr<std::size_t> count_paragraphs_built() {
+    auto count = std::make_shared<std::size_t>(0);
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      auto hooks = (*entity_)->read(app).state_component()->borrow_mut();
+      hooks->render_paragraph = std::make_shared<const std::function<testing::SkinBox(zuda::App&)>>(
+          [inner = hooks->render_paragraph, count](zuda::App& app) {
+            ++*count;
+            return (*inner)(app);
+          });
+    });
+    return count;
   }
   void select(std::size_t start, std::size_t end) {
     state().text_selection.set_utf8_range_(xstd::Range{start, end});
@@ -275,6 +305,111 @@ TEST(KeptBlocks, AStreamedPieceLaysOutOnlyTheBlockItChanged) {
     EXPECT_GE(window.line_layouts(), before);
     EXPECT_LE(window.line_layouts() - before, c.at_most);
   }
+}
+
+// A piece streamed at the end builds the block it grows or makes; the
+// finished blocks in view replay what their boxes drew, and the frame shows
+// what one that lays the whole document out shows.
+TEST(KeptBlocks, AStreamedPieceBuildsOnlyTheBlockItChangedAndShowsWhatAFullLayoutShows) {
+  const std::string document = long_document(96 * 1024) + "\n\nThe last paragraph";
+  LongDocumentWindow kept(document);
+  LongDocumentWindow full(document, true);
+  kept.scroll(1e6f);
+  full.scroll(1e6f);
+  const std::shared_ptr<std::size_t> kept_built = kept.count_paragraphs_built();
+  const std::shared_ptr<std::size_t> full_built = full.count_paragraphs_built();
+  const struct {
+    const char* name;
+    std::string_view piece;
+  } pieces[] = {
+      {"a word", " grows"},
+      {"a line", "\nand goes on"},
+      {"a new paragraph", "\n\nAnother one begins."},
+      {"a word after it", " And goes on."},
+      {"a list", "\n\n- one\n- two"},
+  };
+  for (const auto& c : pieces) {
+    SCOPED_TRACE(c.name);
+    *kept_built = *full_built = 0;
+    kept.append(c.piece);
+    full.append(c.piece);
+    EXPECT_EQ(kept.shown(), full.shown());
+    EXPECT_LE(*kept_built, 2u) << "the block the piece changed, and the one it finished";
+    EXPECT_GT(*full_built, 10u) << "the full layout builds every block in view";
+  }
+  ASSERT_FALSE(kept.shown().glyphs.empty());
+}
+
+// Links, a selection and a copy reach into a kept block that replays as
+// they reach into one that is walked; and a block whose text changed (an
+// edited or regenerated reply) is built again.
+TEST(KeptBlocks, ALinkASelectionAndACopyReachIntoAKeptBlockAndAChangedOneIsBuiltAgain) {
+  const std::string head =
+      long_document(64 * 1024) + "\n\nPlain words before the link\n\n[A kept link](https://e.x/kept)\n\n";
+  LongDocumentWindow kept(head + "The growing paragraph");
+  LongDocumentWindow full(head + "The growing paragraph", true);
+  const auto both = [&](auto step) {
+    step(kept);
+    step(full);
+  };
+  both([](LongDocumentWindow& window) {
+    window.scroll(1e6f);
+    window.append(" grows");
+  });
+  ASSERT_EQ(kept.shown(), full.shown());
+
+  // Where the first span of the block `from_end` blocks before the end lies.
+  const auto span_bounds = [](LongDocumentWindow& window, std::ptrdiff_t from_end) {
+    const auto& blocks = window.state().blocks->blocks();
+    const auto block = std::prev(blocks.end(), from_end);
+    EXPECT_FALSE(block->index.empty());
+    return block->index.front().span_layout.state()->borrow()->bounds.value_or(geometry::Bounds<geometry::Pixels>{});
+  };
+  const auto kept_steps = [](LongDocumentWindow& window) {
+    const RichTextState& state = window.state();
+    const auto markups = rich_text_markups_from_markdown(std::string_view(state.text));
+    const RichTextBlocks::Plan plan = window.scenario().update([&](zuda::window::Window& w, zuda::App&) {
+      return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size());
+    });
+    return std::ranges::count_if(plan.steps, [](const auto& step) { return std::holds_alternative<RichTextBlocks::Keep>(step); });
+  };
+  EXPECT_GT(kept_steps(kept), 0) << "the blocks in view replay";
+
+  const geometry::Bounds<geometry::Pixels> link = span_bounds(kept, 2);
+  ASSERT_GT(link.size.width.value, 0.0f);
+  EXPECT_EQ(link, span_bounds(full, 2));
+  const float link_y = link.origin.y.value + link.size.height.value / 2;
+  both([&](LongDocumentWindow& window) {
+    window.scenario().click(link.origin.x.value + 4, link_y);
+    window.settle();
+  });
+  EXPECT_THAT(kept.platform().opened_urls(), ::testing::ElementsAre("https://e.x/kept"));
+
+  // From the plain paragraph across the link's to inside the growing one.
+  const geometry::Bounds<geometry::Pixels> plain = span_bounds(kept, 3);
+  const geometry::Bounds<geometry::Pixels> last = span_bounds(kept, 1);
+  const zuda::testing::PointerScenario::Position from{plain.origin.x + px(30),
+                                                       plain.origin.y + plain.size.height / 2.0f};
+  const zuda::testing::PointerScenario::Position to{last.origin.x + px(40), last.origin.y + last.size.height / 2.0f};
+  both([&](LongDocumentWindow& window) {
+    window.state().is_selectable = true;
+    window.scenario().drag(from, to);
+    window.settle();
+  });
+  const auto primary = [](LongDocumentWindow& window) -> std::optional<std::string> {
+    const std::optional<zuda::clipboard::ClipboardItem>& item = window.platform().primary();
+    return item ? item->text() : std::nullopt;
+  };
+  ASSERT_TRUE(primary(kept).has_value());
+  EXPECT_EQ(primary(kept), primary(full));
+  EXPECT_THAT(*primary(kept), ::testing::HasSubstr("before the link\n\n[A kept link](https://e.x/kept)\n\nThe g"));
+  EXPECT_EQ(kept.shown(), full.shown()) << "the selection over both";
+
+  const std::string edited = long_document(64 * 1024) + "\n\n[An edited link](https://e.x/edited)\n\n";
+  both([&](LongDocumentWindow& window) { window.replace(edited + "The growing paragraph grows"); });
+  EXPECT_EQ(kept.shown(), full.shown()) << "an edited block";
+  both([&](LongDocumentWindow& window) { window.replace(edited + "A regenerated ending"); });
+  EXPECT_EQ(kept.shown(), full.shown()) << "a regenerated ending";
 }
 
 // The walk of a frame takes the blocks in view and near them, however long
