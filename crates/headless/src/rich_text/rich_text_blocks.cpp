@@ -7,6 +7,8 @@
 #include "xlog/xlog.h"
 #include "xstd/common_prefix.h"
 #include "geometry/available_space.h"
+#include "zuda/app/app.h"
+#include "zuda/app/app_templates.h"
 #include "zuda/element/element.h"
 #include "zuda/element/empty.h"
 #include "zuda/element/span_layout_state.h"
@@ -59,14 +61,16 @@ class BlockBox {
   using RequestLayoutState = NoState;
   using PrepaintState = NoState;
 
-  BlockBox(AnyElement child, std::shared_ptr<RichTextBlocks::Frame> frame, std::size_t block)
-      : child_(std::move(child)), frame_(std::move(frame)), block_(block) {}
+  // `built_reading`: building the block read entities.
+  BlockBox(AnyElement child, std::shared_ptr<RichTextBlocks::Frame> frame, std::size_t block, bool built_reading)
+      : child_(std::move(child)), frame_(std::move(frame)), block_(block), read_(built_reading) {}
 
   std::optional<zuda::element::ElementId> element_id() const { return std::nullopt; }
 
   zuda::element::LayoutRequest<NoState> request_layout(const UniqueElementId*, zuda::window::Window& window,
                                                        zuda::app::App& app) {
-    const zuda::layout::LayoutId child = child_.request_layout(window, app);
+    zuda::layout::LayoutId child;
+    if (reads_entities(app, [&] { child = child_.request_layout(window, app); })) read_ = true;
     zuda::style::Style style;
     style.display = xlayout::Display::Flex;
     style.flex_direction = xlayout::FlexDirection::Column;
@@ -75,25 +79,34 @@ class BlockBox {
   NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
                    zuda::app::App& app) {
     const zuda::window::PrepaintMark start = window.prepaint_index();
-    child_.prepaint(window, app);
-    frame_->report({block_, block_ + 1, bounds, false,
-                    RichTextBlocks::Output{bounds, window.content_mask().bounds, window.text_style(),
-                                           frame_->element_bounds().size.width,
-                                           {start, window.prepaint_index()}, window.frame_stamp(), std::nullopt,
-                                           {}}});
+    if (reads_entities(app, [&] { child_.prepaint(window, app); })) read_ = true;
+    // A block drawn from what entities hold is drawn again with them.
+    std::optional<RichTextBlocks::Output> output;
+    if (!read_ && !frame_->walk_read_entities()) {
+      output = RichTextBlocks::Output{bounds,
+                                      window.content_mask().bounds,
+                                      window.text_style(),
+                                      frame_->element_bounds().size.width,
+                                      {start, window.prepaint_index()},
+                                      window.frame_stamp(),
+                                      std::nullopt,
+                                      {}};
+    }
+    frame_->report({block_, block_ + 1, bounds, false, std::move(output)});
     return {};
   }
   void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window& window,
              zuda::app::App& app) {
     const zuda::window::PaintMark start = window.paint_index();
-    child_.paint(window, app);
-    frame_->report_paint({block_, {start, window.paint_index()}, window.frame_stamp()});
+    const bool read = reads_entities(app, [&] { child_.paint(window, app); });
+    frame_->report_paint({block_, {start, window.paint_index()}, window.frame_stamp(), read});
   }
 
  private:
   AnyElement child_;
   std::shared_ptr<RichTextBlocks::Frame> frame_;
   std::size_t block_;
+  bool read_;
 };
 
 // A kept block in view: a leaf of its box's size. Drawn under what its box
@@ -142,7 +155,9 @@ class KeptBlock {
       return {last->paint_range, std::nullopt};
     }
     XLOG_DEBUG_T(kRichTextBlocksLogTarget, "kept block {} drawn again", block_);
-    AnyElement box = AnyElement::make(BlockBox(frame_->rebuild(block_, app), frame_, block_));
+    std::optional<AnyElement> built;
+    const bool built_reading = reads_entities(app, [&] { built = frame_->rebuild(block_, app); });
+    AnyElement box = AnyElement::make(BlockBox(std::move(*built), frame_, block_, built_reading));
     (void)box.layout_as_root(geometry::AvailableSpace::definite_size(bounds.size), window, app);
     window.with_absolute_element_offset(bounds.origin, [&] { box.prepaint(window, app); });
     return {std::nullopt, std::move(box)};
@@ -209,10 +224,18 @@ class Spacer {
 
 }  // namespace
 
+bool reads_entities(zuda::app::App& app, const std::function<void()>& f) {
+  const zuda::entity::EntityManager::Recorded read = app.entities_read_by([&](zuda::app::App&) { f(); });
+  if (read.all.empty()) return false;
+  app.entity_manager().extend_accessed(read.all);
+  return true;
+}
+
 // ---- RichTextBlocks ----------------------------------------------------------------
 
 RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::span<const RichTextMarkup> markups,
-                                          const zuda::style::TextStyle& text_style, Pixels rem_size) const {
+                                          const zuda::style::TextStyle& text_style, Pixels rem_size,
+                                          bool replays) const {
   Plan plan;
   plan.boxed = text.size() >= kKeptBlocksBytes;
   if (!plan.boxed) {
@@ -279,7 +302,7 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
       run->size.width = std::max(run->size.width, block.size->width);
       run->range = joined(run->range, block.range);
       run->state_after = &block.state_after;
-    } else if (placed && block.output && block.output->paint_range) {
+    } else if (replays && placed && block.output && block.output->paint_range) {
       plan.steps.emplace_back(Keep{k});
     } else {
       walk_to(k, begin, block.markup_end);
@@ -294,8 +317,8 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
 std::shared_ptr<RichTextBlocks::Frame> RichTextBlocks::start_frame(const xstd::SharedString& text,
                                                                   std::span<const RichTextMarkup> markups,
                                                                   const zuda::style::TextStyle& text_style,
-                                                                  Pixels rem_size) {
-  Plan planned = plan(text, markups, text_style, rem_size);
+                                                                  Pixels rem_size, bool replays) {
+  Plan planned = plan(text, markups, text_style, rem_size, replays);
   if (planned.unchanged) return std::make_shared<Frame>(*this, std::move(planned), ranges_, markups, text.size());
 
   // The lists of the kept blocks' markups are what they were, shared; the
@@ -398,7 +421,9 @@ void RichTextBlocks::finish_paint(const Frame& frame) {
   for (const Frame::Painted& painted : frame.painted_) {
     if (painted.block >= blocks_.size()) continue;
     std::optional<Output>& output = blocks_[painted.block].output;
-    if (output && output->stamp == painted.stamp) {
+    if (output && painted.read_entities) {
+      output.reset();
+    } else if (output && output->stamp == painted.stamp) {
       output->paint_range = painted.range;
       output->paint_stamp = painted.stamp;
     }
@@ -431,7 +456,7 @@ AnyElement RichTextBlocks::Frame::root_child(AnyElement child) {
     return AnyElement::make(zuda::element::Empty());
   }
   if (!boxed_) return child;
-  return AnyElement::make(BlockBox(std::move(child), shared_from_this(), block_));
+  return AnyElement::make(BlockBox(std::move(child), shared_from_this(), block_, false));
 }
 
 void RichTextBlocks::Frame::close_block(const RichTextWalkState& state) {

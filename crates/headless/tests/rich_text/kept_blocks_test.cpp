@@ -115,28 +115,29 @@ class LongDocumentWindow {
     redraw();
   }
   // Appends `piece` as the kit's rich text does a streamed one: through the
-  // incremental converter, whose list the state lets go of first.
+  // incremental converter, whose list the state lets go of first; the view
+  // around it is notified, as a message is.
   void append(std::string_view piece) {
-    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
-      (*entity_)->update(app, [&](SkinRichText& rich_text, zuda::Context<SkinRichText>& cx) {
+    scenario_.update([&](zuda::window::Window& window, zuda::App& app) {
+      (*entity_)->update(app, [&](SkinRichText& rich_text, zuda::Context<SkinRichText>&) {
         rich_text.state_ref_mut()->rich_text_markups = nullptr;
         converter_.append(piece);
         rich_text.set_text_(xstd::SharedString(converter_.text()), converter_.markups());
-        cx.notify();
       });
+      app.notify_entity(window.root_view()->entity_id());
     });
     settle();
   }
   // Puts `document` in place of the text, as an edited or regenerated reply.
   void replace(const std::string& document) {
-    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
-      (*entity_)->update(app, [&](SkinRichText& rich_text, zuda::Context<SkinRichText>& cx) {
+    scenario_.update([&](zuda::window::Window& window, zuda::App& app) {
+      (*entity_)->update(app, [&](SkinRichText& rich_text, zuda::Context<SkinRichText>&) {
         rich_text.state_ref_mut()->rich_text_markups = nullptr;
         converter_ = IncrementalConverter();
         converter_.append(document);
         rich_text.set_text_(xstd::SharedString(converter_.text()), converter_.markups());
-        cx.notify();
       });
+      app.notify_entity(window.root_view()->entity_id());
     });
     settle();
   }
@@ -338,6 +339,26 @@ TEST(KeptBlocks, AStreamedPieceBuildsOnlyTheBlockItChangedAndShowsWhatAFullLayou
     EXPECT_GT(*full_built, 10u) << "the full layout builds every block in view";
   }
   ASSERT_FALSE(kept.shown().glyphs.empty());
+
+  // What may change a kept block's output besides its text (a theme, a hover
+  // or scroll inside the rich text, a loaded image) builds the blocks again.
+  const struct {
+    const char* name;
+    void (*step)(LongDocumentWindow&);
+  } others[] = {
+      {"the window refreshed", [](LongDocumentWindow& window) {
+         window.scenario().redraw();
+         window.settle();
+       }},
+      {"the rich text notified", [](LongDocumentWindow& window) { window.redraw(); }},
+  };
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.name);
+    *kept_built = 0;
+    c.step(kept);
+    EXPECT_GT(*kept_built, 10u);
+    EXPECT_EQ(kept.shown(), full.shown());
+  }
 }
 
 // Links, a selection and a copy reach into a kept block that replays as
@@ -369,7 +390,7 @@ TEST(KeptBlocks, ALinkASelectionAndACopyReachIntoAKeptBlockAndAChangedOneIsBuilt
     const RichTextState& state = window.state();
     const auto markups = rich_text_markups_from_markdown(std::string_view(state.text));
     const RichTextBlocks::Plan plan = window.scenario().update([&](zuda::window::Window& w, zuda::App&) {
-      return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size());
+      return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size(), true);
     });
     return std::ranges::count_if(plan.steps, [](const auto& step) { return std::holds_alternative<RichTextBlocks::Keep>(step); });
   };
@@ -404,6 +425,9 @@ TEST(KeptBlocks, ALinkASelectionAndACopyReachIntoAKeptBlockAndAChangedOneIsBuilt
   EXPECT_EQ(primary(kept), primary(full));
   EXPECT_THAT(*primary(kept), ::testing::HasSubstr("before the link\n\n[A kept link](https://e.x/kept)\n\nThe g"));
   EXPECT_EQ(kept.shown(), full.shown()) << "the selection over both";
+  both([](LongDocumentWindow& window) { window.append(" on"); });
+  EXPECT_EQ(kept.shown(), full.shown()) << "the selection over both, a piece later";
+  EXPECT_GT(kept_steps(kept), 0) << "the blocks in view replay under the selection";
 
   const std::string edited = long_document(64 * 1024) + "\n\n[An edited link](https://e.x/edited)\n\n";
   both([&](LongDocumentWindow& window) { window.replace(edited + "The growing paragraph grows"); });
@@ -423,7 +447,7 @@ TEST(KeptBlocks, AFrameWalksTheBlocksNearTheViewWhateverTheDocumentsLength) {
     const RichTextState& state = window.state();
     const auto markups = rich_text_markups_from_markdown(document);
     const RichTextBlocks::Plan plan = window.scenario().update([&](zuda::window::Window& w, zuda::App&) {
-      return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size());
+      return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size(), true);
     });
     std::size_t count = 0;
     for (const auto& step : plan.steps) {

@@ -95,6 +95,7 @@ element::MovedRecords moved_records(const PrepaintMark& prepaint_from, const Pre
 
 void Window::draw(app::App& app) {
   ++draws_;
+  refreshing_whole_ = refreshing_;
   const std::optional<std::vector<element::CachedLeaf>> alone = invalidate_notified_views();
   app.entity_manager().clear_accessed();
   // What is replayed reads what it read when it was drawn.
@@ -174,6 +175,7 @@ void Window::draw(app::App& app) {
   if (active()) input_.set_cursor(app);
 
   refreshing_ = false;
+  refreshing_whole_ = false;
   invalidator_.set_phase(app::DrawPhase::None);
   native_.frame_drawn();
   // Nothing keeps an element past its frame.

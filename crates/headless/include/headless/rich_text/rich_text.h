@@ -119,12 +119,19 @@ class RichTextElement {
     const std::span<const RichTextMarkup> markups = *document.rich_text_markups;
     const zuda::style::TextStyle text_style = window.text_style();
     const geometry::Pixels rem_size = window.rem_size();
-    std::shared_ptr<RichTextBlocks::Frame> frame = blocks_->start_frame(document.text, markups, text_style, rem_size);
-    BuiltRichText built = build_rich_text<C>(document, hooks, app, frame.get());
+    // Kept blocks replay unless something besides the document may have
+    // changed what they show.
+    const bool replays = !window.refreshing_whole() && !window.is_view_notified(entity_.entity_id());
+    std::shared_ptr<RichTextBlocks::Frame> frame =
+        blocks_->start_frame(document.text, markups, text_style, rem_size, replays);
+    std::optional<BuiltRichText> built;
+    if (reads_entities(app, [&] { built = build_rich_text<C>(document, hooks, app, frame.get()); })) {
+      frame->set_walk_read_entities();
+    }
     blocks_->take_walk(*frame, document.text, text_style, rem_size);
-    const zuda::layout::LayoutId root = built.element.request_layout(window, app);
+    const zuda::layout::LayoutId root = built->element.request_layout(window, app);
     const zuda::layout::LayoutId id = window.request_layout(zuda::style::Style{}, root, app);
-    return {id, {std::move(built.element), std::move(built.rich_text_layout), std::move(frame)}};
+    return {id, {std::move(built->element), std::move(built->rich_text_layout), std::move(frame)}};
   }
 
   zuda::hitbox::Hitbox prepaint(const zuda::element::UniqueElementId*,

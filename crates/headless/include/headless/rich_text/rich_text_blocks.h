@@ -156,15 +156,20 @@ class RichTextBlocks {
   class Frame;
 
   // The steps for `markups` of `text`, laid out in `text_style` at
-  // `rem_size`. Nothing is recorded until take_walk().
+  // `rem_size`; kept blocks in view replay when `replays` (nothing but the
+  // document may have changed what they show: the window is not refreshed
+  // as a whole, and the rich text itself was not notified, as a hover, a
+  // scroll inside it or a loaded image notifies it). Nothing is recorded
+  // until take_walk().
   Plan plan(const xstd::SharedString& text, std::span<const RichTextMarkup> markups,
-            const zuda::style::TextStyle& text_style, geometry::Pixels rem_size) const;
+            const zuda::style::TextStyle& text_style, geometry::Pixels rem_size, bool replays) const;
 
   // The frame that walks the plan for `markups` of `text`, with the index
   // lists: the last frame's when the document is the one recorded, else
   // theirs up to the end of the kept blocks and the rest made anew.
   std::shared_ptr<Frame> start_frame(const xstd::SharedString& text, std::span<const RichTextMarkup> markups,
-                                     const zuda::style::TextStyle& text_style, geometry::Pixels rem_size);
+                                     const zuda::style::TextStyle& text_style, geometry::Pixels rem_size,
+                                     bool replays);
 
   // After `frame`'s walk: the blocks past the kept ones become those it
   // closed.
@@ -215,6 +220,7 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
     std::size_t block = 0;
     zuda::window::PaintRange range;
     zuda::window::FrameStamp stamp;
+    bool read_entities = false;  // its paint did: it cannot replay
   };
   // Builds block `block` again as the walk would, for a kept block that
   // cannot replay: its root child, its spans measuring into the layouts
@@ -270,6 +276,10 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
 
   const Block& block(std::size_t ix) const { return blocks_.blocks_[ix]; }
 
+  // The walk of this frame read entities: the blocks it drew cannot replay.
+  void set_walk_read_entities() { walk_read_entities_ = true; }
+  bool walk_read_entities() const { return walk_read_entities_; }
+
   // ---- Prepaint ----
   // The rich text's bounds, before its root prepaints.
   void set_element_bounds(const geometry::Bounds<geometry::Pixels>& bounds) { element_bounds_ = bounds; }
@@ -307,9 +317,15 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
   Rebuild rebuild_;
   bool capture_ = false;
   std::optional<zuda::element::AnyElement> captured_;
+  bool walk_read_entities_ = false;
   geometry::Bounds<geometry::Pixels> element_bounds_;
   std::vector<Report> reports_;
   std::vector<Painted> painted_;
 };
+
+// Runs `f()`; whether it read or updated an entity. What it read still
+// counts as read by the caller itself: a cached view around it draws again
+// when one of them changes.
+bool reads_entities(zuda::app::App& app, const std::function<void()>& f);
 
 }  // namespace headless::rich_text

@@ -168,6 +168,9 @@ class Window {
   void mark_for_refresh();
   // The next draw rebuilds every view.
   bool refreshing() const { return refreshing_; }
+  // Whether the draw under way started refreshing (the window was refreshed
+  // as a whole), whatever cached views switch on for what they draw.
+  bool refreshing_whole() const { return refreshing_whole_; }
   // A cached view that renders again switches it on for what it draws, so
   // the cached views inside render again too, and puts it back after.
   void set_refreshing(bool refreshing) { refreshing_ = refreshing; }
@@ -622,6 +625,7 @@ class Window {
   std::optional<element::AnyView> root_view_;
   app::WindowInvalidator invalidator_;
   bool refreshing_ = false;
+  bool refreshing_whole_ = false;
   bool removed_ = false;
   bool focus_enabled_ = true;
   std::optional<focus::FocusId> focused_;
