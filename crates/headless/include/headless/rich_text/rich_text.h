@@ -20,7 +20,8 @@
 //                   pending autoscroll is asked of the window;
 //   paint           the "RichText" key context and the two copy actions,
 //                   the pointing hand over links and the three mouse
-//                   listeners, the root, then the selection over it.
+//                   listeners, the root (the kept blocks then learn where
+//                   their boxes painted), then the selection over it.
 //
 // Listeners hold the state and a copy of the frame's layout index: they
 // answer in the coordinates of the frame the user saw. Everything runs on

@@ -20,23 +20,40 @@
 //                   that changed and everything after it are walked and
 //                   recorded anew. Of the kept blocks, those whose box lies
 //                   within the part of the element the last frame showed,
-//                   or a margin of its height above and below it, are walked
-//                   (their spans measure into the layouts they had and
-//                   share the texts they showed, so an unchanged block is
-//                   neither shaped again nor copied nor compared); the
-//                   others stand in as spacers. A shorter document is walked whole, as
-//                   it always was.
+//                   or a margin of its height above and below it, stand as
+//                   leaves of their boxes' sizes (KeptBlock) when their
+//                   boxes drew in the rendered frame and nothing but the
+//                   document could have changed what they show (`replays`),
+//                   and are walked otherwise (their spans measure into the
+//                   layouts they had and share the texts they showed, so an
+//                   unchanged block is neither shaped again nor copied nor
+//                   compared); the others stand in as spacers. A shorter
+//                   document is walked whole, as it always was.
 //   the walk        (rich_text_component_builder.h) hands the Frame every
 //                   root child, which goes into its box, and every span,
 //                   which measures into the layout the Frame gives it; the
 //                   Frame notes where each block ends and what it held.
 //                   take_walk() then records the new blocks.
-//   prepaint        each box and spacer reports its bounds to the Frame;
+//   prepaint        a kept block's leaf drawn under what its box was drawn
+//                   under (the same bounds, content mask, text style and
+//                   width of the rich text, its box's records stamped with
+//                   the rendered frame) replays its box's prepaint output
+//                   (Window::reuse_prepaint) and, at paint, its paint
+//                   output; one that moved or whose window changed walks
+//                   its block again on its own (Frame::rebuild) and draws
+//                   it in its box at its place. A block whose building or
+//                   drawing read an entity records no output.
+//                   Each box, leaf and spacer reports its bounds to the Frame;
 //                   finish_frame() takes them in with the part of the
 //                   element the content mask shows. A width other than the
 //                   one the boxes were measured at, or a spacer in view (a
 //                   jump further than the margin), asks for another frame,
 //                   drawn from what this one found.
+//
+// In the layout index a kept block's leaf adds the entries and links its
+// block recorded when it was walked (the same span layouts, whose bounds
+// its replay leaves where they were), so selection, link hits and copy
+// read it as they read a walked block.
 //
 // In the layout index a spacer is one span with no lines over the document
 // range of the spans it stands for, placed where the spacer is: a point on
