@@ -14,6 +14,7 @@
 #include "zuda/element/span_layout_state.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/window/paint_context.h"
+#include "zuda/window/window.h"
 
 namespace headless::rich_text {
 
