@@ -285,6 +285,14 @@ TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
   EXPECT_EQ(styles_by_byte(unrelated.highlights, grown.size()), styles_by_byte(full_highlight(rust, grown), grown.size()));
 }
 
+// The languages the budgeted tests grow, Rust twice over so that its parse
+// and its query outlast many budgets.
+std::vector<std::pair<const char*, std::string_view>> budgeted_sources() {
+  static const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
+  return {{"rust", rust_twice}, {"python", kPythonSource}, {"javascript", kJavaScriptSource},
+          {"c", kCSource},       {"bash", kBashSource},     {"ruby", kRubySource}};
+}
+
 // Growing blocks whose parses and queries have no budget: every run stops
 // at the runtime's first look at its progress. An answer that is not
 // complete keeps the highlights the caller holds and leaves the new bytes
@@ -296,11 +304,7 @@ TEST(HighlightCache, APieceAppendedIsAnsweredFromWhereItChanged) {
 TEST(HighlightCache, AParseOutOfBudgetKeepsTheLastGoodHighlightsAndGoesOnWhenAskedAgain) {
   constexpr detail::HighlightBudget kNone{.parse = {0}, .query = {0}};
   const auto map = new_syntax_map(light_syntax_theme());
-  const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
-  for (const auto& [language, source] :
-       {std::pair{"rust", std::string_view(rust_twice)}, std::pair{"python", kPythonSource},
-        std::pair{"javascript", kJavaScriptSource}, std::pair{"c", kCSource}, std::pair{"bash", kBashSource},
-        std::pair{"ruby", kRubySource}}) {
+  for (const auto& [language, source] : budgeted_sources()) {
     const Syntax& syntax = map->at(language);
     for (const unsigned seed : {1u, 2u}) {
       SCOPED_TRACE(fmt::format("{} of {} bytes, seed {}", language, source.size(), seed));
@@ -346,11 +350,7 @@ TEST(HighlightCache, AParseOutOfBudgetKeepsTheLastGoodHighlightsAndGoesOnWhenAsk
 TEST(HighlightCache, AQueryOutOfBudgetGoesOnWhenAskedAgainAndEndsAsOneWithout) {
   constexpr detail::HighlightBudget kQueryNone{.parse = detail::kNoWorkLimit, .query = {0}};
   const auto map = new_syntax_map(light_syntax_theme());
-  const std::string rust_twice = std::string(kRustSource) + std::string(kRustSource);
-  for (const auto& [language, source] :
-       {std::pair{"rust", std::string_view(rust_twice)}, std::pair{"python", kPythonSource},
-        std::pair{"javascript", kJavaScriptSource}, std::pair{"c", kCSource}, std::pair{"bash", kBashSource},
-        std::pair{"ruby", kRubySource}}) {
+  for (const auto& [language, source] : budgeted_sources()) {
     const Syntax& syntax = map->at(language);
     SCOPED_TRACE(fmt::format("{} of {} bytes", language, source.size()));
     std::mt19937 random(3);

@@ -94,6 +94,23 @@ void open_sidebar(ChatWindowScene& w) {
   }));
 }
 
+// LM Studio's local server offering its one model, "local-model".
+void offer_the_local_model(ChatWindowScene& w) {
+  w.server.route("GET", "/api/v0/models",
+                 http_client::testing::Reply::json(
+                     200, R"({"object":"list","data":[{"id":"local-model","object":"model","type":"llm",)"
+                          R"("publisher":"local","arch":"llama","compatibility_type":"gguf","quantization":"Q4_K_M",)"
+                          R"("state":"loaded","max_context_length":8192}]})"));
+}
+
+// One event of a streamed chat completion carrying `text`.
+std::string completion_piece(std::string_view text) {
+  return fmt::format(
+      R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{"content":"{}"}},"finish_reason":null}}]}})"
+      "\n\n",
+      text);
+}
+
 // Once LM Studio's models are fetched from the local server, starts a
 // conversation with its "local-model" and sends "Hello" from the input.
 void send_hello_to_the_local_model(ChatWindowScene& w) {
@@ -312,10 +329,7 @@ TEST(ChatWindow, CtrlNStartsANewConversationAlsoWithNothingFocused) {
 TEST(ChatWindow, AMessageTypedOnTheNewConversationPageIsSentAndTheReplyShows) {
   ChatWindowScene w;
   using http_client::testing::Reply;
-  w.server.route("GET", "/api/v0/models",
-                 Reply::json(200, R"({"object":"list","data":[{"id":"local-model","object":"model","type":"llm",)"
-                                  R"("publisher":"local","arch":"llama","compatibility_type":"gguf","quantization":"Q4_K_M",)"
-                                  R"("state":"loaded","max_context_length":8192}]})"));
+  offer_the_local_model(w);
   w.server.route(
       "POST", "/v1/chat/completions",
       Reply::event_stream(
@@ -821,24 +835,15 @@ TEST(ChatWindow, AStreamedPieceRendersItsMessageAndNotTheInput) {
   constexpr std::string_view kInput = "lomira_ai_chat::ai_chat::conversation_input_section::ConversationInputSection";
   using http_client::testing::Gate;
   using http_client::testing::Reply;
-  const auto piece = [](std::string_view text) {
-    return fmt::format(
-        R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{"content":"{}"}},"finish_reason":null}}]}})"
-        "\n\n",
-        text);
-  };
   ChatWindowScene w;
-  w.server.route("GET", "/api/v0/models",
-                 Reply::json(200, R"({"object":"list","data":[{"id":"local-model","object":"model","type":"llm",)"
-                                  R"("publisher":"local","arch":"llama","compatibility_type":"gguf","quantization":"Q4_K_M",)"
-                                  R"("state":"loaded","max_context_length":8192}]})"));
+  offer_the_local_model(w);
   Gate second_piece;
   Gate end;
   w.server.route("POST", "/v1/chat/completions",
                  Reply::stream(200, "text/event-stream")
-                     .chunk(piece("Hi"))
+                     .chunk(completion_piece("Hi"))
                      .hold_until(second_piece)
-                     .chunk(piece(" there"))
+                     .chunk(completion_piece(" there"))
                      .hold_until(end)
                      .chunk("data: [DONE]\n\n"));
   const struct OpenAtTheEnd {
@@ -896,30 +901,21 @@ class PiecesFasterThanFrames : public ::testing::TestWithParam<HeldPieces> {};
 TEST_P(PiecesFasterThanFrames, WaitForTheNextFrameAndLoseNothing) {
   using http_client::testing::Gate;
   using http_client::testing::Reply;
-  const auto piece = [](std::string_view text) {
-    return fmt::format(
-        R"(data: {{"id":"c1","object":"chat.completion.chunk","created":1,"model":"local","choices":[{{"index":0,"delta":{{"content":"{}"}},"finish_reason":null}}]}})"
-        "\n\n",
-        text);
-  };
   ChatWindowScene w;
-  w.server.route("GET", "/api/v0/models",
-                 Reply::json(200, R"({"object":"list","data":[{"id":"local-model","object":"model","type":"llm",)"
-                                  R"("publisher":"local","arch":"llama","compatibility_type":"gguf","quantization":"Q4_K_M",)"
-                                  R"("state":"loaded","max_context_length":8192}]})"));
+  offer_the_local_model(w);
   // "p0", then " p1" at the first gate, then the rest at the second, all at once.
   std::vector<std::string> rest;
   std::string whole = "p0 p1";
   for (int i = 2; i < 12; ++i) {
     const std::string text = fmt::format(" p{}", i);
-    rest.push_back(piece(text));
+    rest.push_back(completion_piece(text));
     whole += text;
   }
   Gate first, second;
   auto reply = Reply::stream(200, "text/event-stream")
-                   .chunk(piece("p0"))
+                   .chunk(completion_piece("p0"))
                    .hold_until(first)
-                   .chunk(piece(" p1"))
+                   .chunk(completion_piece(" p1"))
                    .hold_until(second)
                    .chunks(rest);
   w.server.route("POST", "/v1/chat/completions",
