@@ -28,7 +28,7 @@ using zuda::app::App;
 using zuda::window::Window;
 using Content = SelectContent<SelectItem>;
 
-constexpr std::size_t kItems = 500;
+constexpr std::size_t kSelectItems = 500;
 constexpr float kRowHeight = 24;
 
 // A row as a skin draws one: the check slot and a label beside it.
@@ -51,7 +51,7 @@ SelectItem row() {
       });
 }
 
-double percentile(std::vector<double> samples, double fraction) {
+double frame_percentile(std::vector<double> samples, double fraction) {
   std::ranges::sort(samples);
   const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
   return samples[at];
@@ -69,7 +69,7 @@ void BM_SelectFrameOnHoverMove(benchmark::State& state) {
                      auto list = headless::select::select_content_entity(
                          app, headless::select::SelectContentState<SelectItem>::new_(app));
                      list.update(app, [](Content& content, auto&) {
-                       for (std::size_t i = 0; i < kItems; ++i) content.add_select_item_(row());
+                       for (std::size_t i = 0; i < kSelectItems; ++i) content.add_select_item_(row());
                      });
                      return std::optional(list);
                    }));
@@ -88,8 +88,8 @@ void BM_SelectFrameOnHoverMove(benchmark::State& state) {
     state.SetIterationTime(elapsed.count());
     millis.push_back(elapsed.count() * 1000.0);
   }
-  state.counters["p50_ms"] = percentile(millis, 0.50);
-  state.counters["p99_ms"] = percentile(millis, 0.99);
+  state.counters["p50_ms"] = frame_percentile(millis, 0.50);
+  state.counters["p99_ms"] = frame_percentile(millis, 0.99);
   state.counters["budget_ms"] = 8;
 }
 BENCHMARK(BM_SelectFrameOnHoverMove)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
