@@ -38,10 +38,7 @@ struct LazyLineBoxState::Progress {
     if (part.end.utf8_ix <= next.utf8_ix && part.end.utf8_ix < line.len()) {
       xlog::fatal(fmt::format("a line part from byte {} of {} ended where it started", next.utf8_ix, line.len()));
     }
-    for (GlyphRun& run : part.runs) {
-      line.line_height = std::max(line.line_height, run.line_height);
-      line.items.emplace_back(std::move(run));
-    }
+    line.append_runs(std::move(part.runs));
     next = part.end;
     line.width = next.x;
     settled = next.utf8_ix >= line.len();
@@ -163,8 +160,7 @@ SegmentGlyphRuns LazyLineBoxState::glyph_runs(std::size_t k) const {
 Pixels LazyLineBoxState::width() const {
   const Progress& progress = *progress_;
   if (!progress.settled) return progress.wrap_width;
-  return progress.line.width < static_cast<double>(progress.wrap_width.value) ? Pixels::from_f64(progress.line.width)
-                                                                               : progress.wrap_width;
+  return detail::wrapped_width(progress.line.width, progress.wrap_width);
 }
 
 Pixels LazyLineBoxState::height() const {

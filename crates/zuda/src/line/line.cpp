@@ -45,6 +45,10 @@ void move_right(GlyphRun& run, double by) { run.x += by; }
 
 Line::Line(std::vector<GlyphRun> runs, xstd::SharedString text, double width)
     : text(std::move(text)), width(width) {
+  append_runs(std::move(runs));
+}
+
+void Line::append_runs(std::vector<GlyphRun> runs) {
   for (GlyphRun& run : runs) {
     line_height = std::max(line_height, run.line_height);
     items.emplace_back(std::move(run));

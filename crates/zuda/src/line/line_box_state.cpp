@@ -248,7 +248,7 @@ void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<Ove
   }
 
   segments = std::move(wrapped);
-  width = shaped.width < static_cast<double>(wrap_width.value) ? Pixels::from_f64(shaped.width) : wrap_width;
+  width = detail::wrapped_width(shaped.width, wrap_width);
   this->wrap_width = wrap_width;
 
   // Inline elements onto their segments, relative to the line box.

@@ -292,4 +292,10 @@ class SegmentBreaker {
   bool clamped_ = false;
 };
 
+// A wrapped line box's width: the line's own while it is narrower than the
+// wrap width, the wrap width once it is not.
+inline geometry::Pixels wrapped_width(double line_width, geometry::Pixels wrap_width) {
+  return line_width < static_cast<double>(wrap_width.value) ? geometry::Pixels::from_f64(line_width) : wrap_width;
+}
+
 }  // namespace zuda::line::detail

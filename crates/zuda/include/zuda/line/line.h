@@ -48,6 +48,10 @@ struct Line {
   // typographic width of the row.
   Line(std::vector<GlyphRun> runs, xstd::SharedString text, double width);
 
+  // Appends `runs`, laid out further along the line, after the items there
+  // are, raising the line height to theirs; `width` is the caller's to set.
+  void append_runs(std::vector<GlyphRun> runs);
+
   // Bytes of the hard line's text.
   std::size_t len() const { return text.size(); }
 
