@@ -48,11 +48,12 @@ inline constexpr GLint kTextureUnit = 4;
 inline constexpr GLint kSecondTextureUnit = 5;
 
 // What nearly every window's first frame draws: plain backgrounds and
-// borders, their shadows, text, its underlines, and the gradients some
-// controls have.
+// borders, their shadows, text and its underlines. Gradients, patterns and
+// dashed borders are left to their first use: few first frames have them,
+// and theirs is the largest program, whose compilation would compete with
+// the window's own start for the processor.
 inline constexpr std::array kFirstFramePrograms = {ProgramKind::Shadows, ProgramKind::SolidQuads,
-                                                   ProgramKind::MonochromeSprites, ProgramKind::Underlines,
-                                                   ProgramKind::Quads};
+                                                   ProgramKind::MonochromeSprites, ProgramKind::Underlines};
 
 struct Program {
   GLuint name = 0;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 
@@ -122,6 +123,32 @@ TEST(GlPixels, ProgramsLinkedAheadDrawTheSameFrame) {
   EXPECT_EQ(device->take_programs_linked_ahead(), nullptr) << "the renderer did not take the programs linked ahead";
   draw_all_kinds(**renderer);
   EXPECT_TRUE(testing::matches_golden(shown(**renderer), kGoldens / "all_primitives.png"));
+}
+
+// A gradient is left out of the programs linked ahead: its program is linked
+// at its first draw, after the others, and draws as every program linked on
+// first use does.
+TEST(GlPixels, GradientAfterTheProgramsLinkedAheadDrawsAsLinkedOnFirstUse) {
+  ASSERT_EQ(std::ranges::count(kFirstFramePrograms, ProgramKind::Quads), 0);
+  Quad gradient = solid_quad(rect(8, 6, 40, 30), rgba(1, 0, 0));
+  gradient.fill = Fill::from(LinearGradient{90, ColorSpace::Oklab, {{{0.0f, rgba(1, 0, 0)}, {1.0f, rgba(0, 0, 1)}}}});
+  const auto frame = [&] {
+    return finished({solid_quad(rect(0, 0, 64, 48), rgba(0.95f, 0.95f, 0.92f)), gradient});
+  };
+
+  auto on_first_use = offscreen_renderer(64, 48, true);
+  on_first_use->draw(frame());
+
+  const auto device = testing::test_device();
+  device->link_programs_ahead();
+  auto ahead = GlRenderer::offscreen(device, create_instance_buffer_store(device), {device_size(64, 48), true});
+  ASSERT_TRUE(ahead) << ahead.error().report();
+  (*ahead)->draw(frame());
+
+  const RgbaImage expected = shown(*on_first_use);
+  const auto middle = expected.pixel(28, 20);
+  EXPECT_TRUE(middle[0] > 40 && middle[2] > 40 && middle[1] < 200) << "no gradient drawn";
+  EXPECT_EQ(shown(**ahead), expected);
 }
 
 struct GlPixels {
