@@ -1,8 +1,9 @@
 // A message that is one unbroken line of megabytes, under the test skin in a
 // window of 800 × 600 that scrolls it, with the real text system and fonts:
-// laid out once in a few times its text, then drawn again, scrolled to its
-// end and back without being shaped or copied again, its end shown where its
-// offsets say it is.
+// its first frame lays out only the rows it shows; scrolled to its end it is
+// laid out once, in a few times its text, its end shown where its offsets
+// say it is; then drawn again, scrolled back and forth without being shaped
+// or copied again.
 //
 // Each case runs in a process of its own, which reads its peak resident
 // memory (xlog/testing/resident_peak.h).
@@ -107,26 +108,25 @@ std::vector<const void*> shaped_states(const zuda::element::SpanLayout& layout) 
   return states;
 }
 
-TEST(UnbrokenLineDeathTest, IsLaidOutOnceInAFewTimesItsTextAndItsEndShowsWhereItsOffsetsSay) {
+TEST(UnbrokenLineDeathTest, IsLaidOutAsFarAsItIsShownInAFewTimesItsTextAndItsEndShowsWhereItsOffsetsSay) {
   EXPECT_IN_FRESH_PROCESS({
     // A pasted blob of base64 on one line: no space in it, it wraps where
     // a "/" or a "+" allows.
     std::string text;
     while (text.size() < 8 * 1024 * 1024) text += "Zm9vYmFy/YmF6cXV4+";
-    const xlog::testing::ResidentPeak first_frame;
+    const xlog::testing::ResidentPeak whole;
     MessageWindow window(text);
-    EXPECT_LT(first_frame.growth(), 48 * text.size() + xlog::testing::kQuarantineAllowance);
+    // Its first frame lays out the rows it shows: what it takes is mostly
+    // the text's copies.
+    EXPECT_LT(whole.growth(), 8 * text.size() + xlog::testing::kQuarantineAllowance);
     ASSERT_GT(window.glyphs_shown(), 100u) << "the top of the line is drawn";
 
     const zuda::element::SpanLayout layout = window.span_layout();
     const std::vector<const void*> shaped = shaped_states(layout);
     ASSERT_EQ(shaped.size(), 1u);
 
-    // Later frames lay nothing out again: the span keeps the line it shaped,
-    // and they allocate less than a copy of the text would (what they do
-    // take, some 10 MB, is the scene's and the glyph atlas's, whatever the
-    // line's length).
-    const xlog::testing::ResidentPeak later_frames;
+    // Scrolled to its end, it is laid out down to there, once, in a few
+    // times its text.
     window.redraw();
     window.scroll(1e9f);
     EXPECT_GT(window.glyphs_shown(), 100u) << "the end of the line is drawn";
@@ -142,8 +142,16 @@ TEST(UnbrokenLineDeathTest, IsLaidOutOnceInAFewTimesItsTextAndItsEndShowsWhereIt
         layout.utf8_ix_from_position({last.position.x + px(1), last.position.y + last.height * 0.5f});
     ASSERT_TRUE(under.has_value());
     EXPECT_EQ(*under, text.size() - 1);
+    EXPECT_LT(whole.growth(), 48 * text.size() + xlog::testing::kQuarantineAllowance);
+
+    // Later frames lay nothing out again: the span keeps the line it shaped,
+    // and they allocate less than a copy of the text would (what they do
+    // take, some 10 MB, is the scene's and the glyph atlas's, whatever the
+    // line's length).
+    const xlog::testing::ResidentPeak later_frames;
     window.scroll(-1e9f);
     window.redraw();
+    window.scroll(1e9f);
     EXPECT_EQ(shaped_states(layout), shaped);
     EXPECT_LT(later_frames.growth(), (std::size_t{16} << 20) + xlog::testing::kQuarantineAllowance);
   });

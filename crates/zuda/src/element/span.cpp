@@ -18,6 +18,7 @@
 #include "xstd/truncate.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/line/line_box.h"
+#include "zuda/line/line_box_state_cache.h"
 #include "zuda/style/style.h"
 #include "zuda/text_system/line_run.h"
 #include "zuda/text_system/window_text_system.h"
@@ -56,6 +57,17 @@ bool same_wrap_width(const std::optional<Pixels>& a, const std::optional<Pixels>
 bool close_wrap_width(const std::optional<Pixels>& a, const std::optional<Pixels>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || std::abs(a->value - b->value) < 0.5f;
+}
+
+// What `line_boxes` measure together, the width rounded up.
+Size<Pixels> lines_size(const text_system::TextShaper::LineBoxes& line_boxes) {
+  Size<Pixels> size{};
+  for (const line::LineBox& line_box : line_boxes) {
+    size.width = std::max(size.width, line_box.size().width);
+    size.height = size.height + line_box.size().height;
+  }
+  size.width = size.width.ceil();
+  return size;
 }
 
 }  // namespace
@@ -198,18 +210,13 @@ struct SpanShaping {
     const std::string_view text = inputs->text.view();
     text_system::TextShaper::LineBoxes rest = text_system->text_shaper()->shape(
         text.substr(kept_bytes), kept_bytes > 0 ? rest_runs : inputs->line_runs, std::nullopt, inputs->line_height,
-        wrap_width, inputs->line_clamp, inputs->overflow_wrap);
+        wrap_width, inputs->line_clamp, inputs->overflow_wrap, /*settles_in_view=*/true);
     for (line::LineBox& line_box : rest) {
       line_box.utf8_ix += kept_bytes;
       shaped.line_boxes.push_back(std::move(line_box));
     }
     XLOG_TRACE_T(kLayoutTarget, "kept {} lines, shaped {}", kept_lines, shaped.line_boxes.size() - kept_lines);
-    Size<Pixels> size{};
-    for (const line::LineBox& line_box : shaped.line_boxes) {
-      size.width = std::max(size.width, line_box.size().width);
-      size.height = size.height + line_box.size().height;
-    }
-    size.width = size.width.ceil();
+    const Size<Pixels> size = lines_size(shaped.line_boxes);
     if (!wrap_width) {
       shaped.unbroken_size = size;
     } else if (shaped_from(previous, inputs)) {
@@ -319,6 +326,29 @@ void fit_lines_to_width(SpanLayoutState& state, Pixels width) {
   if (shaped_from(state, shaping->inputs) && close_wrap_width(state.wrap_width, wrap_width)) return;
   XLOG_DEBUG_T(kLayoutTarget, "shaped again for the laid out width {:?}", width);
   state = shaping->shape(wrap_width, state);
+}
+
+// Settles the long lines laid out only as far as they are looked at
+// (line_box_state.h) down to a line past the bottom of what the window
+// shows. The rows shown are then exact, and so is everything above them;
+// only the estimate of the rows below changes, and a span whose size it
+// changed is laid out again at the next frame.
+void settle_lines_in_view(SpanLayoutState& state, window::Window& window) {
+  if (!state.bounds || !state.size) return;
+  const Bounds<Pixels> mask = window.content_mask().bounds;
+  const Pixels bottom = mask.origin.y + mask.size.height + state.line_height;
+  line::LineBoxStateCache& cache = window.text_system()->line_box_state_cache();
+  bool resized = false;
+  Pixels top = state.bounds->origin.y;
+  for (const line::LineBox& line_box : state.line_boxes) {
+    if (top.value >= bottom.value) break;
+    resized = cache.settle_to(*line_box.state, bottom - top) || resized;
+    top = top + line_box.size().height;
+  }
+  if (!resized) return;
+  state.size = lines_size(state.line_boxes);
+  XLOG_DEBUG_T(kLayoutTarget, "settled in view to {:?}", *state.size);
+  window.request_animation_frame();
 }
 
 }  // namespace
@@ -437,10 +467,12 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
   return {layout_id, {}};
 }
 
-NoState Span::prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, window::Window&, app::App&) {
+NoState Span::prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, window::Window& window,
+                      app::App&) {
   const auto state = span_layout_.state()->borrow_mut();
   fit_lines_to_width(*state, bounds.size.width);
   state->bounds = bounds;
+  settle_lines_in_view(*state, window);
   return {};
 }
 

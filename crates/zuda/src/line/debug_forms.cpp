@@ -87,5 +87,6 @@ FormatIterator fmt::formatter<zuda::line::LineCacheKey>::format(const zuda::line
       .field("wrap_width", key.wrap_width)
       .field("line_clamp", key.line_clamp)
       .field("overflow_wrap", key.overflow_wrap)
+      .field("settles_in_view", key.settles_in_view)
       .finish();
 }

@@ -59,12 +59,17 @@ struct LazyLineBoxState::Progress {
     return segments.empty() ? Segment{} : segments.back();
   }
 
-  // Bytes of every estimated segment but the last, which holds the rest.
+  // Bytes of every estimated segment but the last, which holds the rest: a
+  // thirty-second fewer than the settled ones hold on average, so that the
+  // estimate errs towards a box a little too tall. A view scrolled to the
+  // estimated end then settles the whole line, and the box shrinks to it
+  // rather than growing past the view.
   std::size_t estimated_bytes() const {
     const std::size_t settled_count = this->settled_count();
     const std::size_t from = first_estimated().utf8_ix;
     if (settled_count == 0) return line.len() - from;
-    return std::max<std::size_t>(1, from / settled_count);
+    const std::size_t average = from / settled_count;
+    return std::max<std::size_t>(1, average - average / 32);
   }
 
   std::size_t estimated_count() const {

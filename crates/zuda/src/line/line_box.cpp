@@ -22,7 +22,7 @@ std::optional<std::size_t> LineBox::segment_ix_from_y(Pixels y) const {
   if (count == 0) return std::nullopt;
   // Among all but the last: below them all, the last one answers.
   return detail::first_segment_where(count - 1, [&](std::size_t k) {
-    const Segment& at = segment(k);
+    const Segment at = segment(k);
     return (at.top + at.height).value > y.value;
   });
 }
@@ -30,7 +30,8 @@ std::optional<std::size_t> LineBox::segment_ix_from_y(Pixels y) const {
 std::optional<std::size_t> LineBox::utf8_ix_from_position(Point<Pixels> point) const {
   const std::optional<std::size_t> k = segment_ix_from_y(point.y);
   if (!k) return std::nullopt;
-  const Segment& at = segment(*k);
+  const Segment at = segment(*k);
+  if (*k >= settled_segment_count()) return at.utf8_ix;
   const Pixels x = point.x.value > at.width.value ? at.width : point.x;
   return state->utf8_ix_from_position_x(at.x + static_cast<double>(x.value));
 }
@@ -38,7 +39,8 @@ std::optional<std::size_t> LineBox::utf8_ix_from_position(Point<Pixels> point) c
 std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_position_x(std::size_t segment_ix,
                                                                                      Pixels x) const {
   if (segment_ix >= segment_count()) return std::nullopt;
-  const Segment& at = segment(segment_ix);
+  const Segment at = segment(segment_ix);
+  if (segment_ix >= settled_segment_count()) return utf8_ix + at.utf8_ix;
   if (x.value < at.width.value) {
     if (const auto ix = state->utf8_ix_from_position_x(at.x + static_cast<double>(x.value))) return *ix + utf8_ix;
   }
@@ -54,7 +56,8 @@ std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) cons
     XLOG_DEBUG_T(kLineBoxLogTarget, "position={:?}", origin);
     return origin;
   }
-  const Segment& at = segment(k);
+  const Segment at = segment(k);
+  if (k >= settled_segment_count()) return Point<Pixels>{Pixels(), at.top};
   const Point<Pixels> position{Pixels::from_f64(state->position_x_from_utf8_ix(ix) - at.x), at.top};
   XLOG_DEBUG_T(kLineBoxLogTarget, "segment, position={:?}", position);
   return position;
@@ -75,19 +78,22 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
   const std::size_t count = segment_count();
   const std::size_t k = segment_ix_from_utf8_ix(ix);
   if (k == count) {
-    if (count == 0) return {{Pixels(), Pixels()}, state->height};
-    const Segment& last = segment(count - 1);
+    if (count == 0) return {{Pixels(), Pixels()}, size().height};
+    const Segment last = segment(count - 1);
     return {{Pixels(), last.top + last.height}, last.height};
   }
-  const Segment& at = segment(k);
+  const Segment at = segment(k);
   if (at.len == 0) return {{Pixels(), at.top}, at.height};
+  const std::size_t settled = settled_segment_count();
+  if (k >= settled) return {{Pixels(), at.top}, at.height};
   if (ix < segment_end(k) || k + 1 == count) {
     const Pixels x = from(ix, at);
     XLOG_DEBUG_T(kLineBoxLogTarget, "segment, utf8_ix={}, x={:?}", ix, x);
     return {{x, at.top}, at.height};
   }
   // A wrap boundary: the caret starts the lower visual line.
-  const Segment& next = segment(k + 1);
+  const Segment next = segment(k + 1);
+  if (k + 1 >= settled) return {{Pixels(), next.top}, next.height};
   const Pixels x = from(ix, next);
   XLOG_DEBUG_T(kLineBoxLogTarget, "next segment, x={:?}", x);
   return {{x, next.top}, next.height};

@@ -205,6 +205,10 @@ LineBoxState LineBoxState::unwrapped(std::shared_ptr<const Line> line) {
   return state;
 }
 
+LineBoxState LineBoxState::settled_in_view(LazyLineBoxState lazy, Pixels wrap_width) {
+  return {.line = nullptr, .wrap_width = wrap_width, .lazy = std::make_shared<LazyLineBoxState>(std::move(lazy))};
+}
+
 void LineBoxState::wrap(std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> overflow_wrap,
                         Pixels wrap_width) {
   const bool debug = xlog::enabled(xlog::Level::Debug, kLineBoxStateLogTarget);

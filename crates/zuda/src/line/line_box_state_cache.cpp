@@ -1,7 +1,9 @@
 #include "zuda/line/line_box_state_cache.h"
 
 #include <iterator>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "line/debug_list.h"
 #include "xlog/fatal.h"
@@ -22,6 +24,15 @@ LineCacheKey shaping_part(const LineCacheKey& key) {
   return {.text = key.text, .font_runs = key.font_runs, .span_element_layouts = key.span_element_layouts};
 }
 
+// No line comes near: a reply's lines stop at 64 MiB, and the glyphs of
+// one this long would take some 32 GB.
+void check_line_length(std::size_t bytes) {
+  if (bytes > kMaxLineBytes) {
+    xlog::fatal(
+        fmt::format("a hard line of {} bytes is longer than a line layout places ({} bytes)", bytes, kMaxLineBytes));
+  }
+}
+
 }  // namespace
 
 LineBoxStateCache::LineBoxStateCache(std::shared_ptr<platform::PlatformTextSystem> platform_text_system)
@@ -31,8 +42,10 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     std::string_view text, std::span<const FontRange> font_runs,
     std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
     std::optional<geometry::Pixels> wrap_width, std::optional<std::size_t> line_clamp,
-    std::optional<style::OverflowWrap> overflow_wrap) {
-  const LineCacheKey key{text, font_runs, span_element_layouts, wrap_width, line_clamp, overflow_wrap};
+    std::optional<style::OverflowWrap> overflow_wrap, bool settles_in_view) {
+  settles_in_view = settles_in_view && wrap_width && !line_clamp && !span_element_layouts &&
+                    text.size() >= kLinesSettledInViewFrom;
+  const LineCacheKey key{text, font_runs, span_element_layouts, wrap_width, line_clamp, overflow_wrap, settles_in_view};
   // The text is read once: every look-up below, the owned key and the
   // shaped lines' table go on from this hasher.
   const xstd::FxHasher text_hasher = key.text_hasher();
@@ -58,12 +71,29 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
   // trace, and a line may be megabytes long.
   XLOG_DEBUG_T(kLineBoxStateCacheLogTarget, "compute line box state, text_bytes={}, font_runs={:?}", key.text.size(),
                detail::debug_list(key.font_runs));
-  SharedLine line = shaped_line(key, shaping_part(key).hash_after(text_hasher));
-  // The key shares the line's text: a line wrapped again is not copied.
-  auto owned_key = std::make_shared<const OwnedLineCacheKey>(line->text, hashed);
-  LineBoxState computed = LineBoxState::unwrapped(std::move(line));
-  if (key.wrap_width) computed.wrap(key.line_clamp, key.overflow_wrap, *key.wrap_width);
-  auto state = std::make_shared<const LineBoxState>(std::move(computed));
+  std::shared_ptr<const OwnedLineCacheKey> owned_key;
+  std::optional<LineBoxState> computed;
+  if (settles_in_view) {
+    check_line_length(key.text.size());
+    xstd::SharedString owned_text(key.text);
+    owned_key = std::make_shared<const OwnedLineCacheKey>(owned_text, hashed);
+    std::variant<LazyLineBoxState, Line> laid_out = LazyLineBoxState::lay_out(
+        platform_text_system_, std::move(owned_text), key.font_runs, *key.wrap_width, std::nullopt, key.overflow_wrap);
+    if (auto* lazy = std::get_if<LazyLineBoxState>(&laid_out)) {
+      computed = LineBoxState::settled_in_view(std::move(*lazy), *key.wrap_width);
+    } else {
+      // It reads right to left somewhere, and was laid out whole for that.
+      computed = LineBoxState::unwrapped(std::make_shared<const Line>(std::move(std::get<Line>(laid_out))));
+      computed->wrap(std::nullopt, key.overflow_wrap, *key.wrap_width);
+    }
+  } else {
+    SharedLine line = shaped_line(key, shaping_part(key).hash_after(text_hasher));
+    // The key shares the line's text: a line wrapped again is not copied.
+    owned_key = std::make_shared<const OwnedLineCacheKey>(line->text, hashed);
+    computed = LineBoxState::unwrapped(std::move(line));
+    if (key.wrap_width) computed->wrap(key.line_clamp, key.overflow_wrap, *key.wrap_width);
+  }
+  auto state = std::make_shared<const LineBoxState>(std::move(*computed));
   SharedState replaced;  // released after the lock
   {
     std::unique_lock current_lock(current_lock_);
@@ -72,6 +102,13 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     current_.used_keys.push_back(std::move(owned_key));
   }
   return state;
+}
+
+bool LineBoxStateCache::settle_to(const LineBoxState& state, geometry::Pixels bottom) {
+  if (!state.lazy || state.lazy->is_settled()) return false;
+  const geometry::Size<geometry::Pixels> before = state.size();
+  state.lazy->settle_to(bottom);
+  return !(state.size() == before);
 }
 
 void LineBoxStateCache::reuse_layouts(xstd::Range range) {
@@ -130,12 +167,7 @@ LineBoxStateCache::SharedLine LineBoxStateCache::shaped_line(const LineCacheKey&
     std::lock_guard shaped_lock(shaped_lock_);
     if (SharedLine line = shaped_.find(key, hash)) return line;
   }
-  // No line comes near: a reply's lines stop at 64 MiB, and the glyphs of
-  // one this long would take some 32 GB.
-  if (key.text.size() > kMaxLineBytes) {
-    xlog::fatal(fmt::format("a hard line of {} bytes is longer than a line layout places ({} bytes)", key.text.size(),
-                            kMaxLineBytes));
-  }
+  check_line_length(key.text.size());
   Line line = platform_text_system_->compute_line(xstd::SharedString(key.text), key.font_runs);
   line.set_span_element_layouts(key.span_element_layouts);
   auto shared = std::make_shared<const Line>(std::move(line));

@@ -46,13 +46,14 @@ std::uint64_t LineCacheKey::hash_after(xstd::FxHasher hasher) const {
   if (line_clamp) hasher.write_word(*line_clamp);
   hasher.write_word(overflow_wrap.has_value());
   if (overflow_wrap) hasher.write_word(static_cast<std::uint64_t>(*overflow_wrap));
+  hasher.write_word(settles_in_view);
   return hasher.finish();
 }
 
 bool operator==(const LineCacheKey& a, const LineCacheKey& b) {
   return a.text == b.text && same_font_runs(a.font_runs, b.font_runs) &&
          same_span_element_layouts(a.span_element_layouts, b.span_element_layouts) && a.wrap_width == b.wrap_width &&
-         a.line_clamp == b.line_clamp && a.overflow_wrap == b.overflow_wrap;
+         a.line_clamp == b.line_clamp && a.overflow_wrap == b.overflow_wrap && a.settles_in_view == b.settles_in_view;
 }
 
 OwnedLineCacheKey::OwnedLineCacheKey(xstd::SharedString text, const HashedLineCacheKey& hashed)
@@ -60,6 +61,7 @@ OwnedLineCacheKey::OwnedLineCacheKey(xstd::SharedString text, const HashedLineCa
       wrap_width_(hashed.key.wrap_width),
       line_clamp_(hashed.key.line_clamp),
       overflow_wrap_(hashed.key.overflow_wrap),
+      settles_in_view_(hashed.key.settles_in_view),
       hash_(hashed.hash) {
   const LineCacheKey& key = hashed.key;
   for (const FontRange& run : key.font_runs) font_runs_.push_back(run);
@@ -76,6 +78,7 @@ LineCacheKey OwnedLineCacheKey::as_line_cache_key() const {
       .wrap_width = wrap_width_,
       .line_clamp = line_clamp_,
       .overflow_wrap = overflow_wrap_,
+      .settles_in_view = settles_in_view_,
   };
   if (span_element_layouts_)
     key.span_element_layouts.emplace(span_element_layouts_->data(), span_element_layouts_->size());

@@ -97,7 +97,7 @@ std::optional<Pixels> compute_ellipsis_width(const std::optional<xstd::SharedStr
   const text_system::TextShaper::LineBoxes boxes = text_system->text_shaper()->shape(
       *ellipsis, runs, std::nullopt, paint.line_height(), std::nullopt, std::nullopt, std::nullopt);
   if (boxes.empty()) return std::nullopt;
-  return boxes[0].state->width;
+  return boxes[0].size().width;
 }
 
 void for_each_glyph(const LineBoxState& state, std::size_t segment_ix,
@@ -116,7 +116,7 @@ namespace {
 // stops a whole available width past the room.
 std::optional<std::size_t> truncate_ix(const LineBoxState& state, std::size_t segment_ix, Pixels room,
                                        Pixels available_width, bool left_to_right) {
-  const Segment& segment = state.segment(segment_ix);
+  const Segment segment = state.segment(segment_ix);
   if (!(segment.width.value > available_width.value)) return std::nullopt;
   std::size_t fitting = 0;
   for (const auto [run, glyphs] : state.glyph_runs(segment_ix)) {
@@ -138,7 +138,7 @@ util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(cons
                state.segment_count());
   util::SmallVec<std::optional<std::size_t>, 1> truncate_ixes;
   if (!ellipsis_width) return truncate_ixes;
-  for (std::size_t i = 0; i < state.segment_count(); ++i) {
+  for (std::size_t i = 0; i < state.settled_segment_count(); ++i) {
     truncate_ixes.push_back(truncate_ix(state, i, available_width - *ellipsis_width, available_width, false));
   }
   XLOG_DEBUG_T(kTruncateTarget, "segment_truncate_ixes={}",
@@ -276,11 +276,11 @@ bool may_show(Pixels top, Pixels height, const geometry::Bounds<Pixels>& mask) {
 xstd::Range segments_in_view(const LineBox& line_box, Pixels top, const geometry::Bounds<Pixels>& mask) {
   const std::size_t count = line_box.segment_count();
   const auto shows = [&](std::size_t k) {
-    const Segment& segment = line_box.segment(k);
+    const Segment segment = line_box.segment(k);
     return may_show(top + segment.top, segment.height, mask);
   };
   std::size_t first = detail::first_segment_where(count, [&](std::size_t k) {
-    const Segment& segment = line_box.segment(k);
+    const Segment segment = line_box.segment(k);
     return (top + segment.top + segment.height).value > mask.origin.y.value;
   });
   while (first > 0 && shows(first - 1)) --first;
@@ -319,8 +319,10 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
     if (visible_segments) {
       painted = {std::max(painted.start, visible_segments->start), std::min(painted.end, visible_segments->end)};
     }
+    // Estimated segments have no glyphs yet: they are settled before they show.
+    painted.end = std::max(painted.start, std::min(painted.end, settled_segment_count()));
     for (std::size_t i = painted.start; i < painted.end; ++i) {
-      const Segment& segment = this->segment(i);
+      const Segment segment = this->segment(i);
       const Pixels line_top = origin.y + segment.top;
       if (!may_show(line_top, segment.height, mask)) {
         resume = true;

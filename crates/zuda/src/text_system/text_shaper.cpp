@@ -44,7 +44,7 @@ TextShaper::LineBoxes TextShaper::shape(std::string_view text, std::span<const L
                                         std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
                                         geometry::Pixels line_height, std::optional<geometry::Pixels> wrap_width,
                                         std::optional<std::size_t> line_clamp,
-                                        std::optional<style::OverflowWrap> overflow_wrap) {
+                                        std::optional<style::OverflowWrap> overflow_wrap, bool settles_in_view) {
   LineBoxes boxes;
   const std::size_t clamp = line_clamp.value_or(std::numeric_limits<std::size_t>::max());
   std::size_t visual_lines = 0;
@@ -84,7 +84,8 @@ TextShaper::LineBoxes TextShaper::shape(std::string_view text, std::span<const L
     } else {
       const std::optional<std::size_t> lines_left = line_clamp ? std::optional(clamp - visual_lines) : std::nullopt;
       state = line_box_state_cache_.line_box_state(line_text, {font_runs.data(), font_runs.size()},
-                                                   span_element_layouts, wrap_width, lines_left, overflow_wrap);
+                                                   span_element_layouts, wrap_width, lines_left, overflow_wrap,
+                                                   settles_in_view);
     }
     XLOG_DEBUG_T(kTextShaperLogTarget, "line_style_runs={:?}", line::detail::debug_list(style_runs));
     visual_lines += state->segment_count();

@@ -10,7 +10,9 @@
 
 #include "line/text_layout_support.h"
 #include "zuda/line/lazy_line_box_state.h"
+#include "zuda/line/line_box.h"
 #include "zuda/line/line_box_state.h"
+#include "zuda/line/line_box_state_cache.h"
 
 namespace zuda::line {
 namespace {
@@ -163,6 +165,101 @@ TEST(LazyLine, TheRowsInViewOfALongLineLayOutOnlyTheirParts) {
   EXPECT_FALSE(lazy.is_settled());
   // The rest is estimated: the box is about as tall as the line wrapped whole.
   EXPECT_NEAR(lazy.height().value, eager.height.value, eager.height.value * 0.05f);
+}
+
+// A long line of words, each range of 64 characters a part of its own.
+std::string long_words(std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "lorem ipsum dolor sit amet ";
+  return text;
+}
+
+TEST(LazyLine, OnlyALongWrappedLineWithoutClampOrInlineElementsComesLazy) {
+  const std::string long_text = long_words(kLinesSettledInViewFrom);
+  const std::string short_text = long_text.substr(0, kLinesSettledInViewFrom - 1);
+  const SpanElementLayout element{.bounds = {{px(0), px(0)}, {px(30), px(20)}}, .utf8_ix = 4};
+  const struct {
+    const char* name;
+    const std::string& text;
+    std::optional<float> wrap_width;
+    std::optional<std::size_t> clamp;
+    bool with_element;
+    bool settles_in_view;
+    bool lazy;
+  } cases[] = {
+      {"long, wrapped, settled in view", long_text, 400, std::nullopt, false, true, true},
+      {"not settled in view by its caller", long_text, 400, std::nullopt, false, false, false},
+      {"a byte short of the threshold", short_text, 400, std::nullopt, false, true, false},
+      {"not wrapped", long_text, std::nullopt, std::nullopt, false, true, false},
+      {"clamped", long_text, 400, 3, false, true, false},
+      {"with an inline element", long_text, 400, std::nullopt, true, true, false},
+  };
+  for (const auto& c : cases) {
+    auto text_system = std::make_shared<FakeTextSystem>();
+    LineBoxStateCache cache(text_system);
+    const std::vector<FontRange> ranges = ranges_of(c.text, 64, {24});
+    std::optional<std::span<const SpanElementLayout>> elements;
+    if (c.with_element) elements.emplace(&element, 1);
+    const std::optional<Pixels> wrap_width = c.wrap_width ? std::optional(px(*c.wrap_width)) : std::nullopt;
+    const auto state = cache.line_box_state(c.text, ranges, elements, wrap_width, c.clamp, std::nullopt,
+                                            c.settles_in_view);
+    EXPECT_EQ(state->lazy != nullptr, c.lazy) << c.name;
+    EXPECT_EQ(text_system->compute_line_calls(), c.lazy ? 0u : 1u) << c.name;
+    // The eager form and the lazy one are told apart by their keys.
+    const auto eager = cache.line_box_state(c.text, ranges, elements, wrap_width, c.clamp, std::nullopt, false);
+    EXPECT_EQ(eager->lazy, nullptr) << c.name;
+    EXPECT_EQ(eager == state, !c.lazy) << c.name;
+  }
+}
+
+TEST(LazyLine, ALineBoxSettledThroughTheCacheShowsTheLineWrappedWholeWhereItIsSettled) {
+  const std::string text = long_words(200'000);
+  auto text_system = std::make_shared<FakeTextSystem>();
+  LineBoxStateCache cache(text_system);
+  const std::vector<FontRange> ranges = ranges_of(text, 64, {24});
+  const LineBox eager{{}, cache.line_box_state(text, ranges, std::nullopt, px(400), std::nullopt, std::nullopt), 0};
+  const std::size_t parts_before = text_system->compute_line_part_calls();
+  const LineBox lazy{{}, cache.line_box_state(text, ranges, std::nullopt, px(400), std::nullopt, std::nullopt, true),
+                     0};
+  ASSERT_NE(lazy.state->lazy, nullptr);
+
+  // A view 600 px tall at the top lays out only the parts its rows need.
+  EXPECT_TRUE(cache.settle_to(*lazy.state, px(600)));
+  EXPECT_FALSE(cache.settle_to(*lazy.state, px(600))) << "settled already";
+  const std::size_t settled = lazy.settled_segment_count();
+  ASSERT_GT(settled, 0u);
+  ASSERT_LT(settled, lazy.segment_count());
+  EXPECT_GE((lazy.segment(settled - 1).top + lazy.segment(settled - 1).height).value, 600.0f);
+  EXPECT_LT(text_system->compute_line_part_calls() - parts_before, ranges.size() / 20);
+
+  // Settled rows answer as the line wrapped whole does; a byte or a point in
+  // an estimated row lies at that row's start.
+  for (std::size_t k = 0; k < settled; ++k) ASSERT_EQ(lazy.segment(k), eager.segment(k)) << "segment " << k;
+  const std::size_t in_view = lazy.segment(settled / 2).utf8_ix + 3;
+  EXPECT_EQ(lazy.position_height_from_utf8_ix(in_view), eager.position_height_from_utf8_ix(in_view));
+  EXPECT_EQ(lazy.position_from_utf8_ix(in_view), eager.position_from_utf8_ix(in_view));
+  const geometry::Point<Pixels> point{px(55), lazy.segment(settled / 2).top + px(5)};
+  EXPECT_EQ(lazy.utf8_ix_from_position(point), eager.utf8_ix_from_position(point));
+  EXPECT_EQ(lazy.utf8_ix_from_segment_ix_and_preferred_position_x(1, px(55)),
+            eager.utf8_ix_from_segment_ix_and_preferred_position_x(1, px(55)));
+  const Segment estimated = lazy.segment(settled + 2);
+  const PositionHeight caret = lazy.position_height_from_utf8_ix(estimated.utf8_ix + 5);
+  EXPECT_EQ(caret.position, (geometry::Point<Pixels>{px(0), estimated.top}));
+  EXPECT_EQ(lazy.utf8_ix_from_position({px(55), estimated.top + px(5)}), estimated.utf8_ix);
+  EXPECT_EQ(lazy.utf8_ix_from_segment_ix_and_preferred_position_x(settled + 2, px(55)), estimated.utf8_ix);
+
+  // Settled on down to its end, it is the line wrapped whole.
+  EXPECT_TRUE(cache.settle_to(*lazy.state, px(1e9f)));
+  ASSERT_EQ(lazy.segment_count(), eager.segment_count());
+  ASSERT_EQ(lazy.settled_segment_count(), eager.segment_count());
+  for (std::size_t k = 0; k < eager.segment_count(); ++k) {
+    ASSERT_EQ(lazy.segment(k), eager.segment(k)) << "segment " << k;
+    ASSERT_EQ(drawn(lazy.state->glyph_runs(k)), drawn(eager.state->glyph_runs(k))) << "segment " << k;
+  }
+  EXPECT_EQ(lazy.size(), eager.size());
+  const std::size_t near_end = text.size() - 7;
+  EXPECT_EQ(lazy.position_height_from_utf8_ix(near_end), eager.position_height_from_utf8_ix(near_end));
+  EXPECT_FALSE(cache.settle_to(*lazy.state, px(1e9f)));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 // with the whole line, its bytes and width reaching the line's end. Below
 // the settled segments the state gives estimates, in the order of their
 // bytes and tops, so that the searches over a line's segments by byte and
-// by height (line_box.h) land among them: each as many bytes as the settled
-// segments hold on average, as tall as the tallest line laid out so far,
+// by height (line_box.h) land among them: each a little fewer bytes than the
+// settled segments hold on average, as tall as the tallest line laid out so far,
 // as wide as the wrap width, and none beyond a line clamp.
 //
 // Settling changes the state, and only `settle_to` settles: the queries

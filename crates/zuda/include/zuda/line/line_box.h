@@ -59,9 +59,12 @@ struct LineBox {
 
   // Bytes of the hard line, its line break excluded.
   std::size_t len() const { return state->len(); }
-  geometry::Size<geometry::Pixels> size() const { return {state->width, state->height}; }
+  geometry::Size<geometry::Pixels> size() const { return state->size(); }
   std::size_t segment_count() const { return state->segment_count(); }
-  const Segment& segment(std::size_t k) const { return state->segment(k); }
+  // The segments with glyphs (line_box_state.h: the lazy form); a position
+  // in one below them lies at its start.
+  std::size_t settled_segment_count() const { return state->settled_segment_count(); }
+  Segment segment(std::size_t k) const { return state->segment(k); }
   // Where segment `k`'s bytes end, relative to the line.
   std::size_t segment_end(std::size_t k) const { return state->segment_end(k); }
 

@@ -29,6 +29,13 @@
 // queries (segment_count, segment, glyph_runs and the positions along the
 // row), never through the segments and the line's items themselves: those
 // are how the state is built, not what it answers.
+//
+// The lazy form: a long line whose caller settles the rows it shows is
+// held as a LazyLineBoxState (lazy_line_box_state.h), laid out and wrapped
+// only as far down as it was settled, with estimated segments below. The
+// queries answer for both forms; only settled segments have glyphs, and a
+// position in an estimated one lies at its start. `line` and the eager
+// fields are unset in this form.
 
 #include <cstddef>
 #include <memory>
@@ -36,8 +43,10 @@
 #include <span>
 
 #include "geometry/pixels.h"
-#include "zuda/line/span_element_layout.h"
+#include "geometry/size.h"
+#include "zuda/line/lazy_line_box_state.h"
 #include "zuda/line/line.h"
+#include "zuda/line/span_element_layout.h"
 #include "zuda/line/segment.h"
 #include "zuda/line/segment_glyph_runs.h"
 #include "zuda/style/text_style.h"
@@ -46,7 +55,7 @@
 namespace zuda::line {
 
 struct LineBoxState {
-  std::shared_ptr<const Line> line;  // never null
+  std::shared_ptr<const Line> line;  // never null in the eager form
   // The Line `line` was cut from, when it was (a wrapped line that does not
   // read left to right): held so that a new width wraps it again rather
   // than shaping it. Null otherwise, `line` being the shaped one.
@@ -58,23 +67,39 @@ struct LineBoxState {
   std::optional<geometry::Pixels> wrap_width{};
   geometry::Pixels width{};
   geometry::Pixels height{};
+  // The lazy form, when set. Shared states are immutable but for this:
+  // settling it further is the line layout cache's (settle_to), on the
+  // thread that lays the window out, before anything reads it.
+  std::shared_ptr<LazyLineBoxState> lazy{};
 
   // Bytes of the hard line.
-  std::size_t len() const { return line->len(); }
-  // The segments, top to bottom.
-  std::size_t segment_count() const { return segments.size(); }
-  const Segment& segment(std::size_t k) const { return segments[k]; }
+  std::size_t len() const { return lazy ? lazy->len() : line->len(); }
+  // The box: the width of its widest segment, the height of them all.
+  geometry::Size<geometry::Pixels> size() const {
+    return lazy ? geometry::Size<geometry::Pixels>{lazy->width(), lazy->height()}
+                : geometry::Size<geometry::Pixels>{width, height};
+  }
+  // The segments, top to bottom, settled and estimated.
+  std::size_t segment_count() const { return lazy ? lazy->segment_count() : segments.size(); }
+  // The first segments, which have glyphs: all of them in the eager form.
+  std::size_t settled_segment_count() const { return lazy ? lazy->settled_segment_count() : segments.size(); }
+  Segment segment(std::size_t k) const { return lazy ? lazy->segment(k) : segments[k]; }
   // Where segment `k`'s bytes end: the next segment's start, or the line's end.
-  std::size_t segment_end(std::size_t k) const { return k + 1 < segments.size() ? segments[k + 1].utf8_ix : len(); }
-  // The glyph runs segment `k` draws (segment_glyph_runs.h).
+  std::size_t segment_end(std::size_t k) const {
+    if (lazy) return lazy->segment_end(k);
+    return k + 1 < segments.size() ? segments[k + 1].utf8_ix : len();
+  }
+  // The glyph runs settled segment `k` draws (segment_glyph_runs.h).
   SegmentGlyphRuns glyph_runs(std::size_t k) const {
+    if (lazy) return lazy->glyph_runs(k);
     return {{line->items.data(), line->items.size()}, segments[k], k + 1 < segments.size() ? &segments[k + 1] : nullptr};
   }
   // Line::reads_left_to_right, position_x_from_utf8_ix and
-  // utf8_ix_from_position_x of the line the segments cut.
-  bool reads_left_to_right() const { return line->reads_left_to_right(); }
-  double position_x_from_utf8_ix(std::size_t ix) const { return line->position_x_from_utf8_ix(ix); }
-  std::optional<std::size_t> utf8_ix_from_position_x(double x) const { return line->utf8_ix_from_position_x(x); }
+  // utf8_ix_from_position_x of the line the segments cut (in the lazy form,
+  // of its bytes laid out so far).
+  bool reads_left_to_right() const { return lazy || line->reads_left_to_right(); }
+  double position_x_from_utf8_ix(std::size_t ix) const { return row().position_x_from_utf8_ix(ix); }
+  std::optional<std::size_t> utf8_ix_from_position_x(double x) const { return row().utf8_ix_from_position_x(x); }
 
   // The state of an empty hard line: no glyphs, one empty segment as tall as
   // `line_height` or the tallest inline element, which sit side by side
@@ -85,11 +110,17 @@ struct LineBoxState {
   // `line` (not null) on one segment spanning all of it.
   static LineBoxState unwrapped(std::shared_ptr<const Line> line);
 
+  // The lazy form of `lazy`, wrapped at `wrap_width`.
+  static LineBoxState settled_in_view(LazyLineBoxState lazy, geometry::Pixels wrap_width);
+
   // Recuts the freshly unwrapped state into segments no wider than
   // `wrap_width` (see the rules above), at most `line_clamp` of them, and
   // places the inline elements on their segments.
   void wrap(std::optional<std::size_t> line_clamp, std::optional<style::OverflowWrap> overflow_wrap,
             geometry::Pixels wrap_width);
+
+ private:
+  const Line& row() const { return lazy ? lazy->line() : *line; }
 };
 
 }  // namespace zuda::line

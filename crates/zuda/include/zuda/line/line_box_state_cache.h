@@ -34,7 +34,8 @@
 // carries a range of the previous frame's used keys over without asking for
 // them, and `truncate_layouts` forgets the keys of a layout being undone.
 //
-// Threads: any thread may call. The previous frame sits behind a mutex, the
+// Threads: any thread may call; a lazy state is settled by the one thread
+// that lays out and paints the lines it shows (`settle_to`). The previous frame sits behind a mutex, the
 // current one behind a read-write lock, the shaped lines behind a mutex of
 // their own, taken alone; every operation that takes both frames' locks
 // takes the previous frame's first. A hit in the current frame takes only
@@ -66,6 +67,10 @@
 
 namespace zuda::line {
 
+// Lines shorter than this are wrapped whole: their first rows cost what
+// all of them do.
+inline constexpr std::size_t kLinesSettledInViewFrom = 64 * 1024;
+
 class LineBoxStateCache {
  public:
   explicit LineBoxStateCache(std::shared_ptr<platform::PlatformTextSystem> platform_text_system);
@@ -74,12 +79,23 @@ class LineBoxStateCache {
   LineBoxStateCache& operator=(const LineBoxStateCache&) = delete;
 
   // The state of the hard line `text` set in `font_runs`, with the inline
-  // elements and wrapping given. The text is copied only on a miss.
+  // elements and wrapping given. The text is copied only on a miss. With
+  // `settles_in_view`, a wrapped line of at least kLinesSettledInViewFrom
+  // bytes that reads left to right, has no inline elements and no clamp
+  // comes in the lazy form (line_box_state.h): the caller settles the rows
+  // it shows through `settle_to` before it reads them.
   std::shared_ptr<const LineBoxState> line_box_state(
       std::string_view text, std::span<const FontRange> font_runs,
       std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
       std::optional<geometry::Pixels> wrap_width, std::optional<std::size_t> line_clamp,
-      std::optional<style::OverflowWrap> overflow_wrap);
+      std::optional<style::OverflowWrap> overflow_wrap, bool settles_in_view = false);
+
+  // Lays out and wraps `state`, when lazy, until its settled segments reach
+  // `bottom` (from the line box's top) or the whole line is; whether that
+  // changed its size. Called by the thread laying out the window, before
+  // the state is painted or handed on: the state is shared, and is read
+  // without a lock.
+  bool settle_to(const LineBoxState& state, geometry::Pixels bottom);
 
   // Carries the lines of `range` of the previous frame's used keys into the
   // current frame; the keys are listed even when their lines are gone. Each

@@ -44,6 +44,9 @@ struct LineCacheKey {
   std::optional<geometry::Pixels> wrap_width{};
   std::optional<std::size_t> line_clamp{};
   std::optional<style::OverflowWrap> overflow_wrap{};
+  // The caller settles the rows it shows (LineBoxStateCache::settle_to): a
+  // long line may then be laid out only as far down as it is looked at.
+  bool settles_in_view = false;
 
   const LineCacheKey& as_line_cache_key() const { return *this; }
 
@@ -84,6 +87,7 @@ class OwnedLineCacheKey {
   std::optional<geometry::Pixels> wrap_width_;
   std::optional<std::size_t> line_clamp_;
   std::optional<style::OverflowWrap> overflow_wrap_;
+  bool settles_in_view_;
   std::uint64_t hash_;
 };
 

@@ -62,7 +62,7 @@ bool paint_line_paint_run(LinePaintRun& run, window::PaintContext& paint, geomet
 std::optional<geometry::Pixels> compute_ellipsis_width(const std::optional<xstd::SharedString>& ellipsis,
                                                        window::PaintContext& paint);
 
-// For every segment of `state` wider than `available_width`, how many of
+// For every settled segment of `state` wider than `available_width`, how many of
 // its glyphs end within `available_width` − `ellipsis_width`; none for the
 // others. Empty without an ellipsis width.
 util::SmallVec<std::optional<std::size_t>, 1> compute_segment_truncate_ixes(

@@ -41,11 +41,15 @@ class TextShaper {
 
   // The line boxes of `text` set in `runs` (which cover it from its start).
   // The inline elements are given to every hard line, their indices taken
-  // within that line. `line_height` is the height of an empty line.
+  // within that line. `line_height` is the height of an empty line. With
+  // `settles_in_view`, long lines may come in the lazy form, which the
+  // caller settles through the cache for the rows it shows
+  // (LineBoxStateCache::line_box_state).
   LineBoxes shape(std::string_view text, std::span<const LineRun> runs,
                   std::optional<std::span<const line::SpanElementLayout>> span_element_layouts,
                   geometry::Pixels line_height, std::optional<geometry::Pixels> wrap_width,
-                  std::optional<std::size_t> line_clamp, std::optional<style::OverflowWrap> overflow_wrap);
+                  std::optional<std::size_t> line_clamp, std::optional<style::OverflowWrap> overflow_wrap,
+                  bool settles_in_view = false);
 
  private:
   line::LineBoxStateCache line_box_state_cache_;
