@@ -97,6 +97,7 @@ class LongDocumentWindow {
   const zuda::testing::TestPlatform& platform() const { return *platform_; }
   RichTextState& state() { return *(**state_)->borrow_mut(); }
   std::size_t line_layouts() const { return fake_->compute_line_calls(); }
+  std::size_t line_parts() const { return fake_->compute_line_part_calls(); }
 
   // Frames until the window has nothing more to draw.
   void settle() {
@@ -497,6 +498,54 @@ TEST(KeptBlocks, AKeptBlocksSpansShareTheTextsTheyShowed) {
   ASSERT_EQ(after.size(), recorded.size());
   EXPECT_TRUE(std::equal(recorded.begin(), recorded.end() - 1, after.begin())) << "a piece streamed at the end";
   EXPECT_NE(after.back(), recorded.back()) << "the grown block shows its new text";
+}
+
+// A reply that is one line of a megabyte lays out, shown at its top, only
+// the parts its rows in view need. Scrolled down in steps, it shows what a
+// window whose line was settled whole shows there; a selection reaching from
+// the rows in view to rows far below them is drawn and copied alike.
+TEST(KeptBlocks, ALongLineLaysOutOnlyItsRowsInViewAndShowsWhatItsWholeWrapShows) {
+  // A bold word every few: the fake lays the line out a font run at a time.
+  std::string line;
+  while (line.size() < 1024 * 1024) line += "lorem ipsum **dolor** sit amet ";
+  LongDocumentWindow lazy(line);
+  LongDocumentWindow whole(line);
+  const auto both = [&](auto step) {
+    step(lazy);
+    step(whole);
+  };
+  EXPECT_EQ(lazy.line_layouts(), 0u) << "the line is never laid out whole";
+  ASSERT_GT(lazy.shown().glyphs.size(), 100u) << "the top of the line is drawn";
+  whole.scroll(1e9f);
+  whole.scroll(-1e9f);
+  const std::size_t whole_parts = whole.line_parts();
+  EXPECT_LT(lazy.line_parts(), whole_parts / 100) << "the rows in view are a hundredth of the line";
+
+  for (int step = 1; step <= 4; ++step) {
+    both([](LongDocumentWindow& window) { window.scroll(4000); });
+    EXPECT_GT(lazy.shown().glyphs.size(), 100u) << "step " << step;
+    EXPECT_EQ(lazy.shown(), whole.shown()) << "step " << step;
+  }
+  EXPECT_LT(lazy.line_parts(), whole_parts / 4) << "16,000 px down, a fraction of the line is laid out";
+  EXPECT_EQ(whole.line_parts(), whole_parts) << "a settled line is not laid out again";
+
+  both([&](LongDocumentWindow& window) {
+    window.state().is_selectable = true;
+    window.select(1000, 900 * 1024);
+  });
+  EXPECT_EQ(lazy.shown(), whole.shown()) << "a selection into rows not laid out";
+  both([](LongDocumentWindow& window) {
+    window.scenario().drag({px(100), px(150)}, {px(500), px(450)});
+    window.settle();
+  });
+  const auto primary = [](LongDocumentWindow& window) -> std::optional<std::string> {
+    const std::optional<zuda::clipboard::ClipboardItem>& item = window.platform().primary();
+    return item ? item->text() : std::nullopt;
+  };
+  ASSERT_TRUE(primary(lazy).has_value());
+  EXPECT_GT(primary(lazy)->size(), 100u);
+  EXPECT_EQ(primary(lazy), primary(whole));
+  EXPECT_EQ(lazy.shown(), whole.shown()) << "the dragged selection";
 }
 
 }  // namespace
