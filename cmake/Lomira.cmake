@@ -57,6 +57,14 @@ set(LOMIRA_LIBRARY_BATCH_SIZE 1 CACHE STRING "Library sources compiled to a tran
 # header templates are compiled optimised (lomira_optimised_test). The
 # precompiled header the tests share takes the same level, as GCC requires.
 set(LOMIRA_TEST_OPTIMIZATION -O0)
+# The level of everything but the test files, when a preset gives it apart
+# from its build type's flags (the sanitizer presets do). The test files then
+# carry only their own level, so a change of the libraries' level leaves the
+# test units' commands, and their cached objects, as they are.
+set(LOMIRA_LIBRARY_OPTIMIZATION "" CACHE STRING "Optimisation of all but the test files, apart from the build type's flags")
+if(LOMIRA_LIBRARY_OPTIMIZATION)
+  add_compile_options("$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<BOOL:$<TARGET_PROPERTY:LOMIRA_TEST_CODE>>>>:${LOMIRA_LIBRARY_OPTIMIZATION}>")
+endif()
 
 function(lomira_crate NAME)
   cmake_parse_arguments(ARG "PROCESS_PER_TEST" "TEST_RUNNER" "DEPS;PRIVATE_DEPS;TEST_DEPS;TESTING_DEPS;TEST_PARTS;TEST_PART_RUNNERS" ${ARGN})
@@ -274,6 +282,7 @@ function(lomira_test_executable TARGET)
   # coroutine machinery as soon as eight files' code is inlined together
   # (false alarms; the libraries keep the warning).
   target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized ${LOMIRA_TEST_OPTIMIZATION})
+  set_property(TARGET ${TARGET} PROPERTY LOMIRA_TEST_CODE ON)
   # Tests run through a runner keep a process each: the runner gives every
   # process a service of its own (a bus, a sound server), and such tests also
   # start servers of their own once per process (the X11 tests' Xvfb) whose
@@ -409,6 +418,7 @@ function(lomira_test_pch)
   add_executable(lomira-test-pch EXCLUDE_FROM_ALL ${host})
   target_link_libraries(lomira-test-pch PRIVATE GTest::gmock GTest::gtest)
   target_compile_options(lomira-test-pch PRIVATE ${LOMIRA_TEST_OPTIMIZATION})
+  set_property(TARGET lomira-test-pch PROPERTY LOMIRA_TEST_CODE ON)
   target_precompile_headers(lomira-test-pch PRIVATE
     <gmock/gmock.h> <gtest/gtest.h>
     <algorithm> <chrono> <cstddef> <cstdint> <functional> <map> <memory> <optional>
