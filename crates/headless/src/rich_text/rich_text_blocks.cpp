@@ -13,6 +13,7 @@
 #include "zuda/element/empty.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/element/window_seam.h"
+#include "zuda/window/output_record.h"
 #include "zuda/window/paint_context.h"
 #include "zuda/window/window.h"
 
@@ -49,14 +50,27 @@ std::optional<RichTextRange> joined(std::optional<RichTextRange> a, const std::o
   return a;
 }
 
-// Coordinate by coordinate as floats: a fraction of a pixel differs.
-bool same_bounds(const Bounds<Pixels>& a, const Bounds<Pixels>& b) {
-  return a.origin.x.value == b.origin.x.value && a.origin.y.value == b.origin.y.value &&
-         a.size.width.value == b.size.width.value && a.size.height.value == b.size.height.value;
+// The id of block `block`'s box, under which it keeps the record of its
+// output (a KeptOutput): a cached view replayed around the rich text moves
+// that record with its own, so the block replays in the frame after.
+zuda::element::ElementId block_id(std::size_t block) {
+  return zuda::element::ElementId(xstd::SharedString::from_static("rich text block"), block);
+}
+
+// Runs `f(std::optional<OutputRecord>&, Window&)` on the record kept under `id`.
+template <typename F>
+void with_record(zuda::window::Window& window, const UniqueElementId& id, F&& f) {
+  window.with_element_state<zuda::window::KeptOutput>(
+      id, [&](std::optional<zuda::window::KeptOutput> kept, zuda::window::Window& window) {
+        zuda::window::KeptOutput now = kept ? std::move(*kept) : zuda::window::KeptOutput{};
+        std::invoke(f, now.record, window);
+        return std::pair(NoState{}, std::move(now));
+      });
 }
 
 // A block's box: a flex column around the block, which holds its margins;
-// it reports its bounds at prepaint.
+// it reports its bounds at prepaint, and records its output unless what it
+// drew came from entities.
 class BlockBox {
  public:
   using RequestLayoutState = NoState;
@@ -66,7 +80,7 @@ class BlockBox {
   BlockBox(AnyElement child, std::shared_ptr<RichTextBlocks::Frame> frame, std::size_t block, bool built_reading)
       : child_(std::move(child)), frame_(std::move(frame)), block_(block), read_(built_reading) {}
 
-  std::optional<zuda::element::ElementId> element_id() const { return std::nullopt; }
+  std::optional<zuda::element::ElementId> element_id() const { return block_id(block_); }
 
   zuda::element::LayoutRequest<NoState> request_layout(const UniqueElementId*, zuda::window::Window& window,
                                                        zuda::app::App& app) {
@@ -77,30 +91,40 @@ class BlockBox {
     style.flex_direction = xlayout::FlexDirection::Column;
     return {zuda::window::paint_context(window).request_layout(style, child, app), {}};
   }
-  NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
+  NoState prepaint(const UniqueElementId* id, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
                    zuda::app::App& app) {
     const zuda::window::PrepaintMark start = window.prepaint_index();
     if (reads_entities(app, [&] { child_.prepaint(window, app); })) read_ = true;
     // A block drawn from what entities hold is drawn again with them.
-    std::optional<RichTextBlocks::Output> output;
-    if (!read_ && !frame_->walk_read_entities()) {
-      output = RichTextBlocks::Output{bounds,
-                                      window.content_mask().bounds,
-                                      window.text_style(),
-                                      frame_->element_bounds().size.width,
-                                      {start, window.prepaint_index()},
-                                      window.frame_stamp(),
-                                      std::nullopt,
-                                      {}};
-    }
-    frame_->report({block_, block_ + 1, bounds, false, std::move(output)});
+    const bool recorded = !read_ && !frame_->walk_read_entities();
+    with_record(window, *id, [&](std::optional<zuda::window::OutputRecord>& record, zuda::window::Window& window) {
+      record.reset();
+      if (recorded) {
+        record = zuda::window::OutputRecord{bounds,
+                                            window.content_mask().bounds,
+                                            window.text_style(),
+                                            {start, window.prepaint_index()},
+                                            window.frame_stamp(),
+                                            {},
+                                            {}};
+      }
+    });
+    frame_->report({block_, block_ + 1, bounds, false, recorded});
     return {};
   }
-  void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window& window,
+  void paint(const UniqueElementId* id, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window& window,
              zuda::app::App& app) {
     const zuda::window::PaintMark start = window.paint_index();
     const bool read = reads_entities(app, [&] { child_.paint(window, app); });
-    frame_->report_paint({block_, {start, window.paint_index()}, window.frame_stamp(), read});
+    with_record(window, *id, [&](std::optional<zuda::window::OutputRecord>& record, zuda::window::Window& window) {
+      if (read || !record || record->stamp != window.frame_stamp()) {
+        record.reset();
+        return;
+      }
+      record->paint_range = {start, window.paint_index()};
+      record->paint_stamp = window.frame_stamp();
+    });
+    frame_->report_paint({block_, read});
   }
 
  private:
@@ -138,22 +162,25 @@ class KeptBlock {
   }
   Prepainted prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
                       zuda::app::App& app) {
-    const std::optional<RichTextBlocks::Output>& last = frame_->block(block_).output;
-    const Bounds<Pixels> content_mask = window.content_mask().bounds;
-    const zuda::window::FrameStamp rendered = window.rendered_frame_stamp();
-    const bool replays = last && last->paint_range && last->stamp == rendered && last->paint_stamp == rendered &&
-                         same_bounds(last->bounds, bounds) && same_bounds(last->content_mask, content_mask) &&
-                         last->text_style == window.text_style() &&
-                         last->element_width.value == frame_->element_bounds().size.width.value;
-    if (replays) {
-      const zuda::window::PrepaintMark start = window.prepaint_index();
-      window.reuse_prepaint(last->prepaint_range);
-      RichTextBlocks::Output output = *last;
-      output.prepaint_range = {start, window.prepaint_index()};
-      output.stamp = window.frame_stamp();
-      output.paint_range.reset();
-      frame_->report({block_, block_ + 1, bounds, false, std::move(output)});
-      return {last->paint_range, std::nullopt};
+    std::optional<zuda::window::PaintRange> replay;
+    window.with_unique_element_id(block_id(block_), [&](const UniqueElementId& id, zuda::window::Window& window) {
+      with_record(window, id, [&](std::optional<zuda::window::OutputRecord>& record, zuda::window::Window& window) {
+        if (!record || !frame_->at_measured_width() ||
+            !record->replays_under(bounds, window.content_mask().bounds, window.text_style(),
+                                   window.rendered_frame_stamp())) {
+          return;
+        }
+        const zuda::window::PrepaintMark start = window.prepaint_index();
+        window.reuse_prepaint(record->prepaint_range);
+        // Its paint range is replayed at paint, from what is then the rendered frame.
+        replay = record->paint_range;
+        record->prepaint_range = {start, window.prepaint_index()};
+        record->stamp = window.frame_stamp();
+      });
+    });
+    if (replay) {
+      frame_->report({block_, block_ + 1, bounds, false, true});
+      return {replay, std::nullopt};
     }
     XLOG_DEBUG_T(kRichTextBlocksLogTarget, "kept block {} drawn again", block_);
     std::optional<AnyElement> built;
@@ -169,9 +196,16 @@ class KeptBlock {
       prepainted.box->paint(window, app);
       return;
     }
-    const zuda::window::PaintMark start = window.paint_index();
-    window.reuse_paint(*prepainted.replay);
-    frame_->report_paint({block_, {start, window.paint_index()}, window.frame_stamp()});
+    window.with_unique_element_id(block_id(block_), [&](const UniqueElementId& id, zuda::window::Window& window) {
+      with_record(window, id, [&](std::optional<zuda::window::OutputRecord>& record, zuda::window::Window& window) {
+        const zuda::window::PaintMark start = window.paint_index();
+        window.reuse_paint(*prepainted.replay);
+        if (!record) return;
+        record->paint_range = {start, window.paint_index()};
+        record->paint_stamp = window.frame_stamp();
+      });
+    });
+    frame_->report_paint({block_, false});
   }
 
  private:
@@ -209,7 +243,7 @@ class Spacer {
   NoState prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window&,
                    zuda::app::App&) {
     placeholder_.state()->borrow_mut()->bounds = bounds;
-    frame_->report({first_block_, end_block_, bounds, true, std::nullopt});
+    frame_->report({first_block_, end_block_, bounds, true, false});
     return {};
   }
   void paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window&,
@@ -303,7 +337,7 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
       run->size.width = std::max(run->size.width, block.size->width);
       run->range = joined(run->range, block.range);
       run->state_after = &block.state_after;
-    } else if (replays && placed && block.output && block.output->paint_range) {
+    } else if (replays && placed && block.recorded) {
       plan.steps.emplace_back(Keep{k});
     } else {
       walk_to(k, begin, block.markup_end);
@@ -392,13 +426,13 @@ bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& boun
             });
   }
   width_ = bounds.size.width;
-  // A block's output is the one this frame drew, if it drew the block.
-  for (Block& block : blocks_) block.output.reset();
+  // A block's output is recorded when this frame drew it and recorded it.
+  for (Block& block : blocks_) block.recorded = false;
   for (const Frame::Report& report : reports) {
     if (report.spacer || report.first_block >= blocks_.size()) continue;
     Block& block = blocks_[report.first_block];
     block.size = report.bounds.size;
-    block.output = report.output;
+    block.recorded = report.recorded;
   }
   if (!reports.empty()) first_top_ = reports.front().bounds.origin.y - bounds.origin.y;
   if (reports.size() >= 2) {
@@ -420,14 +454,7 @@ bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& boun
 
 void RichTextBlocks::finish_paint(const Frame& frame) {
   for (const Frame::Painted& painted : frame.painted_) {
-    if (painted.block >= blocks_.size()) continue;
-    std::optional<Output>& output = blocks_[painted.block].output;
-    if (output && painted.read_entities) {
-      output.reset();
-    } else if (output && output->stamp == painted.stamp) {
-      output->paint_range = painted.range;
-      output->paint_stamp = painted.stamp;
-    }
+    if (painted.read_entities && painted.block < blocks_.size()) blocks_[painted.block].recorded = false;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "zuda/element/view.h"
 #include "zuda/element/window_seam.h"
 #include "zuda/style/style.h"
+#include "zuda/window/output_record.h"
 #include "zuda/window/window.h"
 
 namespace zuda::element {
@@ -30,16 +31,9 @@ struct Placement {
   float opacity = 1.0f;
 };
 
-// Where a cached view's last prepaint and paint output lies, and what it
-// was drawn under. Each range has the stamp of the frame it lies in.
-struct Output {
-  Bounds<Pixels> bounds;
-  Bounds<Pixels> content_mask;
-  style::TextStyle text_style;
-  window::PrepaintRange prepaint_range;
-  window::FrameStamp stamp;
-  window::PaintRange paint_range;
-  window::FrameStamp paint_stamp;
+// Where a cached view's last prepaint and paint output lies, what it was
+// drawn under, and how it is drawn again.
+struct Output : window::OutputRecord {
   // Drawn as a leaf of its parent's layout: what draws it again alone, in
   // its place. None when laid out as a root (its content sizes it) or drawn
   // under an image cache (which is not kept).
@@ -75,12 +69,6 @@ void report_replayed_reads(const entity::EntityIdSet& reads, app::App& app) {
   (void)app.entities_read_by([&](app::App& app) { app.entity_manager().extend_accessed(reads); });
 }
 
-// Coordinate by coordinate as floats: a fraction of a pixel differs, NaN never matches.
-bool same_bounds(const Bounds<Pixels>& a, const Bounds<Pixels>& b) {
-  return a.origin.x.value == b.origin.x.value && a.origin.y.value == b.origin.y.value &&
-         a.size.width.value == b.size.width.value && a.size.height.value == b.size.height.value;
-}
-
 AnyElement render(const AnyView& view, window::Window& window, app::App& app) {
   detail::log_view_render(view.view_type().name(), view.entity_id());
   return view.render(window, app);
@@ -112,40 +100,56 @@ bool replayable(const window::FrameStamp& stamp, const window::Window& window) {
   return stamp == window.rendered_frame_stamp();
 }
 
-// The cached views inside one that replays its prepaint range `replayed`
-// (taken under `stamp`) from `to` on: their own ranges within it move with
-// it, and lie in the frame being built from now on; when it replays moved,
-// so do their places. Their paint ranges move when it replays its paint
-// range.
+// Calls `f(OutputRecord&) -> bool` for each record of output whose key the
+// rendered frame used at start..end of its keys, the cached views' and those
+// other elements keep of their own; forgets one for which it returns false.
+template <typename F>
+void for_each_record_used(window::Window& window, std::size_t start, std::size_t end, F&& f) {
+  window.for_each_state_used<CachedViewState>(start, end, [&](CachedViewState& state) {
+    if (state.output && !std::invoke(f, static_cast<window::OutputRecord&>(*state.output))) state.output.reset();
+  });
+  window.for_each_state_used<window::KeptOutput>(start, end, [&](window::KeptOutput& kept) {
+    if (kept.record && !std::invoke(f, *kept.record)) kept.record.reset();
+  });
+}
+
+// The records inside a cached view that replays its prepaint range
+// `replayed` (taken under `stamp`) from `to` on: their own ranges within it
+// move with it, and lie in the frame being built from now on; when it
+// replays moved, so do their places. Their paint ranges move when it
+// replays its paint range.
 void rebase_prepaint_inside(window::Window& window, const window::PrepaintRange& replayed,
                             const window::FrameStamp& stamp, const window::PrepaintMark& to,
                             const geometry::Move<Pixels>* move = nullptr) {
-  window.for_each_state_used<CachedViewState>(
-      replayed.start.accessed_element_states, replayed.end.accessed_element_states, [&](CachedViewState& inner) {
-        if (inner.root_layout && inner.root_layout->stamp == stamp) {
-          inner.root_layout->recorded = window::rebased(inner.root_layout->recorded, replayed.start, to);
-          inner.root_layout->stamp = window.frame_stamp();
-        }
-        if (inner.output && inner.output->stamp == stamp) {
-          inner.output->prepaint_range = window::rebased(inner.output->prepaint_range, replayed.start, to);
-          inner.output->stamp = window.frame_stamp();
-          if (move) {
-            inner.output->bounds = move->moved(inner.output->bounds);
-            inner.output->content_mask = move->mask(inner.output->content_mask);
-          }
-        }
-      });
+  const std::size_t start = replayed.start.accessed_element_states;
+  const std::size_t end = replayed.end.accessed_element_states;
+  window.for_each_state_used<CachedViewState>(start, end, [&](CachedViewState& inner) {
+    if (inner.root_layout && inner.root_layout->stamp == stamp) {
+      inner.root_layout->recorded = window::rebased(inner.root_layout->recorded, replayed.start, to);
+      inner.root_layout->stamp = window.frame_stamp();
+    }
+  });
+  for_each_record_used(window, start, end, [&](window::OutputRecord& record) {
+    if (record.stamp != stamp) return true;
+    record.prepaint_range = window::rebased(record.prepaint_range, replayed.start, to);
+    record.stamp = window.frame_stamp();
+    if (move) {
+      record.bounds = move->moved(record.bounds);
+      record.content_mask = move->mask(record.content_mask);
+    }
+    return true;
+  });
 }
 
 void rebase_paint_inside(window::Window& window, const window::PaintRange& replayed, const window::FrameStamp& stamp,
                          const window::PaintMark& to) {
-  window.for_each_state_used<CachedViewState>(
-      replayed.start.accessed_element_states, replayed.end.accessed_element_states, [&](CachedViewState& inner) {
-        if (inner.output && inner.output->paint_stamp == stamp) {
-          inner.output->paint_range = window::rebased(inner.output->paint_range, replayed.start, to);
-          inner.output->paint_stamp = window.frame_stamp();
-        }
-      });
+  for_each_record_used(window, replayed.start.accessed_element_states, replayed.end.accessed_element_states,
+                       [&](window::OutputRecord& record) {
+                         if (record.paint_stamp != stamp) return true;
+                         record.paint_range = window::rebased(record.paint_range, replayed.start, to);
+                         record.paint_stamp = window.frame_stamp();
+                         return true;
+                       });
 }
 
 // How output last drawn as `last` moves to `bounds` under `content_mask`:
@@ -222,9 +226,10 @@ AnyViewElement::Rendered render_at(const AnyView& shown, const Bounds<Pixels>& b
   });
   window.record_view_reads(view, read.own);
   kept.accessed_entities = std::move(read.all);
-  kept.output = Output{bounds,          content_mask, window.text_style(), {start, window.prepaint_index()},
-                       window.frame_stamp(), {},           {},                  std::nullopt,
-                       std::nullopt};
+  kept.output = Output{
+      {bounds, content_mask, window.text_style(), {start, window.prepaint_index()}, window.frame_stamp(), {}, {}},
+      std::nullopt,
+      std::nullopt};
   return AnyViewElement::Rendered{std::move(element), refreshing};
 }
 
@@ -358,7 +363,9 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
       const Bounds<Pixels> content_mask = window.content_mask().bounds;
       const auto record_output = [&](const window::PrepaintMark& start) {
         kept.output =
-            Output{bounds, content_mask, text_style, {start, window.prepaint_index()}, window.frame_stamp(), {}, {}, {}, {}};
+            Output{{bounds, content_mask, text_style, {start, window.prepaint_index()}, window.frame_stamp(), {}, {}},
+                   std::nullopt,
+                   std::nullopt};
       };
 
       if (rendered) {
@@ -374,9 +381,8 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
       }
 
       const Output* last = kept.output ? &*kept.output : nullptr;
-      const bool same_key = last && replayable(last->stamp, window) && replayable(last->paint_stamp, window) &&
-                            same_bounds(last->bounds, bounds) && same_bounds(last->content_mask, content_mask) &&
-                            last->text_style == text_style;
+      const bool same_key =
+          last && last->replays_under(bounds, content_mask, text_style, window.rendered_frame_stamp());
       // Only moved: the same output at its new place, when all of it stays whole there.
       const bool unchanged_inside = !window.is_view_dirty(view) && !window.refreshing();
       const std::optional<geometry::Move<Pixels>> move =
@@ -531,18 +537,16 @@ void move_replayed_cached_views(window::Window& window, std::size_t start, std::
         state.root_layout.reset();
       }
     }
-    if (state.output && state.output->stamp == rendered && state.output->paint_stamp == rendered) {
-      Output& output = *state.output;
-      const std::optional<window::PrepaintRange> prepainted = moved.prepaint(output.prepaint_range);
-      const std::optional<window::PaintRange> painted = moved.paint(output.paint_range, output.prepaint_range);
-      if (prepainted && painted) {
-        output.prepaint_range = *prepainted;
-        output.paint_range = *painted;
-        output.stamp = output.paint_stamp = now;
-      } else {
-        state.output.reset();
-      }
-    }
+  });
+  for_each_record_used(window, start, end, [&](window::OutputRecord& record) {
+    if (record.stamp != rendered || record.paint_stamp != rendered) return true;
+    const std::optional<window::PrepaintRange> prepainted = moved.prepaint(record.prepaint_range);
+    const std::optional<window::PaintRange> painted = moved.paint(record.paint_range, record.prepaint_range);
+    if (!prepainted || !painted) return false;
+    record.prepaint_range = *prepainted;
+    record.paint_range = *painted;
+    record.stamp = record.paint_stamp = now;
+    return true;
   });
 }
 

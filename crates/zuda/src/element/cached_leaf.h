@@ -57,7 +57,9 @@ struct MovedRecords {
 };
 // The cached views whose keys lie at start..end of the rendered frame's keys
 // and whose records were replayed (still stamped with the rendered frame)
-// now lie in the frame being built; one whose records were cut forgets them.
+// now lie in the frame being built, and so do the records other elements
+// keep of their own output (window/output_record.h); one whose records were
+// cut forgets them.
 void move_replayed_cached_views(window::Window& window, std::size_t start, std::size_t end,
                                 const MovedRecords& moved);
 

@@ -36,13 +36,18 @@
 //                   take_walk() then records the new blocks.
 //   prepaint        a kept block's leaf drawn under what its box was drawn
 //                   under (the same bounds, content mask, text style and
-//                   width of the rich text, its box's records stamped with
-//                   the rendered frame) replays its box's prepaint output
+//                   width of the rich text, its box's record lying in the
+//                   rendered frame) replays its box's prepaint output
 //                   (Window::reuse_prepaint) and, at paint, its paint
 //                   output; one that moved or whose window changed walks
 //                   its block again on its own (Frame::rebuild) and draws
 //                   it in its box at its place. A block whose building or
-//                   drawing read an entity records no output.
+//                   drawing read an entity records no output. The record
+//                   is the element state of the block's box (a KeptOutput,
+//                   zuda/window/output_record.h): a cached view around the
+//                   rich text that replays (another lane drew, the caret
+//                   blinked) moves it with its own, so the blocks still
+//                   replay when the rich text draws again.
 //                   Each box, leaf and spacer reports its bounds to the Frame;
 //                   finish_frame() takes them in with the part of the
 //                   element the content mask shows. A width other than the
@@ -99,20 +104,6 @@ class RichTextBlocks {
   // A document this long (its Markdown) keeps its blocks.
   static constexpr std::size_t kKeptBlocksBytes = 32 * 1024;
 
-  // Where a block's box's last prepaint and paint output lies in the frame
-  // it was drawn in, and what it was drawn under: a kept block whose box
-  // would be drawn under the same replays it (KeptBlock, below).
-  struct Output {
-    geometry::Bounds<geometry::Pixels> bounds;
-    geometry::Bounds<geometry::Pixels> content_mask;
-    zuda::style::TextStyle text_style;
-    geometry::Pixels element_width{};  // the rich text's
-    zuda::window::PrepaintRange prepaint_range;
-    zuda::window::FrameStamp stamp;
-    std::optional<zuda::window::PaintRange> paint_range;  // none until painted
-    zuda::window::FrameStamp paint_stamp;
-  };
-
   struct Block {
     std::size_t markup_end = 0;  // one past its last markup
     // Its first and last markups, as they were.
@@ -135,8 +126,10 @@ class RichTextBlocks {
     std::size_t text_ranges_end = 0;
     // Its box's size at the width the boxes were measured at; none until drawn.
     std::optional<geometry::Size<geometry::Pixels>> size;
-    // Its box's output in the last frame that drew it.
-    std::optional<Output> output;
+    // Its box recorded its output in the last frame that drew it (as the
+    // element state of the box, where a cached view replayed around the
+    // rich text moves it with its own).
+    bool recorded = false;
   };
 
   // A run of markups the frame walks, from block `first_block` on; a run of
@@ -231,12 +224,10 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
     std::size_t end_block = 0;  // a box reports its block, a spacer its run
     geometry::Bounds<geometry::Pixels> bounds;
     bool spacer = false;
-    std::optional<Output> output;  // a box's, drawn or replayed
+    bool recorded = false;  // a box's output, drawn or replayed, was recorded
   };
   struct Painted {
     std::size_t block = 0;
-    zuda::window::PaintRange range;
-    zuda::window::FrameStamp stamp;
     bool read_entities = false;  // its paint did: it cannot replay
   };
   // Builds block `block` again as the walk would, for a kept block that
@@ -301,6 +292,9 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
   // The rich text's bounds, before its root prepaints.
   void set_element_bounds(const geometry::Bounds<geometry::Pixels>& bounds) { element_bounds_ = bounds; }
   const geometry::Bounds<geometry::Pixels>& element_bounds() const { return element_bounds_; }
+  // The rich text is as wide as when its blocks were last drawn, which a
+  // kept block's record cannot tell from its own bounds.
+  bool at_measured_width() const { return blocks_.width_ && *blocks_.width_ == element_bounds_.size.width; }
   void report(Report report) { reports_.push_back(std::move(report)); }
   const std::vector<Report>& reports() const { return reports_; }
 
