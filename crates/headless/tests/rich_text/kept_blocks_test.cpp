@@ -26,6 +26,9 @@
 #include "headless/testing/rich_text.h"
 #include "headless/testing/rich_text_skin.h"
 #include "zuda/clipboard/clipboard_item.h"
+#include "zuda/element/any_view.h"
+#include "zuda/element/any_view_element.h"
+#include "zuda/element/into_element.h"
 #include "zuda/element/span_layout_state.h"
 #include "zuda/components/div.h"
 #include "zuda/testing/fake_text_system.h"
@@ -68,22 +71,53 @@ struct Shown {
   }
 };
 
-// A window of 800 × 600 whose root scrolls one rich text; `forget` makes
-// every frame lay the whole document out, as if nothing were kept.
+// A view showing what `content` gives, drawn as a cached view.
+struct ClosureView {
+  static constexpr std::string_view type_name = "headless::rich_text::kept_blocks_test::ClosureView";
+  std::function<zuda::element::AnyElement(zuda::App&)> content;
+
+  zuda::element::AnyElement render(zuda::window::Window&, zuda::Context<ClosureView>& cx) { return content(cx.app()); }
+};
+
+// Where the rich text stands: in the window's root, which scrolls it; or
+// in a cached view (a thread's lane) that scrolls it, after another cached
+// view 40 px wide (a lane beside it, an input whose caret blinks).
+enum class Held { InRoot, InLane };
+
+constexpr float kBesideWidth = 40;
+
+// A window whose root (or lane) scrolls one rich text 800 × 600; `forget`
+// makes every frame that draws it lay the whole document out, as if nothing
+// were kept.
 class LongDocumentWindow {
  public:
-  explicit LongDocumentWindow(std::string document, bool forget = false)
+  explicit LongDocumentWindow(std::string document, bool forget = false, Held held = Held::InRoot)
       : width_(std::make_shared<float>(800)),
-        scenario_(platform_, [entity = entity_, state = state_, width = width_, forget](zuda::window::Window&,
-                                                                                          zuda::App&) {
-          if (forget && *state) (**state)->borrow_mut()->blocks = std::make_shared<RichTextBlocks>();
+        scenario_(platform_, [this, held, forget](zuda::window::Window&, zuda::App& app) {
+          if (held == Held::InRoot) return reply(forget);
+          if (!lane_) {
+            lane_ = app.new_entity<ClosureView>([this, forget](zuda::Context<ClosureView>&) {
+              return ClosureView{[this, forget](zuda::App&) { return zuda::element::into_any_element(reply(forget)); }};
+            });
+            beside_ = app.new_entity<ClosureView>([this](zuda::Context<ClosureView>&) {
+              return ClosureView{[this](zuda::App&) {
+                zuda::components::Div column = zuda::testing::sized_box(kBesideWidth, kWindowHeight);
+                for (std::size_t ix = 0; ix < beside_boxes_; ++ix) column.child_(zuda::testing::sized_box(10, 10));
+                return zuda::element::into_any_element(std::move(column));
+              }};
+            });
+          }
+          const auto sized = [](float width) {
+            auto style = std::make_shared<zuda::style::StyleRefinement>();
+            style->size.width = geometry::Length(px(width));
+            style->size.height = geometry::Length(px(kWindowHeight));
+            return style;
+          };
           zuda::components::Div root = zuda::components::div();
-          root.interactivity().element_id = zuda::element::ElementId("reply");
-          root.style().size.width = geometry::Length(px(*width));
-          root.style().size.height = geometry::Length(px(kWindowHeight));
-          root.style().overflow.y = xlayout::Overflow::Scroll;
-          if (*entity) root.child_(**entity);
-          return root;
+          root.style().display = xlayout::Display::Flex;
+          return std::move(root)
+              .child(zuda::element::AnyView(*beside_).cached(sized(kBesideWidth)))
+              .child(zuda::element::AnyView(*lane_).cached(sized(*width_)));
         }) {
     converter_.append(document);
     scenario_.update([&](zuda::window::Window&, zuda::App& app) {
@@ -94,6 +128,17 @@ class LongDocumentWindow {
   }
 
   zuda::testing::PointerScenario& scenario() { return scenario_; }
+  // The view beside the lane draws again with `boxes` boxes in it, as
+  // another lane or a blinking caret does: alone, or with the root, which
+  // replays the lane.
+  void draw_beside(std::size_t boxes, bool with_root = false) {
+    beside_boxes_ = boxes;
+    scenario_.update([&](zuda::window::Window& window, zuda::App& app) {
+      app.notify_entity(beside_->entity_id());
+      if (with_root) app.notify_entity(window.root_view()->entity_id());
+    });
+    settle();
+  }
   const zuda::testing::TestPlatform& platform() const { return *platform_; }
   RichTextState& state() { return *(**state_)->borrow_mut(); }
   std::size_t line_layouts() const { return fake_->compute_line_calls(); }
@@ -125,7 +170,7 @@ class LongDocumentWindow {
         converter_.append(piece);
         rich_text.set_text_(xstd::SharedString(converter_.text()), converter_.markups());
       });
-      app.notify_entity(window.root_view()->entity_id());
+      app.notify_entity(lane_ ? lane_->entity_id() : window.root_view()->entity_id());
     });
     settle();
   }
@@ -138,7 +183,7 @@ class LongDocumentWindow {
         converter_.append(document);
         rich_text.set_text_(xstd::SharedString(converter_.text()), converter_.markups());
       });
-      app.notify_entity(window.root_view()->entity_id());
+      app.notify_entity(lane_ ? lane_->entity_id() : window.root_view()->entity_id());
     });
     settle();
   }
@@ -194,6 +239,18 @@ class LongDocumentWindow {
   }
 
  private:
+  // The box that scrolls the rich text.
+  zuda::components::Div reply(bool forget) {
+    if (forget && *state_) (**state_)->borrow_mut()->blocks = std::make_shared<RichTextBlocks>();
+    zuda::components::Div root = zuda::components::div();
+    root.interactivity().element_id = zuda::element::ElementId("reply");
+    root.style().size.width = geometry::Length(px(*width_));
+    root.style().size.height = geometry::Length(px(kWindowHeight));
+    root.style().overflow.y = xlayout::Overflow::Scroll;
+    if (*entity_) root.child_(**entity_);
+    return root;
+  }
+
   void notify() {
     scenario_.update([&](zuda::window::Window&, zuda::App& app) {
       (*entity_)->update(app, [](SkinRichText&, zuda::Context<SkinRichText>& cx) { cx.notify(); });
@@ -211,6 +268,9 @@ class LongDocumentWindow {
   std::shared_ptr<std::optional<zuda::util::SharedCell<RichTextState>>> state_ =
       std::make_shared<std::optional<zuda::util::SharedCell<RichTextState>>>();
   std::shared_ptr<float> width_;
+  std::optional<zuda::Entity<ClosureView>> lane_;
+  std::optional<zuda::Entity<ClosureView>> beside_;
+  std::size_t beside_boxes_ = 1;
   IncrementalConverter converter_;  // the document's markups, as the kit's rich text keeps them
   zuda::testing::PointerScenario scenario_;
 };
@@ -364,77 +424,126 @@ TEST(KeptBlocks, AStreamedPieceBuildsOnlyTheBlockItChangedAndShowsWhatAFullLayou
 
 // Links, a selection and a copy reach into a kept block that replays as
 // they reach into one that is walked; and a block whose text changed (an
-// edited or regenerated reply) is built again.
+// edited or regenerated reply) is built again. So too in a lane that
+// replayed before each step, while the view before it drew alone.
 TEST(KeptBlocks, ALinkASelectionAndACopyReachIntoAKeptBlockAndAChangedOneIsBuiltAgain) {
-  const std::string head =
-      long_document(64 * 1024) + "\n\nPlain words before the link\n\n[A kept link](https://e.x/kept)\n\n";
-  LongDocumentWindow kept(head + "The growing paragraph");
-  LongDocumentWindow full(head + "The growing paragraph", true);
-  const auto both = [&](auto step) {
-    step(kept);
-    step(full);
-  };
-  both([](LongDocumentWindow& window) {
-    window.scroll(1e6f);
-    window.append(" grows");
-  });
-  ASSERT_EQ(kept.shown(), full.shown());
-
-  // Where the first span of the block `from_end` blocks before the end lies.
-  const auto span_bounds = [](LongDocumentWindow& window, std::ptrdiff_t from_end) {
-    const auto& blocks = window.state().blocks->blocks();
-    const auto block = std::prev(blocks.end(), from_end);
-    EXPECT_FALSE(block->index.empty());
-    return block->index.front().span_layout.state()->borrow()->bounds.value_or(geometry::Bounds<geometry::Pixels>{});
-  };
-  const auto kept_steps = [](LongDocumentWindow& window) {
-    const RichTextState& state = window.state();
-    const auto markups = rich_text_markups_from_markdown(std::string_view(state.text));
-    const RichTextBlocks::Plan plan = window.scenario().update([&](zuda::window::Window& w, zuda::App&) {
-      return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size(), true);
+  for (const Held held : {Held::InRoot, Held::InLane}) {
+    SCOPED_TRACE(held == Held::InRoot ? "in the root" : "in a lane that replayed");
+    const std::string head =
+        long_document(64 * 1024) + "\n\nPlain words before the link\n\n[A kept link](https://e.x/kept)\n\n";
+    LongDocumentWindow kept(head + "The growing paragraph", false, held);
+    LongDocumentWindow full(head + "The growing paragraph", true, held);
+    const auto both = [&](auto step) {
+      for (LongDocumentWindow* window : {&kept, &full}) {
+        if (held == Held::InLane) window->draw_beside(2);
+        step(*window);
+      }
+    };
+    both([](LongDocumentWindow& window) {
+      window.scroll(1e6f);
+      window.append(" grows");
     });
-    return std::ranges::count_if(plan.steps, [](const auto& step) { return std::holds_alternative<RichTextBlocks::Keep>(step); });
+    ASSERT_EQ(kept.shown(), full.shown());
+
+    // Where the first span of the block `from_end` blocks before the end lies.
+    const auto span_bounds = [](LongDocumentWindow& window, std::ptrdiff_t from_end) {
+      const auto& blocks = window.state().blocks->blocks();
+      const auto block = std::prev(blocks.end(), from_end);
+      EXPECT_FALSE(block->index.empty());
+      return block->index.front().span_layout.state()->borrow()->bounds.value_or(geometry::Bounds<geometry::Pixels>{});
+    };
+    const auto kept_steps = [](LongDocumentWindow& window) {
+      const RichTextState& state = window.state();
+      const auto markups = rich_text_markups_from_markdown(std::string_view(state.text));
+      const RichTextBlocks::Plan plan = window.scenario().update([&](zuda::window::Window& w, zuda::App&) {
+        return state.blocks->plan(state.text, markups, w.text_style(), w.rem_size(), true);
+      });
+      return std::ranges::count_if(plan.steps, [](const auto& step) { return std::holds_alternative<RichTextBlocks::Keep>(step); });
+    };
+    EXPECT_GT(kept_steps(kept), 0) << "the blocks in view replay";
+
+    const geometry::Bounds<geometry::Pixels> link = span_bounds(kept, 2);
+    ASSERT_GT(link.size.width.value, 0.0f);
+    EXPECT_EQ(link, span_bounds(full, 2));
+    const float link_y = link.origin.y.value + link.size.height.value / 2;
+    both([&](LongDocumentWindow& window) {
+      window.scenario().click(link.origin.x.value + 4, link_y);
+      window.settle();
+    });
+    EXPECT_THAT(kept.platform().opened_urls(), ::testing::ElementsAre("https://e.x/kept"));
+
+    // From the plain paragraph across the link's to inside the growing one.
+    const geometry::Bounds<geometry::Pixels> plain = span_bounds(kept, 3);
+    const geometry::Bounds<geometry::Pixels> last = span_bounds(kept, 1);
+    const zuda::testing::PointerScenario::Position from{plain.origin.x + px(30),
+                                                         plain.origin.y + plain.size.height / 2.0f};
+    const zuda::testing::PointerScenario::Position to{last.origin.x + px(40), last.origin.y + last.size.height / 2.0f};
+    both([&](LongDocumentWindow& window) {
+      window.state().is_selectable = true;
+      window.scenario().drag(from, to);
+      window.settle();
+    });
+    const auto primary = [](LongDocumentWindow& window) -> std::optional<std::string> {
+      const std::optional<zuda::clipboard::ClipboardItem>& item = window.platform().primary();
+      return item ? item->text() : std::nullopt;
+    };
+    ASSERT_TRUE(primary(kept).has_value());
+    EXPECT_EQ(primary(kept), primary(full));
+    EXPECT_THAT(*primary(kept), ::testing::HasSubstr("before the link\n\n[A kept link](https://e.x/kept)\n\nThe g"));
+    EXPECT_EQ(kept.shown(), full.shown()) << "the selection over both";
+    both([](LongDocumentWindow& window) { window.append(" on"); });
+    EXPECT_EQ(kept.shown(), full.shown()) << "the selection over both, a piece later";
+    EXPECT_GT(kept_steps(kept), 0) << "the blocks in view replay under the selection";
+
+    const std::string edited = long_document(64 * 1024) + "\n\n[An edited link](https://e.x/edited)\n\n";
+    both([&](LongDocumentWindow& window) { window.replace(edited + "The growing paragraph grows"); });
+    EXPECT_EQ(kept.shown(), full.shown()) << "an edited block";
+    both([&](LongDocumentWindow& window) { window.replace(edited + "A regenerated ending"); });
+    EXPECT_EQ(kept.shown(), full.shown()) << "a regenerated ending";
+  }
+}
+
+// A lane drawn around its kept blocks by replaying: the view before it drew
+// again alone (the window replaying everything around it), with as many
+// records as before, more or fewer; or the root drew and replayed the lane
+// in it. The next piece streamed into the lane builds only the block it
+// grows, its kept blocks replaying, and every frame shows what a full
+// layout shows.
+TEST(KeptBlocks, AfterTheLaneAroundThemReplayedKeptBlocksReplayOnTheNextPiece) {
+  const std::string document = long_document(96 * 1024) + "\n\nThe last paragraph";
+  LongDocumentWindow kept(document, false, Held::InLane);
+  LongDocumentWindow full(document, true, Held::InLane);
+  for (LongDocumentWindow* window : {&kept, &full}) {
+    window->scroll(1e6f);
+    window->append(" grows");
+  }
+  ASSERT_EQ(kept.shown(), full.shown());
+  const std::shared_ptr<std::size_t> kept_built = kept.count_paragraphs_built();
+  const std::shared_ptr<std::size_t> full_built = full.count_paragraphs_built();
+  const struct {
+    const char* name;
+    std::size_t boxes;
+    bool with_root;
+  } replays[] = {
+      {"the view before it drawn alone", 1, false},
+      {"drawn alone with more records", 4, false},
+      {"drawn alone with fewer", 2, false},
+      {"the root drawn around it", 2, true},
+      {"the root drawn, the view before it with more records", 5, true},
   };
-  EXPECT_GT(kept_steps(kept), 0) << "the blocks in view replay";
+  for (const auto& c : replays) {
+    SCOPED_TRACE(c.name);
+    *kept_built = *full_built = 0;
+    for (LongDocumentWindow* window : {&kept, &full}) window->draw_beside(c.boxes, c.with_root);
+    EXPECT_EQ(*kept_built, 0u) << "the lane replays";
+    EXPECT_EQ(*full_built, 0u) << "the lane replays";
+    EXPECT_EQ(kept.shown(), full.shown());
 
-  const geometry::Bounds<geometry::Pixels> link = span_bounds(kept, 2);
-  ASSERT_GT(link.size.width.value, 0.0f);
-  EXPECT_EQ(link, span_bounds(full, 2));
-  const float link_y = link.origin.y.value + link.size.height.value / 2;
-  both([&](LongDocumentWindow& window) {
-    window.scenario().click(link.origin.x.value + 4, link_y);
-    window.settle();
-  });
-  EXPECT_THAT(kept.platform().opened_urls(), ::testing::ElementsAre("https://e.x/kept"));
-
-  // From the plain paragraph across the link's to inside the growing one.
-  const geometry::Bounds<geometry::Pixels> plain = span_bounds(kept, 3);
-  const geometry::Bounds<geometry::Pixels> last = span_bounds(kept, 1);
-  const zuda::testing::PointerScenario::Position from{plain.origin.x + px(30),
-                                                       plain.origin.y + plain.size.height / 2.0f};
-  const zuda::testing::PointerScenario::Position to{last.origin.x + px(40), last.origin.y + last.size.height / 2.0f};
-  both([&](LongDocumentWindow& window) {
-    window.state().is_selectable = true;
-    window.scenario().drag(from, to);
-    window.settle();
-  });
-  const auto primary = [](LongDocumentWindow& window) -> std::optional<std::string> {
-    const std::optional<zuda::clipboard::ClipboardItem>& item = window.platform().primary();
-    return item ? item->text() : std::nullopt;
-  };
-  ASSERT_TRUE(primary(kept).has_value());
-  EXPECT_EQ(primary(kept), primary(full));
-  EXPECT_THAT(*primary(kept), ::testing::HasSubstr("before the link\n\n[A kept link](https://e.x/kept)\n\nThe g"));
-  EXPECT_EQ(kept.shown(), full.shown()) << "the selection over both";
-  both([](LongDocumentWindow& window) { window.append(" on"); });
-  EXPECT_EQ(kept.shown(), full.shown()) << "the selection over both, a piece later";
-  EXPECT_GT(kept_steps(kept), 0) << "the blocks in view replay under the selection";
-
-  const std::string edited = long_document(64 * 1024) + "\n\n[An edited link](https://e.x/edited)\n\n";
-  both([&](LongDocumentWindow& window) { window.replace(edited + "The growing paragraph grows"); });
-  EXPECT_EQ(kept.shown(), full.shown()) << "an edited block";
-  both([&](LongDocumentWindow& window) { window.replace(edited + "A regenerated ending"); });
-  EXPECT_EQ(kept.shown(), full.shown()) << "a regenerated ending";
+    for (LongDocumentWindow* window : {&kept, &full}) window->append(" on");
+    EXPECT_LE(*kept_built, 1u) << "the block the piece grew";
+    EXPECT_GT(*full_built, 10u) << "the full layout builds every block in view";
+    EXPECT_EQ(kept.shown(), full.shown());
+  }
 }
 
 // The walk of a frame takes the blocks in view and near them, however long
