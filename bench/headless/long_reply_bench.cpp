@@ -15,7 +15,7 @@
 //   reply scrolls down from its top and turns back at either end.
 // - BM_LongReplyStream: a 40-byte piece appended at the end through the
 //   incremental converter, then the frame, the window scrolled to the end
-//   as the chat follows a streamed reply; from 8 KB and 20 KB too, where a
+//   as the chat follows a streamed reply; from 2, 8 and 20 KB too, where a
 //   reply is short of the length that keeps its blocks.
 // - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB,
 //   with no break opportunity (/0) or with a slash or a plus every 9
@@ -238,7 +238,7 @@ void BM_LongReplyStream(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(at);
 }
 BENCHMARK(BM_LongReplyStream)
-    ->Arg(8 * 1024)->Arg(20 * 1024)->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)
+    ->Arg(2 * 1024)->Arg(8 * 1024)->Arg(20 * 1024)->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)
     ->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // A reply of one line with no space (300 KB, 8 MB and 50 MB): letters that

@@ -19,7 +19,9 @@
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/style/style.h"
 #include "zuda/window/window.h"
+#include "zuda/window/output_record.h"
 #include "zuda/windowing/window_control_area.h"
+#include "zuda/testing/styled_test_element.h"
 
 namespace zuda::tests {
 namespace {
@@ -214,6 +216,89 @@ TEST_F(CachedViewFixture, ACachedViewInsideOneThatRendersRendersToo) {
   EXPECT_EQ(*outer_renders, 2);
   EXPECT_EQ(*inner_renders, 2);
   EXPECT_EQ(blue_quads(), 2u);
+}
+
+// Inside a cached view, a box that keeps a record of its (empty) output as
+// its element state, the way an element that replays its own output does;
+// it notes whether the record it found could replay where it is drawn now.
+struct KeptRecordView {
+  static constexpr std::string_view type_name = "zuda::tests::KeptRecordView";
+  std::shared_ptr<int> renders = std::make_shared<int>(0);
+  std::shared_ptr<std::optional<bool>> found_replayable = std::make_shared<std::optional<bool>>();
+
+  Div render(Window&, Context<KeptRecordView>&) {
+    ++*renders;
+    style::Style kept_style;
+    kept_style.size = {geometry::Length(px(20)), geometry::Length(px(10))};
+    const auto with_record = [](const element::UniqueElementId* id, Window& window, auto&& f) {
+      window.with_element_state<window::KeptOutput>(*id, [&](std::optional<window::KeptOutput> kept, Window& window) {
+        window::KeptOutput now = kept ? std::move(*kept) : window::KeptOutput{};
+        f(now.record, window);
+        return std::pair(0, std::move(now));
+      });
+    };
+    testing::StyledTestElement kept =
+        testing::StyledTestElement(kept_style)
+            .id(element::ElementId("kept"))
+            .on_prepaint([found = found_replayable, with_record](const element::UniqueElementId* id,
+                                                                 const geometry::Bounds<geometry::Pixels>& bounds, Window& window,
+                                                                 App&) {
+              with_record(id, window, [&](std::optional<window::OutputRecord>& record, Window& window) {
+                const geometry::Bounds<geometry::Pixels> mask = window.content_mask().bounds;
+                *found = record && record->replays_under(bounds, mask, window.text_style(), window.rendered_frame_stamp());
+                const window::PrepaintMark at = window.prepaint_index();
+                record = window::OutputRecord{bounds, mask, window.text_style(), {at, at}, window.frame_stamp(), {}, {}};
+              });
+            })
+            .on_paint([with_record](const element::UniqueElementId* id, const geometry::Bounds<geometry::Pixels>&, Window& window,
+                                    App&) {
+              with_record(id, window, [](std::optional<window::OutputRecord>& record, Window& window) {
+                const window::PaintMark at = window.paint_index();
+                record->paint_range = {at, at};
+                record->paint_stamp = window.frame_stamp();
+              });
+            });
+    return std::move(sized_box(40, 20)).child(std::move(kept));
+  }
+};
+
+// The view replays, in place (the root around it drew) or moved (wholly in
+// view, holding no listener): the record inside it moves with its own, and
+// when the view renders again the record lies in the rendered frame at the
+// box's place.
+TEST(CachedView, ARecordKeptInsideAReplayedViewMovesWithIt) {
+  const struct {
+    const char* name;
+    float left;
+  } replays[] = {{"in place", 0}, {"moved", 5}};
+  for (const auto& c : replays) {
+    SCOPED_TRACE(c.name);
+    BoxFixture f;
+    KeptRecordView counted;
+    const std::shared_ptr<int> renders = counted.renders;
+    const std::shared_ptr<std::optional<bool>> found = counted.found_replayable;
+    Entity<KeptRecordView> view = f.update([&](AppManager& manager) {
+      return manager.app().new_entity<KeptRecordView>([&](Context<KeptRecordView>&) { return std::move(counted); });
+    });
+    float left = 0;
+    f.build = [&](Window&, App&) { return components::div().child(element::AnyView(view).cached(leaf_style(left))); };
+    f.redraw();
+    EXPECT_EQ(*found, false) << "the first frame";
+
+    left = c.left;
+    f.in_window([](Window& window, App& app) {
+      app.notify_entity(window.root_view()->entity_id());
+      window.draw(app);
+    });
+    EXPECT_EQ(*renders, 1) << "the view replayed";
+
+    f.update([&](AppManager& manager) {
+      view.update(manager.app(), [](KeptRecordView&, Context<KeptRecordView>& cx) { cx.notify(); });
+    });
+    f.in_window([](Window& window, App& app) { window.draw(app); });
+    EXPECT_EQ(*renders, 2);
+    EXPECT_EQ(*found, true) << "the record moved with the view";
+  }
 }
 
 // A window's own close button in a view, as a title bar draws it; counts its renders.
