@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -109,6 +110,24 @@ TEST(ContentMerge, AppendingMakesANewTextAndLeavesOldCopiesAlone) {
   message.add_content_text_(xstd::SharedString("b"));
   EXPECT_EQ(shown(before), "\"a\"");
   EXPECT_EQ(shown(message.content), "\"ab\"");
+}
+
+// A reply's text grows piece after piece; the copies taken on the way (a
+// view's, a store's) keep what they were, in a text content and in a part
+// list that ends in text.
+TEST(ContentMerge, StreamedPiecesLeaveEveryEarlierCopyAlone) {
+  for (const auto& start : {whole("é"), parts({image("x"), text("é")})}) {
+    Message message{.content = start};
+    std::vector<std::pair<Content, std::string>> copies;
+    for (int piece = 0; piece < 300; ++piece) {
+      copies.emplace_back(*message.content, shown(message.content));
+      std::vector<Content> arrived;
+      arrived.push_back(whole(fmt::format("日{}", piece)));
+      arrived.push_back(whole("🙂"));
+      message.add_contents_(std::move(arrived));
+    }
+    for (const auto& [copy, was] : copies) EXPECT_EQ(shown(copy), was);
+  }
 }
 
 struct ItemCase {

@@ -30,7 +30,11 @@ namespace {
 constexpr int kStreamedBeforeTheKill = 5'000;
 constexpr int kItems = 10'000;
 
-std::string item_text(int item) { return fmt::format("word{} ", item); }
+// The text of a streamed item: plain words, or words of characters of two
+// to four bytes.
+using ItemText = std::string (*)(int item);
+std::string word_text(int item) { return fmt::format("word{} ", item); }
+std::string multibyte_text(int item) { return fmt::format("wörd{} 日本🙂 ", item); }
 
 // The child's engine: a window with one LM Studio thread on its own data
 // folder.
@@ -51,7 +55,7 @@ enum class KillWhen {
 // Once the last of them is shown (and stored, for KillWhen::Stored), writes
 // to `report` the data folder, the database file and the reply's id, one a
 // line, then serves until killed.
-[[noreturn]] void run_engine(int report, KillWhen when) {
+[[noreturn]] void run_engine(int report, KillWhen when, ItemText item_text) {
   KilledEngine t;
   const auto threads = t.open({t.lm_studio()});
   std::vector<std::string> first;
@@ -113,7 +117,7 @@ struct KilledRun {
   std::string text;
 };
 
-KilledRun kill_reply(KillWhen when) {
+KilledRun kill_reply(KillWhen when, ItemText item_text = word_text) {
   int report[2];
   if (::pipe(report) != 0) {
     ADD_FAILURE() << "no pipe to the child";
@@ -129,7 +133,7 @@ KilledRun kill_reply(KillWhen when) {
     // Never outlives the test, whatever ends it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::close(report[0]);
-    run_engine(report[1], when);
+    run_engine(report[1], when, item_text);
   }
   ::close(report[1]);
   const auto lines = read_lines(report[0], 3);
@@ -159,14 +163,15 @@ KilledRun kill_reply(KillWhen when) {
     co_return std::pair(fmt::format("{}", fmt::join(checked, "; ")), stored.empty() ? "no row" : stored.front());
   }));
   std::filesystem::remove_all(folder);
-  // A text content is stored as a JSON string; these words need no escape.
+  // A text content is stored as a JSON string; these words need no escape
+  // (characters beyond ASCII are stored as they are).
   EXPECT_THAT(content, ::testing::StartsWith("\""));
   EXPECT_THAT(content, ::testing::EndsWith("\""));
   if (content.size() < 2) return {integrity, ""};
   return {integrity, content.substr(1, content.size() - 2)};
 }
 
-std::string streamed_before_the_kill() {
+std::string streamed_before_the_kill(ItemText item_text = word_text) {
   std::string streamed;
   for (int item = 0; item < kStreamedBeforeTheKill; ++item) streamed += item_text(item);
   return streamed;
@@ -186,6 +191,16 @@ TEST(KilledReply, AfterAPauseKeepsAllTheTextShown) {
   const KilledRun killed = kill_reply(KillWhen::Stored);
   EXPECT_EQ(killed.integrity, "ok");
   EXPECT_EQ(killed.text, streamed_before_the_kill());
+}
+
+// Killed while words of multibyte characters stream: the row holds whole
+// characters, a prefix of what streamed.
+TEST(KilledReply, OfMultibyteWordsLeavesAPrefixOfThem) {
+  const KilledRun killed = kill_reply(KillWhen::Shown, multibyte_text);
+  EXPECT_EQ(killed.integrity, "ok");
+  const std::string streamed = streamed_before_the_kill(multibyte_text);
+  EXPECT_FALSE(killed.text.empty());
+  EXPECT_TRUE(streamed.starts_with(killed.text)) << killed.text.size() << " bytes stored of " << streamed.size();
 }
 
 }  // namespace
