@@ -7,6 +7,7 @@
 #include "headless/resizable/resizable_group.h"
 #include "headless/resizable/resizable_handle.h"
 #include "xlog/fatal.h"
+#include "xstd/unique_function.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/canvas.h"
 #include "zuda/window/window.h"
@@ -20,7 +21,7 @@ using geometry::Pixels;
 // The drag start of the handle before panel `ix + 1`: the group resizes
 // panel `ix` from now on (no notification: the drag's own redraw shows it).
 ResizableHandle::DragStart drag_start(zuda::entity::WeakEntity<ResizableGroup> group, std::size_t ix) {
-  return std::make_shared<std::move_only_function<zuda::entity::Entity<ResizableDrag>(
+  return std::make_shared<xstd::UniqueFunction<zuda::entity::Entity<ResizableDrag>(
       const ResizableDrag&, geometry::Point<Pixels>, zuda::window::Window&, zuda::app::App&)>>(
       [group = std::move(group), ix](const ResizableDrag&, geometry::Point<Pixels>, zuda::window::Window&,
                                      zuda::app::App& app) {

@@ -1,6 +1,7 @@
 // The record's own operations: resets, registration, the hitbox rule and
 // style resolution.
 
+#include "xstd/unique_function.h"
 #include "zuda/components/interactivity.h"
 
 #include <utility>
@@ -151,8 +152,8 @@ void Interactivity::on_mouse_move(Handler<mouse::MouseMoveEvent> handler) {
 
 void Interactivity::on_drag_move_of(
     xstd::TypeId value_type,
-    std::move_only_function<void(const mouse::MouseMoveEvent&, const geometry::Bounds<geometry::Pixels>&,
-                                 const DraggedValue&, window::Window&, app::App&)>
+    xstd::UniqueFunction<void(const mouse::MouseMoveEvent&, const geometry::Bounds<geometry::Pixels>&,
+                              const DraggedValue&, window::Window&, app::App&)>
         handler) {
   mouse_move_listeners.push_back(share_listener<MouseSignature<mouse::MouseMoveEvent>>(
       [value_type, handler = std::move(handler)](const mouse::MouseMoveEvent& event, DispatchPhase phase,
@@ -204,7 +205,7 @@ void Interactivity::on_click(Handler<mouse::ClickEvent> handler) {
       share_listener<void(const mouse::ClickEvent&, window::Window&, app::App&)>(std::move(handler)));
 }
 
-void Interactivity::tooltip(std::move_only_function<element::AnyView(window::Window&, app::App&)> build) {
+void Interactivity::tooltip(xstd::UniqueFunction<element::AnyView(window::Window&, app::App&)> build) {
   tooltip_builder = TooltipBuilder{share_listener<element::AnyView(window::Window&, app::App&)>(std::move(build)),
                                    false};
 }

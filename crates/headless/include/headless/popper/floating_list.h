@@ -51,6 +51,7 @@
 #include "headless/popper/popper_backdrop.h"
 #include "headless/util/handlers.h"
 #include "xlog/xlog.h"
+#include "xstd/unique_function.h"
 #include "zuda/components/div.h"
 #include "zuda/app/app.h"
 #include "zuda/element/any_element.h"
@@ -71,7 +72,7 @@ template <typename T, typename State>
 class ListEntry {
  public:
   // Draws a free element: `build(const State&, Window&, App&)`.
-  using Element = std::move_only_function<zuda::element::AnyElement(const State&, zuda::window::Window&, zuda::app::App&)>;
+  using Element = xstd::UniqueFunction<zuda::element::AnyElement(const State&, zuda::window::Window&, zuda::app::App&)>;
   struct Separator {};
 
   static ListEntry item(T item) { return ListEntry(std::move(item)); }

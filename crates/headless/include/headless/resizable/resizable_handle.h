@@ -17,7 +17,6 @@
 // handle's element state and lays it out; prepaint and paint pass it on,
 // and paint then registers the two listeners of the pressed flag.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -26,6 +25,7 @@
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
 #include "geometry/point.h"
+#include "xstd/unique_function.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element.h"
 #include "zuda/element/element_id.h"
@@ -58,7 +58,7 @@ class ResizableHandle {
 
   // Called by the framework when a drag of the handle starts; returns the
   // drag's view.
-  using DragStart = std::shared_ptr<std::move_only_function<zuda::entity::Entity<ResizableDrag>(
+  using DragStart = std::shared_ptr<xstd::UniqueFunction<zuda::entity::Entity<ResizableDrag>(
       const ResizableDrag& value, geometry::Point<geometry::Pixels> cursor_offset, zuda::window::Window& window,
       zuda::app::App& app)>>;
 

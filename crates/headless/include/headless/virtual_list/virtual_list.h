@@ -52,6 +52,7 @@
 #include "geometry/pixels.h"
 #include "geometry/size.h"
 #include "xstd/range.h"
+#include "xstd/unique_function.h"
 #include "zuda/components/interactive.h"
 #include "zuda/components/interactivity.h"
 #include "zuda/element/any_element.h"
@@ -62,7 +63,6 @@
 #include "zuda/style/style.h"
 #include "zuda/style/styled.h"
 #include "zuda/util/small_vec.h"
-#include "zuda/window/window.h"  // the builder's signature needs the complete type
 
 namespace headless::virtual_list {
 
@@ -108,7 +108,7 @@ class VirtualList : public zuda::style::Styled<VirtualList>,
   using ItemElements = zuda::util::SmallVec<zuda::element::AnyElement, 64>;
   // `build(range, window, app)`: the elements of the items in `range`, in index order.
   using ItemBuilder =
-      std::move_only_function<ItemElements(xstd::Range range, zuda::window::Window& window, zuda::app::App& app)>;
+      xstd::UniqueFunction<ItemElements(xstd::Range range, zuda::window::Window& window, zuda::app::App& app)>;
 
   using RequestLayoutState = VirtualListFrameState;
   // The hitbox prepaint inserted, if any.

@@ -20,10 +20,10 @@
 // The drawer and dialog live in the window's popper layer, so they stay
 // open while the entry that opened them is rebuilt frame after frame.
 
-#include <functional>
 
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ai_chat/xmodels/conversation_preview.h"
+#include "xstd/unique_function.h"
 #include "zuda/Forward.h"
 #include "zuda/components/svg.h"
 #include "zuda/element/any_element.h"
@@ -33,7 +33,7 @@
 namespace lomira_ai_chat::ai_chat {
 
 using ConversationPreviewClick =
-    std::move_only_function<void(const zuda::mouse::ClickEvent&, zuda::window::Window&, zuda::App&)>;
+    xstd::UniqueFunction<void(const zuda::mouse::ClickEvent&, zuda::window::Window&, zuda::App&)>;
 
 // The entry of `preview`, whose button carries the conversation's id as
 // element id and runs `on_click` on a click.

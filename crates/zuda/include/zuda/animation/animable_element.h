@@ -24,7 +24,6 @@
 // The element is laid out once: laying it out again stops the program
 // ("take, backtrace="). Prepaint and paint go to the wrapped element.
 
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -32,6 +31,7 @@
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
+#include "xstd/unique_function.h"
 #include "zuda/animation/animation.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element.h"
@@ -62,8 +62,8 @@ class AnimableElement {
  public:
   using RequestLayoutState = element::AnyElement;  // the element as laid out this frame
   using PrepaintState = element::NoState;
-  using OnAnimate = std::move_only_function<E(E, window::Window&, app::App&, float)>;
-  using OnComplete = std::move_only_function<void(E&, window::Window&, app::App&)>;
+  using OnAnimate = xstd::UniqueFunction<E(E, window::Window&, app::App&, float)>;
+  using OnComplete = xstd::UniqueFunction<void(E&, window::Window&, app::App&)>;
 
   static constexpr std::string_view missing_id_message = "element id should be set for animation element";
 

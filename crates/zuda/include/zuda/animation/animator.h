@@ -41,6 +41,7 @@
 
 #include "xstd/type_id.h"
 
+#include "xstd/unique_function.h"
 #include "zuda/animation/animation.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/empty.h"
@@ -86,8 +87,8 @@ void log_transition(std::string_view step, std::string_view next_step);
 template <typename E>
 class AnimatorScene {
  public:
-  using OnAnimate = std::move_only_function<void(E&, window::Window&, app::App&, float)>;
-  using OnComplete = std::move_only_function<void(E&, window::Window&, app::App&)>;
+  using OnAnimate = xstd::UniqueFunction<void(E&, window::Window&, app::App&, float)>;
+  using OnComplete = xstd::UniqueFunction<void(E&, window::Window&, app::App&)>;
 
   // The animation's duration and easing; its repeat plays no part.
   explicit AnimatorScene(const Animation& animation = Animation()) : clock_(animation) {}

@@ -64,6 +64,7 @@
 #include "xlog/location.h"
 #include "xstd/error.h"
 #include "xstd/type_id.h"
+#include "xstd/unique_function.h"
 #include "zuda/Forward.h"
 #include "zuda/action/action.h"
 #include "zuda/app/effect.h"
@@ -146,7 +147,7 @@ struct EventListener {
 using ReleaseListener = std::move_only_function<void(util::AnyBox& state, AppManager&)>;
 // Run for each entity of a type when it is created (after its state is
 // stored), with the window whose update created it, if any.
-using NewEntityObserver = std::move_only_function<void(entity::AnyEntity entity, window::Window* window, App&)>;
+using NewEntityObserver = xstd::UniqueFunction<void(entity::AnyEntity entity, window::Window* window, App&)>;
 // A deferred step of the effect queue.
 using DeferredCallback = std::move_only_function<void(AppManager&)>;
 
@@ -174,9 +175,9 @@ using QuitObserver = std::move_only_function<future::Future<void>(AppManager&)>;
 // Run by App::restart; return whether to stay.
 using RestartObserver = std::move_only_function<bool(App&)>;
 // Run when a window is removed, with the window before it is destroyed.
-using WindowClosedObserver = std::move_only_function<void(window::Window&, AppManager&)>;
+using WindowClosedObserver = xstd::UniqueFunction<void(window::Window&, AppManager&)>;
 // Sees each key-down a window dispatches before its bindings; returns whether to stay.
-using KeystrokeInterceptor = std::move_only_function<bool(const dispatch::KeystrokeEvent&, window::Window&, App&)>;
+using KeystrokeInterceptor = xstd::UniqueFunction<bool(const dispatch::KeystrokeEvent&, window::Window&, App&)>;
 
 using KeyboardLayoutObservers = subscription::SubscriberSet<NoKey, KeyboardLayoutObserver>;
 using QuitObservers = subscription::SubscriberSet<NoKey, QuitObserver>;

@@ -54,6 +54,7 @@
 #include "xstd/function_ref.h"
 #include "xstd/shared_string.h"
 #include "xstd/type_id.h"
+#include "xstd/unique_function.h"
 #include "zuda/action/action.h"
 #include "zuda/components/scroll_handle.h"
 #include "zuda/dispatch/dispatch_phase.h"
@@ -84,11 +85,11 @@ namespace zuda::components {
 // A listener shared by every copy of the record that holds it; dispatch
 // calls it by reference, any number of times.
 template <typename Signature>
-using SharedListener = std::shared_ptr<std::move_only_function<Signature>>;
+using SharedListener = std::shared_ptr<xstd::UniqueFunction<Signature>>;
 
 template <typename Signature, typename F>
 SharedListener<Signature> share_listener(F&& listener) {
-  return std::make_shared<std::move_only_function<Signature>>(std::forward<F>(listener));
+  return std::make_shared<xstd::UniqueFunction<Signature>>(std::forward<F>(listener));
 }
 
 template <typename Event>
@@ -220,9 +221,8 @@ struct ElementState {
 //-----------------------------------------------------------------------------
 
 struct Interactivity {
-  // Defined out of line, where Window is complete: the listener lists hold
-  // move_only_functions taking `Window&`, and this standard library needs
-  // the type of each parameter complete to make or destroy one.
+  // Defined out of line: every interactive element holds a record, and its
+  // copies and destruction are compiled once rather than in each of them.
   Interactivity();
   ~Interactivity();
   Interactivity(const Interactivity&);
@@ -313,7 +313,7 @@ struct Interactivity {
   // that change a component hold its entity weakly
   // (Context::new_action_callback), so they do nothing once it is gone.
   template <typename Event>
-  using Handler = std::move_only_function<void(const Event& event, window::Window& window, app::App& app)>;
+  using Handler = xstd::UniqueFunction<void(const Event& event, window::Window& window, app::App& app)>;
 
   // `button` pressed over the element (bubble phase).
   void on_mouse_down(mouse::MouseButton button, Handler<mouse::MouseDownEvent> handler);
@@ -376,13 +376,13 @@ struct Interactivity {
     };
   }
   // Replaces the tooltip; not hoverable. Needs an element id to show.
-  void tooltip(std::move_only_function<element::AnyView(window::Window&, app::App&)> build);
+  void tooltip(xstd::UniqueFunction<element::AnyView(window::Window&, app::App&)> build);
 
   // The untyped cores of the templates above.
   void on_drag_move_of(xstd::TypeId value_type,
-                       std::move_only_function<void(const mouse::MouseMoveEvent& event,
-                                                    const geometry::Bounds<geometry::Pixels>& bounds,
-                                                    const DraggedValue& value, window::Window& window, app::App& app)>
+                       xstd::UniqueFunction<void(const mouse::MouseMoveEvent& event,
+                                                 const geometry::Bounds<geometry::Pixels>& bounds,
+                                                 const DraggedValue& value, window::Window& window, app::App& app)>
                            handler);
   // Stops the program when called with an action of another type.
   void on_action_of(xstd::TypeId action_type, Handler<action::Action> handler);

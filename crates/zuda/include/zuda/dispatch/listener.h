@@ -18,9 +18,9 @@
 // listeners are stored as they are: they are typed already, or the window
 // checks the action's type itself.
 
-#include <functional>
 #include <utility>
 
+#include "xstd/unique_function.h"
 #include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/hitbox/hitbox.h"
 #include "zuda/util/any_ref.h"
@@ -44,19 +44,19 @@ class Window;
 namespace zuda::dispatch {
 
 // A key listener of a dispatch node (key-down and key-up events).
-using KeyListener = std::move_only_function<void(util::AnyRef event, DispatchPhase phase, window::Window& window,
-                                                 app::App& app)>;
+using KeyListener = xstd::UniqueFunction<void(util::AnyRef event, DispatchPhase phase, window::Window& window,
+                                              app::App& app)>;
 // A mouse listener of the window for the current frame (down, up, move, scroll).
-using MouseListener = std::move_only_function<void(util::AnyRef event, DispatchPhase phase, window::Window& window,
-                                                   app::App& app)>;
+using MouseListener = xstd::UniqueFunction<void(util::AnyRef event, DispatchPhase phase, window::Window& window,
+                                                app::App& app)>;
 // An action listener of a dispatch node; called for actions of the type it
 // was registered with.
-using ActionListener = std::move_only_function<void(const action::Action& action, DispatchPhase phase,
-                                                    window::Window& window, app::App& app)>;
+using ActionListener = xstd::UniqueFunction<void(const action::Action& action, DispatchPhase phase,
+                                                 window::Window& window, app::App& app)>;
 // A modifiers-changed listener of a dispatch node; called from the focused
 // node up to the root, with no phase.
 using ModifiersChangedListener =
-    std::move_only_function<void(const keyboard::ModifiersChangedEvent& event, window::Window& window, app::App& app)>;
+    xstd::UniqueFunction<void(const keyboard::ModifiersChangedEvent& event, window::Window& window, app::App& app)>;
 
 // `listener(const Event&, rest...)` as a listener of type-erased events,
 // called as `(AnyRef event, rest...)` and only for events of type Event.

@@ -22,6 +22,7 @@
 #include "geometry/pixels.h"
 #include "geometry/point.h"
 #include "xstd/range.h"
+#include "xstd/unique_function.h"
 
 namespace zuda::app {
 class App;
@@ -72,7 +73,7 @@ class InputHandler {
 // App&)` inside an update of that window and answers whether it ran (false
 // once the window or the application is gone). Window::handle_input makes it
 // from the window's weak handle (WeakWindow::input_entry).
-using WindowEntry = std::move_only_function<bool(const std::function<void(window::Window&, app::App&)>& body)>;
+using WindowEntry = xstd::UniqueFunction<bool(const std::function<void(window::Window&, app::App&)>& body)>;
 
 // The input method's entry: each operation enters the window through its
 // WindowEntry and calls the handler there. A window released meanwhile, or an

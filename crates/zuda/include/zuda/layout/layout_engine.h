@@ -37,7 +37,6 @@
 // - Main thread only. clear() keeps every allocation (tree, memo, walk list).
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -50,6 +49,7 @@
 #include "xlayout/style.h"
 #include "xlayout/tree.h"
 #include "xstd/fx_hash.h"
+#include "xstd/unique_function.h"
 #include "zuda/layout/layout_id.h"
 
 namespace zuda::app {
@@ -67,7 +67,7 @@ class Window;
 namespace zuda::layout {
 
 // What a measured leaf is asked and answers, all in logical pixels.
-using MeasureFunction = std::move_only_function<geometry::Size<geometry::Pixels>(
+using MeasureFunction = xstd::UniqueFunction<geometry::Size<geometry::Pixels>(
     geometry::Size<std::optional<geometry::Pixels>> known_dimensions,
     geometry::Size<geometry::AvailableSpace> available_space, window::Window& window, app::App& app)>;
 

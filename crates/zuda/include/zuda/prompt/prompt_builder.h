@@ -7,18 +7,17 @@
 // Window::prompt takes the builder out of the application while it builds a
 // prompt and puts it back afterwards.
 //
-// The custom builder is a function of the window, whose type this module only
-// declares: it is kept behind a pointer and made and dropped in the source,
-// where the window is complete.
+// The custom builder, a function of the window, is kept behind a pointer:
+// none for the default one.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 
+#include "xstd/unique_function.h"
 #include "zuda/Forward.h"
 #include "zuda/windowing/prompt_button.h"
 #include "zuda/prompt/prompt_handle.h"
@@ -28,10 +27,10 @@ namespace zuda::prompt {
 // (level, message, detail, answers, the handle to answer through, the
 // window, the application) -> the view to show, from PromptHandle::with_view.
 using CustomPromptBuilder =
-    std::move_only_function<RenderablePromptHandle(windowing::PromptLevel, std::string_view message,
-                                                   std::optional<std::string_view> detail,
-                                                   std::span<const windowing::PromptButton> answers, PromptHandle handle,
-                                                   window::Window& window, app::App& app)>;
+    xstd::UniqueFunction<RenderablePromptHandle(windowing::PromptLevel, std::string_view message,
+                                                std::optional<std::string_view> detail,
+                                                std::span<const windowing::PromptButton> answers, PromptHandle handle,
+                                                window::Window& window, app::App& app)>;
 
 class PromptBuilder {
  public:

@@ -57,7 +57,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -66,6 +65,7 @@
 
 #include "geometry/pixels.h"
 #include "geometry/point.h"
+#include "xstd/unique_function.h"
 #include "zuda/Forward.h"
 #include "zuda/action/action.h"
 #include "zuda/dispatch/dispatch_tree.h"
@@ -143,12 +143,12 @@ class InputDispatcher {
   // `observer(const KeystrokeEvent&, Window&, App&)` sees every key-down
   // this window dispatched that a binding's action handled or nothing
   // stopped, with that action. Active at once, until its subscription goes.
-  using KeystrokeObserver = std::move_only_function<void(const dispatch::KeystrokeEvent&, Window&, app::App&)>;
+  using KeystrokeObserver = xstd::UniqueFunction<void(const dispatch::KeystrokeEvent&, Window&, app::App&)>;
   subscription::Subscription observe_keystrokes(KeystrokeObserver observer);
   // `observer(Window&, App&)` runs after each key-down and each timed-out
   // sequence, when the pending input may have changed; it stays while it
   // returns true and its subscription lives. Active at once.
-  using PendingInputObserver = std::move_only_function<bool(Window&, app::App&)>;
+  using PendingInputObserver = xstd::UniqueFunction<bool(Window&, app::App&)>;
   subscription::Subscription observe_pending_input(PendingInputObserver observer);
 
   // ---- Mouse listeners, cursors and window controls (the frame being built) ----

@@ -20,7 +20,6 @@
 // placement or makes a Fullscreen one full screen.
 
 #include <concepts>
-#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -30,6 +29,7 @@
 #include "geometry/size.h"
 #include "xstd/shared_string.h"
 #include "xstd/type_id.h"
+#include "xstd/unique_function.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/display/display_id.h"
 #include "zuda/element/any_view.h"
@@ -43,7 +43,7 @@ namespace zuda::window {
 
 class WindowBuilder {
  public:
-  using RootViewBuilder = std::move_only_function<element::AnyView(Window&, app::App&)>;
+  using RootViewBuilder = xstd::UniqueFunction<element::AnyView(Window&, app::App&)>;
 
   WindowBuilder(xstd::TypeId root_view_type, RootViewBuilder root_view_builder)
       : root_view_builder(std::move(root_view_builder)), root_view_type(root_view_type) {}
