@@ -18,6 +18,7 @@
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/stateful_element.h"
 #include "zuda/mouse/mouse_event.h"
+#include "zuda/window/window.h"
 
 namespace headless::toaster {
 

@@ -3,8 +3,9 @@
 #include <limits>
 #include <vector>
 
-#include "interactive_phase.h"
-#include "zuda/window/window.h"
+#include "phase_forms.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::components {
 
@@ -19,6 +20,11 @@ using detail::text_to_push;
 Pixels smaller(Pixels a, Pixels b) { return a.value < b.value ? a : b; }
 Pixels larger(Pixels a, Pixels b) { return a.value > b.value ? a : b; }
 
+// What the paint context's image-cache scope takes: the cache, held by the caller, or none.
+const image::AnyImageCache* held(const std::optional<image::AnyImageCache>& cache) {
+  return cache ? &*cache : nullptr;
+}
+
 }  // namespace
 
 std::optional<image::AnyImageCache> Div::provided_image_cache(window::Window& window, app::App& app) const {
@@ -29,17 +35,19 @@ std::optional<image::AnyImageCache> Div::provided_image_cache(window::Window& wi
 element::LayoutRequest<Div::RequestLayoutState> Div::request_layout(const element::UniqueElementId* id,
                                                                     window::Window& window, app::App& app) {
   RequestLayoutState state;
-  const layout::LayoutId layout_id = window.with_image_cache(provided_image_cache(window, app), [&] {
+  window::PaintContext& paint = window::paint_context(window);
+  const std::optional<image::AnyImageCache> cache = provided_image_cache(window, app);
+  const layout::LayoutId layout_id = paint.with_image_cache(held(cache), [&] {
     return interactivity_.request_layout(
         id, window, app, [&](const style::Style& style, window::Window& window, app::App& app) {
-          window.with_text_style(text_to_push(style), [&] {
+          paint.with_text_style(text_to_push(style), [&] {
             for (element::AnyElement& child : children_) {
               state.child_layout_ids.push_back(child.request_layout(window, app));
             }
           });
-          return window.request_layout(style, std::span<const layout::LayoutId>(state.child_layout_ids.begin(),
-                                                                                state.child_layout_ids.size()),
-                                       app);
+          return paint.request_layout(style, std::span<const layout::LayoutId>(state.child_layout_ids.begin(),
+                                                                               state.child_layout_ids.size()),
+                                      app);
         });
   });
   return {layout_id, std::move(state)};
@@ -47,11 +55,12 @@ element::LayoutRequest<Div::RequestLayoutState> Div::request_layout(const elemen
 
 Div::PrepaintState Div::prepaint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds,
                                  RequestLayoutState& layout_state, window::Window& window, app::App& app) {
+  window::PaintContext& paint = window::paint_context(window);
   std::vector<Bounds<Pixels>> children_bounds;
   if (prepaint_listener_) children_bounds.reserve(children_.size());
 
   if (interactivity_.scroll_anchor) {
-    const Point<Pixels> offset = window.element_offset();
+    const Point<Pixels> offset = paint.element_offset();
     *interactivity_.scroll_anchor->last_origin->borrow_mut() = {bounds.origin.x - offset.x,
                                                                 bounds.origin.y - offset.y};
   }
@@ -67,7 +76,7 @@ Div::PrepaintState Div::prepaint(const element::UniqueElementId* id, const Bound
       (*handle_state)->child_bounds.clear();
     }
     for (const layout::LayoutId child : layout_state.child_layout_ids) {
-      const Bounds<Pixels> child_bounds = window.layout_bounds(child);
+      const Bounds<Pixels> child_bounds = paint.layout_bounds(child);
       lowest = {smaller(lowest.x, child_bounds.origin.x), smaller(lowest.y, child_bounds.origin.y)};
       highest = {larger(highest.x, child_bounds.origin.x + child_bounds.size.width),
                  larger(highest.y, child_bounds.origin.y + child_bounds.size.height)};
@@ -86,7 +95,7 @@ Div::PrepaintState Div::prepaint(const element::UniqueElementId* id, const Bound
       [&](const style::Style& style, Point<Pixels> scroll_offset, const std::optional<hitbox::Hitbox>& hitbox,
           window::Window& window, app::App& app) {
         if (style.display == style::Display::None) return hitbox;
-        window.with_element_offset(scroll_offset, [&] {
+        window::paint_context(window).with_element_offset(scroll_offset, [&] {
           for (element::AnyElement& child : children_) (void)child.prepaint(window, app);
         });
         if (prepaint_listener_) (*prepaint_listener_)(children_bounds, window, app);
@@ -96,7 +105,8 @@ Div::PrepaintState Div::prepaint(const element::UniqueElementId* id, const Bound
 
 void Div::paint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds, RequestLayoutState&,
                 PrepaintState& hitbox, window::Window& window, app::App& app) {
-  window.with_image_cache(provided_image_cache(window, app), [&] {
+  const std::optional<image::AnyImageCache> cache = provided_image_cache(window, app);
+  window::paint_context(window).with_image_cache(held(cache), [&] {
     interactivity_.paint(id, bounds, hitbox, window, app,
                          [&](const style::Style& style, window::Window& window, app::App& app) {
                            if (style.display == style::Display::None) return;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "interactive_phase.h"
+#include "phase_forms.h"
 #include "geometry/absolute_length.h"
 #include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/mouse/mouse_event.h"

@@ -1,8 +1,9 @@
 #include "zuda/components/svg.h"
 
 #include "xlog/result_ext.h"
+#include "zuda/element/window_seam.h"
 #include "zuda/style/text_style.h"
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::components {
 
@@ -34,7 +35,8 @@ element::LayoutRequest<Svg::RequestLayoutState> Svg::request_layout(const elemen
                                                                     window::Window& window, app::App& app) {
   const layout::LayoutId layout_id = interactivity_.request_layout(
       id, window, app, [](const style::Style& style, window::Window& window, app::App&) {
-        return window.request_measured_layout(style, measure_picture(style, window.rem_size()));
+        window::PaintContext& paint = window::paint_context(window);
+        return paint.request_measured_layout(style, measure_picture(style, paint.rem_size()));
       });
   return {layout_id, {}};
 }
@@ -51,15 +53,16 @@ void Svg::paint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds
                 PrepaintState& hitbox, window::Window& window, app::App& app) {
   interactivity_.paint(id, bounds, hitbox, window, app, [&](const style::Style&, window::Window& window, app::App& app) {
     // Inside the element's own text style: its text colour tints the picture.
-    const color::Hsla color = window.text_style().color;
+    window::PaintContext& paint = window::paint_context(window);
+    const color::Hsla color = paint.text_style().color;
     if (!path_) return;
     scene::Transformation transformation;
     if (transformation_) {
       const geometry::Point<Pixels> centre{bounds.origin.x + Pixels(bounds.size.width.value / 2.0f),
                                            bounds.origin.y + Pixels(bounds.size.height.value / 2.0f)};
-      transformation = transformation_->into_transformation(centre, window.scale_factor());
+      transformation = transformation_->into_transformation(centre, paint.scale_factor());
     }
-    xlog::log_on_error(window.paint_svg(bounds, *path_, transformation, color, app));
+    xlog::log_on_error(paint.paint_svg(bounds, *path_, transformation, color, app));
   });
 }
 
@@ -68,7 +71,8 @@ element::LayoutRequest<Icon::RequestLayoutState> Icon::request_layout(const elem
   style::StyleRefinement& refinement = svg_.style();
   if (!refinement.size.width && !refinement.size.height) {
     // As large as the text around it, square.
-    const geometry::Length side = window.text_style().font_size.to_pixels(window.rem_size());
+    const window::PaintContext& paint = window::paint_context(window);
+    const geometry::Length side = paint.text_style().font_size.to_pixels(paint.rem_size());
     refinement.min_size.width = refinement.min_size.height = side;
     refinement.max_size.width = refinement.max_size.height = side;
   }

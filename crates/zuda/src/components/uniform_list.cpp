@@ -6,9 +6,10 @@
 #include <span>
 
 #include "geometry/available_space.h"
-#include "interactive_phase.h"
+#include "phase_forms.h"
 #include "xlog/fatal.h"
-#include "zuda/window/window.h"
+#include "zuda/element/window_seam.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::components {
 
@@ -72,13 +73,14 @@ element::LayoutRequest<UniformList::RequestLayoutState> UniformList::request_lay
                                                                                     app::App& app) {
   const layout::LayoutId layout_id = interactivity_.request_layout(
       id, window, app, [&](const style::Style& style, window::Window& window, app::App& app) {
-        return window.with_text_style(text_to_push(style), [&] {
+        window::PaintContext& paint = window::paint_context(window);
+        return paint.with_text_style(text_to_push(style), [&] {
           if (sizing_behavior_ == UniformListSizingBehavior::FromStyle) {
-            return window.request_layout(style, std::span<const layout::LayoutId>(), app);
+            return paint.request_layout(style, std::span<const layout::LayoutId>(), app);
           }
           const Size<Pixels> item = measure_item(window, app);
           const Size<Pixels> items{item.width, Pixels(item.height.value * static_cast<float>(item_count_))};
-          return window.request_measured_layout(
+          return paint.request_measured_layout(
               style, [items](Size<std::optional<Pixels>> known, Size<geometry::AvailableSpace>, window::Window&,
                              app::App&) {
                 return Size<Pixels>{known.width.value_or(items.width), known.height.value_or(items.height)};
@@ -91,9 +93,10 @@ element::LayoutRequest<UniformList::RequestLayoutState> UniformList::request_lay
 UniformList::PrepaintState UniformList::prepaint(const element::UniqueElementId* id, const Bounds<Pixels>& bounds,
                                                  RequestLayoutState& frame, window::Window& window, app::App& app) {
   const style::Style style = interactivity_.compute_style(id, nullptr, window, app);
-  const Edges<Pixels> border = style.border_widths.to_pixels(window.rem_size());
-  const Edges<Pixels> padding = style.padding.to_pixels(
-      Size<geometry::AbsoluteLength>{bounds.size.width, bounds.size.height}, window.rem_size());
+  const Pixels rem_size = window::paint_context(window).rem_size();
+  const Edges<Pixels> border = style.border_widths.to_pixels(rem_size);
+  const Edges<Pixels> padding =
+      style.padding.to_pixels(Size<geometry::AbsoluteLength>{bounds.size.width, bounds.size.height}, rem_size);
   const Bounds<Pixels> padded = shrink(bounds, {border.top + padding.top, border.right + padding.right,
                                                 border.bottom + padding.bottom, border.left + padding.left});
   const Pixels item_height = measure_item(window, app).height;
@@ -120,7 +123,7 @@ UniformList::PrepaintState UniformList::prepaint(const element::UniqueElementId*
         const xstd::Range range = visible_range(offset.y, padding.top, padded.size.height, item_height, item_count_);
         ItemElements items = render_items_(range, window, app);
 
-        window.with_content_mask(hitbox::ContentMask{bounds}, [&] {
+        window::paint_context(window).with_content_mask(hitbox::ContentMask{bounds}, [&] {
           std::size_t ix = range.start;
           for (element::AnyElement& item : items) {
             if (ix == range.end) break;

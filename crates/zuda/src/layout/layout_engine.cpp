@@ -7,9 +7,10 @@
 
 #include "geometry/xlayout/to_layout.h"
 #include "xlog/fatal.h"
+#include "zuda/element/window_seam.h"
 #include "zuda/style/style.h"
 #include "zuda/util/stack_thread.h"
-#include "zuda/window/window.h"
+#include "zuda/window/paint_context.h"
 
 namespace zuda::layout {
 namespace {
@@ -157,7 +158,7 @@ void LayoutEngine::compute_layout(LayoutId root, Size<geometry::AvailableSpace> 
     }
   }
 
-  const float scale_factor = window.scale_factor();
+  const float scale_factor = window::paint_context(window).scale_factor();
   tree_.compute_root_layout(
       node_of(root), scaled(available_space, scale_factor),
       [&](const xlayout::MeasureInput& input, xlayout::NodeId, MeasureFunction& measure) {

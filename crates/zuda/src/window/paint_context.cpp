@@ -15,9 +15,6 @@
 #include "zuda/svg/svg_renderer.h"
 #include "zuda/text_system/window_text_system.h"
 #include "zuda/window/frame.h"
-// A measure function's type names the window among its parameters, and
-// g++ 12's std::move_only_function needs the complete types of those to move one.
-#include "zuda/window/window.h"
 
 namespace zuda::window {
 namespace {

@@ -46,7 +46,6 @@
 #include "zuda/style/style.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/util/shared_cell.h"
-#include "zuda/window/window.h"  // Div's listeners need the complete type
 
 namespace headless::data_grid {
 

@@ -58,7 +58,6 @@
 #include "zuda/event/event_emitter.h"
 #include "zuda/style/style.h"
 #include "zuda/style/styled.h"
-#include "zuda/window/window.h"  // the element callbacks below need the complete type
 
 namespace headless::resizable {
 

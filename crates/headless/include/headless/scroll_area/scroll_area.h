@@ -32,7 +32,6 @@
 #include "zuda/entity/entity.h"
 #include "zuda/style/style.h"
 #include "zuda/style/styled.h"
-#include "zuda/window/window.h"  // the element callbacks below need the complete type
 
 namespace headless::scroll_area {
 

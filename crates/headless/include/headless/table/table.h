@@ -31,7 +31,6 @@
 #include "zuda/element/parental.h"
 #include "zuda/style/style.h"
 #include "zuda/style/styled.h"
-#include "zuda/window/window.h"  // the render signatures need the complete type
 
 namespace headless::table {
 

@@ -14,8 +14,8 @@
 //   is logged at error level with the location of the code that asked, and
 //   nothing else happens.
 //
-// Code that calls either includes zuda/app/app_templates.h (entity updates)
-// and zuda/window/window.h (the window's update).
+// Neither needs the whole window: a step that uses the window it is handed
+// includes zuda/window/window.h itself.
 
 #include <cstddef>
 #include <tuple>
@@ -28,7 +28,6 @@
 #include "zuda/app/app_templates.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
-#include "zuda/window/window.h"
 #include "zuda/windowing/window_id.h"
 
 namespace headless::util {

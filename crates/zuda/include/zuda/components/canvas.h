@@ -16,16 +16,16 @@
 //       })
 //       .size_full();
 
-#include <functional>
 #include <optional>
 #include <utility>
 
 #include "geometry/bounds.h"
 #include "geometry/pixels.h"
+#include "xstd/unique_function.h"
 #include "zuda/element/element.h"
+#include "zuda/element/window_seam.h"
 #include "zuda/style/style.h"
 #include "zuda/style/styled.h"
-#include "zuda/window/window.h"  // the callbacks' signatures need the complete type
 
 namespace zuda::components {
 
@@ -38,10 +38,10 @@ element::LayoutRequest<style::Style> request_canvas_layout(const style::StyleRef
 template <typename T>
 class Canvas : public style::Styled<Canvas<T>> {
  public:
-  using PrepaintCallback = std::move_only_function<T(const geometry::Bounds<geometry::Pixels>&, window::Window&,
-                                                     app::App&)>;
-  using PaintCallback = std::move_only_function<void(const geometry::Bounds<geometry::Pixels>&, T, window::Window&,
-                                                     app::App&)>;
+  using PrepaintCallback = xstd::UniqueFunction<T(const geometry::Bounds<geometry::Pixels>&, window::Window&,
+                                                  app::App&)>;
+  using PaintCallback = xstd::UniqueFunction<void(const geometry::Bounds<geometry::Pixels>&, T, window::Window&,
+                                                  app::App&)>;
   using RequestLayoutState = style::Style;
   using PrepaintState = std::optional<T>;  // none when there was no prepaint callback
 
@@ -58,7 +58,7 @@ class Canvas : public style::Styled<Canvas<T>> {
   std::optional<element::ElementId> element_id() const { return std::nullopt; }
   element::LayoutRequest<style::Style> request_layout(const element::UniqueElementId*, window::Window& window,
                                                       app::App& app) {
-    return detail::request_canvas_layout(style_, window.paint_context(), app);
+    return detail::request_canvas_layout(style_, window::paint_context(window), app);
   }
   std::optional<T> prepaint(const element::UniqueElementId*, const geometry::Bounds<geometry::Pixels>& bounds,
                             style::Style&, window::Window& window, app::App& app) {
@@ -70,7 +70,7 @@ class Canvas : public style::Styled<Canvas<T>> {
              std::optional<T>& prepainted, window::Window& window, app::App& app) {
     PaintCallback paint = std::exchange(paint_, nullptr);
     if (!paint || !prepainted) return;
-    style.paint(bounds, window.paint_context(), [&] { paint(bounds, std::move(*prepainted), window, app); });
+    style.paint(bounds, window::paint_context(window), [&] { paint(bounds, std::move(*prepainted), window, app); });
   }
 
  private:

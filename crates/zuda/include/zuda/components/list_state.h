@@ -38,7 +38,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,12 +51,12 @@
 #include "geometry/size.h"
 #include "xstd/badge.h"
 #include "xstd/type_id.h"
+#include "xstd/unique_function.h"
 #include "zuda/components/scroll_handle.h"
 #include "zuda/element/any_element.h"
 #include "zuda/entity/entity_id.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/util/borrow_cell.h"
-#include "zuda/window/window.h"  // the item renderer's signature needs the complete type
 
 namespace zuda::components {
 
@@ -116,7 +115,7 @@ class ListItem {
 };
 
 // Renders the item at an index into an element of the frame being built.
-using ListItemRenderer = std::move_only_function<element::AnyElement(std::size_t, window::Window&, app::App&)>;
+using ListItemRenderer = xstd::UniqueFunction<element::AnyElement(std::size_t, window::Window&, app::App&)>;
 
 // One item rendered in this frame.
 struct ItemLayout {

@@ -54,6 +54,7 @@
 #include "geometry/size.h"
 #include "xstd/range.h"
 #include "xstd/shared_string.h"
+#include "xstd/unique_function.h"
 #include "zuda/components/interactive.h"
 #include "zuda/components/interactivity.h"
 #include "zuda/element/any_element.h"
@@ -64,7 +65,6 @@
 #include "zuda/style/style.h"
 #include "zuda/style/styled.h"
 #include "zuda/util/small_vec.h"
-#include "zuda/window/window.h"  // the renderer's signature needs the complete type
 
 namespace zuda::components {
 
@@ -94,7 +94,7 @@ class UniformList : public style::Styled<UniformList>,
   using ItemElements = util::SmallVec<element::AnyElement, 64>;
   // `render(range, window, app)`: the elements of the items in `range`, in
   // index order.
-  using ItemRenderer = std::move_only_function<ItemElements(xstd::Range range, window::Window& window, app::App& app)>;
+  using ItemRenderer = xstd::UniqueFunction<ItemElements(xstd::Range range, window::Window& window, app::App& app)>;
 
   using RequestLayoutState = UniformListFrameState;
   // The hitbox prepaint inserted, if any.

@@ -17,11 +17,11 @@
 // the program with "root should be window root" when the root view is of
 // another type (window_root_of).
 
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "xstd/unique_function.h"
 #include "zuda/components/div.h"
 #include "zuda/components/window_border.h"
 #include "zuda/element/any_view_element.h"
@@ -29,7 +29,6 @@
 #include "zuda/element/any_view.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
-#include "zuda/window/window.h"  // the hook's signature needs the complete type
 
 namespace zuda::components {
 
@@ -43,7 +42,7 @@ class WindowRoot {
   static constexpr std::string_view type_name = "zuda::components::window::window_root::WindowRoot";
 
   // `hook(root box, window, cx)` returns the box to draw.
-  using OnRender = std::move_only_function<Div(Div, window::Window&, entity::Context<WindowRoot>&)>;
+  using OnRender = xstd::UniqueFunction<Div(Div, window::Window&, entity::Context<WindowRoot>&)>;
 
   explicit WindowRoot(element::AnyView view) : view_(std::move(view)) {}
 

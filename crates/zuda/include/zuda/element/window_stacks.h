@@ -15,7 +15,6 @@
 // them through the window (zuda/element/window_seam.h).
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -52,7 +51,7 @@ class ElementIdStack {
   decltype(auto) with_id(ElementId id, F&& f) {
     push(std::move(id));
     const Popper popper{*this};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
 
  private:
@@ -83,7 +82,7 @@ class RenderedViewStack {
   decltype(auto) with_view(entity::EntityId view, F&& f) {
     push(view);
     const Popper popper{*this};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
 
  private:

@@ -41,7 +41,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,7 +66,6 @@
 #include "zuda/font/font_id.h"
 #include "zuda/gplyph/glyph_id.h"
 #include "zuda/hitbox/hitbox.h"
-#include "zuda/image/any_image_cache.h"
 #include "zuda/layout/layout_engine.h"
 #include "zuda/layout/layout_id.h"
 #include "zuda/scene/fill.h"
@@ -84,7 +82,8 @@ struct RenderGlyphParams;  // gplyph/render_glyph_params.h
 }
 
 namespace zuda::image {
-class RenderImage;  // image/render_image.h
+class AnyImageCache;  // image/any_image_cache.h
+class RenderImage;    // image/render_image.h
 }
 
 namespace zuda::scene {
@@ -135,7 +134,7 @@ class PaintContext {
     layout::LayoutEngine engine = std::move(layout_engine());
     layout_engine_.reset();
     const ScopeExit put_back{[&] { layout_engine_ = std::move(engine); }};
-    std::invoke(std::forward<F>(solve), engine);
+    std::forward<F>(solve)(engine);
   }
   // The node's bounds in window coordinates: moved by the current element offset.
   geometry::Bounds<geometry::Pixels> layout_bounds(layout::LayoutId id);
@@ -154,7 +153,7 @@ class PaintContext {
   // Runs `f()` with the element offset moved by `offset`; a zero offset pushes nothing.
   template <typename F>
   decltype(auto) with_element_offset(geometry::Point<geometry::Pixels> offset, F&& f) {
-    if (offset.x.value == 0.0f && offset.y.value == 0.0f) return std::invoke(std::forward<F>(f));
+    if (offset.x.value == 0.0f && offset.y.value == 0.0f) return std::forward<F>(f)();
     const geometry::Point<geometry::Pixels> current = element_offset();
     return with_absolute_element_offset({current.x + offset.x, current.y + offset.y}, std::forward<F>(f));
   }
@@ -163,7 +162,7 @@ class PaintContext {
   decltype(auto) with_absolute_element_offset(geometry::Point<geometry::Pixels> offset, F&& f) {
     push_absolute_element_offset(offset);
     const ScopeExit pop{[this] { pop_element_offset(); }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
   // For scopes that cannot be one closure (an element's prepaint_at); every
   // push is matched by a pop.
@@ -183,10 +182,10 @@ class PaintContext {
   // Runs `f()` with 1 rem = `rem_size` when given, else as it is.
   template <typename F>
   decltype(auto) with_rem_size(std::optional<geometry::Pixels> rem_size, F&& f) {
-    if (!rem_size) return std::invoke(std::forward<F>(f));
+    if (!rem_size) return std::forward<F>(f)();
     rem_size_override_stack_.push_back(*rem_size);
     const ScopeExit pop{[this] { rem_size_override_stack_.pop_back(); }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
 
   // ---- Content masks, hitboxes and layers ----
@@ -204,10 +203,10 @@ class PaintContext {
   // Runs `f()` clipped by `mask` as well (nothing changes without one).
   template <typename F>
   decltype(auto) with_content_mask(std::optional<hitbox::ContentMask> mask, F&& f) {
-    if (!mask) return std::invoke(std::forward<F>(f));
+    if (!mask) return std::forward<F>(f)();
     content_mask_stack_.push_back(mask->intersect(content_mask()));
     const ScopeExit pop{[this] { content_mask_stack_.pop_back(); }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
   // Registers a hitbox in the next frame under the current content mask and
   // returns it; its id is the next value of the window's counter. The frame
@@ -223,7 +222,7 @@ class PaintContext {
   decltype(auto) without_hit_testing(F&& f) {
     ++hit_testing_suspended_;
     const ScopeExit resume{[this] { --hit_testing_suspended_; }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
   // Runs `f()` inside a scene layer over `bounds` clipped by the content
   // mask: everything painted inside shares one draw order. Nothing visible
@@ -234,7 +233,7 @@ class PaintContext {
     const ScopeExit close{[this, opened] {
       if (opened) pop_layer();
     }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
 
   // Marks what is painted next under `clip` (cut to the content mask) as a
@@ -250,24 +249,25 @@ class PaintContext {
   // Runs `f()` with the element opacity multiplied by `opacity`, when given.
   template <typename F>
   decltype(auto) with_element_opacity(std::optional<float> opacity, F&& f) {
-    if (!opacity) return std::invoke(std::forward<F>(f));
+    if (!opacity) return std::forward<F>(f)();
     const float outer = std::exchange(element_opacity_, element_opacity_ * *opacity);
     const ScopeExit restore{[this, outer] { element_opacity_ = outer; }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
 
   // ---- Image caches (zuda/image/any_image_cache.h) ----
   // The custom image cache in force: the innermost pushed, else none.
   const image::AnyImageCache* image_cache() const {
-    return image_cache_stack_.empty() ? nullptr : &image_cache_stack_.back();
+    return image_cache_stack_.empty() ? nullptr : image_cache_stack_.back();
   }
-  // Runs `f()` with `cache` as the current image cache, when given.
+  // Runs `f()` with `cache` as the current image cache, when given; the
+  // caller keeps it until `f` returns.
   template <typename F>
-  decltype(auto) with_image_cache(std::optional<image::AnyImageCache> cache, F&& f) {
-    if (!cache) return std::invoke(std::forward<F>(f));
-    image_cache_stack_.push_back(std::move(*cache));
+  decltype(auto) with_image_cache(const image::AnyImageCache* cache, F&& f) {
+    if (cache == nullptr) return std::forward<F>(f)();
+    image_cache_stack_.push_back(cache);
     const ScopeExit pop{[this] { image_cache_stack_.pop_back(); }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
 
   // ---- Text ----
@@ -276,10 +276,10 @@ class PaintContext {
   // Runs `f()` with `refinement` pushed on the text-style stack, when given.
   template <typename F>
   decltype(auto) with_text_style(std::optional<style::TextStyleRefinement> refinement, F&& f) {
-    if (!refinement) return std::invoke(std::forward<F>(f));
+    if (!refinement) return std::forward<F>(f)();
     text_style_stack_.push_back(std::move(*refinement));
     const ScopeExit pop{[this] { text_style_stack_.pop_back(); }};
-    return std::invoke(std::forward<F>(f));
+    return std::forward<F>(f)();
   }
   std::span<const style::TextStyleRefinement> text_style_stack() const { return text_style_stack_; }
   // The line height of the text style in force, in whole pixels at the current rem size.
@@ -336,7 +336,7 @@ class PaintContext {
   decltype(auto) with_unique_element_id(element::ElementId id, F&& f) {
     return element_id_stack_.with_id(std::move(id), [&]() -> decltype(auto) {
       const element::UniqueElementId unique_id = element_id_stack_.unique_element_id();
-      return std::invoke(std::forward<F>(f), unique_id);
+      return std::forward<F>(f)(unique_id);
     });
   }
 
@@ -399,7 +399,8 @@ class PaintContext {
   hitbox::HitboxId next_hitbox_id_ = 0;
   int hit_testing_suspended_ = 0;  // the depth of without_hit_testing
   float element_opacity_ = 1.0f;
-  std::vector<image::AnyImageCache> image_cache_stack_;
+  // The caches pushed by with_image_cache, which their callers hold.
+  std::vector<const image::AnyImageCache*> image_cache_stack_;
 };
 
 }  // namespace zuda::window

@@ -62,6 +62,7 @@
 #include "xstd/badge.h"
 #include "xstd/error.h"
 #include "xstd/type_id.h"
+#include "xstd/unique_function.h"
 #include "zuda/Forward.h"
 #include "zuda/app/window_invalidator.h"
 #include "zuda/asset/asset.h"
@@ -100,12 +101,12 @@ namespace zuda::window {
 
 class Window {
  public:
-  using NextFrameCallback = std::move_only_function<void(Window&, app::App&)>;
+  using NextFrameCallback = xstd::UniqueFunction<void(Window&, app::App&)>;
   // `observer(Window&, App&)` returns whether it stays. Each is called from
   // the next change on (it is active at once) until its subscription is
   // dropped: bounds (size, position or display), appearance, activation
   // (after the new state is recorded).
-  using WindowObserver = std::move_only_function<bool(Window&, app::App&)>;
+  using WindowObserver = xstd::UniqueFunction<bool(Window&, app::App&)>;
   using KeystrokeObserver = InputDispatcher::KeystrokeObserver;
   using PendingInputObserver = InputDispatcher::PendingInputObserver;
 
@@ -285,11 +286,11 @@ class Window {
   // Called after each draw whose focus path, or the window's activity,
   // changed (an inactive window reports an empty path); a listener stays
   // while it returns true and its subscription lives. Active at once.
-  using FocusListener = std::move_only_function<bool(const focus::WindowFocusEvent&, Window&, app::App&)>;
+  using FocusListener = xstd::UniqueFunction<bool(const focus::WindowFocusEvent&, Window&, app::App&)>;
   subscription::Subscription on_focus(FocusListener listener);
   // The same, after a draw in which the focus left every element; called
   // before the focus listeners.
-  using FocusLostListener = std::move_only_function<bool(Window&, app::App&)>;
+  using FocusLostListener = xstd::UniqueFunction<bool(Window&, app::App&)>;
   subscription::Subscription on_focus_lost(FocusLostListener listener);
 
   // ---- Prompts (zuda/prompt/prompt_handle.h) ----
@@ -418,8 +419,8 @@ class Window {
   }
   const image::AnyImageCache* image_cache() const { return paint_.image_cache(); }
   template <typename F>
-  decltype(auto) with_image_cache(std::optional<image::AnyImageCache> cache, F&& f) {
-    return paint_.with_image_cache(std::move(cache), std::forward<F>(f));
+  decltype(auto) with_image_cache(const image::AnyImageCache* cache, F&& f) {
+    return paint_.with_image_cache(cache, std::forward<F>(f));
   }
   style::TextStyle text_style() const { return paint_.text_style(); }
   template <typename F>

@@ -34,7 +34,6 @@
 #include "zuda/element/parental.h"
 #include "zuda/layout/layout_engine.h"
 #include "zuda/style/style.h"
-#include "zuda/window/window.h"  // complete for the measure closure
 
 namespace zuda::testing {
 
