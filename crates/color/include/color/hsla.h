@@ -20,7 +20,6 @@
 // degrees, saturation and lightness in percent, two decimals each); "{:?}"
 // the record form "Hsla { h: 0.0, s: 1.0, l: 0.5, a: 1.0 }".
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -29,6 +28,13 @@
 #include "color/rgba.h"
 
 namespace color {
+
+namespace detail {
+// `value` brought into 0..1 as std::clamp does it (a NaN stays NaN), written
+// out so that this header, which every style and paint reads, needs no
+// <algorithm>.
+constexpr float clamp_unit(float value) { return value < 0.0f ? 0.0f : (1.0f < value ? 1.0f : value); }
+}  // namespace detail
 
 struct Hsla {
   float h = 0.0f;
@@ -46,7 +52,7 @@ struct Hsla {
   // A copy with the given alpha, clamped to 0..1.
   constexpr Hsla alpha(float value) const {
     Hsla copy = *this;
-    copy.a = std::clamp(value, 0.0f, 1.0f);
+    copy.a = detail::clamp_unit(value);
     return copy;
   }
 
@@ -86,7 +92,7 @@ struct Hsla {
   // A copy whose alpha is multiplied by 1 − amount, the amount clamped to 0..1.
   constexpr Hsla fade_out(float amount) const {
     Hsla faded = *this;
-    faded.a *= 1.0f - std::clamp(amount, 0.0f, 1.0f);
+    faded.a *= 1.0f - detail::clamp_unit(amount);
     return faded;
   }
 
@@ -107,7 +113,8 @@ struct Hsla {
  private:
   // The move of fade, saturate and light.
   static constexpr float moved(float value, float factor) {
-    return factor > 0.0f ? std::min(factor, 1.0f) * (1.0f - value) + value : (std::max(factor, -1.0f) + 1.0f) * value;
+    return factor > 0.0f ? (1.0f < factor ? 1.0f : factor) * (1.0f - value) + value
+                          : ((factor < -1.0f ? -1.0f : factor) + 1.0f) * value;
   }
 
   static constexpr std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
@@ -117,8 +124,8 @@ struct Hsla {
 // each is brought into 0..1 and clamped there (a hue of 360 gives 1, the same
 // hue as 0).
 constexpr Hsla hsla(float hue, float saturation, float lightness, float alpha) {
-  return {std::clamp(hue / 360.0f, 0.0f, 1.0f), std::clamp(saturation / 100.0f, 0.0f, 1.0f),
-          std::clamp(lightness / 100.0f, 0.0f, 1.0f), std::clamp(alpha, 0.0f, 1.0f)};
+  return {detail::clamp_unit(hue / 360.0f), detail::clamp_unit(saturation / 100.0f),
+          detail::clamp_unit(lightness / 100.0f), detail::clamp_unit(alpha)};
 }
 
 // As hsla, opaque.
@@ -126,8 +133,8 @@ constexpr Hsla hsl(float hue, float saturation, float lightness) { return hsla(h
 
 // Four fractions, each clamped to 0..1.
 constexpr Hsla hsla_unit(float hue, float saturation, float lightness, float alpha) {
-  return {std::clamp(hue, 0.0f, 1.0f), std::clamp(saturation, 0.0f, 1.0f), std::clamp(lightness, 0.0f, 1.0f),
-          std::clamp(alpha, 0.0f, 1.0f)};
+  return {detail::clamp_unit(hue), detail::clamp_unit(saturation), detail::clamp_unit(lightness),
+          detail::clamp_unit(alpha)};
 }
 
 constexpr Hsla black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }

@@ -26,8 +26,8 @@
 #include <array>
 #include <compare>
 #include <cstddef>
-#include <functional>
 #include <string_view>
+#include <typeindex>  // std::hash, without the rest of <functional>
 
 namespace xstd {
 

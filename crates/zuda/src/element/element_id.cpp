@@ -1,11 +1,22 @@
 #include "zuda/element/element_id.h"
 
+#include <filesystem>
+
 #include <fmt/core.h>
 
 #include "xstd/fx_hash.h"
 #include "xstd/overloaded.h"
 
 namespace zuda::element {
+
+struct ElementId::FilePath {
+  std::filesystem::path value;
+};
+
+ElementId ElementId::path(std::string_view path) {
+  return ElementId(Variant(Path{std::make_shared<const FilePath>(FilePath{std::filesystem::path(path)})}));
+}
+
 namespace {
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -39,7 +50,7 @@ bool operator==(const ElementId& a, const ElementId& b) {
           },
           [&](const ElementId::Path& x) {
             const auto& y = std::get<ElementId::Path>(b.value_);
-            return x.path == y.path || same_path(*x.path, *y.path);
+            return x.path == y.path || same_path(x.path->value, y.path->value);
           },
           [&](const ElementId::CodeLocation& x) {
             const auto& y = std::get<ElementId::CodeLocation>(b.value_).location;
@@ -68,7 +79,7 @@ std::size_t ElementId::hash() const noexcept {
                  },
                  [&](const NamedInteger& x) { hasher.write_word(x.integer).write_text(x.name); },
                  // Hashes the path's components, as the comparison does.
-                 [&](const Path& x) { hasher.write_word(std::filesystem::hash_value(*x.path)); },
+                 [&](const Path& x) { hasher.write_word(std::filesystem::hash_value(x.path->value)); },
                  [&](const CodeLocation& x) {
                    hasher.write_word(x.location.line).write_word(x.location.column).write_text(x.location.file);
                  },
@@ -91,7 +102,7 @@ std::string ElementId::debug_text() const {
           [](const NamedInteger& x) {
             return fmt::format("NamedInteger({}, {})", xstd::debug_quoted(x.name), x.integer);
           },
-          [](const Path& x) { return "Path(" + xstd::debug_quoted(x.path->string()) + ")"; },
+          [](const Path& x) { return "Path(" + xstd::debug_quoted(x.path->value.string()) + ")"; },
           [](const CodeLocation& x) {
             return fmt::format("CodeLocation(Location {{ file: {}, line: {}, column: {} }})",
                                xstd::debug_quoted(x.location.file), x.location.line, x.location.column);

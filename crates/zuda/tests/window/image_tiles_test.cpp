@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "zuda/image/render_image.h"
 #include "zuda/platform/texture_atlas.h"
+#include "zuda/scene/scene.h"
 #include "zuda/testing/cpu_atlas_backend.h"
 
 namespace zuda::tests {

@@ -26,10 +26,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeindex>  // std::hash, without the rest of <functional>
 #include <utility>
 #include <variant>
 
@@ -62,8 +62,11 @@ class ElementId {
     xstd::SharedString name;
     std::size_t integer = 0;
   };
+  // A file-system path, complete only in the source: an id names one
+  // without reading <filesystem>.
+  struct FilePath;
   struct Path {
-    std::shared_ptr<const std::filesystem::path> path;
+    std::shared_ptr<const FilePath> path;
   };
   struct CodeLocation {
     xlog::Location location;
@@ -97,9 +100,8 @@ class ElementId {
       : value_(NamedInteger{std::move(name), static_cast<std::size_t>(entity.as_u64())}) {}
 
   static ElementId focus_handle(focus::FocusId id) noexcept { return ElementId(Variant(FocusHandle{id})); }
-  static ElementId path(std::filesystem::path path) {
-    return ElementId(Variant(Path{std::make_shared<const std::filesystem::path>(std::move(path))}));
-  }
+  // `path` read as a std::filesystem::path.
+  static ElementId path(std::string_view path);
   static ElementId code_location(xlog::Location location = xlog::Location::current()) noexcept {
     return ElementId(Variant(CodeLocation{location}));
   }

@@ -13,10 +13,10 @@
 // Debug text: `UniqueElementId([View(EntityId(1v1)), Name("row")])`.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <typeindex>  // std::hash, without the rest of <functional>
 #include <vector>
 
 #include "zuda/element/element_id.h"

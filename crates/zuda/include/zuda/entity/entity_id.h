@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <typeindex>  // std::hash, without the rest of <functional>
 
 namespace zuda::entity {
 

@@ -2,8 +2,8 @@
 
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <typeindex>  // std::hash, without the rest of <functional>
 
 namespace zuda::app {
 class App;

@@ -18,9 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
+#include <typeindex>  // std::hash, without the rest of <functional>
 #include <utility>
 #include <vector>
 

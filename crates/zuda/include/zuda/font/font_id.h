@@ -3,7 +3,7 @@
 // FontId: a font loaded by the platform text system, by its index there.
 
 #include <cstddef>
-#include <functional>
+#include <typeindex>  // std::hash, without the rest of <functional>
 
 #include <fmt/core.h>
 
