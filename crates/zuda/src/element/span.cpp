@@ -17,13 +17,12 @@
 #include "xstd/common_prefix.h"
 #include "xstd/truncate.h"
 #include "zuda/element/span_layout_state.h"
-#include "zuda/element/window_seam.h"
 #include "zuda/line/line_box.h"
 #include "zuda/line/line_box_state_cache.h"
 #include "zuda/style/style.h"
 #include "zuda/text_system/line_run.h"
 #include "zuda/text_system/window_text_system.h"
-#include "zuda/window/paint_context.h"
+#include "zuda/window/window.h"
 
 namespace zuda::element {
 namespace {
@@ -423,11 +422,10 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
   static const auto no_runs = std::make_shared<const std::vector<style::SpanStyleRun>>();
   std::shared_ptr<const std::vector<style::SpanStyleRun>> runs = std::exchange(span_style_runs_, nullptr);
   if (!runs) runs = no_runs;
-  window::PaintContext& paint = window::paint_context(window);
-  style::TextStyle text_style = paint.text_style();
-  const Pixels rem_size = paint.rem_size();
+  style::TextStyle text_style = window.text_style();
+  const Pixels rem_size = window.rem_size();
   const Pixels line_height = text_style.line_height_in_pixels(rem_size);
-  std::shared_ptr<text_system::WindowTextSystem> text_system = paint.text_system();
+  std::shared_ptr<text_system::WindowTextSystem> text_system = window.text_system();
   const std::shared_ptr<const SpanInputs> last = span_layout_.state()->borrow()->inputs;
   const bool same_look = last && last->rem_size == rem_size && last->text_style == text_style;
   std::vector<text_system::LineRun> line_runs;
@@ -464,7 +462,7 @@ LayoutRequest<NoState> Span::request_layout(const UniqueElementId*, window::Wind
                                                               .text_style = std::move(text_style),
                                                               .rem_size = rem_size});
   auto shaping = std::make_shared<const SpanShaping>(SpanShaping{std::move(inputs), std::move(text_system)});
-  const layout::LayoutId layout_id = paint.request_measured_layout(
+  const layout::LayoutId layout_id = window.request_measured_layout(
       style::Style{}, SpanMeasure{.shaping = std::move(shaping), .span_layout = span_layout_});
   return {layout_id, {}};
 }
@@ -489,8 +487,7 @@ void Span::paint(const UniqueElementId*, const Bounds<Pixels>&, NoState&, NoStat
   for (const line::LineBox& line_box : state->line_boxes) {
     XLOG_DEBUG_T(kSpanTarget, "line_box={}", line_box);
     if (xstd::Result<void> painted =
-            line_box.paint(state->text_align, ellipsis, std::nullopt, window::paint_context(window), origin,
-                           bounds.size.width);
+            line_box.paint(state->text_align, ellipsis, std::nullopt, window.paint_context(), origin, bounds.size.width);
         !painted) {
       xlog::log_error_with_caller(xlog::Location::current(), fmt::format("{}", painted.error()));
     }
