@@ -61,14 +61,17 @@ void PlatformInputHandler::unmark_text() {
 }
 
 std::optional<geometry::Bounds<geometry::Pixels>> PlatformInputHandler::bounds_for_range(xstd::Range range) {
-  return in_window(*this, [&](InputHandler& handler, window::Window& window, app::App& app) {
-    return handler.bounds_for_range(range, window, app);
-  });
+  std::optional<geometry::Bounds<geometry::Pixels>> bounds =
+      in_window(*this, [&](InputHandler& handler, window::Window& window, app::App& app) {
+        return handler.bounds_for_range(range, window, app);
+      });
+  if (bounds) bounds->origin = {bounds->origin.x + moved_by.x, bounds->origin.y + moved_by.y};
+  return bounds;
 }
 
 std::optional<std::size_t> PlatformInputHandler::character_index_for_point(geometry::Point<geometry::Pixels> point) {
   return in_window(*this, [&](InputHandler& handler, window::Window& window, app::App& app) {
-    return handler.character_index_for_point(point, window, app);
+    return handler.character_index_for_point({point.x - moved_by.x, point.y - moved_by.y}, window, app);
   });
 }
 

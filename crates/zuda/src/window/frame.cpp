@@ -47,6 +47,7 @@ void Frame::clear() {
   element_states.clear();
   accessed_element_states.clear();
   mouse_listeners.clear();
+  mouse_listener_moves.clear();
   dispatch_tree.clear();
   scene.clear();
   input_handlers.clear();

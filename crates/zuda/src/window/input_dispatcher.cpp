@@ -179,24 +179,27 @@ void InputDispatcher::dispatch_mouse_event(const platform::PlatformInput& event,
     if (window.active()) set_cursor(app);
   }
 
-  const util::AnyRef any = std::visit([](const auto& typed) { return util::AnyRef::to(typed); }, event);
   // Out of the frame while they run: a listener may register or redraw.
   std::vector<std::optional<dispatch::MouseListener>> listeners = std::exchange(rendered_frame_.mouse_listeners, {});
+  std::vector<geometry::Point<geometry::Pixels>> moves = std::exchange(rendered_frame_.mouse_listener_moves, {});
   const std::uint64_t draws_before = window.frame_stamp().draw;
-  for (std::optional<dispatch::MouseListener>& listener : listeners) {
-    if (!listener) continue;
-    (*listener)(any, DispatchPhase::Capture, window, app);
+  for (std::size_t ix = 0; ix < listeners.size(); ++ix) {
+    if (!listeners[ix]) continue;
+    call_mouse_listener(*listeners[ix], moves[ix], event, DispatchPhase::Capture, window, app);
     if (!propagation.on()) break;
   }
   if (propagation.on()) {
-    for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener) {
-      if (!*listener) continue;
-      (**listener)(any, DispatchPhase::Bubble, window, app);
+    for (std::size_t ix = listeners.size(); ix-- > 0;) {
+      if (!listeners[ix]) continue;
+      call_mouse_listener(*listeners[ix], moves[ix], event, DispatchPhase::Bubble, window, app);
       if (!propagation.on()) break;
     }
   }
   // A frame drawn meanwhile has listeners of its own.
-  if (window.frame_stamp().draw == draws_before) rendered_frame_.mouse_listeners = std::move(listeners);
+  if (window.frame_stamp().draw == draws_before) {
+    rendered_frame_.mouse_listeners = std::move(listeners);
+    rendered_frame_.mouse_listener_moves = std::move(moves);
+  }
 
   if (app.active_drag() != nullptr) {
     if (std::holds_alternative<mouse::MouseMoveEvent>(event)) {
@@ -209,8 +212,43 @@ void InputDispatcher::dispatch_mouse_event(const platform::PlatformInput& event,
   }
 }
 
+namespace {
+
+// `event` as seen from output that moved by `moved_by` since it was painted.
+platform::PlatformInput moved_back(platform::PlatformInput event, geometry::Point<geometry::Pixels> moved_by) {
+  std::visit(
+      [&](auto& typed) {
+        if constexpr (requires { typed.position; }) {
+          typed.position = {typed.position.x - moved_by.x, typed.position.y - moved_by.y};
+        }
+      },
+      event);
+  return event;
+}
+
+}  // namespace
+
+void InputDispatcher::call_mouse_listener(dispatch::MouseListener& listener, geometry::Point<geometry::Pixels> moved_by,
+                                          const platform::PlatformInput& event, dispatch::DispatchPhase phase,
+                                          Window& window, app::App& app) {
+  const auto call = [&](const platform::PlatformInput& seen) {
+    listener(std::visit([](const auto& typed) { return util::AnyRef::to(typed); }, seen), phase, window, app);
+  };
+  if (moved_by == geometry::Point<geometry::Pixels>{}) {
+    call(event);
+    return;
+  }
+  listener_moved_by_ = moved_by;
+  struct Restore {
+    geometry::Point<geometry::Pixels>& moved_by;
+    ~Restore() { moved_by = {}; }
+  } restore{listener_moved_by_};
+  call(moved_back(event, moved_by));
+}
+
 void InputDispatcher::on_any_mouse_event(dispatch::MouseListener listener) {
   building_frame_.mouse_listeners.emplace_back(std::move(listener));
+  building_frame_.mouse_listener_moves.emplace_back();
 }
 
 void InputDispatcher::set_cursor_style(style::CursorStyle style, const hitbox::Hitbox& hitbox) {

@@ -157,8 +157,26 @@ void Window::reuse_paint(const PaintRange& range, const geometry::Move<geometry:
   next.cursor_styles.insert(next.cursor_styles.end(),
                             rendered.cursor_styles.begin() + static_cast<std::ptrdiff_t>(start.cursor_styles),
                             rendered.cursor_styles.begin() + static_cast<std::ptrdiff_t>(end.cursor_styles));
+  const std::size_t first_input_handler = next.input_handlers.size();
   move_entries(rendered.input_handlers, start.input_handlers, end.input_handlers, next.input_handlers);
   move_entries(rendered.mouse_listeners, start.mouse_listeners, end.mouse_listeners, next.mouse_listeners);
+  const std::size_t first_move = next.mouse_listener_moves.size();
+  next.mouse_listener_moves.insert(
+      next.mouse_listener_moves.end(),
+      rendered.mouse_listener_moves.begin() + static_cast<std::ptrdiff_t>(start.mouse_listeners),
+      rendered.mouse_listener_moves.begin() + static_cast<std::ptrdiff_t>(end.mouse_listeners));
+  if (move) {
+    // They keep what they captured at paint and are told how far it moved.
+    const auto add_move = [&](geometry::Point<geometry::Pixels>& moved_by) {
+      moved_by = {moved_by.x + move->offset.x, moved_by.y + move->offset.y};
+    };
+    for (std::size_t ix = first_input_handler; ix < next.input_handlers.size(); ++ix) {
+      if (next.input_handlers[ix]) add_move(next.input_handlers[ix]->moved_by);
+    }
+    for (std::size_t ix = first_move; ix < next.mouse_listener_moves.size(); ++ix) {
+      add_move(next.mouse_listener_moves[ix]);
+    }
+  }
   next.accessed_element_states.insert(
       next.accessed_element_states.end(),
       rendered.accessed_element_states.begin() + static_cast<std::ptrdiff_t>(start.accessed_element_states),
@@ -186,8 +204,6 @@ bool Window::keeps_whole(const PrepaintRange& prepainted, const PaintRange& pain
   const auto none = [](std::size_t start, std::size_t end) { return start == end; };
   if (!none(prepainted.start.deferred_draws, prepainted.end.deferred_draws) ||
       !none(prepainted.start.tooltip_requests, prepainted.end.tooltip_requests) ||
-      !none(painted.start.mouse_listeners, painted.end.mouse_listeners) ||
-      !none(painted.start.input_handlers, painted.end.input_handlers) ||
       !none(painted.start.window_control_hitboxes, painted.end.window_control_hitboxes)) {
     return false;
   }

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,7 +13,9 @@
 #include "components/box_fixture.h"
 #include "geometry/length.h"
 #include "zuda/components/div.h"
+#include "zuda/components/interactivity.h"
 #include "zuda/components/list.h"
+#include "zuda/dispatch/dispatch_phase.h"
 #include "zuda/mouse/mouse_event.h"
 #include "zuda/element/any_view_element.h"
 #include "zuda/element/empty.h"
@@ -339,6 +343,31 @@ struct HeightModel {
 
 constexpr color::Hsla kHoveredItem{0.9f, 1.0f, 0.5f, 1.0f};
 
+// Where a listener met a press: the event's place and the pointer's, both
+// from its hitbox's origin.
+struct SeenPress {
+  float event_x = 0;
+  float event_y = 0;
+  float pointer_x = 0;
+  float pointer_y = 0;
+
+  friend bool operator==(const SeenPress&, const SeenPress&) = default;
+};
+
+// A listener over `hitbox` that keeps where it met each press.
+components::MouseListener<mouse::MouseDownEvent> press_probe(std::shared_ptr<std::vector<SeenPress>> seen) {
+  return components::share_listener<void(const mouse::MouseDownEvent&, dispatch::DispatchPhase, const hitbox::Hitbox&,
+                                         Window&, App&)>(
+      [seen](const mouse::MouseDownEvent& event, dispatch::DispatchPhase phase, const hitbox::Hitbox& hitbox,
+             Window& window, App&) {
+        if (!dispatch::is_bubble(phase) || !hitbox.is_hovered(window.mouse_hit_test())) return;
+        const geometry::Point<geometry::Pixels> origin = hitbox.bounds.origin;
+        const geometry::Point<geometry::Pixels> pointer = window.mouse_position();
+        seen->push_back({(event.position.x - origin.x).value, (event.position.y - origin.y).value,
+                         (pointer.x - origin.x).value, (pointer.y - origin.y).value});
+      });
+}
+
 struct ItemView {
   static constexpr std::string_view type_name = "zuda::tests::ItemView";
   color::Hsla color;
@@ -350,6 +379,12 @@ struct ItemView {
   // Without presses it holds no listener (nor a hitbox), so nothing of it
   // keeps a position the window cannot move.
   bool takes_presses = true;
+  // Where a press probe met presses: on the item, or on a child 10 px
+  // below its top and 20 px in from its left.
+  std::shared_ptr<std::vector<SeenPress>> probed;
+  bool probe_on_child = false;
+  // A cached view drawn inside it, after the probe's child.
+  std::optional<Entity<ItemView>> inner;
 
   Div render(Window&, Context<ItemView>& cx) {
     ++*renders;
@@ -361,6 +396,27 @@ struct ItemView {
     if (takes_presses) {
       item.interactivity().on_mouse_down(mouse::MouseButton::Left,
                                          [presses = presses](const mouse::MouseDownEvent&, Window&, App&) { ++*presses; });
+    }
+    if (probed && !probe_on_child) item.interactivity().mouse_down_listeners.push_back(press_probe(probed));
+    if (probe_on_child || inner) {
+      item.style().display = xlayout::Display::Flex;
+      item.style().flex_direction = xlayout::FlexDirection::Column;
+      item.style().padding.left = geometry::DefiniteLength(px(20));
+      item.style().padding.top = geometry::DefiniteLength(px(10));
+    }
+    if (probed && probe_on_child) {
+      Div child = sized_box(60, 30);
+      child.interactivity().mouse_down_listeners.push_back(press_probe(probed));
+      item = std::move(item).child(std::move(child));
+    }
+    if (inner) {
+      static const auto inner_style = [] {
+        auto style = std::make_shared<style::StyleRefinement>();
+        style->size.width = geometry::Length(px(100));
+        style->size.height = geometry::Length(px(40));
+        return std::shared_ptr<const style::StyleRefinement>(std::move(style));
+      }();
+      item = std::move(item).child(element::AnyView(*inner).cached(inner_style));
     }
     return item;
   }
@@ -529,9 +585,9 @@ TEST_F(CachedListFixture, AnItemThatGrowsIsMeasuredAgainInTheSameFrame) {
   change(items[0], [](ItemView& item) { item.height = 45; });
   draw_frame();
   EXPECT_EQ(item_boxes(), (std::vector<std::pair<float, float>>{{0, 45}, {45, 20}, {65, 30}}));
-  EXPECT_EQ(item_renders(), (std::vector<int>{2, 2, 2})) << "the items below it moved";
+  EXPECT_EQ(item_renders(), (std::vector<int>{2, 1, 1})) << "the items below it replay moved";
   draw_frame();
-  EXPECT_EQ(item_renders(), (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(item_renders(), (std::vector<int>{2, 1, 1}));
   expect_same_as_a_fresh_draw();
 }
 
@@ -707,6 +763,74 @@ TEST_F(MovedItemsFixture, RepeatedMovesEqualAFrameDrawnWhole) {
   EXPECT_EQ(item_boxes()[1], (std::pair<float, float>{123, 100}));
   expect_same_as_a_fresh_draw();
 }
+
+// Where the listener of a view that replays moved sits: on the view's own
+// box, on a child of it, or inside a cached view nested in it.
+enum class ProbeOn { Item, Child, NestedView };
+
+struct MovedListenerCase {
+  std::string_view name;
+  ProbeOn probe;
+  // The first wheel step, after which the lane draws whole; the second
+  // moves the second item (up for a step down) without rendering it.
+  float settle;
+  float step;
+  // Where the press lands, x and y from the second item's top after the step.
+  float x;
+  float y;
+};
+
+void PrintTo(const MovedListenerCase& c, std::ostream* out) { *out << c.name; }
+
+class MovedListeners : public MovedItemsFixture, public ::testing::WithParamInterface<MovedListenerCase> {};
+
+// A press on a view replayed at a new place reaches its listeners as it
+// would a view drawn whole there: the event's position and the pointer's,
+// read against what the listener captured at paint, land on the same spot.
+TEST_P(MovedListeners, ListenersMeetPressesWhereTheViewIsNowDrawn) {
+  const MovedListenerCase& c = GetParam();
+  const auto seen = std::make_shared<std::vector<SeenPress>>();
+  const Entity<ItemView> nested = update([](AppManager& manager) {
+    return manager.app().new_entity<ItemView>([](Context<ItemView>&) {
+      ItemView view;
+      view.takes_presses = false;
+      view.height = 40;
+      return view;
+    });
+  });
+  change(c.probe == ProbeOn::NestedView ? nested : items[1], [&](ItemView& view) {
+    view.probed = seen;
+    view.probe_on_child = c.probe == ProbeOn::Child;
+  });
+  if (c.probe == ProbeOn::NestedView) change(items[1], [&](ItemView& view) { view.inner = nested; });
+  wheel_down(c.settle);
+  redraw();
+  const int item_renders_before = item_renders()[1];
+  const int nested_renders_before = *update([&](AppManager& manager) { return nested.read(manager.app()).renders; });
+
+  wheel_down(c.step);
+  ASSERT_EQ(item_renders()[1], item_renders_before) << "it replays moved";
+  ASSERT_EQ(*update([&](AppManager& manager) { return nested.read(manager.app()).renders; }), nested_renders_before);
+  const float top = item_boxes()[1].first;
+  press(c.x, top + c.y);
+  ASSERT_EQ(seen->size(), 1u) << "the press lands on the probe";
+
+  redraw();  // the same place, drawn whole
+  press(c.x, top + c.y);
+  ASSERT_EQ(seen->size(), 2u);
+  EXPECT_EQ((*seen)[0], (*seen)[1]);
+  expect_same_as_a_fresh_draw();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MovedListeners,
+    ::testing::Values(MovedListenerCase{"item_moved_up", ProbeOn::Item, 0, 20, 50, 30},
+                      MovedListenerCase{"item_moved_down", ProbeOn::Item, 30, -20, 50, 30},
+                      MovedListenerCase{"child_moved_up", ProbeOn::Child, 0, 20, 40, 25},
+                      MovedListenerCase{"child_moved_down", ProbeOn::Child, 30, -20, 40, 25},
+                      MovedListenerCase{"nested_view_moved_up", ProbeOn::NestedView, 0, 20, 40, 30},
+                      MovedListenerCase{"nested_view_moved_down", ProbeOn::NestedView, 30, -20, 40, 30}),
+    [](const ::testing::TestParamInfo<MovedListenerCase>& info) { return std::string(info.param.name); });
 
 TEST(UncachedView, RendersEveryFrame) {
   BoxFixture f;

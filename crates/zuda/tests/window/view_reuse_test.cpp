@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "window/paint_fixture.h"
 #include "window/window_fixture.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/into_element.h"
 #include "zuda/element/window_seam.h"
+#include "zuda/input/input_handler.h"
+#include "zuda/mouse/mouse_event.h"
+#include "zuda/testing/test_window.h"
 #include "zuda/testing/replay_test_element.h"
 #include "zuda/testing/styled_test_element.h"
 
@@ -80,7 +86,7 @@ struct ReuseFixture : WindowFixture {
 
     out.paint.start = window.paint_index();
     window.paint_quad({.bounds = rect(10, 10, 40, 40), .background = scene::Fill::from(kBlue)});
-    window.next_frame().mouse_listeners.emplace_back(dispatch::MouseListener([](auto&&...) {}));
+    window.on_any_mouse_event(dispatch::MouseListener([](auto&&...) {}));
     window.next_frame().cursor_styles.push_back({hitbox_id, style::CursorStyle{}});
     window.next_frame().tab_stops.insert(focused);
     bump(window, kState);
@@ -174,6 +180,82 @@ TEST(ReusePaint, ReplaysTheRecordsOfTheRangeWithFreshDrawOrders) {
   });
 }
 
+// An input handler of a box drawn at (10, 10): the input method's bounds of
+// any range, and the last point it was asked about.
+struct BoxInputHandler final : input::InputHandler {
+  std::shared_ptr<std::optional<geometry::Point<Pixels>>> asked;
+
+  explicit BoxInputHandler(std::shared_ptr<std::optional<geometry::Point<Pixels>>> asked) : asked(std::move(asked)) {}
+  std::optional<input::Utf16Selection> selected_text_range(bool, Window&, App&) override { return std::nullopt; }
+  std::optional<xstd::Range> marked_text_range(Window&, App&) override { return std::nullopt; }
+  std::optional<std::string> text_for_range(xstd::Range, std::optional<xstd::Range>&, Window&, App&) override {
+    return std::nullopt;
+  }
+  void replace_text_in_range(std::optional<xstd::Range>, std::string_view, Window&, App&) override {}
+  void replace_and_mark_text_in_range(std::optional<xstd::Range>, std::string_view, std::optional<xstd::Range>,
+                                      Window&, App&) override {}
+  void unmark_text(Window&, App&) override {}
+  std::optional<geometry::Bounds<Pixels>> bounds_for_range(xstd::Range, Window&, App&) override {
+    return rect(10, 10, 40, 20);
+  }
+  std::optional<std::size_t> character_index_for_point(geometry::Point<Pixels> point, Window&, App&) override {
+    *asked = point;
+    return 0;
+  }
+};
+
+// Replayed moved over two frames, a mouse listener meets events and the
+// pointer moved back by both moves, and the input method's rectangle moves
+// forward by them while the points it asks about move back: each reads
+// what it captured where it was painted.
+TEST(ReusePaint, AMovedReplayTellsListenersAndInputHandlersHowFarTheirOutputMoved) {
+  WindowFixture f;
+  using Point = geometry::Point<Pixels>;
+  const auto seen = std::make_shared<std::vector<Point>>();
+  const auto asked = std::make_shared<std::optional<Point>>();
+  PaintRange painted;
+  f.draw([&](Window& window, App& app) {
+    painted.start = window.paint_index();
+    window.on_mouse_event<mouse::MouseDownEvent>(
+        [seen](const mouse::MouseDownEvent& event, dispatch::DispatchPhase phase, Window& window, App&) {
+          if (phase != dispatch::DispatchPhase::Bubble) return;
+          seen->push_back(event.position);
+          seen->push_back(window.mouse_position());
+        });
+    window.next_frame().input_handlers.emplace_back(
+        input::PlatformInputHandler{window.downgrade(app).input_entry(), std::make_unique<BoxInputHandler>(asked)});
+    painted.end = window.paint_index();
+  });
+  const geometry::Bounds<Pixels> clip = rect(0, 0, 800, 600);
+  for (const Point offset : {Point{px(0), px(20)}, Point{px(5), px(0)}}) {
+    f.draw([&](Window& window, App&) {
+      const PaintMark start = window.paint_index();
+      window.reuse_paint(painted, geometry::Move<Pixels>{offset, clip, clip});
+      painted = {start, window.paint_index()};
+    });
+  }
+
+  f.in_window([](Window& window, App& app) {
+    (void)window.dispatch_event(mouse::MouseDownEvent{.button = mouse::MouseButton::Left,
+                                                      .position = {px(30), px(50)},
+                                                      .modifiers = {},
+                                                      .click_count = 1,
+                                                      .first_mouse = false},
+                                app);
+    EXPECT_EQ(window.mouse_position(), (Point{px(30), px(50)})) << "outside the listener, the pointer as it is";
+  });
+  EXPECT_EQ(*seen, (std::vector<Point>{{px(25), px(30)}, {px(25), px(30)}}));
+
+  testing::TestWindow& native = *f.platform->window(f.handle);
+  const auto bounds =
+      native.simulate_input_method([](input::PlatformInputHandler& handler) { return handler.bounds_for_range({0, 1}); });
+  ASSERT_TRUE(bounds.has_value()) << "the frame gave the platform its input handler";
+  EXPECT_EQ(*bounds, rect(15, 30, 40, 20));
+  (void)native.simulate_input_method(
+      [](input::PlatformInputHandler& handler) { return handler.character_index_for_point({px(30), px(50)}); });
+  EXPECT_EQ(*asked, (Point{px(25), px(30)}));
+}
+
 TEST(ReuseDeathTest, ARangeBeyondTheRenderedFrameStops) {
   ReuseFixture f;
   PrepaintRange prepaint = f.output.prepaint;
@@ -222,7 +304,7 @@ TEST(Transact, AFailingClosureLeavesThePrepaintRecordsAsTheyWere) {
         (void)text.prepaint_at({}, window, app);
         // Never undone: a scene operation and a listener.
         window.paint_quad({.bounds = rect(0, 0, 10, 10), .background = scene::Fill::from(kBlue)});
-        window.next_frame().mouse_listeners.emplace_back(dispatch::MouseListener([](auto&&...) {}));
+        window.on_any_mouse_event(dispatch::MouseListener([](auto&&...) {}));
         if (fails) return std::unexpected("autoscroll");
         return {};
       });

@@ -82,6 +82,10 @@ using WindowEntry = xstd::UniqueFunction<bool(const std::function<void(window::W
 struct PlatformInputHandler {
   WindowEntry window;
   std::unique_ptr<InputHandler> handler;
+  // How far the output of the element that registered it has moved since it
+  // painted, by replays that moved it: the bounds it answers move by as
+  // much, the points it is asked about move back.
+  geometry::Point<geometry::Pixels> moved_by{};
 
   std::optional<Utf16Selection> selected_text_range(bool ignore_disabled_input);
   std::optional<xstd::Range> marked_text_range();

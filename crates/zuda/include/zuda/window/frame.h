@@ -186,6 +186,12 @@ struct Frame {
   std::vector<ElementStateKey> accessed_element_states;
   // An entry is emptied when a reused view moves its listener on.
   std::vector<std::optional<dispatch::MouseListener>> mouse_listeners;
+  // Beside each mouse listener, how far the output of the view that painted
+  // it has moved since, by replays that moved it: the listener is handed
+  // positions moved back by that much, so that what it captured at paint
+  // (its hitbox's bounds, a laid-out text) still describes what lies under
+  // the pointer.
+  std::vector<geometry::Point<geometry::Pixels>> mouse_listener_moves;
   dispatch::DispatchTree dispatch_tree;
   scene::Scene scene;
   std::vector<hitbox::Hitbox> hitboxes;  // in insertion order

@@ -118,8 +118,12 @@ class InputDispatcher {
   InputDispatcher& operator=(const InputDispatcher&) = delete;
 
   // ---- Pointer and keyboard state ----
-  // As the platform window reported them at creation, then as input moves them.
-  geometry::Point<geometry::Pixels> mouse_position() const { return mouse_position_; }
+  // As the platform window reported them at creation, then as input moves
+  // them. While a mouse listener whose view moved since it painted runs,
+  // the position is moved back as its events are (Frame::mouse_listener_moves).
+  geometry::Point<geometry::Pixels> mouse_position() const {
+    return {mouse_position_.x - listener_moved_by_.x, mouse_position_.y - listener_moved_by_.y};
+  }
   keyboard::Modifiers modifiers() const { return modifiers_; }
   bool capslock() const { return capslock_; }
   // The last input was a key down, a key up or a change of the modifiers
@@ -223,6 +227,11 @@ class InputDispatcher {
   // The mouse listeners of the rendered frame, then the end of a drag.
   void dispatch_mouse_event(const platform::PlatformInput& event, const dispatch::Propagation& propagation,
                             Window& window, app::App& app);
+  // Calls `listener` with `event`, which it sees moved back by `moved_by`
+  // (how far its view moved since it painted), as it sees the pointer.
+  void call_mouse_listener(dispatch::MouseListener& listener, geometry::Point<geometry::Pixels> moved_by,
+                           const platform::PlatformInput& event, dispatch::DispatchPhase phase, Window& window,
+                           app::App& app);
   // The pending timeout of `window`: waits, then replays what is still
   // pending under the same focus.
   future::Task<void> spawn_pending_input_timer(windowing::AnyWindowHandle window, app::App& app);
@@ -239,6 +248,8 @@ class InputDispatcher {
   Frame& building_frame_;
   hitbox::MouseHitTest mouse_hit_test_;
   geometry::Point<geometry::Pixels> mouse_position_{};
+  // How far the view of the mouse listener running now moved since it painted.
+  geometry::Point<geometry::Pixels> listener_moved_by_{};
   keyboard::Modifiers modifiers_{};
   bool capslock_ = false;
   bool default_prevented_ = false;

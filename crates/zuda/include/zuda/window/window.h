@@ -224,14 +224,15 @@ class Window {
   void reuse_prepaint(const PrepaintRange& range);
   void reuse_paint(const PaintRange& range);
   // The same for output that only moved: hitboxes and scene operations are
-  // moved and their masks taken under the new clip (geometry/move.h).
+  // moved and their masks taken under the new clip (geometry/move.h); mouse
+  // listeners and input handlers keep what they captured and are told the
+  // move (FrameMouseListener, PlatformInputHandler::moved_by).
   void reuse_prepaint(const PrepaintRange& range, const geometry::Move<geometry::Pixels>& move);
   void reuse_paint(const PaintRange& range, const geometry::Move<geometry::Pixels>& move);
   // Whether the rendered frame's output in these ranges shows the same when
   // replayed moved: it holds no record whose position the window cannot
-  // move (mouse listeners and input handlers, which may keep positions of
-  // their own; deferred draws, tooltip requests and window-control
-  // hitboxes), and every hitbox and scene operation stays whole under
+  // move (deferred draws, tooltip requests and window-control hitboxes),
+  // and every hitbox and scene operation stays whole under
   // `move`. Ranges outside the rendered frame stop the program.
   bool keeps_whole(const PrepaintRange& prepainted, const PaintRange& painted,
                    const geometry::Move<geometry::Pixels>& move) const;
