@@ -101,7 +101,15 @@ void register_drop(std::vector<DropListener> listeners, CanDropPredicate can_dro
       });
 }
 
-// A left press over the element may become a click or a drag.
+// `position` as the window places it, from a listener whose output moved
+// since it painted: what outlives the listener's frame.
+Point<Pixels> in_window(Point<Pixels> position, const window::Window& window) {
+  const Point<Pixels> moved_by = window.listener_moved_by();
+  return {position.x + moved_by.x, position.y + moved_by.y};
+}
+
+// A left press over the element may become a click or a drag. It is kept
+// where the window places it: the frame that completes it may be drawn anew.
 void register_press_record(const PendingPress& pending, const hitbox::Hitbox& hitbox, window::Window& window) {
   window.on_mouse_event<mouse::MouseDownEvent>([pending, hitbox](const mouse::MouseDownEvent& event,
                                                                  DispatchPhase phase, window::Window& window,
@@ -110,7 +118,9 @@ void register_press_record(const PendingPress& pending, const hitbox::Hitbox& hi
         !hitbox.is_hovered(window.mouse_hit_test())) {
       return;
     }
-    *pending->borrow_mut() = event;
+    mouse::MouseDownEvent press = event;
+    press.position = in_window(event.position, window);
+    *pending->borrow_mut() = press;
     window.refresh();
   });
 }
@@ -127,7 +137,8 @@ void register_drag_start(std::optional<DragSource> source, const PendingPress& p
         if (!is_bubble(phase) || app.active_drag() != nullptr) return;
         auto press = pending->borrow_mut();
         if (!*press) return;
-        const Point<Pixels> moved{event.position.x - (*press)->position.x, event.position.y - (*press)->position.y};
+        const Point<Pixels> at = in_window(event.position, window);
+        const Point<Pixels> moved{at.x - (*press)->position.x, at.y - (*press)->position.y};
         if (moved.magnitude() <= kDragThreshold) return;
         std::optional<DragSource> started = std::exchange(source, std::nullopt);
         if (!started) return;
@@ -195,7 +206,9 @@ void register_click(std::vector<ClickListener> listeners, const PendingPress& pe
           if (hitbox.is_hovered(window.mouse_hit_test())) completing = std::move(press);
           window.refresh();
         } else if (completing) {
-          const mouse::ClickEvent click{mouse::MouseClickEvent{*std::exchange(completing, std::nullopt), event}};
+          mouse::MouseUpEvent release = event;
+          release.position = in_window(event.position, window);
+          const mouse::ClickEvent click{mouse::MouseClickEvent{*std::exchange(completing, std::nullopt), release}};
           call_click_listeners(listeners, click, window, app);
         }
       });

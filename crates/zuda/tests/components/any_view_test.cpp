@@ -12,6 +12,7 @@
 
 #include "components/box_fixture.h"
 #include "geometry/length.h"
+#include "zuda/app/drag.h"
 #include "zuda/components/div.h"
 #include "zuda/components/interactivity.h"
 #include "zuda/components/list.h"
@@ -385,6 +386,8 @@ struct ItemView {
   bool probe_on_child = false;
   // A cached view drawn inside it, after the probe's child.
   std::optional<Entity<ItemView>> inner;
+  // Pressed and moved, it drags a number.
+  bool drags = false;
 
   Div render(Window&, Context<ItemView>& cx) {
     ++*renders;
@@ -398,6 +401,12 @@ struct ItemView {
                                          [presses = presses](const mouse::MouseDownEvent&, Window&, App&) { ++*presses; });
     }
     if (probed && !probe_on_child) item.interactivity().mouse_down_listeners.push_back(press_probe(probed));
+    if (drags) {
+      item.interactivity().element_id = element::ElementId("dragged item");
+      item.interactivity().on_drag(1, [](int, geometry::Point<geometry::Pixels>, Window&, App& app) {
+        return app.new_entity<element::Empty>([](Context<element::Empty>&) { return element::Empty{}; });
+      });
+    }
     if (probe_on_child || inner) {
       item.style().display = xlayout::Display::Flex;
       item.style().flex_direction = xlayout::FlexDirection::Column;
@@ -831,6 +840,28 @@ INSTANTIATE_TEST_SUITE_P(
                       MovedListenerCase{"nested_view_moved_up", ProbeOn::NestedView, 0, 20, 40, 30},
                       MovedListenerCase{"nested_view_moved_down", ProbeOn::NestedView, 30, -20, 40, 30}),
     [](const ::testing::TestParamInfo<MovedListenerCase>& info) { return std::string(info.param.name); });
+
+// A press kept from a view replayed moved is where the window drew it: the
+// frame drawn anew after the press does not take the move for a drag.
+TEST_F(MovedItemsFixture, APressOnAMovedViewDragsOnlyPastTheThreshold) {
+  change(items[1], [](ItemView& view) { view.drags = true; });
+  redraw();
+  const int renders = item_renders()[1];
+  wheel_down(20);
+  ASSERT_EQ(item_renders()[1], renders) << "it replays moved";
+  const float top = item_boxes()[1].first;
+  const auto drag_to = [&](float x, float y) {
+    send(handle, mouse::MouseMoveEvent{.position = {px(x), px(y)}, .pressed_button = mouse::MouseButton::Left,
+                                       .modifiers = {}});
+    return update([](AppManager& manager) { return manager.app().active_drag() != nullptr; });
+  };
+  press(50, top + 30);
+  draw_frame();
+  EXPECT_FALSE(drag_to(51, top + 30)) << "one pixel from the press";
+  EXPECT_TRUE(drag_to(50, top + 36));
+  EXPECT_EQ(update([](AppManager& manager) { return manager.app().active_drag()->cursor_offset; }),
+            (geometry::Point<geometry::Pixels>{px(50), px(36)}));
+}
 
 TEST(UncachedView, RendersEveryFrame) {
   BoxFixture f;

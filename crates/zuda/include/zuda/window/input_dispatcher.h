@@ -124,6 +124,10 @@ class InputDispatcher {
   geometry::Point<geometry::Pixels> mouse_position() const {
     return {mouse_position_.x - listener_moved_by_.x, mouse_position_.y - listener_moved_by_.y};
   }
+  // How far the output of the mouse listener running now has moved since it
+  // painted (none outside one): what it keeps past its frame, in the
+  // window's coordinates, is a position moved forward by this.
+  geometry::Point<geometry::Pixels> listener_moved_by() const { return listener_moved_by_; }
   keyboard::Modifiers modifiers() const { return modifiers_; }
   bool capslock() const { return capslock_; }
   // The last input was a key down, a key up or a change of the modifiers

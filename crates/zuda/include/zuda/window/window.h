@@ -226,7 +226,7 @@ class Window {
   // The same for output that only moved: hitboxes and scene operations are
   // moved and their masks taken under the new clip (geometry/move.h); mouse
   // listeners and input handlers keep what they captured and are told the
-  // move (FrameMouseListener, PlatformInputHandler::moved_by).
+  // move (Frame::mouse_listener_moves, PlatformInputHandler::moved_by).
   void reuse_prepaint(const PrepaintRange& range, const geometry::Move<geometry::Pixels>& move);
   void reuse_paint(const PaintRange& range, const geometry::Move<geometry::Pixels>& move);
   // Whether the rendered frame's output in these ranges shows the same when
@@ -521,6 +521,7 @@ class Window {
 
   // ---- Input (InputDispatcher) ----
   geometry::Point<geometry::Pixels> mouse_position() const { return input_.mouse_position(); }
+  geometry::Point<geometry::Pixels> listener_moved_by() const { return input_.listener_moved_by(); }
   keyboard::Modifiers modifiers() const { return input_.modifiers(); }
   bool capslock() const { return input_.capslock(); }
   bool last_input_keyboard() const { return input_.last_input_keyboard(); }
