@@ -11,6 +11,7 @@
 #include <fmt/ranges.h>
 
 #include "window/paint_fixture.h"
+#include "window/silent_input_handler.h"
 #include "window/window_fixture.h"
 #include "xlog/testing/log_capture.h"
 #include "zuda/app/drag.h"
@@ -317,21 +318,6 @@ TEST(Draw, HitTestsThePointerAgainstTheNewFrame) {
     EXPECT_EQ(window.mouse_hit_test().hover_hitbox_count, 1u);
   });
 }
-
-// Answers nothing; only its identity matters here.
-struct SilentInputHandler final : input::InputHandler {
-  std::optional<input::Utf16Selection> selected_text_range(bool, Window&, App&) override { return std::nullopt; }
-  std::optional<xstd::Range> marked_text_range(Window&, App&) override { return std::nullopt; }
-  std::optional<std::string> text_for_range(xstd::Range, std::optional<xstd::Range>&, Window&, App&) override {
-    return std::nullopt;
-  }
-  void replace_text_in_range(std::optional<xstd::Range>, std::string_view, Window&, App&) override {}
-  void replace_and_mark_text_in_range(std::optional<xstd::Range>, std::string_view, std::optional<xstd::Range>,
-                                      Window&, App&) override {}
-  void unmark_text(Window&, App&) override {}
-  std::optional<Bounds<Pixels>> bounds_for_range(xstd::Range, Window&, App&) override { return std::nullopt; }
-  std::optional<std::size_t> character_index_for_point(Point<Pixels>, Window&, App&) override { return std::nullopt; }
-};
 
 TEST(Draw, GivesTheFramesLastInputHandlerToThePlatformWindowAndTakesItBackBeforeTheNext) {
   DrawFixture f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "window/paint_fixture.h"
+#include "window/silent_input_handler.h"
 #include "window/window_fixture.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/into_element.h"
@@ -182,19 +183,10 @@ TEST(ReusePaint, ReplaysTheRecordsOfTheRangeWithFreshDrawOrders) {
 
 // An input handler of a box drawn at (10, 10): the input method's bounds of
 // any range, and the last point it was asked about.
-struct BoxInputHandler final : input::InputHandler {
+struct BoxInputHandler final : SilentInputHandler {
   std::shared_ptr<std::optional<geometry::Point<Pixels>>> asked;
 
   explicit BoxInputHandler(std::shared_ptr<std::optional<geometry::Point<Pixels>>> asked) : asked(std::move(asked)) {}
-  std::optional<input::Utf16Selection> selected_text_range(bool, Window&, App&) override { return std::nullopt; }
-  std::optional<xstd::Range> marked_text_range(Window&, App&) override { return std::nullopt; }
-  std::optional<std::string> text_for_range(xstd::Range, std::optional<xstd::Range>&, Window&, App&) override {
-    return std::nullopt;
-  }
-  void replace_text_in_range(std::optional<xstd::Range>, std::string_view, Window&, App&) override {}
-  void replace_and_mark_text_in_range(std::optional<xstd::Range>, std::string_view, std::optional<xstd::Range>,
-                                      Window&, App&) override {}
-  void unmark_text(Window&, App&) override {}
   std::optional<geometry::Bounds<Pixels>> bounds_for_range(xstd::Range, Window&, App&) override {
     return rect(10, 10, 40, 20);
   }
