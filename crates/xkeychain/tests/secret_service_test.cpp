@@ -197,6 +197,10 @@ struct Creation {
   std::string_view name;
   std::function<std::shared_ptr<void>()> prompter;
   std::string_view reason;
+  // A bound only the unanswered prompt is meant to meet: a declined one comes
+  // after the keyring has tried to start a prompter, which a busy machine can
+  // slow past a small bound.
+  zuda_secret::SecretServiceBounds bounds;
 };
 
 void PrintTo(const Creation& creation, std::ostream* out) { *out << creation.name; }
@@ -206,7 +210,7 @@ class NoDefaultCollection : public SecretServiceStore, public ::testing::WithPar
 TEST_P(NoDefaultCollection, SavingAKeyFailsSayingWhyTheCollectionWasNotCreated) {
   zuda_secret::testing::delete_default_collection();
   const std::shared_ptr<void> prompter = GetParam().prompter();
-  zuda_secret::testing::use_secret_service(*f.platform, kSmallBounds);
+  zuda_secret::testing::use_secret_service(*f.platform, GetParam().bounds);
 
   const auto saved = save(kUrl, "sk-NO-COLLECTION");
   ASSERT_FALSE(saved.has_value());
@@ -220,11 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Without a prompter in the session the service dismisses the prompt
         // itself, as a user declining it.
-        Creation{"PromptDeclined", [] { return std::shared_ptr<void>(); }, "the keyring has no default collection"},
+        Creation{"PromptDeclined", [] { return std::shared_ptr<void>(); }, "the keyring has no default collection",
+                 zuda_secret::SecretServiceBounds{}},
         Creation{"PromptUnanswered",
                  [] { return std::shared_ptr<void>(std::make_shared<zuda_secret::testing::UnansweredPrompts>()); },
                  "the keyring has no default collection and the prompt creating one was not answered within 300 "
-                 "milliseconds"}),
+                 "milliseconds",
+                 kSmallBounds}),
     [](const ::testing::TestParamInfo<Creation>& info) { return std::string(info.param.name); });
 
 TEST_F(SecretServiceStore, SavingAKeyCreatesTheDefaultCollectionWhenTheUserGivesItAPassword) {
