@@ -2,10 +2,20 @@
 // frame's instance buffer, bound as a texture buffer of 32-bit words; `base`
 // is the first word of the draw's block. Record layouts are the scene's, in
 // 4-byte words; the reading functions below take a record's first word.
+//
+// Records whose size is a multiple of four words start on a multiple of four
+// (blocks start aligned), so they are read four words to a fetch from the
+// same buffer bound a second time (`instance_vectors`): a software rasteriser
+// compiles every fetch into per-vertex loads and bounds checks, and a record
+// read word by word made most of its vertex stage's code.
 
 uniform usamplerBuffer instances;
+uniform usamplerBuffer instance_vectors;
 uniform uint base;
 uniform ivec2 viewport_size;
+
+// Words `word` to `word` + 3; `word` a multiple of four.
+uvec4 read_uvec4(uint word) { return texelFetch(instance_vectors, int(word / 4u)); }
 
 uint read_uint(uint word) { return texelFetch(instances, int(word)).r; }
 int read_int(uint word) { return int(read_uint(word)); }

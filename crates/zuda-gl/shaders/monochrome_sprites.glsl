@@ -17,16 +17,24 @@ flat out vec4 color;
 
 void monochrome_sprite_vertex() {
   uint sprite = record_word(MONOCHROME_SPRITE_WORDS, gl_InstanceID);
-  vec4 rotation_scale = read_vec4(sprite + 22u);
+  uvec4 words0 = read_uvec4(sprite);         // order, pad, bounds' origin
+  uvec4 words4 = read_uvec4(sprite + 4u);    // bounds' size, content mask's origin
+  uvec4 words8 = read_uvec4(sprite + 8u);    // content mask's size, colour's h and s
+  uvec4 words12 = read_uvec4(sprite + 12u);  // colour's l and a, texture index, kind
+  uvec4 words16 = read_uvec4(sprite + 16u);  // tile id, padding, tile bounds' origin
+  uvec4 words20 = read_uvec4(sprite + 20u);  // tile bounds' size, rotation_scale's first row
+  uvec4 words24 = read_uvec4(sprite + 24u);  // rotation_scale's second row, translation
+  vec4 rotation_scale = uintBitsToFloat(uvec4(words20.zw, words24.xy));
   // GLSL matrices are built column by column.
   mat2 matrix = mat2(rotation_scale.x, rotation_scale.z, rotation_scale.y, rotation_scale.w);
-  vec2 position = matrix * place_unit_vertex(read_bounds(sprite + 2u)) + read_vec2(sprite + 26u);
+  Bounds sprite_bounds = Bounds(uintBitsToFloat(words0.zw), uintBitsToFloat(words4.xy));
+  vec2 position = matrix * place_unit_vertex(sprite_bounds) + uintBitsToFloat(words24.zw);
   gl_Position = to_device_position(position);
-  clip_to(position, read_bounds(sprite + 6u));
-  vec2 tile_origin = vec2(read_int(sprite + 18u), read_int(sprite + 19u));
-  vec2 tile_size = vec2(read_int(sprite + 20u), read_int(sprite + 21u));
+  clip_to(position, Bounds(uintBitsToFloat(words4.zw), uintBitsToFloat(words8.xy)));
+  vec2 tile_origin = vec2(ivec2(words16.zw));
+  vec2 tile_size = vec2(ivec2(words20.xy));
   tile_position = (tile_origin + unit_vertex * tile_size) / vec2(atlas_size);
-  color = hsla_to_rgba(read_vec4(sprite + 10u));
+  color = hsla_to_rgba(uintBitsToFloat(uvec4(words8.zw, words12.xy)));
 }
 #endif
 

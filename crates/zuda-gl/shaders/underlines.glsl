@@ -17,14 +17,18 @@ flat out uint wavy;
 
 void underline_vertex() {
   uint underline = record_word(UNDERLINE_WORDS, gl_InstanceID);
-  Bounds line_bounds = read_bounds(underline + 2u);
+  uvec4 words0 = read_uvec4(underline);        // order, pad, bounds' origin
+  uvec4 words4 = read_uvec4(underline + 4u);   // bounds' size, content mask's origin
+  uvec4 words8 = read_uvec4(underline + 8u);   // content mask's size, colour's h and s
+  uvec4 words12 = read_uvec4(underline + 12u); // colour's l and a, thickness, wavy
+  Bounds line_bounds = Bounds(uintBitsToFloat(words0.zw), uintBitsToFloat(words4.xy));
   position = place_unit_vertex(line_bounds);
   gl_Position = to_device_position(position);
-  clip_to(position, read_bounds(underline + 6u));
-  color = hsla_to_rgba(read_vec4(underline + 10u));
+  clip_to(position, Bounds(uintBitsToFloat(words4.zw), uintBitsToFloat(words8.xy)));
+  color = hsla_to_rgba(uintBitsToFloat(uvec4(words8.zw, words12.xy)));
   bounds = bounds_vec4(line_bounds);
-  thickness = read_float(underline + 14u);
-  wavy = read_uint(underline + 15u);
+  thickness = uintBitsToFloat(words12.z);
+  wavy = words12.w;
 }
 #endif
 

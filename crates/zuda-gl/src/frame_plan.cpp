@@ -18,6 +18,11 @@ constexpr std::size_t align_up(std::size_t offset) {
   return (offset + kInstanceAlignment - 1) / kInstanceAlignment * kInstanceAlignment;
 }
 
+// The underline and monochrome sprite programs read their records four words
+// to a fetch: each record starts on a multiple of 16 bytes.
+static_assert(kInstanceAlignment % 16 == 0 && sizeof(zuda::scene::Underline) % 16 == 0 &&
+              sizeof(zuda::scene::MonochromeSprite) % 16 == 0);
+
 ScaledBounds enclosing(const ScaledBounds& a, const ScaledBounds& b) {
   const auto left = std::min(a.origin.x, b.origin.x);
   const auto top = std::min(a.origin.y, b.origin.y);

@@ -50,11 +50,15 @@ class GlBufferFactory final : public BufferFactory {
     glGenTextures(1, &buffer.texture);
     glBindTexture(GL_TEXTURE_BUFFER, buffer.texture);
     glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer.buffer);
+    glGenTextures(1, &buffer.vectors);
+    glBindTexture(GL_TEXTURE_BUFFER, buffer.vectors);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, buffer.buffer);
     return buffer;
   }
 
   void release(const InstanceBuffer& buffer) override {
     device_->ensure_current();
+    glDeleteTextures(1, &buffer.vectors);
     glDeleteTextures(1, &buffer.texture);
     glDeleteBuffers(1, &buffer.buffer);
   }
@@ -561,6 +565,8 @@ class GlRenderer::Impl {
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
     glActiveTexture(GL_TEXTURE0 + kInstancesUnit);
     glBindTexture(GL_TEXTURE_BUFFER, buffer.texture);
+    glActiveTexture(GL_TEXTURE0 + kInstanceVectorsUnit);
+    glBindTexture(GL_TEXTURE_BUFFER, buffer.vectors);
 
     if (damage.full) {
       draw_steps(framebuffer);

@@ -114,6 +114,7 @@ Program link(const ProgramSpec& spec) {
     if (location >= 0) glUniform1i(location, unit);
   };
   bind_sampler("instances", kInstancesUnit);
+  bind_sampler("instance_vectors", kInstanceVectorsUnit);
   bind_sampler("atlas_texture", kTextureUnit);
   bind_sampler("intermediate_texture", kTextureUnit);
   bind_sampler("y_texture", kTextureUnit);

@@ -4,8 +4,9 @@
 // (programs.h), each compiled and linked when first used (a window that draws
 // no path or surface never builds theirs), with the locations of the
 // uniforms the renderer sets. Sampler uniforms are bound to fixed texture
-// units once, at link time: the instance buffer on unit 1, the atlas,
-// intermediate or luma texture on unit 4, the chroma texture on unit 5.
+// units once, at link time: the instance buffer on unit 1 (a word to a
+// texel) and 2 (four words to a texel), the atlas, intermediate or luma
+// texture on unit 4, the chroma texture on unit 5.
 //
 // Linking ahead: compiling the programs a first frame draws with costs a
 // software rasteriser tens of milliseconds, most of it the driver's first
@@ -44,6 +45,7 @@
 namespace zuda_gl {
 
 inline constexpr GLint kInstancesUnit = 1;
+inline constexpr GLint kInstanceVectorsUnit = 2;
 inline constexpr GLint kTextureUnit = 4;
 inline constexpr GLint kSecondTextureUnit = 5;
 

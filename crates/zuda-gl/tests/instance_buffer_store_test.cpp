@@ -24,7 +24,7 @@ class CountingFactory final : public BufferFactory {
   explicit CountingFactory(std::vector<std::uint32_t>& live) : live_(live) {}
   InstanceBuffer create(std::size_t size) override {
     live_.push_back(++next_);
-    return {next_, next_, size};
+    return {.buffer = next_, .texture = next_, .size = size};
   }
   void release(const InstanceBuffer& buffer) override { std::erase(live_, buffer.buffer); }
 

@@ -30,7 +30,8 @@ namespace zuda_gl {
 
 struct InstanceBuffer {
   std::uint32_t buffer = 0;   // the GL buffer object
-  std::uint32_t texture = 0;  // the texture buffer over it
+  std::uint32_t texture = 0;  // the texture buffer over it, a 32-bit word to a texel
+  std::uint32_t vectors = 0;  // another over it, four words to a texel
   std::size_t size = 0;       // in bytes
 };
 
