@@ -1,6 +1,7 @@
 #include "zuda_text/linux_text_system.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <ranges>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -574,6 +577,72 @@ TEST(LinuxTextSystemLine, ALazyLineSettlesTheSegmentsOfTheLineWrappedWhole) {
                                                         std::nullopt);
   ASSERT_TRUE(std::holds_alternative<zuda::line::Line>(laid_out));
   EXPECT_EQ(runs_of(std::get<zuda::line::Line>(laid_out)), runs_of(system->compute_line(right_to_left, ranges)));
+}
+
+// A row wider than the line (a word with no break in it) laid out only as
+// far along as it shows: the line's layout goes on from the cuts the lazy
+// state makes past what no row shows, and every row shows the glyphs of the
+// line wrapped whole, placed alike from the row's start.
+TEST(LinuxTextSystemLine, ARowWiderThanTheLineShowsWhatTheLineWrappedWholeShows) {
+  auto system = system_with_bundled_fonts();
+  const FontId sans = *system->font_id(font("IBM Plex Sans"));
+  const FontId mono = *system->font_id(font("Lilex"));
+  const std::string text = "a fine " + std::string(100 * 1024, 'w') + "/office " + std::string(60 * 1024, 'f') +
+                           "+ wafer, a fine office wafer";
+  const std::vector<zuda::line::FontRange> ranges = {
+      {.len = 40 * 1024, .font_id = mono, .font_size = Pixels(14), .line_height = Pixels(20)},
+      {.len = text.size(), .font_id = sans, .font_size = Pixels(16), .line_height = Pixels(24)}};
+  const xstd::SharedString shared{std::string_view(text)};
+  zuda::line::LineBoxState eager = zuda::line::LineBoxState::unwrapped(
+      std::make_shared<const zuda::line::Line>(system->compute_line(shared, ranges)));
+  eager.wrap(std::nullopt, std::nullopt, Pixels(400));
+  auto laid_out =
+      zuda::line::LazyLineBoxState::lay_out(system, shared, ranges, Pixels(400), std::nullopt, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<zuda::line::LazyLineBoxState>(laid_out));
+  auto& lazy = std::get<zuda::line::LazyLineBoxState>(laid_out);
+  constexpr double kShownWidth = 1200;
+  lazy.settle_to(Pixels(1e9f), Pixels(kShownWidth));
+  ASSERT_TRUE(lazy.is_settled());
+
+  // What a row shows: its glyphs within the shown width, from its start.
+  struct Shown {
+    std::size_t index;
+    std::uint32_t id;
+    double x;
+  };
+  const auto shown = [&](const zuda::line::SegmentGlyphRuns& runs, const zuda::line::Segment& segment) {
+    std::vector<Shown> glyphs;
+    for (const auto [run, range] : runs) {
+      for (std::size_t g = range.start; g < range.end; ++g) {
+        const double x = run.glyph_x(g) - segment.x;
+        if (x < kShownWidth) glyphs.push_back({run.glyphs[g].index, run.glyphs[g].id.value, x});
+      }
+    }
+    return glyphs;
+  };
+  ASSERT_EQ(lazy.segment_count(), eager.segment_count());
+  for (std::size_t k = 0; k < eager.segment_count(); ++k) {
+    SCOPED_TRACE(k);
+    const zuda::line::Segment row = lazy.segment(k);
+    const zuda::line::Segment whole = eager.segment(k);
+    EXPECT_EQ(row.utf8_ix, whole.utf8_ix);
+    EXPECT_EQ(row.len, whole.len);
+    EXPECT_EQ(row.top, whole.top);
+    EXPECT_EQ(row.height, whole.height);
+    const std::vector<Shown> row_glyphs = shown(lazy.glyph_runs(k), row);
+    const std::vector<Shown> whole_glyphs = shown(eager.glyph_runs(k), whole);
+    ASSERT_EQ(row_glyphs.size(), whole_glyphs.size());
+    for (std::size_t g = 0; g < row_glyphs.size(); ++g) {
+      EXPECT_EQ(row_glyphs[g].index, whole_glyphs[g].index);
+      EXPECT_EQ(row_glyphs[g].id, whole_glyphs[g].id);
+      // Glyphs stand from their run's start, which differs.
+      EXPECT_NEAR(row_glyphs[g].x, whole_glyphs[g].x, 0.05);
+    }
+  }
+  EXPECT_EQ(lazy.height(), eager.height);
+  std::size_t glyphs = 0;
+  for (const zuda::line::LineItem& item : lazy.line().items) glyphs += std::get<GlyphRun>(item).glyphs.size();
+  EXPECT_LT(glyphs, text.size() / 2);
 }
 
 // The byte indices of a line's glyphs from left to right, and their x.

@@ -1,17 +1,63 @@
 #include "zuda/line/lazy_line_box_state.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "detail/text.h"
 #include "line/segment_breaker.h"
 #include "xlog/fatal.h"
+#include "xstd/xtext/word_char.h"
 #include "zuda/line/line_part.h"
 #include "zuda/platform/platform_text_system.h"
 
 namespace zuda::line {
 
 using geometry::Pixels;
+
+namespace {
+
+// Fewer word characters than this in a row are laid out rather than passed
+// over: a piece of the platform's line layout is about as long.
+constexpr std::size_t kPassedOverFrom = 4096;
+// Laying out goes on this many characters before the character a passed
+// over stretch ends at: the breaker reads the last word character and the
+// one after it, and shaping the first of them reads a few before it.
+constexpr std::size_t kLaidOutBeforeBreak = 64;
+
+bool continues_a_char(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Where the word characters from `from` on end, at most at `limit`: the
+// start of the first character that is not one, or `limit`.
+std::size_t word_chars_end(std::string_view text, std::size_t from, std::size_t limit) {
+  std::size_t at = from;
+  while (at < limit) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (!xstd::xtext::is_word_char(byte)) return at;
+      ++at;
+      continue;
+    }
+    std::size_t next = at;
+    if (!xstd::xtext::is_word_char(zuda::detail::next_char(text, next))) return at;
+    at = next;
+  }
+  return limit;
+}
+
+// The start of the character before byte `at` (a character start above 0).
+std::size_t char_before(std::string_view text, std::size_t at) {
+  do --at;
+  while (at > 0 && continues_a_char(text[at]));
+  return at;
+}
+
+// Cyrillic's combining marks are word characters that join the letter
+// before them: laying out never starts at one.
+bool joins_letter_before(char32_t c) { return c >= 0x0483 && c <= 0x0489; }
+
+}  // namespace
 
 struct LazyLineBoxState::Progress {
   Progress(xstd::SharedString text, Pixels wrap_width, std::optional<std::size_t> line_clamp,
@@ -20,7 +66,8 @@ struct LazyLineBoxState::Progress {
         entries(line.text.view()),
         breaker(line.len(), line_clamp, overflow_wrap.value_or(style::OverflowWrap::WrapNormal), wrap_width),
         wrap_width(wrap_width),
-        line_clamp(line_clamp) {}
+        line_clamp(line_clamp),
+        mode(overflow_wrap.value_or(style::OverflowWrap::WrapNormal)) {}
 
   // The line's parts laid out so far, one after the other: its width and
   // line height so far too.
@@ -29,8 +76,14 @@ struct LazyLineBoxState::Progress {
   detail::SegmentBreaker<detail::LeftToRightEntries> breaker;
   Pixels wrap_width;
   std::optional<std::size_t> line_clamp;
+  style::OverflowWrap mode;
   LineCut next{};  // where the next part starts
   bool settled = false;
+  // How far along a row is shown from its start (none: whole), the widest
+  // asked; whether a stretch was passed over for it; the bottom settled to.
+  std::optional<Pixels> shown_width = Pixels{};
+  bool passed_over = false;
+  Pixels settled_to{};
 
   // Appends `part`, wrapping what it adds; at the line's end the last
   // segment closes.
@@ -106,12 +159,75 @@ LazyLineBoxState::~LazyLineBoxState() = default;
 
 void LazyLineBoxState::lay_out_part() {
   Progress& progress = *progress_;
+  if (const std::optional<LineCut> past = cut_past_unshown()) {
+    progress.next = *past;
+    progress.passed_over = true;
+  }
   // One piece at a time: the platform's next cut past the next byte.
   progress.add(text_system_->compute_line_part(progress.line.text, {font_runs_.data(), font_runs_.size()},
                                                progress.next, progress.next.utf8_ix + 1));
 }
 
-void LazyLineBoxState::settle_to(Pixels bottom) {
+std::optional<LineCut> LazyLineBoxState::cut_past_unshown() const {
+  const Progress& progress = *progress_;
+  const LineCut& next = progress.next;
+  // Only a row of the normal wrap overflows by more than a glyph; it shows
+  // from where the next segment may start at the earliest.
+  if (!progress.shown_width || progress.mode != style::OverflowWrap::WrapNormal || progress.settled ||
+      progress.breaker.segments().empty() || next.utf8_ix == 0 || next.font_range_ix >= font_runs_.size()) {
+    return std::nullopt;
+  }
+  const double shown_to = progress.breaker.open_row_start_x(progress.entries) + progress.shown_width->value;
+  if (next.x <= shown_to) return std::nullopt;
+  // Within the font range the next part starts in: the letters laid out
+  // again before the stretch ends give the row that range's line height.
+  const FontRange& range = font_runs_[next.font_range_ix];
+  std::size_t range_start = 0;
+  for (std::size_t r = 0; r < next.font_range_ix; ++r) range_start += font_runs_[r].len;
+  const std::size_t range_end = std::min(range_start + range.len, len());
+  if (next.utf8_ix < range_start || next.utf8_ix >= range_end) return std::nullopt;
+  // After a word character: one after a space would be a break's candidate.
+  const std::string_view text = progress.line.text.view();
+  std::size_t before = char_before(text, next.utf8_ix);
+  if (!xstd::xtext::is_word_char(zuda::detail::next_char(text, before))) return std::nullopt;
+  // Up to a little before the next character that is not a word character,
+  // where the row may break, or before the range's end (the line's last
+  // byte, which breaks too, is laid out then).
+  const std::size_t break_at = word_chars_end(text, next.utf8_ix, range_end);
+  std::size_t resume = break_at;
+  for (std::size_t k = 0; k < kLaidOutBeforeBreak && resume > next.utf8_ix; ++k) resume = char_before(text, resume);
+  while (resume > next.utf8_ix) {
+    std::size_t at = resume;
+    if (!joins_letter_before(zuda::detail::next_char(text, at))) break;
+    resume = char_before(text, resume);
+  }
+  if (resume < next.utf8_ix + kPassedOverFrom) return std::nullopt;
+  const double advance_per_byte = next.x / static_cast<double>(next.utf8_ix);
+  return LineCut{.utf8_ix = resume,
+                 .x = next.x + advance_per_byte * static_cast<double>(resume - next.utf8_ix),
+                 .run_ix = next.run_ix,
+                 .font_range_ix = next.font_range_ix};
+}
+
+void LazyLineBoxState::start_over() {
+  const Progress& was = *progress_;
+  auto progress = std::make_unique<Progress>(was.line.text, was.wrap_width, was.line_clamp, was.mode);
+  progress->add(text_system_->compute_line_part(progress->line.text, {font_runs_.data(), font_runs_.size()}, {}, 1));
+  progress_ = std::move(progress);
+}
+
+void LazyLineBoxState::settle_to(Pixels bottom, std::optional<Pixels> shown_width) {
+  const std::optional<Pixels>& shown = progress_->shown_width;
+  if (shown && (!shown_width || shown_width->value > shown->value)) {
+    // A stretch passed over might show now: laid out again with the wider
+    // view, settled rows stay settled.
+    if (progress_->passed_over) {
+      bottom = std::max(bottom, progress_->settled_to);
+      start_over();
+    }
+    progress_->shown_width = shown_width;
+  }
+  progress_->settled_to = std::max(progress_->settled_to, bottom);
   while (!progress_->settled) {
     const std::size_t count = progress_->settled_count();
     if (count > 0) {

@@ -104,10 +104,11 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
   return state;
 }
 
-bool LineBoxStateCache::settle_to(const LineBoxState& state, geometry::Pixels bottom) {
-  if (!state.lazy || state.lazy->is_settled()) return false;
+bool LineBoxStateCache::settle_to(const LineBoxState& state, geometry::Pixels bottom,
+                                  std::optional<geometry::Pixels> shown_width) {
+  if (!state.lazy) return false;
   const geometry::Size<geometry::Pixels> before = state.size();
-  state.lazy->settle_to(bottom);
+  state.lazy->settle_to(bottom, shown_width);
   return !(state.size() == before);
 }
 

@@ -249,6 +249,14 @@ class SegmentBreaker {
     if (!segments_.empty()) close_last(entries, visited_end_, text_size, line_width);
   }
 
+  // Where on the row the open segment is looked at from: the entry a break
+  // would start the next segment at, when there is one, else the open
+  // segment's start. What lies further along than the row's shown width
+  // from there shows in no segment, whatever the entries not visited yet.
+  double open_row_start_x(const Entries& entries) const {
+    return candidate_ != kNone ? entries.at(candidate_).x : segment_x_;
+  }
+
   // A clamp stopped the breaking: the last segment holds the rest.
   bool clamped() const { return clamped_; }
   // One past the last entry visited.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ using zuda::testing::FakeTextSystem;
 
 // The fake lays a line out a font range at a time: ranges of `chars`
 // characters each make as many parts, their line heights taken in turn
-// from `line_heights`.
-std::vector<FontRange> ranges_of(std::string_view text, std::size_t chars, const std::vector<float>& line_heights) {
+// from `line_heights`, and their font sizes from `font_sizes` (the fake's
+// characters are half as wide) when given.
+std::vector<FontRange> ranges_of(std::string_view text, std::size_t chars, const std::vector<float>& line_heights,
+                                 const std::vector<float>& font_sizes = {}) {
   std::vector<FontRange> ranges;
   std::size_t in_range = chars;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -33,6 +36,7 @@ std::vector<FontRange> ranges_of(std::string_view text, std::size_t chars, const
     if (starts_char && in_range++ == chars) {
       ranges.push_back(testing::font_range(0));
       ranges.back().line_height = px(line_heights[(ranges.size() - 1) % line_heights.size()]);
+      if (!font_sizes.empty()) ranges.back().font_size = px(font_sizes[(ranges.size() - 1) % font_sizes.size()]);
       in_range = 1;
     }
     ++ranges.back().len;
@@ -165,6 +169,132 @@ TEST(LazyLine, TheRowsInViewOfALongLineLayOutOnlyTheirParts) {
   EXPECT_FALSE(lazy.is_settled());
   // The rest is estimated: the box is about as tall as the line wrapped whole.
   EXPECT_NEAR(lazy.height().value, eager.height.value, eager.height.value * 0.05f);
+}
+
+// A glyph a segment shows, placed from the segment's start.
+struct ShownGlyph {
+  std::size_t index;
+  std::uint32_t id;
+  double x;
+  friend bool operator==(const ShownGlyph&, const ShownGlyph&) = default;
+};
+
+// The glyphs segment `segment` shows from its start up to `shown_width`.
+std::vector<ShownGlyph> shown_glyphs(const SegmentGlyphRuns& runs, const Segment& segment, double shown_width) {
+  std::vector<ShownGlyph> shown;
+  for (const auto [run, glyphs] : runs) {
+    for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
+      const double x = run.glyph_x(g) - segment.x;
+      if (x < shown_width) shown.push_back({run.glyphs[g].index, run.glyphs[g].id.value, x});
+    }
+  }
+  return shown;
+}
+
+std::size_t glyphs_laid_out(const Line& line) {
+  std::size_t glyphs = 0;
+  for (const LineItem& item : line.items) {
+    if (const auto* run = std::get_if<GlyphRun>(&item)) glyphs += run->glyphs.size();
+  }
+  return glyphs;
+}
+
+TEST(LazyLine, ARowWiderThanTheLineIsLaidOutAsFarAsItShowsAndWrapsAsTheLineWrappedWhole) {
+  // Every character is 10 px wide; the line wraps at 300 px and a row shows
+  // 600 px of itself. Each range of characters is a part.
+  const std::string letters(20'000, 'a');
+  const std::string word = "ab cd " + std::string(20'000, 'x') + "/ef gh ij kl";
+  const std::string after_space = "ab " + std::string(20'000, 'y') + " cd ef gh";
+  const std::string two_words = std::string(24'000, 'a') + "/" + std::string(24'000, 'b') + "+cc dd ee";
+  std::string cyrillic;
+  while (cyrillic.size() < 30'000) cyrillic += "жыз\u0483éü";
+  cyrillic += " ab cd";
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t chars_per_part;
+    std::optional<OverflowWrap> mode = std::nullopt;
+    std::vector<float> line_heights = {24};
+    std::vector<float> font_sizes = {};
+    bool passes_over = true;
+  } cases[] = {
+      {"letters with no break: one row, its last letter on the next", letters, 5000},
+      {"a word wider than the line between words", word, 5000},
+      {"the same in parts of three line heights and font sizes", word, 5000, std::nullopt, {24, 30, 18},
+       {20, 30, 14}},
+      {"a word after a space, the next row starting back at it", after_space, 5000},
+      {"two words wider than the line", two_words, 6000},
+      {"Cyrillic and Latin letters with a combining mark", cyrillic, 5000},
+      {"in one part: laid out whole", word, 100'000, std::nullopt, {24}, {}, false},
+      {"broken at words: no row overflows", letters, 5000, OverflowWrap::WrapBreakWord, {24}, {}, false},
+      {"parts too short to pass over", word, 2000, std::nullopt, {24}, {}, false},
+  };
+  constexpr double kShownWidth = 600;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text_system = std::make_shared<FakeTextSystem>();
+    const std::vector<FontRange> ranges = ranges_of(c.text, c.chars_per_part, c.line_heights, c.font_sizes);
+    const LineBoxState eager = eager_state(*text_system, c.text, ranges, px(300), std::nullopt, c.mode);
+    LazyLineBoxState lazy = lazy_state(text_system, c.text, ranges, px(300), std::nullopt, c.mode);
+    for (Pixels bottom = px(0); !lazy.is_settled(); bottom += px(500)) {
+      lazy.settle_to(bottom, px(kShownWidth));
+    }
+    ASSERT_EQ(lazy.segment_count(), eager.segment_count());
+    for (std::size_t k = 0; k < eager.segment_count(); ++k) {
+      const Segment laid_out = lazy.segment(k);
+      const Segment whole = eager.segment(k);
+      EXPECT_EQ(laid_out.utf8_ix, whole.utf8_ix) << "segment " << k;
+      EXPECT_EQ(laid_out.len, whole.len) << "segment " << k;
+      EXPECT_EQ(laid_out.top, whole.top) << "segment " << k;
+      EXPECT_EQ(laid_out.height, whole.height) << "segment " << k;
+      if (whole.width.value <= kShownWidth) {
+        EXPECT_EQ(laid_out.width, whole.width) << "segment " << k;
+      }
+      EXPECT_EQ(shown_glyphs(lazy.glyph_runs(k), laid_out, kShownWidth),
+                shown_glyphs(eager.glyph_runs(k), whole, kShownWidth))
+          << "segment " << k;
+    }
+    EXPECT_EQ(lazy.width(), eager.width);
+    EXPECT_EQ(lazy.height(), eager.height);
+    const std::size_t laid_out = glyphs_laid_out(lazy.line());
+    const std::size_t whole = glyphs_laid_out(*eager.line);
+    if (c.passes_over) {
+      EXPECT_LT(laid_out, whole / 2);
+    } else {
+      EXPECT_EQ(laid_out, whole);
+    }
+  }
+}
+
+TEST(LazyLine, ARowShownWiderThanItWasLaidOutIsLaidOutAgainAsFarDown) {
+  const std::string text = std::string(40'000, 'a') + "/" + std::string(40'000, 'b') + " cc dd";
+  auto text_system = std::make_shared<FakeTextSystem>();
+  const std::vector<FontRange> ranges = ranges_of(text, 5000, {24});
+  const LineBoxState eager = eager_state(*text_system, text, ranges, px(300), std::nullopt, std::nullopt);
+  LazyLineBoxState lazy = lazy_state(text_system, text, ranges, px(300), std::nullopt, std::nullopt);
+  lazy.settle_to(px(30), px(600));
+  const std::size_t settled = lazy.settled_segment_count();
+  ASSERT_GE(settled, 2u);
+  const std::size_t narrow = glyphs_laid_out(lazy.line());
+  EXPECT_LT(narrow, text.size() / 4);
+
+  // Shown narrower, nothing more is laid out; wider than a stretch passed
+  // over, it is laid out again, as far down as before.
+  lazy.settle_to(px(30), px(200));
+  EXPECT_EQ(glyphs_laid_out(lazy.line()), narrow);
+  lazy.settle_to(px(0), px(60'000));
+  EXPECT_GE(lazy.settled_segment_count(), settled);
+  EXPECT_GT(glyphs_laid_out(lazy.line()), narrow);
+  for (std::size_t k = 0; k < settled; ++k) {
+    EXPECT_EQ(shown_glyphs(lazy.glyph_runs(k), lazy.segment(k), 60'000),
+              shown_glyphs(eager.glyph_runs(k), eager.segment(k), 60'000))
+        << "segment " << k;
+  }
+  // Shown whole, it is the line wrapped whole.
+  lazy.settle_to(px(1e9f));
+  ASSERT_TRUE(lazy.is_settled());
+  expect_settled_like(lazy, eager, "shown whole");
+  EXPECT_EQ(glyphs_laid_out(lazy.line()), glyphs_laid_out(*eager.line));
 }
 
 // A long line of words, each range of 64 characters a part of its own.

@@ -15,6 +15,16 @@
 // settled segments hold on average, as tall as the tallest line laid out so far,
 // as wide as the wrap width, and none beyond a line clamp.
 //
+// A row that overflows the wrap width (a word wider than the line, under
+// the normal wrap) is laid out only as far along as its caller shows it:
+// the word characters past that, up to the next character where the row
+// may break, are passed over unshaped, and laying out goes on a little
+// before that character, its pen placed by the average advance so far. The
+// segments, the glyphs they show and their places from each segment's
+// start are those of the line laid out whole; only positions along the row
+// past such a stretch (a later segment's x, the line's width) are
+// estimates, and nothing maps to a byte inside it.
+//
 // Settling changes the state, and only `settle_to` settles: the queries
 // read what is settled and never lay anything out, so the state's owner
 // settles it before it shares it read-only (a state may be read from any
@@ -31,6 +41,7 @@
 #include "zuda/Forward.h"
 #include "zuda/line/font_range.h"
 #include "zuda/line/line.h"
+#include "zuda/line/line_part.h"
 #include "zuda/line/segment.h"
 #include "zuda/line/segment_glyph_runs.h"
 #include "zuda/style/text_style.h"
@@ -55,8 +66,11 @@ class LazyLineBoxState {
   ~LazyLineBoxState();
 
   // Lays out and wraps parts until the settled segments reach `bottom`
-  // (from the box's top), or the whole line is.
-  void settle_to(geometry::Pixels bottom);
+  // (from the box's top), or the whole line is. A row is shown from its
+  // start as far as `shown_width`, or whole without one: asked to show more
+  // than a stretch passed over hid, the line is laid out again from its
+  // start, as far down as it was settled.
+  void settle_to(geometry::Pixels bottom, std::optional<geometry::Pixels> shown_width = std::nullopt);
   // The whole line is laid out and every segment settled.
   bool is_settled() const;
 
@@ -86,6 +100,11 @@ class LazyLineBoxState {
                    std::unique_ptr<Progress> progress);
   // Lays out the next part and wraps what it adds.
   void lay_out_part();
+  // Where laying out goes on past the word characters that show in no row,
+  // when there are enough of them to pass over.
+  std::optional<LineCut> cut_past_unshown() const;
+  // Forgets what was laid out and lays the first part out again.
+  void start_over();
 
   std::shared_ptr<platform::PlatformTextSystem> text_system_;
   util::SmallVec<FontRange, 1> font_runs_;

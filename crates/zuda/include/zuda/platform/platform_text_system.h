@@ -88,7 +88,10 @@ class PlatformTextSystem {
   //     text and ranges ended at) up to its first cut at or past byte
   //     `until`, and that cut. Laid out part after part, a line gets the
   //     runs and the width operation 10 gives it. A line that may read
-  //     right to left anywhere is laid out whole by its first part.
+  //     right to left anywhere is laid out whole by its first part. `from`
+  //     may also lie further on than such a cut, in the same font range, at
+  //     a letter that starts a cluster, its pen and run count the caller's:
+  //     the layout goes on from there, the bytes in between left out.
   virtual line::LinePart compute_line_part(const xstd::SharedString& text,
                                            std::span<const line::FontRange> font_runs, line::LineCut from,
                                            std::size_t until) = 0;
