@@ -3,7 +3,8 @@
 // its first frame lays out only the rows it shows; scrolled to its end it is
 // laid out once, in a few times its text, its end shown where its offsets
 // say it is; then drawn again, scrolled back and forth without being shaped
-// or copied again.
+// or copied again. A line with no break at all is laid out only as far
+// along its one row as the window shows it.
 //
 // Each case runs in a process of its own, which reads its peak resident
 // memory (xlog/testing/resident_peak.h).
@@ -150,6 +151,45 @@ TEST(UnbrokenLineDeathTest, IsLaidOutAsFarAsItIsShownInAFewTimesItsTextAndItsEnd
     // line's length).
     const xlog::testing::ResidentPeak later_frames;
     window.scroll(-1e9f);
+    window.redraw();
+    window.scroll(1e9f);
+    EXPECT_EQ(shaped_states(layout), shaped);
+    EXPECT_LT(later_frames.growth(), (std::size_t{16} << 20) + xlog::testing::kQuarantineAllowance);
+  });
+}
+
+TEST(UnbrokenLineDeathTest, WithNoBreakItIsLaidOutAsFarAlongAsItShows) {
+  EXPECT_IN_FRESH_PROCESS({
+    // Letters with no break opportunity: one row as wide as the line is
+    // long, clipped by the window, and its last letter on a row of its own.
+    const std::string text(8 * 1024 * 1024, 'a');
+    const xlog::testing::ResidentPeak whole;
+    MessageWindow window(text);
+    // Laid out as far along as the window shows the row: what it takes is
+    // mostly the text's copies.
+    EXPECT_LT(whole.growth(), 8 * text.size() + xlog::testing::kQuarantineAllowance);
+    EXPECT_GT(window.glyphs_shown(), 50u) << "the row is drawn across the window";
+
+    const zuda::element::SpanLayout layout = window.span_layout();
+    const auto bounds = layout.bounds();
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_EQ(bounds->size.width, px(800));
+    const auto first = layout.position_height_from_utf8_ix(0);
+    const auto last = layout.position_height_from_utf8_ix(text.size() - 1);
+    EXPECT_EQ(last.position.x, bounds->origin.x);
+    EXPECT_EQ(last.position.y, first.position.y + first.height);
+    EXPECT_NEAR((last.position.y + last.height).value, (bounds->origin.y + bounds->size.height).value, 1.0f);
+    // Points on either row map to their bytes.
+    const std::optional<std::size_t> on_last =
+        layout.utf8_ix_from_position({last.position.x + px(1), last.position.y + last.height * 0.5f});
+    EXPECT_EQ(on_last, text.size() - 1);
+    const std::optional<std::size_t> on_first =
+        layout.utf8_ix_from_position({first.position.x + px(1), first.position.y + first.height * 0.5f});
+    EXPECT_EQ(on_first, 0u);
+
+    // Later frames lay nothing out again.
+    const std::vector<const void*> shaped = shaped_states(layout);
+    const xlog::testing::ResidentPeak later_frames;
     window.redraw();
     window.scroll(1e9f);
     EXPECT_EQ(shaped_states(layout), shaped);

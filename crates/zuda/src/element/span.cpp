@@ -328,21 +328,32 @@ void fit_lines_to_width(SpanLayoutState& state, Pixels width) {
   state = shaping->shape(wrap_width, state);
 }
 
+// How far past the right edge of what the window shows an overflowing row
+// is laid out: a glyph leaning over the edge draws, and a selection dragged
+// a little past the window finds the bytes under the pointer.
+constexpr Pixels kRowLaidOutPastView{1024};
+
 // Settles the long lines laid out only as far as they are looked at
 // (line_box_state.h) down to a line past the bottom of what the window
-// shows. The rows shown are then exact, and so is everything above them;
-// only the estimate of the rows below changes, and a span whose size it
-// changed is laid out again at the next frame.
+// shows, and along a row that overflows as far as the window shows it when
+// the text is aligned left (any other alignment may show a row's end). The
+// rows shown are then exact, and so is everything above them; only the
+// estimate of the rows below changes, and a span whose size it changed is
+// laid out again at the next frame.
 void settle_lines_in_view(SpanLayoutState& state, window::Window& window) {
   if (!state.bounds || !state.size) return;
   const Bounds<Pixels> mask = window.content_mask().bounds;
   const Pixels bottom = mask.origin.y + mask.size.height + state.line_height;
+  std::optional<Pixels> shown_width;
+  if (state.text_align == style::TextAlign::Left) {
+    shown_width = std::max(mask.origin.x + mask.size.width - state.bounds->origin.x, Pixels{}) + kRowLaidOutPastView;
+  }
   line::LineBoxStateCache& cache = window.text_system()->line_box_state_cache();
   bool resized = false;
   Pixels top = state.bounds->origin.y;
   for (const line::LineBox& line_box : state.line_boxes) {
     if (top.value >= bottom.value) break;
-    resized = cache.settle_to(*line_box.state, bottom - top) || resized;
+    resized = cache.settle_to(*line_box.state, bottom - top, shown_width) || resized;
     top = top + line_box.size().height;
   }
   if (!resized) return;
