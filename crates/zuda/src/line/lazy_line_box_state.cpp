@@ -168,7 +168,9 @@ void LazyLineBoxState::lay_out_part() {
                                                progress.next, progress.next.utf8_ix + 1));
 }
 
-std::optional<LineCut> LazyLineBoxState::cut_past_unshown() const {
+// Out of line, so that the part loop, with the breaker's walk inlined in
+// it, compiles as it did before.
+[[gnu::noinline]] std::optional<LineCut> LazyLineBoxState::cut_past_unshown() const {
   const Progress& progress = *progress_;
   const LineCut& next = progress.next;
   // Only a row of the normal wrap overflows by more than a glyph; it shows
