@@ -409,23 +409,35 @@ struct Arrived {
   std::optional<xstd::Error> error;
 };
 
-Arrived pieces_before_end(std::vector<NextItem>& arrived, std::string_view log_target) {
+// Whether `next` ended the stream (its end or its error); else its
+// response joins `pieces`.
+bool add_arrived(NextItem& next, Arrived& pieces, std::string_view log_target) {
+  if (!next) {
+    pieces.end = true;
+    return true;
+  }
+  if (!*next) {
+    pieces.end = false;
+    pieces.error = std::move(*next).error();
+    return true;
+  }
+  ai::api::Response& item = **next;
+  XLOG_TRACE_T(log_target, "response_next={:?}", item);
+  ++pieces.items;
+  if (item.provider_message_id) pieces.provider_message_id = std::move(item.provider_message_id);
+  if (auto content = item.take_content()) pieces.contents.push_back(std::move(*content));
+  return false;
+}
+
+// `first`, then the items queued behind it, taken as they stand: a fast
+// reply queues a word a piece, and a copy of the queue to put `first` in
+// front would be as large as the queue.
+Arrived pieces_before_end(NextItem first, std::vector<NextItem> queued, std::string_view log_target) {
   Arrived pieces;
-  for (NextItem& next : arrived) {
-    if (!next) {
-      pieces.end = true;
-      break;
-    }
-    if (!*next) {
-      pieces.end = false;
-      pieces.error = std::move(*next).error();
-      break;
-    }
-    ai::api::Response& item = **next;
-    XLOG_TRACE_T(log_target, "response_next={:?}", item);
-    ++pieces.items;
-    if (item.provider_message_id) pieces.provider_message_id = std::move(item.provider_message_id);
-    if (auto content = item.take_content()) pieces.contents.push_back(std::move(*content));
+  if (add_arrived(first, pieces, log_target)) return pieces;
+  pieces.contents.reserve(queued.size() + 1);
+  for (NextItem& next : queued) {
+    if (add_arrived(next, pieces, log_target)) break;
   }
   return pieces;
 }
@@ -553,9 +565,7 @@ Future<xstd::Result<std::int64_t>> read_stream(ReplyContext context, WeakApp app
     // The items that queued up behind it while the main thread was busy go
     // with it: one join of the reply's text, one notification and one store
     // check however many pieces came.
-    std::vector<NextItem> arrived = items.take_queued();
-    arrived.insert(arrived.begin(), std::move(*received));
-    Arrived pieces = pieces_before_end(arrived, context.log_target);
+    Arrived pieces = pieces_before_end(std::move(*received), items.take_queued(), context.log_target);
 
     if (pieces.items > 0) {
       auto merged = app.update([&](zuda::AppManager& manager) -> std::optional<StoredReply> {
