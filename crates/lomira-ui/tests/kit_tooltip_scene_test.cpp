@@ -38,6 +38,7 @@ using namespace std::chrono_literals;
 using geometry::Bounds;
 using geometry::Pixels;
 using zuda::app::App;
+using zuda::entity::Entity;
 using zuda::mouse::MouseButton;
 using zuda::testing::box_at;
 using zuda::window::Window;

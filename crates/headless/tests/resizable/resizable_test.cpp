@@ -16,6 +16,7 @@
 #include "headless/resizable/resizable_handle.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/element/any_view.h"
+#include "zuda/element/any_view_element.h"
 #include "zuda/element/into_element.h"
 #include "zuda/subscription/subscription.h"
 #include "zuda/testing/pointer_scenario.h"
