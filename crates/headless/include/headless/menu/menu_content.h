@@ -163,11 +163,12 @@ zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::wind
                                           zuda::entity::Context<MenuContent<T>>& cx) {
   using Content = MenuContent<T>;
   using Cx = zuda::entity::Context<Content>;
-  zuda::components::Div panel = popper::floating_list_panel(
-      MenuActions{}, state, kMenuContentKeyContext, window, cx, [](Content&, std::size_t, Cx& cx) {
-        cx.emit(zuda::event::DismissEvent{});
-        cx.notify();
-      });
+  const auto dismiss = [](Content&, std::size_t, Cx& cx) {
+    cx.emit(zuda::event::DismissEvent{});
+    cx.notify();
+  };
+  zuda::components::Div panel =
+      popper::floating_list_panel(MenuActions{}, state, kMenuContentKeyContext, window, cx, dismiss);
   const zuda::entity::WeakEntity<Content> weak = cx.weak_entity();
 
   zuda::components::Div column = zuda::components::div();
@@ -176,25 +177,11 @@ zuda::components::Div render_menu_content(MenuContentState<T>& state, zuda::wind
   column.style().overflow.y = zuda::style::Overflow::Scroll;
   popper::append_list_entries(
       column, state,
-      [&state, weak](T item, std::size_t i) {
-        item = std::move(item).on_click(util::weak_handler(weak, [](Content&, zuda::window::Window&, Cx& cx) {
-          cx.emit(zuda::event::DismissEvent{});
-          cx.notify();
-        }));
+      [look = popper::list_item_look(state), weak, dismiss](T item, std::size_t i) {
         zuda::components::Interactivity& interactivity = item.interactivity();
         interactivity.focusable = true;
         interactivity.tab_index = 0;
-        MenuItemState& item_state = item.state_mut();
-        item_state.ix = i;
-        item_state.focused_ix = state.focused_ix;
-        item_state.variant = state.variant;
-        item_state.color_variant = state.color_variant;
-        item_state.size = state.size;
-        item.interactivity().on_mouse_move(util::weak_handler(
-            weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
-              popper::focus_list_entry(content.state(), i, MenuListLog::steps, cx);
-            }));
-        return item;
+        return popper::list_item_for_frame(std::move(item), i, look, weak, MenuListLog::steps, dismiss);
       },
       window, cx.app());
   panel.child_(std::move(column));

@@ -60,6 +60,7 @@
 #include "zuda/event/dismiss.h"
 #include "zuda/focus/focus_handle.h"
 #include "zuda/keymap/key_binding.h"
+#include "zuda/mouse/mouse_event.h"
 #include "zuda/style/style.h"
 #include "zuda/util/shared_cell.h"
 #include "zuda/window/window.h"
@@ -274,6 +275,44 @@ void on_list_confirm(zuda::components::Div& panel, zuda::entity::WeakEntity<Cont
 
 // A separator row: an empty box of `style`.
 zuda::components::Div list_separator(const zuda::style::StyleRefinement& style);
+
+// The list's highlight and look, as every item it draws this frame takes
+// them; a copy, so that rows built after the render still see them.
+template <typename Size, typename Variant>
+struct ListItemLook {
+  std::optional<std::size_t> focused_ix;
+  Size size;
+  Variant variant;
+  std::uint8_t color_variant;
+};
+
+template <typename State>
+auto list_item_look(const State& state) {
+  return ListItemLook<decltype(state.size), decltype(state.variant)>{
+      .focused_ix = state.focused_ix, .size = state.size, .variant = state.variant, .color_variant = state.color_variant};
+}
+
+// Item `ix` as the list shows it this frame: its position and `look` written
+// into it, a click on it handed to `clicked(Content&, ix, cx)` (after the
+// item's own command), and the pointer over it taking the highlight.
+template <typename Content, typename T, typename Size, typename Variant, typename Clicked>
+T list_item_for_frame(T item, std::size_t ix, const ListItemLook<Size, Variant>& look,
+                      const zuda::entity::WeakEntity<Content>& content, ListLog steps, Clicked clicked) {
+  using Cx = zuda::entity::Context<Content>;
+  auto& item_state = item.state_mut();
+  item_state.ix = ix;
+  item_state.focused_ix = look.focused_ix;
+  item_state.size = look.size;
+  item_state.variant = look.variant;
+  item_state.color_variant = look.color_variant;
+  item = std::move(item).on_click(util::weak_handler(
+      content, [ix, clicked](Content& list, zuda::window::Window&, Cx& cx) { clicked(list, ix, cx); }));
+  item.interactivity().on_mouse_move(util::weak_handler(
+      content, [ix, steps](Content& list, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
+        focus_list_entry(list.state(), ix, steps, cx);
+      }));
+  return item;
+}
 
 // Appends each of `state`'s entries to `column`: an item as `row(item, ix)`
 // makes it (a configured copy), a free element as it builds itself, a

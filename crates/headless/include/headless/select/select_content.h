@@ -227,23 +227,11 @@ zuda::components::Div render_select_content(SelectContentState<T>& state, zuda::
 
   // Entry `i`, an item, as this frame shows it: the list's look and choice
   // written into it, its clicks and the pointer reaching the list.
-  const auto configured_item = [weak, size = state.size, selected_ix = state.selected_ix,
-                                color_variant = state.color_variant, variant = state.variant,
-                                focused_ix = state.focused_ix](T item, std::size_t i) {
-    SelectItemState& item_state = item.state_mut();
-    item_state.ix = i;
-    item_state.size = size;
-    item_state.selected_ix = selected_ix;
-    item_state.color_variant = color_variant;
-    item_state.variant = variant;
-    item_state.focused_ix = focused_ix;
-    item = std::move(item).on_click(util::weak_handler(
-        weak, [i](Content& content, zuda::window::Window&, Cx& cx) { content.set_selected_ix(i, cx); }));
-    item.interactivity().on_mouse_move(util::weak_handler(
-        weak, [i](Content& content, const zuda::mouse::MouseMoveEvent&, zuda::window::Window&, Cx& cx) {
-          content.set_focused_ix(i, cx);
-        }));
-    return item;
+  const auto configured_item = [weak, look = popper::list_item_look(state),
+                                selected_ix = state.selected_ix](T item, std::size_t i) {
+    item.state_mut().selected_ix = selected_ix;
+    return popper::list_item_for_frame(std::move(item), i, look, weak, SelectListLog::steps,
+                                       [](Content& content, std::size_t ix, Cx& cx) { content.set_selected_ix(ix, cx); });
   };
 
   // Rows, or items alone, share one height: only the rows in view are
