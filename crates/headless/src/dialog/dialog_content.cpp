@@ -74,9 +74,7 @@ zuda::style::StyleRefinement refine_dialog_content_geometry(zuda::style::StyleRe
 }
 
 std::vector<zuda::keymap::KeyBinding> key_bindings() {
-  std::vector<zuda::keymap::KeyBinding> bindings;
-  bindings.emplace_back("escape", xaction::Cancel{}, kDialogContentKeyContext);
-  return bindings;
+  return popper::modal_key_bindings<xaction::Cancel>(kDialogContentKeyContext);
 }
 
 void init(zuda::app::App& app) { app.add_key_bindings(key_bindings()); }

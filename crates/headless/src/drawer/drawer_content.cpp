@@ -93,9 +93,7 @@ zuda::style::StyleRefinement refine_drawer_content_geometry(zuda::style::StyleRe
 }
 
 std::vector<zuda::keymap::KeyBinding> key_bindings() {
-  std::vector<zuda::keymap::KeyBinding> bindings;
-  bindings.emplace_back("escape", xaction::Cancel{}, kDrawerContentKeyContext);
-  return bindings;
+  return popper::modal_key_bindings<xaction::Cancel>(kDrawerContentKeyContext);
 }
 
 void init(zuda::app::App& app) { app.add_key_bindings(key_bindings()); }

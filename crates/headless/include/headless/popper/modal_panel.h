@@ -29,6 +29,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "color/hsla.h"
 #include "headless/popper/popper_anchor.h"
@@ -45,6 +46,7 @@
 #include "zuda/entity/entity.h"
 #include "zuda/event/dismiss.h"
 #include "zuda/focus/focus_handle.h"
+#include "zuda/keymap/key_binding.h"
 #include "zuda/style/style.h"
 #include "zuda/util/shared_cell.h"
 #include "zuda/window/window.h"
@@ -192,6 +194,14 @@ zuda::element::AnyElement render_modal_content(const zuda::util::SharedCell<Stat
   }
   const PopperAnchor placed = *anchor->borrow();
   return placed.render(zuda::element::into_any_element(std::move(backdrop)), std::move(input), window);
+}
+
+// "escape", the content's Cancel action A, in `key_context`.
+template <typename A>
+std::vector<zuda::keymap::KeyBinding> modal_key_bindings(std::string_view key_context) {
+  std::vector<zuda::keymap::KeyBinding> bindings;
+  bindings.emplace_back("escape", A{}, key_context);
+  return bindings;
 }
 
 }  // namespace headless::popper
