@@ -1,6 +1,8 @@
 #pragma once
 
-// Image sources for the images that Markdown text names.
+// Image sources for the images that Markdown text names. The type is the
+// framework's (zuda/image/image_source.h); this file only makes one from a
+// URL, reading a "file://" URL under the files folder's rules below.
 //
 // Markdown comes from models, so a "file://" URL in it is outside input: it
 // is followed only to a regular file of at most kImageFileLimit bytes inside
