@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zuda/app/app_manager.h"
 #include "zuda/app/app_templates.h"
+#include "zuda/entity/entity_counter.h"
 #include "zuda/event/dismiss.h"
 #include "zuda/testing/app_peer.h"
 
