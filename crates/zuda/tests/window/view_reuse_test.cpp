@@ -27,6 +27,7 @@ using element::ElementId;
 using element::UniqueElementId;
 using focus::FocusHandle;
 using geometry::AvailableSpace;
+using geometry::Pixels;
 using geometry::px;
 using hitbox::HitboxBehavior;
 using style::Style;
