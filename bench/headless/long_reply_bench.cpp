@@ -11,12 +11,16 @@
 //   per byte of its Markdown.
 // - BM_LongReplyFrame: the finished reply notified and drawn again, as
 //   when something it reads changes.
+// - BM_ShortReplyFrame: the same for a short reply of chat prose (300
+//   bytes and 1 KB, without the corpus's fixtures), where what a block's
+//   box costs shows beside what the block costs.
 // - BM_LongReplyScroll: one wheel step of three lines, then the frame; the
-//   reply scrolls down from its top and turns back at either end.
+//   reply scrolls down from its top and turns back at either end; from
+//   8 KB too, a reply a few windows tall.
 // - BM_LongReplyStream: a 40-byte piece appended at the end through the
 //   incremental converter, then the frame, the window scrolled to the end
-//   as the chat follows a streamed reply; from 2, 8 and 20 KB too, where a
-//   reply is short of the length that keeps its blocks.
+//   as the chat follows a streamed reply; from 0, 2, 8 and 20 KB too, on
+//   either side of the length that keeps its blocks.
 // - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB,
 //   with no break opportunity (/0) or with a slash or a plus every 9
 //   bytes, as base64 has (/1): its first frame, the frames drawn again
@@ -45,6 +49,7 @@
 #include "headless/rich_text/rich_text.h"
 #include "headless/testing/rich_text.h"
 #include "headless/testing/rich_text_skin.h"
+#include "xmarkdown/testing/chat_corpus.h"
 #include "zuda/components/div.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
@@ -181,8 +186,8 @@ void BM_LongReplyFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_LongReplyFirstFrame)
     ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LongReplyFrame(benchmark::State& state) {
-  const std::string& text = reply(static_cast<std::size_t>(state.range(0)));
+// `text` shown, then notified and drawn again in every iteration.
+void frames_drawn_again(benchmark::State& state, const std::string& text) {
   LongReply window;
   window.show(text, headless::rich_text::rich_text_markups_from_markdown(text));
   std::vector<double> frame_ms;
@@ -195,8 +200,17 @@ void BM_LongReplyFrame(benchmark::State& state) {
   report(state, frame_ms);
   state.counters["reply_bytes"] = static_cast<double>(text.size());
 }
+
+void BM_LongReplyFrame(benchmark::State& state) {
+  frames_drawn_again(state, reply(static_cast<std::size_t>(state.range(0))));
+}
 BENCHMARK(BM_LongReplyFrame)
     ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ShortReplyFrame(benchmark::State& state) {
+  frames_drawn_again(state, xmarkdown::testing::chat_corpus(7, static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_ShortReplyFrame)->Arg(300)->Arg(1024)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_LongReplyScroll(benchmark::State& state) {
   const std::string& text = reply(static_cast<std::size_t>(state.range(0)));
@@ -215,7 +229,7 @@ void BM_LongReplyScroll(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_LongReplyScroll)
-    ->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(60);
+    ->Arg(8 * 1024)->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_LongReplyStream(benchmark::State& state) {
   const std::string& text = reply(static_cast<std::size_t>(state.range(0)) + 64 * 1024);
@@ -238,7 +252,7 @@ void BM_LongReplyStream(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(at);
 }
 BENCHMARK(BM_LongReplyStream)
-    ->Arg(2 * 1024)->Arg(8 * 1024)->Arg(20 * 1024)->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)
+    ->Arg(0)->Arg(2 * 1024)->Arg(8 * 1024)->Arg(20 * 1024)->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)
     ->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // A reply of one line with no space (300 KB, 8 MB and 50 MB): letters that

@@ -371,54 +371,63 @@ TEST(KeptBlocks, AStreamedPieceLaysOutOnlyTheBlockItChanged) {
 
 // A piece streamed at the end builds the block it grows or makes; the
 // finished blocks in view replay what their boxes drew, and the frame shows
-// what one that lays the whole document out shows.
+// what one that lays the whole document out shows: in a reply a little past
+// the length that keeps its blocks, and in a long one.
 TEST(KeptBlocks, AStreamedPieceBuildsOnlyTheBlockItChangedAndShowsWhatAFullLayoutShows) {
-  const std::string document = long_document(96 * 1024) + "\n\nThe last paragraph";
-  LongDocumentWindow kept(document);
-  LongDocumentWindow full(document, true);
-  kept.scroll(1e6f);
-  full.scroll(1e6f);
-  const std::shared_ptr<std::size_t> kept_built = kept.count_paragraphs_built();
-  const std::shared_ptr<std::size_t> full_built = full.count_paragraphs_built();
   const struct {
     const char* name;
-    std::string_view piece;
-  } pieces[] = {
-      {"a word", " grows"},
-      {"a line", "\nand goes on"},
-      {"a new paragraph", "\n\nAnother one begins."},
-      {"a word after it", " And goes on."},
-      {"a list", "\n\n- one\n- two"},
-  };
-  for (const auto& c : pieces) {
-    SCOPED_TRACE(c.name);
-    *kept_built = *full_built = 0;
-    kept.append(c.piece);
-    full.append(c.piece);
-    EXPECT_EQ(kept.shown(), full.shown());
-    EXPECT_LE(*kept_built, 2u) << "the block the piece changed, and the one it finished";
-    EXPECT_GT(*full_built, 10u) << "the full layout builds every block in view";
-  }
-  ASSERT_FALSE(kept.shown().glyphs.empty());
+    std::size_t bytes;
+  } documents[] = {{"just kept", RichTextBlocks::kKeptBlocksBytes}, {"long", 96 * 1024}};
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.name);
+    const std::string document = long_document(d.bytes) + "\n\nThe last paragraph";
+    LongDocumentWindow kept(document);
+    LongDocumentWindow full(document, true);
+    kept.scroll(1e6f);
+    full.scroll(1e6f);
+    const std::shared_ptr<std::size_t> kept_built = kept.count_paragraphs_built();
+    const std::shared_ptr<std::size_t> full_built = full.count_paragraphs_built();
+    const struct {
+      const char* name;
+      std::string_view piece;
+    } pieces[] = {
+        {"a word", " grows"},
+        {"a line", "\nand goes on"},
+        {"a new paragraph", "\n\nAnother one begins."},
+        {"a word after it", " And goes on."},
+        {"a list", "\n\n- one\n- two"},
+    };
+    for (const auto& c : pieces) {
+      SCOPED_TRACE(c.name);
+      *kept_built = *full_built = 0;
+      kept.append(c.piece);
+      full.append(c.piece);
+      EXPECT_EQ(kept.shown(), full.shown());
+      EXPECT_LE(*kept_built, 2u) << "the block the piece changed, and the one it finished";
+      EXPECT_GT(*full_built, 10u) << "the full layout builds every block in view";
+    }
+    ASSERT_FALSE(kept.shown().glyphs.empty());
 
-  // What may change a kept block's output besides its text (a theme, a hover
-  // or scroll inside the rich text, a loaded image) builds the blocks again.
-  const struct {
-    const char* name;
-    void (*step)(LongDocumentWindow&);
-  } others[] = {
-      {"the window refreshed", [](LongDocumentWindow& window) {
-         window.scenario().redraw();
-         window.settle();
-       }},
-      {"the rich text notified", [](LongDocumentWindow& window) { window.redraw(); }},
-  };
-  for (const auto& c : others) {
-    SCOPED_TRACE(c.name);
-    *kept_built = 0;
-    c.step(kept);
-    EXPECT_GT(*kept_built, 10u);
-    EXPECT_EQ(kept.shown(), full.shown());
+    // What may change a kept block's output besides its text (a theme, a
+    // hover or scroll inside the rich text, a loaded image) builds the
+    // blocks again.
+    const struct {
+      const char* name;
+      void (*step)(LongDocumentWindow&);
+    } others[] = {
+        {"the window refreshed", [](LongDocumentWindow& window) {
+           window.scenario().redraw();
+           window.settle();
+         }},
+        {"the rich text notified", [](LongDocumentWindow& window) { window.redraw(); }},
+    };
+    for (const auto& c : others) {
+      SCOPED_TRACE(c.name);
+      *kept_built = 0;
+      c.step(kept);
+      EXPECT_GT(*kept_built, 10u);
+      EXPECT_EQ(kept.shown(), full.shown());
+    }
   }
 }
 

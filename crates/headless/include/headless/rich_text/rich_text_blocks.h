@@ -101,8 +101,10 @@ struct RichTextWalkState {
 
 class RichTextBlocks {
  public:
-  // A document this long (its Markdown) keeps its blocks.
-  static constexpr std::size_t kKeptBlocksBytes = 32 * 1024;
+  // A document this long (its Markdown) keeps its blocks. Below it a
+  // streamed piece costs a shorter walk than the boxes and records do;
+  // from here on they cost less than walking the whole.
+  static constexpr std::size_t kKeptBlocksBytes = 8 * 1024;
 
   struct Block {
     std::size_t markup_end = 0;  // one past its last markup
