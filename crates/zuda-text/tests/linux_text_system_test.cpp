@@ -29,6 +29,7 @@
 #include "zuda/line/lazy_line_box_state.h"
 #include "zuda/line/line_box.h"
 #include "zuda/line/line_box_state_cache.h"
+#include "zuda/testing/shown_glyphs.h"
 #include "zuda_text/testing/test_fonts.h"
 
 namespace zuda_text {
@@ -604,22 +605,6 @@ TEST(LinuxTextSystemLine, ARowWiderThanTheLineShowsWhatTheLineWrappedWholeShows)
   lazy.settle_to(Pixels(1e9f), Pixels(kShownWidth));
   ASSERT_TRUE(lazy.is_settled());
 
-  // What a row shows: its glyphs within the shown width, from its start.
-  struct Shown {
-    std::size_t index;
-    std::uint32_t id;
-    double x;
-  };
-  const auto shown = [&](const zuda::line::SegmentGlyphRuns& runs, const zuda::line::Segment& segment) {
-    std::vector<Shown> glyphs;
-    for (const auto [run, range] : runs) {
-      for (std::size_t g = range.start; g < range.end; ++g) {
-        const double x = run.glyph_x(g) - segment.x;
-        if (x < kShownWidth) glyphs.push_back({run.glyphs[g].index, run.glyphs[g].id.value, x});
-      }
-    }
-    return glyphs;
-  };
   ASSERT_EQ(lazy.segment_count(), eager.segment_count());
   for (std::size_t k = 0; k < eager.segment_count(); ++k) {
     SCOPED_TRACE(k);
@@ -629,8 +614,8 @@ TEST(LinuxTextSystemLine, ARowWiderThanTheLineShowsWhatTheLineWrappedWholeShows)
     EXPECT_EQ(row.len, whole.len);
     EXPECT_EQ(row.top, whole.top);
     EXPECT_EQ(row.height, whole.height);
-    const std::vector<Shown> row_glyphs = shown(lazy.glyph_runs(k), row);
-    const std::vector<Shown> whole_glyphs = shown(eager.glyph_runs(k), whole);
+    const auto row_glyphs = zuda::testing::shown_glyphs(lazy.glyph_runs(k), row, kShownWidth);
+    const auto whole_glyphs = zuda::testing::shown_glyphs(eager.glyph_runs(k), whole, kShownWidth);
     ASSERT_EQ(row_glyphs.size(), whole_glyphs.size());
     for (std::size_t g = 0; g < row_glyphs.size(); ++g) {
       EXPECT_EQ(row_glyphs[g].index, whole_glyphs[g].index);

@@ -14,6 +14,7 @@
 #include "zuda/line/line_box.h"
 #include "zuda/line/line_box_state.h"
 #include "zuda/line/line_box_state_cache.h"
+#include "zuda/testing/shown_glyphs.h"
 
 namespace zuda::line {
 namespace {
@@ -22,6 +23,7 @@ using geometry::Pixels;
 using geometry::px;
 using style::OverflowWrap;
 using zuda::testing::FakeTextSystem;
+using zuda::testing::shown_glyphs;
 
 // The fake lays a line out a font range at a time: ranges of `chars`
 // characters each make as many parts, their line heights taken in turn
@@ -169,26 +171,6 @@ TEST(LazyLine, TheRowsInViewOfALongLineLayOutOnlyTheirParts) {
   EXPECT_FALSE(lazy.is_settled());
   // The rest is estimated: the box is about as tall as the line wrapped whole.
   EXPECT_NEAR(lazy.height().value, eager.height.value, eager.height.value * 0.05f);
-}
-
-// A glyph a segment shows, placed from the segment's start.
-struct ShownGlyph {
-  std::size_t index;
-  std::uint32_t id;
-  double x;
-  friend bool operator==(const ShownGlyph&, const ShownGlyph&) = default;
-};
-
-// The glyphs segment `segment` shows from its start up to `shown_width`.
-std::vector<ShownGlyph> shown_glyphs(const SegmentGlyphRuns& runs, const Segment& segment, double shown_width) {
-  std::vector<ShownGlyph> shown;
-  for (const auto [run, glyphs] : runs) {
-    for (std::size_t g = glyphs.start; g < glyphs.end; ++g) {
-      const double x = run.glyph_x(g) - segment.x;
-      if (x < shown_width) shown.push_back({run.glyphs[g].index, run.glyphs[g].id.value, x});
-    }
-  }
-  return shown;
 }
 
 std::size_t glyphs_laid_out(const Line& line) {
