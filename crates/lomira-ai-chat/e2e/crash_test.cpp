@@ -60,11 +60,12 @@ TEST(CrashSafety, AReplyKilledMidStreamKeepsWhatArrivedAndShowsItAtTheNextStart)
   EXPECT_TRUE(saved_app_config());
   EXPECT_THAT(stored_reply(), Not(HasSubstr("capital")));
 
-  // Where the in-process start drew the sidebar button, the conversation's
-  // entry and the open sidebar, for the executable's start below.
+  // Where the in-process start drew the sidebar button and the
+  // conversation's entry, and how the open sidebar showed the entry, for the
+  // executable's start below.
   std::optional<geometry::Bounds<geometry::Pixels>> sidebar_button;
   std::optional<geometry::Bounds<geometry::Pixels>> entry;
-  zuda_gl::RgbaImage opened;
+  zuda_gl::RgbaImage sidebar_open;
   {
     AppInProcess program("lomira_ai_chat::xtoaster=debug");
     ASSERT_TRUE(program.click({"Sidebar"}));
@@ -73,6 +74,7 @@ TEST(CrashSafety, AReplyKilledMidStreamKeepsWhatArrivedAndShowsItAtTheNextStart)
       return zuda::testing::element_count(window, {"ConversationPreviewButton-1", 1u}) == 1 &&
              zuda::testing::element_bounds(window, {"ConversationPreviewButton-1", 1u})->size.width.value > 100.0f;
     }));
+    sidebar_open = program.screenshot_at_rest("sidebar-open");
     ASSERT_TRUE(program.click({"ConversationPreviewButton-1", 1u}));
     ASSERT_TRUE(program.serve_until("the conversation open", [&](zuda::AppManager& manager) {
       return shown_page(program, manager.app()) == xai_chat::AIChatContentTab::Conversation;
@@ -86,7 +88,7 @@ TEST(CrashSafety, AReplyKilledMidStreamKeepsWhatArrivedAndShowsItAtTheNextStart)
       // Not waiting for a reply: no dots.
       EXPECT_NE((*messages)[1].async_status, xmodels::AsyncStatus::Awaiting);
     });
-    opened = program.screenshot_at_rest("restart-after-kill");
+    program.screenshot_at_rest("restart-after-kill");
     EXPECT_THAT(program.log(), HasSubstr("toast: \"A reply was interrupted when the program stopped; regenerate it to "
                                          "get the whole answer\""));
     sidebar_button = in_main_window(program, {"Sidebar"});
@@ -97,9 +99,10 @@ TEST(CrashSafety, AReplyKilledMidStreamKeepsWhatArrivedAndShowsItAtTheNextStart)
   }
 
   // The executable shows the same, opened as a user opens it: the sidebar
-  // button, then the conversation's entry once the sidebar has slid open
-  // (a point just inside its right edge, below the entries, shows what it
-  // showed in process).
+  // button, then the conversation's entry once the open sidebar shows it as
+  // it did in process. The entry is not there as soon as the sidebar is
+  // open: the list is read from the database while the window opens, and
+  // on a busy disk the sidebar can finish sliding first.
   const zuda_x11::testing::RecordingWindowManager wm;
   ProgramRun program = ProgramRun::start({});
   ASSERT_TRUE(wait_for_message(wm, "_NET_ACTIVE_WINDOW")) << program.output();
@@ -113,12 +116,10 @@ TEST(CrashSafety, AReplyKilledMidStreamKeepsWhatArrivedAndShowsItAtTheNextStart)
     input.click(1);
   };
   click(*sidebar_button);
-  const int inside_x = static_cast<int>((entry->origin.x + entry->size.width).value) - 2;
-  const int below_y = static_cast<int>((entry->origin.y + entry->size.height * 4.0f).value);
   const WindowRead slid = wait_for_window_pixels(window.id, "restarted-sidebar", [&](const zuda_gl::RgbaImage& image) {
-    return pixel_hex(image, inside_x, below_y) == pixel_hex(opened, inside_x, below_y);
+    return shows_the_same_in(image, sidebar_open, *entry);
   });
-  ASSERT_TRUE(slid.shows) << pixel_hex(slid.image, inside_x, below_y);
+  ASSERT_TRUE(slid.shows) << "the open sidebar never showed the conversation's entry as it did in process";
   click(*entry);
   // The pointer rests near the bottom-left corner, over nothing that hovers.
   input.move_pointer(window.x + 12, window.y + window.height - 12);

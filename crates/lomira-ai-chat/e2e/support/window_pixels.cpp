@@ -1,6 +1,8 @@
 #include "support/window_pixels.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -48,6 +50,24 @@ WindowRead wait_for_window_pixels(std::uint32_t window, std::string_view name,
   const WindowRead shown = wait_for_window_pixels(
       window, name, [&](const zuda_gl::RgbaImage& image) { return reference && image == *reference; });
   return zuda_gl::testing::matches_golden(shown.image, reference_path(name));
+}
+
+bool shows_the_same_in(const zuda_gl::RgbaImage& image, const zuda_gl::RgbaImage& reference,
+                       const geometry::Bounds<geometry::Pixels>& area) {
+  const auto left = static_cast<int>(std::floor(area.origin.x.value));
+  const auto top = static_cast<int>(std::floor(area.origin.y.value));
+  const auto right = static_cast<int>(std::ceil((area.origin.x + area.size.width).value));
+  const auto bottom = static_cast<int>(std::ceil((area.origin.y + area.size.height).value));
+  if (left < 0 || top < 0 || right > std::min(image.width(), reference.width()) ||
+      bottom > std::min(image.height(), reference.height())) {
+    return false;
+  }
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (image.pixel(x, y) != reference.pixel(x, y)) return false;
+    }
+  }
+  return true;
 }
 
 std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y) {

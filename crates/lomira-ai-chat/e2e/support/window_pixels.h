@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/bounds.h"
+#include "geometry/pixels.h"
 #include "zuda_gl/rgba_image.h"
 
 namespace lomira_ai_chat::tests {
@@ -39,6 +41,11 @@ WindowRead wait_for_window_pixels(std::uint32_t window, std::string_view name,
 // Without a reference yet, what the window shows once the bound passes is
 // compared (LOMIRA_UPDATE_GOLDENS=1 then writes it).
 ::testing::AssertionResult window_matches_reference(std::uint32_t window, std::string_view name);
+
+// Whether `image` shows what `reference` shows over `area`, the logical
+// pixels of a window at scale 1 (the part outside either image differs).
+bool shows_the_same_in(const zuda_gl::RgbaImage& image, const zuda_gl::RgbaImage& reference,
+                       const geometry::Bounds<geometry::Pixels>& area);
 
 // The pixel at (x, y) of `image` as "#rrggbb".
 std::string pixel_hex(const zuda_gl::RgbaImage& image, int x, int y);
