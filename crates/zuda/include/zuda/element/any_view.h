@@ -6,7 +6,8 @@
 // so everything the render reads is recorded as read by the window that
 // draws it, and yields the view's element tree in the frame arena. The
 // update is Entity::update, defined in zuda/app/app_templates.h: code that
-// makes an AnyView of a view type includes that header.
+// makes an AnyView of a view type includes that header, and code that
+// makes one a child includes element/any_view_element.h.
 
 #include <memory>
 #include <utility>

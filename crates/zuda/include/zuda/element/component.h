@@ -10,6 +10,7 @@
 // id of its own and prepaint gives it one dispatch node with nothing on it. Two components of one type side by side under the same
 // ids give equal ids to their equal children; nothing checks for this.
 
+#include <concepts>
 #include <optional>
 #include <utility>
 
@@ -23,13 +24,19 @@
 #include "zuda/element/into_element.h"
 #include "zuda/element/render.h"
 #include "zuda/element/window_seam.h"
+#include "zuda/Forward.h"
 
 namespace zuda::element {
 
 template <typename C>
 class Component {
   static_assert(RenderComponent<C>);
-  static_assert(xstd::DeclaresTypeName<C>, "a component type declares its readable name: static type_name");
+  // An AnyView renders as a component would, but it becomes an
+  // AnyViewElement; a file that does not see that conversion lands here.
+  static_assert(!std::same_as<C, AnyView>,
+                "an AnyView becomes an element in zuda/element/any_view_element.h: include it");
+  static_assert(std::same_as<C, AnyView> || xstd::DeclaresTypeName<C>,
+                "a component type declares its readable name: static type_name");
 
  public:
   using RequestLayoutState = AnyElement;  // what the component rendered
