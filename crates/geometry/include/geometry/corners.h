@@ -66,6 +66,9 @@ struct CornersRefinement {
   std::optional<T> bottom_right{};
   std::optional<T> bottom_left{};
 
+  // Every corner set to `value`.
+  static constexpr CornersRefinement all(const T& value) { return {value, value, value, value}; }
+
   // Corner by corner: blended where both set it, else self's corner as it was.
   constexpr CornersRefinement mix(const CornersRefinement& other, const MixState& state, float t) const
     requires xstd::Mixable<T, MixState>

@@ -88,6 +88,9 @@ struct EdgesRefinement {
   std::optional<T> bottom{};
   std::optional<T> left{};
 
+  // Every edge set to `value`.
+  static constexpr EdgesRefinement all(const T& value) { return {value, value, value, value}; }
+
   // Edge by edge: blended where both set it, else self's edge as it was.
   constexpr EdgesRefinement mix(const EdgesRefinement& other, const MixState& state, float t) const
     requires xstd::Mixable<T, MixState>

@@ -82,8 +82,7 @@ zuda::components::Div Button::render(zuda::window::Window&, zuda::app::App&) {
 
 StyleRefinement refine_button_geometry(StyleRefinement style, const ButtonScale& space, const ButtonState& state,
                                        geometry::Pixels radius) {
-  auto& corners = style.corner_radii;
-  corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left = radius;
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   style.stack_h_();
 
   const std::size_t size = size_step(state.size);

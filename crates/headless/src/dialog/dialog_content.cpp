@@ -61,15 +61,8 @@ zuda::style::StyleRefinement refine_dialog_content_geometry(zuda::style::StyleRe
   };
   static constexpr Row kRows[] = {{2, 3}, {3, 3}, {4, 4}, {5, 4}};
   const Row row = kRows[state.size < 4 ? state.size : 3];
-  const geometry::DefiniteLength padding(spacing[row.padding]);
-  style.padding.top = padding;
-  style.padding.right = padding;
-  style.padding.bottom = padding;
-  style.padding.left = padding;
-  style.corner_radii.top_left = radius[row.radius];
-  style.corner_radii.top_right = radius[row.radius];
-  style.corner_radii.bottom_right = radius[row.radius];
-  style.corner_radii.bottom_left = radius[row.radius];
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(spacing[row.padding]);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius[row.radius]);
   return style;
 }
 

@@ -73,11 +73,7 @@ float drawer_extent_rems(std::uint8_t size) {
 zuda::style::StyleRefinement refine_drawer_content_geometry(zuda::style::StyleRefinement style,
                                                             const DrawerContentState& state,
                                                             geometry::AbsoluteLength s0, geometry::AbsoluteLength s1) {
-  const geometry::DefiniteLength padding(state.size == 0 ? s0 : s1);
-  style.padding.top = padding;
-  style.padding.right = padding;
-  style.padding.bottom = padding;
-  style.padding.left = padding;
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(state.size == 0 ? s0 : s1);
   const geometry::Length extent(geometry::Rems(drawer_extent_rems(state.size)));
   const geometry::Length at_most(geometry::relative(0.8f));
   if (state.placement == DrawerPlacement::Top || state.placement == DrawerPlacement::Bottom) {

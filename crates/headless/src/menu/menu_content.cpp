@@ -2,25 +2,12 @@
 
 namespace headless::menu {
 
-namespace {
-void set_padding(zuda::style::StyleRefinement& style, geometry::AbsoluteLength padding) {
-  style.padding.top = geometry::DefiniteLength(padding);
-  style.padding.right = geometry::DefiniteLength(padding);
-  style.padding.bottom = geometry::DefiniteLength(padding);
-  style.padding.left = geometry::DefiniteLength(padding);
-}
-}  // namespace
-
 zuda::style::StyleRefinement refine_menu_content_geometry(zuda::style::StyleRefinement style, MenuSize size,
                                                           const std::array<geometry::AbsoluteLength, 2>& spacing,
                                                           const std::array<geometry::AbsoluteLength, 4>& radii) {
   const bool small = size.value == 0;
-  set_padding(style, spacing[small ? 0 : 1]);
-  const geometry::AbsoluteLength radius = radii[small ? 2 : 3];
-  style.corner_radii.top_left = radius;
-  style.corner_radii.top_right = radius;
-  style.corner_radii.bottom_right = radius;
-  style.corner_radii.bottom_left = radius;
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(spacing[small ? 0 : 1]);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radii[small ? 2 : 3]);
   return style;
 }
 

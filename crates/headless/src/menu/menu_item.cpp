@@ -43,10 +43,7 @@ zuda::style::StyleRefinement refine_menu_item_geometry(zuda::style::StyleRefinem
   style.flex_direction = zuda::style::FlexDirection::Row;
   style.align_items = zuda::style::AlignItems::Center;
   style.justify_content = zuda::style::AlignContent::Start;
-  style.corner_radii.top_left = radius;
-  style.corner_radii.top_right = radius;
-  style.corner_radii.bottom_right = radius;
-  style.corner_radii.bottom_left = radius;
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   style.size.height = geometry::Length(heights[row]);
   style.padding.left = geometry::DefiniteLength(padding_x[row]);
   style.padding.right = geometry::DefiniteLength(padding_x[row]);

@@ -102,8 +102,7 @@ zuda::style::StyleRefinement refine_text_area_geometry(zuda::style::StyleRefinem
   const float s0 = space[0].value;
   const std::array<float, 4> sides{1.5f * s0, 1.5f * s0, space[1].value, space[2].value};
   const std::array<float, 4> ends{s0, s0, 1.5f * s0, space[1].value};
-  style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_right =
-      style.corner_radii.bottom_left = geometry::AbsoluteLength(radius);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   style.size.width = style.size.height = geometry::Length(geometry::relative(1.0f));
   style.padding.left = style.padding.right = geometry::DefiniteLength(geometry::Pixels(sides[step] - 1.0f));
   style.padding.top = style.padding.bottom = geometry::DefiniteLength(geometry::Pixels(ends[step] - 1.0f));

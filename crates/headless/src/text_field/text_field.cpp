@@ -74,8 +74,7 @@ zuda::style::StyleRefinement refine_text_field_geometry(zuda::style::StyleRefine
   constexpr std::array<std::size_t, 4> kPadding{1, 1, 2, 2};
   constexpr std::array<std::size_t, 4> kHeight{3, 4, 5, 6};
   const std::size_t step = step_of(state);
-  style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_right =
-      style.corner_radii.bottom_left = geometry::AbsoluteLength(radius);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   style.display = zuda::style::Display::Flex;
   style.align_items = zuda::style::AlignItems::Center;
   style.size.width = style.size.height = geometry::Length(geometry::relative(1.0f));

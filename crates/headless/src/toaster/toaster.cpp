@@ -29,11 +29,7 @@ zuda::components::Div toaster_frame(geometry::Size<geometry::Pixels> viewport, T
   // A toast sliding in starts above its place: it stays out of the title bar.
   style.overflow.x = zuda::style::Overflow::Hidden;
   style.overflow.y = zuda::style::Overflow::Hidden;
-  const geometry::DefiniteLength padding(geometry::px(8));
-  style.padding.top = padding;
-  style.padding.right = padding;
-  style.padding.bottom = padding;
-  style.padding.left = padding;
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(geometry::px(8));
   frame.stack_v_();
   const ToasterAlignment alignment = toaster_alignment(placement);
   style.align_items = alignment.align_items;

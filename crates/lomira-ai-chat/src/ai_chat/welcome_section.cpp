@@ -69,8 +69,7 @@ Div cta_content(const char* title, const lomira_ui::xtheme::Theme& theme) {
   card.style().justify_content = xlayout::AlignContent::FlexStart;
   card.style().align_items = xlayout::AlignItems::FlexStart;
   card = std::move(card).child(std::move(heading)).bg(muted.step(2)).border_1();
-  card.style().corner_radii.top_left = card.style().corner_radii.top_right = card.style().corner_radii.bottom_left =
-      card.style().corner_radii.bottom_right = geometry::AbsoluteLength(theme.space_scale()[1]);
+  card.style().corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(theme.space_scale()[1]);
   card.style().padding.left = card.style().padding.right = space(theme, 6);
   card.style().padding.top = card.style().padding.bottom = space(theme, 4);
   set_gap(card, space(theme, 0, 0.25f));

@@ -151,7 +151,7 @@ zuda::Entity<DrawerContent> prompt_drawer(const xstd::SharedString& name, const 
   drawer.update(app, [&](DrawerContent& d, auto&) {
     d.on_style_([](zuda::style::StyleRefinement& style) {
       const geometry::DefiniteLength padding(geometry::Rems(1.5f));
-      style.padding.top = style.padding.right = style.padding.bottom = style.padding.left = padding;
+      style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(padding);
     });
     // The body lives in the drawer's state: it holds the drawer weakly.
     d.on_child_([weak = drawer.downgrade(), name_field, content_area, confirm,

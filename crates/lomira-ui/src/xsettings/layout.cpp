@@ -72,11 +72,9 @@ zuda::components::Div subsection_description(const xtheme::Theme& theme) {
   style.text.emplace().color = gray.step(12).fade(-0.5f);
   style.background = zuda::style::Background(gray.step(2));
   const geometry::Pixels radius = geometry::px(space(theme, 2).value * 0.75f);
-  style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_right =
-      style.corner_radii.bottom_left = geometry::AbsoluteLength(radius);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   gap(style, space(theme, 3));
-  style.padding.top = style.padding.right = style.padding.bottom = style.padding.left =
-      DefiniteLength(space(theme, 3));
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(space(theme, 3));
   style.size.width = Length(geometry::relative(1.0f));
   style.border_color = gray.step(7).fade(-0.5f);
   return std::move(block).border_1();

@@ -64,9 +64,7 @@ zuda::components::Div actions_section(std::string code) {
 
 StyleRefinement CodeBlockLook::refine_code_block_geometry(StyleRefinement style, const State&,
                                                           const xtheme::Theme& theme) const {
-  const geometry::AbsoluteLength radius = corner(*this, theme);
-  auto& corners = style.corner_radii;
-  corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left = radius;
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(corner(*this, theme));
   hide_overflow(style);
   return style;
 }

@@ -50,8 +50,7 @@ RichTextComponent image(const headless::rich_text::ImageTag&, App& app) {
   zuda::components::Img picture =
       zuda::components::img(xfile::empty_image_source()).size_full().object_fit(zuda::style::ObjectFit::Contain);
   const geometry::AbsoluteLength radius(theme.radius().resolve(theme.radius_scale()[2]));
-  auto& corners = picture.style().corner_radii;
-  corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left = radius;
+  picture.style().corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   Div box = div();
   box.style().size.width = geometry::Length(geometry::relative(0.6f));
   box.style().min_size.width = geometry::Length(px_length(200));
@@ -129,7 +128,7 @@ RichTextComponent table_cell(const headless::rich_text::TableCellTag& cell,
   }
   const geometry::DefiniteLength padding(geometry::AbsoluteLength(theme.space_scale()[1]));
   StyleRefinement& style = part.style();
-  style.padding.top = style.padding.right = style.padding.bottom = style.padding.left = padding;
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(padding);
   if (cell.column_ix + 1 < table.column_count()) {
     style.border_widths.right = px_length(1);
     style.border_color = gray_scale(theme).step(3);

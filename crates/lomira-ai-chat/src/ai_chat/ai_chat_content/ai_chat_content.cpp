@@ -17,7 +17,7 @@ namespace {
 // Over the whole pane.
 void cover_pane(zuda::style::StyleRefinement& style) {
   style.position = zuda::style::Position::Absolute;
-  style.inset.top = style.inset.right = style.inset.bottom = style.inset.left = geometry::Length(geometry::px(0.0f));
+  style.inset = geometry::EdgesRefinement<geometry::Length>::all(geometry::px(0.0f));
 }
 
 // The page over the pane, its controls one tab group after the sidebar's.

@@ -101,7 +101,7 @@ zuda::element::AnyView cached_conversation_input(zuda::Entity<ConversationInputS
   static const auto over_the_page = [] {
     auto style = std::make_shared<zuda::style::StyleRefinement>();
     style->position = xlayout::Position::Absolute;
-    style->inset.top = style->inset.right = style->inset.bottom = style->inset.left = geometry::Length(geometry::px(0.0f));
+    style->inset = geometry::EdgesRefinement<geometry::Length>::all(geometry::px(0.0f));
     return std::shared_ptr<const zuda::style::StyleRefinement>(std::move(style));
   }();
   return zuda::element::AnyView(std::move(section)).cached(over_the_page);

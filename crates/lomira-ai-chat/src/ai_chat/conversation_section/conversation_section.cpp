@@ -38,7 +38,7 @@ Div temporary_banner(const lomira_ui::xtheme::Theme& theme) {
   style.background = zuda::style::Background(zuda::style::SlashPattern{theme.title_bar_bg(), kBannerStripes});
   style.border_widths.bottom = geometry::AbsoluteLength(geometry::px(1.0f));
   style.border_color = theme.border_color();
-  style.padding.top = style.padding.bottom = style.padding.left = style.padding.right = rems(0.5f);
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(rems(0.5f));
   style.display = xlayout::Display::Flex;
   style.flex_direction = xlayout::FlexDirection::Column;
   style.align_items = xlayout::AlignItems::Center;

@@ -90,9 +90,7 @@ zuda::element::AnyElement UserMessage::render(zuda::window::Window&, zuda::App& 
   // own text is never hidden.
   Div bubble = div().p_4().bg(theme.muted_color_scale().scale.step(3));
   bubble.style().text.emplace().overflow_wrap = zuda::style::OverflowWrap::WrapBreakWord;
-  auto& corners = bubble.style().corner_radii;
-  corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left =
-      geometry::AbsoluteLength(geometry::rems(1.0f));
+  bubble.style().corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(geometry::rems(1.0f));
   bubble = std::move(bubble).child(view.rich_text);
 
   // Hidden, the row still takes its place, so showing it moves nothing.

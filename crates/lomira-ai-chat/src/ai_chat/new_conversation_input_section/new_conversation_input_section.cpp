@@ -59,8 +59,7 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
   {
     zuda::style::StyleRefinement& style = outer.style();
     style.background = zuda::style::Background(theme.content_bg());
-    style.padding.top = style.padding.bottom = style.padding.left = style.padding.right =
-        geometry::DefiniteLength(geometry::AbsoluteLength(space));
+    style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(geometry::AbsoluteLength(space));
     style.size.height = geometry::Length(height);
     style.max_size.width = geometry::Length(geometry::rems(32.0f));
   }

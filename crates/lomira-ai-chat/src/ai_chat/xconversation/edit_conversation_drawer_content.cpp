@@ -126,8 +126,7 @@ zuda::Entity<DrawerContent> edit_conversation_drawer_content_entity(std::int64_t
   zuda::Entity<DrawerContent> drawer = lomira_ui::components::drawer_content_entity(app);
   drawer.update(app, [&](DrawerContent& content, zuda::Context<DrawerContent>&) {
     zuda::style::StyleRefinement padded;
-    padded.padding.top = padded.padding.right = padded.padding.bottom = padded.padding.left =
-        geometry::DefiniteLength(geometry::AbsoluteLength(geometry::Rems(1.5f)));
+    padded.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(geometry::Rems(1.5f));
     content.state_ref_mut()->style.refine(padded);
     // The body lives in the drawer's own state, so it holds the drawer weakly.
     content.on_child_([drawer = drawer.downgrade(), name_field, conversation_id, state](Window&, App& app) {

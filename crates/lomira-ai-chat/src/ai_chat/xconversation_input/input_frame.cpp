@@ -139,13 +139,12 @@ Div input_frame(const InputSource& source, AddModelSelect add_model_select, geom
   const auto& theme = app.global<lomira_ui::xtheme::Theme>();
   Div frame = zuda::components::div().w_full().shadow_md().border_1().stack_v();
   zuda::style::StyleRefinement& style = frame.style();
-  style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_left =
-      style.corner_radii.bottom_right = geometry::AbsoluteLength(geometry::rems(1.0f));
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(geometry::rems(1.0f));
   style.border_color = theme.border_color();
   style.background = zuda::style::Background(theme.content_bg());
   style.align_items = xlayout::AlignItems::FlexStart;
   style.gap.width = style.gap.height = rems(0.75f);
-  style.padding.top = style.padding.bottom = style.padding.left = style.padding.right = rems(0.75f);
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(rems(0.75f));
   return std::move(frame)
       .child(top_row(source, app))
       .child(headless::text_area::cached_text_area(source.text_area(), window, app))

@@ -38,8 +38,7 @@ Button with_text_tooltip(Button button, xstd::SharedString text) {
 
 Button edit_thread_trigger() {
   Button button = xbutton("EditThread").child(tabler_icons::Icon::MessageCog).on_style([](zuda::style::StyleRefinement& style) {
-    style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_left =
-        style.corner_radii.bottom_right = geometry::AbsoluteLength(geometry::px(9999.0f));
+    style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(geometry::px(9999.0f));
   });
   as_tab_stop(button.interactivity());
   return with_text_tooltip(std::move(button), xstd::SharedString::from_static("Thread settings"));

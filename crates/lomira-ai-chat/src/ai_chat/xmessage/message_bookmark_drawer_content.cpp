@@ -64,12 +64,10 @@ Div bookmark_card(const xmodels::Message& message, const WindowState& state, con
   zuda::style::StyleRefinement& style = card.style();
   style.display = xlayout::Display::Flex;
   style.flex_direction = xlayout::FlexDirection::Column;
-  style.padding.top = style.padding.right = style.padding.bottom = style.padding.left =
-      geometry::DefiniteLength(geometry::rems(0.75f));
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(geometry::rems(0.75f));
   set_gap(style, geometry::DefiniteLength(geometry::AbsoluteLength(step)));
   style.border_color = theme.border_color();
-  style.corner_radii.top_left = style.corner_radii.top_right = style.corner_radii.bottom_right =
-      style.corner_radii.bottom_left = geometry::AbsoluteLength(step);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(step);
   if (text) card = std::move(card).child(*text);
   return std::move(card).child(card_actions(message.thread_id, message.id, std::move(text), state, theme));
 }
@@ -80,8 +78,7 @@ zuda::Entity<DrawerContent> message_bookmark_drawer_content_entity(const WindowS
   zuda::Entity<DrawerContent> drawer = lomira_ui::components::drawer_content_entity(app);
   drawer.update(app, [&](DrawerContent& content, auto&) {
     content.on_style_([](zuda::style::StyleRefinement& style) {
-      style.padding.top = style.padding.right = style.padding.bottom = style.padding.left =
-          geometry::DefiniteLength(geometry::rems(1.5f));
+      style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(geometry::rems(1.5f));
     });
     // The body holds its drawer weakly: the drawer's state keeps the body.
     content.on_child_([weak = drawer.downgrade(), chat_window_state](Window&, App& app) {

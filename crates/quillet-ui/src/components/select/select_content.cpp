@@ -25,21 +25,11 @@ zuda::style::BoxShadow drop(float y, float blur, float spread) {
 
 StyleRefinement SelectContentSkin::refine_select_content_geometry(StyleRefinement style, SelectSize size,
                                                                   const xtheme::Theme& theme) const {
-  const geometry::DefiniteLength padding(AbsoluteLength(theme.space_scale()[size.value >= 2 ? 1 : 0]));
-  style.padding.top = padding;
-  style.padding.right = padding;
-  style.padding.bottom = padding;
-  style.padding.left = padding;
-  const AbsoluteLength radius(theme.radius_scale()[size.value == 0 ? 2 : 3]);
-  style.corner_radii.top_left = radius;
-  style.corner_radii.top_right = radius;
-  style.corner_radii.bottom_right = radius;
-  style.corner_radii.bottom_left = radius;
-  const AbsoluteLength border(px(1.0f));
-  style.border_widths.top = border;
-  style.border_widths.right = border;
-  style.border_widths.bottom = border;
-  style.border_widths.left = border;
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(
+      theme.space_scale()[size.value >= 2 ? 1 : 0]);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(
+      theme.radius_scale()[size.value == 0 ? 2 : 3]);
+  style.border_widths = geometry::EdgesRefinement<geometry::AbsoluteLength>::all(px(1.0f));
   return style;
 }
 

@@ -56,8 +56,7 @@ StyleRefinement CheckboxSkin::refine_checkbox_geometry(StyleRefinement style, co
   const geometry::Pixels side = theme.space_scale()[3] * factor;
   const geometry::Pixels radius = theme.radius_scale()[0] * factor;
   style.size.width = style.size.height = geometry::Length(side);
-  auto& corners = style.corner_radii;
-  corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left = geometry::AbsoluteLength(radius);
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   return style;
 }
 

@@ -99,8 +99,7 @@ StyleRefinement TextInputSkin::refine_text_field_polychromy(StyleRefinement styl
       break;
     case kBordered:
       style.background = surface(theme);
-      style.border_widths.top = style.border_widths.right = style.border_widths.bottom = style.border_widths.left =
-          geometry::AbsoluteLength(geometry::px(1.0f));
+      style.border_widths = geometry::EdgesRefinement<geometry::AbsoluteLength>::all(geometry::px(1.0f));
       style.border_color = theme.theme_polychromy().muted_color().alpha_scale.step(7);
       break;
     case kTinted:

@@ -22,11 +22,8 @@ zuda::components::Div render_tooltip_element(zuda::window::Window& window, zuda:
   // The window lays a tooltip out on one line; one longer than the window
   // is wide wraps within it.
   style.text->white_space = zuda::style::WhiteSpace::Normal;
-  const geometry::AbsoluteLength radius(theme.radius().resolve(theme.radius_scale()[1]));
-  style.corner_radii.top_left = radius;
-  style.corner_radii.top_right = radius;
-  style.corner_radii.bottom_right = radius;
-  style.corner_radii.bottom_left = radius;
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(
+      theme.radius().resolve(theme.radius_scale()[1]));
   return chrome;
 }
 

@@ -64,7 +64,7 @@ StyleRefinement DataGridSkin::refine_head_polychromy(StyleRefinement style, cons
 
 StyleRefinement DataGridSkin::refine_head_geometry(StyleRefinement style, const Theme& theme) const {
   const geometry::DefiniteLength padding(space(theme, 3));
-  style.padding.top = style.padding.right = style.padding.bottom = style.padding.left = padding;
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(padding);
   return style;
 }
 
@@ -94,8 +94,7 @@ DataGridStyles data_grid_styles(const Theme& theme) {
   const DataGridSkin skin;
   StyleRefinement root = StyleRefinement().border_1();
   const geometry::AbsoluteLength radius(theme.radius_scale()[3]);
-  root.corner_radii.top_left = root.corner_radii.top_right = root.corner_radii.bottom_right =
-      root.corner_radii.bottom_left = radius;
+  root.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
   root.border_color = gray(theme).step(5);
 
   StyleRefinement cell;

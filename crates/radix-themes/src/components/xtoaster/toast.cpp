@@ -29,11 +29,7 @@ zuda::element::AnyElement close_button(const SharedToastState& state) {
 
 StyleRefinement ToastSkin::refine_toast_geometry(StyleRefinement style, const SharedToastState&,
                                                  const Theme& theme) const {
-  const geometry::AbsoluteLength radius(theme.radius_scale()[3]);
-  style.corner_radii.top_left = radius;
-  style.corner_radii.top_right = radius;
-  style.corner_radii.bottom_right = radius;
-  style.corner_radii.bottom_left = radius;
+  style.corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(theme.radius_scale()[3]);
   style.size.width = geometry::Length(geometry::Rems(20.0f));
   style.padding.top = geometry::DefiniteLength(geometry::Rems(0.5f));
   style.padding.bottom = geometry::DefiniteLength(geometry::Rems(0.5f));
@@ -44,11 +40,7 @@ StyleRefinement ToastSkin::refine_toast_geometry(StyleRefinement style, const Sh
 
 StyleRefinement ToastSkin::refine_toast_polychromy(StyleRefinement style, const SharedToastState&,
                                                    const Theme& theme) const {
-  const geometry::AbsoluteLength border(geometry::px(1.0f));
-  style.border_widths.top = border;
-  style.border_widths.right = border;
-  style.border_widths.bottom = border;
-  style.border_widths.left = border;
+  style.border_widths = geometry::EdgesRefinement<geometry::AbsoluteLength>::all(geometry::px(1.0f));
   style.background = zuda::style::Background(theme.theme_polychromy().color_panel_solid());
   style.box_shadow = theme.theme_polychromy().shadow().level(3);
   return style;

@@ -29,7 +29,9 @@
 
 #include "color/hsla.h"
 #include "geometry/absolute_length.h"
+#include "geometry/corners.h"
 #include "geometry/definite_length.h"
+#include "geometry/edges.h"
 #include "geometry/length.h"
 #include "geometry/pixels.h"
 #include "geometry/rems.h"
@@ -98,8 +100,7 @@ class Styled {
 
   Self inset_0() && { return std::move(inset_0_()); }
   Self& inset_0_() {
-    auto& inset = refinement().inset;
-    inset.top = inset.right = inset.bottom = inset.left = geometry::Length(geometry::px_0());
+    refinement().inset = geometry::EdgesRefinement<geometry::Length>::all(geometry::px_0());
     return self();
   }
   // Pinned to the bottom edge at full width; the top is left unset.
@@ -129,9 +130,7 @@ class Styled {
 
   Self m_3() && { return std::move(m_3_()); }
   Self& m_3_() {
-    const geometry::Length margin = detail::quarter_rems(3);
-    auto& edges = refinement().margin;
-    edges.top = edges.right = edges.bottom = edges.left = margin;
+    refinement().margin = geometry::EdgesRefinement<geometry::Length>::all(detail::quarter_rems(3));
     return self();
   }
   Self mb_4() && { return std::move(mb_4_()); }
@@ -237,19 +236,15 @@ class Styled {
   }
 
   Self& set_border_widths(geometry::AbsoluteLength width) {
-    auto& widths = refinement().border_widths;
-    widths.top = widths.right = widths.bottom = widths.left = width;
+    refinement().border_widths = geometry::EdgesRefinement<geometry::AbsoluteLength>::all(width);
     return self();
   }
   Self& set_padding(int quarter_rems) {
-    const geometry::DefiniteLength padding = detail::quarter_rems(quarter_rems);
-    auto& edges = refinement().padding;
-    edges.top = edges.right = edges.bottom = edges.left = padding;
+    refinement().padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(detail::quarter_rems(quarter_rems));
     return self();
   }
   Self& set_corner_radii(geometry::AbsoluteLength radius) {
-    auto& corners = refinement().corner_radii;
-    corners.top_left = corners.top_right = corners.bottom_right = corners.bottom_left = radius;
+    refinement().corner_radii = geometry::CornersRefinement<geometry::AbsoluteLength>::all(radius);
     return self();
   }
   Self& hide_overflow() {

@@ -120,8 +120,7 @@ zuda::Entity<DrawerContent> edit_message_drawer_content_entity(std::int64_t thre
   drawer.update(app, [&](DrawerContent& content, auto&) {
     content.state_ref_mut()->size = kLargestDrawer;
     content.on_style_([](zuda::style::StyleRefinement& style) {
-      style.padding.top = style.padding.right = style.padding.bottom = style.padding.left =
-          geometry::DefiniteLength(geometry::rems(1.5f));
+      style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(geometry::rems(1.5f));
     });
     // The body holds its drawer weakly: the drawer's state keeps the body.
     content.on_child_([weak = drawer.downgrade(), thread_id, message_id, parts, chat_window_state](Window&, App& app) {

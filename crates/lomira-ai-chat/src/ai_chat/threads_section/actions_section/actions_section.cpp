@@ -103,8 +103,7 @@ zuda::components::Div actions_section(std::int64_t thread_id, const WindowState&
   style.inset.right = geometry::Length(geometry::rems(1.5f));
   style.inset.bottom = geometry::Length(geometry::rems(0.75f));
   style.border_color = theme.border_color();
-  style.padding.top = style.padding.right = style.padding.bottom = style.padding.left =
-      geometry::DefiniteLength(geometry::rems(0.25f));
+  style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(geometry::rems(0.25f));
   style.display = xlayout::Display::Flex;
   style.flex_direction = xlayout::FlexDirection::Row;
   style.align_items = xlayout::AlignItems::Center;

@@ -77,7 +77,7 @@ zuda::Entity<DrawerContent> drawer_content(EditedThread edited, const zuda::Enti
   drawer.update(app, [&](DrawerContent& content, auto&) {
     content.on_style_([](zuda::style::StyleRefinement& style) {
       const geometry::DefiniteLength padding(geometry::AbsoluteLength(geometry::Rems(1.5f)));
-      style.padding.top = style.padding.right = style.padding.bottom = style.padding.left = padding;
+      style.padding = geometry::EdgesRefinement<geometry::DefiniteLength>::all(padding);
     });
     content.on_child_([body = std::move(body)](Window&, App& app) { return body.render(app); });
   });
