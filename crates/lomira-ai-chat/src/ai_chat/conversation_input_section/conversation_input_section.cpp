@@ -89,12 +89,8 @@ zuda::element::AnyElement ConversationInputSection::render(zuda::window::Window&
   });
 
   // Over the whole page; filling the box the page gives it, when cached.
-  Div root = zuda::components::div().inset_0().size_full().child(animators.top_animator);
-  root.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("ConversationInputSection"));
-  root.style().position = xlayout::Position::Absolute;
-  root.style().overflow.x = root.style().overflow.y = xlayout::Overflow::Hidden;
-  root.refine_style_(style);
-  return zuda::element::into_any_element(std::move(root));
+  return input::section_root(zuda::components::div().inset_0().size_full().child(animators.top_animator),
+                             xstd::SharedString("ConversationInputSection"), style);
 }
 
 zuda::element::AnyView cached_conversation_input(zuda::Entity<ConversationInputSection> section) {

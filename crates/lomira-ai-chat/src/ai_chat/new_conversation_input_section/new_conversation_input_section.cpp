@@ -80,12 +80,9 @@ zuda::element::AnyElement NewConversationInputSection::render(zuda::window::Wind
     style.justify_content = xlayout::AlignContent::FlexEnd;
   }
 
-  Div root = zuda::components::div().stack_v().inset_0().child(std::move(placed).child(std::move(outer)));
-  root.interactivity().element_id = zuda::element::ElementId(xstd::SharedString("NewConversationSection"));
-  root.style().position = xlayout::Position::Absolute;
-  root.style().overflow.x = root.style().overflow.y = xlayout::Overflow::Hidden;
-  root.refine_style_(style);
-  return zuda::element::into_any_element(std::move(root));
+  return input::section_root(
+      zuda::components::div().stack_v().inset_0().child(std::move(placed).child(std::move(outer))),
+      xstd::SharedString("NewConversationSection"), style);
 }
 
 zuda::Entity<NewConversationInputSection> new_conversation_input_section_entity(

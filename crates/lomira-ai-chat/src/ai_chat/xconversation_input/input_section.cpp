@@ -14,4 +14,13 @@ void bind_enter(zuda::action::BoxedAction send, std::string_view key_context, zu
   app.add_key_bindings(std::move(bindings));
 }
 
+zuda::element::AnyElement section_root(zuda::components::Div root, xstd::SharedString id,
+                                       const zuda::style::StyleRefinement& style) {
+  root.interactivity().element_id = zuda::element::ElementId(std::move(id));
+  root.style().position = xlayout::Position::Absolute;
+  root.style().overflow.x = root.style().overflow.y = xlayout::Overflow::Hidden;
+  root.refine_style_(style);
+  return zuda::element::into_any_element(std::move(root));
+}
+
 }  // namespace lomira_ai_chat::ai_chat::xconversation_input

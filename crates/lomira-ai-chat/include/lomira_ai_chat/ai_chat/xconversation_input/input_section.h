@@ -9,6 +9,7 @@
 //   xaction::init   bind_enter<Send>(kKeyContext, app);
 //   new_            subscriptions = observe_prompts_and_attachments(…, cx);
 //   render          send_on_action<Send>(box, cx);   // the box of kKeyContext
+//                   return section_root(std::move(root), id, style);
 //
 // Enter and the Send button are one path: both send from the section's
 // source (InputSource::send).
@@ -22,12 +23,15 @@
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "xlog/location.h"
+#include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/action/action.h"
 #include "zuda/app/app_templates.h"
 #include "zuda/components/div.h"
+#include "zuda/element/any_element.h"
 #include "zuda/entity/context.h"
 #include "zuda/entity/entity.h"
+#include "zuda/style/style.h"
 #include "zuda/subscription/subscription.h"
 
 namespace lomira_ai_chat::ai_chat::xconversation_input {
@@ -40,6 +44,11 @@ template <typename Send>
 void bind_enter(std::string_view key_context, zuda::App& app, xlog::Location caller = xlog::Location::current()) {
   bind_enter(std::make_unique<Send>(), key_context, app, caller);
 }
+
+// The section's root: over the whole page and clipped to it, under the
+// element id `id`, with the page's `style` merged last.
+zuda::element::AnyElement section_root(zuda::components::Div root, xstd::SharedString id,
+                                       const zuda::style::StyleRefinement& style);
 
 // The section's two observers: the prompt library, so that an open
 // quick-prompt menu lists the current prompts, and the attached files
