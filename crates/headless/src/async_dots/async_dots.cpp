@@ -35,6 +35,9 @@ zuda::element::AnyElement AsyncDots::render(zuda::window::Window&, zuda::app::Ap
       zuda::animation::AnimableElement<zuda::components::Div>(
           std::move(box), zuda::element::ElementId(xstd::SharedString("AsyncTextDots")),
           zuda::animation::Animation().set_duration_millis(kTurnMillis).repeat())
+          // A pattern shows for a tenth of a turn: the reply's message draws
+          // again when the next is due, not at every frame.
+          .steps(static_cast<std::uint32_t>(kAsyncDotsFrames.size()))
           .on_animate([](zuda::components::Div box, zuda::window::Window&, zuda::app::App&, float p) {
             return std::move(box).child(xstd::SharedString(kAsyncDotsFrames[async_dots_frame(p)]));
           }));

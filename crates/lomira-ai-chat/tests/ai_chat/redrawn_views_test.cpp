@@ -188,5 +188,26 @@ TEST(RedrawnViews, AStreamedPieceRendersOnlyItsMessage) {
   EXPECT_EQ(Renders(capture).of(kMessageView), 1);
 }
 
+TEST(RedrawnViews, AReplyAwaitingItsNextPieceRendersItsMessageOnlyWhenItsDotsChange) {
+  LongConversationPage conversation;
+  InputPage& page = conversation.page();
+  const zuda::Entity<Message> reply = conversation.last_reply();
+  page.in_app([&](App& app) {
+    reply.update(app, [](Message& message, zuda::Context<Message>& cx) {
+      message.async_status = xmodels::AsyncStatus::Awaiting;
+      cx.notify();
+    });
+  });
+  page.play(std::chrono::milliseconds(16));
+  xlog::testing::LogCapture capture;
+
+  // The dots show a pattern for 120 ms: five in 600 ms, not a render a frame.
+  page.play(std::chrono::milliseconds(600));
+  const Renders waiting(capture);
+  EXPECT_GE(waiting.of(kMessageView), 4);
+  EXPECT_LE(waiting.of(kMessageView), 6);
+  EXPECT_EQ(waiting.of(kInput), 0);
+}
+
 }  // namespace
 }  // namespace lomira_ai_chat::ai_chat

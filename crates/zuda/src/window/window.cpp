@@ -113,6 +113,20 @@ void Window::request_animation_frame() {
   on_next_frame([view](Window&, app::App& app) { app.notify_entity(view); });
 }
 
+namespace {
+
+future::Future<void> notify_after(app::WeakApp app, std::chrono::nanoseconds delay, entity::EntityId view) {
+  co_await app.background_executor().timer(delay);
+  (void)app.update([view](app::AppManager& manager) { manager.app().notify_entity(view); });
+}
+
+}  // namespace
+
+void Window::request_animation_frame_after(std::chrono::nanoseconds delay, app::App& app) {
+  const entity::EntityId view = current_view();
+  app.spawn([delay, view](app::WeakApp app) { return notify_after(std::move(app), delay, view); }).detach();
+}
+
 void Window::bounds_changed(app::App& app) {
   paint_.set_viewport_size(platform_window().content_size());
   native_.read_display();

@@ -109,6 +109,51 @@ TEST(FramePacing, WindowsOpenWithoutATickerUnlessTheTestAsks) {
   EXPECT_FALSE(f.platform->window(handle)->frame_ticker_running());
 }
 
+// A box that shows one of ten steps of a repeating second, drawn again
+// only when the next step is due; it records the step each render shows.
+struct SteppingBox {
+  static constexpr std::string_view type_name = "zuda::tests::SteppingBox";
+  std::shared_ptr<std::vector<int>> steps;
+
+  AnimableElement<StyledTestElement> render(Window&, Context<SteppingBox>&) {
+    style::Style box;
+    box.size.width = box.size.height = px(10);
+    return AnimableElement<StyledTestElement>(StyledTestElement(box), element::ElementId("dots"),
+                                              Animation().set_duration_millis(1000).repeat())
+        .steps(10)
+        .on_animate([steps = steps](StyledTestElement box, Window&, App&, float p) {
+          steps->push_back(static_cast<int>(std::floor(10.0f * p)) % 10);
+          return box;
+        });
+  }
+};
+
+TEST(FramePacing, ASteppedAnimationDrawsItsViewOncePerStepAndStaysOnItsStepsWhenDrawnBetween) {
+  AppFixture f;
+  f.platform->run_frame_tickers();
+  const auto steps = std::make_shared<std::vector<int>>();
+  const AnyWindowHandle handle = f.update([&](AppManager& manager) {
+    return *manager.new_window(window::window_builder([steps](Window&, App&) { return SteppingBox{steps}; }));
+  });
+  ASSERT_THAT(*steps, ::testing::ElementsAre(0)) << "the opening draw";
+
+  // Sixty display frames a second, ten steps: each step drawn once, in turn.
+  f.platform->dispatcher().advance_clock(1s + 5ms);
+  EXPECT_THAT(*steps, ::testing::ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0));
+
+  // Drawn again for another reason between steps: the same step shows, no
+  // second request is made, and the next step still comes when due.
+  steps->clear();
+  f.platform->dispatcher().advance_clock(30ms);
+  const std::size_t timers = f.platform->dispatcher().pending_timers();
+  (void)f.update_window(handle, [](Window& window, App&) { window.refresh(); });
+  f.platform->dispatcher().advance_clock(30ms);
+  EXPECT_THAT(*steps, ::testing::ElementsAre(0));
+  EXPECT_EQ(f.platform->dispatcher().pending_timers(), timers);
+  f.platform->dispatcher().advance_clock(100ms);
+  EXPECT_THAT(*steps, ::testing::ElementsAre(0, 1));
+}
+
 future::Future<void> a_day(executor::BackgroundExecutor background) { co_await background.timer(24h); }
 
 // Blocks the main thread for `busy` of the dispatcher's time.

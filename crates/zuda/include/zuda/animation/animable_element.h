@@ -15,7 +15,9 @@
 //     element to lay out, or else, with styles, the refinement between them
 //     is merged into the element's style (text merged field by field);
 //   - a complete animation calls on_complete, a running one asks the window
-//     for an animation frame.
+//     for an animation frame; one whose look changes only at `steps(n)`
+//     even steps of its duration asks to be drawn again when the next step
+//     is due instead, so no frame between steps renders its view.
 // The start instant is never reset and nothing records completion, so a
 // finished animation calls on_complete again at every later layout: the
 // element is rebuilt each frame and that is where its final state is applied.
@@ -24,6 +26,9 @@
 // The element is laid out once: laying it out again stops the program
 // ("take, backtrace="). Prepaint and paint go to the wrapped element.
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -90,6 +95,13 @@ class AnimableElement {
     return std::move(*this);
   }
 
+  // Its look changes only at `count` even steps of each run of the
+  // duration (before easing), so it is drawn again only when one is due.
+  AnimableElement steps(std::uint32_t count) && {
+    if (count > 0) steps_ = count;
+    return std::move(*this);
+  }
+
   std::optional<element::ElementId> element_id() const { return id_; }
 
   element::LayoutRequest<element::AnyElement> request_layout(const element::UniqueElementId* id,
@@ -97,10 +109,10 @@ class AnimableElement {
     return window::with_required_element_state<AnimationState, AnimableElement>(
         id, window, [&](std::optional<AnimationState> stored, window::Window& window) {
           const executor::Instant now = detail::current_instant(app);
-          const AnimationState state = stored.value_or(AnimationState{now});
+          AnimationState state = stored.value_or(AnimationState{now, std::nullopt});
           const std::optional<AnimationProgress> progress = animation_.progress(state.start, now);
           element::AnyElement laid_out =
-              element::into_any_element(progress ? animate(*progress, window, app) : take_element());
+              element::into_any_element(progress ? animate(*progress, state, now, window, app) : take_element());
           const layout::LayoutId layout_id = laid_out.request_layout(window, app);
           return std::pair<element::LayoutRequest<element::AnyElement>, AnimationState>(
               element::LayoutRequest<element::AnyElement>{layout_id, std::move(laid_out)}, state);
@@ -127,19 +139,37 @@ class AnimableElement {
   }
 
   // This frame's element: animated, completed or asking for the next frame.
-  E animate(AnimationProgress progress, window::Window& window, app::App& app) {
+  E animate(AnimationProgress progress, AnimationState& state, executor::Instant now, window::Window& window,
+            app::App& app) {
     const float eased = (*animation_.easing())(progress.progress);
     E element = on_animate_ ? animated(eased, window, app) : take_element();
     if constexpr (detail::StyledElement<E>) {
       if (!on_animate_ && styles_) element.style().refine_style_(style::interpolate(styles_->first, styles_->second, eased));
     }
-    if (!progress.complete) {
+    if (!progress.complete && steps_) {
+      ask_for_next_step(state, now, window, app);
+    } else if (!progress.complete) {
       window.request_animation_frame();
     } else if (on_complete_) {
       detail::log_complete();
       on_complete_(element, window, app);
     }
     return element;
+  }
+
+  // One request per step: the view drawing again before it (for another
+  // reason) asks for nothing more.
+  void ask_for_next_step(AnimationState& state, executor::Instant now, window::Window& window, app::App& app) {
+    const std::chrono::nanoseconds duration = *animation_.duration();
+    const std::chrono::nanoseconds step = std::max(duration / *steps_, std::chrono::nanoseconds(1));
+    const std::chrono::nanoseconds elapsed = std::max(now - state.start, std::chrono::nanoseconds::zero());
+    std::chrono::nanoseconds next = (elapsed / step + 1) * step;
+    // A run that does not repeat ends at its duration, where it completes.
+    if (!animation_.repeats()) next = std::min(next, duration);
+    const executor::Instant due = state.start + next;
+    if (state.step_due == due) return;
+    state.step_due = due;
+    window.request_animation_frame_after(due - now, app);
   }
 
   E animated(float eased, window::Window& window, app::App& app) {
@@ -151,6 +181,7 @@ class AnimableElement {
   std::optional<std::pair<style::StyleRefinement, style::StyleRefinement>> styles_;
   Animation animation_;
   element::ElementId id_;
+  std::optional<std::uint32_t> steps_;
   OnAnimate on_animate_;
   OnComplete on_complete_;
 };

@@ -108,6 +108,8 @@ class Animation {
 // survives from frame to frame while the element keeps appearing.
 struct AnimationState {
   executor::Instant start;
+  // When the stepped animation asked to be drawn next.
+  std::optional<executor::Instant> step_due;
 };
 
 // A duration in seconds as a 32-bit float: whole seconds plus nanoseconds / 1e9.

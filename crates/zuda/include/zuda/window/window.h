@@ -48,6 +48,7 @@
 // focus queries and tab navigation read the rendered frame; marks (frame.h)
 // let the next frame replay an element's records from the rendered one.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -180,6 +181,10 @@ class Window {
   // Notifies the view being rendered at the next frame request, so an
   // animating view draws again. Stops the program outside a view's render.
   void request_animation_frame();
+  // Notifies the view being rendered once `delay` has passed, for an
+  // animation whose look stays the same until then: no frame draws it
+  // again meanwhile. Stops the program outside a view's render.
+  void request_animation_frame_after(std::chrono::nanoseconds delay, app::App& app);
   // The output of asset A for `source` when its load has finished, else none
   // (zuda/window/use_asset.h defines it). The call that starts the load has
   // the view being drawn notified when it ends, so it draws again.
