@@ -41,6 +41,10 @@ class AppAssetManager final : public zuda::asset::AssetManager {
   xstd::Result<std::vector<xstd::SharedString>> list(std::string_view prefix) const override;
 };
 
+// The family of the serif face among the fonts: the pages' headings are
+// set in it.
+inline constexpr std::string_view kHeadingFamily = "IBM Plex Serif";
+
 namespace app_asset_manager {
 
 // Registers every ".ttf" file under "fonts" with the application's text

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "geometry/rems.h"
+#include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/settings/settings_window.h"
 #include "lomira_ui/components/link.h"
 #include "lomira_ui/xtheme/theme.h"
@@ -43,7 +44,7 @@ void set_gap(Div& box, geometry::DefiniteLength gap) { box.style().gap.width = b
 // The heading box, handed to the animator, which draws it this frame.
 zuda::element::AnyElement welcome_text(const zuda::Entity<WelcomeTextAnimator>& animator, App& app) {
   const lomira_ui::xtheme::Theme& theme = app.global<lomira_ui::xtheme::Theme>();
-  Div text = div().font_family(xstd::SharedString::from_static("IBM Plex Serif"));
+  Div text = div().font_family(xstd::SharedString::from_static(kHeadingFamily));
   text.style().text.emplace().font_size = geometry::AbsoluteLength(geometry::Rems(2.0f));
   text = std::move(text).child("Welcome to Lomira AI Chat");
   Div heading = div().stack_h().child(std::move(text));
@@ -57,7 +58,7 @@ zuda::element::AnyElement welcome_text(const zuda::Entity<WelcomeTextAnimator>& 
 // A card: its title, then what the caller adds.
 Div cta_content(const char* title, const lomira_ui::xtheme::Theme& theme) {
   const auto& muted = theme.muted_color_scale().scale;
-  Div heading = div().font_family(xstd::SharedString::from_static("IBM Plex Serif"));
+  Div heading = div().font_family(xstd::SharedString::from_static(kHeadingFamily));
   zuda::style::TextStyleRefinement& text = heading.style().text.emplace();
   text.font_weight = theme.font_weight_light();
   text.color = muted.step(9);

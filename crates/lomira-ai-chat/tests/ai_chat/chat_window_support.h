@@ -33,6 +33,7 @@
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/chat_app/app_state.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/heading_face.h"
 #include "lomira_ai_chat/xai_chat/conversation_input.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ui/rich_text/files_folder.h"
@@ -53,8 +54,6 @@
 #include "zuda/keymap/keymap.h"
 #include "zuda/keyboard/keystroke.h"
 #include "zuda/mouse/mouse_event.h"
-#include "zuda/platform/platform_text_system.h"
-#include "zuda/text_system/text_system.h"
 #include "zuda/testing/element_locator.h"
 #include "zuda/testing/test_platform.h"
 #include "zuda/testing/test_window.h"
@@ -210,12 +209,7 @@ class ChatWindowScene {
   void install_globals(App& app) {
     headless::xinit::init(app);
     xkeychain::init(kKeychainPrefix, app);
-    // The pages' headings are set in the serif face the program embeds;
-    // the test platform's text system takes a family by its name.
-    constexpr std::string_view kSerif = "IBM Plex Serif";
-    std::vector<zuda::platform::FontFile> fonts;
-    fonts.emplace_back(std::vector<std::uint8_t>(kSerif.begin(), kSerif.end()));
-    EXPECT_TRUE(app.text_system()->add_fonts(std::move(fonts)).has_value());
+    lomira_ai_chat::testing::add_heading_face(app);
     app.set_asset_manager(std::make_shared<AppAssetManager>());
     radix_themes::xtheme::Theme radix;
     app.set_global(radix);

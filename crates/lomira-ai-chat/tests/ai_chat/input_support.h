@@ -10,12 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "lomira_ai_chat/ai_chat/new_conversation_input_section/new_conversation_input_section.h"
 #include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ai_chat/testing/chat_app.h"
+#include "lomira_ai_chat/testing/heading_face.h"
 #include "lomira_ai_chat/testing/shown_toasts.h"
 #include "lomira_ai_chat/xai_chat/window_state.h"
 #include "lomira_ui/components/tooltip.h"
@@ -36,8 +35,6 @@
 #include "zuda/components/div.h"
 #include "zuda/element/any_view.h"
 #include "zuda/element/any_view_element.h"
-#include "zuda/platform/platform_text_system.h"
-#include "zuda/text_system/text_system.h"
 #include "zuda/testing/pointer_scenario.h"
 #include "zuda/testing/test_platform.h"
 
@@ -133,12 +130,7 @@ class InputPage {
     lomira_ui::components::tooltip::xinit::init(app);
     new_conversation_input_section::xaction::init(app);
     conversation_input_section::xaction::init(app);
-    // The new-conversation heading is set in the serif face the program
-    // embeds; the test platform's text system takes a family by its name.
-    constexpr std::string_view kSerif = "IBM Plex Serif";
-    std::vector<zuda::platform::FontFile> fonts;
-    fonts.emplace_back(std::vector<std::uint8_t>(kSerif.begin(), kSerif.end()));
-    EXPECT_TRUE(app.text_system()->add_fonts(std::move(fonts)).has_value());
+    lomira_ai_chat::testing::add_heading_face(app);
     app.set_asset_manager(std::make_shared<AppAssetManager>());
     radix_themes::xtheme::Theme radix;
     app.set_global(radix);

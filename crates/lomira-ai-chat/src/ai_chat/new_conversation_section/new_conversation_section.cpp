@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lomira_ai_chat/ai_chat/xconversation_input/input_frame.h"
+#include "lomira_ai_chat/app_asset_manager.h"
 #include "lomira_ui/xtheme/theme.h"
 #include "zuda/app/app.h"
 #include "zuda/app/app_templates.h"
@@ -54,7 +55,7 @@ zuda::element::AnyElement NewConversationSection::render(zuda::window::Window&,
   Div heading_layer = zuda::components::div()
                           .inset_0()
                           .stack_v()
-                          .font_family(xstd::SharedString::from_static("IBM Plex Serif"))
+                          .font_family(xstd::SharedString::from_static(kHeadingFamily))
                           .whitespace_nowrap()
                           .child(std::move(heading))
                           .child(xstd::SharedString());
