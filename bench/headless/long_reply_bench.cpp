@@ -24,8 +24,9 @@
 // - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB,
 //   with no break opportunity (/0) or with a slash or a plus every 9
 //   bytes, as base64 has (/1): its first frame, the frames drawn again
-//   after it, the frame scrolled to its end, its heap per byte, and the
-//   frame after the box narrows from 800 to 700 pixels.
+//   after it, the frame scrolled to its end and the one back to its top,
+//   its heap per byte at either, and the frame after the box narrows from
+//   800 to 700 pixels.
 // - BM_UnbrokenLineSelect: the same line of 8 MB or 50 MB, scrolled to its
 //   end: a click in the view (press and release, each with its frame) and a
 //   selection dragged across it (a press, four moves, the release).
@@ -259,7 +260,9 @@ BENCHMARK(BM_LongReplyStream)
 // stay on one visual line, or base64 that wraps at its slashes and pluses.
 // Its first frame (first_frame_ms), the frames drawn again after it (p50
 // and p99), the frame that scrolls to its end (scroll_end_ms), the heap it
-// holds laid out, per byte; then the frame after the box narrows to 700
+// holds there per byte (end_heap_per_byte), the frame that scrolls back to
+// its top (scroll_back_ms) and the heap it holds then per byte
+// (heap_per_byte); then the frame after the box narrows to 700
 // pixels (resize_ms), which wraps the line again, with the heap per byte
 // right after it (resize_heap_per_byte) and two frames later
 // (resized_heap_per_byte).
@@ -280,6 +283,8 @@ void BM_UnbrokenLine(benchmark::State& state) {
   const std::vector<RichTextMarkup> markups = headless::rich_text::rich_text_markups_from_markdown(text);
   double first_ms = 0;
   double scroll_end_ms = 0;
+  double end_heap_per_byte = 0;
+  double scroll_back_ms = 0;
   double heap_per_byte = 0;
   double resize_ms = 0;
   double resize_heap_per_byte = 0;
@@ -298,13 +303,16 @@ void BM_UnbrokenLine(benchmark::State& state) {
       window.scenario().frame();
       frame_ms.push_back(ms_since(start));
     }
-    start = Clock::now();
-    window.scroll(1e9f);
-    scroll_end_ms = ms_since(start);
-    window.scroll(-1e9f);
     const auto heap_now_per_byte = [&] {
       return static_cast<double>(heap_in_use() - heap_before) / static_cast<double>(text.size());
     };
+    start = Clock::now();
+    window.scroll(1e9f);
+    scroll_end_ms = ms_since(start);
+    end_heap_per_byte = heap_now_per_byte();
+    start = Clock::now();
+    window.scroll(-1e9f);
+    scroll_back_ms = ms_since(start);
     heap_per_byte = heap_now_per_byte();
     start = Clock::now();
     window.resize(700);
@@ -319,6 +327,8 @@ void BM_UnbrokenLine(benchmark::State& state) {
   report(state, frame_ms);
   state.counters["first_frame_ms"] = first_ms;
   state.counters["scroll_end_ms"] = scroll_end_ms;
+  state.counters["end_heap_per_byte"] = end_heap_per_byte;
+  state.counters["scroll_back_ms"] = scroll_back_ms;
   state.counters["heap_per_byte"] = heap_per_byte;
   state.counters["resize_ms"] = resize_ms;
   state.counters["resize_heap_per_byte"] = resize_heap_per_byte;
