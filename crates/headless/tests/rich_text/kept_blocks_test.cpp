@@ -645,7 +645,8 @@ TEST(KeptBlocks, ALongLineLaysOutOnlyItsRowsInViewAndShowsWhatItsWholeWrapShows)
     EXPECT_EQ(lazy.shown(), whole.shown()) << "step " << step;
   }
   EXPECT_LT(lazy.line_parts(), whole_parts / 4) << "16,000 px down, a fraction of the line is laid out";
-  EXPECT_EQ(whole.line_parts(), whole_parts) << "a settled line is not laid out again";
+  EXPECT_LT(whole.line_parts() - whole_parts, whole_parts / 4)
+      << "a line settled whole lays out again only the rows it comes back to";
 
   both([&](LongDocumentWindow& window) {
     window.state().is_selectable = true;

@@ -1,9 +1,9 @@
 // A message that is one unbroken line of megabytes, under the test skin in a
 // window of 800 × 600 that scrolls it, with the real text system and fonts:
 // its first frame lays out only the rows it shows; scrolled to its end it is
-// laid out once, in a few times its text, its end shown where its offsets
-// say it is; then drawn again, scrolled back and forth without being shaped
-// or copied again. A line with no break at all is laid out only as far
+// laid out once, keeping the glyphs of the rows near the view only, its end
+// shown where its offsets say it is; then drawn again, scrolled back and
+// forth without being copied again. A line with no break at all is laid out only as far
 // along its one row as the window shows it.
 //
 // Each case runs in a process of its own, which reads its peak resident
@@ -126,8 +126,9 @@ TEST(UnbrokenLineDeathTest, IsLaidOutAsFarAsItIsShownInAFewTimesItsTextAndItsEnd
     const std::vector<const void*> shaped = shaped_states(layout);
     ASSERT_EQ(shaped.size(), 1u);
 
-    // Scrolled to its end, it is laid out down to there, once, in a few
-    // times its text.
+    // Scrolled to its end, it is laid out down to there, once, keeping the
+    // glyphs of the rows near the view only: little more than its first
+    // frame takes.
     window.redraw();
     window.scroll(1e9f);
     EXPECT_GT(window.glyphs_shown(), 100u) << "the end of the line is drawn";
@@ -143,12 +144,12 @@ TEST(UnbrokenLineDeathTest, IsLaidOutAsFarAsItIsShownInAFewTimesItsTextAndItsEnd
         layout.utf8_ix_from_position({last.position.x + px(1), last.position.y + last.height * 0.5f});
     ASSERT_TRUE(under.has_value());
     EXPECT_EQ(*under, text.size() - 1);
-    EXPECT_LT(whole.growth(), 48 * text.size() + xlog::testing::kQuarantineAllowance);
+    EXPECT_LT(whole.growth(), 20 * text.size() + xlog::testing::kQuarantineAllowance);
 
-    // Later frames lay nothing out again: the span keeps the line it shaped,
-    // and they allocate less than a copy of the text would (what they do
-    // take, some 10 MB, is the scene's and the glyph atlas's, whatever the
-    // line's length).
+    // Later frames keep the line the span shaped, laying out again only the
+    // rows they come back to, and allocate less than a copy of the text
+    // would (what they do take, some 10 MB, is the scene's and the glyph
+    // atlas's, whatever the line's length).
     const xlog::testing::ResidentPeak later_frames;
     window.scroll(-1e9f);
     window.redraw();

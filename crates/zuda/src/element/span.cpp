@@ -339,10 +339,12 @@ constexpr Pixels kRowLaidOutPastView{1024};
 // the text is aligned left (any other alignment may show a row's end). The
 // rows shown are then exact, and so is everything above them; only the
 // estimate of the rows below changes, and a span whose size it changed is
-// laid out again at the next frame.
+// laid out again at the next frame. Rows far above and below the window
+// let their glyphs go.
 void settle_lines_in_view(SpanLayoutState& state, window::Window& window) {
   if (!state.bounds || !state.size) return;
   const Bounds<Pixels> mask = window.content_mask().bounds;
+  const Pixels shown_top = mask.origin.y - state.line_height;
   const Pixels bottom = mask.origin.y + mask.size.height + state.line_height;
   std::optional<Pixels> shown_width;
   if (state.text_align == style::TextAlign::Left) {
@@ -353,7 +355,7 @@ void settle_lines_in_view(SpanLayoutState& state, window::Window& window) {
   Pixels top = state.bounds->origin.y;
   for (const line::LineBox& line_box : state.line_boxes) {
     if (top.value >= bottom.value) break;
-    resized = cache.settle_to(*line_box.state, bottom - top, shown_width) || resized;
+    resized = cache.settle_to(*line_box.state, bottom - top, shown_width, shown_top - top) || resized;
     top = top + line_box.size().height;
   }
   if (!resized) return;

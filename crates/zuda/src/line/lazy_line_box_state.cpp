@@ -1,6 +1,7 @@
 #include "zuda/line/lazy_line_box_state.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "detail/text.h"
 #include "line/segment_breaker.h"
 #include "xlog/fatal.h"
+#include "xstd/range.h"
 #include "xstd/xtext/word_char.h"
 #include "zuda/line/line_part.h"
 #include "zuda/platform/platform_text_system.h"
@@ -53,6 +55,12 @@ std::size_t char_before(std::string_view text, std::size_t at) {
   return at;
 }
 
+// The rows this far above and below those shown have their glyphs, laid
+// out again when they were let go; those twice as far keep them, so that
+// a scroll to and fro lays nothing out again.
+constexpr Pixels kLaidOutAroundView{2048};
+constexpr Pixels kKeptAroundView = kLaidOutAroundView * 2.0f;
+
 // Cyrillic's combining marks are word characters that join the letter
 // before them: laying out never starts at one.
 bool joins_letter_before(char32_t c) { return c >= 0x0483 && c <= 0x0489; }
@@ -85,12 +93,33 @@ struct LazyLineBoxState::Progress {
   bool passed_over = false;
   Pixels settled_to{};
 
+  // A part laid out: the cut it started at, so that it can be laid out
+  // again; its items in `line`; where it ended; how many glyphs it has.
+  struct Part {
+    LineCut from;
+    std::size_t first_item = 0;
+    std::size_t item_count = 0;
+    LineCut end;
+    std::size_t glyph_count = 0;
+    bool holds_glyphs = true;
+  };
+  std::vector<Part> parts;
+  std::vector<std::size_t> parts_holding_glyphs;  // in no order
+
   // Appends `part`, wrapping what it adds; at the line's end the last
   // segment closes.
   void add(LinePart part) {
     if (part.end.utf8_ix <= next.utf8_ix && part.end.utf8_ix < line.len()) {
       xlog::fatal(fmt::format("a line part from byte {} of {} ended where it started", next.utf8_ix, line.len()));
     }
+    std::size_t glyph_count = 0;
+    for (const GlyphRun& run : part.runs) glyph_count += run.glyphs.size();
+    parts_holding_glyphs.push_back(parts.size());
+    parts.push_back({.from = next,
+                     .first_item = line.items.size(),
+                     .item_count = part.runs.size(),
+                     .end = part.end,
+                     .glyph_count = glyph_count});
     line.append_runs(std::move(part.runs));
     next = part.end;
     line.width = next.x;
@@ -123,6 +152,54 @@ struct LazyLineBoxState::Progress {
     if (settled_count == 0) return line.len() - from;
     const std::size_t average = from / settled_count;
     return std::max<std::size_t>(1, average - average / 32);
+  }
+
+  // The parts that keep their glyphs for rows shown from `top` to `bottom`:
+  // those holding bytes of the rows `around` them (`near`), those from the
+  // open row on, which wrapping reads on, and the first, which the platform
+  // lays out only after reading the whole line for right-to-left text.
+  struct KeptParts {
+    xstd::Range near;
+    std::size_t open_from = 0;
+
+    bool keep(const Part& part) const {
+      return (part.end.utf8_ix > near.start && part.from.utf8_ix < near.end) || part.end.utf8_ix > open_from ||
+             part.from == LineCut{};
+    }
+  };
+
+  KeptParts kept_parts(Pixels top, Pixels bottom, Pixels around) const {
+    const auto& segments = breaker.segments();
+    const std::size_t count = settled_count();
+    const auto start_of = [&](const Segment* segment) {
+      const auto k = static_cast<std::size_t>(segment - segments.data());
+      return k < segments.size() ? segments[k].utf8_ix : line.len();
+    };
+    const Segment* begin = segments.data();
+    const Segment* first = std::partition_point(begin, begin + count, [&](const Segment& segment) {
+      return (segment.top + segment.height).value <= (top - around).value;
+    });
+    const Segment* past = std::partition_point(first, begin + count, [&](const Segment& segment) {
+      return segment.top.value < (bottom + around).value;
+    });
+    return {.near = {start_of(first), start_of(past)}, .open_from = settled ? line.len() : start_of(begin + count)};
+  }
+
+  // The part laid out holding byte `ix`, if any holds it.
+  const Part* part_holding(std::size_t ix) const {
+    const auto after = std::ranges::upper_bound(parts, ix, {}, [](const Part& part) { return part.from.utf8_ix; });
+    if (after == parts.begin() || ix >= std::prev(after)->end.utf8_ix) return nullptr;
+    return &*std::prev(after);
+  }
+
+  // The last settled segment starting at or before `at`, a byte index or,
+  // `by_x`, a position along the row; the first when none does.
+  const Segment& settled_segment_from(double at, bool by_x) const {
+    const Segment* begin = breaker.segments().data();
+    const Segment* after = std::partition_point(begin, begin + settled_count(), [&](const Segment& segment) {
+      return (by_x ? segment.x : static_cast<double>(segment.utf8_ix)) <= at;
+    });
+    return after == begin ? *begin : *std::prev(after);
   }
 
   std::size_t estimated_count() const {
@@ -218,7 +295,46 @@ void LazyLineBoxState::start_over() {
   progress_ = std::move(progress);
 }
 
-void LazyLineBoxState::settle_to(Pixels bottom, std::optional<Pixels> shown_width) {
+void LazyLineBoxState::let_go_far_from(Pixels top, Pixels bottom) {
+  Progress& progress = *progress_;
+  const Progress::KeptParts kept = progress.kept_parts(top, bottom, kKeptAroundView);
+  std::erase_if(progress.parts_holding_glyphs, [&](std::size_t part_ix) {
+    Progress::Part& part = progress.parts[part_ix];
+    if (kept.keep(part)) return false;
+    for (std::size_t item = part.first_item; item < part.first_item + part.item_count; ++item) {
+      std::vector<PlacedGlyph>().swap(std::get<GlyphRun>(progress.line.items[item]).glyphs);
+    }
+    part.holds_glyphs = false;
+    return true;
+  });
+}
+
+void LazyLineBoxState::lay_out_again_near(Pixels top, Pixels bottom) {
+  Progress& progress = *progress_;
+  const xstd::Range near = progress.kept_parts(top, bottom, kLaidOutAroundView).near;
+  auto part = std::ranges::upper_bound(progress.parts, near.start, {},
+                                       [](const Progress::Part& part) { return part.end.utf8_ix; });
+  for (; part != progress.parts.end() && part->from.utf8_ix < near.end; ++part) {
+    if (part->holds_glyphs) continue;
+    // From the cut it started at, the part comes out as it did the first
+    // time: wrapping counted its glyphs, and the segments point into them.
+    LinePart again = text_system_->compute_line_part(progress.line.text, {font_runs_.data(), font_runs_.size()},
+                                                     part->from, part->from.utf8_ix + 1);
+    std::size_t glyph_count = 0;
+    for (const GlyphRun& run : again.runs) glyph_count += run.glyphs.size();
+    if (again.runs.size() != part->item_count || again.end != part->end || glyph_count != part->glyph_count) {
+      xlog::fatal(fmt::format("the line part from byte {} of {} came out otherwise when laid out again",
+                              part->from.utf8_ix, progress.line.len()));
+    }
+    for (std::size_t run = 0; run < again.runs.size(); ++run) {
+      std::get<GlyphRun>(progress.line.items[part->first_item + run]).glyphs = std::move(again.runs[run].glyphs);
+    }
+    part->holds_glyphs = true;
+    progress.parts_holding_glyphs.push_back(static_cast<std::size_t>(part - progress.parts.begin()));
+  }
+}
+
+void LazyLineBoxState::settle_to(Pixels bottom, std::optional<Pixels> shown_width, std::optional<Pixels> shown_top) {
   const std::optional<Pixels>& shown = progress_->shown_width;
   if (shown && (!shown_width || shown_width->value > shown->value)) {
     // A stretch passed over might show now: laid out again with the wider
@@ -234,10 +350,16 @@ void LazyLineBoxState::settle_to(Pixels bottom, std::optional<Pixels> shown_widt
     const std::size_t count = progress_->settled_count();
     if (count > 0) {
       const Segment& last = progress_->breaker.segments()[count - 1];
-      if ((last.top + last.height).value >= bottom.value) return;
+      if ((last.top + last.height).value >= bottom.value) break;
     }
     lay_out_part();
+    // As it goes: a line settled down to its end holds no more glyphs on
+    // the way than at the end.
+    if (shown_top) let_go_far_from(*shown_top, bottom);
   }
+  if (!shown_top) return;
+  let_go_far_from(*shown_top, bottom);
+  lay_out_again_near(*shown_top, bottom);
 }
 
 bool LazyLineBoxState::is_settled() const { return progress_->settled; }
@@ -291,6 +413,24 @@ Pixels LazyLineBoxState::height() const {
   if (count == 0) return Pixels();
   const Segment last = segment(count - 1);
   return last.top + last.height;
+}
+
+double LazyLineBoxState::position_x_from_utf8_ix(std::size_t ix) const {
+  const Progress& progress = *progress_;
+  if (const auto* part = progress.part_holding(ix); part != nullptr && !part->holds_glyphs) {
+    return progress.settled_segment_from(static_cast<double>(ix), false).x;
+  }
+  return progress.line.position_x_from_utf8_ix(ix);
+}
+
+std::optional<std::size_t> LazyLineBoxState::utf8_ix_from_position_x(double x) const {
+  const Progress& progress = *progress_;
+  const auto after =
+      std::ranges::upper_bound(progress.parts, x, {}, [](const Progress::Part& part) { return part.from.x; });
+  if (after != progress.parts.begin() && x < std::prev(after)->end.x && !std::prev(after)->holds_glyphs) {
+    return progress.settled_segment_from(x, true).utf8_ix;
+  }
+  return progress.line.utf8_ix_from_position_x(x);
 }
 
 const Line& LazyLineBoxState::line() const { return progress_->line; }

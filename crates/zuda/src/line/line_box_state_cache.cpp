@@ -105,10 +105,11 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
 }
 
 bool LineBoxStateCache::settle_to(const LineBoxState& state, geometry::Pixels bottom,
-                                  std::optional<geometry::Pixels> shown_width) {
+                                  std::optional<geometry::Pixels> shown_width,
+                                  std::optional<geometry::Pixels> shown_top) {
   if (!state.lazy) return false;
   const geometry::Size<geometry::Pixels> before = state.size();
-  state.lazy->settle_to(bottom, shown_width);
+  state.lazy->settle_to(bottom, shown_width, shown_top);
   return !(state.size() == before);
 }
 

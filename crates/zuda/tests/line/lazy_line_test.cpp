@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -372,6 +373,130 @@ TEST(LazyLine, ALineBoxSettledThroughTheCacheShowsTheLineWrappedWholeWhereItIsSe
   const std::size_t near_end = text.size() - 7;
   EXPECT_EQ(lazy.position_height_from_utf8_ix(near_end), eager.position_height_from_utf8_ix(near_end));
   EXPECT_FALSE(cache.settle_to(*lazy.state, px(1e9f)));
+}
+
+// The settled rows of `lazy` drawing glyphs, and the glyphs they draw.
+struct GlyphsHeld {
+  std::size_t rows = 0;
+  std::size_t glyphs = 0;
+};
+
+GlyphsHeld glyphs_held(const LineBoxState& lazy) {
+  GlyphsHeld held;
+  for (std::size_t k = 0; k < lazy.settled_segment_count(); ++k) {
+    std::size_t glyphs = 0;
+    for (const auto [run, range] : lazy.glyph_runs(k)) glyphs += range.size();
+    held.rows += glyphs > 0 ? 1 : 0;
+    held.glyphs += glyphs;
+  }
+  return held;
+}
+
+TEST(LazyLine, RowsFarFromTheViewLetTheirGlyphsGoAndShowAsTheWholeWrapWhenBackInView) {
+  // Every character is 10 px wide; each range of 64 characters is a part.
+  std::string base64;
+  while (base64.size() < 300'000) base64 += "Zm9vYmFy/YmF6cXV4+";
+  const std::string words = long_words(300'000);
+  const std::string wide_word = long_words(100'000) + std::string(30'000, 'x') + long_words(100'000);
+  const struct {
+    const char* name;
+    const std::string& text;
+    std::size_t chars_per_part = 64;
+    std::vector<float> line_heights = {24};
+    std::optional<float> shown_width = std::nullopt;
+  } cases[] = {
+      {"base64 wrapping at its slashes and pluses", base64},
+      {"words in parts of three line heights", words, 64, {24, 30, 18}},
+      // Parts long enough that most of the wide word is passed over: the
+      // parts after it start where laying out went on.
+      {"a word wider than the line among words, rows shown 600 px", wide_word, 5000, {24}, 600},
+  };
+  constexpr float kViewHeight = 600;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text_system = std::make_shared<FakeTextSystem>();
+    LineBoxStateCache cache(text_system);
+    const std::vector<FontRange> ranges = ranges_of(c.text, c.chars_per_part, c.line_heights);
+    const LineBox eager{{}, cache.line_box_state(c.text, ranges, std::nullopt, px(400), std::nullopt, std::nullopt), 0};
+    const LineBox lazy{
+        {}, cache.line_box_state(c.text, ranges, std::nullopt, px(400), std::nullopt, std::nullopt, true), 0};
+    ASSERT_NE(lazy.state->lazy, nullptr);
+    const std::optional<Pixels> shown_width = c.shown_width ? std::optional(px(*c.shown_width)) : std::nullopt;
+    const double compared_width = c.shown_width.value_or(1e9f);
+    const auto show = [&](Pixels top) {
+      // As a span does: settled again while that changes the box.
+      while (cache.settle_to(*lazy.state, top + px(kViewHeight), shown_width, top)) {
+      }
+    };
+    // The rows in view draw and answer as the line wrapped whole does.
+    const auto expect_view_like_whole = [&](Pixels top, const std::string& view) {
+      SCOPED_TRACE(view);
+      std::size_t rows = 0;
+      for (std::size_t k = 0; k < lazy.settled_segment_count(); ++k) {
+        const Segment row = lazy.segment(k);
+        if (row.top.value + row.height.value <= top.value || row.top.value >= top.value + kViewHeight) continue;
+        ++rows;
+        const Segment whole = eager.segment(k);
+        ASSERT_EQ(row.utf8_ix, whole.utf8_ix) << "segment " << k;
+        ASSERT_EQ(row.top, whole.top) << "segment " << k;
+        EXPECT_EQ(shown_glyphs(lazy.state->glyph_runs(k), row, compared_width),
+                  shown_glyphs(eager.state->glyph_runs(k), whole, compared_width))
+            << "segment " << k;
+        if (c.shown_width) continue;  // positions past a stretch passed over are estimates
+        for (const std::size_t ix : {row.utf8_ix, row.utf8_ix + row.len / 2, row.utf8_ix + row.len - 1}) {
+          EXPECT_EQ(lazy.position_height_from_utf8_ix(ix), eager.position_height_from_utf8_ix(ix)) << "byte " << ix;
+        }
+        for (const float x : {0.f, 55.f, 395.f}) {
+          const geometry::Point<Pixels> point{px(x), row.top + px(5)};
+          EXPECT_EQ(lazy.utf8_ix_from_position(point), eager.utf8_ix_from_position(point)) << "x " << x;
+          EXPECT_EQ(lazy.utf8_ix_from_segment_ix_and_preferred_position_x(k, px(x)),
+                    eager.utf8_ix_from_segment_ix_and_preferred_position_x(k, px(x)))
+              << "x " << x;
+        }
+      }
+      EXPECT_GT(rows, 0u);
+    };
+    // The glyphs held are those of the rows within a few screens of the
+    // view, whatever the line's length.
+    const auto expect_few_held = [&](const std::string& view) {
+      const GlyphsHeld held = glyphs_held(*lazy.state);
+      EXPECT_LT(held.rows, 400u) << view;
+      EXPECT_LT(held.glyphs, c.text.size() / 10) << view;
+    };
+
+    show(px(0));
+    expect_view_like_whole(px(0), "at the top");
+    // Scrolled to its end in one step, then back a screen at a time.
+    show(px(1e9f));
+    const Pixels end_top = lazy.size().height - px(kViewHeight);
+    show(end_top);
+    ASSERT_TRUE(lazy.state->lazy->is_settled());
+    ASSERT_EQ(lazy.segment_count(), eager.segment_count());
+    EXPECT_EQ(lazy.size(), eager.size());
+    expect_view_like_whole(end_top, "at the end");
+    expect_few_held("at the end");
+    // A row let go lies at its start, as an estimated one does.
+    const Segment far_above = lazy.segment(lazy.segment_count() / 4);
+    EXPECT_EQ(lazy.position_height_from_utf8_ix(far_above.utf8_ix + 5).position,
+              (geometry::Point<Pixels>{px(0), far_above.top}));
+    EXPECT_EQ(lazy.utf8_ix_from_position({px(55), far_above.top + px(5)}), far_above.utf8_ix);
+
+    const Pixels middle = px(std::floor(end_top.value / 2));
+    show(middle);
+    expect_view_like_whole(middle, "in the middle");
+    expect_few_held("in the middle");
+    show(middle - px(kViewHeight / 2));
+    expect_view_like_whole(middle - px(kViewHeight / 2), "half a screen up from the middle");
+    // Scrolled to and fro, nothing is laid out again.
+    const std::size_t parts_before = text_system->compute_line_part_calls();
+    show(middle);
+    show(middle - px(kViewHeight / 2));
+    EXPECT_EQ(text_system->compute_line_part_calls(), parts_before) << "scrolled to and fro";
+    show(px(0));
+    expect_view_like_whole(px(0), "back at the top");
+    expect_few_held("back at the top");
+    EXPECT_LT(text_system->compute_line_part_calls() - parts_before, ranges.size() / 4) << "back at the top";
+  }
 }
 
 }  // namespace

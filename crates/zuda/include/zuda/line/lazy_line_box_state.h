@@ -25,6 +25,14 @@
 // past such a stretch (a later segment's x, the line's width) are
 // estimates, and nothing maps to a byte inside it.
 //
+// A caller that says which rows it shows keeps only their glyphs, and
+// those of the rows near them: the parts laid out far above or below are
+// let go once wrapped, their segments and where each part started kept,
+// and laid out again from there when the rows come back into view. A line
+// scrolled through from its top to its end holds the glyphs of a few
+// screens, not of the line. A byte or a point in a row let go lies at that
+// row's start, as in an estimated row.
+//
 // Settling changes the state, and only `settle_to` settles: the queries
 // read what is settled and never lay anything out, so the state's owner
 // settles it before it shares it read-only (a state may be read from any
@@ -69,8 +77,11 @@ class LazyLineBoxState {
   // (from the box's top), or the whole line is. A row is shown from its
   // start as far as `shown_width`, or whole without one: asked to show more
   // than a stretch passed over hid, the line is laid out again from its
-  // start, as far down as it was settled.
-  void settle_to(geometry::Pixels bottom, std::optional<geometry::Pixels> shown_width = std::nullopt);
+  // start, as far down as it was settled. Given `shown_top`, the rows from
+  // there down to `bottom` are those shown: the glyphs of parts far from
+  // them are let go, and those of parts near them laid out again.
+  void settle_to(geometry::Pixels bottom, std::optional<geometry::Pixels> shown_width = std::nullopt,
+                 std::optional<geometry::Pixels> shown_top = std::nullopt);
   // The whole line is laid out and every segment settled.
   bool is_settled() const;
 
@@ -89,8 +100,14 @@ class LazyLineBoxState {
   geometry::Pixels width() const;
   geometry::Pixels height() const;
 
-  // The line laid out so far: Line's positions along the row hold for its
-  // bytes (up to the start of the next part).
+  // Line's positions along the row, for the bytes laid out so far (up to
+  // the start of the next part); in a row whose glyphs were let go, its
+  // start.
+  double position_x_from_utf8_ix(std::size_t ix) const;
+  std::optional<std::size_t> utf8_ix_from_position_x(double x) const;
+
+  // The line laid out so far, its items in place but without the glyphs
+  // let go.
   const Line& line() const;
 
  private:
@@ -105,6 +122,11 @@ class LazyLineBoxState {
   std::optional<LineCut> cut_past_unshown() const;
   // Forgets what was laid out and lays the first part out again.
   void start_over();
+  // Lets go of the glyphs of the parts far from the rows between `top` and
+  // `bottom`, but for those of the open row, which wrapping reads on.
+  void let_go_far_from(geometry::Pixels top, geometry::Pixels bottom);
+  // Lays the parts near those rows out again where they were let go.
+  void lay_out_again_near(geometry::Pixels top, geometry::Pixels bottom);
 
   std::shared_ptr<platform::PlatformTextSystem> text_system_;
   util::SmallVec<FontRange, 1> font_runs_;

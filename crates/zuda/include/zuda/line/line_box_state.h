@@ -98,8 +98,12 @@ struct LineBoxState {
   // utf8_ix_from_position_x of the line the segments cut (in the lazy form,
   // of its bytes laid out so far).
   bool reads_left_to_right() const { return lazy || line->reads_left_to_right(); }
-  double position_x_from_utf8_ix(std::size_t ix) const { return row().position_x_from_utf8_ix(ix); }
-  std::optional<std::size_t> utf8_ix_from_position_x(double x) const { return row().utf8_ix_from_position_x(x); }
+  double position_x_from_utf8_ix(std::size_t ix) const {
+    return lazy ? lazy->position_x_from_utf8_ix(ix) : line->position_x_from_utf8_ix(ix);
+  }
+  std::optional<std::size_t> utf8_ix_from_position_x(double x) const {
+    return lazy ? lazy->utf8_ix_from_position_x(x) : line->utf8_ix_from_position_x(x);
+  }
 
   // The state of an empty hard line: no glyphs, one empty segment as tall as
   // `line_height` or the tallest inline element, which sit side by side
@@ -118,9 +122,6 @@ struct LineBoxState {
   // places the inline elements on their segments.
   void wrap(std::optional<std::size_t> line_clamp, std::optional<style::OverflowWrap> overflow_wrap,
             geometry::Pixels wrap_width);
-
- private:
-  const Line& row() const { return lazy ? lazy->line() : *line; }
 };
 
 }  // namespace zuda::line

@@ -92,12 +92,14 @@ class LineBoxStateCache {
 
   // Lays out and wraps `state`, when lazy, until its settled segments reach
   // `bottom` (from the line box's top) or the whole line is, each row as far
-  // along as `shown_width` from its start (whole without one); whether that
-  // changed its size. Called by the thread laying out the window, before
-  // the state is painted or handed on: the state is shared, and is read
-  // without a lock.
+  // along as `shown_width` from its start (whole without one), keeping only
+  // the glyphs of rows near those from `shown_top` down when given
+  // (lazy_line_box_state.h); whether that changed its size. Called by the
+  // thread laying out the window, before the state is painted or handed on:
+  // the state is shared, and is read without a lock.
   bool settle_to(const LineBoxState& state, geometry::Pixels bottom,
-                 std::optional<geometry::Pixels> shown_width = std::nullopt);
+                 std::optional<geometry::Pixels> shown_width = std::nullopt,
+                 std::optional<geometry::Pixels> shown_top = std::nullopt);
 
   // Carries the lines of `range` of the previous frame's used keys into the
   // current frame; the keys are listed even when their lines are gone. Each
