@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "headless/rich_text/rich_text.h"
 #include "headless/rich_text/rich_text_blocks.h"
 #include "headless/testing/rich_text_skin.h"
+#include "xlog/fatal.h"
 #include "xlog/testing/fresh_process.h"
 #include "xlog/testing/resident_peak.h"
 #include "zuda/components/div.h"
@@ -110,6 +112,14 @@ std::vector<const void*> shaped_states(const zuda::element::SpanLayout& layout) 
 }
 
 TEST(UnbrokenLineDeathTest, IsLaidOutAsFarAsItIsShownInAFewTimesItsTextAndItsEndShowsWhereItsOffsetsSay) {
+#if defined(__SANITIZE_ADDRESS__)
+  // What keeps the peak low is letting go of the glyphs of the rows passed
+  // on the way to the end, which AddressSanitizer's quarantine (256 MiB by
+  // default, past kQuarantineAllowance) holds resident rather than reuses:
+  // there the peak measures the quarantine. With it at 200 MiB
+  // (ASAN_OPTIONS=quarantine_size_mb=200) the test passes.
+  GTEST_SKIP() << "the peak bound measures AddressSanitizer's quarantine";
+#endif
   EXPECT_IN_FRESH_PROCESS({
     // A pasted blob of base64 on one line: no space in it, it wraps where
     // a "/" or a "+" allows.
@@ -196,6 +206,135 @@ TEST(UnbrokenLineDeathTest, WithNoBreakItIsLaidOutAsFarAlongAsItShows) {
     EXPECT_EQ(shaped_states(layout), shaped);
     EXPECT_LT(later_frames.growth(), (std::size_t{16} << 20) + xlog::testing::kQuarantineAllowance);
   });
+}
+
+// One message shown in two lanes of 400 px side by side (a message sent to
+// two models), each lane scrolling on its own: both lanes' spans share the
+// one laid out line.
+class TwoLaneWindow {
+ public:
+  explicit TwoLaneWindow(const std::string& text) {
+    const auto markups = std::make_shared<const std::vector<RichTextMarkup>>(rich_text_markups_from_markdown(text));
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      for (Lane& lane : *lanes_) {
+        lane.state = RichTextState::new_(xstd::SharedString(text), markups, app);
+        lane.entity = testing::skin_rich_text_entity(*lane.state, app);
+      }
+    });
+    scenario_.redraw();
+    redraw();
+  }
+
+  // Both lanes render again, so that both settle the line in each frame.
+  void redraw() {
+    scenario_.update([&](zuda::window::Window&, zuda::App& app) {
+      for (Lane& lane : *lanes_) {
+        lane.entity->update(app, [](SkinRichText&, zuda::Context<SkinRichText>& cx) { cx.notify(); });
+      }
+    });
+    for (int i = 0; i < 3; ++i) scenario_.frame();
+  }
+  void scroll(std::size_t lane, float pixels) {
+    scenario_.scroll(200 + 400 * static_cast<float>(lane), 300,
+                     zuda::mouse::ScrollDelta(geometry::Point<Pixels>{px(0), px(-pixels)}));
+    redraw();
+  }
+
+  zuda::element::SpanLayout span_layout(std::size_t lane) {
+    const auto& blocks = (*(*lanes_)[lane].state)->borrow_mut()->blocks->blocks();
+    if (blocks.empty() || blocks.front().span_layouts.empty()) xlog::fatal("the lane shows no span");
+    return blocks.front().span_layouts.front();
+  }
+
+  // Where the glyphs the last frame drew in a lane stand, from the lane's
+  // left edge.
+  std::vector<geometry::Point<geometry::ScaledPixels>> glyphs_drawn(std::size_t lane) {
+    return scenario_.update([lane](zuda::window::Window& window, zuda::App&) {
+      const geometry::ScaledPixels lane_width{400 * window.scale_factor()};
+      std::vector<geometry::Point<geometry::ScaledPixels>> drawn;
+      for (const auto& sprite : window.rendered_frame().scene.monochrome_sprites()) {
+        const bool in_first = sprite.bounds.origin.x.value < lane_width.value;
+        if (in_first != (lane == 0)) continue;
+        drawn.push_back({in_first ? sprite.bounds.origin.x : sprite.bounds.origin.x - lane_width,
+                         sprite.bounds.origin.y});
+      }
+      return drawn;
+    });
+  }
+
+ private:
+  struct Lane {
+    std::optional<zuda::util::SharedCell<RichTextState>> state;
+    std::optional<zuda::Entity<SkinRichText>> entity;
+  };
+
+  std::shared_ptr<zuda::testing::TestPlatform> platform_ = [] {
+    auto platform = std::make_shared<zuda::testing::TestPlatform>();
+    zuda_text::testing::use_linux_text_system(*platform);
+    return platform;
+  }();
+  std::shared_ptr<std::array<Lane, 2>> lanes_ = std::make_shared<std::array<Lane, 2>>();
+  zuda::testing::PointerScenario scenario_{platform_, [lanes = lanes_](zuda::window::Window&, zuda::App&) {
+                                             zuda::components::Div root = zuda::components::div();
+                                             root.style().display = xlayout::Display::Flex;
+                                             for (std::size_t k = 0; k < lanes->size(); ++k) {
+                                               zuda::components::Div lane = zuda::components::div();
+                                               lane.interactivity().element_id =
+                                                   k == 0 ? zuda::element::ElementId("first lane")
+                                                          : zuda::element::ElementId("second lane");
+                                               lane.style().size.width = geometry::Length(px(400));
+                                               lane.style().size.height = geometry::Length(px(kWindowHeight));
+                                               lane.style().overflow.y = xlayout::Overflow::Scroll;
+                                               if ((*lanes)[k].entity) lane.child_(*(*lanes)[k].entity);
+                                               root.child_(std::move(lane));
+                                             }
+                                             return root;
+                                           }};
+};
+
+TEST(UnbrokenLine, ShownInTwoLanesAtOnceEachDrawsAndHitTestsAsAloneWhileTheOtherScrollsFar) {
+  std::string text;
+  while (text.size() < 1024 * 1024) text += "Zm9vYmFy/YmF6cXV4+";
+  TwoLaneWindow window(text);
+  ASSERT_EQ(window.span_layout(0).state()->borrow()->line_boxes[0].state,
+            window.span_layout(1).state()->borrow()->line_boxes[0].state)
+      << "the lanes share one line";
+  // Points down the middle of the first lane, and the bytes under them.
+  const auto bytes_under = [&](std::size_t lane) {
+    std::vector<std::optional<std::size_t>> bytes;
+    const zuda::element::SpanLayout layout = window.span_layout(lane);
+    for (float y = 10; y < kWindowHeight; y += 50) {
+      bytes.push_back(layout.utf8_ix_from_position({px(200 + 400 * static_cast<float>(lane)), px(y)}));
+    }
+    return bytes;
+  };
+  const auto first_at_top = window.glyphs_drawn(0);
+  const auto first_bytes_at_top = bytes_under(0);
+  ASSERT_GT(first_at_top.size(), 100u);
+
+  // The second lane scrolled to the end, then half way back: the first
+  // draws and answers as it did, its rows let go of by neither.
+  window.scroll(1, 1e9f);
+  EXPECT_EQ(window.glyphs_drawn(0), first_at_top) << "the second lane at the line's end";
+  EXPECT_EQ(bytes_under(0), first_bytes_at_top) << "the second lane at the line's end";
+  const auto second_at_end = window.glyphs_drawn(1);
+  ASSERT_GT(second_at_end.size(), 100u);
+  window.scroll(1, -200'000);
+  EXPECT_EQ(window.glyphs_drawn(0), first_at_top) << "the second lane in the middle";
+  EXPECT_EQ(bytes_under(0), first_bytes_at_top) << "the second lane in the middle";
+
+  // The first scrolled to the end draws there what the second drew; the
+  // second's rows in the middle stay drawn.
+  const auto second_in_middle = window.glyphs_drawn(1);
+  const auto second_bytes_in_middle = bytes_under(1);
+  window.scroll(0, 1e9f);
+  EXPECT_EQ(window.glyphs_drawn(0), second_at_end) << "the first lane at the line's end";
+  EXPECT_EQ(window.glyphs_drawn(1), second_in_middle) << "the first lane at the line's end";
+  EXPECT_EQ(bytes_under(1), second_bytes_in_middle) << "the first lane at the line's end";
+  // Back at the top, its rows let go come back as they were.
+  window.scroll(0, -1e9f);
+  EXPECT_EQ(window.glyphs_drawn(0), first_at_top) << "the first lane back at the top";
+  EXPECT_EQ(bytes_under(0), first_bytes_at_top) << "the first lane back at the top";
 }
 
 }  // namespace

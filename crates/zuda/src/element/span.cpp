@@ -352,14 +352,20 @@ void settle_lines_in_view(SpanLayoutState& state, window::Window& window) {
   }
   line::LineBoxStateCache& cache = window.text_system()->line_box_state_cache();
   bool resized = false;
+  bool shows_lazy = false;
   Pixels top = state.bounds->origin.y;
   for (const line::LineBox& line_box : state.line_boxes) {
     if (top.value >= bottom.value) break;
     resized = cache.settle_to(*line_box.state, bottom - top, shown_width, shown_top - top) || resized;
+    shows_lazy = shows_lazy || line_box.state->lazy != nullptr;
     top = top + line_box.size().height;
   }
-  if (!resized) return;
-  state.size = lines_size(state.line_boxes);
+  // A lazy line is shared by every span showing it at this width: one
+  // settled further by another span has changed size for this one too.
+  if (!resized && !shows_lazy) return;
+  const Size<Pixels> size = lines_size(state.line_boxes);
+  if (size == *state.size) return;
+  state.size = size;
   XLOG_DEBUG_T(kLayoutTarget, "settled in view to {:?}", *state.size);
   window.request_animation_frame();
 }

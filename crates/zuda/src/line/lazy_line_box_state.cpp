@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -55,11 +56,9 @@ std::size_t char_before(std::string_view text, std::size_t at) {
   return at;
 }
 
-// The rows this far above and below those shown have their glyphs, laid
-// out again when they were let go; those twice as far keep them, so that
-// a scroll to and fro lays nothing out again.
-constexpr Pixels kLaidOutAroundView{2048};
-constexpr Pixels kKeptAroundView = kLaidOutAroundView * 2.0f;
+// The rows this far above and below those shown keep their glyphs: a
+// scroll to and fro within it lays nothing out again.
+constexpr Pixels kKeptAroundView{4096};
 
 // Cyrillic's combining marks are word characters that join the letter
 // before them: laying out never starts at one.
@@ -105,6 +104,10 @@ struct LazyLineBoxState::Progress {
   };
   std::vector<Part> parts;
   std::vector<std::size_t> parts_holding_glyphs;  // in no order
+  // Taken by the queries that lay a part let go out again, which may run on
+  // any thread reading the state; settling, which lets parts go, runs
+  // alone.
+  std::mutex glyphs_lock;
 
   // Appends `part`, wrapping what it adds; at the line's end the last
   // segment closes.
@@ -185,22 +188,28 @@ struct LazyLineBoxState::Progress {
     return {.near = {start_of(first), start_of(past)}, .open_from = settled ? line.len() : start_of(begin + count)};
   }
 
-  // The part laid out holding byte `ix`, if any holds it.
-  const Part* part_holding(std::size_t ix) const {
+  // The parts laid out holding byte `ix`, x `x` along the row or items
+  // [begin, end) of the line, by their numbers.
+  xstd::Range parts_holding_byte(std::size_t ix) const {
     const auto after = std::ranges::upper_bound(parts, ix, {}, [](const Part& part) { return part.from.utf8_ix; });
-    if (after == parts.begin() || ix >= std::prev(after)->end.utf8_ix) return nullptr;
-    return &*std::prev(after);
+    if (after == parts.begin() || ix >= std::prev(after)->end.utf8_ix) return {};
+    return one_part(std::prev(after));
   }
-
-  // The last settled segment starting at or before `at`, a byte index or,
-  // `by_x`, a position along the row; the first when none does.
-  const Segment& settled_segment_from(double at, bool by_x) const {
-    const Segment* begin = breaker.segments().data();
-    const Segment* after = std::partition_point(begin, begin + settled_count(), [&](const Segment& segment) {
-      return (by_x ? segment.x : static_cast<double>(segment.utf8_ix)) <= at;
-    });
-    return after == begin ? *begin : *std::prev(after);
+  xstd::Range parts_holding_x(double x) const {
+    const auto after = std::ranges::upper_bound(parts, x, {}, [](const Part& part) { return part.from.x; });
+    if (after == parts.begin() || x >= std::prev(after)->end.x) return {};
+    return one_part(std::prev(after));
   }
+  xstd::Range parts_holding_items(xstd::Range items) const {
+    const auto first = std::ranges::upper_bound(parts, items.start, {},
+                                                [](const Part& part) { return part.first_item + part.item_count; });
+    const auto past = std::ranges::lower_bound(first, parts.end(), items.end, {}, &Part::first_item);
+    return {number(first), number(past)};
+  }
+  std::size_t number(std::vector<Part>::const_iterator part) const {
+    return static_cast<std::size_t>(part - parts.begin());
+  }
+  xstd::Range one_part(std::vector<Part>::const_iterator part) const { return {number(part), number(part) + 1}; }
 
   std::size_t estimated_count() const {
     if (settled) return 0;
@@ -309,28 +318,30 @@ void LazyLineBoxState::let_go_far_from(Pixels top, Pixels bottom) {
   });
 }
 
-void LazyLineBoxState::lay_out_again_near(Pixels top, Pixels bottom) {
+void LazyLineBoxState::hold_glyphs(xstd::Range parts) const {
+  if (parts.empty()) return;
+  // The glyphs are the state's cache of its parts' layout: a query fills
+  // it, through the pointer, without changing what the state answers.
   Progress& progress = *progress_;
-  const xstd::Range near = progress.kept_parts(top, bottom, kLaidOutAroundView).near;
-  auto part = std::ranges::upper_bound(progress.parts, near.start, {},
-                                       [](const Progress::Part& part) { return part.end.utf8_ix; });
-  for (; part != progress.parts.end() && part->from.utf8_ix < near.end; ++part) {
-    if (part->holds_glyphs) continue;
+  const std::scoped_lock lock(progress.glyphs_lock);
+  for (std::size_t part_ix = parts.start; part_ix < parts.end; ++part_ix) {
+    Progress::Part& part = progress.parts[part_ix];
+    if (part.holds_glyphs) continue;
     // From the cut it started at, the part comes out as it did the first
     // time: wrapping counted its glyphs, and the segments point into them.
     LinePart again = text_system_->compute_line_part(progress.line.text, {font_runs_.data(), font_runs_.size()},
-                                                     part->from, part->from.utf8_ix + 1);
+                                                     part.from, part.from.utf8_ix + 1);
     std::size_t glyph_count = 0;
     for (const GlyphRun& run : again.runs) glyph_count += run.glyphs.size();
-    if (again.runs.size() != part->item_count || again.end != part->end || glyph_count != part->glyph_count) {
+    if (again.runs.size() != part.item_count || again.end != part.end || glyph_count != part.glyph_count) {
       xlog::fatal(fmt::format("the line part from byte {} of {} came out otherwise when laid out again",
-                              part->from.utf8_ix, progress.line.len()));
+                              part.from.utf8_ix, progress.line.len()));
     }
     for (std::size_t run = 0; run < again.runs.size(); ++run) {
-      std::get<GlyphRun>(progress.line.items[part->first_item + run]).glyphs = std::move(again.runs[run].glyphs);
+      std::get<GlyphRun>(progress.line.items[part.first_item + run]).glyphs = std::move(again.runs[run].glyphs);
     }
-    part->holds_glyphs = true;
-    progress.parts_holding_glyphs.push_back(static_cast<std::size_t>(part - progress.parts.begin()));
+    part.holds_glyphs = true;
+    progress.parts_holding_glyphs.push_back(part_ix);
   }
 }
 
@@ -357,9 +368,7 @@ void LazyLineBoxState::settle_to(Pixels bottom, std::optional<Pixels> shown_widt
     // the way than at the end.
     if (shown_top) let_go_far_from(*shown_top, bottom);
   }
-  if (!shown_top) return;
-  let_go_far_from(*shown_top, bottom);
-  lay_out_again_near(*shown_top, bottom);
+  if (shown_top) let_go_far_from(*shown_top, bottom);
 }
 
 bool LazyLineBoxState::is_settled() const { return progress_->settled; }
@@ -399,7 +408,10 @@ std::size_t LazyLineBoxState::segment_end(std::size_t k) const {
 SegmentGlyphRuns LazyLineBoxState::glyph_runs(std::size_t k) const {
   const auto& segments = progress_->breaker.segments();
   const LineItems& items = progress_->line.items;
-  return {{items.data(), items.size()}, segments[k], k + 1 < segments.size() ? &segments[k + 1] : nullptr};
+  const SegmentGlyphRuns runs{
+      {items.data(), items.size()}, segments[k], k + 1 < segments.size() ? &segments[k + 1] : nullptr};
+  hold_glyphs(progress_->parts_holding_items(runs.items()));
+  return runs;
 }
 
 Pixels LazyLineBoxState::width() const {
@@ -416,21 +428,13 @@ Pixels LazyLineBoxState::height() const {
 }
 
 double LazyLineBoxState::position_x_from_utf8_ix(std::size_t ix) const {
-  const Progress& progress = *progress_;
-  if (const auto* part = progress.part_holding(ix); part != nullptr && !part->holds_glyphs) {
-    return progress.settled_segment_from(static_cast<double>(ix), false).x;
-  }
-  return progress.line.position_x_from_utf8_ix(ix);
+  hold_glyphs(progress_->parts_holding_byte(ix));
+  return progress_->line.position_x_from_utf8_ix(ix);
 }
 
 std::optional<std::size_t> LazyLineBoxState::utf8_ix_from_position_x(double x) const {
-  const Progress& progress = *progress_;
-  const auto after =
-      std::ranges::upper_bound(progress.parts, x, {}, [](const Progress::Part& part) { return part.from.x; });
-  if (after != progress.parts.begin() && x < std::prev(after)->end.x && !std::prev(after)->holds_glyphs) {
-    return progress.settled_segment_from(x, true).utf8_ix;
-  }
-  return progress.line.utf8_ix_from_position_x(x);
+  hold_glyphs(progress_->parts_holding_x(x));
+  return progress_->line.utf8_ix_from_position_x(x);
 }
 
 const Line& LazyLineBoxState::line() const { return progress_->line; }

@@ -375,127 +375,207 @@ TEST(LazyLine, ALineBoxSettledThroughTheCacheShowsTheLineWrappedWholeWhereItIsSe
   EXPECT_FALSE(cache.settle_to(*lazy.state, px(1e9f)));
 }
 
-// The settled rows of `lazy` drawing glyphs, and the glyphs they draw.
+// The glyphs `lazy` holds, and how many of its parts hold any: read from
+// its line, whose items the queries do not fill again.
 struct GlyphsHeld {
-  std::size_t rows = 0;
+  std::size_t runs = 0;
   std::size_t glyphs = 0;
 };
 
 GlyphsHeld glyphs_held(const LineBoxState& lazy) {
   GlyphsHeld held;
-  for (std::size_t k = 0; k < lazy.settled_segment_count(); ++k) {
-    std::size_t glyphs = 0;
-    for (const auto [run, range] : lazy.glyph_runs(k)) glyphs += range.size();
-    held.rows += glyphs > 0 ? 1 : 0;
+  for (const LineItem& item : lazy.lazy->line().items) {
+    const std::size_t glyphs = std::get<GlyphRun>(item).glyphs.size();
+    held.runs += glyphs > 0 ? 1 : 0;
     held.glyphs += glyphs;
   }
   return held;
 }
 
-TEST(LazyLine, RowsFarFromTheViewLetTheirGlyphsGoAndShowAsTheWholeWrapWhenBackInView) {
-  // Every character is 10 px wide; each range of 64 characters is a part.
+// A line wrapped at 400 px, whole and in the lazy form, from one cache, its
+// rows shown `shown_width` along (whole without one).
+struct FarRowsCase {
+  const char* name;
+  const std::string& text;
+  std::size_t chars_per_part = 64;
+  std::vector<float> line_heights = {24};
+  std::optional<float> shown_width = std::nullopt;
+};
+
+class WrappedBothWays {
+ public:
+  static constexpr float kViewHeight = 600;
+
+  explicit WrappedBothWays(const FarRowsCase& c)
+      : case_(c),
+        ranges_(ranges_of(c.text, c.chars_per_part, c.line_heights)),
+        eager_{{}, cache_.line_box_state(c.text, ranges_, std::nullopt, px(400), std::nullopt, std::nullopt), 0},
+        lazy_{{}, cache_.line_box_state(c.text, ranges_, std::nullopt, px(400), std::nullopt, std::nullopt, true), 0} {
+    EXPECT_NE(lazy_.state->lazy, nullptr);
+  }
+
+  const LineBox& lazy() const { return lazy_; }
+  const LineBox& eager() const { return eager_; }
+  std::size_t parts() const { return ranges_.size(); }
+  std::size_t parts_laid_out() const { return text_system_->compute_line_part_calls(); }
+
+  // Settled for a view from `top`, as a span does: again while that changes
+  // the box.
+  void settle_view(Pixels top) {
+    const std::optional<Pixels> shown_width =
+        case_.shown_width ? std::optional(px(*case_.shown_width)) : std::nullopt;
+    while (cache_.settle_to(*lazy_.state, top + px(kViewHeight), shown_width, top)) {
+    }
+  }
+
+  // The rows from `top` to `bottom` draw and answer as the line wrapped
+  // whole does, as a span painting them and hit-testing in them reads them.
+  void expect_rows_like_whole(Pixels top, Pixels bottom, const std::string& where) const {
+    SCOPED_TRACE(where);
+    const double compared_width = case_.shown_width.value_or(1e9f);
+    std::size_t rows = 0;
+    for (std::size_t k = 0; k < lazy_.settled_segment_count(); ++k) {
+      const Segment row = lazy_.segment(k);
+      if (row.top.value + row.height.value <= top.value || row.top.value >= bottom.value) continue;
+      ++rows;
+      const Segment whole = eager_.segment(k);
+      ASSERT_EQ(row.utf8_ix, whole.utf8_ix) << "segment " << k;
+      ASSERT_EQ(row.top, whole.top) << "segment " << k;
+      EXPECT_EQ(shown_glyphs(lazy_.state->glyph_runs(k), row, compared_width),
+                shown_glyphs(eager_.state->glyph_runs(k), whole, compared_width))
+          << "segment " << k;
+      if (case_.shown_width) continue;  // positions past a stretch passed over are estimates
+      for (const std::size_t ix : {row.utf8_ix, row.utf8_ix + row.len / 2, row.utf8_ix + row.len - 1}) {
+        EXPECT_EQ(lazy_.position_height_from_utf8_ix(ix), eager_.position_height_from_utf8_ix(ix)) << "byte " << ix;
+      }
+      for (const float x : {0.f, 55.f, 395.f}) {
+        const geometry::Point<Pixels> point{px(x), row.top + px(5)};
+        EXPECT_EQ(lazy_.utf8_ix_from_position(point), eager_.utf8_ix_from_position(point)) << "x " << x;
+        EXPECT_EQ(lazy_.utf8_ix_from_segment_ix_and_preferred_position_x(k, px(x)),
+                  eager_.utf8_ix_from_segment_ix_and_preferred_position_x(k, px(x)))
+            << "x " << x;
+      }
+    }
+    EXPECT_GT(rows, 0u);
+  }
+  void expect_view_like_whole(Pixels top, const std::string& where) const {
+    expect_rows_like_whole(top, top + px(kViewHeight), where);
+  }
+
+  // The glyphs held are those of the rows within a few screens of `views`
+  // views, whatever the line's length.
+  void expect_few_held(std::size_t views, const std::string& where) const {
+    const GlyphsHeld held = glyphs_held(*lazy_.state);
+    EXPECT_LT(held.glyphs, views * case_.text.size() / 10) << where;
+  }
+
+  // Where the rows of the view at the line's end begin.
+  Pixels end_top() const { return lazy_.size().height - px(kViewHeight); }
+
+ private:
+  const FarRowsCase& case_;
+  std::shared_ptr<FakeTextSystem> text_system_ = std::make_shared<FakeTextSystem>();
+  LineBoxStateCache cache_{text_system_};
+  std::vector<FontRange> ranges_;
+  LineBox eager_;
+  LineBox lazy_;
+};
+
+// Base64 and words, every character 10 px wide; each range of 64
+// characters a part.
+struct FarRowsTexts {
+  FarRowsTexts() {
+    while (base64.size() < 300'000) base64 += "Zm9vYmFy/YmF6cXV4+";
+  }
   std::string base64;
-  while (base64.size() < 300'000) base64 += "Zm9vYmFy/YmF6cXV4+";
-  const std::string words = long_words(300'000);
-  const std::string wide_word = long_words(100'000) + std::string(30'000, 'x') + long_words(100'000);
-  const struct {
-    const char* name;
-    const std::string& text;
-    std::size_t chars_per_part = 64;
-    std::vector<float> line_heights = {24};
-    std::optional<float> shown_width = std::nullopt;
-  } cases[] = {
-      {"base64 wrapping at its slashes and pluses", base64},
-      {"words in parts of three line heights", words, 64, {24, 30, 18}},
+  std::string words = long_words(300'000);
+  std::string wide_word = long_words(100'000) + std::string(30'000, 'x') + long_words(100'000);
+};
+
+TEST(LazyLine, RowsFarFromTheViewLetTheirGlyphsGoAndShowAsTheWholeWrapWhenBackInView) {
+  const FarRowsTexts texts;
+  const FarRowsCase cases[] = {
+      {"base64 wrapping at its slashes and pluses", texts.base64},
+      {"words in parts of three line heights", texts.words, 64, {24, 30, 18}},
       // Parts long enough that most of the wide word is passed over: the
       // parts after it start where laying out went on.
-      {"a word wider than the line among words, rows shown 600 px", wide_word, 5000, {24}, 600},
+      {"a word wider than the line among words, rows shown 600 px", texts.wide_word, 5000, {24}, 600},
   };
-  constexpr float kViewHeight = 600;
-  for (const auto& c : cases) {
+  for (const FarRowsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto text_system = std::make_shared<FakeTextSystem>();
-    LineBoxStateCache cache(text_system);
-    const std::vector<FontRange> ranges = ranges_of(c.text, c.chars_per_part, c.line_heights);
-    const LineBox eager{{}, cache.line_box_state(c.text, ranges, std::nullopt, px(400), std::nullopt, std::nullopt), 0};
-    const LineBox lazy{
-        {}, cache.line_box_state(c.text, ranges, std::nullopt, px(400), std::nullopt, std::nullopt, true), 0};
-    ASSERT_NE(lazy.state->lazy, nullptr);
-    const std::optional<Pixels> shown_width = c.shown_width ? std::optional(px(*c.shown_width)) : std::nullopt;
-    const double compared_width = c.shown_width.value_or(1e9f);
-    const auto show = [&](Pixels top) {
-      // As a span does: settled again while that changes the box.
-      while (cache.settle_to(*lazy.state, top + px(kViewHeight), shown_width, top)) {
-      }
-    };
-    // The rows in view draw and answer as the line wrapped whole does.
-    const auto expect_view_like_whole = [&](Pixels top, const std::string& view) {
-      SCOPED_TRACE(view);
-      std::size_t rows = 0;
-      for (std::size_t k = 0; k < lazy.settled_segment_count(); ++k) {
-        const Segment row = lazy.segment(k);
-        if (row.top.value + row.height.value <= top.value || row.top.value >= top.value + kViewHeight) continue;
-        ++rows;
-        const Segment whole = eager.segment(k);
-        ASSERT_EQ(row.utf8_ix, whole.utf8_ix) << "segment " << k;
-        ASSERT_EQ(row.top, whole.top) << "segment " << k;
-        EXPECT_EQ(shown_glyphs(lazy.state->glyph_runs(k), row, compared_width),
-                  shown_glyphs(eager.state->glyph_runs(k), whole, compared_width))
-            << "segment " << k;
-        if (c.shown_width) continue;  // positions past a stretch passed over are estimates
-        for (const std::size_t ix : {row.utf8_ix, row.utf8_ix + row.len / 2, row.utf8_ix + row.len - 1}) {
-          EXPECT_EQ(lazy.position_height_from_utf8_ix(ix), eager.position_height_from_utf8_ix(ix)) << "byte " << ix;
-        }
-        for (const float x : {0.f, 55.f, 395.f}) {
-          const geometry::Point<Pixels> point{px(x), row.top + px(5)};
-          EXPECT_EQ(lazy.utf8_ix_from_position(point), eager.utf8_ix_from_position(point)) << "x " << x;
-          EXPECT_EQ(lazy.utf8_ix_from_segment_ix_and_preferred_position_x(k, px(x)),
-                    eager.utf8_ix_from_segment_ix_and_preferred_position_x(k, px(x)))
-              << "x " << x;
-        }
-      }
-      EXPECT_GT(rows, 0u);
-    };
-    // The glyphs held are those of the rows within a few screens of the
-    // view, whatever the line's length.
-    const auto expect_few_held = [&](const std::string& view) {
-      const GlyphsHeld held = glyphs_held(*lazy.state);
-      EXPECT_LT(held.rows, 400u) << view;
-      EXPECT_LT(held.glyphs, c.text.size() / 10) << view;
-    };
-
-    show(px(0));
-    expect_view_like_whole(px(0), "at the top");
+    WrappedBothWays line(c);
+    line.settle_view(px(0));
+    line.expect_view_like_whole(px(0), "at the top");
     // Scrolled to its end in one step, then back a screen at a time.
-    show(px(1e9f));
-    const Pixels end_top = lazy.size().height - px(kViewHeight);
-    show(end_top);
-    ASSERT_TRUE(lazy.state->lazy->is_settled());
-    ASSERT_EQ(lazy.segment_count(), eager.segment_count());
-    EXPECT_EQ(lazy.size(), eager.size());
-    expect_view_like_whole(end_top, "at the end");
-    expect_few_held("at the end");
-    // A row let go lies at its start, as an estimated one does.
-    const Segment far_above = lazy.segment(lazy.segment_count() / 4);
-    EXPECT_EQ(lazy.position_height_from_utf8_ix(far_above.utf8_ix + 5).position,
-              (geometry::Point<Pixels>{px(0), far_above.top}));
-    EXPECT_EQ(lazy.utf8_ix_from_position({px(55), far_above.top + px(5)}), far_above.utf8_ix);
+    line.settle_view(px(1e9f));
+    line.settle_view(line.end_top());
+    ASSERT_TRUE(line.lazy().state->lazy->is_settled());
+    ASSERT_EQ(line.lazy().segment_count(), line.eager().segment_count());
+    EXPECT_EQ(line.lazy().size(), line.eager().size());
+    line.expect_view_like_whole(line.end_top(), "at the end");
+    line.expect_few_held(1, "at the end");
+    // A row let go, in no view (a caret left far above), answers as the
+    // whole wrap does.
+    if (!c.shown_width) {
+      const Segment far_above = line.lazy().segment(line.lazy().segment_count() / 4);
+      line.expect_rows_like_whole(far_above.top, far_above.top + px(1), "a row far above");
+    }
 
-    const Pixels middle = px(std::floor(end_top.value / 2));
-    show(middle);
-    expect_view_like_whole(middle, "in the middle");
-    expect_few_held("in the middle");
-    show(middle - px(kViewHeight / 2));
-    expect_view_like_whole(middle - px(kViewHeight / 2), "half a screen up from the middle");
+    const Pixels middle = px(std::floor(line.end_top().value / 2));
+    line.settle_view(middle);
+    line.expect_view_like_whole(middle, "in the middle");
+    line.expect_few_held(1, "in the middle");
+    line.settle_view(middle - px(WrappedBothWays::kViewHeight / 2));
+    line.expect_view_like_whole(middle - px(WrappedBothWays::kViewHeight / 2), "half a screen up from the middle");
     // Scrolled to and fro, nothing is laid out again.
-    const std::size_t parts_before = text_system->compute_line_part_calls();
-    show(middle);
-    show(middle - px(kViewHeight / 2));
-    EXPECT_EQ(text_system->compute_line_part_calls(), parts_before) << "scrolled to and fro";
-    show(px(0));
-    expect_view_like_whole(px(0), "back at the top");
-    expect_few_held("back at the top");
-    EXPECT_LT(text_system->compute_line_part_calls() - parts_before, ranges.size() / 4) << "back at the top";
+    const std::size_t parts_before = line.parts_laid_out();
+    line.settle_view(middle);
+    line.expect_view_like_whole(middle, "back in the middle");
+    line.settle_view(middle - px(WrappedBothWays::kViewHeight / 2));
+    line.expect_view_like_whole(middle - px(WrappedBothWays::kViewHeight / 2), "half a screen up again");
+    EXPECT_EQ(line.parts_laid_out(), parts_before) << "scrolled to and fro";
+    line.settle_view(px(0));
+    line.expect_view_like_whole(px(0), "back at the top");
+    line.expect_few_held(1, "back at the top");
+    EXPECT_LT(line.parts_laid_out() - parts_before, line.parts() / 4) << "back at the top";
+  }
+}
+
+// One line shown in two places of one width (a message in two lanes), each
+// at its own scroll place: both settle the one shared state in a frame
+// before either paints, and each draws and answers as the line wrapped
+// whole, however far the other is scrolled, frame after frame.
+TEST(LazyLine, ALineShownInTwoPlacesAtOnceShowsAsTheWholeWrapInBothAsEitherScrollsFar) {
+  const FarRowsTexts texts;
+  const FarRowsCase cases[] = {
+      {"base64 wrapping at its slashes and pluses", texts.base64},
+      {"a word wider than the line among words, rows shown 600 px", texts.wide_word, 5000, {24}, 600},
+  };
+  for (const FarRowsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WrappedBothWays line(c);
+    line.settle_view(px(1e9f));  // the end, so that every place below is settled
+    const Pixels end = line.end_top();
+    const Pixels middle = px(std::floor(end.value / 2));
+    const struct {
+      Pixels first;
+      Pixels second;
+    } frames[] = {
+        {px(0), px(0)},
+        {px(0), end},                      // the second scrolled far: the first's rows stay drawn
+        {px(0), middle},
+        {middle, px(0)},                   // the first scrolled far, the second back at the top
+        {px(0), px(0)},                    // both back where the first was let go
+        {end, middle - px(300)},
+    };
+    for (std::size_t f = 0; f < std::size(frames); ++f) {
+      const std::string frame = "frame " + std::to_string(f);
+      line.settle_view(frames[f].first);
+      line.settle_view(frames[f].second);
+      line.expect_view_like_whole(frames[f].first, frame + ", the first place");
+      line.expect_view_like_whole(frames[f].second, frame + ", the second place");
+      line.expect_few_held(2, frame);
+    }
   }
 }
 

@@ -26,12 +26,15 @@
 // estimates, and nothing maps to a byte inside it.
 //
 // A caller that says which rows it shows keeps only their glyphs, and
-// those of the rows near them: the parts laid out far above or below are
-// let go once wrapped, their segments and where each part started kept,
-// and laid out again from there when the rows come back into view. A line
-// scrolled through from its top to its end holds the glyphs of a few
-// screens, not of the line. A byte or a point in a row let go lies at that
-// row's start, as in an estimated row.
+// those of the rows near them: settling lets go of the glyphs of the parts
+// laid out far above or below, once wrapped, keeping their segments and
+// where each part started. A query that reads a part's glyphs (the glyph
+// runs of a row, a position along it) lays that part out again from there
+// first, so every answer is that of the line laid out whole, whichever
+// caller's rows were kept: one state is shared by every box showing the
+// line at one width, each at its own scroll place. A line scrolled through
+// from its top to its end holds the glyphs of a few screens, not of the
+// line.
 //
 // Settling changes the state, and only `settle_to` settles: the queries
 // read what is settled and never lay anything out, so the state's owner
@@ -45,6 +48,7 @@
 #include <variant>
 
 #include "geometry/pixels.h"
+#include "xstd/range.h"
 #include "xstd/shared_string.h"
 #include "zuda/Forward.h"
 #include "zuda/line/font_range.h"
@@ -79,7 +83,7 @@ class LazyLineBoxState {
   // than a stretch passed over hid, the line is laid out again from its
   // start, as far down as it was settled. Given `shown_top`, the rows from
   // there down to `bottom` are those shown: the glyphs of parts far from
-  // them are let go, and those of parts near them laid out again.
+  // them are let go.
   void settle_to(geometry::Pixels bottom, std::optional<geometry::Pixels> shown_width = std::nullopt,
                  std::optional<geometry::Pixels> shown_top = std::nullopt);
   // The whole line is laid out and every segment settled.
@@ -101,13 +105,12 @@ class LazyLineBoxState {
   geometry::Pixels height() const;
 
   // Line's positions along the row, for the bytes laid out so far (up to
-  // the start of the next part); in a row whose glyphs were let go, its
-  // start.
+  // the start of the next part).
   double position_x_from_utf8_ix(std::size_t ix) const;
   std::optional<std::size_t> utf8_ix_from_position_x(double x) const;
 
   // The line laid out so far, its items in place but without the glyphs
-  // let go.
+  // let go (the queries above lay those out again).
   const Line& line() const;
 
  private:
@@ -125,12 +128,14 @@ class LazyLineBoxState {
   // Lets go of the glyphs of the parts far from the rows between `top` and
   // `bottom`, but for those of the open row, which wrapping reads on.
   void let_go_far_from(geometry::Pixels top, geometry::Pixels bottom);
-  // Lays the parts near those rows out again where they were let go.
-  void lay_out_again_near(geometry::Pixels top, geometry::Pixels bottom);
+  // Lays the parts numbered `parts` out again where they were let go.
+  void hold_glyphs(xstd::Range parts) const;
 
   std::shared_ptr<platform::PlatformTextSystem> text_system_;
   util::SmallVec<FontRange, 1> font_runs_;
-  std::unique_ptr<Progress> progress_;  // where laying out and wrapping stand
+  // Where laying out and wrapping stand; the queries lay parts let go out
+  // again through it (hold_glyphs).
+  std::unique_ptr<Progress> progress_;
 };
 
 }  // namespace zuda::line

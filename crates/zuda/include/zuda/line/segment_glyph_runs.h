@@ -61,6 +61,9 @@ class SegmentGlyphRuns {
     begin_ix_ = std::min(segment.line_item_ix, end_ix_);
   }
 
+  // The items it reads, of those it was given.
+  xstd::Range items() const { return {begin_ix_, end_ix_}; }
+
   Iterator begin() const { return {*this, begin_ix_}; }
   Iterator end() const { return {*this, end_ix_}; }
 
