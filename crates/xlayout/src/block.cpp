@@ -24,7 +24,7 @@ LayoutOutput Solver::block(std::uint32_t index, const Box& box, Size<std::option
     float content = 0.0f;
     const Size<std::optional<float>> inner = percentage_basis(inner_size(known, box), input);
     for (const NodeId child : node.children) {
-      const Style& style = nodes_[child.index()].style;
+      const Style& style = style_of(child.index());
       if (!in_flow(style)) continue;
       const LayoutOutput answer =
           compute(child.index(), {.known = {},
@@ -53,7 +53,7 @@ LayoutOutput Solver::block(std::uint32_t index, const Box& box, Size<std::option
   float cursor = inset.top;
   for (std::size_t position = 0; position < node.children.size(); ++position) {
     const std::uint32_t child = node.children[position].index();
-    const Style& style = nodes_[child].style;
+    const Style& style = style_of(child);
     if (style.display == Display::None) {
       if (input.mode == RunMode::PerformLayout) hide_subtree(child);
       continue;

@@ -211,7 +211,7 @@ Spread spread(AlignContent value, float free, std::size_t count) {
 LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optional<float>> known,
                           const LayoutInput& input) {
   const Node& node = nodes_[index];
-  const Style& style = node.style;
+  const Style& style = style_of(node);
   const Axes axes{style.flex_direction == FlexDirection::Row || style.flex_direction == FlexDirection::RowReverse};
   const bool main_reversed =
       style.flex_direction == FlexDirection::RowReverse || style.flex_direction == FlexDirection::ColumnReverse;
@@ -313,7 +313,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
   // item's max-content size, whatever the container is asked; the base size
   // is not clamped, only the hypothetical size is.
   for (Item& item : items) {
-    const Style& child_style = nodes_[item.node].style;
+    const Style& child_style = style_of(item.node);
     std::optional<float> basis = resolve(child_style.flex_basis, axes.main(basis_of_percentages));
     // A percentage of an indefinite main size acts as content: the item's own
     // main size does not count. While a row's width is found from its items,
@@ -590,7 +590,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
                                               AvailableSpace::definite(item_size.height)},
                                 .mode = RunMode::PerformLayout,
                                 .indefinite = {false, height_from_content}});
-        const Point<float> shift = relative_offset(nodes_[item.node].style, basis_of_percentages);
+        const Point<float> shift = relative_offset(style_of(item.node), basis_of_percentages);
         location = {location.x + shift.x, location.y + shift.y};
         set_layout(item.node, location, item_size);
         baseline = output.first_baseline;
@@ -606,7 +606,7 @@ LayoutOutput Solver::flex(std::uint32_t index, const Box& box, Size<std::optiona
     // only item.
     place_absolute_children(
         index, box, size, [&](std::size_t position, Size<float> child_size, const Edges<float>& margin) {
-          const Style& child_style = nodes_[node.children[position].index()].style;
+          const Style& child_style = style_of(node.children[position].index());
           const float outer_main = axes.main(child_size) + axes.main_sum(margin);
           const float outer_cross = axes.cross(child_size) + axes.cross_sum(margin);
           float main_offset = spread(justify, used_inner_main - outer_main, 1).lead;

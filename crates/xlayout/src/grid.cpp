@@ -510,7 +510,7 @@ std::optional<float> auto_margin_lead(std::optional<float> start, std::optional<
 LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optional<float>> known,
                           const LayoutInput& input) {
   const Node& node = nodes_[index];
-  const Style& style = node.style;
+  const Style& style = style_of(node);
   const geometry::Edges<float>& inset = box.content_inset;
   const Size<float> edges = box.edges();
   const Size<std::optional<float>> inner = inner_size(known, box);
@@ -642,7 +642,7 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
     const AvailableSpace height_space = shrink(input.available.height, edges.height);
     for (std::size_t i = 0; i < items.size(); ++i) {
       GridItem& item = items[i];
-      const Style& child_style = nodes_[item.node].style;
+      const Style& child_style = style_of(item.node);
       item.box = resolve_box(child_style, {std::nullopt, std::nullopt});
       item.margin = resolve_margins(child_style, std::nullopt);
       item.used_margin = or_zero(item.margin);
@@ -695,7 +695,7 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
   {
     for (std::size_t i = 0; i < items.size(); ++i) {
       GridItem& item = items[i];
-      const Style& child_style = nodes_[item.node].style;
+      const Style& child_style = style_of(item.node);
       const float area_width = area_size(columns, item.columns, column_gap);
       item.box = resolve_box(child_style, {area_width, std::nullopt});
       item.margin = resolve_margins(child_style, area_width);
@@ -731,7 +731,7 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
   place_tracks(rows, row_gap, used_inner.height, style.align_content.value_or(AlignContent::Start));
 
   for (GridItem& item : items) {
-    const Style& child_style = nodes_[item.node].style;
+    const Style& child_style = style_of(item.node);
     const Size<float> area = {area_size(columns, item.columns, column_gap), area_size(rows, item.rows, row_gap)};
     const Size<std::optional<float>> area_known = {area.width, area.height};
     item.box = resolve_box(child_style, area_known);
@@ -783,7 +783,7 @@ LayoutOutput Solver::grid(std::uint32_t index, const Box& box, Size<std::optiona
   // aligned in the block axis as a sole item would be.
   place_absolute_children(index, box, size, [&](std::size_t position, Size<float> child_size,
                                                 const geometry::Edges<float>& margin) {
-    const Style& child_style = nodes_[node.children[position].index()].style;
+    const Style& child_style = style_of(node.children[position].index());
     const float free = used_inner.height - child_size.height - vertical(margin);
     return Point<float>{inset.left + margin.left,
                         inset.top + aligned(child_style.align_self.value_or(default_align), free) + margin.top};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "xlayout/tree.h"
@@ -80,8 +81,15 @@ class SmallCache {
   std::uint8_t next_ = 0;  // the entry replaced next once all are used
 };
 
+// The answers a node keeps for one computation: a container the sizes it was
+// asked for, a leaf its measure answers.
+using SizeCache = SmallCache<LayoutInput, LayoutOutput, 6>;
+using MeasureCache = SmallCache<MeasureInput, geometry::Size<float>, 4>;
+
 struct Node {
-  Style style;
+  // Index of the node's style among the tree's styles: nodes that look alike
+  // share one.
+  std::uint32_t style = 0;
   std::vector<NodeId> children;
   std::optional<NodeId> parent;
   bool measured = false;
@@ -89,9 +97,10 @@ struct Node {
   bool percentages = false;
   Layout unrounded;
   Layout rounded;
-  // Sizes of a container; leaves keep their measure answers instead.
-  SmallCache<LayoutInput, LayoutOutput, 6> sizes;
-  SmallCache<MeasureInput, geometry::Size<float>, 4> measures;
+  std::variant<SizeCache, MeasureCache> answers;
+
+  SizeCache& sizes() { return std::get<SizeCache>(answers); }
+  MeasureCache& measures() { return std::get<MeasureCache>(answers); }
 };
 
 }  // namespace xlayout::detail

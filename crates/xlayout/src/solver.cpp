@@ -20,7 +20,7 @@ geometry::Point<float> relative_offset(const Style& style, Size<std::optional<fl
 }
 
 void Solver::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
-  const Style& style = nodes_[root].style;
+  const Style& style = style_of(root);
   if (style.display == Display::None) {
     hide_subtree(root);
     return;
@@ -57,7 +57,7 @@ void Solver::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
 
 LayoutOutput Solver::compute(std::uint32_t index, const LayoutInput& input) {
   Node& node = nodes_[index];
-  if (node.style.display == Display::None) {
+  if (style_of(node).display == Display::None) {
     if (input.mode == RunMode::PerformLayout) hide_subtree(index);
     return {};
   }
@@ -75,29 +75,29 @@ LayoutOutput Solver::compute(std::uint32_t index, const LayoutInput& input) {
   if (node.children.empty()) question.indefinite = {false, false};
   // Sizing by the content alone changes nothing for a node whose style does
   // not size it on that axis.
-  if (!node.style.aspect_ratio) {
+  if (!style_of(node).aspect_ratio) {
     const auto unsized = [](const Dimension& size, const Dimension& min, const Dimension& max) {
       const auto is_auto = [](const Dimension& value) { return value.kind == Dimension::Kind::Auto; };
       return is_auto(size) && is_auto(min) && is_auto(max);
     };
-    const Style& style = node.style;
+    const Style& style = style_of(node);
     if (unsized(style.size.width, style.min_size.width, style.max_size.width)) question.content_only.width = false;
     if (unsized(style.size.height, style.min_size.height, style.max_size.height)) question.content_only.height = false;
   }
 
   const bool cacheable = question.mode == RunMode::ComputeSize && !node.children.empty();
   if (cacheable)
-    if (const LayoutOutput* cached = node.sizes.find(stamp_, question)) return *cached;
+    if (const LayoutOutput* cached = node.sizes().find(stamp_, question)) return *cached;
   const LayoutOutput output = compute_uncached(index, question);
   // The node may have been asked other questions meanwhile; `node` still
   // names the same slot.
-  if (cacheable) node.sizes.store(stamp_, question, output);
+  if (cacheable) node.sizes().store(stamp_, question, output);
   return output;
 }
 
 LayoutOutput Solver::compute_uncached(std::uint32_t index, const LayoutInput& input) {
   const Node& node = nodes_[index];
-  const Box box = resolve_box(node.style, input.parent_size).content_sized(input.content_only);
+  const Box box = resolve_box(style_of(node), input.parent_size).content_sized(input.content_only);
 
   Size<std::optional<float>> known = input.known;
   const Size<std::optional<float>> specified = box.specified_size();
@@ -131,7 +131,7 @@ LayoutOutput Solver::compute_uncached(std::uint32_t index, const LayoutInput& in
     known = ratio_sized(index, box, known, input);
   }
 
-  switch (node.style.display) {
+  switch (style_of(node).display) {
     case Display::Flex:
       return flex(index, box, known, input);
     case Display::Grid:
@@ -150,7 +150,7 @@ Size<std::optional<float>> Solver::ratio_sized(std::uint32_t index, const Box& b
   known = box.with_ratio(known);
   // The automatic minimum on the axis the ratio sizes is the content's size
   // there, unless the box may hide what overflows.
-  const Style& style = nodes_[index].style;
+  const Style& style = style_of(index);
   const Dimension& minimum = height_from_ratio ? style.min_size.height : style.min_size.width;
   if (!keeps_content_minimum(style.overflow.x) || !keeps_content_minimum(style.overflow.y) ||
       minimum.kind != Dimension::Kind::Auto)
@@ -210,10 +210,10 @@ LayoutOutput Solver::leaf(std::uint32_t index, const Box& box, Size<std::optiona
 
 geometry::Size<float> Solver::measure(std::uint32_t index, const MeasureInput& input) {
   Node& node = nodes_[index];
-  if (const Size<float>* cached = node.measures.find(stamp_, input)) return *cached;
+  if (const Size<float>* cached = node.measures().find(stamp_, input)) return *cached;
   const Size<float> answer = measure_(NodeId::from_parts(index, version_), input);
   const Size<float> sane = {sane_size(answer.width), sane_size(answer.height)};
-  node.measures.store(stamp_, input, sane);
+  node.measures().store(stamp_, input, sane);
   return sane;
 }
 
@@ -229,7 +229,7 @@ void Solver::place_absolute_children(std::uint32_t index, const Box& box, Size<f
 
   for (std::size_t position = 0; position < parent.children.size(); ++position) {
     const std::uint32_t child = parent.children[position].index();
-    const Style& style = nodes_[child].style;
+    const Style& style = style_of(child);
     if (style.position != Position::Absolute || style.display == Display::None) continue;
 
     const Box child_box = resolve_box(style, containing);

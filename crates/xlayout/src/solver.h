@@ -38,8 +38,9 @@ class Solver {
  public:
   // `version` is the tree's, for the ids handed to the measure callback;
   // `stamp` names this computation in the caches.
-  Solver(std::span<Node> nodes, std::uint32_t version, MeasureRef measure, std::uint32_t stamp)
-      : nodes_(nodes), version_(version), measure_(measure), stamp_(stamp) {}
+  Solver(std::span<Node> nodes, std::span<const Style> styles, std::uint32_t version, MeasureRef measure,
+         std::uint32_t stamp)
+      : nodes_(nodes), styles_(styles), version_(version), measure_(measure), stamp_(stamp) {}
 
   // Lays the subtree under `root` out in `available`, placing the root at its
   // margins, then rounds every layout in it.
@@ -76,7 +77,7 @@ class Solver {
   void for_each_in_flow_child(const Node& node, RunMode mode, Visit&& visit) {
     for (const NodeId child_id : node.children) {
       const std::uint32_t child = child_id.index();
-      const Style& style = nodes_[child].style;
+      const Style& style = style_of(child);
       if (style.display == Display::None) {
         if (mode == RunMode::PerformLayout) hide_subtree(child);
         continue;
@@ -86,12 +87,16 @@ class Solver {
   }
   void round_subtree(std::uint32_t root);
 
+  const Style& style_of(const Node& node) const { return styles_[node.style]; }
+  const Style& style_of(std::uint32_t index) const { return style_of(nodes_[index]); }
+
   geometry::Size<float> measure(std::uint32_t index, const MeasureInput& input);
   void set_layout(std::uint32_t index, geometry::Point<float> location, geometry::Size<float> size) {
     nodes_[index].unrounded = {location, size};
   }
 
   std::span<Node> nodes_;
+  std::span<const Style> styles_;
   std::uint32_t version_;
   MeasureRef measure_;
   std::uint32_t stamp_;

@@ -1,12 +1,17 @@
 #include "xlayout/tree.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <variant>
+#include <vector>
 #include <string>
 #include <type_traits>
 
 #include "node.h"
 #include "solver.h"
 #include "xlog/fatal.h"
+#include "xstd/fx_hash.h"
 
 namespace xlayout {
 namespace {
@@ -21,6 +26,89 @@ bool sizes_by_percentages(const Style& style) {
          any_side(style.border_widths);
 }
 
+// A hash of every field that equality compares; equal styles hash alike.
+std::size_t hash_of(const Style& style) {
+  xstd::FxHasher hasher;
+  const auto word = [&](auto value) {
+    if constexpr (std::is_same_v<decltype(value), float>) {
+      hasher.write_word(std::bit_cast<std::uint32_t>(value));
+    } else {
+      hasher.write_word(static_cast<std::uint64_t>(value));
+    }
+  };
+  const auto number = [&](const auto& value) {
+    word(value.kind);
+    word(value.value);
+  };
+  const auto edges = [&](const auto& sides) {
+    number(sides.top);
+    number(sides.right);
+    number(sides.bottom);
+    number(sides.left);
+  };
+  const auto size = [&](const auto& axes) {
+    number(axes.width);
+    number(axes.height);
+  };
+  const auto optional = [&](const auto& value) {
+    word(value.has_value());
+    if (value) word(*value);
+  };
+  const auto placement = [&](const GridPlacement& value) {
+    word(value.kind);
+    word(value.line);
+    word(value.span);
+  };
+  const auto grid_template = [&](const GridTemplate& tracks) {
+    word(tracks.size());
+    for (const TrackRepetition& repetition : tracks) {
+      word(repetition.count);
+      for (const TrackSizing& track : repetition.tracks) {
+        number(track.min);
+        number(track.max);
+      }
+    }
+  };
+  word(style.display);
+  word(style.position);
+  word(style.overflow.x);
+  word(style.overflow.y);
+  word(style.scrollbar_width);
+  edges(style.inset);
+  size(style.size);
+  size(style.min_size);
+  size(style.max_size);
+  optional(style.aspect_ratio);
+  edges(style.margin);
+  edges(style.padding);
+  edges(style.border_widths);
+  optional(style.align_items);
+  optional(style.align_self);
+  optional(style.align_content);
+  optional(style.justify_content);
+  size(style.gap);
+  word(style.flex_direction);
+  word(style.flex_wrap);
+  number(style.flex_basis);
+  word(style.flex_grow);
+  word(style.flex_shrink);
+  grid_template(style.grid_template_rows);
+  grid_template(style.grid_template_columns);
+  placement(style.grid_row.start);
+  placement(style.grid_row.end);
+  placement(style.grid_column.start);
+  placement(style.grid_column.end);
+  return static_cast<std::size_t>(hasher.finish());
+}
+
+// Gives back the slots past `keep`, and the storage once it is well above
+// what they need (a grown vector's capacity always is somewhat).
+template <typename T>
+void keep_slots(std::vector<T>& slots, std::size_t keep) {
+  if (slots.size() > keep) slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(keep), slots.end());
+  if (slots.capacity() > 2 * keep) slots.shrink_to_fit();
+}
+
 }  // namespace
 
 TreeCore::TreeCore() = default;
@@ -29,6 +117,8 @@ TreeCore::TreeCore(TreeCore&&) noexcept = default;
 TreeCore& TreeCore::operator=(TreeCore&&) noexcept = default;
 
 std::size_t TreeCore::size() const { return live_; }
+
+std::size_t TreeCore::slots_kept() const { return nodes_.size(); }
 
 bool TreeCore::contains(NodeId node) const { return node.version() == version_ && node.index() < live_; }
 
@@ -41,7 +131,7 @@ std::uint32_t TreeCore::slot(NodeId node) const {
 detail::Node& TreeCore::node(NodeId id) { return nodes_[slot(id)]; }
 const detail::Node& TreeCore::node(NodeId id) const { return nodes_[slot(id)]; }
 
-const Style& TreeCore::style(NodeId node) const { return this->node(node).style; }
+const Style& TreeCore::style(NodeId node) const { return styles_[this->node(node).style]; }
 
 std::optional<NodeId> TreeCore::parent(NodeId node) const { return this->node(node).parent; }
 
@@ -63,22 +153,50 @@ NodeId TreeCore::new_node(const Style& style, std::span<const NodeId> children, 
     if (parent) xlog::fatal("layout node " + std::to_string(child.value) + " already has a parent");
     parent = id;
   }
+  const std::uint32_t style_index = intern(style);
   // Slots of earlier versions are reused with their allocations.
   if (live_ == nodes_.size()) nodes_.emplace_back();
   detail::Node& node = nodes_[live_++];
-  node.style = style;
+  node.style = style_index;
   node.children.assign(children.begin(), children.end());
   node.parent.reset();
   node.measured = measured;
   node.percentages = sizes_by_percentages(style);
   node.unrounded = {};
   node.rounded = {};
+  // A slot keeps its cache when its role is unchanged: the computation's
+  // stamp already tells stale answers apart.
+  if (children.empty() != std::holds_alternative<detail::MeasureCache>(node.answers)) {
+    if (children.empty()) {
+      node.answers.emplace<detail::MeasureCache>();
+    } else {
+      node.answers.emplace<detail::SizeCache>();
+    }
+  }
   return id;
+}
+
+std::uint32_t TreeCore::intern(const Style& style) {
+  const auto index = static_cast<std::uint32_t>(live_styles_);
+  const auto [known, added] = style_by_hash_.try_emplace(hash_of(style), index);
+  if (!added && styles_[known->second] == style) return known->second;
+  // A new style, or one whose hash another style has taken: stored apart.
+  if (live_styles_ == styles_.size()) {
+    styles_.push_back(style);
+  } else {
+    styles_[live_styles_] = style;
+  }
+  ++live_styles_;
+  return index;
 }
 
 void TreeCore::clear() {
   check_idle("clear the layout tree");
+  keep_slots(nodes_, recent_nodes_.record(live_));
+  keep_slots(styles_, recent_styles_.record(live_styles_));
   live_ = 0;
+  live_styles_ = 0;
+  style_by_hash_.clear();
   // Version 0 is never issued, so a default NodeId is never live.
   if (++version_ == 0) version_ = 1;
 }
@@ -100,7 +218,8 @@ void TreeCore::compute_root_layout(NodeId root, geometry::Size<AvailableSpace> a
     bool& computing;
     ~Done() { computing = false; }
   } done{computing_};
-  detail::Solver solver(std::span<detail::Node>(nodes_.data(), live_), version_, measure, computation_);
+  detail::Solver solver(std::span<detail::Node>(nodes_.data(), live_), std::span<const Style>(styles_.data(), live_styles_),
+                       version_, measure, computation_);
   solver.layout_root(root_slot, {sane(available_space.width), sane(available_space.height)});
 }
 

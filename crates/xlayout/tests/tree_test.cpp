@@ -46,6 +46,83 @@ TEST(Tree, ClearMakesOldIdsStaleAndDropsContexts) {
   EXPECT_FALSE(tree.contains(NodeId{}));
 }
 
+TEST(Tree, NodesKeepTheirOwnStyleWhenOthersLookAlike) {
+  // Each variant differs from the base in one field; equal styles may share
+  // one copy, but no node may take a style it was not given.
+  Style base = flex(FlexDirection::Column);
+  base.padding = geometry::Edges<LengthPercentage>::all(LengthPercentage::length(2));
+  const auto variant = [&](auto change) {
+    Style style = base;
+    change(style);
+    return style;
+  };
+  const std::vector<Style> variants = {
+      variant([](Style& s) { s.size.width = px(40); }),
+      variant([](Style& s) { s.min_size.height = px(30); }),
+      variant([](Style& s) { s.max_size.width = percent(0.5f); }),
+      variant([](Style& s) { s.margin.left = LengthPercentageAuto::auto_(); }),
+      variant([](Style& s) { s.padding.top = LengthPercentage::percent(0.1f); }),
+      variant([](Style& s) { s.border_widths.bottom = LengthPercentage::length(1); }),
+      variant([](Style& s) { s.inset.left = LengthPercentageAuto::length(3); }),
+      variant([](Style& s) { s.flex_grow = 1; }),
+      variant([](Style& s) { s.flex_shrink = 0; }),
+      variant([](Style& s) { s.flex_basis = px(10); }),
+      variant([](Style& s) { s.align_self = AlignItems::Center; }),
+      variant([](Style& s) { s.aspect_ratio = 2.0f; }),
+      variant([](Style& s) { s.gap.height = LengthPercentage::length(4); }),
+      variant([](Style& s) { s.grid_column.start = GridPlacement::span_of(2); }),
+      variant([](Style& s) {
+        s.grid_template_columns = {TrackRepetition{2, {TrackSizing::minmax(px(0), MaxTrackSizing::fraction(1))}}};
+      }),
+      variant([](Style& s) {
+        s.grid_template_columns = {TrackRepetition{3, {TrackSizing::minmax(px(0), MaxTrackSizing::fraction(1))}}};
+      }),
+      variant([](Style& s) { s.overflow.y = Overflow::Scroll; }),
+      variant([](Style& s) { s.display = Display::None; }),
+  };
+  TestTree tree;
+  std::vector<NodeId> nodes;
+  std::vector<Style> given;
+  for (const Style& style : variants) {
+    for (const Style& each : {base, style, base, style}) {
+      nodes.push_back(tree.new_leaf_with_context(each, content(10, 10)));
+      given.push_back(each);
+    }
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(tree.style(nodes[i]), given[i]) << "node " << i;
+}
+
+TEST(Tree, LaysOutAlikeAfterManySmallerVersions) {
+  // A large version, enough small ones for the tree to give its extra room
+  // back, then the large one again: slots reused in other roles (leaf or
+  // container) answer as freshly made ones do.
+  const auto build = [](TestTree& tree, int rows) {
+    std::vector<NodeId> all;
+    std::vector<NodeId> row_ids;
+    for (int row = 0; row < rows; ++row) {
+      const NodeId text = tree.new_leaf_with_context(Style{}, words({20, 30, 25, 40}));
+      Style grow;
+      grow.flex_grow = static_cast<float>(row % 3);
+      const NodeId filler = tree.new_leaf(grow);
+      row_ids.push_back(tree.new_with_children(flex(), {text, filler}));
+      all.insert(all.end(), {text, filler, row_ids.back()});
+    }
+    all.push_back(tree.new_with_children(flex(FlexDirection::Column), row_ids));
+    compute(tree, all.back(), 90, 1e6f);
+    return rects(tree, all);
+  };
+  TestTree tree;
+  const std::vector<Rect> first = build(tree, 500);
+  for (std::size_t i = 0; i <= TreeCore::kRecentVersions; ++i) {
+    tree.clear();
+    // Slot 1 holds a container here and a leaf in the large version.
+    const NodeId leaf = tree.new_leaf_with_context(Style{}, content(5, 5));
+    compute(tree, tree.new_with_children(flex(), {leaf}), 90, 90);
+  }
+  tree.clear();
+  EXPECT_EQ(build(tree, 500), first);
+}
+
 TEST(TreeDeathTest, MisuseStops) {
   TestTree tree;
   const NodeId stale = tree.new_leaf(Style{});

@@ -17,7 +17,9 @@
 // Rules:
 // - Nodes are built bottom-up: children exist before their parent, and a node
 //   has at most one parent, so the tree can hold no cycle. Nodes are not
-//   removed one by one; `clear` drops them all and keeps every allocation.
+//   removed one by one; `clear` drops them all and keeps room for as many as
+//   the largest of the last `kRecentVersions` versions held, giving the rest
+//   back. Nodes of equal styles share one copy of it.
 // - A `NodeId` names a slot and the tree's version when it was issued; after
 //   `clear` it is stale. Passing a stale or foreign id stops the program.
 // - A node may own a context (a leaf's measure closure, for instance). The
@@ -60,12 +62,14 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "geometry/point.h"
 #include "geometry/size.h"
 #include "xlayout/style.h"
+#include "xstd/recent_peak.h"
 
 namespace xlayout {
 
@@ -129,6 +133,10 @@ struct Node;
 // those made with `measured` set.
 class TreeCore {
  public:
+  // Versions whose size the tree keeps room for: a quarter of a second of
+  // frames at 60 Hz, few enough that a burst's room goes soon after it.
+  static constexpr std::size_t kRecentVersions = 16;
+
   TreeCore();
   ~TreeCore();
   TreeCore(TreeCore&&) noexcept;
@@ -151,15 +159,25 @@ class TreeCore {
   std::uint32_t slot(NodeId node) const;
   NodeId new_node(const Style& style, std::span<const NodeId> children, bool measured);
   void clear();
+  // Slots kept across clears: what a version of the recent ones needed.
+  std::size_t slots_kept() const;
   void compute_root_layout(NodeId root, geometry::Size<AvailableSpace> available_space, MeasureRef measure);
 
  private:
   detail::Node& node(NodeId id);
   const detail::Node& node(NodeId id) const;
   void check_idle(const char* operation) const;
+  // The index of a style equal to `style` among this version's, adding it if
+  // there is none yet.
+  std::uint32_t intern(const Style& style);
 
   std::vector<detail::Node> nodes_;  // slots [0, live_) hold this version's nodes
   std::size_t live_ = 0;
+  std::vector<Style> styles_;  // [0, live_styles_) are this version's
+  std::size_t live_styles_ = 0;
+  std::unordered_map<std::size_t, std::uint32_t> style_by_hash_;
+  xstd::RecentPeak<kRecentVersions> recent_nodes_;
+  xstd::RecentPeak<kRecentVersions> recent_styles_;
   std::uint32_t version_ = 1;
   std::uint32_t computation_ = 0;  // stamps the caches of one computation
   bool computing_ = false;
@@ -203,6 +221,9 @@ class Tree : private TreeCore {
   void clear() {
     TreeCore::clear();
     contexts_.clear();
+    // Emptied, so it may regrow from nothing once the recent versions need
+    // far less than it held.
+    if (contexts_.capacity() > 2 * slots_kept()) std::vector<std::optional<Context>>().swap(contexts_);
   }
 
   // `measure(input, node, context)` returns the content size of a leaf that
