@@ -1,5 +1,6 @@
 #include "zuda/arena/arena.h"
 
+#include <cstddef>
 #include <exception>
 
 #include <fmt/core.h>
@@ -49,12 +50,25 @@ void Arena::clear() {
       if (!first_failure) first_failure = std::current_exception();
     }
   }
-  elements_.clear();  // keeps its storage for the next frame
-
+  const std::size_t chunks_used = current_chunk_index_ + 1;
+  const std::size_t values_used = elements_.size();
+  elements_.clear();
   for (std::size_t i = 0; i <= current_chunk_index_; ++i) chunks_[i].reset();
   current_chunk_index_ = 0;
+  trim_to_recent_use(chunks_used, values_used);
 
   if (first_failure) std::rethrow_exception(first_failure);
+}
+
+void Arena::trim_to_recent_use(std::size_t chunks_used, std::size_t values_used) noexcept {
+  const std::size_t keep_chunks = recent_chunks_.record(chunks_used);
+  const std::size_t keep_values = recent_values_.record(values_used);
+  // Chunks past the ones in use are empty, so releasing them loses no value.
+  if (chunks_.size() > keep_chunks) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(keep_chunks), chunks_.end());
+  // The records' storage follows only when it is well above what is needed,
+  // as a growing vector's capacity always is somewhat. It is empty here, so
+  // dropping it and growing again from nothing loses no record.
+  if (elements_.capacity() > 2 * keep_values) std::vector<ArenaElement>().swap(elements_);
 }
 
 }  // namespace zuda::arena

@@ -1,26 +1,47 @@
 #include "zuda/arena/chunk.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
+#include <new>
 #include <utility>
 
 namespace zuda::arena {
+namespace {
 
-Chunk::Chunk(std::size_t size)
-    // Left uninitialised: a chunk is written only by the values placed in it.
-    : memory_(std::make_unique_for_overwrite<std::byte[]>(size)),
-      end_(memory_.get() + size),
-      offset_(memory_.get()) {}
+std::byte* map_chunk(std::size_t size) {
+  // A mapping of its own rather than the heap: a chunk let go after a large
+  // frame returns its pages to the system at once, where a freed heap block
+  // may stay resident behind its neighbours. Pages are touched, and become
+  // resident, only as values are placed.
+  void* const memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<std::byte*>(memory);
+}
+
+}  // namespace
+
+Chunk::Chunk(std::size_t size) : start_(map_chunk(size)), end_(start_ + size), offset_(start_) {}
 
 Chunk::Chunk(Chunk&& other) noexcept
-    : memory_(std::move(other.memory_)),
+    : start_(std::exchange(other.start_, nullptr)),
       end_(std::exchange(other.end_, nullptr)),
       offset_(std::exchange(other.offset_, nullptr)) {}
 
 Chunk& Chunk::operator=(Chunk&& other) noexcept {
-  memory_ = std::move(other.memory_);
-  end_ = std::exchange(other.end_, nullptr);
-  offset_ = std::exchange(other.offset_, nullptr);
+  if (this != &other) {
+    release();
+    start_ = std::exchange(other.start_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    offset_ = std::exchange(other.offset_, nullptr);
+  }
   return *this;
+}
+
+Chunk::~Chunk() { release(); }
+
+void Chunk::release() noexcept {
+  if (start_ != nullptr) ::munmap(start_, static_cast<std::size_t>(end_ - start_));
 }
 
 std::byte* Chunk::allocate(std::size_t size, std::size_t alignment) noexcept {

@@ -54,8 +54,9 @@ Place place_of(const Arena& arena, ArenaBox<T>& box) {
 
 std::ptrdiff_t used(const Chunk& chunk) { return chunk.offset() - chunk.start(); }
 
-// The chunks come from operator new, which aligns them for every fundamental
-// type; the alignment cases count on it to know which addresses are aligned.
+// The chunks are mappings of their own, aligned to a page and so for every
+// fundamental type; the alignment cases count on it to know which addresses
+// are aligned.
 void expect_aligned_chunks(const Arena& arena) {
   for (const Chunk& chunk : arena.chunks()) {
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(chunk.start()) % alignof(std::max_align_t), 0u);
@@ -164,6 +165,47 @@ TEST(ArenaGrowth, AppendsOneChunkAtATimeAndKeepsThemAcrossClears) {
   auto third = put<Bytes<64>>(arena);
   EXPECT_EQ(arena.capacity(), 192u);
   EXPECT_EQ(reinterpret_cast<const std::byte*>(&third.get()), third_chunk);
+}
+
+TEST(ArenaGrowth, GivesBackWhatNoRecentGenerationNeeded) {
+  Arena arena(64);
+  const auto generation = [&](int chunks) {
+    for (int i = 0; i < chunks; ++i) put<Bytes<64>>(arena);
+    arena.clear();
+  };
+  generation(40);
+  EXPECT_EQ(arena.capacity(), 40 * 64u);
+  const std::size_t large_records = arena.value_capacity();
+
+  // The large generation is still among the recent ones: all its room stays.
+  for (std::size_t i = 1; i < Arena::kRecentGenerations; ++i) generation(2);
+  EXPECT_EQ(arena.capacity(), 40 * 64u);
+  EXPECT_EQ(arena.value_capacity(), large_records);
+
+  generation(2);
+  EXPECT_EQ(arena.capacity(), 2 * 64u);
+  EXPECT_LE(arena.value_capacity(), 4u);
+}
+
+TEST(ArenaGrowth, SteadyGenerationsKeepTheirChunks) {
+  // One large generation among small ones, more often than the window of
+  // recent ones turns over: its chunks are never given back and asked again.
+  Arena arena(64);
+  put<Bytes<64>>(arena);
+  put<Bytes<64>>(arena);
+  put<Bytes<64>>(arena);
+  const std::byte* third_chunk = arena.chunks()[2].start();
+  arena.clear();
+  for (std::size_t i = 0; i < 3 * Arena::kRecentGenerations; ++i) {
+    put<Bytes<64>>(arena);
+    if (i % (Arena::kRecentGenerations / 2) == 0) {
+      put<Bytes<64>>(arena);
+      put<Bytes<64>>(arena);
+    }
+    arena.clear();
+    ASSERT_EQ(arena.capacity(), 3 * 64u) << "after generation " << i;
+    ASSERT_EQ(arena.chunks()[2].start(), third_chunk);
+  }
 }
 
 TEST(ArenaGrowth, TracesOnlyWhenAChunkIsAppended) {

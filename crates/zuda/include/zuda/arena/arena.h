@@ -11,8 +11,11 @@
 //   then. A value larger than a chunk stops the program.
 // - `clear` ends the generation: every box of it becomes invalid first, then
 //   each value allocated since the last clear is destroyed exactly once, in
-//   allocation order, and the chunks are rewound. Chunk memory is kept, so a
-//   frame no bigger than an earlier one asks the system for nothing.
+//   allocation order, and the chunks are rewound. The arena keeps as many
+//   chunks, and room for as many value records, as the largest of the last
+//   `kRecentGenerations` generations used, and gives the rest back: a frame
+//   no bigger than a recent one asks the system for nothing, and one very
+//   large frame is not paid for by all the small ones after it.
 // - Destroying the arena clears it, then releases the chunks.
 //
 // Ownership: the arena owns its chunks and every value in them; ArenaBox
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "xlog/location.h"
+#include "xstd/recent_peak.h"
 #include "zuda/arena/arena_box.h"
 #include "zuda/arena/arena_element.h"
 #include "zuda/arena/chunk.h"
@@ -43,6 +47,10 @@ namespace zuda::arena {
 
 class Arena {
  public:
+  // Generations whose use the arena keeps room for: a quarter of a second of
+  // frames at 60 Hz, few enough that a burst's room goes soon after it.
+  static constexpr std::size_t kRecentGenerations = 16;
+
   // One chunk of `chunk_size` bytes to start with; a size of zero stops the program.
   explicit Arena(std::size_t chunk_size, xlog::Location caller = xlog::Location::current());
   ~Arena();
@@ -61,9 +69,10 @@ class Arena {
       -> ArenaBox<std::invoke_result_t<Make>>;
 
   // Invalidates every box of the ending generation, destroys its values in
-  // allocation order and rewinds the chunks. When a destructor throws, the
-  // other values are still destroyed and the chunks rewound before the first
-  // such exception is rethrown.
+  // allocation order, rewinds the chunks and releases those no recent
+  // generation needed. When a destructor throws, the other values are still
+  // destroyed and the chunks rewound before the first such exception is
+  // rethrown.
   void clear();
 
   // Bytes the chunks hold: chunk size times chunk count.
@@ -74,11 +83,16 @@ class Arena {
   std::span<const Chunk> chunks() const noexcept { return chunks_; }
   // Values allocated since the last clear.
   std::size_t value_count() const noexcept { return elements_.size(); }
+  // Values the arena has room to record without growing.
+  std::size_t value_capacity() const noexcept { return elements_.capacity(); }
 
  private:
   // Moves on to the next chunk (appending one if needed) and reserves the
   // bytes there; stops the program when they do not fit in a whole chunk.
   std::byte* reserve_in_next_chunk(std::size_t size, std::size_t alignment, xlog::Location caller);
+  // Records what the ending generation used and gives back what none of the
+  // recent ones needed; runs once the chunks are rewound.
+  void trim_to_recent_use(std::size_t chunks_used, std::size_t values_used) noexcept;
 
   // Declared so that destruction releases the chunks, then the records, then
   // the flag.
@@ -87,6 +101,8 @@ class Arena {
   std::vector<Chunk> chunks_;
   std::size_t chunk_size_;
   std::size_t current_chunk_index_ = 0;
+  xstd::RecentPeak<kRecentGenerations> recent_chunks_;
+  xstd::RecentPeak<kRecentGenerations> recent_values_;
 };
 
 template <typename Make>

@@ -2,25 +2,25 @@
 
 // Chunk: one fixed-size block of arena memory with a bump pointer.
 //
-// The chunk owns its memory (one system allocation, released with the chunk)
-// and hands it out front to back; it never frees single values, only rewinds
-// as a whole. Addresses stay put when the chunk object itself is moved.
+// The chunk owns its memory (one mapping of its own, given back to the system
+// with the chunk, so a released chunk leaves the resident set) and hands it
+// out front to back; it never frees single values, only rewinds as a whole.
+// Addresses stay put when the chunk object itself is moved.
 
 #include <cstddef>
-#include <memory>
 
 namespace zuda::arena {
 
 class Chunk {
  public:
-  // Allocates `size` bytes; std::bad_alloc when the system has none.
+  // Maps `size` bytes (at least one); std::bad_alloc when the system has none.
   explicit Chunk(std::size_t size);
 
   Chunk(Chunk&& other) noexcept;
   Chunk& operator=(Chunk&& other) noexcept;
   Chunk(const Chunk&) = delete;
   Chunk& operator=(const Chunk&) = delete;
-  ~Chunk() = default;
+  ~Chunk();
 
   // Reserves `size` bytes at the first address at or after the bump pointer
   // that is a multiple of `alignment` (a power of two). Returns that address
@@ -32,14 +32,16 @@ class Chunk {
   // Makes the whole chunk free again.
   void reset() noexcept { offset_ = start(); }
 
-  std::byte* start() const noexcept { return memory_.get(); }
+  std::byte* start() const noexcept { return start_; }
   std::byte* end() const noexcept { return end_; }
   // The bump pointer: the first free address.
   std::byte* offset() const noexcept { return offset_; }
   bool is_empty() const noexcept { return offset_ == start(); }
 
  private:
-  std::unique_ptr<std::byte[]> memory_;
+  void release() noexcept;
+
+  std::byte* start_;
   std::byte* end_;
   std::byte* offset_;
 };
