@@ -47,6 +47,17 @@ set(LOMIRA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled to a translation 
 # <target>=<size> entries: the asan preset compiles the application's window
 # tests, which share most of their headers, sixteen to a unit.
 set(LOMIRA_TEST_BATCH_SIZES "" CACHE STRING "Test files to a unit for named test executables (<target>=<size>;…)")
+# The test units are the build's heaviest compiles (1.3 to 1.8 GB each in the
+# ci preset, up to 3.2 GB in the asan preset's sixteen-file units): as many at
+# once as a machine has cores can take more memory than it has. They share a
+# Ninja job pool of as many jobs as the machine's memory holds units.
+set(LOMIRA_TEST_UNIT_MEMORY_MB 2048 CACHE STRING "Memory in MB a test unit's compile may take (sizes the test units' job pool)")
+cmake_host_system_information(RESULT machine_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR test_unit_jobs "${machine_memory_mb} / ${LOMIRA_TEST_UNIT_MEMORY_MB}")
+if(test_unit_jobs LESS 1)
+  set(test_unit_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS lomira_test_units=${test_unit_jobs})
 set(LOMIRA_LIBRARY_BATCH_SIZE 1 CACHE STRING "Library sources compiled to a translation unit (1: each alone)")
 # Test files are compiled without optimisation, in the sanitizer builds too:
 # a test's own code is mostly glue around the libraries (which keep their
@@ -264,6 +275,7 @@ function(lomira_test_executable TARGET)
   endforeach()
   lomira_batches(${TARGET} batched_sources ${batch_size} ${ARG_SOURCES})
   add_executable(${TARGET} ${batched_sources})
+  set_property(TARGET ${TARGET} PROPERTY JOB_POOL_COMPILE lomira_test_units)
   # The batches name their test files from the top of the checkout.
   target_include_directories(${TARGET} PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(${TARGET} PRIVATE ${ARG_LINKS} lomira-test-main GTest::gmock)
