@@ -92,12 +92,12 @@ TEST(LockedKeyring, TheChatWindowSaysInALastingToastThatTheStoredKeysCouldNotBeR
 
 // Locked at login on a desktop whose user never answers the unlock prompt:
 // the reads end at the prompt's bound, small here, instead of never, and the
-// toast says why.
+// toast says why. The service's replies keep their usual bound: storing the
+// keys first may take a while on a busy machine.
 TEST(LockedKeyring, AnUnlockPromptNobodyAnswersEndsTheReadsWithALastingToast) {
   const zuda_secret::testing::UnansweredPrompts prompts;
   ChatWindowScene w([](testing::ChatApp& f) {
-    zuda_secret::testing::use_secret_service(
-        *f.platform, {.reply = std::chrono::milliseconds(200), .prompt = std::chrono::milliseconds(300)});
+    zuda_secret::testing::use_secret_service(*f.platform, {.prompt = std::chrono::milliseconds(300)});
     store_keys(f, {{ai::provider::Member::OpenAI, "sk-open"}});
     zuda_secret::testing::lock_default_collection();
   });
