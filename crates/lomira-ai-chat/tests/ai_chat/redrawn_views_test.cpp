@@ -20,6 +20,7 @@
 #include "headless/testing/text_input.h"
 #include "input_support.h"
 #include "lomira_ai_chat/ai_chat/conversation_section/conversation_section.h"
+#include "lomira_ai_chat/xai_chat/content/content_md.h"
 #include "lomira_ai_chat/xmodels/message.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "syntax/syntax_manager.h"
@@ -76,6 +77,16 @@ struct Renders {
     return found == by_view.end() ? 0 : found->second;
   }
 };
+
+// The kept rows the capture saw built since it was last cleared
+// (zuda/element/kept.h): a message's action row is one.
+int rows_built(const xlog::testing::LogCapture& capture) {
+  int built = 0;
+  for (const xlog::testing::CapturedRecord& record : capture.records()) {
+    if (record.target == "zuda::element::kept" && std::string_view(record.message).starts_with("built")) ++built;
+  }
+  return built;
+}
 
 // A page over an open conversation (id 1) of one thread, user questions
 // and long Markdown replies, the last reply at the end of the lane; the
@@ -186,6 +197,69 @@ TEST(RedrawnViews, AStreamedPieceRendersOnlyItsMessage) {
   });
   page.play(std::chrono::milliseconds(16));
   EXPECT_EQ(Renders(capture).of(kMessageView), 1);
+}
+
+TEST(RedrawnViews, AStreamedPieceKeepsItsMessagesActionRowWhichAHoverAPressAndItsStateDrawAnew) {
+  LongConversationPage conversation;
+  InputPage& page = conversation.page();
+  const zuda::Entity<Message> reply = conversation.last_reply();
+  const auto add_piece = [&] {
+    page.in_app([&](App& app) {
+      reply.update(app, [](Message& message, zuda::Context<Message>& cx) {
+        message.add_content_text_(xstd::SharedString::from_static(" and then a few words more of the reply"));
+        cx.notify();
+      });
+    });
+    page.play(std::chrono::milliseconds(16));
+  };
+  const zuda::testing::IdPath copy{static_cast<std::size_t>(LongConversationPage::kLastReply), "MessageActions",
+                                   "CopyMessage"};
+  xlog::testing::LogCapture capture;
+
+  // The lane follows the reply's end: the row stays where it is, and the reply grows above it.
+  const auto before = page.scenario().element_bounds(copy);
+  ASSERT_TRUE(before);
+  for (int piece = 0; piece < 3; ++piece) {
+    capture.clear();
+    add_piece();
+    EXPECT_EQ(Renders(capture).of(kMessageView), 1) << "piece " << piece;
+    EXPECT_EQ(rows_built(capture), 0) << "piece " << piece;
+  }
+  EXPECT_EQ(page.scenario().element_bounds(copy), before) << "the replayed row's button is found where it shows";
+
+  // Hovered, the row is drawn anew, also with each piece, and once more when the pointer leaves.
+  capture.clear();
+  page.scenario().hover_element(copy);
+  EXPECT_GE(rows_built(capture), 1) << "the hover";
+  capture.clear();
+  add_piece();
+  EXPECT_EQ(rows_built(capture), 1) << "a piece under the pointer";
+
+  // A click copies the reply as it stands now, pieces kept out of the row included.
+  page.scenario().move_to(2, 2);
+  for (int piece = 0; piece < 2; ++piece) add_piece();
+  capture.clear();
+  page.scenario().click_element(copy);
+  EXPECT_GE(rows_built(capture), 1) << "the press";
+  page.in_app([&](App& app) {
+    const Message& now = reply.read(app);
+    const auto copied = app.read_from_clipboard();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->text(), xai_chat::content::content_md(now.role, *now.content).to_string());
+  });
+
+  // What the row shows changes with the message's state.
+  page.scenario().move_to(2, 2);
+  page.play(std::chrono::milliseconds(16));
+  capture.clear();
+  page.in_app([&](App& app) {
+    reply.update(app, [](Message& message, zuda::Context<Message>& cx) {
+      message.async_status = xmodels::AsyncStatus::Awaiting;
+      cx.notify();
+    });
+  });
+  page.play(std::chrono::milliseconds(16));
+  EXPECT_GE(rows_built(capture), 1) << "the reply runs: stop enabled, the others disabled";
 }
 
 TEST(RedrawnViews, AReplyAwaitingItsNextPieceRendersItsMessageOnlyWhenItsDotsChange) {

@@ -58,8 +58,8 @@ Div message_box(const MessageParts& view, xlayout::FlexDirection direction) {
   return box;
 }
 
-Div actions(const MessageParts& view, const std::optional<xstd::SharedString>& markdown, zuda::App& app) {
-  return actions_section::actions_section(view.message, markdown, view.chat_window_state, view.app_state, app);
+zuda::element::AnyElement actions(const MessageParts& view, const std::optional<xstd::SharedString>& markdown) {
+  return actions_section::actions_section(view.message, markdown.has_value(), view.chat_window_state, view.app_state);
 }
 
 // Under a reply an earlier run stopped under: what the toast said, muted.
@@ -100,7 +100,7 @@ zuda::element::AnyElement UserMessage::render(zuda::window::Window&, zuda::App& 
   });
   set_flex(hover_actions.style(), xlayout::FlexDirection::RowReverse);
   hover_actions.style().visibility = zuda::style::Visibility::Hidden;
-  hover_actions = std::move(hover_actions).child(actions(view, markdown, app));
+  hover_actions = std::move(hover_actions).child(actions(view, markdown));
 
   return zuda::element::into_any_element(
       std::move(outer).child(std::move(column).child(std::move(bubble)).child(std::move(hover_actions))));
@@ -126,7 +126,7 @@ zuda::element::AnyElement AssistantMessage::render(zuda::window::Window&, zuda::
     inner = std::move(inner).child(headless::async_dots::async_dots());
   }
   if (view.message.was_interrupted) inner = std::move(inner).child(interrupted_note(theme));
-  inner = std::move(inner).child(actions(view, markdown, app));
+  inner = std::move(inner).child(actions(view, markdown));
   return zuda::element::into_any_element(std::move(outer).child(std::move(inner)));
 }
 

@@ -10,6 +10,7 @@
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/edit_message.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/message_stats.h"
 #include "lomira_ai_chat/ai_chat/messages_section/actions_section/speak_message.h"
+#include "lomira_ai_chat/xai_chat/content/content_md.h"
 #include "lomira_ai_chat/xai_chat/conversation.h"
 #include "lomira_ai_chat/xai_chat/message_operations.h"
 #include "lomira_ui/components/popper_root.h"
@@ -20,6 +21,7 @@
 #include "zuda/clipboard/clipboard_item.h"
 #include "xlog/xlog.h"
 #include "zuda/element/any_view.h"
+#include "zuda/element/kept.h"
 #include "zuda/element/into_element.h"
 #include "zuda/window/window.h"
 
@@ -54,27 +56,53 @@ Button bookmark_message_button(const Message& message, const WindowState& state)
 }
 
 
-Button speak_message_button(const Message& message, const std::optional<xstd::SharedString>& text,
-                            const WindowState& state, const zuda::Entity<chat_app::AppState>& app_state) {
-  Button button = xbutton(zuda::element::ElementId("SpeakMessage"), Icon::Volume)
-                      .on_click([text, state, app_state](const zuda::mouse::ClickEvent&, Window&, App& app) {
-                        speak_message(text, app_state.read(app).open_ai_provider_entity, state.read(app).toaster, app);
+// The message's Markdown as it stands when a button is used: the row is
+// kept from an earlier piece while a reply streams.
+std::optional<xstd::SharedString> current_text(std::int64_t thread_id, std::int64_t message_id,
+                                               const WindowState& state, const App& app) {
+  const Message* message = state.read(app).message(thread_id, message_id, app);
+  if (message == nullptr || !message->content) return std::nullopt;
+  return xai_chat::content::content_md(message->role, *message->content);
+}
+
+Button copy_current_text_button(const Message& message, bool has_text, const WindowState& state) {
+  Button button = xbutton(zuda::element::ElementId("CopyMessage"), Icon::Copy)
+                      .on_click([thread_id = message.thread_id, message_id = message.id, state](
+                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        if (const auto text = current_text(thread_id, message_id, state, app)) {
+                          app.write_to_clipboard(zuda::clipboard::ClipboardItem(text->to_string()));
+                        }
                         app.stop_propagation();
                       });
-  return with_tooltip(disabled_when(std::move(button), message.async_status == AsyncStatus::Awaiting || !text),
+  return with_tooltip(disabled_when(std::move(button), !has_text), "Copy");
+}
+
+Button speak_message_button(const Message& message, bool has_text, const WindowState& state,
+                            const zuda::Entity<chat_app::AppState>& app_state) {
+  Button button = xbutton(zuda::element::ElementId("SpeakMessage"), Icon::Volume)
+                      .on_click([thread_id = message.thread_id, message_id = message.id, state, app_state](
+                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        speak_message(current_text(thread_id, message_id, state, app),
+                                      app_state.read(app).open_ai_provider_entity, state.read(app).toaster, app);
+                        app.stop_propagation();
+                      });
+  return with_tooltip(disabled_when(std::move(button), message.async_status == AsyncStatus::Awaiting || !has_text),
                       "Speak");
 }
 
 // The tooltip counts the tokens each time it is built; the vocabulary is
 // decoded once per process.
-Button message_stats_button(const Message& message, const std::optional<xstd::SharedString>& text) {
+Button message_stats_button(const Message& message, bool has_text, const WindowState& state) {
   Button button = disabled_when(xbutton(zuda::element::ElementId("MessageStats"), Icon::Calculator),
-                                message.async_status == AsyncStatus::Awaiting || !text);
-  if (!text) return button;
-  return std::move(button).tooltip([text = *text](Window&, App& app) {
-    const std::string count = message_stats_text(text.view(), ai::tokenizer::o200k_base());
-    return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString(count), app));
-  });
+                                message.async_status == AsyncStatus::Awaiting || !has_text);
+  if (!has_text) return button;
+  return std::move(button).tooltip(
+      [thread_id = message.thread_id, message_id = message.id, state](Window&, App& app) {
+        const std::string count =
+            message_stats_text(current_text(thread_id, message_id, state, app).value_or(xstd::SharedString()).view(),
+                               ai::tokenizer::o200k_base());
+        return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString(count), app));
+      });
 }
 
 Button regenerate_message_button(const Message& message, const WindowState& state,
@@ -145,9 +173,37 @@ Button copy_message_button(std::optional<xstd::SharedString> text) {
   return with_tooltip(disabled_when(std::move(button), disabled), "Copy");
 }
 
-zuda::components::Div actions_section(const Message& message, const std::optional<xstd::SharedString>& text,
-                                      const WindowState& chat_window_state,
-                                      const zuda::Entity<chat_app::AppState>& app_state, App& app) {
+namespace {
+
+// What the row shows and its buttons act on; the text itself is read when a
+// button is used, so a streamed piece keeps the row.
+struct RowKey {
+  std::int64_t thread_id = 0;
+  std::int64_t message_id = 0;
+  ai::api::Role role = ai::api::Role::User;
+  bool pinned = false;
+  AsyncStatus async_status = AsyncStatus::Awaiting;
+  bool has_text = false;
+  zuda::Entity<xai_chat::AIChatWindowState> chat_window_state;
+  zuda::Entity<chat_app::AppState> app_state;
+
+  friend bool operator==(const RowKey& a, const RowKey& b) {
+    return a.thread_id == b.thread_id && a.message_id == b.message_id && a.role == b.role && a.pinned == b.pinned &&
+           a.async_status == b.async_status && a.has_text == b.has_text &&
+           a.chat_window_state.entity_id() == b.chat_window_state.entity_id() &&
+           a.app_state.entity_id() == b.app_state.entity_id();
+  }
+};
+
+zuda::components::Div row_of(const RowKey& key, App& app) {
+  const Message message{.id = key.message_id,
+                        .thread_id = key.thread_id,
+                        .role = key.role,
+                        .is_pinned = key.pinned,
+                        .async_status = key.async_status};
+  const bool has_text = key.has_text;
+  const WindowState& chat_window_state = key.chat_window_state;
+  const zuda::Entity<chat_app::AppState>& app_state = key.app_state;
   const geometry::Pixels gap = app.global<lomira_ui::xtheme::Theme>().space_scale()[1];
   zuda::components::Div row = zuda::components::div();
   zuda::style::StyleRefinement& style = row.style();
@@ -158,19 +214,35 @@ zuda::components::Div actions_section(const Message& message, const std::optiona
   style.flex_wrap = xlayout::FlexWrap::Wrap;
   style.gap.width = style.gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(gap));
   row = std::move(row)
-            .child(copy_message_button(text))
+            .child(copy_current_text_button(message, has_text, chat_window_state))
             .child(bookmark_message_button(message, chat_window_state))
             .child(edit_message_button(
                 message, chat_window_state,
                 with_tooltip(xbutton(zuda::element::ElementId("EditMessage"), Icon::Edit), "Edit")))
-            .child(speak_message_button(message, text, chat_window_state, app_state))
-            .child(message_stats_button(message, text));
+            .child(speak_message_button(message, has_text, chat_window_state, app_state))
+            .child(message_stats_button(message, has_text, chat_window_state));
   if (message.role == ai::api::Role::Assistant) {
     row = std::move(row)
               .child(regenerate_message_button(message, chat_window_state, app_state))
               .child(stop_generation_button(message, chat_window_state));
   }
   return std::move(row).child(delete_message_button(message, chat_window_state));
+}
+
+}  // namespace
+
+zuda::element::AnyElement actions_section(const Message& message, bool has_text, const WindowState& chat_window_state,
+                                          const zuda::Entity<chat_app::AppState>& app_state) {
+  const RowKey key{.thread_id = message.thread_id,
+             .message_id = message.id,
+             .role = message.role,
+             .pinned = message.is_pinned.value_or(false),
+             .async_status = message.async_status,
+             .has_text = has_text,
+             .chat_window_state = chat_window_state,
+             .app_state = app_state};
+  return zuda::element::kept(zuda::element::ElementId(xstd::SharedString::from_static("MessageActions")), key,
+                             [key](App& app) { return zuda::element::into_any_element(row_of(key, app)); });
 }
 
 }  // namespace lomira_ai_chat::ai_chat::messages_section::actions_section

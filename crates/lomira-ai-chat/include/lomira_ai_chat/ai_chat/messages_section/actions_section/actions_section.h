@@ -18,6 +18,9 @@
 //
 // "Text" is the message's Markdown (content_md); none when it has no
 // content. A disabled button keeps its tooltip; the kit drops its clicks.
+// The row is kept (zuda/element/kept.h) while what it shows stays the same:
+// a streamed piece changes only the text, which copy, speak and the
+// statistics read from the message when they are used.
 // Main thread only.
 
 #include <optional>
@@ -29,6 +32,7 @@
 #include "tabler_icons/icon.h"
 #include "xstd/shared_string.h"
 #include "zuda/components/div.h"
+#include "zuda/element/any_element.h"
 #include "zuda/element/element_id.h"
 #include "zuda/entity/entity.h"
 
@@ -47,9 +51,9 @@ lomira_ui::components::Button with_tooltip(lomira_ui::components::Button button,
 // disabled without text. The bookmarks drawer shows it too.
 lomira_ui::components::Button copy_message_button(std::optional<xstd::SharedString> text);
 
-// The row of `message`, whose Markdown is `text`.
-zuda::components::Div actions_section(const xmodels::Message& message, const std::optional<xstd::SharedString>& text,
-                                      const zuda::Entity<xai_chat::AIChatWindowState>& chat_window_state,
-                                      const zuda::Entity<chat_app::AppState>& app_state, zuda::App& app);
+// The row of `message`, which has text (Markdown) or not.
+zuda::element::AnyElement actions_section(const xmodels::Message& message, bool has_text,
+                                          const zuda::Entity<xai_chat::AIChatWindowState>& chat_window_state,
+                                          const zuda::Entity<chat_app::AppState>& app_state);
 
 }  // namespace lomira_ai_chat::ai_chat::messages_section::actions_section
