@@ -212,8 +212,7 @@ TEST(RedrawnViews, AStreamedPieceKeepsItsMessagesActionRowWhichAHoverAPressAndIt
     });
     page.play(std::chrono::milliseconds(16));
   };
-  const zuda::testing::IdPath copy{static_cast<std::size_t>(LongConversationPage::kLastReply), "MessageActions",
-                                   "CopyMessage"};
+  const zuda::testing::IdPath copy{static_cast<std::size_t>(LongConversationPage::kLastReply), "CopyMessage"};
   xlog::testing::LogCapture capture;
 
   // The lane follows the reply's end: the row stays where it is, and the reply grows above it.

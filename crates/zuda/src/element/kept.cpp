@@ -82,10 +82,17 @@ bool unmoved(const geometry::Move<Pixels>& move) {
 
 }  // namespace
 
-LayoutRequest<KeptElement::Layout> KeptElement::request_layout(const UniqueElementId* id, window::Window& window,
+UniqueElementId KeptElement::state_id(window::Window& window) const {
+  std::optional<UniqueElementId> unique;
+  window.with_unique_element_id(id_, [&](const UniqueElementId& id, window::Window&) { unique = id; });
+  return std::move(*unique);
+}
+
+LayoutRequest<KeptElement::Layout> KeptElement::request_layout(const UniqueElementId*, window::Window& window,
                                                                app::App& app) {
+  const UniqueElementId id = state_id(window);
   std::optional<Size<Pixels>> kept_size;
-  window.with_element_state<KeptState>(*id, [&](std::optional<KeptState> state, window::Window& window) {
+  window.with_element_state<KeptState>(id, [&](std::optional<KeptState> state, window::Window& window) {
     KeptState now = state ? std::move(*state) : KeptState{};
     if (now.key == key_ && redraws_only_for_its_view(window) && now.focus == window.focused() &&
         now.opacity == window.element_opacity()) {
@@ -94,7 +101,7 @@ LayoutRequest<KeptElement::Layout> KeptElement::request_layout(const UniqueEleme
     return std::pair(NoState{}, std::move(now));
   });
   if (kept_size) {
-    with_record(window, *id, [&](const std::optional<window::OutputRecord>& record) {
+    with_record(window, id, [&](const std::optional<window::OutputRecord>& record) {
       if (!record || record->stamp != window.rendered_frame_stamp() ||
           record->paint_stamp != window.rendered_frame_stamp() || holds(record->bounds, window.mouse_position())) {
         kept_size.reset();
@@ -116,7 +123,7 @@ LayoutRequest<KeptElement::Layout> KeptElement::request_layout(const UniqueEleme
         });
     return {leaf, Layout{std::nullopt, std::move(asked_another_width)}};
   }
-  XLOG_DEBUG_T(kKeptLogTarget, "built id={}", id->hash());
+  XLOG_DEBUG_T(kKeptLogTarget, "built id={}", id.hash());
   std::optional<AnyElement> built;
   layout::LayoutId layout_id;
   read_ = reads_entities(app, [&] {
@@ -126,15 +133,16 @@ LayoutRequest<KeptElement::Layout> KeptElement::request_layout(const UniqueEleme
   return {layout_id, Layout{std::move(built), nullptr}};
 }
 
-KeptElement::Prepainted KeptElement::prepaint(const UniqueElementId* id, const Bounds<Pixels>& bounds, Layout& layout,
+KeptElement::Prepainted KeptElement::prepaint(const UniqueElementId*, const Bounds<Pixels>& bounds, Layout& layout,
                                               window::Window& window, app::App& app) {
+  const UniqueElementId id = state_id(window);
   if (layout.built) {
-    prepaint_built(*id, bounds, *layout.built, read_, window, app);
+    prepaint_built(id, bounds, *layout.built, read_, window, app);
     return {};
   }
   std::optional<geometry::Move<Pixels>> replayed;
   if (!*layout.asked_another_width && !holds(bounds, window.mouse_position())) {
-    with_record(window, *id, [&](std::optional<window::OutputRecord>& record) {
+    with_record(window, id, [&](std::optional<window::OutputRecord>& record) {
       const std::optional<geometry::Move<Pixels>> move = record ? replay_move(*record, bounds, window) : std::nullopt;
       if (!move) return;
       const window::PrepaintMark start = window.prepaint_index();
@@ -155,7 +163,7 @@ KeptElement::Prepainted KeptElement::prepaint(const UniqueElementId* id, const B
 
   // Its place, its width or its window changed under it: built again in its
   // place, as tall as it is at that width.
-  XLOG_DEBUG_T(kKeptLogTarget, "built id={}", id->hash());
+  XLOG_DEBUG_T(kKeptLogTarget, "built id={}", id.hash());
   std::optional<AnyElement> built;
   Size<Pixels> size;
   const bool read = reads_entities(app, [&] {
@@ -163,19 +171,20 @@ KeptElement::Prepainted KeptElement::prepaint(const UniqueElementId* id, const B
     size = built->layout_as_root({bounds.size.width, geometry::AvailableSpace::max_content()}, window, app);
   });
   const Bounds<Pixels> at{bounds.origin, {bounds.size.width, size.height}};
-  window.with_absolute_element_offset(bounds.origin, [&] { prepaint_built(*id, at, *built, read, window, app); });
+  window.with_absolute_element_offset(bounds.origin, [&] { prepaint_built(id, at, *built, read, window, app); });
   // Another height than the one its parent laid out: the next frame lays it out anew.
   if (size.height.value != bounds.size.height.value) window.refresh();
   return {std::move(built), std::nullopt};
 }
 
-void KeptElement::paint(const UniqueElementId* id, const Bounds<Pixels>&, Layout& layout, Prepainted& prepainted,
+void KeptElement::paint(const UniqueElementId*, const Bounds<Pixels>&, Layout& layout, Prepainted& prepainted,
                         window::Window& window, app::App& app) {
+  const UniqueElementId id = state_id(window);
   if (layout.built || prepainted.built) {
-    paint_built(*id, layout.built ? *layout.built : *prepainted.built, window, app);
+    paint_built(id, layout.built ? *layout.built : *prepainted.built, window, app);
     return;
   }
-  with_record(window, *id, [&](std::optional<window::OutputRecord>& record) {
+  with_record(window, id, [&](std::optional<window::OutputRecord>& record) {
     if (!record || !prepainted.replay) return;
     const window::PaintMark start = window.paint_index();
     if (!unmoved(*prepainted.replay)) {

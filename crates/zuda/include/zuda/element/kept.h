@@ -12,8 +12,9 @@
 // In a later frame with an equal key it stands as a leaf of that size and
 // replays its output, at the same place or moved (Window::reuse_prepaint,
 // reuse_paint), while:
-//   - the window is not refreshing (a view around it rendered for a new
-//     space, a resize, a press or a drop);
+//   - it draws again only because its view was notified: not in a window
+//     refreshed as a whole (a resize, a press, a drop), nor in a view that
+//     renders for a new space or because a view around it did;
 //   - the pointer is outside it, now and when it was drawn (hover styles,
 //     tooltips), and the focus is the one it was drawn under and not inside
 //     it;
@@ -22,11 +23,13 @@
 //   - it is drawn under the same content mask (or one that keeps it whole),
 //     text style and opacity, and the output lies in the rendered frame.
 // Standing as a leaf, it is laid out at its kept size. When its parent asks
-// for another width, it is built again in its place and the window redraws,
-// so the next frame lays it out anew.
+// for another width, it is built again in its place at that width; when it
+// is then of another height, the window redraws, so the next frame lays it
+// out anew.
 //
-// Every build is logged at debug level (target "zuda::element::kept",
-// "built id=<element id>").
+// `id` keys its state under its parent's id path and is not part of the
+// subtree's paths. Every build is logged at debug level (target
+// "zuda::element::kept", "built id=<hash of its id>").
 
 #include <concepts>
 #include <memory>
@@ -83,7 +86,8 @@ class KeptElement {
   KeptElement(ElementId id, KeptKey key, Build build)
       : id_(std::move(id)), key_(std::move(key)), build_(std::move(build)) {}
 
-  std::optional<ElementId> element_id() const { return id_; }
+  // Its id keys only its own state: the subtree's ids are its parent's.
+  std::optional<ElementId> element_id() const { return std::nullopt; }
   LayoutRequest<Layout> request_layout(const UniqueElementId* id, window::Window& window, app::App& app);
   Prepainted prepaint(const UniqueElementId* id, const geometry::Bounds<geometry::Pixels>& bounds, Layout& layout,
                       window::Window& window, app::App& app);
@@ -91,6 +95,7 @@ class KeptElement {
              Prepainted& prepainted, window::Window& window, app::App& app);
 
  private:
+  UniqueElementId state_id(window::Window& window) const;
   // Prepaints `built` at `bounds` and keeps the record of it when it can replay.
   void prepaint_built(const UniqueElementId& id, const geometry::Bounds<geometry::Pixels>& bounds, AnyElement& built,
                       bool read, window::Window& window, app::App& app);
