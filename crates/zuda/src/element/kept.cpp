@@ -172,8 +172,12 @@ KeptElement::Prepainted KeptElement::prepaint(const UniqueElementId*, const Boun
   });
   const Bounds<Pixels> at{bounds.origin, {bounds.size.width, size.height}};
   window.with_absolute_element_offset(bounds.origin, [&] { prepaint_built(id, at, *built, read, window, app); });
-  // Another height than the one its parent laid out: the next frame lays it out anew.
-  if (size.height.value != bounds.size.height.value) window.refresh();
+  // Another height than the one its parent laid out: the next frame lays it
+  // out anew. A refresh asked for while drawing is dropped, so it is asked
+  // for when that frame is requested.
+  if (size.height.value != bounds.size.height.value) {
+    window.on_next_frame([](window::Window& window, app::App&) { window.refresh(); });
+  }
   return {std::move(built), std::nullopt};
 }
 
