@@ -20,8 +20,10 @@
 //     it;
 //   - its drawing read no entity and holds nothing the window cannot replay
 //     in place or moved (deferred draws such as an open dialog, tooltips);
-//   - it is drawn under the same content mask (or one that keeps it whole),
-//     text style and opacity, and the output lies in the rendered frame.
+//   - it is drawn under the same content mask (or one that keeps it whole)
+//     and text style, and the output lies in the rendered frame. An opacity
+//     a parent applies while painting (a Div's) is not seen here: an owner
+//     that fades what holds the subtree puts the opacity in its key.
 // Standing as a leaf, it is laid out at its kept size. When its parent asks
 // for another width, it is built again in its place at that width; when it
 // is then of another height, the window redraws, so the next frame lays it
