@@ -85,7 +85,7 @@ class BlockBox {
   zuda::element::LayoutRequest<NoState> request_layout(const UniqueElementId*, zuda::window::Window& window,
                                                        zuda::app::App& app) {
     zuda::layout::LayoutId child;
-    if (reads_entities(app, [&] { child = child_.request_layout(window, app); })) read_ = true;
+    if (zuda::window::reads_entities(app, [&] { child = child_.request_layout(window, app); })) read_ = true;
     zuda::style::Style style;
     style.display = xlayout::Display::Flex;
     style.flex_direction = xlayout::FlexDirection::Column;
@@ -94,7 +94,7 @@ class BlockBox {
   NoState prepaint(const UniqueElementId* id, const Bounds<Pixels>& bounds, NoState&, zuda::window::Window& window,
                    zuda::app::App& app) {
     const zuda::window::PrepaintMark start = window.prepaint_index();
-    if (reads_entities(app, [&] { child_.prepaint(window, app); })) read_ = true;
+    if (zuda::window::reads_entities(app, [&] { child_.prepaint(window, app); })) read_ = true;
     // A block drawn from what entities hold is drawn again with them.
     const bool recorded = !read_ && !frame_->walk_read_entities();
     with_record(window, *id, [&](std::optional<zuda::window::OutputRecord>& record, zuda::window::Window& window) {
@@ -115,7 +115,7 @@ class BlockBox {
   void paint(const UniqueElementId* id, const Bounds<Pixels>&, NoState&, NoState&, zuda::window::Window& window,
              zuda::app::App& app) {
     const zuda::window::PaintMark start = window.paint_index();
-    const bool read = reads_entities(app, [&] { child_.paint(window, app); });
+    const bool read = zuda::window::reads_entities(app, [&] { child_.paint(window, app); });
     with_record(window, *id, [&](std::optional<zuda::window::OutputRecord>& record, zuda::window::Window& window) {
       if (read || !record || record->stamp != window.frame_stamp()) {
         record.reset();
@@ -184,7 +184,7 @@ class KeptBlock {
     }
     XLOG_DEBUG_T(kRichTextBlocksLogTarget, "kept block {} drawn again", block_);
     std::optional<AnyElement> built;
-    const bool built_reading = reads_entities(app, [&] { built = frame_->rebuild(block_, app); });
+    const bool built_reading = zuda::window::reads_entities(app, [&] { built = frame_->rebuild(block_, app); });
     AnyElement box = AnyElement::make(BlockBox(std::move(*built), frame_, block_, built_reading));
     (void)box.layout_as_root(geometry::AvailableSpace::definite_size(bounds.size), window, app);
     window.with_absolute_element_offset(bounds.origin, [&] { box.prepaint(window, app); });
@@ -258,13 +258,6 @@ class Spacer {
 };
 
 }  // namespace
-
-bool reads_entities(zuda::app::App& app, const std::function<void()>& f) {
-  const zuda::entity::EntityManager::Recorded read = app.entities_read_by([&](zuda::app::App&) { f(); });
-  if (read.all.empty()) return false;
-  app.entity_manager().extend_accessed(read.all);
-  return true;
-}
 
 // ---- RichTextBlocks ----------------------------------------------------------------
 

@@ -152,22 +152,6 @@ void rebase_paint_inside(window::Window& window, const window::PaintRange& repla
                        });
 }
 
-// How output last drawn as `last` moves to `bounds` under `content_mask`:
-// none unless only its place changed and all it shows stays whole there
-// (its own box too, so that nothing inside it was culled by the old clip
-// that the new one shows).
-std::optional<geometry::Move<Pixels>> moved_output(const Output& last, const Bounds<Pixels>& bounds,
-                                                   const Bounds<Pixels>& content_mask,
-                                                   const style::TextStyle& text_style, const window::Window& window) {
-  if (!(last.bounds.size == bounds.size) || !(last.text_style == text_style)) return std::nullopt;
-  const geometry::Move<Pixels> move{
-      {bounds.origin.x - last.bounds.origin.x, bounds.origin.y - last.bounds.origin.y}, last.content_mask, content_mask};
-  if (!move.keeps_whole(last.bounds) || !window.keeps_whole(last.prepaint_range, last.paint_range, move)) {
-    return std::nullopt;
-  }
-  return move;
-}
-
 // A node of `refinement` holding what the view rendered.
 layout::LayoutId request_box(const style::StyleRefinement& refinement, AnyElement& content, window::Window& window,
                              app::App& app) {
@@ -389,7 +373,7 @@ AnyViewElement::PrepaintState AnyViewElement::prepaint(const UniqueElementId* id
           same_key || !unchanged_inside || !last || !replayable(last->stamp, window) ||
                   !replayable(last->paint_stamp, window)
               ? std::nullopt
-              : moved_output(*last, bounds, content_mask, text_style, window);
+              : zuda::window::moved_output(*last, bounds, content_mask, text_style, window);
       if ((same_key || move) && unchanged_inside) {
         const window::PrepaintMark start = window.prepaint_index();
         if (move) {

@@ -28,15 +28,6 @@ struct KeptState {
   float opacity = 1.0f;
 };
 
-template <typename F>
-bool reads_entities(app::App& app, F&& f) {
-  const entity::EntityManager::Recorded read = app.entities_read_by([&](app::App&) { f(); });
-  if (read.all.empty()) return false;
-  // Still read by whatever draws around it.
-  app.entity_manager().extend_accessed(read.all);
-  return true;
-}
-
 // Whether the frame draws around it for nothing but its view's own
 // notification: a window refreshed as a whole, or a view that renders for a
 // new space or because a view around it did, draws it anew.
@@ -60,20 +51,14 @@ void with_record(window::Window& window, const UniqueElementId& id, F&& f) {
 }
 
 // How the record's output replays at `bounds`: unmoved (a zero move) or
-// moved, when all it holds stays whole there; none otherwise.
+// moved, when it lies in the rendered frame and all it holds stays whole
+// there; none otherwise.
 std::optional<geometry::Move<Pixels>> replay_move(const window::OutputRecord& record, const Bounds<Pixels>& bounds,
                                                   const window::Window& window) {
-  const Bounds<Pixels> mask = window.content_mask().bounds;
-  if (record.stamp != window.rendered_frame_stamp() || record.paint_stamp != window.rendered_frame_stamp() ||
-      !(record.bounds.size == bounds.size) || !(record.text_style == window.text_style())) {
+  if (record.stamp != window.rendered_frame_stamp() || record.paint_stamp != window.rendered_frame_stamp()) {
     return std::nullopt;
   }
-  const geometry::Move<Pixels> move{
-      {bounds.origin.x - record.bounds.origin.x, bounds.origin.y - record.bounds.origin.y}, record.content_mask, mask};
-  if (!move.keeps_whole(record.bounds) || !window.keeps_whole(record.prepaint_range, record.paint_range, move)) {
-    return std::nullopt;
-  }
-  return move;
+  return zuda::window::moved_output(record, bounds, window.content_mask().bounds, window.text_style(), window);
 }
 
 bool unmoved(const geometry::Move<Pixels>& move) {
@@ -126,7 +111,7 @@ LayoutRequest<KeptElement::Layout> KeptElement::request_layout(const UniqueEleme
   XLOG_DEBUG_T(kKeptLogTarget, "built id={}", id.hash());
   std::optional<AnyElement> built;
   layout::LayoutId layout_id;
-  read_ = reads_entities(app, [&] {
+  read_ = zuda::window::reads_entities(app, [&] {
     built = build_(app);
     layout_id = built->request_layout(window, app);
   });
@@ -166,7 +151,7 @@ KeptElement::Prepainted KeptElement::prepaint(const UniqueElementId*, const Boun
   XLOG_DEBUG_T(kKeptLogTarget, "built id={}", id.hash());
   std::optional<AnyElement> built;
   Size<Pixels> size;
-  const bool read = reads_entities(app, [&] {
+  const bool read = zuda::window::reads_entities(app, [&] {
     built = build_(app);
     size = built->layout_as_root({bounds.size.width, geometry::AvailableSpace::max_content()}, window, app);
   });
@@ -205,7 +190,7 @@ void KeptElement::prepaint_built(const UniqueElementId& id, const Bounds<Pixels>
                                  window::Window& window, app::App& app) {
   const window::PrepaintMark start = window.prepaint_index();
   std::optional<focus::FocusHandle> focused_inside;
-  if (reads_entities(app, [&] { focused_inside = built.prepaint(window, app); })) read = true;
+  if (zuda::window::reads_entities(app, [&] { focused_inside = built.prepaint(window, app); })) read = true;
   read_ = read;
   const bool recorded = !read && !focused_inside && !holds(bounds, window.mouse_position());
   with_record(window, id, [&](std::optional<window::OutputRecord>& record) {
@@ -222,7 +207,7 @@ void KeptElement::prepaint_built(const UniqueElementId& id, const Bounds<Pixels>
 
 void KeptElement::paint_built(const UniqueElementId& id, AnyElement& built, window::Window& window, app::App& app) {
   const window::PaintMark start = window.paint_index();
-  const bool read = reads_entities(app, [&] { built.paint(window, app); });
+  const bool read = zuda::window::reads_entities(app, [&] { built.paint(window, app); });
   with_record(window, id, [&](std::optional<window::OutputRecord>& record) {
     if (read || read_ || !record || record->stamp != window.frame_stamp()) {
       record.reset();

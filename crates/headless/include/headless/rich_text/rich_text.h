@@ -54,6 +54,7 @@
 #include "zuda/style/cursor_style.h"
 #include "zuda/style/style.h"
 #include "zuda/util/shared_cell.h"
+#include "zuda/window/output_record.h"
 #include "zuda/window/window.h"
 
 namespace headless::rich_text {
@@ -126,7 +127,7 @@ class RichTextElement {
     std::shared_ptr<RichTextBlocks::Frame> frame =
         blocks_->start_frame(document.text, markups, text_style, rem_size, replays);
     std::optional<BuiltRichText> built;
-    if (reads_entities(app, [&] { built = build_rich_text<C>(document, hooks, app, frame.get()); })) {
+    if (zuda::window::reads_entities(app, [&] { built = build_rich_text<C>(document, hooks, app, frame.get()); })) {
       frame->set_walk_read_entities();
     }
     blocks_->take_walk(*frame, document.text, text_style, rem_size);

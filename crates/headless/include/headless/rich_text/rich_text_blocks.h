@@ -336,9 +336,4 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
   std::vector<Painted> painted_;
 };
 
-// Runs `f()`; whether it read or updated an entity. What it read still
-// counts as read by the caller itself: a cached view around it draws again
-// when one of them changes.
-bool reads_entities(zuda::app::App& app, const std::function<void()>& f);
-
 }  // namespace headless::rich_text

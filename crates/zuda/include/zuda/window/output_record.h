@@ -13,10 +13,13 @@
 // frame around cached views it draws again alone: a record inside a view
 // that replayed stays good for the frame after.
 
+#include <functional>
 #include <optional>
 
 #include "geometry/bounds.h"
+#include "geometry/move.h"
 #include "geometry/pixels.h"
+#include "zuda/Forward.h"
 #include "zuda/style/text_style.h"
 #include "zuda/window/frame.h"
 
@@ -50,5 +53,19 @@ struct OutputRecord {
 struct KeptOutput {
   std::optional<OutputRecord> record;
 };
+
+// How output recorded as `last` moves to `bounds` under `content_mask`:
+// none unless only its place changed and all it shows stays whole there
+// (its own box too, so that nothing inside it was culled by the old clip
+// that the new one shows). The stamps are the caller's to check.
+std::optional<geometry::Move<geometry::Pixels>> moved_output(const OutputRecord& last,
+                                                             const geometry::Bounds<geometry::Pixels>& bounds,
+                                                             const geometry::Bounds<geometry::Pixels>& content_mask,
+                                                             const style::TextStyle& text_style, const Window& window);
+
+// Runs `f()`; whether it read or updated an entity, so that what it drew
+// cannot be replayed. What it read still counts as read by the caller
+// itself: a cached view around it draws again when one of them changes.
+bool reads_entities(app::App& app, const std::function<void()>& f);
 
 }  // namespace zuda::window
