@@ -261,6 +261,57 @@ TEST(RedrawnViews, AStreamedPieceKeepsItsMessagesActionRowWhichAHoverAPressAndIt
   EXPECT_GE(rows_built(capture), 1) << "the reply runs: stop enabled, the others disabled";
 }
 
+// Step by step on one reply: each change of what the row shows builds it
+// once, and a piece that only grows the text replays it. The reply is alone
+// in its lane, so emptying it brings no other message, and its row, into view.
+TEST(RedrawnViews, TheActionRowIsBuiltAgainWhenWhatItShowsChangesAndReplayedWhenOnlyTheTextGrows) {
+  LongConversationPage conversation;
+  InputPage& page = conversation.page();
+  const zuda::Entity<Message> last = conversation.last_reply();
+  page.in_app([&](App& app) {
+    Message alone = last.read(app);
+    const auto thread = page.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app).front();
+    auto messages = thread.read(app).message_vec_entity;
+    messages.replace({std::move(alone)}, app);
+  });
+  page.play(std::chrono::milliseconds(1500));
+  const zuda::Entity<Message> reply = conversation.last_reply();
+  const auto piece = [](Message& message) {
+    message.add_content_text_(xstd::SharedString::from_static(" and a few words more"));
+  };
+  struct Step {
+    const char* what;
+    void (*change)(Message&);
+    int builds;
+  };
+  const Step steps[] = {
+      {"a piece", piece, 0},
+      {"bookmarked: the icon fills", [](Message& message) { message.is_pinned = true; }, 1},
+      {"a piece", piece, 0},
+      {"the reply runs: stop enabled, the others disabled",
+       [](Message& message) { message.async_status = xmodels::AsyncStatus::Awaiting; }, 1},
+      {"a piece while it runs", piece, 0},
+      {"the reply ends", [](Message& message) { message.async_status = xmodels::AsyncStatus::Completed; }, 1},
+      {"unbookmarked", [](Message& message) { message.is_pinned = false; }, 1},
+      {"no text: copy, speak and the statistics disabled", [](Message& message) { message.content.reset(); }, 1},
+      {"its first text", piece, 1},
+      {"a piece", piece, 0},
+  };
+  xlog::testing::LogCapture capture;
+  for (const Step& step : steps) {
+    capture.clear();
+    page.in_app([&](App& app) {
+      reply.update(app, [&](Message& message, zuda::Context<Message>& cx) {
+        step.change(message);
+        cx.notify();
+      });
+    });
+    page.play(std::chrono::milliseconds(16));
+    EXPECT_EQ(Renders(capture).of(kMessageView), 1) << step.what;
+    EXPECT_EQ(rows_built(capture), step.builds) << step.what;
+  }
+}
+
 TEST(RedrawnViews, AReplyAwaitingItsNextPieceRendersItsMessageOnlyWhenItsDotsChange) {
   LongConversationPage conversation;
   InputPage& page = conversation.page();

@@ -48,7 +48,8 @@ Div card_actions(std::int64_t thread_id, std::int64_t message_id, std::optional<
   row.style().flex_direction = xlayout::FlexDirection::Row;
   set_gap(row.style(), geometry::DefiniteLength(geometry::AbsoluteLength(theme.space_scale()[1])));
   return std::move(row)
-      .child(messages_section::actions_section::copy_message_button(std::move(text)))
+      .child(messages_section::actions_section::copy_message_button(
+          text.has_value(), [text](const App&) { return text; }))
       .child(delete_bookmark_button(thread_id, message_id, state));
 }
 

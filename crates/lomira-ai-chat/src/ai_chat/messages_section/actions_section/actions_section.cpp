@@ -45,96 +45,93 @@ Button disabled_when(Button button, bool disabled) {
   return button;
 }
 
-Button bookmark_message_button(const Message& message, const WindowState& state) {
-  const bool is_pinned = message.is_pinned.value_or(false);
-  Button button = xbutton(zuda::element::ElementId("BookmarkMessage"), is_pinned ? Icon::BookmarkFilled : Icon::Bookmark)
-                      .on_click([thread_id = message.thread_id, message_id = message.id, state](
-                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
-                        xai_chat::change_bookmarked_message(thread_id, message_id, state, app);
-                      });
-  return with_tooltip(std::move(button), "Bookmark");
-}
+// What the row shows and its buttons act on, and all they read of the
+// message: the text itself is read when a button is used, so a streamed
+// piece keeps the row.
+struct RowKey {
+  std::int64_t thread_id = 0;
+  std::int64_t message_id = 0;
+  ai::api::Role role = ai::api::Role::User;
+  bool pinned = false;
+  bool runs = false;  // the reply is being written
+  bool has_text = false;
+  WindowState chat_window_state;
+  zuda::Entity<chat_app::AppState> app_state;
 
+  friend bool operator==(const RowKey& a, const RowKey& b) {
+    return a.thread_id == b.thread_id && a.message_id == b.message_id && a.role == b.role && a.pinned == b.pinned &&
+           a.runs == b.runs && a.has_text == b.has_text &&
+           a.chat_window_state.entity_id() == b.chat_window_state.entity_id() &&
+           a.app_state.entity_id() == b.app_state.entity_id();
+  }
+};
 
 // The message's Markdown as it stands when a button is used: the row is
 // kept from an earlier piece while a reply streams.
-std::optional<xstd::SharedString> current_text(std::int64_t thread_id, std::int64_t message_id,
-                                               const WindowState& state, const App& app) {
-  const Message* message = state.read(app).message(thread_id, message_id, app);
+std::optional<xstd::SharedString> current_text(const RowKey& row, const App& app) {
+  const Message* message = row.chat_window_state.read(app).message(row.thread_id, row.message_id, app);
   if (message == nullptr || !message->content) return std::nullopt;
   return xai_chat::content::content_md(message->role, *message->content);
 }
 
-Button copy_current_text_button(const Message& message, bool has_text, const WindowState& state) {
-  Button button = xbutton(zuda::element::ElementId("CopyMessage"), Icon::Copy)
-                      .on_click([thread_id = message.thread_id, message_id = message.id, state](
-                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
-                        if (const auto text = current_text(thread_id, message_id, state, app)) {
-                          app.write_to_clipboard(zuda::clipboard::ClipboardItem(text->to_string()));
-                        }
-                        app.stop_propagation();
+Button bookmark_message_button(const RowKey& row) {
+  Button button = xbutton(zuda::element::ElementId("BookmarkMessage"), row.pinned ? Icon::BookmarkFilled : Icon::Bookmark)
+                      .on_click([row](const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        xai_chat::change_bookmarked_message(row.thread_id, row.message_id, row.chat_window_state, app);
                       });
-  return with_tooltip(disabled_when(std::move(button), !has_text), "Copy");
+  return with_tooltip(std::move(button), "Bookmark");
 }
 
-Button speak_message_button(const Message& message, bool has_text, const WindowState& state,
-                            const zuda::Entity<chat_app::AppState>& app_state) {
+Button speak_message_button(const RowKey& row) {
   Button button = xbutton(zuda::element::ElementId("SpeakMessage"), Icon::Volume)
-                      .on_click([thread_id = message.thread_id, message_id = message.id, state, app_state](
-                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
-                        speak_message(current_text(thread_id, message_id, state, app),
-                                      app_state.read(app).open_ai_provider_entity, state.read(app).toaster, app);
+                      .on_click([row](const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        speak_message(current_text(row, app), row.app_state.read(app).open_ai_provider_entity,
+                                      row.chat_window_state.read(app).toaster, app);
                         app.stop_propagation();
                       });
-  return with_tooltip(disabled_when(std::move(button), message.async_status == AsyncStatus::Awaiting || !has_text),
-                      "Speak");
+  return with_tooltip(disabled_when(std::move(button), row.runs || !row.has_text), "Speak");
 }
 
 // The tooltip counts the tokens each time it is built; the vocabulary is
 // decoded once per process.
-Button message_stats_button(const Message& message, bool has_text, const WindowState& state) {
+Button message_stats_button(const RowKey& row) {
   Button button = disabled_when(xbutton(zuda::element::ElementId("MessageStats"), Icon::Calculator),
-                                message.async_status == AsyncStatus::Awaiting || !has_text);
-  if (!has_text) return button;
-  return std::move(button).tooltip(
-      [thread_id = message.thread_id, message_id = message.id, state](Window&, App& app) {
-        const std::string count =
-            message_stats_text(current_text(thread_id, message_id, state, app).value_or(xstd::SharedString()).view(),
-                               ai::tokenizer::o200k_base());
-        return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString(count), app));
-      });
+                                row.runs || !row.has_text);
+  if (!row.has_text) return button;
+  return std::move(button).tooltip([row](Window&, App& app) {
+    const std::string count = message_stats_text(current_text(row, app).value_or(xstd::SharedString()).view(),
+                                                 ai::tokenizer::o200k_base());
+    return zuda::element::AnyView(headless::tooltip::text_tooltip_entity(xstd::SharedString(count), app));
+  });
 }
 
-Button regenerate_message_button(const Message& message, const WindowState& state,
-                                 const zuda::Entity<chat_app::AppState>& app_state) {
+Button regenerate_message_button(const RowKey& row) {
   Button button = xbutton(zuda::element::ElementId("RegenerateMessage"), Icon::Refresh)
-                      .on_click([thread_id = message.thread_id, message_id = message.id, state, app_state](
-                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
-                        xai_chat::regenerate_message_button_click(thread_id, message_id, state, app_state, app);
+                      .on_click([row](const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        xai_chat::regenerate_message_button_click(row.thread_id, row.message_id, row.chat_window_state,
+                                                                  row.app_state, app);
                       });
-  return with_tooltip(disabled_when(std::move(button), message.async_status == AsyncStatus::Awaiting),
-                      "Regenerate message");
+  return with_tooltip(disabled_when(std::move(button), row.runs), "Regenerate message");
 }
 
-Button stop_generation_button(const Message& message, const WindowState& state) {
+Button stop_generation_button(const RowKey& row) {
   Button button = xbutton(zuda::element::ElementId("StopGeneration"), Icon::PlayerStopFilled)
                       .set_color_variant(kDanger)
-                      .on_click([thread_id = message.thread_id, message_id = message.id, state](
-                                    const zuda::mouse::ClickEvent&, Window&, App& app) {
-                        xai_chat::stop_generation(thread_id, message_id, state, app);
+                      .on_click([row](const zuda::mouse::ClickEvent&, Window&, App& app) {
+                        xai_chat::stop_generation(row.thread_id, row.message_id, row.chat_window_state, app);
                       });
-  return with_tooltip(disabled_when(std::move(button), message.async_status != AsyncStatus::Awaiting),
-                      "Stop generation");
+  return with_tooltip(disabled_when(std::move(button), !row.runs), "Stop generation");
 }
 
 // Asks "Delete message" first; confirmed, the dialog starts closing and the
 // message leaves its thread.
-zuda::element::AnyElement delete_message_button(const Message& message, const WindowState& state) {
+zuda::element::AnyElement delete_message_button(const RowKey& row) {
   Button trigger = xbutton(zuda::element::ElementId("Delete"), Icon::Trash).set_color_variant(kDanger);
   return zuda::element::into_any_element(
       lomira_ui::components::dialog_root("DeleteMessage")
           .set_popper_trigger(with_tooltip(std::move(trigger), "Delete"))
-          .on_popper_content([thread_id = message.thread_id, message_id = message.id, state](Window&, App& app) {
+          .on_popper_content([thread_id = row.thread_id, message_id = row.message_id,
+                              state = row.chat_window_state](Window&, App& app) {
             return std::optional(delete_dialog_content_entity(
                 xstd::SharedString::from_static("Delete message"),
                 xstd::SharedString::from_static("Are you sure you want to delete the message?"),
@@ -144,6 +141,30 @@ zuda::element::AnyElement delete_message_button(const Message& message, const Wi
                 },
                 app));
           }));
+}
+
+zuda::components::Div row_of(const RowKey& row, App& app) {
+  const geometry::Pixels gap = app.global<lomira_ui::xtheme::Theme>().space_scale()[1];
+  zuda::components::Div div = zuda::components::div();
+  zuda::style::StyleRefinement& style = div.style();
+  style.display = xlayout::Display::Flex;
+  style.flex_direction = xlayout::FlexDirection::Row;
+  // A narrow lane (three threads in a small window) wraps the row rather
+  // than cutting its last buttons off.
+  style.flex_wrap = xlayout::FlexWrap::Wrap;
+  style.gap.width = style.gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(gap));
+  div = std::move(div)
+            .child(copy_message_button(row.has_text, [row](const App& app) { return current_text(row, app); }))
+            .child(bookmark_message_button(row))
+            .child(edit_message_button(
+                row.thread_id, row.message_id, row.chat_window_state,
+                with_tooltip(xbutton(zuda::element::ElementId("EditMessage"), Icon::Edit), "Edit")))
+            .child(speak_message_button(row))
+            .child(message_stats_button(row));
+  if (row.role == ai::api::Role::Assistant) {
+    div = std::move(div).child(regenerate_message_button(row)).child(stop_generation_button(row));
+  }
+  return std::move(div).child(delete_message_button(row));
 }
 
 }  // namespace
@@ -163,84 +184,27 @@ Button with_tooltip(Button button, const char* text) {
   });
 }
 
-Button copy_message_button(std::optional<xstd::SharedString> text) {
-  const bool disabled = !text;
+Button copy_message_button(bool has_text, TextWhenUsed text) {
   Button button = xbutton(zuda::element::ElementId("CopyMessage"), Icon::Copy)
                       .on_click([text = std::move(text)](const zuda::mouse::ClickEvent&, Window&, App& app) {
-                        if (text) app.write_to_clipboard(zuda::clipboard::ClipboardItem(text->to_string()));
+                        if (const auto copied = text(app)) {
+                          app.write_to_clipboard(zuda::clipboard::ClipboardItem(copied->to_string()));
+                        }
                         app.stop_propagation();
                       });
-  return with_tooltip(disabled_when(std::move(button), disabled), "Copy");
+  return with_tooltip(disabled_when(std::move(button), !has_text), "Copy");
 }
-
-namespace {
-
-// What the row shows and its buttons act on; the text itself is read when a
-// button is used, so a streamed piece keeps the row.
-struct RowKey {
-  std::int64_t thread_id = 0;
-  std::int64_t message_id = 0;
-  ai::api::Role role = ai::api::Role::User;
-  bool pinned = false;
-  AsyncStatus async_status = AsyncStatus::Awaiting;
-  bool has_text = false;
-  zuda::Entity<xai_chat::AIChatWindowState> chat_window_state;
-  zuda::Entity<chat_app::AppState> app_state;
-
-  friend bool operator==(const RowKey& a, const RowKey& b) {
-    return a.thread_id == b.thread_id && a.message_id == b.message_id && a.role == b.role && a.pinned == b.pinned &&
-           a.async_status == b.async_status && a.has_text == b.has_text &&
-           a.chat_window_state.entity_id() == b.chat_window_state.entity_id() &&
-           a.app_state.entity_id() == b.app_state.entity_id();
-  }
-};
-
-zuda::components::Div row_of(const RowKey& key, App& app) {
-  const Message message{.id = key.message_id,
-                        .thread_id = key.thread_id,
-                        .role = key.role,
-                        .is_pinned = key.pinned,
-                        .async_status = key.async_status};
-  const bool has_text = key.has_text;
-  const WindowState& chat_window_state = key.chat_window_state;
-  const zuda::Entity<chat_app::AppState>& app_state = key.app_state;
-  const geometry::Pixels gap = app.global<lomira_ui::xtheme::Theme>().space_scale()[1];
-  zuda::components::Div row = zuda::components::div();
-  zuda::style::StyleRefinement& style = row.style();
-  style.display = xlayout::Display::Flex;
-  style.flex_direction = xlayout::FlexDirection::Row;
-  // A narrow lane (three threads in a small window) wraps the row rather
-  // than cutting its last buttons off.
-  style.flex_wrap = xlayout::FlexWrap::Wrap;
-  style.gap.width = style.gap.height = geometry::DefiniteLength(geometry::AbsoluteLength(gap));
-  row = std::move(row)
-            .child(copy_current_text_button(message, has_text, chat_window_state))
-            .child(bookmark_message_button(message, chat_window_state))
-            .child(edit_message_button(
-                message, chat_window_state,
-                with_tooltip(xbutton(zuda::element::ElementId("EditMessage"), Icon::Edit), "Edit")))
-            .child(speak_message_button(message, has_text, chat_window_state, app_state))
-            .child(message_stats_button(message, has_text, chat_window_state));
-  if (message.role == ai::api::Role::Assistant) {
-    row = std::move(row)
-              .child(regenerate_message_button(message, chat_window_state, app_state))
-              .child(stop_generation_button(message, chat_window_state));
-  }
-  return std::move(row).child(delete_message_button(message, chat_window_state));
-}
-
-}  // namespace
 
 zuda::element::AnyElement actions_section(const Message& message, bool has_text, const WindowState& chat_window_state,
                                           const zuda::Entity<chat_app::AppState>& app_state) {
   const RowKey key{.thread_id = message.thread_id,
-             .message_id = message.id,
-             .role = message.role,
-             .pinned = message.is_pinned.value_or(false),
-             .async_status = message.async_status,
-             .has_text = has_text,
-             .chat_window_state = chat_window_state,
-             .app_state = app_state};
+                   .message_id = message.id,
+                   .role = message.role,
+                   .pinned = message.is_pinned.value_or(false),
+                   .runs = message.async_status == AsyncStatus::Awaiting,
+                   .has_text = has_text,
+                   .chat_window_state = chat_window_state,
+                   .app_state = app_state};
   return zuda::element::kept(zuda::element::ElementId(xstd::SharedString::from_static("MessageActions")), key,
                              [key](App& app) { return zuda::element::into_any_element(row_of(key, app)); });
 }

@@ -88,13 +88,13 @@ lomira_ui::components::Button save_button(std::int64_t thread_id, std::int64_t m
 
 }  // namespace
 
-zuda::element::AnyElement edit_message_button(const xmodels::Message& message, const WindowState& chat_window_state,
+zuda::element::AnyElement edit_message_button(std::int64_t thread_id, std::int64_t message_id,
+                                              const WindowState& chat_window_state,
                                               lomira_ui::components::Button trigger) {
   return zuda::element::into_any_element(
       lomira_ui::components::drawer_root("EditMessage")
           .set_popper_trigger(std::move(trigger))
-          .on_popper_content([thread_id = message.thread_id, message_id = message.id, chat_window_state](
-                                 Window& window, App& app) {
+          .on_popper_content([thread_id, message_id, chat_window_state](Window& window, App& app) {
             return std::optional(
                 edit_message_drawer_content_entity(thread_id, message_id, chat_window_state, window, app));
           }));

@@ -23,6 +23,7 @@
 // statistics read from the message when they are used.
 // Main thread only.
 
+#include <functional>
 #include <optional>
 
 #include "lomira_ai_chat/chat_app/app_state.h"
@@ -32,6 +33,7 @@
 #include "tabler_icons/icon.h"
 #include "xstd/shared_string.h"
 #include "zuda/components/div.h"
+#include "zuda/Forward.h"
 #include "zuda/element/any_element.h"
 #include "zuda/element/element_id.h"
 #include "zuda/entity/entity.h"
@@ -47,9 +49,14 @@ lomira_ui::components::Button xbutton(zuda::element::ElementId id, tabler_icons:
 // hover delay, also while the button is disabled.
 lomira_ui::components::Button with_tooltip(lomira_ui::components::Button button, const char* text);
 
-// Puts `text` on the clipboard as plain text and stops the click there;
-// disabled without text. The bookmarks drawer shows it too.
-lomira_ui::components::Button copy_message_button(std::optional<xstd::SharedString> text);
+// What a copy puts on the clipboard, asked for at the click; none copies
+// nothing.
+using TextWhenUsed = std::function<std::optional<xstd::SharedString>(const zuda::App&)>;
+
+// "CopyMessage": puts `text` on the clipboard as plain text and stops the
+// click there; disabled without text. The row's copy reads the message as
+// it stands then; the bookmarks drawer's gives the text its card shows.
+lomira_ui::components::Button copy_message_button(bool has_text, TextWhenUsed text);
 
 // The row of `message`, which has text (Markdown) or not.
 zuda::element::AnyElement actions_section(const xmodels::Message& message, bool has_text,

@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "lomira_ai_chat/xai_chat/window_state.h"
-#include "lomira_ai_chat/xmodels/message.h"
 #include "lomira_ui/components/button.h"
 #include "lomira_ui/components/dialog_content.h"
 #include "zuda/Forward.h"
@@ -24,8 +23,9 @@
 
 namespace lomira_ai_chat::ai_chat::messages_section::actions_section {
 
-// The action's drawer root with `trigger` (the row's "EditMessage" button).
-zuda::element::AnyElement edit_message_button(const xmodels::Message& message,
+// The action's drawer root for message `message_id` of thread `thread_id`,
+// with `trigger` (the row's "EditMessage" button).
+zuda::element::AnyElement edit_message_button(std::int64_t thread_id, std::int64_t message_id,
                                               const zuda::Entity<xai_chat::AIChatWindowState>& chat_window_state,
                                               lomira_ui::components::Button trigger);
 
