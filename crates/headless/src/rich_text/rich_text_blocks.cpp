@@ -44,6 +44,20 @@ std::optional<std::size_t> source_position(const T& value) {
   }
 }
 
+// Where in the document a markup starts (or ends), for the markups that say.
+template <typename T>
+std::optional<RichTextIx> document_position(const T& value, bool end) {
+  if constexpr (requires { value.rich_text_ix.tag_text_utf8_ix; }) {
+    return value.rich_text_ix;
+  } else if constexpr (requires { value.rich_text_range.start.tag_text_utf8_ix; }) {
+    return end ? value.rich_text_range.end : value.rich_text_range.start;
+  } else if constexpr (requires { value.value; }) {
+    return std::visit([end](const auto& payload) { return document_position(payload, end); }, value.value);
+  } else {
+    return std::nullopt;
+  }
+}
+
 std::optional<RichTextRange> joined(std::optional<RichTextRange> a, const std::optional<RichTextRange>& b) {
   if (!a) return b;
   if (b) a->end = b->end;
@@ -290,7 +304,7 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
   }
   plan.kept_markup_end = markup_begin;
   plan.unchanged = same_text && markups.size() == markup_count_ && plan.kept == blocks_.size() &&
-                   recorded_;
+                   recorded_ && !tail_estimated_;
 
   // Which kept blocks stand in: those measured in this style and at the last
   // width, out of the band around what the last frame showed.
@@ -339,6 +353,29 @@ RichTextBlocks::Plan RichTextBlocks::plan(const xstd::SharedString& text, std::s
     begin = block.markup_end;
   }
   walk_to(plan.kept, begin, markups.size());
+
+  // Where the blocks past the kept ones start is known: walk them down to
+  // the band's bottom, by a height a byte of source that errs low (the walk
+  // goes on past it rather than short of it), and let the rest stand in,
+  // by one that errs high (a scroll to the end lands on the walked end).
+  if (placed) {
+    const std::size_t walked_from = plan.kept > 0 ? blocks_[plan.kept - 1].source_end : 0;
+    float walk_per_byte = 0.0f;
+    if (walked_from > 0 && top > first_top_) {
+      const float measured = (top - first_top_).value / static_cast<float>(walked_from);
+      walk_per_byte = measured / 2.0f;
+      plan.tail_height_per_byte = measured * 1.25f;
+    } else {
+      // Nothing measured yet: a line of glyphs a quarter of the font size wide.
+      const float font = text_style.font_size.to_pixels(rem_size).value;
+      const float line = text_style.line_height_in_pixels(rem_size).value;
+      walk_per_byte = line * font / (4.0f * std::max(width_->value, 1.0f));
+      plan.tail_height_per_byte = 3.0f * walk_per_byte;
+    }
+    const float room = (band_bottom - top).value;
+    plan.walk_source_end =
+        walked_from + (room > 0.0f && walk_per_byte > 0.0f ? static_cast<std::size_t>(room / walk_per_byte) + 1 : 0);
+  }
   return plan;
 }
 
@@ -381,7 +418,14 @@ void RichTextBlocks::take_walk(Frame& frame, const xstd::SharedString& text, con
     if (frame.mismatch_) {
       XLOG_WARN_T(kRichTextBlocksLogTarget, "block {} did not end where it was recorded", *frame.mismatch_);
     }
-    *this = RichTextBlocks();
+    // What the element was drawn at stays: a short document that grows
+    // long at once walks only what is near the view.
+    RichTextBlocks fresh;
+    fresh.text_style_ = text_style;
+    fresh.rem_size_ = rem_size;
+    fresh.width_ = width_;
+    fresh.visible_ = visible_;
+    *this = std::move(fresh);
     return;
   }
   if (!text_style_ || *text_style_ != text_style || rem_size_ != rem_size) {
@@ -389,6 +433,7 @@ void RichTextBlocks::take_walk(Frame& frame, const xstd::SharedString& text, con
     text_style_ = text_style;
     rem_size_ = rem_size;
   }
+  tail_estimated_ = frame.walk_stopped();
   if (plan.unchanged) return;
   blocks_.resize(plan.kept);
   for (Block& block : frame.made_) {
@@ -406,7 +451,15 @@ void RichTextBlocks::take_walk(Frame& frame, const xstd::SharedString& text, con
 
 bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& bounds,
                                   const Bounds<Pixels>& content_mask) {
-  if (!frame.boxed_) return false;
+  if (!frame.boxed_) {
+    // Nothing is kept; where the element was drawn is, for when it grows long.
+    width_ = bounds.size.width;
+    const Pixels top = std::max(content_mask.origin.y, bounds.origin.y);
+    const Pixels bottom =
+        std::min(content_mask.origin.y + content_mask.size.height, bounds.origin.y + bounds.size.height);
+    if (top < bottom) visible_ = {top - bounds.origin.y, bottom - bounds.origin.y};
+    return false;
+  }
   const std::vector<Frame::Report>& reports = frame.reports();
   const bool stood_in = std::ranges::any_of(reports, &Frame::Report::spacer);
   bool again = false;
@@ -468,6 +521,7 @@ void RichTextBlocks::Frame::walking(const Walk& step) {
   block_begin_ = step.markup_begin;
   span_in_block_ = 0;
   open_ = Block{};
+  walked_source_ = step.first_block > 0 ? blocks_.blocks_[step.first_block - 1].source_end : 0;
 }
 
 AnyElement RichTextBlocks::Frame::root_child(AnyElement child) {
@@ -484,6 +538,7 @@ void RichTextBlocks::Frame::close_block(const RichTextWalkState& state) {
   const std::size_t end = visited_ ? markup_ix_ + 1 : markup_ix_;
   if (block_ < kept_) {
     if (blocks_.blocks_[block_].markup_end != end && !mismatch_) mismatch_ = block_;
+    walked_source_ = blocks_.blocks_[block_].source_end;
   } else if (end > block_begin_ && !mismatch_) {
     Block& block = open_;
     block.markup_end = end;
@@ -503,6 +558,7 @@ void RichTextBlocks::Frame::close_block(const RichTextWalkState& state) {
     }
     block.source_end = std::min(source_end, text_size_);
     block.state_after = state;
+    walked_source_ = block.source_end;
     made_.push_back(std::move(block));
     open_ = Block{};
   } else if (!mismatch_) {
@@ -526,6 +582,26 @@ AnyElement RichTextBlocks::Frame::kept(const Keep& step) {
   block_begin_ = kept.markup_end;
   span_in_block_ = 0;
   return AnyElement::make(KeptBlock(shared_from_this(), step.block, kept.size.value_or(Size<Pixels>{})));
+}
+
+std::optional<RichTextRange> RichTextBlocks::Frame::tail_range() const {
+  if (!stopped_at_) return std::nullopt;
+  const auto position = [](const RichTextMarkup& markup, bool end) {
+    return std::visit([end](const auto& value) { return document_position(value, end); }, markup.value);
+  };
+  std::optional<RichTextIx> start;
+  for (std::size_t ix = *stopped_at_; ix < markups_.size() && !start; ++ix) start = position(markups_[ix], false);
+  std::optional<RichTextIx> end;
+  for (std::size_t ix = markups_.size(); ix > *stopped_at_ && !end; --ix) end = position(markups_[ix - 1], true);
+  if (!start || !end || end->rich_text_utf8_ix < start->rich_text_utf8_ix) return std::nullopt;
+  return RichTextRange{*start, *end};
+}
+
+AnyElement RichTextBlocks::Frame::tail_spacer(zuda::element::SpanLayout placeholder) {
+  const std::size_t bytes = text_size_ - std::min(walked_source_, text_size_);
+  const Stand step{block_, block_, Size<Pixels>{Pixels(0.0f), Pixels(static_cast<float>(bytes) * plan_.tail_height_per_byte)},
+                   std::nullopt, nullptr};
+  return AnyElement::make(Spacer(shared_from_this(), step, std::move(placeholder)));
 }
 
 std::shared_ptr<RichTextBlocks::Frame> RichTextBlocks::Frame::rebuilding() const {

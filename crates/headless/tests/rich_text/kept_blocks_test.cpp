@@ -558,6 +558,52 @@ TEST(KeptBlocks, AfterTheLaneAroundThemReplayedKeptBlocksReplayOnTheNextPiece) {
 // The walk of a frame takes the blocks in view and near them, however long
 // the document: at the top, in the middle and at the end of one four times
 // as long, about as many markups are walked.
+// A short reply that grows long at once (a fast reply's merges) builds the
+// blocks down to a little below the view, the rest standing in at an
+// estimated height until a scroll brings it near; what the window shows,
+// scrolled in steps, in a jump, under a selection running into the part
+// not yet built and at the end, is what a full layout shows.
+TEST(KeptBlocks, AReplyThatGrowsLongAtOnceBuildsOnlyTheBlocksNearTheView) {
+  for (const Held held : {Held::InRoot, Held::InLane}) {
+    SCOPED_TRACE(held == Held::InRoot ? "in the root" : "in a lane");
+    const std::string start = "A short reply begins.\n\nIts second paragraph.";
+    ASSERT_LT(start.size(), RichTextBlocks::kKeptBlocksBytes);
+    LongDocumentWindow kept(start, false, held);
+    LongDocumentWindow full(start, true, held);
+    const auto both = [&](auto step) {
+      step(kept);
+      step(full);
+    };
+    const std::shared_ptr<std::size_t> kept_built = kept.count_paragraphs_built();
+    const std::shared_ptr<std::size_t> full_built = full.count_paragraphs_built();
+    const std::string merges[] = {"\n\n" + long_document(96 * 1024), "\n\n" + long_document(48 * 1024)};
+    for (const std::string& merge : merges) {
+      *kept_built = *full_built = 0;
+      both([&](LongDocumentWindow& window) { window.append(merge); });
+      EXPECT_EQ(kept.shown(), full.shown());
+      EXPECT_GT(*full_built, 200u) << "the full layout builds every block";
+      EXPECT_LT(*kept_built, 60u) << "the blocks near the view";
+    }
+    ASSERT_FALSE(kept.shown().glyphs.empty());
+
+    const struct {
+      const char* name;
+      float scroll;
+    } scrolls[] = {{"a wheel step", 60}, {"a window down", 600}, {"a jump", 40'000}, {"back up", -15'000}};
+    for (const auto& c : scrolls) {
+      SCOPED_TRACE(c.name);
+      both([&](LongDocumentWindow& window) { window.scroll(c.scroll); });
+      EXPECT_EQ(kept.shown(), full.shown());
+    }
+    const std::size_t middle = kept.state().text.size() / 2;
+    both([&](LongDocumentWindow& window) { window.select(3, middle); });
+    EXPECT_EQ(kept.shown(), full.shown()) << "a selection into what was not built";
+    both([&](LongDocumentWindow& window) { window.scroll(1e7f); });
+    EXPECT_EQ(kept.shown(), full.shown()) << "at the end";
+    ASSERT_FALSE(kept.shown().glyphs.empty());
+  }
+}
+
 TEST(KeptBlocks, AFrameWalksTheBlocksNearTheViewWhateverTheDocumentsLength) {
   const auto walked = [](std::size_t bytes, float scrolled) {
     const std::string document = long_document(bytes);

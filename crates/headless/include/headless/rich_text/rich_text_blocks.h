@@ -68,6 +68,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -158,6 +159,12 @@ class RichTextBlocks {
     std::size_t kept = 0;  // blocks [0, kept) keep their records
     std::size_t kept_markup_end = 0;
     std::vector<std::variant<Walk, Stand, Keep>> steps;  // in document order, covering every markup
+    // Past the kept blocks the walk stops at the start of the first block
+    // whose source starts here or later: what follows lies below the band
+    // around the view, and stands as one spacer of an estimated height,
+    // `tail_height_per_byte` a byte of source, until it comes near the view.
+    std::size_t walk_source_end = std::numeric_limits<std::size_t>::max();
+    float tail_height_per_byte = 0.0f;
   };
   // The document's two index lists (rich_text_markup.h).
   struct Ranges {
@@ -205,6 +212,7 @@ class RichTextBlocks {
   std::vector<Block> blocks_;
   Ranges ranges_;  // its index lists
   bool recorded_ = false;  // a walk took its blocks and lists
+  bool tail_estimated_ = false;  // that walk stopped before the document's end
   // What the boxes' sizes were measured in.
   std::optional<zuda::style::TextStyle> text_style_;
   geometry::Pixels rem_size_{};
@@ -260,6 +268,19 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
   void close_block(const RichTextWalkState& state);
   // The spacer of `step`, whose `placeholder` the index holds.
   zuda::element::AnyElement spacer(const Stand& step, zuda::element::SpanLayout placeholder);
+  // The walk has reached the plan's walk_source_end at the start of a block
+  // past the kept ones: the caller walks no further and ends the root with
+  // tail_spacer().
+  bool walk_stops() const {
+    return block_ >= kept_ && block_begin_ < markups_.size() && walked_source_ >= plan_.walk_source_end;
+  }
+  void stop_walk() { stopped_at_ = block_begin_; }
+  bool walk_stopped() const { return stopped_at_.has_value(); }
+  // The document range the markups from where the walk stopped show.
+  std::optional<RichTextRange> tail_range() const;
+  // The spacer standing for the markups from where the walk stopped, whose
+  // `placeholder` the index holds over tail_range().
+  zuda::element::AnyElement tail_spacer(zuda::element::SpanLayout placeholder);
   // The text the next span of the current block showed when the block was
   // recorded, if the block is kept.
   std::optional<xstd::SharedString> kept_span_text() const;
@@ -323,6 +344,8 @@ class RichTextBlocks::Frame : public std::enable_shared_from_this<RichTextBlocks
   std::size_t block_ = 0;        // the block the next root child closes
   std::size_t block_begin_ = 0;  // its first markup
   std::size_t span_in_block_ = 0;
+  std::size_t walked_source_ = 0;  // where the source of the block the walk is at starts
+  std::optional<std::size_t> stopped_at_;  // the markup the walk stopped at
   // The first kept block the walk did not close as recorded, if any.
   std::optional<std::size_t> mismatch_;
   std::vector<Block> made_;  // the blocks closed past the kept ones

@@ -430,16 +430,29 @@ namespace detail {
 template <RichTextComponentLike C>
 void walk_blocks(std::span<const RichTextMarkup> markups, std::size_t begin, std::size_t end, RichTextWalk<C>& walk,
                  RichTextComponentBuilder<C>& builder, RichTextBlocks::Frame& frame) {
+  // The walk may stop only where a block starts, with nothing of it built.
+  const auto stops = [&] {
+    if (!frame.walk_stops()) return false;
+    frame.stop_walk();
+    return true;
+  };
+  if (stops()) return;
   for (std::size_t ix = begin; ix < end; ++ix) {
     const RichTextMarkup& markup = markups[ix];
     if (std::holds_alternative<RichTextTag>(markup.value) || std::holds_alternative<RichTextTagEnd>(markup.value)) {
       frame.at_markup(ix, false);
       builder.add_span();
-      if (frame.take_closed()) frame.close_block(walk.state());
+      if (frame.take_closed()) {
+        frame.close_block(walk.state());
+        if (stops()) return;
+      }
     }
     frame.at_markup(ix, true);
     std::visit(walk, markup.value);
-    if (frame.take_closed()) frame.close_block(walk.state());
+    if (frame.take_closed()) {
+      frame.close_block(walk.state());
+      if (stops()) return;
+    }
   }
 }
 
@@ -496,6 +509,7 @@ BuiltRichText build_rich_text(const RichTextDocument& document, const RichTextSt
     if (const auto* run = std::get_if<RichTextBlocks::Walk>(&step)) {
       frame->walking(*run);
       detail::walk_blocks(markups, run->markup_begin, run->markup_end, walk, builder, *frame);
+      if (frame->walk_stopped()) break;
       continue;
     }
     if (const auto* keep = std::get_if<RichTextBlocks::Keep>(&step)) {
@@ -510,6 +524,15 @@ BuiltRichText build_rich_text(const RichTextDocument& document, const RichTextSt
     zuda::element::SpanLayout placeholder;
     if (stand.range) builder.spans().add_placeholder_span_layout_(placeholder, *stand.range);
     builder.add_root_element_(frame->spacer(stand, std::move(placeholder)));
+  }
+  if (frame->walk_stopped()) {
+    // What lies below the band around the view, in one spacer.
+    zuda::element::SpanLayout placeholder;
+    if (const std::optional<RichTextRange> range = frame->tail_range()) {
+      builder.spans().add_placeholder_span_layout_(placeholder, *range);
+    }
+    builder.add_root_element_(frame->tail_spacer(std::move(placeholder)));
+    return std::move(builder).build();
   }
   frame->at_markup(markups.size(), false);
   builder.add_span();
