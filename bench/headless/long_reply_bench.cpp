@@ -21,6 +21,9 @@
 //   incremental converter, then the frame, the window scrolled to the end
 //   as the chat follows a streamed reply; from 0, 2, 8 and 20 KB too, on
 //   either side of the length that keeps its blocks.
+// - BM_LongReplyFastMerge: a reply arriving as fast as the server sends
+//   it, 16 KB merged a frame from nothing up to 200 KB or 1 MB, the window
+//   left at the reply's top as the chat leaves it; longest_frame_ms too.
 // - BM_UnbrokenLine: a reply that is one line of 300 KB, 8 MB or 50 MB,
 //   with no break opportunity (/0) or with a slash or a plus every 9
 //   bytes, as base64 has (/1): its first frame, the frames drawn again
@@ -255,6 +258,27 @@ void BM_LongReplyStream(benchmark::State& state) {
 BENCHMARK(BM_LongReplyStream)
     ->Arg(0)->Arg(2 * 1024)->Arg(8 * 1024)->Arg(20 * 1024)->Arg(50 * 1024)->Arg(200 * 1024)->Arg(1024 * 1024)
     ->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_LongReplyFastMerge(benchmark::State& state) {
+  constexpr std::size_t kMerge = 16 * 1024;
+  const std::string& text = reply(static_cast<std::size_t>(state.range(0)));
+  std::vector<double> frame_ms;
+  for (auto _ : state) {
+    IncrementalConverter converter;
+    LongReply window;
+    window.show(converter.text(), *converter.markups());
+    for (std::size_t at = 0; at < text.size(); at += kMerge) {
+      const auto start = Clock::now();
+      window.append(converter, std::string_view(text).substr(at, kMerge));
+      window.scenario().frame();
+      frame_ms.push_back(ms_since(start));
+    }
+  }
+  report(state, frame_ms);
+  state.counters["longest_frame_ms"] = frame_ms.back();
+  state.counters["reply_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LongReplyFastMerge)->Arg(200 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A reply of one line with no space (300 KB, 8 MB and 50 MB): letters that
 // stay on one visual line, or base64 that wraps at its slashes and pluses.
