@@ -555,9 +555,6 @@ TEST(KeptBlocks, AfterTheLaneAroundThemReplayedKeptBlocksReplayOnTheNextPiece) {
   }
 }
 
-// The walk of a frame takes the blocks in view and near them, however long
-// the document: at the top, in the middle and at the end of one four times
-// as long, about as many markups are walked.
 // A short reply that grows long at once (a fast reply's merges) builds the
 // blocks down to a little below the view, the rest standing in at an
 // estimated height until a scroll brings it near; what the window shows,
@@ -604,6 +601,9 @@ TEST(KeptBlocks, AReplyThatGrowsLongAtOnceBuildsOnlyTheBlocksNearTheView) {
   }
 }
 
+// The walk of a frame takes the blocks in view and near them, however long
+// the document: at the top, in the middle and at the end of one four times
+// as long, about as many markups are walked.
 TEST(KeptBlocks, AFrameWalksTheBlocksNearTheViewWhateverTheDocumentsLength) {
   const auto walked = [](std::size_t bytes, float scrolled) {
     const std::string document = long_document(bytes);
