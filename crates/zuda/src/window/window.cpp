@@ -115,16 +115,22 @@ void Window::request_animation_frame() {
 
 namespace {
 
-future::Future<void> notify_after(app::WeakApp app, std::chrono::nanoseconds delay, entity::EntityId view) {
+future::Future<void> notify_after(app::WeakApp app, std::chrono::nanoseconds delay, entity::EntityId view,
+                                  std::weak_ptr<const void> asker) {
   co_await app.background_executor().timer(delay);
-  (void)app.update([view](app::AppManager& manager) { manager.app().notify_entity(view); });
+  (void)app.update([&](app::AppManager& manager) {
+    if (!asker.expired()) manager.app().notify_entity(view);
+  });
 }
 
 }  // namespace
 
-void Window::request_animation_frame_after(std::chrono::nanoseconds delay, app::App& app) {
+void Window::request_animation_frame_after(std::chrono::nanoseconds delay, std::weak_ptr<const void> asker,
+                                           app::App& app) {
   const entity::EntityId view = current_view();
-  app.spawn([delay, view](app::WeakApp app) { return notify_after(std::move(app), delay, view); }).detach();
+  app.spawn([delay, view, asker = std::move(asker)](app::WeakApp app) {
+       return notify_after(std::move(app), delay, view, asker);
+     }).detach();
 }
 
 void Window::bounds_changed(app::App& app) {

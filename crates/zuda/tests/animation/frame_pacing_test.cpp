@@ -154,6 +154,48 @@ TEST(FramePacing, ASteppedAnimationDrawsItsViewOncePerStepAndStaysOnItsStepsWhen
   EXPECT_THAT(*steps, ::testing::ElementsAre(0, 1));
 }
 
+// A box that shows stepping dots while `dotted` holds and stops showing
+// them when it does not; it counts its renders.
+struct DotsUntilDone {
+  static constexpr std::string_view type_name = "zuda::tests::DotsUntilDone";
+  std::shared_ptr<bool> dotted;
+  std::shared_ptr<int> renders;
+
+  element::AnyElement render(Window&, Context<DotsUntilDone>&) {
+    ++*renders;
+    style::Style box;
+    box.size.width = box.size.height = px(10);
+    if (!*dotted) return element::into_any_element(StyledTestElement(box));
+    return element::into_any_element(AnimableElement<StyledTestElement>(StyledTestElement(box), element::ElementId("dots"),
+                                                                        Animation().set_duration_millis(1000).repeat())
+                                         .steps(10)
+                                         .on_animate([](StyledTestElement box, Window&, App&, float) { return box; }));
+  }
+};
+
+// The step asked for before the dots went is not drawn: the view drew
+// without them already, and nothing of it changes when that step is due.
+TEST(FramePacing, ASteppedAnimationNoLongerDrawnAsksForNoFurtherDraw) {
+  AppFixture f;
+  f.platform->run_frame_tickers();
+  const auto dotted = std::make_shared<bool>(true);
+  const auto renders = std::make_shared<int>(0);
+  const AnyWindowHandle handle = f.update([&](AppManager& manager) {
+    return *manager.new_window(
+        window::window_builder([dotted, renders](Window&, App&) { return DotsUntilDone{dotted, renders}; }));
+  });
+  f.platform->dispatcher().advance_clock(130ms);
+  ASSERT_EQ(*renders, 2) << "the opening draw and the first step";
+
+  f.platform->dispatcher().advance_clock(30ms);
+  *dotted = false;
+  (void)f.update_window(handle, [](Window& window, App& app) { app.notify_entity(window.root_view()->entity_id()); });
+  f.platform->dispatcher().advance_clock(20ms);
+  ASSERT_EQ(*renders, 3) << "drawn without the dots";
+  f.platform->dispatcher().advance_clock(1s);
+  EXPECT_EQ(*renders, 3) << "the step due at 200 ms draws nothing";
+}
+
 future::Future<void> a_day(executor::BackgroundExecutor background) { co_await background.timer(24h); }
 
 // Blocks the main thread for `busy` of the dispatcher's time.

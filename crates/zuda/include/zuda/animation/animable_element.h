@@ -169,7 +169,7 @@ class AnimableElement {
     const executor::Instant due = state.start + next;
     if (state.step_due == due) return;
     state.step_due = due;
-    window.request_animation_frame_after(due - now, app);
+    window.request_animation_frame_after(due - now, state.drawn, app);
   }
 
   E animated(float eased, window::Window& window, app::App& app) {

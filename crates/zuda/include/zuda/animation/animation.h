@@ -25,6 +25,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "zuda/executor/dispatcher.h"
 
@@ -110,6 +111,9 @@ struct AnimationState {
   executor::Instant start;
   // When the stepped animation asked to be drawn next.
   std::optional<executor::Instant> step_due;
+  // Lives with the state, which goes when the animation is no longer drawn:
+  // the step it asked for then draws nothing again.
+  std::shared_ptr<const std::monostate> drawn = std::make_shared<const std::monostate>();
 };
 
 // A duration in seconds as a 32-bit float: whole seconds plus nanoseconds / 1e9.

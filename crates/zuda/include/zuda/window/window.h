@@ -183,8 +183,9 @@ class Window {
   void request_animation_frame();
   // Notifies the view being rendered once `delay` has passed, for an
   // animation whose look stays the same until then: no frame draws it
-  // again meanwhile. Stops the program outside a view's render.
-  void request_animation_frame_after(std::chrono::nanoseconds delay, app::App& app);
+  // again meanwhile. Nothing is notified once `asker` is gone (an animation
+  // no longer drawn). Stops the program outside a view's render.
+  void request_animation_frame_after(std::chrono::nanoseconds delay, std::weak_ptr<const void> asker, app::App& app);
   // The output of asset A for `source` when its load has finished, else none
   // (zuda/window/use_asset.h defines it). The call that starts the load has
   // the view being drawn notified when it ends, so it draws again.
