@@ -52,7 +52,8 @@ void toast(const zuda::Entity<Toaster>& toaster, xstd::SharedString text, zuda::
 xstd::Result<void> toast_error(const zuda::WeakApp& app, const ReplyTargets& targets, const xstd::Error& error);
 
 // Updates message `message_id` of the thread, if it is still there, and
-// notifies the thread so its views see the change.
+// notifies the message: its view alone draws the change, not every view that
+// reads the thread (the threads' panels, drawn with the window's root).
 template <typename F>
 xstd::Result<void> update_message(const zuda::WeakApp& app, const zuda::Entity<xmodels::Thread>& thread, std::int64_t message_id,
                                   F change) {
@@ -60,8 +61,10 @@ xstd::Result<void> update_message(const zuda::WeakApp& app, const zuda::Entity<x
     zuda::App& a = manager.app();
     const auto message = thread.read(a).message_entity(message_id, a);
     if (!message) return;
-    message->update(a, [&](xmodels::Message& changed, zuda::Context<xmodels::Message>&) { change(changed); });
-    a.notify_entity(thread.entity_id());
+    message->update(a, [&](xmodels::Message& changed, zuda::Context<xmodels::Message>& cx) {
+      change(changed);
+      cx.notify();
+    });
   });
 }
 

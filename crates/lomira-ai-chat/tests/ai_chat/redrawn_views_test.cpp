@@ -21,6 +21,7 @@
 #include "input_support.h"
 #include "lomira_ai_chat/ai_chat/conversation_section/conversation_section.h"
 #include "lomira_ai_chat/xai_chat/content/content_md.h"
+#include "xai_chat/reply_steps.h"
 #include "lomira_ai_chat/xmodels/message.h"
 #include "lomira_ai_chat/xmodels/thread.h"
 #include "syntax/syntax_manager.h"
@@ -40,6 +41,7 @@ using xmodels::Message;
 
 constexpr std::string_view kMessageView = "lomira_ai_chat::ai_chat::messages_section::message_view::MessageView";
 constexpr std::string_view kLane = "lomira_ai_chat::ai_chat::thread_section::thread_section::ThreadSection";
+constexpr std::string_view kThreads = "lomira_ai_chat::ai_chat::threads_section::threads_section::ThreadsSection";
 constexpr std::string_view kRichText = "lomira_ui::components::rich_text::rich_text::RichText";
 constexpr std::string_view kInput = "lomira_ai_chat::ai_chat::conversation_input_section::ConversationInputSection";
 constexpr std::string_view kTextArea = "headless::components::text_area::text_area::TextArea";
@@ -127,12 +129,14 @@ class LongConversationPage {
 
   InputPage& page() { return page_; }
 
+  zuda::Entity<xmodels::Thread> thread() {
+    return page_.in_app(
+        [&](App& app) { return page_.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app).front(); });
+  }
   // The reply at the end of the lane.
   zuda::Entity<Message> last_reply() {
-    return page_.in_app([&](App& app) {
-      const auto thread = page_.state().read(app).conversation_entity.read(app).thread_vec_entity.entities(app).front();
-      return thread.read(app).message_vec_entity.entities(app).back();
-    });
+    const zuda::Entity<xmodels::Thread> lane = thread();
+    return page_.in_app([&](App& app) { return lane.read(app).message_vec_entity.entities(app).back(); });
   }
 
  private:
@@ -331,6 +335,35 @@ TEST(RedrawnViews, AReplyAwaitingItsNextPieceRendersItsMessageOnlyWhenItsDotsCha
   EXPECT_GE(waiting.of(kMessageView), 4);
   EXPECT_LE(waiting.of(kMessageView), 6);
   EXPECT_EQ(waiting.of(kInput), 0);
+}
+
+// The reply's end (its dots gone, its row's buttons enabled) changes its
+// message alone: the lane around it lays out again for the message's new
+// height, the root and the input replay, and the dots' next step, asked for
+// before the end, draws nothing more.
+TEST(RedrawnViews, AReplysEndRendersItsMessageOnceAndNotTheRoot) {
+  LongConversationPage conversation;
+  InputPage& page = conversation.page();
+  const zuda::Entity<Message> reply = conversation.last_reply();
+  page.in_app([&](App& app) {
+    reply.update(app, [](Message& message, zuda::Context<Message>& cx) {
+      message.async_status = xmodels::AsyncStatus::Awaiting;
+      message.add_content_text_(xstd::SharedString::from_static(" and the last words"));
+      cx.notify();
+    });
+  });
+  page.play(std::chrono::milliseconds(16));
+  const zuda::WeakApp weak = page.in_app([](App& app) { return app.downgrade(); });
+  xlog::testing::LogCapture capture;
+
+  ASSERT_TRUE(xai_chat::update_message(weak, conversation.thread(), LongConversationPage::kLastReply,
+                                       [](Message& message) { message.async_status = xmodels::AsyncStatus::Completed; }));
+  page.play(std::chrono::milliseconds(1000));
+  const Renders ended(capture);
+  EXPECT_EQ(ended.of(kMessageView), 1) << "drawn ended at once, and not again";
+  EXPECT_LE(ended.of(kLane), 1);
+  EXPECT_EQ(ended.of(kThreads), 0) << "the root replayed";
+  EXPECT_EQ(ended.of(kInput), 0);
 }
 
 }  // namespace
