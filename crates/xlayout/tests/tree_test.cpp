@@ -123,6 +123,69 @@ TEST(Tree, LaysOutAlikeAfterManySmallerVersions) {
   EXPECT_EQ(build(tree, 500), first);
 }
 
+TEST(Tree, SharedStylesLayOutAsUnsharedOnesFrameAfterFrame) {
+  // One tree kept across frames whose styles come from a palette that
+  // changes every frame (so a slot's style, and a style's index, move
+  // between frames), against a fresh tree per frame in which no two nodes
+  // share a style: each carries its own grid placement, which flex and block
+  // layout ignore. Palettes of a few styles, of more than the style table
+  // starts with (it grows while the tree is built), and enough small frames
+  // for the kept room to shrink before a large one comes back.
+  struct Frame {
+    int palette;  // distinct styles among the items
+    int items;
+  };
+  const auto palette_style = [](int frame, int index) {
+    Style style;
+    style.size.width = px(static_cast<float>(4 + index % 23 + frame % 3));
+    style.padding.left = LengthPercentage::length(static_cast<float>(index / 23));
+    style.flex_grow = static_cast<float>((index + frame) % 2);
+    style.margin.top = LengthPercentageAuto::length(static_cast<float>(frame % 5));
+    return style;
+  };
+  const auto build = [&](TestTree& tree, int frame, Frame shape, bool unshared, std::vector<Style>& given) {
+    std::vector<NodeId> all;
+    std::vector<NodeId> rows;
+    std::vector<NodeId> row;
+    int unique = 0;
+    const auto add = [&](Style style, auto make) {
+      if (unshared) style.grid_row.start = GridPlacement::line_at(static_cast<std::int16_t>(++unique));
+      given.push_back(style);
+      all.push_back(make(style));
+      return all.back();
+    };
+    for (int item = 0; item < shape.items; ++item) {
+      const Style style = palette_style(frame, (item * 7) % shape.palette);
+      row.push_back(add(style, [&](const Style& s) { return tree.new_leaf_with_context(s, words({12, 8, 15})); }));
+      if (row.size() == 5 || item + 1 == shape.items) {
+        rows.push_back(add(flex(), [&](const Style& s) { return tree.new_with_children(s, row); }));
+        row.clear();
+      }
+    }
+    const NodeId root = add(Style{}, [&](const Style& s) { return tree.new_with_children(s, rows); });
+    compute(tree, root, 120, 1e6f);
+    return std::pair(rects(tree, all), all);
+  };
+  std::vector<Frame> frames = {{3, 40}, {200, 400}, {1, 10}, {70, 150}, {200, 400}};
+  for (std::size_t i = 0; i <= TreeCore::kRecentVersions; ++i) frames.push_back({5, 20});
+  frames.push_back({200, 400});
+
+  TestTree kept;
+  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    kept.clear();
+    std::vector<Style> shared_styles;
+    const auto [shared_rects, shared_nodes] = build(kept, static_cast<int>(frame), frames[frame], false, shared_styles);
+    TestTree fresh;
+    std::vector<Style> unshared_styles;
+    const auto unshared = build(fresh, static_cast<int>(frame), frames[frame], true, unshared_styles);
+    EXPECT_EQ(shared_rects, unshared.first);
+    for (std::size_t i = 0; i < shared_nodes.size(); ++i) {
+      ASSERT_EQ(kept.style(shared_nodes[i]), shared_styles[i]) << "node " << i;
+    }
+  }
+}
+
 TEST(TreeDeathTest, MisuseStops) {
   TestTree tree;
   const NodeId stale = tree.new_leaf(Style{});
