@@ -1,8 +1,10 @@
 #include "xlayout/tree.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <variant>
 #include <vector>
 #include <string>
@@ -26,8 +28,12 @@ bool sizes_by_percentages(const Style& style) {
          any_side(style.border_widths);
 }
 
+// A style table entry that holds no style.
+constexpr std::uint32_t kNoStyle = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kSmallestStyleTable = 64;
+
 // A hash of every field that equality compares; equal styles hash alike.
-std::size_t hash_of(const Style& style) {
+std::uint64_t hash_of(const Style& style) {
   xstd::FxHasher hasher;
   const auto word = [&](auto value) {
     if constexpr (std::is_same_v<decltype(value), float>) {
@@ -98,7 +104,13 @@ std::size_t hash_of(const Style& style) {
   placement(style.grid_row.end);
   placement(style.grid_column.start);
   placement(style.grid_column.end);
-  return static_cast<std::size_t>(hasher.finish());
+  return hasher.finish();
+}
+
+// The table slot where `hash` starts probing. The hash's last step is a
+// multiplication, so its high bits are the well mixed ones.
+std::size_t home_slot(std::uint64_t hash, std::size_t table_size) {
+  return static_cast<std::size_t>(hash >> (64 - std::countr_zero(table_size)));
 }
 
 // Gives back the slots past `keep`, and the storage once it is well above
@@ -177,26 +189,59 @@ NodeId TreeCore::new_node(const Style& style, std::span<const NodeId> children, 
 }
 
 std::uint32_t TreeCore::intern(const Style& style) {
+  // At most half full, so probes stay short and always meet a free entry.
+  if (2 * (live_styles_ + 1) > style_table_.size()) {
+    reset_style_table(live_styles_ + 1);
+    const std::size_t mask = style_table_.size() - 1;
+    for (std::uint32_t index = 0; index < live_styles_; ++index) {
+      std::size_t at = home_slot(style_hashes_[index], style_table_.size());
+      while (style_table_[at] != kNoStyle) at = (at + 1) & mask;
+      style_table_[at] = index;
+    }
+  }
+  const std::uint64_t hash = hash_of(style);
+  const std::size_t mask = style_table_.size() - 1;
+  std::size_t at = home_slot(hash, style_table_.size());
+  for (; style_table_[at] != kNoStyle; at = (at + 1) & mask) {
+    const std::uint32_t known = style_table_[at];
+    if (style_hashes_[known] == hash && styles_[known] == style) return known;
+  }
   const auto index = static_cast<std::uint32_t>(live_styles_);
-  const auto [known, added] = style_by_hash_.try_emplace(hash_of(style), index);
-  if (!added && styles_[known->second] == style) return known->second;
-  // A new style, or one whose hash another style has taken: stored apart.
   if (live_styles_ == styles_.size()) {
     styles_.push_back(style);
   } else {
     styles_[live_styles_] = style;
   }
+  if (live_styles_ == style_hashes_.size()) {
+    style_hashes_.push_back(hash);
+  } else {
+    style_hashes_[live_styles_] = hash;
+  }
   ++live_styles_;
+  style_table_[at] = index;
   return index;
+}
+
+void TreeCore::reset_style_table(std::size_t styles) {
+  // The size growth reaches for as many styles, so a kept table never grows
+  // again in a version no bigger than a recent one.
+  const std::size_t size = std::bit_ceil(std::max(kSmallestStyleTable, 2 * styles));
+  if (style_table_.size() == size) {
+    std::fill(style_table_.begin(), style_table_.end(), kNoStyle);
+  } else {
+    style_table_ = std::vector<std::uint32_t>(size, kNoStyle);
+  }
 }
 
 void TreeCore::clear() {
   check_idle("clear the layout tree");
   keep_slots(nodes_, recent_nodes_.record(live_));
-  keep_slots(styles_, recent_styles_.record(live_styles_));
+  const std::size_t keep_styles = recent_styles_.record(live_styles_);
+  keep_slots(styles_, keep_styles);
+  keep_slots(style_hashes_, keep_styles);
+  reset_style_table(keep_styles);
   live_ = 0;
   live_styles_ = 0;
-  style_by_hash_.clear();
   // Version 0 is never issued, so a default NodeId is never live.
   if (++version_ == 0) version_ = 1;
 }

@@ -62,7 +62,6 @@
 #include <optional>
 #include <span>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -170,12 +169,18 @@ class TreeCore {
   // The index of a style equal to `style` among this version's, adding it if
   // there is none yet.
   std::uint32_t intern(const Style& style);
+  // Empties the style table and sizes it to hold `styles` styles at most half full.
+  void reset_style_table(std::size_t styles);
 
   std::vector<detail::Node> nodes_;  // slots [0, live_) hold this version's nodes
   std::size_t live_ = 0;
   std::vector<Style> styles_;  // [0, live_styles_) are this version's
+  std::vector<std::uint64_t> style_hashes_;  // of this version's styles, by index
   std::size_t live_styles_ = 0;
-  std::unordered_map<std::size_t, std::uint32_t> style_by_hash_;
+  // This version's style indices by hash (open addressing, linear probing),
+  // kept across clears at the size the recent versions needed: a frame asks
+  // the allocator for nothing to share its styles.
+  std::vector<std::uint32_t> style_table_;
   xstd::RecentPeak<kRecentVersions> recent_nodes_;
   xstd::RecentPeak<kRecentVersions> recent_styles_;
   std::uint32_t version_ = 1;
