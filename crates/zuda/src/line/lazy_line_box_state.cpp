@@ -60,21 +60,67 @@ std::size_t char_before(std::string_view text, std::size_t at) {
 // scroll to and fro within it lays nothing out again.
 constexpr Pixels kKeptAroundView{4096};
 
+// A view whose top lies further than this below the rows settled above it
+// settles rows from a row start near it, the rows in between estimated: a
+// jump to the end of a line of megabytes wraps a few screens, not the line.
+// A view scrolled step by step stays within it, and the rows above it grow.
+constexpr Pixels kSettledThroughWithin{16384};
+// Rows settled from a start found near a view begin this far above its top.
+constexpr Pixels kStartedAboveView{2048};
+
+// Where a row may start at or before byte `at` (a character start), found
+// within `limit` bytes back from it, after `floor`: a character that is no
+// word character and no space, or a word character after a space.
+std::size_t row_start_before(std::string_view text, std::size_t at, std::size_t floor, std::size_t limit) {
+  const std::size_t stop = at > floor + limit ? at - limit : floor;
+  for (std::size_t ix = at; ix > stop; ix = char_before(text, ix)) {
+    std::size_t next = ix;
+    const char32_t c = zuda::detail::next_char(text, next);
+    if (c == U' ' || c == U'\n') continue;
+    if (!xstd::xtext::is_word_char(c)) return ix;
+    std::size_t before = char_before(text, ix);
+    if (zuda::detail::next_char(text, before) == U' ') return ix;
+  }
+  return at;
+}
+
 // Cyrillic's combining marks are word characters that join the letter
 // before them: laying out never starts at one.
 bool joins_letter_before(char32_t c) { return c >= 0x0483 && c <= 0x0489; }
 
+// Where laying out starts so that the character at `at` shapes as in the
+// whole line: a few characters before it, after `floor`, never at a mark
+// joining the letter before it.
+std::size_t laid_out_from(std::string_view text, std::size_t at, std::size_t floor) {
+  std::size_t resume = at;
+  for (std::size_t k = 0; k < kLaidOutBeforeBreak && resume > floor; ++k) resume = char_before(text, resume);
+  while (resume > floor) {
+    std::size_t next = resume;
+    if (!joins_letter_before(zuda::detail::next_char(text, next))) break;
+    resume = char_before(text, resume);
+  }
+  return resume;
+}
+
 }  // namespace
 
 struct LazyLineBoxState::Progress {
+  // The rows from the line's start, or those from the row starting at
+  // byte `row_start`, `top` from the box's top, laid out from `from` (a
+  // little before it).
   Progress(xstd::SharedString text, Pixels wrap_width, std::optional<std::size_t> line_clamp,
-           std::optional<style::OverflowWrap> overflow_wrap)
+           std::optional<style::OverflowWrap> overflow_wrap, LineCut from = {}, std::size_t row_start = 0,
+           Pixels top = {})
       : line({}, std::move(text), 0),
         entries(line.text.view()),
         breaker(line.len(), line_clamp, overflow_wrap.value_or(style::OverflowWrap::WrapNormal), wrap_width),
         wrap_width(wrap_width),
         line_clamp(line_clamp),
-        mode(overflow_wrap.value_or(style::OverflowWrap::WrapNormal)) {}
+        mode(overflow_wrap.value_or(style::OverflowWrap::WrapNormal)),
+        next(from),
+        row_start(row_start),
+        top(top),
+        row_started(row_start == 0) {}
 
   // The line's parts laid out so far, one after the other: its width and
   // line height so far too.
@@ -85,6 +131,16 @@ struct LazyLineBoxState::Progress {
   std::optional<std::size_t> line_clamp;
   style::OverflowWrap mode;
   LineCut next{};  // where the next part starts
+  // Where the first row starts, and its top; whether the breaker stands
+  // there yet (the parts before it are only laid out to shape into it).
+  std::size_t row_start = 0;
+  Pixels top{};
+  bool row_started = true;
+  std::size_t entries_passed = 0;
+  // The rows shown of those settled: from `first_shown`, up to `shown_end`
+  // once they met the rows below them (that row then starts those).
+  std::size_t first_shown = 0;
+  std::optional<std::size_t> shown_end;
   bool settled = false;
   // How far along a row is shown from its start (none: whole), the widest
   // asked; whether a stretch was passed over for it; the bottom settled to.
@@ -128,8 +184,36 @@ struct LazyLineBoxState::Progress {
     line.width = next.x;
     settled = next.utf8_ix >= line.len();
     entries.extend({line.items.data(), line.items.size()});
+    if (!row_started) {
+      while (entries_passed < entries.size() && entries.at(entries_passed).utf8_ix < row_start) ++entries_passed;
+      if (entries_passed == entries.size()) return;
+      breaker.start_row_at(entries, entries_passed, top);
+      row_started = true;
+    }
     breaker.visit(entries, entries.size(), settled);
     if (settled) breaker.finish(entries, line.len(), line.width);
+  }
+
+  // The rows shown, by their numbers among the breaker's segments.
+  xstd::Range shown_rows() const { return {first_shown, shown_end ? *shown_end : settled_count()}; }
+  // Where the rows shown start and end, in bytes and down the box.
+  std::size_t start_byte() const {
+    const auto& segments = breaker.segments();
+    return first_shown < segments.size() ? segments[first_shown].utf8_ix : row_start;
+  }
+  Pixels start_top() const {
+    const auto& segments = breaker.segments();
+    return first_shown < segments.size() ? segments[first_shown].top : top;
+  }
+  std::size_t end_byte() const {
+    if (shown_end) return breaker.segments()[*shown_end].utf8_ix;
+    return settled ? line.len() : first_estimated().utf8_ix;
+  }
+  Pixels bottom() const {
+    const auto& segments = breaker.segments();
+    if (shown_end) return segments[*shown_end].top;
+    if (settled && !segments.empty()) return segments.back().top + segments.back().height;
+    return first_estimated().top;
   }
 
   // The segments closed so far (all of them once settled).
@@ -141,20 +225,7 @@ struct LazyLineBoxState::Progress {
   // Where the segment after the settled ones starts and stands.
   Segment first_estimated() const {
     const auto& segments = breaker.segments();
-    return segments.empty() ? Segment{} : segments.back();
-  }
-
-  // Bytes of every estimated segment but the last, which holds the rest: a
-  // thirty-second fewer than the settled ones hold on average, so that the
-  // estimate errs towards a box a little too tall. A view scrolled to the
-  // estimated end then settles the whole line, and the box shrinks to it
-  // rather than growing past the view.
-  std::size_t estimated_bytes() const {
-    const std::size_t settled_count = this->settled_count();
-    const std::size_t from = first_estimated().utf8_ix;
-    if (settled_count == 0) return line.len() - from;
-    const std::size_t average = from / settled_count;
-    return std::max<std::size_t>(1, average - average / 32);
+    return segments.empty() ? Segment{.utf8_ix = row_start, .top = top} : segments.back();
   }
 
   // The parts that keep their glyphs for rows shown from `top` to `bottom`:
@@ -211,15 +282,27 @@ struct LazyLineBoxState::Progress {
   }
   xstd::Range one_part(std::vector<Part>::const_iterator part) const { return {number(part), number(part) + 1}; }
 
-  std::size_t estimated_count() const {
-    if (settled) return 0;
-    const std::size_t rest = line.len() - first_estimated().utf8_ix;
-    const std::size_t bytes = estimated_bytes();
-    std::size_t count = std::max<std::size_t>(1, (rest + bytes - 1) / bytes);
-    if (line_clamp) count = std::min(count, std::max<std::size_t>(1, *line_clamp - settled_count()));
-    return count;
-  }
 };
+
+// A run of segments in the order of their bytes and tops: rows a region
+// settled, or rows estimated after one, up to the next region's rows or to
+// the line's end.
+struct LazyLineBoxState::Stretch {
+  std::size_t first_segment = 0;
+  std::size_t region = 0;
+  std::size_t count = 0;
+  bool estimated = false;
+  // Estimated rows: from byte `from` and top `top`, `bytes` each but for
+  // the last, which ends at `to`; up to `bottom` between two regions (the
+  // last one taller), else each as tall as `height`.
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t bytes = 0;
+  Pixels top{};
+  Pixels height{};
+  std::optional<Pixels> bottom{};
+};
+
 
 std::variant<LazyLineBoxState, Line> LazyLineBoxState::lay_out(
     std::shared_ptr<platform::PlatformTextSystem> text_system, xstd::SharedString text,
@@ -235,17 +318,18 @@ std::variant<LazyLineBoxState, Line> LazyLineBoxState::lay_out(
 
 LazyLineBoxState::LazyLineBoxState(std::shared_ptr<platform::PlatformTextSystem> text_system,
                                    std::span<const FontRange> font_runs, std::unique_ptr<Progress> progress)
-    : text_system_(std::move(text_system)), progress_(std::move(progress)) {
+    : text_system_(std::move(text_system)) {
   for (const FontRange& range : font_runs) font_runs_.push_back(range);
+  regions_.push_back(std::move(progress));
+  index_segments();
 }
 
 LazyLineBoxState::LazyLineBoxState(LazyLineBoxState&&) noexcept = default;
 LazyLineBoxState& LazyLineBoxState::operator=(LazyLineBoxState&&) noexcept = default;
 LazyLineBoxState::~LazyLineBoxState() = default;
 
-void LazyLineBoxState::lay_out_part() {
-  Progress& progress = *progress_;
-  if (const std::optional<LineCut> past = cut_past_unshown()) {
+void LazyLineBoxState::lay_out_part(Progress& progress) {
+  if (const std::optional<LineCut> past = cut_past_unshown(progress)) {
     progress.next = *past;
     progress.passed_over = true;
   }
@@ -256,8 +340,7 @@ void LazyLineBoxState::lay_out_part() {
 
 // Out of line, so that the part loop, with the breaker's walk inlined in
 // it, compiles as it did before.
-[[gnu::noinline]] std::optional<LineCut> LazyLineBoxState::cut_past_unshown() const {
-  const Progress& progress = *progress_;
+[[gnu::noinline]] std::optional<LineCut> LazyLineBoxState::cut_past_unshown(const Progress& progress) const {
   const LineCut& next = progress.next;
   // Only a row of the normal wrap overflows by more than a glyph; it shows
   // from where the next segment may start at the earliest.
@@ -282,13 +365,7 @@ void LazyLineBoxState::lay_out_part() {
   // where the row may break, or before the range's end (the line's last
   // byte, which breaks too, is laid out then).
   const std::size_t break_at = word_chars_end(text, next.utf8_ix, range_end);
-  std::size_t resume = break_at;
-  for (std::size_t k = 0; k < kLaidOutBeforeBreak && resume > next.utf8_ix; ++k) resume = char_before(text, resume);
-  while (resume > next.utf8_ix) {
-    std::size_t at = resume;
-    if (!joins_letter_before(zuda::detail::next_char(text, at))) break;
-    resume = char_before(text, resume);
-  }
+  const std::size_t resume = laid_out_from(text, break_at, next.utf8_ix);
   if (resume < next.utf8_ix + kPassedOverFrom) return std::nullopt;
   const double advance_per_byte = next.x / static_cast<double>(next.utf8_ix);
   return LineCut{.utf8_ix = resume,
@@ -298,14 +375,14 @@ void LazyLineBoxState::lay_out_part() {
 }
 
 void LazyLineBoxState::start_over() {
-  const Progress& was = *progress_;
+  const Progress& was = *regions_.front();
   auto progress = std::make_unique<Progress>(was.line.text, was.wrap_width, was.line_clamp, was.mode);
   progress->add(text_system_->compute_line_part(progress->line.text, {font_runs_.data(), font_runs_.size()}, {}, 1));
-  progress_ = std::move(progress);
+  regions_.clear();
+  regions_.push_back(std::move(progress));
 }
 
-void LazyLineBoxState::let_go_far_from(Pixels top, Pixels bottom) {
-  Progress& progress = *progress_;
+void LazyLineBoxState::let_go_far_from(Progress& progress, Pixels top, Pixels bottom) {
   const Progress::KeptParts kept = progress.kept_parts(top, bottom, kKeptAroundView);
   std::erase_if(progress.parts_holding_glyphs, [&](std::size_t part_ix) {
     Progress::Part& part = progress.parts[part_ix];
@@ -318,11 +395,11 @@ void LazyLineBoxState::let_go_far_from(Pixels top, Pixels bottom) {
   });
 }
 
-void LazyLineBoxState::hold_glyphs(xstd::Range parts) const {
+void LazyLineBoxState::hold_glyphs(std::size_t region, xstd::Range parts) const {
   if (parts.empty()) return;
   // The glyphs are the state's cache of its parts' layout: a query fills
   // it, through the pointer, without changing what the state answers.
-  Progress& progress = *progress_;
+  Progress& progress = *regions_[region];
   const std::scoped_lock lock(progress.glyphs_lock);
   for (std::size_t part_ix = parts.start; part_ix < parts.end; ++part_ix) {
     Progress::Part& part = progress.parts[part_ix];
@@ -346,58 +423,257 @@ void LazyLineBoxState::hold_glyphs(xstd::Range parts) const {
 }
 
 void LazyLineBoxState::settle_to(Pixels bottom, std::optional<Pixels> shown_width, std::optional<Pixels> shown_top) {
-  const std::optional<Pixels>& shown = progress_->shown_width;
+  const std::optional<Pixels> shown = regions_.front()->shown_width;
   if (shown && (!shown_width || shown_width->value > shown->value)) {
     // A stretch passed over might show now: laid out again with the wider
-    // view, settled rows stay settled.
-    if (progress_->passed_over) {
-      bottom = std::max(bottom, progress_->settled_to);
+    // view, the rows settled from the line's start stay settled.
+    if (std::ranges::any_of(regions_, [](const auto& region) { return region->passed_over; })) {
+      const Pixels settled_to = regions_.front()->settled_to;
       start_over();
+      regions_.front()->shown_width = shown_width;
+      grow(0, settled_to, std::nullopt);
     }
-    progress_->shown_width = shown_width;
+    for (const auto& region : regions_) region->shown_width = shown_width;
   }
-  progress_->settled_to = std::max(progress_->settled_to, bottom);
-  while (!progress_->settled) {
-    const std::size_t count = progress_->settled_count();
-    if (count > 0) {
-      const Segment& last = progress_->breaker.segments()[count - 1];
-      if ((last.top + last.height).value >= bottom.value) break;
-    }
-    lay_out_part();
-    // As it goes: a line settled down to its end holds no more glyphs on
-    // the way than at the end.
-    if (shown_top) let_go_far_from(*shown_top, bottom);
+  settle_rows(bottom, shown_top);
+  Progress& first = *regions_.front();
+  first.settled_to = std::max(first.settled_to, std::min(bottom, first.bottom()));
+  // As it goes and once more at the end: a line settled down to its end
+  // holds no more glyphs on the way than at the end.
+  if (shown_top) {
+    for (const auto& region : regions_) let_go_far_from(*region, *shown_top, bottom);
   }
-  if (shown_top) let_go_far_from(*shown_top, bottom);
+  index_segments();
 }
 
-bool LazyLineBoxState::is_settled() const { return progress_->settled; }
-
-std::size_t LazyLineBoxState::len() const { return progress_->line.len(); }
-
-std::size_t LazyLineBoxState::settled_segment_count() const { return progress_->settled_count(); }
-
-std::size_t LazyLineBoxState::segment_count() const {
-  return progress_->settled_count() + progress_->estimated_count();
+void LazyLineBoxState::settle_rows(Pixels bottom, std::optional<Pixels> shown_top) {
+  if (!shown_top || regions_.front()->line_clamp) {
+    grow(0, bottom, shown_top);
+    return;
+  }
+  const Pixels view_top = *shown_top;
+  // The rows holding the view's top, or the estimate after them.
+  std::size_t r = 0;
+  while (r + 1 < regions_.size() && regions_[r + 1]->start_top().value <= view_top.value) ++r;
+  const Progress& above = *regions_[r];
+  if (above.settled || above.shown_end || view_top.value < (above.bottom() + kSettledThroughWithin).value) {
+    grow(r, bottom, shown_top);
+    return;
+  }
+  // Far below them: from a row start near the view, found by the bytes the
+  // estimate puts there.
+  const std::size_t from = above.end_byte();
+  const Pixels gap_top = above.bottom();
+  std::size_t to = len();
+  Pixels gap_bottom = gap_top + above.line.line_height * ((len() - from + mean_row_bytes() - 1) / mean_row_bytes());
+  if (r + 1 < regions_.size()) {
+    to = regions_[r + 1]->start_byte();
+    gap_bottom = regions_[r + 1]->start_top();
+  }
+  const std::string_view text = above.line.text.view();
+  const Pixels anchor = view_top - kStartedAboveView;
+  const double along =
+      std::clamp(static_cast<double>((anchor - gap_top).value) / static_cast<double>((gap_bottom - gap_top).value), 0.0,
+                 1.0);
+  std::size_t estimated =
+      std::min(to - 1, from + static_cast<std::size_t>(along * static_cast<double>(to - from)));
+  while (estimated > from && continues_a_char(text[estimated])) --estimated;
+  const std::size_t row_start = row_start_before(text, estimated, from, kPassedOverFrom);
+  // Within one font range, laid out from a little before the row start.
+  std::size_t range_ix = 0;
+  std::size_t range_start = 0;
+  while (range_ix + 1 < font_runs_.size() && range_start + font_runs_[range_ix].len <= row_start) {
+    range_start += font_runs_[range_ix++].len;
+  }
+  const std::size_t cut = laid_out_from(text, row_start, std::max(range_start, from));
+  const Pixels top = gap_top + Pixels::from_f64(static_cast<double>((gap_bottom - gap_top).value) *
+                                                static_cast<double>(row_start - from) / static_cast<double>(to - from));
+  if (row_start <= from || row_start >= to || cut <= from || top.value <= gap_top.value) {
+    grow(r, bottom, shown_top);
+    return;
+  }
+  const Progress& first = *regions_.front();
+  const double advance_per_byte =
+      first.next.utf8_ix == 0 ? 0.0 : first.next.x / static_cast<double>(first.next.utf8_ix);
+  const LineCut start{.utf8_ix = cut,
+                      .x = above.next.x + advance_per_byte * (static_cast<double>(cut) - static_cast<double>(above.next.utf8_ix)),
+                      .run_ix = above.next.run_ix,
+                      .font_range_ix = range_ix};
+  auto island = std::make_unique<Progress>(above.line.text, above.wrap_width, above.line_clamp, above.mode, start,
+                                           row_start, top);
+  island->shown_width = first.shown_width;
+  regions_.insert(regions_.begin() + static_cast<std::ptrdiff_t>(r + 1), std::move(island));
+  grow(r + 1, bottom, shown_top);
 }
+
+void LazyLineBoxState::grow(std::size_t r, Pixels bottom, std::optional<Pixels> shown_top) {
+  while (r < regions_.size()) {
+    Progress& region = *regions_[r];
+    if (region.shown_end) {
+      if (region.bottom().value >= bottom.value) return;
+      ++r;
+      continue;
+    }
+    if (region.settled) return;
+    if (region.settled_count() > 0 && region.bottom().value >= bottom.value) return;
+    lay_out_part(region);
+    if (shown_top) let_go_far_from(region, *shown_top, bottom);
+    meet_below(r);
+  }
+}
+
+void LazyLineBoxState::meet_below(std::size_t r) {
+  while (r + 1 < regions_.size()) {
+    const Progress& above = *regions_[r];
+    const Progress& below = *regions_[r + 1];
+    const bool reached = above.settled || above.end_byte() >= below.start_byte() ||
+                         above.bottom().value >= below.start_top().value;
+    if (!reached) return;
+    // Rows from the line's start are exact: those below them give way.
+    if (r > 0 && meets(r)) return;
+    regions_.erase(regions_.begin() + static_cast<std::ptrdiff_t>(r + 1));
+  }
+}
+
+bool LazyLineBoxState::meets(std::size_t r) {
+  Progress& above = *regions_[r];
+  Progress& below = *regions_[r + 1];
+  // Moved to meet the rows below, the rows above them must stay clear of
+  // those above (which meet none yet: the rows above are the newest).
+  if (regions_[r - 1]->shown_end) return false;
+  const std::size_t meeting = below.start_byte();
+  while (!above.settled && above.end_byte() <= meeting) lay_out_part(above);
+  // The row holding the first byte of the rows below ends there, and they
+  // go on: they stay where they are, and the rows above move to meet them.
+  const auto& rows = above.breaker.segments();
+  const auto after = std::ranges::upper_bound(rows, meeting, {}, &Segment::utf8_ix);
+  if (after == rows.begin()) return false;
+  std::size_t k = static_cast<std::size_t>(after - rows.begin()) - 1;
+  if (rows[k].utf8_ix != meeting) {
+    std::size_t end = above.breaker.first_entries()[k];
+    while (end < above.entries.size() && above.entries.at(end).utf8_ix < meeting) ++end;
+    if (end == above.entries.size() || above.entries.at(end).utf8_ix != meeting) return false;
+    above.breaker.end_segment_at(above.entries, k, end);
+    ++k;
+  }
+  const Pixels by = below.start_top() - above.breaker.segments()[k].top;
+  if ((above.start_top() + by).value < regions_[r - 1]->bottom().value) return false;
+  above.breaker.move_down(by);
+  above.top += by;
+  above.shown_end = k;
+  return true;
+}
+
+std::size_t LazyLineBoxState::mean_row_bytes() const {
+  std::size_t bytes = 0;
+  std::size_t rows = 0;
+  for (const auto& region : regions_) {
+    const xstd::Range shown = region->shown_rows();
+    if (shown.empty()) continue;
+    bytes += region->end_byte() - region->start_byte();
+    rows += shown.size();
+  }
+  if (rows == 0) return std::max<std::size_t>(1, len());
+  // A thirty-second fewer than the settled rows hold on average, so that
+  // the estimate errs towards a box a little too tall. A view scrolled to
+  // the estimated end then settles the line's end, and the box shrinks to
+  // it rather than growing past the view.
+  const std::size_t average = bytes / rows;
+  return std::max<std::size_t>(1, average - average / 32);
+}
+
+void LazyLineBoxState::index_segments() {
+  stretches_.clear();
+  std::size_t k = 0;
+  const std::size_t mean = mean_row_bytes();
+  std::size_t settled_rows = 0;
+  for (std::size_t r = 0; r < regions_.size(); ++r) {
+    const Progress& region = *regions_[r];
+    const xstd::Range rows = region.shown_rows();
+    if (!rows.empty()) {
+      stretches_.push_back({.first_segment = k, .region = r, .count = rows.size()});
+      k += rows.size();
+      settled_rows += rows.size();
+    }
+    if (region.shown_end || region.settled) continue;
+    const std::size_t from = region.end_byte();
+    const Pixels top = region.bottom();
+    const Pixels height = region.line.line_height;
+    if (r + 1 < regions_.size()) {
+      // Up to the rows below, as many as fit between.
+      const Progress& below = *regions_[r + 1];
+      const std::size_t to = below.start_byte();
+      if (to <= from) continue;
+      const Pixels bottom = below.start_top();
+      std::size_t count = 1;
+      if (height.value > 0 && bottom.value > top.value) {
+        count = static_cast<std::size_t>((bottom - top).value / height.value);
+      }
+      count = std::clamp<std::size_t>(count, 1, to - from);
+      stretches_.push_back({.first_segment = k, .region = r, .count = count, .estimated = true, .from = from,
+                            .to = to, .bytes = (to - from) / count, .top = top, .height = height, .bottom = bottom});
+      k += count;
+      continue;
+    }
+    // Up to the line's end, each row the mean's bytes, the last the rest.
+    const std::size_t rest = len() - from;
+    const std::size_t bytes = settled_rows == 0 ? rest : mean;
+    std::size_t count = std::max<std::size_t>(1, (rest + bytes - 1) / bytes);
+    if (region.line_clamp) count = std::min(count, std::max<std::size_t>(1, *region.line_clamp - settled_rows));
+    stretches_.push_back({.first_segment = k, .region = r, .count = count, .estimated = true, .from = from,
+                          .to = len(), .bytes = bytes, .top = top, .height = height});
+    k += count;
+  }
+  segment_count_ = k;
+}
+
+const LazyLineBoxState::Stretch& LazyLineBoxState::stretch_of(std::size_t k) const {
+  const auto after = std::ranges::upper_bound(stretches_, k, {}, &Stretch::first_segment);
+  if (after == stretches_.begin()) xlog::fatal(fmt::format("segment {} of a lazy line has no stretch", k));
+  return *std::prev(after);
+}
+
+std::size_t LazyLineBoxState::region_holding_byte(std::size_t ix) const {
+  for (std::size_t r = 0; r < regions_.size(); ++r) {
+    const Progress& region = *regions_[r];
+    if (region.shown_rows().empty()) continue;
+    if (region.start_byte() <= ix && (ix < region.end_byte() || (region.settled && ix == len()))) return r;
+  }
+  return 0;
+}
+
+bool LazyLineBoxState::is_settled() const { return regions_.size() == 1 && regions_.front()->settled; }
+
+std::size_t LazyLineBoxState::len() const { return regions_.front()->line.len(); }
+
+std::size_t LazyLineBoxState::settled_segment_count() const {
+  return stretches_.empty() || stretches_.front().estimated ? 0 : stretches_.front().count;
+}
+
+bool LazyLineBoxState::segment_is_settled(std::size_t k) const { return !stretch_of(k).estimated; }
+
+std::size_t LazyLineBoxState::segment_count() const { return segment_count_; }
 
 Segment LazyLineBoxState::segment(std::size_t k) const {
-  const Progress& progress = *progress_;
-  const std::size_t settled_count = progress.settled_count();
-  if (k < settled_count) return progress.breaker.segments()[k];
-  // The first estimated segment starts where the breaking stands; the
-  // others follow it at even steps, the last holding the rest.
-  const std::size_t step = k - settled_count;
-  const Segment first = progress.first_estimated();
-  const std::size_t bytes = progress.estimated_bytes();
-  const Pixels height = progress.line.line_height;
-  Segment estimated = step == 0 ? first : Segment{.x = first.x + static_cast<double>(step) *
-                                                                    static_cast<double>(progress.wrap_width.value)};
-  estimated.utf8_ix = first.utf8_ix + step * bytes;
-  estimated.len = step + 1 == progress.estimated_count() ? len() - estimated.utf8_ix : bytes;
-  estimated.top = first.top + height * step;
-  estimated.height = height;
-  estimated.width = progress.wrap_width;
+  const Stretch& stretch = stretch_of(k);
+  const Progress& region = *regions_[stretch.region];
+  const std::size_t step = k - stretch.first_segment;
+  if (!stretch.estimated) return region.breaker.segments()[region.first_shown + step];
+  // The first estimated segment after a region's rows starts where its
+  // breaking stands; the others follow it at even steps, the last holding
+  // the rest (and, between two regions, reaching the rows below).
+  const Segment first = region.first_estimated();
+  const bool last = step + 1 == stretch.count;
+  Segment estimated = step == 0 && !stretch.bottom
+                          ? first
+                          : Segment{.x = first.x + static_cast<double>(step) *
+                                                       static_cast<double>(region.wrap_width.value)};
+  estimated.utf8_ix = stretch.from + step * stretch.bytes;
+  estimated.len = last ? stretch.to - estimated.utf8_ix : stretch.bytes;
+  estimated.top = stretch.top + stretch.height * step;
+  estimated.height = stretch.height;
+  if (last && stretch.bottom) estimated.height = std::max(Pixels{}, *stretch.bottom - estimated.top);
+  estimated.width = region.wrap_width;
   return estimated;
 }
 
@@ -406,18 +682,21 @@ std::size_t LazyLineBoxState::segment_end(std::size_t k) const {
 }
 
 SegmentGlyphRuns LazyLineBoxState::glyph_runs(std::size_t k) const {
-  const auto& segments = progress_->breaker.segments();
-  const LineItems& items = progress_->line.items;
+  const Stretch& stretch = stretch_of(k);
+  const Progress& region = *regions_[stretch.region];
+  const auto& segments = region.breaker.segments();
+  const LineItems& items = region.line.items;
+  const std::size_t row = region.first_shown + (k - stretch.first_segment);
   const SegmentGlyphRuns runs{
-      {items.data(), items.size()}, segments[k], k + 1 < segments.size() ? &segments[k + 1] : nullptr};
-  hold_glyphs(progress_->parts_holding_items(runs.items()));
+      {items.data(), items.size()}, segments[row], row + 1 < segments.size() ? &segments[row + 1] : nullptr};
+  hold_glyphs(stretch.region, region.parts_holding_items(runs.items()));
   return runs;
 }
 
 Pixels LazyLineBoxState::width() const {
-  const Progress& progress = *progress_;
-  if (!progress.settled) return progress.wrap_width;
-  return detail::wrapped_width(progress.line.width, progress.wrap_width);
+  const Progress& first = *regions_.front();
+  if (!is_settled()) return first.wrap_width;
+  return detail::wrapped_width(first.line.width, first.wrap_width);
 }
 
 Pixels LazyLineBoxState::height() const {
@@ -428,15 +707,17 @@ Pixels LazyLineBoxState::height() const {
 }
 
 double LazyLineBoxState::position_x_from_utf8_ix(std::size_t ix) const {
-  hold_glyphs(progress_->parts_holding_byte(ix));
-  return progress_->line.position_x_from_utf8_ix(ix);
+  const std::size_t r = region_holding_byte(ix);
+  hold_glyphs(r, regions_[r]->parts_holding_byte(ix));
+  return regions_[r]->line.position_x_from_utf8_ix(ix);
 }
 
-std::optional<std::size_t> LazyLineBoxState::utf8_ix_from_position_x(double x) const {
-  hold_glyphs(progress_->parts_holding_x(x));
-  return progress_->line.utf8_ix_from_position_x(x);
+std::optional<std::size_t> LazyLineBoxState::utf8_ix_from_position_x(std::size_t segment_ix, double x) const {
+  const std::size_t r = segment_ix < segment_count() ? stretch_of(segment_ix).region : 0;
+  hold_glyphs(r, regions_[r]->parts_holding_x(x));
+  return regions_[r]->line.utf8_ix_from_position_x(x);
 }
 
-const Line& LazyLineBoxState::line() const { return progress_->line; }
+const Line& LazyLineBoxState::line() const { return regions_.front()->line; }
 
 }  // namespace zuda::line

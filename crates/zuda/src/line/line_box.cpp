@@ -31,18 +31,20 @@ std::optional<std::size_t> LineBox::utf8_ix_from_position(Point<Pixels> point) c
   const std::optional<std::size_t> k = segment_ix_from_y(point.y);
   if (!k) return std::nullopt;
   const Segment at = segment(*k);
-  if (*k >= settled_segment_count()) return at.utf8_ix;
+  if (!state->segment_is_settled(*k)) return at.utf8_ix;
   const Pixels x = point.x.value > at.width.value ? at.width : point.x;
-  return state->utf8_ix_from_position_x(at.x + static_cast<double>(x.value));
+  return state->utf8_ix_from_position_x(*k, at.x + static_cast<double>(x.value));
 }
 
 std::optional<std::size_t> LineBox::utf8_ix_from_segment_ix_and_preferred_position_x(std::size_t segment_ix,
                                                                                      Pixels x) const {
   if (segment_ix >= segment_count()) return std::nullopt;
   const Segment at = segment(segment_ix);
-  if (segment_ix >= settled_segment_count()) return utf8_ix + at.utf8_ix;
+  if (!state->segment_is_settled(segment_ix)) return utf8_ix + at.utf8_ix;
   if (x.value < at.width.value) {
-    if (const auto ix = state->utf8_ix_from_position_x(at.x + static_cast<double>(x.value))) return *ix + utf8_ix;
+    if (const auto ix = state->utf8_ix_from_position_x(segment_ix, at.x + static_cast<double>(x.value))) {
+      return *ix + utf8_ix;
+    }
   }
   return utf8_ix + at.utf8_ix + at.len;
 }
@@ -57,7 +59,7 @@ std::optional<Point<Pixels>> LineBox::position_from_utf8_ix(std::size_t ix) cons
     return origin;
   }
   const Segment at = segment(k);
-  if (k >= settled_segment_count()) return Point<Pixels>{Pixels(), at.top};
+  if (!state->segment_is_settled(k)) return Point<Pixels>{Pixels(), at.top};
   const Point<Pixels> position{Pixels::from_f64(state->position_x_from_utf8_ix(ix) - at.x), at.top};
   XLOG_DEBUG_T(kLineBoxLogTarget, "segment, position={:?}", position);
   return position;
@@ -84,8 +86,7 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
   }
   const Segment at = segment(k);
   if (at.len == 0) return {{Pixels(), at.top}, at.height};
-  const std::size_t settled = settled_segment_count();
-  if (k >= settled) return {{Pixels(), at.top}, at.height};
+  if (!state->segment_is_settled(k)) return {{Pixels(), at.top}, at.height};
   if (ix < segment_end(k) || k + 1 == count) {
     const Pixels x = from(ix, at);
     XLOG_DEBUG_T(kLineBoxLogTarget, "segment, utf8_ix={}, x={:?}", ix, x);
@@ -93,7 +94,7 @@ PositionHeight LineBox::position_height_from_utf8_ix(std::size_t ix) const {
   }
   // A wrap boundary: the caret starts the lower visual line.
   const Segment next = segment(k + 1);
-  if (k + 1 >= settled) return {{Pixels(), next.top}, next.height};
+  if (!state->segment_is_settled(k + 1)) return {{Pixels(), next.top}, next.height};
   const Pixels x = from(ix, next);
   XLOG_DEBUG_T(kLineBoxLogTarget, "next segment, x={:?}", x);
   return {{x, next.top}, next.height};

@@ -319,12 +319,11 @@ xstd::Result<void> LineBox::paint(style::TextAlign align, const std::optional<xs
     if (visible_segments) {
       painted = {std::max(painted.start, visible_segments->start), std::min(painted.end, visible_segments->end)};
     }
-    // Estimated segments have no glyphs yet: they are settled before they show.
-    painted.end = std::max(painted.start, std::min(painted.end, settled_segment_count()));
     for (std::size_t i = painted.start; i < painted.end; ++i) {
       const Segment segment = this->segment(i);
       const Pixels line_top = origin.y + segment.top;
-      if (!may_show(line_top, segment.height, mask)) {
+      // Estimated segments have no glyphs: they are settled before they show.
+      if (!state->segment_is_settled(i) || !may_show(line_top, segment.height, mask)) {
         resume = true;
         continue;
       }

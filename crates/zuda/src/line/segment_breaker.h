@@ -243,6 +243,47 @@ class SegmentBreaker {
     visited_end_ = visited_end;
   }
 
+  // Starts the first segment at entry `k`, `top` from the box's top, the
+  // entries before it left unvisited: wrapping from a row start far into a
+  // line, whose rows above are not laid out.
+  void start_row_at(const Entries& entries, std::size_t k, geometry::Pixels top) {
+    const SegmentGlyph start = entries.at(k);
+    segments_.clear();
+    segments_.push_back({.line_item_ix = start.line_item_ix,
+                         .glyph_ix = start.glyph_ix,
+                         .utf8_ix = start.utf8_ix,
+                         .x = start.x,
+                         .top = top});
+    first_entries_.assign(1, k);
+    segment_x_ = start.x;
+    visited_end_ = k;
+  }
+
+  // Moves every segment `by` down the box: rows wrapped from a start whose
+  // top was an estimate, placed once they meet rows below them.
+  void move_down(geometry::Pixels by) {
+    for (Segment& segment : segments_) segment.top += by;
+  }
+
+  // Ends segment `k` before entry `end`, which starts the segment after it,
+  // and drops the segments past that: rows wrapped from a start above rows
+  // settled from another, meeting them at that row's start.
+  void end_segment_at(const Entries& entries, std::size_t k, std::size_t end) {
+    while (segments_.size() > k + 1) segments_.pop_back();
+    const SegmentGlyph start = entries.at(end);
+    Segment& segment = segments_[k];
+    segment.height = std::max(segment.height, entries.max_line_height(first_entries_[k], end));
+    segment.len = start.utf8_ix - segment.utf8_ix;
+    segment.width = geometry::Pixels::from_f64(start.x - segment.x);
+    segments_.push_back({.line_item_ix = start.line_item_ix,
+                         .glyph_ix = start.glyph_ix,
+                         .utf8_ix = start.utf8_ix,
+                         .x = start.x,
+                         .top = segment.top + segment.height});
+    first_entries_.resize(k + 1);
+    first_entries_.push_back(end);
+  }
+
   // Closes the last segment at the line's end: `text_size` bytes on a row
   // `line_width` wide, its height that of the entries visited.
   void finish(const Entries& entries, std::size_t text_size, double line_width) {

@@ -392,6 +392,21 @@ GlyphsHeld glyphs_held(const LineBoxState& lazy) {
   return held;
 }
 
+// `ranges` from byte `from` on.
+std::vector<FontRange> ranges_from(std::span<const FontRange> ranges, std::size_t from) {
+  std::vector<FontRange> rest;
+  std::size_t start = 0;
+  for (const FontRange& range : ranges) {
+    const std::size_t end = start + range.len;
+    if (end > from) {
+      rest.push_back(range);
+      if (start < from) rest.back().len = end - from;
+    }
+    start = end;
+  }
+  return rest;
+}
+
 // A line wrapped at 400 px, whole and in the lazy form, from one cache, its
 // rows shown `shown_width` along (whole without one).
 struct FarRowsCase {
@@ -462,6 +477,81 @@ class WrappedBothWays {
     expect_rows_like_whole(top, top + px(kViewHeight), where);
   }
 
+  // The rows of the view from `top` are settled, and draw and answer as the
+  // line wrapped whole from the first of them does, placed from its top:
+  // rows settled from a row start found near a view far down the line.
+  void expect_view_like_wrapped_from_its_first_row(Pixels top, const std::string& where) const {
+    SCOPED_TRACE(where);
+    const std::optional<std::size_t> first_k = lazy_.segment_ix_from_y(top);
+    ASSERT_TRUE(first_k);
+    FakeTextSystem fresh;
+    std::size_t from = 0;
+    Pixels from_top;
+    std::size_t first_row = 0;
+    std::optional<LineBox> whole;
+    // Wrapped whole from row `k`'s start.
+    const auto wrap_from = [&](std::size_t k) {
+      const Segment first = lazy_.segment(k);
+      from = first.utf8_ix;
+      from_top = first.top;
+      first_row = k;
+      whole.emplace(LineBox{{},
+                            std::make_shared<const LineBoxState>(eager_state(
+                                fresh, std::string_view(case_.text).substr(from), ranges_from(ranges_, from), px(400),
+                                std::nullopt, std::nullopt)),
+                            0});
+    };
+    wrap_from(*first_k);
+    const double compared_width = case_.shown_width.value_or(1e9f);
+    const auto placed = [&](PositionHeight at) {
+      at.position.y += from_top;
+      return at;
+    };
+    for (std::size_t k = *first_k; k < lazy_.segment_count() && lazy_.segment(k).top.value < (top + px(kViewHeight)).value;
+         ++k) {
+      const Segment row = lazy_.segment(k);
+      ASSERT_TRUE(lazy_.state->segment_is_settled(k)) << "segment " << k;
+      if (k > first_row && row.utf8_ix != whole->segment(k - first_row).utf8_ix + from) {
+        // Where rows settled from two starts meet, the row above ends where
+        // the one below starts, short of where the whole wrap ends it.
+        const Segment whole_above = whole->segment(k - first_row - 1);
+        ASSERT_LT(row.utf8_ix, whole_above.utf8_ix + from + whole_above.len) << "segment " << k;
+        wrap_from(k);
+      }
+      const std::size_t j = k - first_row;
+      ASSERT_LT(j, whole->segment_count());
+      const Segment expected = whole->segment(j);
+      ASSERT_EQ(row.utf8_ix, expected.utf8_ix + from) << "segment " << k;
+      const bool meets_below = k + 1 < lazy_.segment_count() && lazy_.state->segment_is_settled(k + 1) &&
+                               lazy_.segment(k + 1).utf8_ix < expected.utf8_ix + from + expected.len;
+      if (!meets_below) {
+        ASSERT_EQ(row.len, expected.len) << "segment " << k;
+      }
+      ASSERT_EQ(row.top, expected.top + from_top) << "segment " << k;
+      ASSERT_EQ(row.height, expected.height) << "segment " << k;
+      std::vector<zuda::testing::ShownGlyph> expected_glyphs =
+          shown_glyphs(whole->state->glyph_runs(j), expected, compared_width);
+      for (zuda::testing::ShownGlyph& glyph : expected_glyphs) glyph.index += from;
+      if (meets_below) {
+        std::erase_if(expected_glyphs, [&](const auto& glyph) { return glyph.index >= row.utf8_ix + row.len; });
+      }
+      EXPECT_EQ(shown_glyphs(lazy_.state->glyph_runs(k), row, compared_width), expected_glyphs) << "segment " << k;
+      if (case_.shown_width || meets_below) continue;  // positions past a stretch passed over are estimates
+      for (const std::size_t ix : {row.utf8_ix, row.utf8_ix + row.len / 2, row.utf8_ix + row.len - 1}) {
+        EXPECT_EQ(lazy_.position_height_from_utf8_ix(ix), placed(whole->position_height_from_utf8_ix(ix - from)))
+            << "byte " << ix;
+      }
+      for (const float x : {0.f, 55.f, 395.f}) {
+        const auto hit = whole->utf8_ix_from_position({px(x), expected.top + px(5)});
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(lazy_.utf8_ix_from_position({px(x), row.top + px(5)}), *hit + from) << "x " << x;
+        const auto preferred = whole->utf8_ix_from_segment_ix_and_preferred_position_x(j, px(x));
+        ASSERT_TRUE(preferred);
+        EXPECT_EQ(lazy_.utf8_ix_from_segment_ix_and_preferred_position_x(k, px(x)), *preferred + from) << "x " << x;
+      }
+    }
+  }
+
   // The glyphs held are those of the rows within a few screens of `views`
   // views, whatever the line's length.
   void expect_few_held(std::size_t views, const std::string& where) const {
@@ -509,30 +599,29 @@ TEST(LazyLine, RowsFarFromTheViewLetTheirGlyphsGoAndShowAsTheWholeWrapWhenBackIn
     // Scrolled to its end in one step, then back a screen at a time.
     line.settle_view(px(1e9f));
     line.settle_view(line.end_top());
-    ASSERT_TRUE(line.lazy().state->lazy->is_settled());
-    ASSERT_EQ(line.lazy().segment_count(), line.eager().segment_count());
-    EXPECT_EQ(line.lazy().size(), line.eager().size());
-    line.expect_view_like_whole(line.end_top(), "at the end");
+    EXPECT_EQ(line.lazy().state->segment_end(line.lazy().segment_count() - 1), c.text.size());
+    line.expect_view_like_wrapped_from_its_first_row(line.end_top(), "at the end");
     line.expect_few_held(1, "at the end");
     // A row let go, in no view (a caret left far above), answers as the
     // whole wrap does.
     if (!c.shown_width) {
-      const Segment far_above = line.lazy().segment(line.lazy().segment_count() / 4);
+      const Segment far_above = line.lazy().segment(line.lazy().settled_segment_count() / 2);
       line.expect_rows_like_whole(far_above.top, far_above.top + px(1), "a row far above");
     }
 
     const Pixels middle = px(std::floor(line.end_top().value / 2));
+    const Pixels half_up = middle - px(WrappedBothWays::kViewHeight / 2);
     line.settle_view(middle);
-    line.expect_view_like_whole(middle, "in the middle");
+    line.expect_view_like_wrapped_from_its_first_row(middle, "in the middle");
     line.expect_few_held(1, "in the middle");
-    line.settle_view(middle - px(WrappedBothWays::kViewHeight / 2));
-    line.expect_view_like_whole(middle - px(WrappedBothWays::kViewHeight / 2), "half a screen up from the middle");
+    line.settle_view(half_up);
+    line.expect_view_like_wrapped_from_its_first_row(half_up, "half a screen up from the middle");
     // Scrolled to and fro, nothing is laid out again.
     const std::size_t parts_before = line.parts_laid_out();
     line.settle_view(middle);
-    line.expect_view_like_whole(middle, "back in the middle");
-    line.settle_view(middle - px(WrappedBothWays::kViewHeight / 2));
-    line.expect_view_like_whole(middle - px(WrappedBothWays::kViewHeight / 2), "half a screen up again");
+    line.expect_view_like_wrapped_from_its_first_row(middle, "back in the middle");
+    line.settle_view(half_up);
+    line.expect_view_like_wrapped_from_its_first_row(half_up, "half a screen up again");
     EXPECT_EQ(line.parts_laid_out(), parts_before) << "scrolled to and fro";
     line.settle_view(px(0));
     line.expect_view_like_whole(px(0), "back at the top");
@@ -541,10 +630,87 @@ TEST(LazyLine, RowsFarFromTheViewLetTheirGlyphsGoAndShowAsTheWholeWrapWhenBackIn
   }
 }
 
+// A view jumping far down a long line settles a few screens of rows from a
+// row start near it, whatever the line's length; scrolled step by step
+// through the estimate above or below them, the rows shown stay where they
+// were; scrolled step by step from the top, the rows are those of the
+// whole wrap.
+TEST(LazyLine, AFarJumpSettlesAFewScreensFromARowStartNearTheViewAndStepsThroughTheEstimateKeepRowsInPlace) {
+  std::string base64;
+  while (base64.size() < 400'000) base64 += "Zm9vYmFy/YmF6cXV4+";
+  const std::string words = long_words(400'000);
+  const FarRowsCase cases[] = {
+      {"base64 wrapping at its slashes and pluses", base64},
+      {"words", words},
+  };
+  constexpr Pixels kStep = px(250);
+  // Every row in view when `top` was shown is where it was.
+  const auto rows_in_view = [](const LineBox& box, Pixels top) {
+    std::vector<Segment> rows;
+    for (std::size_t k = box.segment_ix_from_y(top).value_or(0);
+         k < box.segment_count() && box.segment(k).top.value < (top + px(WrappedBothWays::kViewHeight)).value; ++k) {
+      rows.push_back(box.segment(k));
+    }
+    return rows;
+  };
+  const auto expect_in_place = [](const LineBox& box, const std::vector<Segment>& rows, const std::string& where) {
+    for (const Segment& row : rows) {
+      const Segment now = box.segment(box.segment_ix_from_y(row.top + px(1)).value_or(0));
+      EXPECT_EQ(now.utf8_ix, row.utf8_ix) << where;
+      EXPECT_EQ(now.len, row.len) << where;
+      EXPECT_EQ(now.top, row.top) << where;
+      EXPECT_EQ(now.height, row.height) << where;
+    }
+  };
+  for (const FarRowsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WrappedBothWays line(c);
+    line.settle_view(px(0));
+    const std::size_t rows_per_part_bound = 200;
+    const struct {
+      const char* name;
+      double at;  // of the way down the estimated height
+    } jumps[] = {{"to the end", 1.0}, {"to the middle", 0.5}, {"back to a third", 0.33}, {"to a tenth", 0.1}};
+    for (const auto& jump : jumps) {
+      const std::size_t parts_before = line.parts_laid_out();
+      const Pixels top = px(std::floor(line.end_top().value * static_cast<float>(jump.at)));
+      line.settle_view(top);
+      const Pixels shown = jump.at == 1.0 ? line.end_top() : top;
+      line.settle_view(shown);
+      line.expect_view_like_wrapped_from_its_first_row(shown, jump.name);
+      EXPECT_LT(line.parts_laid_out() - parts_before, rows_per_part_bound) << jump.name;
+      // Step by step up and down through the estimate around the view: the
+      // rows shown stay in place, and every view is settled from a row start.
+      Pixels at = shown;
+      for (int step = 0; step < 24; ++step) {
+        const std::vector<Segment> before = rows_in_view(line.lazy(), at);
+        at = std::max(px(0), at - kStep);
+        line.settle_view(at);
+        expect_in_place(line.lazy(), before, std::string(jump.name) + ", a step up");
+        line.expect_view_like_wrapped_from_its_first_row(at, std::string(jump.name) + ", a step up");
+      }
+      for (int step = 0; step < 36 && at.value + kStep.value < line.end_top().value; ++step) {
+        const std::vector<Segment> before = rows_in_view(line.lazy(), at);
+        at += kStep;
+        line.settle_view(at);
+        expect_in_place(line.lazy(), before, std::string(jump.name) + ", a step down");
+        line.expect_view_like_wrapped_from_its_first_row(at, std::string(jump.name) + ", a step down");
+      }
+    }
+    // From the top, step by step: the rows are the whole wrap's.
+    WrappedBothWays from_top(c);
+    for (Pixels top = px(0); top.value < 20'000; top += kStep) {
+      from_top.settle_view(top);
+      from_top.expect_view_like_whole(top, "a step down from the top");
+    }
+  }
+}
+
 // One line shown in two places of one width (a message in two lanes), each
 // at its own scroll place: both settle the one shared state in a frame
 // before either paints, and each draws and answers as the line wrapped
-// whole, however far the other is scrolled, frame after frame.
+// whole from the first row it shows, however far the other is scrolled,
+// frame after frame.
 TEST(LazyLine, ALineShownInTwoPlacesAtOnceShowsAsTheWholeWrapInBothAsEitherScrollsFar) {
   const FarRowsTexts texts;
   const FarRowsCase cases[] = {
@@ -572,8 +738,8 @@ TEST(LazyLine, ALineShownInTwoPlacesAtOnceShowsAsTheWholeWrapInBothAsEitherScrol
       const std::string frame = "frame " + std::to_string(f);
       line.settle_view(frames[f].first);
       line.settle_view(frames[f].second);
-      line.expect_view_like_whole(frames[f].first, frame + ", the first place");
-      line.expect_view_like_whole(frames[f].second, frame + ", the second place");
+      line.expect_view_like_wrapped_from_its_first_row(frames[f].first, frame + ", the first place");
+      line.expect_view_like_wrapped_from_its_first_row(frames[f].second, frame + ", the second place");
       line.expect_few_held(2, frame);
     }
   }

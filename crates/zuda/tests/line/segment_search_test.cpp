@@ -82,7 +82,7 @@ std::optional<std::size_t> walked_hit(const LineBox& box, Point<Pixels> point) {
   while (k + 1 < count && !(bottom.value > point.y.value)) bottom += box.segment(++k).height;
   const Segment& at = box.segment(k);
   const Pixels x = point.x.value > at.width.value ? at.width : point.x;
-  return box.state->utf8_ix_from_position_x(at.x + static_cast<double>(x.value));
+  return box.state->utf8_ix_from_position_x(k, at.x + static_cast<double>(x.value));
 }
 
 LineBox box_of(std::shared_ptr<const LineBoxState> state) { return LineBox{{}, std::move(state), 0}; }

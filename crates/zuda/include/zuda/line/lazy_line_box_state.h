@@ -36,6 +36,15 @@
 // from its top to its end holds the glyphs of a few screens, not of the
 // line.
 //
+// A view far below the rows settled from the line's start (a jump to its
+// end) settles rows from a row start near it instead, found by scanning
+// back from the byte the estimate puts there: the rows in view are exactly
+// those of the line wrapped from that start, and the rows between are
+// estimates. Scrolled up from there, the rows above are settled from a
+// start further up, placed where they meet the rows below; scrolled down
+// step by step from the top, the rows from the line's start grow and the
+// rows settled further down give way to them as they reach them.
+//
 // Settling changes the state, and only `settle_to` settles: the queries
 // read what is settled and never lay anything out, so the state's owner
 // settles it before it shares it read-only (a state may be read from any
@@ -46,6 +55,7 @@
 #include <optional>
 #include <span>
 #include <variant>
+#include <vector>
 
 #include "geometry/pixels.h"
 #include "xstd/range.h"
@@ -91,8 +101,11 @@ class LazyLineBoxState {
 
   // Bytes of the hard line.
   std::size_t len() const;
-  // The segments settled: those before segment_count()'s first estimated one.
+  // The segments settled from the line's start: those before
+  // segment_count()'s first estimated one.
   std::size_t settled_segment_count() const;
+  // Segment `k` has glyphs: it is no estimate.
+  bool segment_is_settled(std::size_t k) const;
   // The segments settled and estimated, top to bottom.
   std::size_t segment_count() const;
   Segment segment(std::size_t k) const;
@@ -104,38 +117,62 @@ class LazyLineBoxState {
   geometry::Pixels width() const;
   geometry::Pixels height() const;
 
-  // Line's positions along the row, for the bytes laid out so far (up to
-  // the start of the next part).
+  // Line's positions along the row, for the bytes of the settled segments;
+  // a position x along the row of settled segment `segment_ix`.
   double position_x_from_utf8_ix(std::size_t ix) const;
-  std::optional<std::size_t> utf8_ix_from_position_x(double x) const;
+  std::optional<std::size_t> utf8_ix_from_position_x(std::size_t segment_ix, double x) const;
 
-  // The line laid out so far, its items in place but without the glyphs
-  // let go (the queries above lay those out again).
+  // The line laid out from its start so far, its items in place but
+  // without the glyphs let go (the queries above lay those out again).
   const Line& line() const;
 
  private:
   struct Progress;
+  struct Stretch;
 
   LazyLineBoxState(std::shared_ptr<platform::PlatformTextSystem> text_system, std::span<const FontRange> font_runs,
                    std::unique_ptr<Progress> progress);
-  // Lays out the next part and wraps what it adds.
-  void lay_out_part();
+  // Lays out the next part of `progress` and wraps what it adds.
+  void lay_out_part(Progress& progress);
   // Where laying out goes on past the word characters that show in no row,
   // when there are enough of them to pass over.
-  std::optional<LineCut> cut_past_unshown() const;
+  std::optional<LineCut> cut_past_unshown(const Progress& progress) const;
   // Forgets what was laid out and lays the first part out again.
   void start_over();
+  // Settles the rows down to `bottom` from those above the view's top, or
+  // from a row start near it when they lie far above.
+  void settle_rows(geometry::Pixels bottom, std::optional<geometry::Pixels> shown_top);
+  // Wraps the rows of region `r` on down to `bottom`, and those of the
+  // regions below it that it meets.
+  void grow(std::size_t r, geometry::Pixels bottom, std::optional<geometry::Pixels> shown_top);
+  // Region `r` reached the region below it: they meet at a row both start,
+  // or the one below gives way.
+  void meet_below(std::size_t r);
+  bool meets(std::size_t r);
   // Lets go of the glyphs of the parts far from the rows between `top` and
   // `bottom`, but for those of the open row, which wrapping reads on.
-  void let_go_far_from(geometry::Pixels top, geometry::Pixels bottom);
-  // Lays the parts numbered `parts` out again where they were let go.
-  void hold_glyphs(xstd::Range parts) const;
+  void let_go_far_from(Progress& progress, geometry::Pixels top, geometry::Pixels bottom);
+  // Lays the parts numbered `parts` of region `region` out again where
+  // they were let go.
+  void hold_glyphs(std::size_t region, xstd::Range parts) const;
+  // The bytes an estimated row holds.
+  std::size_t mean_row_bytes() const;
+  // Numbers the segments anew after settling.
+  void index_segments();
+  const Stretch& stretch_of(std::size_t k) const;
+  // The region whose settled rows hold byte `ix`; the first without one.
+  std::size_t region_holding_byte(std::size_t ix) const;
 
   std::shared_ptr<platform::PlatformTextSystem> text_system_;
   util::SmallVec<FontRange, 1> font_runs_;
-  // Where laying out and wrapping stand; the queries lay parts let go out
-  // again through it (hold_glyphs).
-  std::unique_ptr<Progress> progress_;
+  // Where laying out and wrapping stand, in the order of their rows: from
+  // the line's start, then from row starts further down, each wrapped on
+  // from there. The queries lay parts let go out again through them
+  // (hold_glyphs).
+  std::vector<std::unique_ptr<Progress>> regions_;
+  // The segments, settled and estimated, as runs in order.
+  std::vector<Stretch> stretches_;
+  std::size_t segment_count_ = 0;
 };
 
 }  // namespace zuda::line

@@ -83,6 +83,8 @@ struct LineBoxState {
   std::size_t segment_count() const { return lazy ? lazy->segment_count() : segments.size(); }
   // The first segments, which have glyphs: all of them in the eager form.
   std::size_t settled_segment_count() const { return lazy ? lazy->settled_segment_count() : segments.size(); }
+  // Segment `k` has glyphs: always in the eager form.
+  bool segment_is_settled(std::size_t k) const { return !lazy || lazy->segment_is_settled(k); }
   Segment segment(std::size_t k) const { return lazy ? lazy->segment(k) : segments[k]; }
   // Where segment `k`'s bytes end: the next segment's start, or the line's end.
   std::size_t segment_end(std::size_t k) const {
@@ -96,13 +98,14 @@ struct LineBoxState {
   }
   // Line::reads_left_to_right, position_x_from_utf8_ix and
   // utf8_ix_from_position_x of the line the segments cut (in the lazy form,
-  // of its bytes laid out so far).
+  // of its settled segments' bytes; a position x along the row of segment
+  // `segment_ix`).
   bool reads_left_to_right() const { return lazy || line->reads_left_to_right(); }
   double position_x_from_utf8_ix(std::size_t ix) const {
     return lazy ? lazy->position_x_from_utf8_ix(ix) : line->position_x_from_utf8_ix(ix);
   }
-  std::optional<std::size_t> utf8_ix_from_position_x(double x) const {
-    return lazy ? lazy->utf8_ix_from_position_x(x) : line->utf8_ix_from_position_x(x);
+  std::optional<std::size_t> utf8_ix_from_position_x(std::size_t segment_ix, double x) const {
+    return lazy ? lazy->utf8_ix_from_position_x(segment_ix, x) : line->utf8_ix_from_position_x(x);
   }
 
   // The state of an empty hard line: no glyphs, one empty segment as tall as
