@@ -666,7 +666,7 @@ TEST(KeptBlocks, AKeptBlocksSpansShareTheTextsTheyShowed) {
 
 // A reply that is one line of a megabyte lays out, shown at its top, only
 // the parts its rows in view need. Scrolled down in steps, it shows what a
-// window whose line was settled whole shows there; a selection reaching from
+// window whose line was settled whole (scrolled through) shows there; a selection reaching from
 // the rows in view to rows far below them is drawn and copied alike.
 TEST(KeptBlocks, ALongLineLaysOutOnlyItsRowsInViewAndShowsWhatItsWholeWrapShows) {
   // A bold word every few: the fake lays the line out a font run at a time.
@@ -680,7 +680,9 @@ TEST(KeptBlocks, ALongLineLaysOutOnlyItsRowsInViewAndShowsWhatItsWholeWrapShows)
   };
   EXPECT_EQ(lazy.line_layouts(), 0u) << "the line is never laid out whole";
   ASSERT_GT(lazy.shown().glyphs.size(), 100u) << "the top of the line is drawn";
-  whole.scroll(1e9f);
+  // Scrolled through to its end a few screens at a time, which settles the
+  // whole line (a jump far down would settle only the rows near the view).
+  for (int step = 0; step < 100; ++step) whole.scroll(12000);
   whole.scroll(-1e9f);
   const std::size_t whole_parts = whole.line_parts();
   EXPECT_LT(lazy.line_parts(), whole_parts / 100) << "the rows in view are a hundredth of the line";
