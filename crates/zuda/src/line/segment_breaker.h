@@ -226,12 +226,7 @@ class SegmentBreaker {
         const SegmentGlyph start = entries.at(start_ix);
         close_last(entries, start_ix, start.utf8_ix, start.x);
         const Segment& above = segments_.back();
-        segments_.push_back({.line_item_ix = start.line_item_ix,
-                             .glyph_ix = start.glyph_ix,
-                             .utf8_ix = start.utf8_ix,
-                             .x = start.x,
-                             .top = above.top + above.height});
-        first_entries_.push_back(start_ix);
+        open_segment(start, start_ix, above.top + above.height);
         segment_x = start.x;
         candidate = kNone;
       }
@@ -249,12 +244,8 @@ class SegmentBreaker {
   void start_row_at(const Entries& entries, std::size_t k, geometry::Pixels top) {
     const SegmentGlyph start = entries.at(k);
     segments_.clear();
-    segments_.push_back({.line_item_ix = start.line_item_ix,
-                         .glyph_ix = start.glyph_ix,
-                         .utf8_ix = start.utf8_ix,
-                         .x = start.x,
-                         .top = top});
-    first_entries_.assign(1, k);
+    first_entries_.clear();
+    open_segment(start, k, top);
     segment_x_ = start.x;
     visited_end_ = k;
   }
@@ -270,18 +261,11 @@ class SegmentBreaker {
   // settled from another, meeting them at that row's start.
   void end_segment_at(const Entries& entries, std::size_t k, std::size_t end) {
     while (segments_.size() > k + 1) segments_.pop_back();
-    const SegmentGlyph start = entries.at(end);
-    Segment& segment = segments_[k];
-    segment.height = std::max(segment.height, entries.max_line_height(first_entries_[k], end));
-    segment.len = start.utf8_ix - segment.utf8_ix;
-    segment.width = geometry::Pixels::from_f64(start.x - segment.x);
-    segments_.push_back({.line_item_ix = start.line_item_ix,
-                         .glyph_ix = start.glyph_ix,
-                         .utf8_ix = start.utf8_ix,
-                         .x = start.x,
-                         .top = segment.top + segment.height});
     first_entries_.resize(k + 1);
-    first_entries_.push_back(end);
+    const SegmentGlyph start = entries.at(end);
+    close_last(entries, end, start.utf8_ix, start.x);
+    const Segment& above = segments_.back();
+    open_segment(start, end, above.top + above.height);
   }
 
   // Closes the last segment at the line's end: `text_size` bytes on a row
@@ -315,6 +299,16 @@ class SegmentBreaker {
  private:
   // The entry a break would start the next segment at; kNone without one.
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // A segment starts at entry `entry`, glyph `start`, `top` from the box's top.
+  void open_segment(const SegmentGlyph& start, std::size_t entry, geometry::Pixels top) {
+    segments_.push_back({.line_item_ix = start.line_item_ix,
+                         .glyph_ix = start.glyph_ix,
+                         .utf8_ix = start.utf8_ix,
+                         .x = start.x,
+                         .top = top});
+    first_entries_.push_back(entry);
+  }
 
   // The last segment ends before entry `end_entry`, at byte `end_ix` and x
   // `end_x` on the row.
