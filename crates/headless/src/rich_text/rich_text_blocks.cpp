@@ -58,6 +58,16 @@ std::optional<RichTextIx> document_position(const T& value, bool end) {
   }
 }
 
+// What of `bounds` the content mask lets show, its top and bottom down the
+// window; nothing when it shows none of it.
+std::optional<std::pair<Pixels, Pixels>> shown_stretch(const Bounds<Pixels>& bounds,
+                                                       const Bounds<Pixels>& content_mask) {
+  const Pixels top = std::max(content_mask.origin.y, bounds.origin.y);
+  const Pixels bottom = std::min(content_mask.origin.y + content_mask.size.height, bounds.origin.y + bounds.size.height);
+  if (!(top < bottom)) return std::nullopt;
+  return std::pair{top, bottom};
+}
+
 std::optional<RichTextRange> joined(std::optional<RichTextRange> a, const std::optional<RichTextRange>& b) {
   if (!a) return b;
   if (b) a->end = b->end;
@@ -451,13 +461,11 @@ void RichTextBlocks::take_walk(Frame& frame, const xstd::SharedString& text, con
 
 bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& bounds,
                                   const Bounds<Pixels>& content_mask) {
+  const std::optional<std::pair<Pixels, Pixels>> shown = shown_stretch(bounds, content_mask);
   if (!frame.boxed_) {
     // Nothing is kept; where the element was drawn is, for when it grows long.
     width_ = bounds.size.width;
-    const Pixels top = std::max(content_mask.origin.y, bounds.origin.y);
-    const Pixels bottom =
-        std::min(content_mask.origin.y + content_mask.size.height, bounds.origin.y + bounds.size.height);
-    if (top < bottom) visible_ = {top - bounds.origin.y, bottom - bounds.origin.y};
+    if (shown) visible_ = {shown->first - bounds.origin.y, shown->second - bounds.origin.y};
     return false;
   }
   const std::vector<Frame::Report>& reports = frame.reports();
@@ -485,9 +493,8 @@ bool RichTextBlocks::finish_frame(const Frame& frame, const Bounds<Pixels>& boun
     gap_ = reports[1].bounds.origin.y - (reports[0].bounds.origin.y + reports[0].bounds.size.height);
   }
 
-  const Pixels top = std::max(content_mask.origin.y, bounds.origin.y);
-  const Pixels bottom = std::min(content_mask.origin.y + content_mask.size.height, bounds.origin.y + bounds.size.height);
-  if (top < bottom) {
+  if (shown) {
+    const auto [top, bottom] = *shown;
     visible_ = {top - bounds.origin.y, bottom - bounds.origin.y};
     for (const Frame::Report& report : reports) {
       const Pixels spacer_bottom = report.bounds.origin.y + report.bounds.size.height;
